@@ -1,0 +1,208 @@
+/*
+ * libvyr_comm: the runtime services every filter links: memory, files,
+ * temporary names, logging, a process-wide lock, child output names and the
+ * character-set converter.
+ *
+ * Handles: files and logs are both FILE*, so a log may also be closed with
+ * VYR_FileClose. Every function accepts a null handle and fails softly.
+ */
+#ifndef VYR_COMM_H
+#define VYR_COMM_H
+
+#include "vyr_protocol.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- memory ------------------------------------------------------------ */
+/* VYR_malloc(0) still gives a pointer; VYR_realloc(NULL, n) allocates. */
+QF_EXPORT void* VYR_malloc(size_t n);
+QF_EXPORT void* VYR_calloc(size_t count, size_t size);
+QF_EXPORT void* VYR_realloc(void* p, size_t n);
+QF_EXPORT void VYR_free(void* p);
+
+/* ---- files ------------------------------------------------------------- */
+QF_EXPORT FILE* VYR_FileOpen(const char* path, const char* mode);
+/* Items read; bufSize, when given (>= 0), caps the bytes read. */
+#ifdef __cplusplus
+QF_EXPORT int VYR_FileRead(void* buf, size_t size, size_t count, FILE* fp, long bufSize = -1);
+#else
+QF_EXPORT int VYR_FileRead(void* buf, size_t size, size_t count, FILE* fp, long bufSize);
+#endif
+QF_EXPORT int VYR_FileWrite(const void* buf, size_t size, size_t count, FILE* fp);
+/* 0 on success, -1 on failure; whence 0 start, 1 current, 2 end. */
+QF_EXPORT int VYR_FileSeek(FILE* fp, int64_t offset, int whence);
+QF_EXPORT int64_t VYR_FileTell(FILE* fp);      /* -1 on failure */
+QF_EXPORT int64_t VYR_FileTellSize(FILE* fp);  /* size, -1 on failure; position kept */
+QF_EXPORT int VYR_FileClose(FILE* fp);         /* 0 on success */
+QF_EXPORT int VYR_FileRemove(const char* path); /* 0 on success */
+/* 1 when it removed an existing empty file, else 0. */
+QF_EXPORT int VYR_FileRemoveIfSizeIsZero(const char* path);
+/* Size in bytes; -1 when the path cannot be examined or is no regular file. */
+QF_EXPORT int64_t VYR_GetFileSizeByPath(const char* path);
+QF_EXPORT int VYR_IsExist(const char* path);   /* non-zero when the file exists */
+QF_EXPORT int VYR_FindFile(const char* path);  /* 0 when the file exists, -1 when not */
+/* Host-order byte helpers: non-zero when the item was transferred. */
+QF_EXPORT int VYR_FileGetByte(FILE* fp, unsigned char* b);
+QF_EXPORT int VYR_FilePutByte(FILE* fp, unsigned char b);
+QF_EXPORT int VYR_FileGetWord(FILE* fp, uint16_t* w);
+QF_EXPORT int VYR_FileGetDWord(FILE* fp, uint32_t* d);
+QF_EXPORT int VYR_FilePutWord(FILE* fp, uint16_t w);
+/* out = dir + name + ext (drive ignored on this platform); out holds 1024 bytes. */
+QF_EXPORT void VYR_makepath(char* out, const char* drive, const char* dir, const char* name,
+                            const char* ext);
+QF_EXPORT int VYR_stricmp(const char* a, const char* b); /* ASCII case-blind */
+
+/* ---- temporary names --------------------------------------------------- */
+/* Each call creates a new empty file exclusively (O_CREAT|O_EXCL, mode 0600)
+ * in the process's private temporary directory and writes its path (at most
+ * 255 bytes) into buf; buf on success, null on failure. */
+QF_EXPORT char* VYR_ASC_tmpnam(char* buf);
+/* As VYR_ASC_tmpnam, the name derived from a base path; base may also be a
+ * FEN*, whose OutPath comes first. */
+QF_EXPORT char* VYR_ASC_tmpnam1(const void* base, char* buf);
+QF_EXPORT int VYR_ASC_remove(const char* path); /* 0 on success */
+
+/* ---- logging ----------------------------------------------------------- */
+/* Nothing is opened or written without QF_OPT_LOG; a null handle is accepted. */
+QF_EXPORT void GetLogFileName(const char* path, const char* tag, char* buf1024);
+QF_EXPORT FILE* vyr_logfopen(uint32_t option, const char* name);
+QF_EXPORT void vyr_logfprintf(uint32_t option, FILE* h, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+#ifdef __cplusplus
+QF_EXPORT void vyr_logfprint_path(uint32_t option, FILE* h, const char* path, int reserved = 0);
+#else
+QF_EXPORT void vyr_logfprint_path(uint32_t option, FILE* h, const char* path, int reserved);
+#endif
+QF_EXPORT void vyr_logfclose(uint32_t option, FILE* h);
+
+/* ---- process-wide lock (re-entrant) ------------------------------------ */
+QF_EXPORT void lockMutex(void);
+QF_EXPORT void unlockMutex(void);
+
+/* ---- output names of child documents ----------------------------------- */
+/* A fresh output path for a child of the document whose FEN is given, beside
+ * the parent's output; buf holds 1024 bytes. 0 on success, -1 on failure. */
+QF_EXPORT int Fen2Name(const FEN* fen, char* buf);
+QF_EXPORT int Fen2NameWithOption(const FEN* fen, char* buf, uint32_t option, uint32_t option1,
+                                 int kind);
+
+/* ---- character-set converter ------------------------------------------- */
+
+/* The state record of one conversion, owned by the caller and zero-filled
+ * before cconvInitConvert. The caller sets the source/destination fields
+ * before each cconvConvert; the rest belongs to the converter. The same
+ * record type is the sample record of cconvChkEncode (second view). */
+typedef struct CCONV_ENCODE {
+    union {
+        struct {
+            const void* Src;      /* 0: source bytes */
+            int32_t SrcPos;       /* 8: bytes consumed; the converter advances it */
+            int32_t SrcLen;       /* 12: source length in bytes */
+            int32_t Word16;       /* 16: unused by callers (0) */
+            int32_t Word20;
+            void* Dst;            /* 24: destination bytes */
+            int32_t Produced;     /* 32: bytes in Dst; the converter adds what it writes */
+            int32_t Room;         /* 36: the most bytes one step may add */
+            int32_t Carry[2];     /* 40: state carried from one buffer to the next */
+            int32_t Result;       /* 48: 1 when the last step failed */
+            int32_t Word52;
+            void* Impl;           /* 56: converter-private state */
+        };
+        struct {
+            const void* Sample;   /* 0: bytes to examine */
+            int32_t SamplePos;    /* 8 */
+            int32_t SampleLen;    /* 12 */
+            char Name[1024];      /* 16: detected set, or "unknown" */
+            int32_t Word1;        /* 1040 */
+            int32_t SkipBom;      /* 1044: the sample starts with a byte-order mark */
+            int32_t BigEndian;    /* 1048: 16-bit text is big-endian */
+            int32_t Word4;        /* 1052 */
+            int32_t Word5;        /* 1056 */
+        };
+        char Raw[4328];
+    };
+} CCONV_ENCODE;
+
+/* Output options of cconvInitConvert; zero-filled, then set by the caller. */
+typedef struct CCONV_DSTOPTION {
+    int32_t BigEndian;     /* 0: non-zero writes 16/32-bit output units most significant byte first */
+    int32_t WriteBom;      /* 4: write the set's byte-order mark before the first output */
+    int32_t One;           /* 8: 1 */
+    uint16_t Subst1;       /* 12: substitute for characters the set lacks, 0 none */
+    uint16_t Subst2;       /* 14: preferred substitute (e.g. U+3013), 0 none */
+    char LangName[1024];   /* 16: language of the text */
+    int32_t LineConv;      /* 1040: 1 turns CR LF, CR and LF into the line end */
+    int32_t LineEnd;       /* 1044: line-end kind 1..5 (0 is taken as 1) */
+    int32_t Flag;          /* 1048 */
+} CCONV_DSTOPTION;
+
+/* Source options of cconvChgCharset. */
+typedef struct CCONV_SRCOPTION {
+    int32_t BigEndian;     /* 16/32-bit source units most significant byte first */
+    int32_t Ext;
+    int32_t One;
+} CCONV_SRCOPTION;
+
+/* outName: a NUL-terminated set name, or a TEXTINFO_V5* (GroupName is first). 0 on success. */
+QF_EXPORT int cconvInitConvert(CCONV_ENCODE* st, const CCONV_DSTOPTION* opt, const void* outName);
+/* srcName: a NUL-terminated set name, or a record whose first field names it. 0 on success. */
+QF_EXPORT int cconvChgCharset(CCONV_ENCODE* st, const CCONV_SRCOPTION* opt, const void* srcName);
+/* Converts Src[SrcPos..SrcLen) into Dst + Produced within Room bytes; whole
+ * characters only. 0 when all source was consumed; 12 when it stopped early
+ * (room full, or the source ends inside a character); Result 1 on failure. */
+QF_EXPORT int cconvConvert(CCONV_ENCODE* st);
+QF_EXPORT int cconvTermConvert(CCONV_ENCODE* st);
+/* Examines Sample[0..SampleLen): non-zero when it named the encoding in Name
+ * ("unknown" otherwise); BigEndian set for big-endian 16-bit text. */
+QF_EXPORT int cconvChkEncode(CCONV_ENCODE* rec);
+QF_EXPORT void VYR_setCharsetPath(const char* path);
+/* Bytes per code unit of a set: 1, 2 (UTF-16, UCS-2) or 4 (UCS-4). */
+QF_EXPORT int VYR_GetGroupCharWidth(const char* set);
+/* Copies n bytes of text in units of width bytes (byte order: 1 big-endian),
+ * dropping NUL and the C0 controls other than TAB, LF, CR and ESC; returns
+ * the kept length. */
+QF_EXPORT int VYR_CopyStripControlCode(void* dst, const void* src, int n, int width, int bigEndian);
+/* The longest leading part of bytes[0..n), at most room bytes, that ends on
+ * a character boundary of ti->GroupName. */
+QF_EXPORT int CutStr(const void* bytes, int n, int room, const TEXTINFO_V5* ti);
+/* Named resources: id 2 the set of UTF-16 units ("UTF-16"); id 3 the 8-bit
+ * set of a language code (1000 "ISO-8859-1", 2000 "WINDOWS31J", 3000
+ * "ChineseGBK", 4000 "ChineseBIG5", 5000 "KoreanKSC", other "WINDOWS31J").
+ * Returns the length copied, 0 when unknown or too long. */
+#ifdef __cplusplus
+QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1 = 0,
+                                   int reserved2 = 0, int langCode = -1);
+#else
+QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1, int reserved2,
+                                   int langCode);
+#endif
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+static_assert(sizeof(CCONV_ENCODE) == 4328, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, SrcPos) == 8, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, SrcLen) == 12, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, Dst) == 24, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, Produced) == 32, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, Room) == 36, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, Carry) == 40, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, Result) == 48, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, Name) == 16, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, SkipBom) == 1044, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, BigEndian) == 1048, "CCONV_ENCODE layout");
+static_assert(sizeof(CCONV_DSTOPTION) == 1052, "CCONV_DSTOPTION layout");
+static_assert(offsetof(CCONV_DSTOPTION, Subst1) == 12, "CCONV_DSTOPTION layout");
+static_assert(offsetof(CCONV_DSTOPTION, LangName) == 16, "CCONV_DSTOPTION layout");
+static_assert(offsetof(CCONV_DSTOPTION, LineConv) == 1040, "CCONV_DSTOPTION layout");
+static_assert(offsetof(CCONV_DSTOPTION, LineEnd) == 1044, "CCONV_DSTOPTION layout");
+static_assert(sizeof(CCONV_SRCOPTION) == 12, "CCONV_SRCOPTION layout");
+#endif
+
+#endif /* VYR_COMM_H */

@@ -1,0 +1,69 @@
+/*
+ * libvyr_txif: the dispatcher. Hosts call its public entries; filters call
+ * its recursion entries for every embedded object or extracted file. It
+ * detects the format, loads the filter plug-in for it and calls the entry.
+ */
+#ifndef VYR_TXIF_H
+#define VYR_TXIF_H
+
+#include "vyr_protocol.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- public entries (V4 and V5 take the same TEXTINFO_V5 layout) ------- */
+QF_EXPORT int VYR_GetFileInfo_V4(const char* path, VYR_FILEINFO* info);
+QF_EXPORT int VYR_GetText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, OleErrCallback cb);
+QF_EXPORT int VYR_GetPageText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, int* page,
+                                 OleErrCallback cb);
+QF_EXPORT int VYR_GetProperty_V4(const char* src, TEXTINFO_V4* ti, VYR_PROPERTY* prop);
+QF_EXPORT int VYR_GetPwdText_V4(const char* src, const char* dst, TEXTINFO_V4* ti,
+                                const char* password, OleErrCallback cb);
+QF_EXPORT int VYR_GetPwdPageText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, int* page,
+                                    const char* password, OleErrCallback cb);
+QF_EXPORT int VYR_GetPwdProperty_V4(const char* src, TEXTINFO_V4* ti, VYR_PROPERTY* prop,
+                                    const char* password);
+QF_EXPORT int VYR_GetTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti,
+                                   OleErrCallback cb);
+QF_EXPORT int VYR_GetPageTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti,
+                                       int* page, OleErrCallback cb);
+
+QF_EXPORT int VYR_GetFileInfo_V5(const char* path, VYR_FILEINFO* info, TEXTINFO_V5* ti);
+QF_EXPORT int VYR_GetText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb);
+QF_EXPORT int VYR_GetPageText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
+                                 OleErrCallback cb);
+QF_EXPORT int VYR_GetProperty_V5(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop);
+QF_EXPORT int VYR_GetPwdText_V5(const char* src, const char* dst, TEXTINFO_V5* ti,
+                                const char* password, OleErrCallback cb);
+QF_EXPORT int VYR_GetPwdPageText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
+                                    const char* password, OleErrCallback cb);
+QF_EXPORT int VYR_GetPwdProperty_V5(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop,
+                                    const char* password);
+QF_EXPORT int VYR_GetTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti,
+                                   OleErrCallback cb);
+QF_EXPORT int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti,
+                                       int* page, OleErrCallback cb);
+
+/* ---- recursion entries (called by filters) ----------------------------- */
+/* The child's result comes back mapped to 0, 3005 or 4000..4006. A null
+ * output file makes the child write a file of its own named from the FEN. */
+QF_EXPORT int VYR_GetOleTextWithErrCallback(tag_VYR_STORAGE* storage, FILE* out,
+                                            TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb);
+QF_EXPORT int VYR_GetOleTextStreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREAM* os,
+                                                  TEXTINFO_V5* ti, FEN* parent,
+                                                  OleErrCallback cb);
+QF_EXPORT int VYR_GetInsertFileTextWithErrCallback(const char* path, FILE* out, TEXTINFO_V5* ti,
+                                                   FEN* parent, OleErrCallback cb);
+QF_EXPORT int VYR_GetInsertFileTextStreamWithErrCallback(const char* path, VYR_OSTREAM* os,
+                                                         TEXTINFO_V5* ti, FEN* parent,
+                                                         OleErrCallback cb);
+QF_EXPORT int VYR_GetOleTextFromFileToFileWithErrCallback(const char* src, const char* dst,
+                                                          TEXTINFO_V5* ti, FEN* parent,
+                                                          OleErrCallback cb);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VYR_TXIF_H */
