@@ -65,7 +65,7 @@ int qf_MapChildStatus(int s)
     case QF_ERR_ENCODING:
     case QF_CHILD_UNKNOWN:
         return QF_CHILD_UNKNOWN;
-    case 1001:
+    case QF_ERR_NO_FILTER:
     case QF_ERR_NO_ENTRY_DOC:
     case QF_ERR_NO_ENTRY:
     case QF_ERR_OPEN_INPUT:
@@ -95,7 +95,7 @@ const char* qf_StatusText(int s)
     case QF_ERR_OPEN_OUTPUT: return "output cannot be opened or closed";
     case QF_ERR_WRITE: return "write to the output failed";
     case QF_ERR_READ: return "read of the input failed";
-    case 1001: return "no entry point for this file";
+    case QF_ERR_NO_FILTER: return "no filter for this file's format";
     case QF_ERR_NO_ENTRY_DOC: return "entry not supported by this filter";
     case QF_ERR_OUTSTREAM: return "output stream cannot be opened";
     case QF_ERR_ENCODING: return "text encoding cannot be detected";

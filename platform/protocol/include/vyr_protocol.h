@@ -195,6 +195,7 @@ enum {
     QF_ERR_OPEN_OUTPUT = 23,
     QF_ERR_WRITE = 24,
     QF_ERR_READ = 25,
+    QF_ERR_NO_FILTER = 1001,       /* dispatcher: no filter for this file's format */
     QF_ERR_NO_ENTRY_DOC = 1002,
     QF_ERR_OUTSTREAM = 1003,
     QF_ERR_ENCODING = 2001,
