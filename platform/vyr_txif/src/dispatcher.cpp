@@ -1,0 +1,614 @@
+// libvyr_txif: the public entries that hosts call and the recursion entries
+// that filters call for embedded objects. Each entry probes the input, loads
+// the filter the format table names and calls the matching export.
+//
+// Top-level entries return the filter's status unchanged. Recursion entries
+// return the child's status mapped by qf_MapChildStatus, so the parent only
+// ever sees 0, 3005 or 4000..4006. The dispatcher never calls the error
+// callback itself: it hands it to the child, whose entry reports by the rule
+// of the protocol.
+#include "vyr_txif.h"
+
+#include "plugins.h"
+#include "probe.h"
+#include "property_slots.h"
+#include "vyr_comm.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <ostream>
+
+namespace txif {
+
+namespace {
+
+// A file that embeds itself (directly or through others) would otherwise
+// recurse until the stack runs out.
+constexpr int kMaxNestLevel = 32;
+
+// Exceptions end here: nothing may unwind into a C caller.
+template <class F>
+int guarded(F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return QF_ERR_MEMORY;
+    } catch (...) {
+        return QF_ERR_IO;
+    }
+}
+
+VYR_DOCINFO docInfoFor(const FormatRow* row)
+{
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    di.FormatCode = row->formatCode;
+    di.SubFormat = 0;
+    di.LangCode = -1;
+    return di;
+}
+
+// The filter that serves the file at src, loaded.
+struct Route {
+    const FormatRow* row = nullptr;
+    void* filter = nullptr;
+    VYR_DOCINFO docInfo;
+};
+
+// 0, QF_ERR_OPEN_INPUT, QF_CHILD_UNKNOWN (format not recognised) or
+// QF_ERR_NO_FILTER (recognised, but no filter serves it or its library is
+// missing).
+int openRoute(const char* src, Route* route)
+{
+    ProbeResult probe;
+    int st = probeFile(src, &probe);
+    if (st == QF_ERR_OPEN_INPUT || st == QF_ERR_ARGUMENT)
+        return st;
+    if (st != QF_OK)
+        return QF_CHILD_UNKNOWN;
+    route->row = lookupFormat(probe.format);
+    if (!route->row->filter)
+        return QF_ERR_NO_FILTER;
+    route->filter = loadFilter(route->row->filter);
+    if (!route->filter)
+        return QF_ERR_NO_FILTER;
+    route->docInfo = docInfoFor(route->row);
+    return QF_OK;
+}
+
+// Top level: an unrecognised format is simply one no filter serves.
+int openTopRoute(const char* src, Route* route)
+{
+    int st = openRoute(src, route);
+    return st == QF_CHILD_UNKNOWN ? QF_ERR_NO_FILTER : st;
+}
+
+template <class Fn>
+Fn entryOf(const Route& route, const char* name)
+{
+    return lookupEntryAs<Fn>(route.filter, name);
+}
+
+const char* orEmpty(const char* s) { return s ? s : ""; }
+
+// ---- public entries -------------------------------------------------------
+
+int fileInfo(const char* path, VYR_FILEINFO* info)
+{
+    if (!info)
+        return QF_ERR_ARGUMENT;
+    std::memset(info, 0, sizeof *info);
+    info->DocClass = -1;
+    if (!path)
+        return QF_ERR_ARGUMENT;
+    ProbeResult probe;
+    int st = probeFile(path, &probe);
+    if (st != QF_OK)
+        return st;
+    const FormatRow* row = lookupFormat(probe.format);
+    std::memcpy(info->DocFormat, probe.docFormat, sizeof info->DocFormat);
+    std::memcpy(info->DocSubFormat, probe.subFormat, sizeof info->DocSubFormat);
+    info->DocFormat[sizeof info->DocFormat - 1] = '\0';
+    info->DocSubFormat[sizeof info->DocSubFormat - 1] = '\0';
+    info->FormatId = row->formatId;
+    info->DocClass = row->docClass;
+    return QF_OK;
+}
+
+int getText(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb)
+{
+    if (!src || !dst || !ti)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback");
+    return fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+}
+
+int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* password,
+               OleErrCallback cb)
+{
+    if (!src || !dst || !ti)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    if (auto fn = entryOf<PFN_GetText3WithErrCallback>(r, "GetText3WithErrCallback"))
+        return fn(src, dst, ti, &r.docInfo, orEmpty(password), cb);
+    // A filter without a password entry can still serve a call that has no
+    // password; a real password must not be dropped silently.
+    if (password && *password)
+        return QF_ERR_NO_ENTRY;
+    auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback");
+    return fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+}
+
+int getPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, OleErrCallback cb)
+{
+    if (!src || !dst || !ti || !page)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    auto fn = entryOf<PFN_GetPageTextWithErrCallback>(r, "GetPageTextWithErrCallback");
+    return fn ? fn(src, dst, ti, page, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+}
+
+int getPwdPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
+                   const char* password, OleErrCallback cb)
+{
+    if (!src || !dst || !ti || !page)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    auto fn = entryOf<PFN_GetPageText1WithErrCallback>(r, "GetPageText1WithErrCallback");
+    return fn ? fn(src, dst, ti, page, &r.docInfo, orEmpty(password), cb) : QF_ERR_NO_ENTRY;
+}
+
+int getTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallback cb)
+{
+    if (!src || !os || !ti)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    auto fn = entryOf<PFN_GetTextStreamWithErrCallback>(r, "GetTextStreamWithErrCallback");
+    return fn ? fn(src, os, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+}
+
+int getPageTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* page,
+                      OleErrCallback cb)
+{
+    if (!src || !os || !ti || !page)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    auto fn =
+        entryOf<PFN_GetPageTextStreamWithErrCallback>(r, "GetPageTextStreamWithErrCallback");
+    return fn ? fn(src, os, ti, page, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+}
+
+int getPropertyBody(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const char* password,
+                    bool withPassword)
+{
+    if (!src || !ti || !prop)
+        return QF_ERR_ARGUMENT;
+    Route r;
+    int st = openTopRoute(src, &r);
+    if (st != QF_OK)
+        return st;
+    if (withPassword) {
+        if (auto fn = entryOf<PFN_GetProperty1>(r, "GetProperty1"))
+            return fn(src, ti, prop, &r.docInfo, orEmpty(password));
+        if (password && *password)
+            return QF_ERR_NO_ENTRY;
+    }
+    auto fn = entryOf<PFN_GetProperty>(r, "GetProperty");
+    return fn ? fn(src, ti, prop, &r.docInfo) : QF_ERR_NO_ENTRY;
+}
+
+// Hosts copy every slot as a C string (the Java binding does so even after a
+// failure), so every slot ends in a NUL whatever the filter left there.
+int getProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const char* password,
+                bool withPassword)
+{
+    if (prop)
+        std::memset(prop, 0, sizeof *prop);
+    int st = guarded([&] { return getPropertyBody(src, ti, prop, password, withPassword); });
+    if (prop) {
+#define QF_TERMINATE(name) prop->name[sizeof prop->name - 1] = '\0';
+        QF_PROPERTY_SLOTS(QF_TERMINATE)
+#undef QF_TERMINATE
+    }
+    return st;
+}
+
+// ---- recursion entries ----------------------------------------------------
+
+// Removes a temporary file on every way out of the scope.
+class TempFile {
+public:
+    TempFile() { name_[0] = '\0'; }
+    ~TempFile()
+    {
+        if (name_[0])
+            VYR_ASC_remove(name_);
+    }
+    bool create() { return VYR_ASC_tmpnam(name_) != nullptr; }
+    const char* name() const { return name_; }
+
+private:
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    char name_[256];
+};
+
+// Appends the bytes of the file at path to out. A missing file adds nothing:
+// a child that failed has removed its output.
+template <class Sink>
+int appendFile(const char* path, Sink&& sink)
+{
+    FILE* in = std::fopen(path, "rb");
+    if (!in)
+        return QF_OK;
+    // On the heap: nested children keep every level's frames alive.
+    const size_t size = 65536;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
+    if (!buf) {
+        std::fclose(in);
+        return QF_ERR_MEMORY;
+    }
+    int st = QF_OK;
+    for (;;) {
+        size_t n = std::fread(buf.get(), 1, size, in);
+        if (n > 0 && !sink(buf.get(), n)) {
+            st = QF_ERR_WRITE;
+            break;
+        }
+        if (n < size) {
+            if (std::ferror(in))
+                st = QF_ERR_READ;
+            break;
+        }
+    }
+    std::fclose(in);
+    return st;
+}
+
+// Runs the child with a FEN of its own one level below the parent's, hands
+// its byte count back and maps its status for the parent.
+template <class Run>
+int runChild(FEN* parent, TEXTINFO_V5* ti, Run&& run)
+{
+    FEN child;
+    if (parent)
+        child = *parent;
+    else
+        std::memset(&child, 0, sizeof child);
+    int level = (parent && parent->NestLevel > 0) ? parent->NestLevel : 0;
+    if (level >= kMaxNestLevel) {
+        vyr_logfprintf(ti->Option, child.LogHandle,
+                       "dispatcher: embedded object refused below nesting level %d\r\n",
+                       kMaxNestLevel);
+        return QF_CHILD_FAILED;
+    }
+    child.NestLevel = level + 1;
+    int st = guarded([&] { return run(&child); });
+    // Under 0x4000 the child leaves its new total in its own FEN; otherwise
+    // the copy still holds the parent's count.
+    if (parent)
+        parent->OutBytes = child.OutBytes;
+    return qf_MapChildStatus(st);
+}
+
+// A child file converted by its filter into the file dst; the filter's FEN
+// forms come first, because only they continue the parent's log and count.
+int convertChildFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen,
+                     OleErrCallback cb)
+{
+    Route r;
+    int st = openRoute(src, &r);
+    if (st == QF_CHILD_UNKNOWN)
+        vyr_logfprintf(ti->Option, fen->LogHandle,
+                       "dispatcher: embedded file of unknown format at level %d\r\n",
+                       fen->NestLevel);
+    if (st != QF_OK)
+        return st;
+    vyr_logfprintf(ti->Option, fen->LogHandle,
+                   "dispatcher: embedded file at level %d goes to filter %s\r\n", fen->NestLevel,
+                   r.row->filter);
+    if (auto fn = entryOf<PFN_GetText5WithErrCallback>(r, "GetText5WithErrCallback"))
+        return fn(src, dst, ti, &r.docInfo, fen, cb);
+    if (auto fn = entryOf<PFN_GetText4WithErrCallback>(r, "GetText4WithErrCallback"))
+        return fn(src, dst, ti, &r.docInfo, fen, cb);
+    if (auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback"))
+        return fn(src, dst, ti, &r.docInfo, cb);
+    return QF_ERR_NO_ENTRY;
+}
+
+// The child converted into a temporary file whose bytes are then appended
+// to the parent's output; the temporary file goes on every path.
+template <class Sink>
+int convertChildAppending(const char* src, TEXTINFO_V5* ti, FEN* fen, OleErrCallback cb,
+                          Sink&& sink)
+{
+    TempFile tmp;
+    if (!tmp.create())
+        return QF_ERR_OPEN_OUTPUT;
+    int st = convertChildFile(src, tmp.name(), ti, fen, cb);
+    int ap = appendFile(tmp.name(), sink);
+    if (ap != QF_OK && (st == QF_OK || st == QF_ERR_LIMIT))
+        st = ap;
+    return st;
+}
+
+int insertFileText(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+{
+    if (!path)
+        return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
+    if (!ti)
+        return qf_MapChildStatus(QF_ERR_ARGUMENT);
+    return runChild(parent, ti, [&](FEN* fen) {
+        if (!out) {
+            // No open output: the child writes a file of its own beside the
+            // parent's output, named as every child output is.
+            FEN zero;
+            std::memset(&zero, 0, sizeof zero);
+            char name[1024];
+            if (Fen2Name(parent ? parent : &zero, name) != 0)
+                return static_cast<int>(QF_ERR_OPEN_OUTPUT);
+            return convertChildFile(path, name, ti, fen, cb);
+        }
+        return convertChildAppending(path, ti, fen, cb, [out](const char* b, size_t n) {
+            return std::fwrite(b, 1, n, out) == n;
+        });
+    });
+}
+
+int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN* parent,
+                         OleErrCallback cb)
+{
+    if (!path)
+        return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
+    if (!os || !ti)
+        return qf_MapChildStatus(QF_ERR_ARGUMENT);
+    return runChild(parent, ti, [&](FEN* fen) {
+        return convertChildAppending(path, ti, fen, cb, [os](const char* b, size_t n) {
+            os->write(b, static_cast<std::streamsize>(n));
+            return static_cast<bool>(*os);
+        });
+    });
+}
+
+int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* parent,
+                          OleErrCallback cb)
+{
+    if (!src)
+        return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
+    if (!dst || !ti)
+        return qf_MapChildStatus(QF_ERR_ARGUMENT);
+    return runChild(parent, ti,
+                    [&](FEN* fen) { return convertChildFile(src, dst, ti, fen, cb); });
+}
+
+// The format of a document held in a storage is read from the storage's own
+// streams, which needs the compound-file functions of libvyr_comm. Until
+// they exist every storage is "cannot be opened" (4001 for the parent); the
+// routing below is complete and starts working once this probe answers.
+int probeStorage(tag_VYR_STORAGE* storage, ProbeResult* out)
+{
+    (void)storage;
+    std::memset(out, 0, sizeof *out);
+    out->format = Format::Unknown;
+    return QF_ERR_OPEN_INPUT;
+}
+
+int openStorageRoute(tag_VYR_STORAGE* storage, Route* route)
+{
+    ProbeResult probe;
+    int st = probeStorage(storage, &probe);
+    if (st != QF_OK)
+        return st == QF_ERR_NO_FILTER ? QF_CHILD_UNKNOWN : st;
+    route->row = lookupFormat(probe.format);
+    if (!route->row->filter)
+        return QF_ERR_NO_FILTER;
+    route->filter = loadFilter(route->row->filter);
+    if (!route->filter)
+        return QF_ERR_NO_FILTER;
+    route->docInfo = docInfoFor(route->row);
+    return QF_OK;
+}
+
+int oleText(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+{
+    if (!storage)
+        return QF_CHILD_OPEN;
+    if (!ti)
+        return qf_MapChildStatus(QF_ERR_ARGUMENT);
+    return runChild(parent, ti, [&](FEN* fen) {
+        Route r;
+        int st = openStorageRoute(storage, &r);
+        if (st != QF_OK)
+            return st;
+        auto fn = entryOf<PFN_GetText2WithErrCallback>(r, "GetText2WithErrCallback");
+        return fn ? fn(storage, out, ti, &r.docInfo, fen, cb) : static_cast<int>(QF_ERR_NO_ENTRY);
+    });
+}
+
+int oleTextStream(tag_VYR_STORAGE* storage, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN* parent,
+                  OleErrCallback cb)
+{
+    if (!storage)
+        return QF_CHILD_OPEN;
+    if (!os || !ti)
+        return qf_MapChildStatus(QF_ERR_ARGUMENT);
+    return runChild(parent, ti, [&](FEN* fen) {
+        Route r;
+        int st = openStorageRoute(storage, &r);
+        if (st != QF_OK)
+            return st;
+        auto fn = entryOf<PFN_GetText2StreamWithErrCallback>(r, "GetText2StreamWithErrCallback");
+        return fn ? fn(storage, os, ti, &r.docInfo, fen, cb) : static_cast<int>(QF_ERR_NO_ENTRY);
+    });
+}
+
+// A recursion entry's own failure (memory, an exception) is a child failure
+// for the parent too.
+template <class F>
+int guardedChild(F&& f) noexcept
+{
+    int st = guarded(f);
+    return (st == QF_ERR_MEMORY || st == QF_ERR_IO) ? qf_MapChildStatus(st) : st;
+}
+
+} // namespace
+
+} // namespace txif
+
+using namespace txif;
+
+extern "C" {
+
+int VYR_GetFileInfo_V4(const char* path, VYR_FILEINFO* info)
+{
+    return guarded([&] { return fileInfo(path, info); });
+}
+
+int VYR_GetText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, OleErrCallback cb)
+{
+    return guarded([&] { return getText(src, dst, ti, cb); });
+}
+
+int VYR_GetPageText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, int* page,
+                       OleErrCallback cb)
+{
+    return guarded([&] { return getPageText(src, dst, ti, page, cb); });
+}
+
+int VYR_GetProperty_V4(const char* src, TEXTINFO_V4* ti, VYR_PROPERTY* prop)
+{
+    return getProperty(src, ti, prop, nullptr, false);
+}
+
+int VYR_GetPwdText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, const char* password,
+                      OleErrCallback cb)
+{
+    return guarded([&] { return getPwdText(src, dst, ti, password, cb); });
+}
+
+int VYR_GetPwdPageText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, int* page,
+                          const char* password, OleErrCallback cb)
+{
+    return guarded([&] { return getPwdPageText(src, dst, ti, page, password, cb); });
+}
+
+int VYR_GetPwdProperty_V4(const char* src, TEXTINFO_V4* ti, VYR_PROPERTY* prop,
+                          const char* password)
+{
+    return getProperty(src, ti, prop, password, true);
+}
+
+int VYR_GetTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti, OleErrCallback cb)
+{
+    return guarded([&] { return getTextStream(src, os, ti, cb); });
+}
+
+int VYR_GetPageTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti, int* page,
+                             OleErrCallback cb)
+{
+    return guarded([&] { return getPageTextStream(src, os, ti, page, cb); });
+}
+
+int VYR_GetFileInfo_V5(const char* path, VYR_FILEINFO* info, TEXTINFO_V5*)
+{
+    return guarded([&] { return fileInfo(path, info); });
+}
+
+int VYR_GetText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb)
+{
+    return guarded([&] { return getText(src, dst, ti, cb); });
+}
+
+int VYR_GetPageText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
+                       OleErrCallback cb)
+{
+    return guarded([&] { return getPageText(src, dst, ti, page, cb); });
+}
+
+int VYR_GetProperty_V5(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop)
+{
+    return getProperty(src, ti, prop, nullptr, false);
+}
+
+int VYR_GetPwdText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, const char* password,
+                      OleErrCallback cb)
+{
+    return guarded([&] { return getPwdText(src, dst, ti, password, cb); });
+}
+
+int VYR_GetPwdPageText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
+                          const char* password, OleErrCallback cb)
+{
+    return guarded([&] { return getPwdPageText(src, dst, ti, page, password, cb); });
+}
+
+int VYR_GetPwdProperty_V5(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop,
+                          const char* password)
+{
+    return getProperty(src, ti, prop, password, true);
+}
+
+int VYR_GetTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallback cb)
+{
+    return guarded([&] { return getTextStream(src, os, ti, cb); });
+}
+
+int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* page,
+                             OleErrCallback cb)
+{
+    return guarded([&] { return getPageTextStream(src, os, ti, page, cb); });
+}
+
+int VYR_GetOleTextWithErrCallback(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti,
+                                  FEN* parent, OleErrCallback cb)
+{
+    return guardedChild([&] { return oleText(storage, out, ti, parent, cb); });
+}
+
+int VYR_GetOleTextStreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREAM* os,
+                                        TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+{
+    return guardedChild([&] { return oleTextStream(storage, os, ti, parent, cb); });
+}
+
+int VYR_GetInsertFileTextWithErrCallback(const char* path, FILE* out, TEXTINFO_V5* ti,
+                                         FEN* parent, OleErrCallback cb)
+{
+    return guardedChild([&] { return insertFileText(path, out, ti, parent, cb); });
+}
+
+int VYR_GetInsertFileTextStreamWithErrCallback(const char* path, VYR_OSTREAM* os,
+                                               TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+{
+    return guardedChild([&] { return insertFileTextStream(path, os, ti, parent, cb); });
+}
+
+int VYR_GetOleTextFromFileToFileWithErrCallback(const char* src, const char* dst,
+                                                TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+{
+    return guardedChild([&] { return oleTextFromFileToFile(src, dst, ti, parent, cb); });
+}
+
+} // extern "C"

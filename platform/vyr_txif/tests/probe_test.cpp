@@ -1,0 +1,428 @@
+// The format probe: which filter each kind of input reaches, what the file
+// information entries report, and damaged containers that must end quickly.
+#include "probe.h"
+#include "test_support.h"
+#include "vyr_txif.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace txiftest;
+
+namespace {
+
+constexpr uint32_t kEnd = 0xFFFFFFFE;  // end of a sector chain
+constexpr uint32_t kFree = 0xFFFFFFFF; // free sector, and "no entry" in the directory
+constexpr uint32_t kFatSect = 0xFFFFFFFD;
+
+void put16(std::string& s, size_t at, uint16_t v)
+{
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+
+void put32(std::string& s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+struct DirSpec {
+    std::string name;
+    uint8_t type; // 1 storage, 2 stream, 5 root
+    uint32_t left = kFree, right = kFree, child = kFree;
+};
+
+// A minimal compound file: the header, sector 0 holding the FAT and sector 1
+// holding the directory. The knobs make the damaged variants.
+struct CompoundSpec {
+    uint16_t shift = 9;
+    std::vector<DirSpec> entries;
+    uint32_t firstDirSector = 1;
+    uint32_t dirNext = kEnd; // FAT entry of the directory sector
+    uint16_t nameLengthOverride = 0;
+};
+
+std::string compoundFile(const CompoundSpec& spec)
+{
+    const size_t sectorSize = size_t(1) << (spec.shift > 12 ? 12 : spec.shift);
+    std::string header(sectorSize, '\0');
+    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(&header[0], magic, 8);
+    put16(header, 0x18, 0x3E);
+    put16(header, 0x1A, spec.shift == 12 ? 4 : 3);
+    put16(header, 0x1C, 0xFFFE);
+    put16(header, 0x1E, spec.shift);
+    put16(header, 0x20, 6);
+    put32(header, 0x2C, 1);                  // one FAT sector
+    put32(header, 0x30, spec.firstDirSector);
+    put32(header, 0x38, 4096);
+    put32(header, 0x3C, kEnd);               // no mini FAT
+    put32(header, 0x44, kEnd);               // no DIFAT sectors
+    put32(header, 0x48, 0);
+    for (int i = 0; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, kFree);
+    put32(header, 0x4C, 0);                  // the FAT is sector 0
+
+    std::string fat(sectorSize, '\xFF');
+    put32(fat, 0, kFatSect);
+    put32(fat, 4, spec.dirNext);
+
+    std::string dir(sectorSize, '\0');
+    for (size_t i = 0; i < spec.entries.size() && (i + 1) * 128 <= sectorSize; ++i) {
+        const DirSpec& e = spec.entries[i];
+        size_t at = i * 128;
+        for (size_t k = 0; k < e.name.size() && k < 31; ++k)
+            put16(dir, at + 2 * k, static_cast<uint8_t>(e.name[k]));
+        put16(dir, at + 0x40, spec.nameLengthOverride
+                                  ? spec.nameLengthOverride
+                                  : static_cast<uint16_t>((e.name.size() + 1) * 2));
+        dir[at + 0x42] = static_cast<char>(e.type);
+        dir[at + 0x43] = 1; // black
+        put32(dir, at + 0x44, e.left);
+        put32(dir, at + 0x48, e.right);
+        put32(dir, at + 0x4C, e.child);
+        put32(dir, at + 0x74, kEnd);
+    }
+    return header + fat + dir;
+}
+
+// A root storage whose children are the given streams, as one right-leaning
+// sibling chain.
+std::string compoundWith(std::vector<std::string> names, uint16_t shift = 9)
+{
+    CompoundSpec spec;
+    spec.shift = shift;
+    spec.entries.push_back({"Root Entry", 5, kFree, kFree, names.empty() ? kFree : 1});
+    for (size_t i = 0; i < names.size(); ++i) {
+        uint32_t next = i + 1 < names.size() ? static_cast<uint32_t>(i + 2) : kFree;
+        spec.entries.push_back({names[i], 2, kFree, next, kFree});
+    }
+    return compoundFile(spec);
+}
+
+uint32_t crc32(const std::string& data)
+{
+    uint32_t c = 0xFFFFFFFF;
+    for (unsigned char b : data) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// A ZIP archive of stored members with local headers, central directory and
+// end record, as any archiver writes it.
+std::string zipFile(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string body, cd;
+    for (const auto& m : members) {
+        std::string lh(30, '\0');
+        put32(lh, 0, 0x04034B50);
+        put16(lh, 4, 20);
+        put32(lh, 14, crc32(m.second));
+        put32(lh, 18, static_cast<uint32_t>(m.second.size()));
+        put32(lh, 22, static_cast<uint32_t>(m.second.size()));
+        put16(lh, 26, static_cast<uint16_t>(m.first.size()));
+        std::string ce(46, '\0');
+        put32(ce, 0, 0x02014B50);
+        put16(ce, 4, 20);
+        put16(ce, 6, 20);
+        put32(ce, 16, crc32(m.second));
+        put32(ce, 20, static_cast<uint32_t>(m.second.size()));
+        put32(ce, 24, static_cast<uint32_t>(m.second.size()));
+        put16(ce, 28, static_cast<uint16_t>(m.first.size()));
+        put32(ce, 42, static_cast<uint32_t>(body.size()));
+        body += lh + m.first + m.second;
+        cd += ce + m.first;
+    }
+    std::string end(22, '\0');
+    put32(end, 0, 0x06054B50);
+    put16(end, 8, static_cast<uint16_t>(members.size()));
+    put16(end, 10, static_cast<uint16_t>(members.size()));
+    put32(end, 12, static_cast<uint32_t>(cd.size()));
+    put32(end, 16, static_cast<uint32_t>(body.size()));
+    return body + cd + end;
+}
+
+std::string ooxml(const char* part)
+{
+    return zipFile({{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"},
+                    {part, "<x/>"}});
+}
+
+std::string odf(const char* kind)
+{
+    return zipFile({{"mimetype", std::string("application/vnd.oasis.opendocument.") + kind},
+                    {"content.xml", "<office:document-content/>"}});
+}
+
+struct Case {
+    const char* label;
+    std::string bytes;
+    const char* filter;      // null: no filter serves it
+    const char* docFormat;
+    const char* subFormat;
+    int formatId;
+    int docClass;
+    int formatCode;
+    int infoStatus;          // status of the file-information entries
+};
+
+std::vector<Case> cases()
+{
+    std::string pdfLate = std::string(2000, 'a') + "\n%PDF-1.4\n";
+    std::string bigTypes = std::string("<Types>") + std::string(12000, ' ') + "</Types>";
+    return {
+        {"pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "pdf", "PDF1.4", "", 200, 1, 2000, 0},
+        {"pdf after junk", std::string(100, 'x') + "%PDF-1.7\n", "pdf", "PDF1.7", "", 200, 1,
+         2000, 0},
+        {"pdf 2.0", "%PDF-2.0\n", "pdf", "PDF unknown version", "", 200, 1, 2000, 0},
+        {"pdf signature too late", pdfLate, "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        {"word", compoundWith({"\x01" "CompObj", "WordDocument", "1Table"}), "doc", "Word 97", "",
+         308, 22, 5001, 0},
+        {"excel", compoundWith({"Workbook"}), "xls", "Excel 97/2000/XP", "", 321, 2, 6001, 0},
+        {"excel 95", compoundWith({"Book"}), "xls", "Excel Ver.5/7(95)", "", 188, 2, 6001, 0},
+        {"excel, 4 KiB sectors", compoundWith({"Foo", "Workbook"}, 12), "xls",
+         "Excel 97/2000/XP", "", 321, 2, 6001, 0},
+        {"powerpoint", compoundWith({"Current User", "PowerPoint Document"}), "ppt",
+         "PowerPoint 97/2000/XP", "", 316, 6, 7001, 0},
+        {"outlook message", compoundWith({"__substg1.0_001A001F", "__properties_version1.0"}),
+         "msg", "MSG", "", 368, 1, 3100, 0},
+        {"protected ooxml", compoundWith({"EncryptionInfo", "EncryptedPackage"}), nullptr,
+         "Protected Microsoft Office Document", "", 443, 13, 8900, 0},
+        {"other compound file", compoundWith({"Foo"}), nullptr, "OLE Compound Document", "", 183,
+         8, 4100, 0},
+        {"docx", ooxml("word/document.xml"), "docx2016", "Word 2007", "", 386, 1, 8000, 0},
+        {"docx, part beyond the window", zipFile({{"[Content_Types].xml", bigTypes},
+                                                  {"word/document.xml", "<w:document/>"}}),
+         "docx2016", "Word 2007", "", 386, 1, 8000, 0},
+        {"xlsx", ooxml("xl/workbook.xml"), "xlsx", "Excel 2007", "", 391, 2, 8100, 0},
+        {"pptx", ooxml("ppt/presentation.xml"), "pptx2013", "PowerPoint 2007", "", 396, 6, 8200,
+         0},
+        {"vsdx", ooxml("visio/document.xml"), "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
+        {"odt", odf("text"), "odt", "Open Office 3.1 Writer", "", 406, 1, 9000, 0},
+        {"ods", odf("spreadsheet"), "ods", "Open Office 3.1 Calc", "", 403, 2, 9100, 0},
+        {"odp", odf("presentation"), "odp", "Open Office 3.1 Presentation", "", 405, 6, 9200, 0},
+        {"plain zip", zipFile({{"a.txt", "hello"}}), nullptr, "ZIP", "", 373, 1, 4000, 0},
+        {"word/ without content types", zipFile({{"word/document.xml", "<x/>"}}), nullptr, "ZIP",
+         "", 373, 1, 4000, 0},
+        {"rtf", "{\\rtf1\\ansi hello}", nullptr, "Microsoft RTF", "", 45, 1, 1200, 0},
+        {"html doctype", "<!DOCTYPE html>\n<html><body>x</body></html>", "html", "HTML", "", 210,
+         1, 1000, 0},
+        {"html after bom and blanks", "\xEF\xBB\xBF \r\n\t<HTML lang=en>", "html", "HTML", "",
+         210, 1, 1000, 0},
+        {"html after xml declaration and comment",
+         "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<html>", "html", "HTML", "", 210, 1,
+         1000, 0},
+        {"html head", "<head><title>t</title></head>", "html", "HTML", "", 210, 1, 1000, 0},
+        {"not html: header tag", "<header>x</header>\n", "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        {"mail", "Return-Path: <a@b>\r\nReceived: from x\r\n\tby y\r\nSubject: hi\r\n\r\nbody\r\n",
+         "eml", "EML", "", 367, 1, 3000, 0},
+        {"not mail: one header", "Subject: x\nthen prose, not a header\n", "text", "TEXT",
+         "UTF-8", 0, 27, 1100, 0},
+        {"utf-8 text", "h\xC3\xA9llo w\xC3\xB6rld\n", "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        {"8-bit text", "h\xE9llo w\xF6rld\n", "text", "TEXT", "", 0, 27, 1100, 0},
+        {"utf-16 text", std::string("\xFF\xFEh\0i\0", 6), "text", "TEXT", "UTF-16", 0, 27, 1100,
+         0},
+        {"empty file", "", "text", "TEXT", "", 0, 27, 1100, 0},
+        {"random binary", binaryBytes(4000), nullptr, "", "", 0, -1, 0, QF_ERR_NO_FILTER},
+    };
+}
+
+TEST(Probe, RoutesEachFormatAndReportsItsFileInfo)
+{
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.label);
+        std::string path = dir.write("case" + std::to_string(n++), c.bytes);
+
+        txif::ProbeResult pr;
+        int st = txif::probeFile(path.c_str(), &pr);
+        const txif::FormatRow* row = txif::lookupFormat(pr.format);
+        EXPECT_EQ(c.infoStatus == 0 ? QF_OK : QF_ERR_NO_FILTER, st);
+        if (c.filter)
+            EXPECT_STREQ(c.filter, row->filter ? row->filter : "(none)");
+        else
+            EXPECT_EQ(nullptr, row->filter);
+        EXPECT_EQ(c.formatCode, row->formatCode);
+
+        VYR_FILEINFO info;
+        std::memset(&info, 'z', sizeof info);
+        TEXTINFO_V5 ti = textInfo();
+        EXPECT_EQ(c.infoStatus, VYR_GetFileInfo_V5(path.c_str(), &info, &ti));
+        EXPECT_STREQ(c.docFormat, info.DocFormat);
+        EXPECT_STREQ(c.subFormat, info.DocSubFormat);
+        EXPECT_STREQ("", info.DocCountry);
+        EXPECT_EQ(c.formatId, info.FormatId);
+        EXPECT_EQ(c.docClass, info.DocClass);
+
+        VYR_FILEINFO info4;
+        EXPECT_EQ(c.infoStatus, VYR_GetFileInfo_V4(path.c_str(), &info4));
+        EXPECT_EQ(0, std::memcmp(&info, &info4, sizeof info));
+    }
+}
+
+TEST(Probe, FileInfoArguments)
+{
+    TempDir dir;
+    VYR_FILEINFO info;
+    EXPECT_EQ(QF_ERR_ARGUMENT, VYR_GetFileInfo_V4(nullptr, &info));
+    EXPECT_EQ(-1, info.DocClass);
+    EXPECT_EQ(QF_ERR_ARGUMENT, VYR_GetFileInfo_V4(dir.write("a", "x").c_str(), nullptr));
+    EXPECT_EQ(QF_ERR_OPEN_INPUT, VYR_GetFileInfo_V4(dir.file("missing").c_str(), &info));
+    EXPECT_EQ(QF_ERR_OPEN_INPUT, VYR_GetFileInfo_V5(dir.path().c_str(), &info, nullptr));
+    // A FIFO would block a plain open and read: it is refused at once.
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(QF_ERR_OPEN_INPUT, VYR_GetFileInfo_V4(fifo.c_str(), &info));
+}
+
+// Damaged containers end in a result, never a loop or a read outside the file.
+TEST(Probe, DamagedCompoundFilesEndQuickly)
+{
+    struct Damaged {
+        const char* label;
+        std::string bytes;
+        txif::Format expected;
+    };
+    std::vector<Damaged> damaged;
+
+    CompoundSpec loop; // the directory sector's FAT entry points to itself
+    loop.entries = {{"Root Entry", 5, kFree, kFree, 1}, {"WordDocument", 2}};
+    loop.dirNext = 1;
+    damaged.push_back({"FAT loop in the directory chain", compoundFile(loop), txif::Format::Word});
+
+    CompoundSpec outside = loop;
+    outside.dirNext = kEnd;
+    outside.firstDirSector = 1000000;
+    damaged.push_back({"directory beyond the end", compoundFile(outside), txif::Format::Unknown});
+
+    CompoundSpec chainOut = loop;
+    chainOut.dirNext = 0x7FFFFFF0; // next directory sector far outside
+    damaged.push_back({"chain leaving the file", compoundFile(chainOut), txif::Format::Word});
+
+    CompoundSpec shift13 = loop;
+    shift13.dirNext = kEnd;
+    shift13.shift = 13;
+    damaged.push_back({"sector shift 13", compoundFile(shift13), txif::Format::Unknown});
+
+    CompoundSpec cycle; // a sibling pointing back to itself and to the root
+    cycle.entries = {{"Root Entry", 5, kFree, kFree, 1}, {"Foo", 2, 1, 0, 1},
+                     {"WordDocument", 2, kFree, kFree, kFree}};
+    damaged.push_back({"cycle in the sibling tree", compoundFile(cycle),
+                       txif::Format::Compound});
+
+    CompoundSpec badName = loop;
+    badName.dirNext = kEnd;
+    badName.nameLengthOverride = 0xFFFF;
+    damaged.push_back({"name length beyond the field", compoundFile(badName),
+                       txif::Format::Compound});
+
+    CompoundSpec noRoot = loop;
+    noRoot.dirNext = kEnd;
+    noRoot.entries[0].type = 2;
+    damaged.push_back({"no root entry", compoundFile(noRoot), txif::Format::Unknown});
+
+    damaged.push_back({"header cut short", compoundWith({"WordDocument"}).substr(0, 100),
+                       txif::Format::Unknown});
+    damaged.push_back({"directory sector cut short", compoundWith({"WordDocument"}).substr(0, 1100),
+                       txif::Format::Unknown});
+
+    // ZIP: an end record pointing outside the file, and a local header whose
+    // sizes run past the end; both leave a plain ZIP.
+    std::string zip = zipFile({{"a.txt", "hello"}});
+    std::string badEnd = zip;
+    put32(badEnd, badEnd.size() - 6, 0x7FFFFFF0);
+    damaged.push_back({"zip end record outside", badEnd, txif::Format::Zip});
+    std::string badLocal = zip;
+    put32(badLocal, 18, 0xFFFFFFF0);
+    put16(badLocal, 26, 0xFFFF);
+    damaged.push_back({"zip local header past the end", badLocal, txif::Format::Zip});
+
+    TempDir dir;
+    int n = 0;
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.label);
+        std::string path = dir.write("damaged" + std::to_string(n++), d.bytes);
+        txif::ProbeResult pr;
+        txif::probeFile(path.c_str(), &pr);
+        EXPECT_EQ(static_cast<int>(d.expected), static_cast<int>(pr.format));
+    }
+}
+
+// A directory far into a 7 MB file, in two sectors: the link between them is
+// in FAT block 109, which only the DIFAT chain names.
+std::string compoundThroughDifat(uint32_t difatCount, uint32_t difatLink)
+{
+    const uint32_t d1 = 13953, d2 = 13954; // FAT block 109 covers 13952..14079
+    std::string file(size_t(d2 + 2) * 512, '\0');
+    auto sector = [](uint32_t n) { return size_t(n + 1) * 512; };
+    std::string header = compoundWith({});
+    file.replace(0, 512, header, 0, 512);
+    put32(file, 0x30, d1);
+    put32(file, 0x44, 1);          // the DIFAT chain starts at sector 1
+    put32(file, 0x48, difatCount);
+    for (size_t i = sector(0); i < sector(3); ++i)
+        file[i] = '\xFF';
+    put32(file, sector(0), kFatSect);
+    put32(file, sector(0) + 4, 0xFFFFFFFC);
+    put32(file, sector(0) + 8, kFatSect);
+    put32(file, sector(1), 2);               // FAT block 109 is sector 2
+    put32(file, sector(1) + 127 * 4, difatLink);
+    put32(file, sector(2) + (d1 % 128) * 4, d2);
+    put32(file, sector(2) + (d2 % 128) * 4, kEnd);
+
+    auto entry = [&](uint32_t dirSector, int slot, const std::string& name, uint8_t type,
+                     uint32_t right, uint32_t child) {
+        size_t at = sector(dirSector) + slot * 128;
+        for (size_t k = 0; k < name.size(); ++k)
+            put16(file, at + 2 * k, static_cast<uint8_t>(name[k]));
+        put16(file, at + 0x40, static_cast<uint16_t>((name.size() + 1) * 2));
+        file[at + 0x42] = static_cast<char>(type);
+        put32(file, at + 0x44, kFree);
+        put32(file, at + 0x48, right);
+        put32(file, at + 0x4C, child);
+    };
+    entry(d1, 0, "Root Entry", 5, kFree, 1);
+    entry(d1, 1, "Foo", 2, 4, kFree); // its sibling is the first entry of d2
+    entry(d2, 0, "WordDocument", 2, kFree, kFree);
+    return file;
+}
+
+TEST(Probe, DirectoryFoundThroughTheDifat)
+{
+    TempDir dir;
+    txif::ProbeResult pr;
+    std::string good = dir.write("difat.bin", compoundThroughDifat(1, kEnd));
+    EXPECT_EQ(QF_OK, txif::probeFile(good.c_str(), &pr));
+    EXPECT_EQ(static_cast<int>(txif::Format::Word), static_cast<int>(pr.format));
+    // A DIFAT chain that claims 4 billion sectors and links to itself.
+    std::string looped = dir.write("loop.bin", compoundThroughDifat(0xFFFFFFFF, 1));
+    EXPECT_EQ(QF_OK, txif::probeFile(looped.c_str(), &pr));
+    EXPECT_EQ(static_cast<int>(txif::Format::Word), static_cast<int>(pr.format));
+}
+
+// Only the root's own streams decide: a Word document embedded in another
+// storage does not make the file a Word document.
+TEST(Probe, OnlyTheRootsChildrenDecide)
+{
+    CompoundSpec spec;
+    spec.entries = {{"Root Entry", 5, kFree, kFree, 1},
+                    {"ObjectPool", 1, kFree, kFree, 2},
+                    {"WordDocument", 2}};
+    TempDir dir;
+    std::string path = dir.write("nested.bin", compoundFile(spec));
+    txif::ProbeResult pr;
+    EXPECT_EQ(QF_OK, txif::probeFile(path.c_str(), &pr));
+    EXPECT_EQ(static_cast<int>(txif::Format::Compound), static_cast<int>(pr.format));
+}
+
+} // namespace
