@@ -2,6 +2,7 @@
 
 #include <unicode/uclean.h>
 
+#include "ZtLang.h"
 #include "ZtNameTable.h"
 #include "ZtUri.h"
 #include "ZtUtil.h"
@@ -29,6 +30,7 @@ void cleanup()
     ZtNameTable::cleanup();
     ZtUri::cleanup();
     ZtUtil::cleanup();
+    ZtLang::cleanup();
     u_cleanup();
 }
 

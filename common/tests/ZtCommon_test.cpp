@@ -1,4 +1,5 @@
 #include "ZtCommon.h"
+#include "ZtLang.h"
 #include "ZtName.h"
 #include "ZtNameTable.h"
 #include "ZtUri.h"
@@ -31,6 +32,7 @@ TEST(ZtCommonDeathTest, CleanupIsTheLastCall)
             ok = ok && ZtName(UnicodeString(u"auto")).getID() == 250;
             ok = ok && ZtUtil::getCanonicalEncoding(UnicodeString(u"utf8")) == UnicodeString(u"utf8");
             ZtUtil::cleanup();
+            ok = ok && ZtLang("ger") == ZtLang("deu");
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
