@@ -29,6 +29,9 @@ public:
     // Decimal text of a 64-bit value; "-9223372036854775808" for the most
     // negative one.
     static UnicodeString toString(long long value);
+    // int64_t is long here: without this a 64-bit argument would be
+    // ambiguous between the int, long long and double forms.
+    static UnicodeString toString(long value) { return toString(static_cast<long long>(value)); }
     // The value in the form of "%g" (six significant digits). The text is
     // the same whatever the numeric locale of the process.
     static UnicodeString toString(double value);
@@ -37,6 +40,10 @@ public:
     static UnicodeString toHexString(int value, int minDigits);
     // The same over the value taken as unsigned 64 bits.
     static UnicodeString toHexString(long long value, int minDigits);
+    static UnicodeString toHexString(long value, int minDigits)
+    {
+        return toHexString(static_cast<long long>(value), minDigits);
+    }
     // Makes "C" the numeric locale of the process (done once when the
     // library is loaded). The library's own number texts do not depend on it.
     static void setLocaleC();

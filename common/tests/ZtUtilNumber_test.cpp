@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -30,6 +31,8 @@ TEST(ZtUtilNumbers, Integers)
     EXPECT_EQ("1000000001", utf8(ZtUtil::toString(1000000001LL)));
     EXPECT_EQ("9223372036854775807", utf8(ZtUtil::toString(LLONG_MAX)));
     EXPECT_EQ("-9223372036854775808", utf8(ZtUtil::toString(LLONG_MIN)));
+    EXPECT_EQ("-9223372036854775808", utf8(ZtUtil::toString(INT64_MIN)));
+    EXPECT_EQ("FFFFFFFFFFFFFFFF", utf8(ZtUtil::toHexString(int64_t(-1), 0)));
 }
 
 TEST(ZtUtilNumbers, Hexadecimal)
