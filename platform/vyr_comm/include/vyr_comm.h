@@ -113,6 +113,10 @@ typedef struct CCONV_ENCODE {
             int32_t Result;       /* 48: 1 when the last step failed */
             int32_t Word52;
             void* Impl;           /* 56: converter-private state */
+            char Private64[56];
+            int32_t StateWord;    /* 120: state a caller may carry from one call to the next */
+            char Private124[3124];
+            int32_t StartOfOutput; /* 3248: a byte-order mark is still to be written */
         };
         struct {
             const void* Sample;   /* 0: bytes to examine */
@@ -194,6 +198,8 @@ static_assert(offsetof(CCONV_ENCODE, Produced) == 32, "CCONV_ENCODE layout");
 static_assert(offsetof(CCONV_ENCODE, Room) == 36, "CCONV_ENCODE layout");
 static_assert(offsetof(CCONV_ENCODE, Carry) == 40, "CCONV_ENCODE layout");
 static_assert(offsetof(CCONV_ENCODE, Result) == 48, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, StateWord) == 120, "CCONV_ENCODE layout");
+static_assert(offsetof(CCONV_ENCODE, StartOfOutput) == 3248, "CCONV_ENCODE layout");
 static_assert(offsetof(CCONV_ENCODE, Name) == 16, "CCONV_ENCODE layout");
 static_assert(offsetof(CCONV_ENCODE, SkipBom) == 1044, "CCONV_ENCODE layout");
 static_assert(offsetof(CCONV_ENCODE, BigEndian) == 1048, "CCONV_ENCODE layout");

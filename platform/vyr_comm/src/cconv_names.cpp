@@ -1,0 +1,197 @@
+#include "cconv_names.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace vyr_cconv {
+namespace {
+
+struct NameEntry {
+    const char* ours;
+    const char* icu;
+    Layout layout;
+};
+
+/* Our set names and the ICU converter behind each, matched case-blind. Names
+ * ICU lacks, or resolves to a converter callers do not expect, and the
+ * nearest ICU converter chosen:
+ *   WINDOWS31J, Shift_JIS   windows-31j (ibm-943_P15A-2003). Its table swaps
+ *                           the controls 0x1A, 0x1C and 0x7F the IBM way; the
+ *                           converter keeps all of 0x00..0x7F one to one.
+ *   EUC-JP-FIX              EUC-JP (euc-jp-2007); ICU has no table of its
+ *                           own for this variant.
+ *   ChineseGBK, GBK         windows-936 (GBK, cp936).
+ *   GB2312                  windows-936 as well: GB2312 is a subset of GBK,
+ *                           and pages labelled GB2312 routinely hold GBK.
+ *   ChineseBIG5, Big5       windows-950 (Big5 with the cp950 additions).
+ *   KoreanKSC               windows-949 (cp949, EUC-KR plus UHC).
+ *   ISO-646IRV              US-ASCII.
+ *   UCS-2, ISO-10646-UCS-2  UTF-16: surrogate pairs pass instead of being
+ *                           refused, so no text is lost either way.
+ *   UCS-4, ISO-10646-UCS-4  UTF-32.
+ *   ISO8859-n               ISO-8859-n (the spelling without the hyphen).
+ * UTF-16, UCS-2 and UTF-32 take their byte order from the caller's flag; the
+ * names with BE or LE fix it. Every other name goes to ICU as given. */
+const NameEntry kNames[] = {
+    {"UTF-8", "UTF-8", Layout::Utf8},
+    {"UTF-16", "UTF-16", Layout::Utf16},
+    {"UCS-2", "UTF-16", Layout::Utf16},
+    {"ISO-10646-UCS-2", "UTF-16", Layout::Utf16},
+    {"UTF-16BE", "UTF-16BE", Layout::Utf16BE},
+    {"UTF-16LE", "UTF-16LE", Layout::Utf16LE},
+    {"UCS-4", "UTF-32", Layout::Utf32},
+    {"UTF-32", "UTF-32", Layout::Utf32},
+    {"ISO-10646-UCS-4", "UTF-32", Layout::Utf32},
+    {"UTF-32BE", "UTF-32BE", Layout::Utf32BE},
+    {"UTF-32LE", "UTF-32LE", Layout::Utf32LE},
+    {"WINDOWS31J", "windows-31j", Layout::ShiftJis},
+    {"Shift_JIS", "windows-31j", Layout::ShiftJis},
+    {"EUC-JP", "EUC-JP", Layout::EucJp},
+    {"EUC-JP-FIX", "EUC-JP", Layout::EucJp},
+    {"ISO-2022-JP", "ISO-2022-JP", Layout::Other},
+    {"ChineseGBK", "windows-936", Layout::DoubleByte},
+    {"GBK", "windows-936", Layout::DoubleByte},
+    {"GB2312", "windows-936", Layout::DoubleByte},
+    {"GB18030", "GB18030", Layout::Gb18030},
+    {"ChineseBIG5", "windows-950", Layout::DoubleByte},
+    {"Big5", "windows-950", Layout::DoubleByte},
+    {"KoreanKSC", "windows-949", Layout::DoubleByte},
+    {"EUC-KR", "EUC-KR", Layout::DoubleByte},
+    {"ISO-646IRV", "US-ASCII", Layout::Single},
+    {"US-ASCII", "US-ASCII", Layout::Single},
+    {"KOI8-R", "KOI8-R", Layout::Single},
+    {"TIS-620", "TIS-620", Layout::Single},
+};
+
+const NameEntry* lookupOwnName(const std::string& name)
+{
+    for (const NameEntry& e : kNames)
+        if (strcasecmp(e.ours, name.c_str()) == 0)
+            return &e;
+    return nullptr;
+}
+
+/* "ISO-8859-n" and "ISO8859-n" (any case): the ISO name with the hyphen, or
+ * empty when the name is not of that form. */
+std::string isoLatinName(const std::string& name)
+{
+    const char* s = name.c_str();
+    size_t skip;
+    if (strncasecmp(s, "ISO-8859-", 9) == 0)
+        skip = 9;
+    else if (strncasecmp(s, "ISO8859-", 8) == 0)
+        skip = 8;
+    else
+        return std::string();
+    const char* digits = s + skip;
+    size_t n = std::strlen(digits);
+    if (n == 0 || n > 2 || std::strspn(digits, "0123456789") != n)
+        return std::string();
+    return std::string("ISO-8859-") + digits;
+}
+
+Layout layoutOfType(UConverterType type)
+{
+    switch (type) {
+    case UCNV_UTF8:
+        return Layout::Utf8;
+    case UCNV_UTF16:
+        return Layout::Utf16;
+    case UCNV_UTF16_BigEndian:
+        return Layout::Utf16BE;
+    case UCNV_UTF16_LittleEndian:
+        return Layout::Utf16LE;
+    case UCNV_UTF32:
+        return Layout::Utf32;
+    case UCNV_UTF32_BigEndian:
+        return Layout::Utf32BE;
+    case UCNV_UTF32_LittleEndian:
+        return Layout::Utf32LE;
+    case UCNV_SBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+        return Layout::Single;
+    default:
+        return Layout::Other;
+    }
+}
+
+} // namespace
+
+bool readSetName(const void* name, std::string& out)
+{
+    if (!name)
+        return false;
+    const char* s = static_cast<const char*>(name);
+    size_t n = strnlen(s, kMaxSetName + 1);
+    if (n == 0 || n > kMaxSetName)
+        return false;
+    out.assign(s, n);
+    return true;
+}
+
+std::string icuNameFor(const std::string& name)
+{
+    if (const NameEntry* e = lookupOwnName(name))
+        return e->icu;
+    std::string iso = isoLatinName(name);
+    return iso.empty() ? name : iso;
+}
+
+Layout layoutOf(const std::string& name)
+{
+    if (const NameEntry* e = lookupOwnName(name))
+        return e->layout;
+    if (!isoLatinName(name).empty())
+        return Layout::Single;
+    UConverter* cnv = openIcu(name);
+    if (!cnv)
+        return Layout::Other;
+    Layout layout = layoutOfType(ucnv_getType(cnv));
+    ucnv_close(cnv);
+    return layout;
+}
+
+UConverter* openIcu(const std::string& name)
+{
+    // Names can come from document content (a declared charset). ICU would
+    // take a name with a path separator as a file to load: refuse anything
+    // but the characters converter names and their options are made of.
+    if (name.empty())
+        return nullptr;
+    for (unsigned char ch : name)
+        if (!(std::isalnum(ch) || std::strchr("-_.:,=+() ", ch)))
+            return nullptr;
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(icuNameFor(name).c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (cnv)
+            ucnv_close(cnv);
+        return nullptr;
+    }
+    return cnv;
+}
+
+bool isStatelessType(UConverterType type)
+{
+    switch (type) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_UTF8:
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+    case UCNV_US_ASCII:
+    case UCNV_CESU8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace vyr_cconv
