@@ -7,6 +7,7 @@
 #include <unicode/umachine.h>
 
 #include "ZtCommon.h"
+#include "ZtLang.h"
 #include "ZtName.h"
 
 namespace ZtCommonNS {
@@ -16,8 +17,11 @@ namespace ZtCommonNS {
 //   ZtUtil.cpp          number and bit helpers, numeric locale, clean-up
 //   ZtUtilQuote.cpp     number parsing, white space, quoting and unquoting
 //   ZtUtilEncoding.cpp  character-set names
-// Numbering systems, number formatting, counter styles, Base64, compression
-// and day numbers join as further groups (and further units) of this class.
+//   ZtUtilNumbering.cpp, ZtUtilFormatNumber.cpp, ZtUtilAlphabet.cpp
+//                       numbering systems and number formatting
+//   ZtKansuji.cpp       Japanese numerals
+//   ZtUtilCounterStyle.cpp, ZtUtilPredefinedCounterStyles.cpp
+//                       counter styles
 class ZtUtil {
 public:
     ZtUtil() = delete;
@@ -113,11 +117,50 @@ public:
     // ICU's IANA name of a charset ("UTF-16BE" for UTF-16), or empty.
     static UnicodeString getStandardEncoding(const UnicodeString& name);
 
+    // ---- Numbering --------------------------------------------------------
+
+    // n as list-numbering text picked by the first token of format (digit
+    // families, letters, Roman, Hebrew, Armenian, Georgian, Ethiopic,
+    // Syriac, Tamil, kana, Hangul, stems and branches, enclosed forms,
+    // repeated symbols), with the text around the token kept around it. A
+    // number the chosen system cannot show comes out as decimal digits;
+    // the grouping applies to the decimal forms only (an empty separator or
+    // a size of 0: none). lang picks the alphabet of the letter tokens;
+    // letterValue plays no part.
+    static UnicodeString formatNumber(long long n, const UnicodeString& format,
+                                      const UnicodeString& groupingSeparator, int groupingSize, ZtLang lang,
+                                      ZtNameEnum letterValue);
+    // The decimal text of n in Japanese numerals (see the text form).
+    static UnicodeString convertKansuji(long long n, const ZtName& style, const ZtName& digitSet,
+                                        const UnicodeString& units, const UnicodeString& spare);
+    // The ASCII digit runs of text as Japanese numerals in the style
+    // "simple", "grouping" or "readable". digitSet "kanji" or "latin", or a
+    // name whose text gives the digits 0, 1, 2, ...; units (when not empty)
+    // replace ten, hundred, thousand and then the myriad units. spare plays
+    // no part.
+    static UnicodeString convertKansuji(const UnicodeString& text, const ZtName& style, const ZtName& digitSet,
+                                        const UnicodeString& units, const UnicodeString& spare);
+
+    // ---- Counter styles ---------------------------------------------------
+
+    // A list-marker style (defined in ZtUtilCounterStyle.h).
+    class CounterStyle;
+
+    // The predefined counter style of a name (any case), built on first
+    // request and shared until cleanup; null when there is none. context is
+    // not used: the function has the shape of CounterStyle's resolver.
+    static const CounterStyle* getPredefinedCounterStyle(ZtName name, void* context);
+    // Lower-cased name to style (null for a name without one); null until
+    // the first request and after cleanup. Guarded by the global lock.
+    static std::map<ZtName, const CounterStyle*>* s_predefinedCounterStyles;
+
     // ---- Clean-up ---------------------------------------------------------
 
     // Frees the process-wide tables of this class under the global lock. It
-    // is part of the library's last call: the alias map is not built again,
-    // and getCanonicalEncoding then returns every name unchanged.
+    // is part of the library's last call: the alias map and the alphabets
+    // are not built again (getCanonicalEncoding then returns every name
+    // unchanged, and letter tokens use their default alphabets); the
+    // predefined counter styles are, as new objects.
     static void cleanup();
 };
 
@@ -147,5 +190,7 @@ private:
 };
 
 } // namespace ZtCommonNS
+
+#include "ZtUtilCounterStyle.h"
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "ZtInitOrder.h"
 #include "ZtUtilInternal.h"
+#include "ZtUtilNumbering.h"
 
 namespace ZtCommonNS {
 
@@ -229,8 +230,8 @@ void ZtUtil::cleanup()
     ZtMutex guard;
     if (EncodingMap* map = ZtUtilInternal::encodingMap())
         map->clear();
-    // The alphabet tables and the predefined counter styles are freed here
-    // too, under the same lock, once they exist.
+    freeAlphabets();
+    ZtUtilInternal::freePredefinedCounterStyles();
 }
 
 } // namespace ZtCommonNS

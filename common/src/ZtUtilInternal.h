@@ -16,6 +16,9 @@ char* toString64Sub(char* out, long long value);
 std::string toString64HexSub(unsigned long long value);
 // The global charset alias map (null after ZtUtil::cleanup).
 EncodingMap* encodingMap();
+// Frees the predefined counter styles and their map; the caller holds the
+// global lock.
+void freePredefinedCounterStyles();
 
 } // namespace ZtUtilInternal
 } // namespace ZtCommonNS
