@@ -2,6 +2,7 @@
 #define ZTUTIL_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 
 #include <unicode/umachine.h>
@@ -22,6 +23,9 @@ namespace ZtCommonNS {
 //   ZtKansuji.cpp       Japanese numerals
 //   ZtUtilCounterStyle.cpp, ZtUtilPredefinedCounterStyles.cpp
 //                       counter styles
+//   ZtUtilBase64.cpp    Base64
+//   ZtUtilCompress.cpp  compression of memory blocks
+//   ZtUtilDate.cpp      day numbers
 class ZtUtil {
 public:
     ZtUtil() = delete;
@@ -153,6 +157,41 @@ public:
     // Lower-cased name to style (null for a name without one); null until
     // the first request and after cleanup. Guarded by the global lock.
     static std::map<ZtName, const CounterStyle*>* s_predefinedCounterStyles;
+
+    // ---- Base64 -----------------------------------------------------------
+
+    // The standard Base64 text (with "=" padding, no line breaks) of the
+    // bytes from the stream's position to its end; the stream is left at
+    // its end with the end-of-file and fail states set. sizeHint only
+    // reserves capacity.
+    static UnicodeString encodeBase64(std::istream& in, int sizeHint);
+    // "data:" mediaType [";" charset] ";base64," and the Base64 text.
+    static UnicodeString encodeBase64(std::istream& in, int sizeHint, const UnicodeString& mediaType,
+                                      const UnicodeString& charset);
+    // Decodes length units of Base64 text byte by byte into out: units
+    // outside the alphabet are skipped and "=" ends the decoding.
+    static void decodeBase64(const UChar* text, int length, std::ostream& out);
+
+    // ---- Compression of memory blocks --------------------------------------
+
+    // Inflates a zlib stream into out; true when it ends, and also when the
+    // input runs out before its end (what was decoded is written). False
+    // when zlib cannot start or finds an error.
+    static bool inflate(std::ostream& out, const unsigned char* data, unsigned int length);
+    // The same for raw deflate data (no header, no check value).
+    static bool inflate2(std::ostream& out, const unsigned char* data, unsigned int length);
+    // Compresses the block at level 9 into one complete zlib stream.
+    static bool deflate(std::ostream& out, const unsigned char* data, unsigned int length);
+
+    // ---- Day numbers ------------------------------------------------------
+
+    // Modified Julian Day number of a date (day 0 is 17 November 1858): the
+    // Julian calendar before 15 October 1582, the Gregorian from then on.
+    // The arguments are not checked; a day past the month's end counts on.
+    static int modifiedJulianDay(int year, int month, int day);
+    static void mjd2Date(int mjd, int& year, int& month, int& day);
+    // 0 Sunday, 1 Monday, ..., 6 Saturday.
+    static int mjd2WeekDay(int mjd);
 
     // ---- Clean-up ---------------------------------------------------------
 
