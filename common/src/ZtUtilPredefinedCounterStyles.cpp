@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "ZtNameTable.h"
 #include "ZtUtilCounterStyleTable.h"
@@ -65,8 +66,10 @@ ZtUtil::CounterStyle* buildStyle(const PredefinedCounterStyleDef& def)
 const ZtUtil::CounterStyle* ZtUtil::getPredefinedCounterStyle(ZtName name, void* context)
 {
     (void)context;
+    // Lower-cased in the root locale: the style names are ASCII, and a host
+    // locale such as Turkish must not turn "DISC" into anything but "disc".
     UnicodeString lower(ZtNameTable::getSharedNameString(name.getID()));
-    lower.toLower();
+    lower.toLower(Locale::getRoot());
     ZtName key(lower);
 
     // The map is searched and extended under the global lock: a search must

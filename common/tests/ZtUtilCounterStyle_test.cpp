@@ -210,6 +210,15 @@ TEST(CounterStyle, LookupByName)
     EXPECT_EQ(decimal, predefined("Decimal"));
     EXPECT_EQ(decimal, predefined("DECIMAL"));
     EXPECT_EQ(decimal, ZtUtil::getPredefinedCounterStyle(ZtName(ZtNAME_decimal), nullptr));
+    // The host's locale plays no part in the lookup (a Turkish lower case
+    // of "I" is a dotless i).
+    Locale saved = Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    Locale::setDefault(Locale("tr"), status);
+    const CounterStyle* disc = predefined("DISC");
+    Locale::setDefault(saved, status);
+    EXPECT_NE(nullptr, disc);
+    EXPECT_EQ(predefined("disc"), disc);
     for (const char* missing : {"lower-latin", "upper-latin", "disclosure-open", "disclosure-closed", "none",
                                 "no-such-style", "", "d\u00E9cimal"})
         EXPECT_EQ(nullptr, predefined(missing)) << missing;
