@@ -8,6 +8,8 @@
 
 namespace ZtCommonNS {
 
+class ZtValue;
+
 // Id of an interned name: 0 the empty name, 1 to 2841 the builtin names,
 // 2842 and up dynamic names of the shared table; negative ids read as the
 // empty text.
@@ -22,6 +24,9 @@ public:
     // The id of text, interning it in the shared table when it is neither
     // builtin nor known. The empty (or bogus) text gives 0.
     explicit ZtName(const UnicodeString& text);
+    // The name of a name value; for any other value the interned text of
+    // its toString().
+    explicit ZtName(const ZtValue& value);
 
     // A new name that no text interned so far has: "-", then prefix (or "N"
     // when it is empty), then a decimal number, normally the id it receives.
