@@ -256,11 +256,9 @@ ZtColor::ZtColor(ZtName name) : ZtColor()
     // host's default locale is.
     lower.toLower(Locale::getRoot());
     m_rgb = RGB_INVALID;
-    if (lower == text)
-        return;
     // Every keyword is builtin: looking the lower-cased text up among the
     // builtin names finds it without interning unknown spellings.
-    if (lookupKeyword(ZtNameTable::getBuiltinNameEnum(lower), *this))
+    if (lower != text && lookupKeyword(ZtNameTable::getBuiltinNameEnum(lower), *this))
         return;
     if (lower == UnicodeString("currentcolor", -1, US_INV))
         m_rgb = RGB_CURRENTCOLOR;
