@@ -74,6 +74,9 @@ public:
     {
         setReal(toFloat(value));
     }
+    // A builtin name id would silently become an integer: say ZtName(id)
+    // for a name value.
+    ZtValue(ZtBuiltinNameId) = delete;
     // A name value, unit 23.
     ZtValue(const ZtName& name) : m_tag(tagOf(KIND_NAME, ZtUNIT_NAME)) { m_payload.n = name.getID(); }
     // A string value owning a copy of text; no unit by default.
