@@ -1,0 +1,236 @@
+#ifndef ZTZIPFILE_H
+#define ZTZIPFILE_H
+
+// Reader of ZIP archives held in a seekable input stream. It reads only.
+//
+// The OOXML and ODF package readers derive from ZtZipFile and override its
+// two virtual operations: createZipFileEntry returns their own entry class
+// (a ZtZipFileEntry subclass with a type number of its own, constructed from
+// the archive stream standing at a local file header) and init clears their
+// own state, then calls the base init. They walk m_entries in archive order
+// and read each entry's m_name.
+//
+// Damage never raises an error: an archive that cannot be opened, is no ZIP
+// archive or is damaged has fewer or no entries, and an entry whose data
+// lies outside the archive gives no stream. Every offset and size taken from
+// the archive is checked against its real length. There are no ZIP64
+// fields; encryption, methods other than deflate (handed out as stored) and
+// CRC mismatches pass unnoticed. An archive and its entries are used by one
+// thread at a time: every data read moves the shared archive stream.
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ZtCommon.h"
+#include "ZtPtr.h"
+#include "ZtStreamBuf.h"
+
+namespace ZtCommonNS {
+
+// Base of the archive's header records. Multi-byte numbers are
+// little-endian; a field that cannot be read is 0.
+class ZtZipEntry : public ZtRCObject {
+public:
+    static constexpr unsigned TYPE_ID = 0x3DBE4CC1u;
+
+    static constexpr uint32_t LOCAL_HEADER_SIGNATURE = 0x04034B50u;      // "PK\3\4"
+    static constexpr uint32_t DIRECTORY_SIGNATURE = 0x02014B50u;         // "PK\1\2"
+    static constexpr uint32_t END_DIRECTORY_SIGNATURE = 0x06054B50u;     // "PK\5\6"
+    static constexpr uint32_t DATA_DESCRIPTOR_SIGNATURE = 0x08074B50u;   // "PK\7\8"
+
+    // Records the position and reads the signature.
+    explicit ZtZipEntry(std::istream& in);
+    ~ZtZipEntry() override;
+
+    unsigned getTypeID() const override;
+    bool isA(unsigned id) const override;
+    UnicodeString getTypeName() const override;
+
+    // The next four bytes as a little-endian number, the stream put back
+    // where it was; 0 at the end or when fewer than four bytes remain.
+    static unsigned getSignature(std::istream& in);
+
+    std::istream* m_stream;         // the stream the record came from; not owned
+    std::streamoff m_headerPosition; // where the record starts
+    uint32_t m_signature;
+
+protected:
+    static uint16_t read16(std::istream& in);
+    static uint32_t read32(std::istream& in);
+};
+
+class ZtZipDirectoryEntry;
+class ZtZipExtheaderEntry;
+
+// One archive member, read from its local file header. Its data is read in
+// one piece on first use and kept until the entry dies.
+class ZtZipFileEntry : public ZtZipEntry {
+public:
+    static constexpr unsigned TYPE_ID = 0xD8C59E0Cu;
+    static constexpr uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
+    static constexpr uint16_t FLAG_UTF8_NAME = 0x0800;
+    static constexpr uint16_t METHOD_DEFLATE = 8;
+
+    // Reads the local file header at the current position and leaves the
+    // stream behind the member's data (as the header gives its size).
+    explicit ZtZipFileEntry(std::istream& archive);
+    ~ZtZipFileEntry() override;
+
+    unsigned getTypeID() const override;
+    bool isA(unsigned id) const override;
+    UnicodeString getTypeName() const override;
+
+    // Take CRC and sizes from the central directory or a data descriptor.
+    void setDirectoryEntry(const ZtZipDirectoryEntry& dir);
+    void setExtHeader(const ZtZipExtheaderEntry& ext);
+
+    // Loads the data when not yet loaded; false when the data lies outside
+    // the archive or cannot be read.
+    bool readCompressedData();
+    // The data as stored. newStream: a new stream with its own copy, which
+    // the caller deletes; otherwise the entry's own stream, rewound, which
+    // lives as long as the entry. Null when the data cannot be provided.
+    std::istream* getCompressedStream(bool newStream);
+    // The content: inflated for method 8, otherwise as stored. Ownership as
+    // for getCompressedStream.
+    std::istream* getUncompressedStream(bool newStream);
+
+    // The archive stream is going away (the archive that owned it is
+    // destroyed or reopened): data not loaded yet can no longer be read.
+    void detachStream();
+
+    uint16_t m_versionNeeded;
+    uint16_t m_flags;
+    uint16_t m_method;
+    uint16_t m_modTime;
+    uint16_t m_modDate;
+    uint32_t m_crc32;
+    uint32_t m_compressedSize;
+    uint32_t m_uncompressedSize;
+    uint16_t m_nameLength;
+    uint16_t m_extraLength;
+    UnicodeString m_name;
+
+private:
+    std::vector<char> m_compressedData;
+    bool m_dataLoaded;
+    bool m_dataFailed;
+    std::unique_ptr<ZtStrStream> m_rawStream;
+    std::unique_ptr<ZtInflaterStream> m_inflaterStream;
+};
+
+// A central directory header.
+class ZtZipDirectoryEntry : public ZtZipEntry {
+public:
+    // Reads the header and leaves the stream behind its name, extra field
+    // and comment.
+    explicit ZtZipDirectoryEntry(std::istream& in);
+    ~ZtZipDirectoryEntry() override;
+
+    uint16_t m_versionMadeBy;
+    uint16_t m_versionNeeded;
+    uint16_t m_flags;
+    uint16_t m_method;
+    uint16_t m_modTime;
+    uint16_t m_modDate;
+    uint32_t m_crc32;
+    uint32_t m_compressedSize;
+    uint32_t m_uncompressedSize;
+    uint16_t m_nameLength;
+    uint16_t m_extraLength;
+    uint16_t m_commentLength;
+    uint16_t m_diskNumberStart;
+    uint16_t m_internalAttributes;
+    uint32_t m_externalAttributes;
+    uint32_t m_localHeaderOffset;
+    UnicodeString m_name;
+};
+
+// The end-of-central-directory record (its comment is not read).
+class ZtZipEndDirectoryEntry : public ZtZipEntry {
+public:
+    explicit ZtZipEndDirectoryEntry(std::istream& in);
+    ~ZtZipEndDirectoryEntry() override;
+
+    uint16_t m_diskNumber;
+    uint16_t m_centralDirectoryDisk;
+    uint16_t m_entriesOnDisk;
+    uint16_t m_entriesTotal;
+    uint32_t m_centralDirectorySize;
+    uint32_t m_centralDirectoryOffset;
+    uint16_t m_commentLength;
+};
+
+// A data descriptor with its signature (one without is not recognised).
+class ZtZipExtheaderEntry : public ZtZipEntry {
+public:
+    explicit ZtZipExtheaderEntry(std::istream& in);
+    ~ZtZipExtheaderEntry() override;
+
+    uint32_t m_crc32;
+    uint32_t m_compressedSize;
+    uint32_t m_uncompressedSize;
+};
+
+class ZtZipFile {
+public:
+    ZtZipFile();
+    virtual ~ZtZipFile();
+
+    ZtZipFile(const ZtZipFile&) = delete;
+    ZtZipFile& operator=(const ZtZipFile&) = delete;
+
+    // Opens the file as a binary input stream the archive owns and reads
+    // the directory.
+    void open(const char* path);
+    // Takes in (owned when own) and reads the directory. The archive's first
+    // byte must be at the stream's current position, which should be 0:
+    // local header offsets are absolute positions.
+    void open(std::istream* in, bool own);
+
+    // Reads the directory; releases the entries read before.
+    virtual void init();
+    // A new entry constructed from the archive stream, which stands at a
+    // local file header.
+    virtual ZtPtr<ZtZipFileEntry> createZipFileEntry();
+
+    unsigned long getFileEntryCount() const { return static_cast<unsigned long>(m_entries.size()); }
+    // The first entry of exactly that name, or null; the archive keeps it.
+    ZtZipFileEntry* getFileEntry(const UnicodeString& name) const;
+    ZtZipFileEntry* getFileEntry(unsigned index) const;
+
+    // Whether the next four bytes are a local, central or end signature;
+    // the position is kept.
+    static bool isZipFile(std::istream* in);
+    static bool isZipFile(const char* path);
+
+protected:
+    std::istream* m_stream;
+    bool m_ownStream;
+    std::vector<ZtPtr<ZtZipFileEntry>> m_entries;
+    std::map<UnicodeString, ZtZipFileEntry*> m_entryMap;
+
+private:
+    void releaseEntries();
+    void addEntry(const ZtPtr<ZtZipFileEntry>& entry);
+    bool readCentralDirectory(std::streamoff start, std::streamoff end,
+                              std::vector<ZtPtr<ZtZipDirectoryEntry>>& headers);
+    void scanLocalHeaders(std::streamoff end);
+    // Positions the stream on the next data descriptor at or after the
+    // current position; false (stream cleared, position kept) when none.
+    bool findDataDescriptor(std::streamoff end);
+    // Positions the stream on the next local, central, end or descriptor
+    // signature at or after pos; false when none.
+    bool skipToSignature(std::streamoff pos, std::streamoff end);
+
+    // No descriptor signature lies at or after this position (a search
+    // already went to the end), so later searches need not run again.
+    std::streamoff m_noDescriptorFrom;
+};
+
+} // namespace ZtCommonNS
+
+#endif
