@@ -19,6 +19,7 @@
 
 #include "vyr_comm.h"
 
+#include "ZtMemStream.h"
 #include "ZtVYROStreamBuf.h"
 #include "ZtZipFile.h"
 
@@ -291,6 +292,29 @@ int main(int argc, char** argv)
             ++got;
     });
     report("ZtZipFile entry stream, byte by byte", xml.size(), tget, base);
+
+    // The memory stream that carries package parts: written once, read back.
+    std::printf("memory stream: %zu bytes in 8 KiB chunks\n", xml.size());
+    double tcopy = bestSeconds(runs, [&] {
+        // the same two copies into and out of one flat buffer
+        std::vector<char> flat(xml.begin(), xml.end());
+        size_t n = 0;
+        for (size_t i = 0; i < flat.size(); i += out.size()) {
+            size_t k = std::min(out.size(), flat.size() - i);
+            std::memcpy(out.data(), flat.data() + i, k);
+            n += k;
+        }
+        got = n + static_cast<unsigned char>(out[0]) * 0;
+    });
+    report("vector copy, then memcpy out in 64 KiB blocks", xml.size(), tcopy, 0);
+    double tmem = bestSeconds(runs, [&] {
+        ZtMemStream ms(nullptr, 8192, false);
+        ms.write(xml.data(), static_cast<std::streamsize>(xml.size()));
+        got = 0;
+        while (ms.read(out.data(), static_cast<std::streamsize>(out.size())) || ms.gcount() > 0)
+            got += static_cast<size_t>(ms.gcount());
+    });
+    report("ZtMemStream write, then read 64 KiB blocks", xml.size(), tmem, tcopy);
 
     const std::string be = toUtf16be(xml);
     std::printf("sink: %zu bytes of UTF-16BE to UTF-8 (CR LF line ends)\n", be.size());
