@@ -349,7 +349,7 @@ void ZtZipFile::open(const char* path)
 
 void ZtZipFile::open(std::istream* in, bool own)
 {
-    if (m_ownStream && m_stream) {
+    if (m_ownStream && m_stream && m_stream != in) {
         // Entries that somebody still holds must not read a deleted stream.
         for (const ZtPtr<ZtZipFileEntry>& e : m_entries)
             e->detachStream();

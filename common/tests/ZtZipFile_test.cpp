@@ -318,6 +318,13 @@ TEST(ZtZipFile, TruncatedAndCorruptArchivesFailCleanly)
     EXPECT_LT(partial.size(), 50000u);
     EXPECT_EQ(entryText(damaged, "mimetype"), "application/test");
 
+    // The archive's own stream handed in again is read again, not deleted.
+    ZtZipFile again;
+    std::istream* own = new std::istringstream(loadFixture("stored.zip"));
+    again.open(own, true);
+    again.open(own, true);
+    EXPECT_EQ(entryText(again, "a.txt"), "hello");
+
     // Not an archive at all, and nothing to open.
     ZtZipFile none;
     openBytes(none, "just some text, no archive here");
