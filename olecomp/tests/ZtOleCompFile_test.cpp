@@ -1,0 +1,456 @@
+// The compound-file reader on the committed fixtures (made by
+// fixtures/make_cfb.py and, for Office files, by LibreOffice), on files
+// damaged in memory and on large files made in memory.
+#include "ZtOleCompFile.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
+using namespace OleCompNS;
+using namespace olecomptest;
+
+namespace {
+
+struct StreamClose {
+    const ZtOleCompFile* file;
+    void operator()(ZtOleCompStream* s) const { file->OLEcloseStream(s); }
+};
+using StreamPtr = std::unique_ptr<ZtOleCompStream, StreamClose>;
+
+StreamPtr openPath(const ZtOleCompFile& f, std::vector<const char*> names)
+{
+    ZtOleDirPath path = {static_cast<int32_t>(names.size()), {nullptr, nullptr, nullptr, nullptr}};
+    for (size_t i = 0; i < names.size() && i < 4; ++i)
+        path.names[i] = names[i];
+    return StreamPtr(f.OLEopenStream(&path), StreamClose{&f});
+}
+
+std::string readAll(ZtOleCompStream& s, unsigned chunk)
+{
+    std::string out;
+    std::vector<unsigned char> buf(chunk);
+    for (;;) {
+        int n = s.OLEread(buf.data(), chunk);
+        if (n <= 0)
+            break;
+        out.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));
+    }
+    return out;
+}
+
+// ---- sound files ----------------------------------------------------------
+
+struct StreamCase {
+    const char* file;
+    std::vector<const char*> path;
+    int seed;
+    size_t size;
+};
+
+const StreamCase kStreams[] = {
+    {"basic.cfb", {"WordDocument"}, 1, 5000},
+    {"basic.cfb", {"Data"}, 2, 9000},
+    {"basic.cfb", {"Small"}, 3, 100},
+    {"basic.cfb", {"AtCutoff"}, 4, 4096},      // exactly the cutoff: regular sectors
+    {"basic.cfb", {"BelowCutoff"}, 5, 4095},   // one byte less: the mini stream
+    {"basic.cfb", {"Mini128"}, 9, 128},
+    {"basic.cfb", {"ObjectPool", "_1234", "CONTENTS"}, 6, 700},
+    {"basic.cfb", {"ObjectPool", "_1234", "\001CompObj"}, 7, 50},
+    {"shift12.cfb", {"Big"}, 11, 20000},
+    {"shift12.cfb", {"Mini"}, 12, 3000},
+    {"shift12.cfb", {"Tiny"}, 13, 10},
+    {"shift12.cfb", {"S", "Inner"}, 14, 5000},
+    {"bigendian.cfb", {"WordDocument"}, 21, 2000},
+    {"bigendian.cfb", {"Mini"}, 22, 200},
+    {"bigendian.cfb", {"Store", "Deep"}, 23, 70},
+    {"cutoff.cfb", {"A999"}, 31, 999},  // the header's cutoff of 1000 decides
+    {"cutoff.cfb", {"A1000"}, 32, 1000},
+    {"cutoff.cfb", {"A1001"}, 33, 1001},
+};
+
+TEST(ZtOleCompFile, StreamsReadExactlyInAnyChunkSize)
+{
+    for (const StreamCase& c : kStreams) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.path.back());
+        ZtOleCompFile f;
+        ASSERT_TRUE(f.OLEopen(fixture(c.file).c_str()));
+        StreamPtr s = openPath(f, c.path);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(static_cast<int>(c.size), s->GetStreamSize());
+        const std::string expected = pattern(c.seed, c.size);
+        for (unsigned chunk : {100000u, 1u, 63u, 64u, 65u, 511u, 512u, 513u, 4097u, 0x7FFFu}) {
+            SCOPED_TRACE(chunk);
+            ASSERT_EQ(0, s->OLEseek(0, 0));
+            EXPECT_EQ(expected, readAll(*s, chunk));
+            EXPECT_EQ(static_cast<int>(c.size), s->OLEtell());
+            unsigned char b;
+            EXPECT_EQ(0, s->OLEread(&b, 1)) << "a read at the end gives 0";
+        }
+    }
+}
+
+TEST(ZtOleCompFile, SeeksClampToTheStreamAndReadFromThere)
+{
+    struct Seek {
+        int offset, whence, expected;
+    };
+    const Seek seeks[] = {
+        {0, 0, 0},     {100, 0, 100},   {-5, 0, 0},      {10000, 0, 9000}, {8999, 0, 8999},
+        {10, 2, 8990}, {0, 2, 9000},    {-10, 2, 9000},  {9500, 2, 0},     {512, 0, 512},
+        {3, 3, -1},    {-1, -1, -1},
+    };
+    ZtOleCompFile f;
+    ASSERT_TRUE(f.OLEopen(fixture("basic.cfb").c_str()));
+    StreamPtr s = openPath(f, {"Data"});
+    ASSERT_TRUE(s);
+    const std::string data = pattern(2, 9000);
+    for (const Seek& k : seeks) {
+        SCOPED_TRACE(std::to_string(k.offset) + "," + std::to_string(k.whence));
+        ASSERT_EQ(1000, s->OLEseek(1000, 0));
+        ASSERT_EQ(k.expected, s->OLEseek(k.offset, k.whence));
+        if (k.expected < 0)
+            continue;
+        unsigned char buf[16];
+        int n = s->OLEread(buf, sizeof buf);
+        EXPECT_EQ(data.substr(static_cast<size_t>(k.expected), 16),
+                  std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)));
+    }
+    ASSERT_EQ(1000, s->OLEseek(1000, 0));
+    EXPECT_EQ(1500, s->OLEseek(500, 1));
+    EXPECT_EQ(1400, s->OLEseek(-100, 1));
+    EXPECT_EQ(1400, s->OLEtell());
+
+    // The end of streams that fill their last sector or mini sector.
+    for (const char* name : {"AtCutoff", "Mini128"}) {
+        StreamPtr t = openPath(f, {name});
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->GetStreamSize(), t->OLEseek(0, 2));
+        unsigned char b;
+        EXPECT_EQ(0, t->OLEread(&b, 1));
+    }
+}
+
+TEST(ZtOleCompFile, NamesPathsAndStorages)
+{
+    ZtOleCompFile f;
+    ASSERT_TRUE(f.OLEopen(fixture("basic.cfb").c_str()));
+    // The reader's own lookups ignore case.
+    EXPECT_TRUE(openPath(f, {"worddocument"}));
+    EXPECT_TRUE(openPath(f, {"OBJECTPOOL", "_1234", "contents"}));
+    EXPECT_FALSE(openPath(f, {"Missing"}));
+    EXPECT_FALSE(openPath(f, {"ObjectPool"})) << "a storage is no stream";
+    EXPECT_FALSE(openPath(f, {"ObjectPool", "Missing", "CONTENTS"}));
+    EXPECT_FALSE(openPath(f, {})) << "no name";
+    ZtOleDirPath five = {5, {"ObjectPool", "_1234", "CONTENTS", "x"}};
+    EXPECT_EQ(nullptr, f.OLEopenStream(&five));
+    EXPECT_EQ(nullptr, f.OLEopenStream(static_cast<const ZtOleDirPath*>(nullptr)));
+    EXPECT_FALSE(openPath(f, {"Empty"})) << "a stream of size 0 does not open here";
+
+    const ZtOleDirInfo* pool = f.OLEopenStorage(nullptr, "ObjectPool");
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(ZtOleDirInfo::TYPE_STORAGE, pool->type);
+    EXPECT_EQ(nullptr, f.OLEopenStorage(nullptr, "WordDocument"));
+    EXPECT_EQ(nullptr, f.OLEopenStorage(nullptr, "Nothing"));
+    const ZtOleDirInfo* obj = f.OLEopenStorage(pool, "_1234");
+    ASSERT_NE(nullptr, obj);
+    unsigned char clsid[16];
+    for (int i = 0; i < 16; ++i)
+        clsid[i] = static_cast<unsigned char>(0xA0 + i);
+    EXPECT_EQ(0, std::memcmp(clsid, obj->clsid, 16));
+    StreamPtr contents(f.OLEopenStream(obj, "Contents"), StreamClose{&f});
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(pattern(6, 700), readAll(*contents, 4096));
+    EXPECT_EQ(nullptr, f.OLEopenStream(pool, "CONTENTS")) << "only the storage's own children";
+
+    // Exact lookups tell the cases apart.
+    EXPECT_LT(f.findChild(obj, "Contents", true), 0);
+    long exact = f.findChild(obj, "CONTENTS", true);
+    ASSERT_GE(exact, 0);
+    EXPECT_EQ(exact, f.findChild(obj, "contents", false));
+    // A stream of size 0 opens where the caller allows it.
+    long empty = f.findChild(nullptr, "Empty", true);
+    ASSERT_GE(empty, 0);
+    StreamPtr e(f.openStreamAt(empty, true), StreamClose{&f});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(0, e->GetStreamSize());
+    unsigned char b;
+    EXPECT_EQ(0, e->OLEread(&b, 1));
+    EXPECT_EQ(nullptr, f.openStreamAt(f.findChild(nullptr, "ObjectPool", true), true));
+    EXPECT_EQ(nullptr, f.openStreamAt(9999, true));
+
+    std::vector<long> kids;
+    f.listChildren(nullptr, kids);
+    std::vector<std::string> names;
+    for (long k : kids) {
+        std::string n;
+        f.getDirInfo(k)->name.toUTF8String(n);
+        names.push_back(n);
+    }
+    const std::vector<std::string> expected = {
+        "Data",     "Empty",       "Small",        "Mini128",      "AtCutoff",
+        "ObjectPool", "BelowCutoff", "WordDocument", "\005SummaryInformation",
+        "\005DocumentSummaryInformation"};
+    EXPECT_EQ(expected, names) << "children in the order of the sibling tree";
+}
+
+TEST(ZtOleCompFile, BigEndianFilesAndBorrowedSources)
+{
+    std::istringstream in(readFile(fixture("bigendian.cfb")));
+    ZtKvStreamIOobj io(&in);
+    {
+        ZtOleCompFile f;
+        ASSERT_TRUE(f.OLEopen(&io));
+        EXPECT_FALSE(f.OLEopen(&io)) << "a reader is opened once";
+        const ZtOleDirInfo* root = f.getDirInfo(0);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(ZtOleDirInfo::TYPE_ROOT, root->type);
+        EXPECT_EQ(UnicodeString("Root Entry"), root->name);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(0x10 + i, root->clsid[i]);
+        StreamPtr s = openPath(f, {"Store", "Deep"});
+        ASSERT_TRUE(s);
+        EXPECT_EQ(pattern(23, 70), readAll(*s, 7));
+    }
+    EXPECT_TRUE(in.good()) << "the caller's stream outlives the reader";
+
+    ZtOleCompFile wide;
+    ASSERT_TRUE(wide.OLEopen(UnicodeString::fromUTF8(fixture("bigendian.cfb"))));
+    StreamPtr s = openPath(wide, {"WordDocument"});
+    ASSERT_TRUE(s);
+    EXPECT_EQ(pattern(21, 2000), readAll(*s, 0x7FFF));
+}
+
+TEST(ZtOleCompFile, OfficeFilesMatchAnIndependentReader)
+{
+    // manifest.txt: every stream as python3-olefile read it (size, CRC-32).
+    std::ifstream manifest(fixture("office/manifest.txt"));
+    std::string line;
+    int checked = 0;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string file, escaped, size, crc;
+        std::getline(fields, file, '\t');
+        std::getline(fields, escaped, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, crc, '\t');
+        std::string path;
+        for (size_t i = 0; i < escaped.size(); ++i) {
+            if (escaped.compare(i, 2, "\\x") == 0) {
+                path += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                path += escaped[i];
+            }
+        }
+        SCOPED_TRACE(file + " " + escaped);
+        std::vector<std::string> parts;
+        std::istringstream ps(path);
+        for (std::string p; std::getline(ps, p, '/');)
+            parts.push_back(p);
+        ZtOleCompFile f;
+        ASSERT_TRUE(f.OLEopen(fixture("office/" + file).c_str()));
+        const ZtOleDirInfo* parent = nullptr;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+            parent = f.OLEopenStorage(parent, parts[i].c_str());
+        long index = f.findChild(parent, UnicodeString::fromUTF8(parts.back()), true);
+        StreamPtr s(f.openStreamAt(index, true), StreamClose{&f});
+        ASSERT_TRUE(s);
+        std::string data = readAll(*s, 0x7FFF);
+        EXPECT_EQ(std::stoul(size), data.size());
+        uLong c = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        EXPECT_EQ(std::stoul(crc, nullptr, 16), c);
+        ++checked;
+    }
+    EXPECT_EQ(18, checked);
+}
+
+// ---- damaged files ----------------------------------------------------------
+
+void put32(std::string& s, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        s[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+uint32_t get32(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+        v = (v << 8) | static_cast<unsigned char>(s[at + k]);
+    return v;
+}
+
+bool opens(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    ZtKvStreamIOobj io(&in);
+    ZtOleCompFile f;
+    return f.OLEopen(&io);
+}
+
+TEST(ZtOleCompFile, DamagedHeadersFailTheOpen)
+{
+    const std::string good = readFile(fixture("basic.cfb"));
+    ASSERT_TRUE(opens(good));
+    const size_t dirEntry = (get32(good, 48) + 1) * 512; // the root entry
+    struct Patch {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        int bytes;
+    };
+    const Patch patches[] = {
+        {"signature", 0, 0, 1},
+        {"sector shift 8", 30, 8, 2},
+        {"sector shift 10", 30, 10, 2},
+        {"sector shift 13", 30, 13, 2},
+        {"sector shift 0xFFFF", 30, 0xFFFF, 2},
+        {"mini shift 5", 32, 5, 2},
+        {"mini shift 7", 32, 7, 2},
+        {"mini shift 9", 32, 9, 2},
+        {"FAT sectors beyond the file", 44, 0x7FFFFFFF, 4},
+        {"FAT sectors one past the file", 44, static_cast<uint32_t>(good.size() / 512), 4},
+        {"first directory sector -1", 48, 0xFFFFFFFF, 4},
+        {"first directory sector -2", 48, 0xFFFFFFFE, 4},
+        {"first directory sector past the end", 48, 0x7FFFFFF0, 4},
+        {"first MiniFAT sector -5", 60, 0xFFFFFFFB, 4},
+        {"first MiniFAT sector past the end", 60, 0x00FFFFFF, 4},
+        {"MiniFAT sectors beyond the file", 64, 0x7FFFFFFF, 4},
+        {"FAT list entry past the end", 76, 0x7FFFFFF0, 4},
+        {"FAT list entry -1", 76, 0xFFFFFFFF, 4},
+        {"directory name over 64 bytes", dirEntry + 64, 66, 2},
+    };
+    for (const Patch& p : patches) {
+        SCOPED_TRACE(p.what);
+        std::string bad = good;
+        for (int k = 0; k < p.bytes; ++k)
+            bad[p.at + k] = static_cast<char>((p.value >> (8 * k)) & 0xFF);
+        EXPECT_FALSE(opens(bad));
+    }
+    EXPECT_FALSE(opens(good.substr(0, 511)));
+    EXPECT_FALSE(opens(good.substr(0, 1024)));
+    EXPECT_FALSE(opens(""));
+    EXPECT_FALSE(opens(std::string(4096, '\0')));
+    ZtOleCompFile missing;
+    EXPECT_FALSE(missing.OLEopen((::testing::TempDir() + "no_such.cfb").c_str()));
+    ZtOleCompFile dir;
+    EXPECT_FALSE(dir.OLEopen(::testing::TempDir().c_str()));
+}
+
+TEST(ZtOleCompFile, BrokenChainsStopWithWhatWasRead)
+{
+    ZtOleCompFile f;
+    ASSERT_TRUE(f.OLEopen(fixture("fatloop.cfb").c_str()));
+    struct Broken {
+        const char* name;
+        int seed;
+        size_t size, readable;
+    };
+    const Broken cases[] = {
+        {"Loop", 41, 5000, 7 * 512},    // sector 7 leads back to sector 3
+        {"MiniLoop", 42, 300, 4 * 64},  // mini sector 4 leads back to 2
+        {"Freed", 43, 6000, 3 * 512},   // the chain meets a free sector
+        {"Good", 44, 2000, 2000},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamPtr s = openPath(f, {c.name});
+        ASSERT_TRUE(s);
+        EXPECT_EQ(static_cast<int>(c.size), s->GetStreamSize());
+        std::string got = readAll(*s, 0x7FFF);
+        EXPECT_EQ(pattern(c.seed, c.size).substr(0, c.readable), got);
+        if (c.readable < c.size) {
+            EXPECT_EQ(-1, s->OLEseek(static_cast<int>(c.size) - 1, 0));
+            EXPECT_EQ(-1, s->OLEseek(0, 2));
+            EXPECT_EQ(0, s->OLEseek(0, 0)) << "the part before the break stays readable";
+        }
+    }
+}
+
+TEST(ZtOleCompFile, DirectoryLoopsAndCyclesEndCleanly)
+{
+    ZtOleCompFile loop;
+    EXPECT_FALSE(loop.OLEopen(fixture("dirloop.cfb").c_str()));
+
+    ZtOleCompFile f;
+    ASSERT_TRUE(f.OLEopen(fixture("dircycle.cfb").c_str()));
+    for (const char* name : {"A", "B", "C"}) {
+        StreamPtr s = openPath(f, {name});
+        ASSERT_TRUE(s) << name;
+    }
+    StreamPtr a = openPath(f, {"A"});
+    EXPECT_EQ(pattern(61, 10), readAll(*a, 64));
+    EXPECT_FALSE(openPath(f, {"Missing"}));
+    EXPECT_FALSE(openPath(f, {"Self", "Self", "Self", "Missing"}));
+    const ZtOleDirInfo* self = f.OLEopenStorage(nullptr, "Self");
+    ASSERT_NE(nullptr, self);
+    EXPECT_EQ(nullptr, f.OLEopenStream(self, "Missing"));
+    std::vector<long> kids;
+    f.listChildren(nullptr, kids);
+    std::set<long> unique(kids.begin(), kids.end());
+    EXPECT_EQ(unique.size(), kids.size()) << "each entry once";
+    EXPECT_GE(kids.size(), 4u);
+    kids.clear();
+    f.listChildren(self, kids);
+    unique = std::set<long>(kids.begin(), kids.end());
+    EXPECT_EQ(unique.size(), kids.size());
+}
+
+// ---- DIFAT: more than 109 FAT sectors ----------------------------------------
+
+TEST(ZtOleCompFile, LargeFilesListTheirFatInDifatSectors)
+{
+    // 110 FAT sectors need one DIFAT sector, 240 need two (each DIFAT
+    // sector lists 127 FAT sectors and names the next DIFAT sector).
+    for (int fatSectors : {110, 240}) {
+        SCOPED_TRACE(fatSectors);
+        SparseSource src(difatFileSize(fatSectors));
+        buildDifatFile(src, fatSectors);
+        ZtOleCompFile f;
+        ASSERT_TRUE(f.OLEopen(&src));
+        StreamPtr far = openPath(f, {"Far"});
+        ASSERT_TRUE(far);
+        src.reads = 0;
+        EXPECT_EQ(pattern(91, 5000), readAll(*far, 6000));
+        // Sectors that follow each other in the file come in one read:
+        // the chain visits 3 | 0 1 2 | 7 8 9 | 4 | 6 | 5.
+        EXPECT_EQ(6, src.reads);
+        StreamPtr near = openPath(f, {"Near"});
+        ASSERT_TRUE(near);
+        src.reads = 0;
+        EXPECT_EQ(pattern(92, 4500), readAll(*near, 6000));
+        EXPECT_EQ(1, src.reads);
+    }
+}
+
+TEST(ZtOleCompFile, BrokenDifatChainsFailTheOpen)
+{
+    SparseSource looped(difatFileSize(240));
+    buildDifatFile(looped, 240, true);
+    ZtOleCompFile a;
+    EXPECT_FALSE(a.OLEopen(&looped));
+
+    SparseSource noDifat(difatFileSize(110));
+    buildDifatFile(noDifat, 110);
+    put32(noDifat.pieceAt(0), 68, 0xFFFFFFFE); // no DIFAT sector named
+    ZtOleCompFile b;
+    EXPECT_FALSE(b.OLEopen(&noDifat));
+
+    SparseSource badDifat(difatFileSize(110));
+    buildDifatFile(badDifat, 110);
+    put32(badDifat.pieceAt(0), 68, 0xFFFFFFFF);
+    ZtOleCompFile c;
+    EXPECT_FALSE(c.OLEopen(&badDifat));
+}
+
+} // namespace
