@@ -1,7 +1,7 @@
 /*
  * libvyr_comm: the runtime services every filter links: memory, files,
- * temporary names, logging, a process-wide lock, child output names and the
- * character-set converter.
+ * temporary names, logging, a process-wide lock, child output names,
+ * compound files, document properties and the character-set converter.
  *
  * Handles: files and logs are both FILE*, so a log may also be closed with
  * VYR_FileClose. Every function accepts a null handle and fails softly.
@@ -91,6 +91,64 @@ QF_EXPORT void unlockMutex(void);
 QF_EXPORT int Fen2Name(const FEN* fen, char* buf);
 QF_EXPORT int Fen2NameWithOption(const FEN* fen, char* buf, uint32_t option, uint32_t option1,
                                  int kind);
+
+/* ---- compound files ----------------------------------------------------- */
+/* Storage handles (tag_VYR_STORAGE) are opaque. Stream and storage names are
+ * UTF-8 and match exactly, case included ("Contents" is not "CONTENTS").
+ * Handles may be closed in any order: the file stays open until its last
+ * handle is closed. Every function takes a null handle and fails softly:
+ * null, 0 or -1. A handle is used by one thread at a time, together with
+ * the other handles of its file. */
+
+/* An open stream. Callers may read Number and Size. */
+typedef struct VYR_2STREAM_STRUCT {
+    void* Impl;            /* 0: the runtime's stream object */
+    int32_t Number;        /* 8: the stream's number in the file's directory */
+    int32_t Reserved[4];   /* 12 */
+    int32_t Size;          /* 28: the stream's size in bytes */
+} VYR_2STREAM_STRUCT;
+
+/* The root storage of the compound file at path; null when it cannot be
+ * opened or is no compound file. */
+QF_EXPORT tag_VYR_STORAGE* VYR_2OLEopen(const char* path);
+/* The child storage of that name; null when there is none. */
+QF_EXPORT tag_VYR_STORAGE* VYR_2OLEopenStorage(tag_VYR_STORAGE* storage, const char* name);
+/* The child stream of that name, at position 0; null when there is none.
+ * A stream of size 0 opens too. */
+QF_EXPORT VYR_2STREAM_STRUCT* VYR_2OLEopenStream(tag_VYR_STORAGE* storage, const char* name);
+/* Reads up to count bytes (any count) at the position and advances; the
+ * bytes read, 0 at the end or on failure. */
+QF_EXPORT int VYR_2OLEreadStream(VYR_2STREAM_STRUCT* stream, void* buffer, long count);
+/* whence 0 from the start, 1 from the position, 2 from the end (size +
+ * offset); a target past the end stops at the end. The new position, or -1
+ * for a target before the start, another whence or a damaged stream. */
+QF_EXPORT int VYR_2OLEseekStream(VYR_2STREAM_STRUCT* stream, long offset, int whence);
+/* Close a handle: non-zero on success, 0 for null. VYR_2OLEclose and
+ * VYR_2OLEcloseStorage are the same. */
+QF_EXPORT int VYR_2OLEcloseStream(VYR_2STREAM_STRUCT* stream);
+QF_EXPORT int VYR_2OLEcloseStorage(tag_VYR_STORAGE* storage);
+QF_EXPORT int VYR_2OLEclose(tag_VYR_STORAGE* storage);
+/* The storage's 16-byte class id as stored; non-zero on success. */
+QF_EXPORT int VYR_2OLEGetClassID(tag_VYR_STORAGE* storage, unsigned char* clsid16);
+/* The index-th child (from 0, in the order of the file's sibling tree):
+ * its name in UTF-8 into name (size bytes, NUL-terminated, cut at a
+ * character boundary) and its type (1 storage, 2 stream, other values as
+ * the file has them) into *type when given. 1 when the child exists, 0
+ * past the last one. */
+QF_EXPORT int VYR_2OLEenumChild(tag_VYR_STORAGE* storage, int index, char* name, int size,
+                                int* type);
+
+/* ---- document properties ----------------------------------------------- */
+/* Fills prop from the summary property sets of the compound file at source,
+ * each slot in ti's output set (GroupName, bBigEndian), cut at a character
+ * boundary so that it ends with its NUL inside its width. Dates
+ * (createdate, lastsavetime, lastprintdate) are UTC as "YYYY-MM-DD
+ * HH:MM:SS"; edittime is "<n> minutes". prop is zeroed first; missing
+ * properties stay empty. 0 on success (also when there are no properties),
+ * 3002 when source is no compound file, 22 when it cannot be opened, 21
+ * for a null argument. docInfo is not used. */
+QF_EXPORT int SummaryInfo(const char* source, TEXTINFO_V5* ti, VYR_PROPERTY* prop,
+                          VYR_DOCINFO* docInfo);
 
 /* ---- character-set converter ------------------------------------------- */
 
@@ -209,6 +267,9 @@ static_assert(offsetof(CCONV_DSTOPTION, LangName) == 16, "CCONV_DSTOPTION layout
 static_assert(offsetof(CCONV_DSTOPTION, LineConv) == 1040, "CCONV_DSTOPTION layout");
 static_assert(offsetof(CCONV_DSTOPTION, LineEnd) == 1044, "CCONV_DSTOPTION layout");
 static_assert(sizeof(CCONV_SRCOPTION) == 12, "CCONV_SRCOPTION layout");
+static_assert(offsetof(VYR_2STREAM_STRUCT, Number) == 8, "VYR_2STREAM_STRUCT layout");
+static_assert(offsetof(VYR_2STREAM_STRUCT, Size) == 28, "VYR_2STREAM_STRUCT layout");
+static_assert(sizeof(VYR_2STREAM_STRUCT) == 32, "VYR_2STREAM_STRUCT layout");
 #endif
 
 #endif /* VYR_COMM_H */
