@@ -403,18 +403,8 @@ int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN
                     [&](FEN* fen) { return convertChildFile(src, dst, ti, fen, cb); });
 }
 
-// The format of a document held in a storage is read from the storage's own
-// streams, which needs the compound-file functions of libvyr_comm. Until
-// they exist every storage is "cannot be opened" (4001 for the parent); the
-// routing below is complete and starts working once this probe answers.
-int probeStorage(tag_VYR_STORAGE* storage, ProbeResult* out)
-{
-    (void)storage;
-    std::memset(out, 0, sizeof *out);
-    out->format = Format::Unknown;
-    return QF_ERR_OPEN_INPUT;
-}
-
+// The document in a storage (an embedded object) is routed by the streams
+// the storage holds; an unknown one is 4000 for the parent.
 int openStorageRoute(tag_VYR_STORAGE* storage, Route* route)
 {
     ProbeResult probe;

@@ -8,6 +8,8 @@
 // as the best guess from what could be read, never in a loop.
 #include "probe.h"
 
+#include "vyr_comm.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -290,19 +293,12 @@ std::vector<std::string> rootChildren(const std::vector<DirEntry>& entries)
     return names;
 }
 
-Format probeCompound(const Input& in, const uint8_t* head, uint64_t headLen)
+// The format of a compound document from the names of the entries of its
+// storage (the root of a file, or an embedded object's storage). holdsZip
+// tells whether the named stream holds a ZIP archive; null: not looked at.
+Format classifyCompound(const std::vector<std::string>& names,
+                        const std::function<bool(const std::string&, uint64_t)>& holdsZip)
 {
-    if (headLen < 512)
-        return Format::Unknown;
-    CompoundFile cf(in, head);
-    if (!cf.valid())
-        return Format::Unknown;
-    std::vector<DirEntry> entries;
-    if (!cf.readDirectory(&entries))
-        return Format::Unknown;
-    if (entries[0].type != 5)
-        return Format::Unknown;
-    std::vector<std::string> names = rootChildren(entries);
     auto has = [&names](const char* n) {
         for (const std::string& s : names)
             if (s == n)
@@ -323,7 +319,29 @@ Format probeCompound(const Input& in, const uint8_t* head, uint64_t headLen)
             return Format::Msg;
     if (has("EncryptedPackage"))
         return Format::ProtectedOffice;
+    // An embedded package: "Package" is the package itself, "\1Ole10Native"
+    // a 4-byte length and then the data.
+    if (holdsZip && ((has("Package") && holdsZip("Package", 0)) ||
+                     (has("\001Ole10Native") && holdsZip("\001Ole10Native", 4))))
+        return Format::Zip;
     return Format::Compound;
+}
+
+Format probeCompound(const Input& in, const uint8_t* head, uint64_t headLen)
+{
+    if (headLen < 512)
+        return Format::Unknown;
+    CompoundFile cf(in, head);
+    if (!cf.valid())
+        return Format::Unknown;
+    std::vector<DirEntry> entries;
+    if (!cf.readDirectory(&entries))
+        return Format::Unknown;
+    if (entries[0].type != 5)
+        return Format::Unknown;
+    // A package stream at the root of a file makes it no ZIP file: the
+    // file stays a compound file.
+    return classifyCompound(rootChildren(entries), nullptr);
 }
 
 // ---- ZIP archives ---------------------------------------------------------
@@ -682,6 +700,40 @@ const FormatRow* lookupFormat(Format format)
         if (row.format == format)
             return &row;
     return &kFormats[0];
+}
+
+int probeStorage(tag_VYR_STORAGE* storage, ProbeResult* out)
+{
+    if (!out)
+        return QF_ERR_ARGUMENT;
+    std::memset(out, 0, sizeof *out);
+    out->format = Format::Unknown;
+    if (!storage)
+        return QF_ERR_OPEN_INPUT;
+    std::vector<std::string> names;
+    char name[256];
+    for (int i = 0; i < static_cast<int>(kMaxDirectoryEntries) &&
+                    VYR_2OLEenumChild(storage, i, name, sizeof name, nullptr);
+         ++i)
+        names.push_back(name);
+    auto holdsZip = [storage](const std::string& stream, uint64_t at) {
+        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, stream.c_str());
+        if (!s)
+            return false;
+        uint8_t b[8];
+        int got = VYR_2OLEreadStream(s, b, sizeof b);
+        VYR_2OLEcloseStream(s);
+        return got >= 0 && static_cast<uint64_t>(got) >= at + 4 &&
+               std::memcmp(b + at, "PK\x03\x04", 4) == 0;
+    };
+    Format f = classifyCompound(names, holdsZip);
+    out->format = f;
+    copyText(out->docFormat, sizeof out->docFormat, lookupFormat(f)->docFormat);
+    // An embedded package waits for the filters of its contents; a storage
+    // without any known stream is of no known format.
+    if (f == Format::Zip || f == Format::Compound)
+        return QF_ERR_NO_FILTER;
+    return QF_OK;
 }
 
 int probeFile(const char* path, ProbeResult* out)

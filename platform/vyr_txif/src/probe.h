@@ -62,6 +62,14 @@ struct ProbeResult {
 // readable regular file; QF_ERR_ARGUMENT: null argument.
 int probeFile(const char* path, ProbeResult* out);
 
+// Probes the document held in a storage of an open compound file (an
+// embedded object) by the streams the storage holds, with the rules the file
+// probe applies to a compound file's root. 0: recognised as a format with a
+// row; QF_ERR_NO_FILTER: not recognised (also a storage whose package stream
+// holds a ZIP archive, which no filter takes yet); QF_ERR_OPEN_INPUT: no
+// storage; QF_ERR_ARGUMENT: null result.
+int probeStorage(tag_VYR_STORAGE* storage, ProbeResult* out);
+
 // Bounds of the probe, shared with its tests.
 constexpr uint64_t kHeadBytes = 8192;          // window read from the start of every file
 constexpr uint64_t kSignatureWindow = 1024;    // "%PDF-" and HTML tags must start within it

@@ -408,11 +408,9 @@ TEST(Embedding, RecursionEntriesCalledByAFilter)
     EXPECT_EQ("", refused.str());
     fen.NestLevel = 0;
 
-    // Storages cannot be probed yet: every storage is "cannot be opened".
-    auto* storage = reinterpret_cast<tag_VYR_STORAGE*>(&fen);
+    // No storage: the object cannot be opened (storage_test.cpp routes real ones).
     EXPECT_EQ(QF_CHILD_OPEN, VYR_GetOleTextWithErrCallback(nullptr, stdout, &ti, &fen, nullptr));
-    EXPECT_EQ(QF_CHILD_OPEN, VYR_GetOleTextWithErrCallback(storage, nullptr, &ti, &fen, nullptr));
-    EXPECT_EQ(QF_CHILD_OPEN, VYR_GetOleTextStreamWithErrCallback(storage, &os, &ti, &fen, nullptr));
+    EXPECT_EQ(QF_CHILD_OPEN, VYR_GetOleTextStreamWithErrCallback(nullptr, &os, &ti, &fen, nullptr));
 
     // Bad arguments come back as child codes too.
     EXPECT_EQ(QF_CHILD_OPEN,

@@ -12,6 +12,15 @@
 //   PAGES n         the document has n pages (page entries)
 //   TITLE x, AUTHOR y   property slots (property entries)
 //   FILLPROPS       fill the whole property record with 'x', no NUL anywhere
+//   TAG             write "tag=<the filter's tag>"
+//   EMBEDOLE name   hand the child storage of that name (of the compound
+//                   file or storage being read) to the dispatcher as an
+//                   embedded object, then write "embedole=<status>"
+//
+// Built with QF_TESTPLUGIN_TAG it stands in for the Word, Excel or PowerPoint
+// filter (libvyr_txdoc.so, ...): its input may then also be a compound file,
+// or a storage handed to its storage entries, whose script is the content of
+// the stream "WordDocument", "Workbook", "Book" or "PowerPoint Document".
 //
 // It follows the protocol where the dispatcher relies on it: an empty input
 // gives 3003, a failure removes the output except after 3005, Option 0x400000
@@ -19,6 +28,9 @@
 // its FEN, and a child entry reports its failure with qf_ReportError.
 #include "vyr_protocol.h"
 #include "vyr_txif.h"
+#ifndef QF_TESTPLUGIN_MINIMAL
+#include "vyr_comm.h"
+#endif
 
 #include <cinttypes>
 #include <cstdio>
@@ -32,8 +44,10 @@
 
 namespace {
 
-#ifdef QF_TESTPLUGIN_MINIMAL
+#if defined(QF_TESTPLUGIN_MINIMAL)
 const char kTag[] = "html";
+#elif defined(QF_TESTPLUGIN_TAG)
+const char kTag[] = QF_TESTPLUGIN_TAG;
 #else
 const char kTag[] = "text";
 #endif
@@ -52,6 +66,37 @@ bool readLines(const char* src, std::vector<std::string>* lines, bool* empty)
     }
     return true;
 }
+
+#ifndef QF_TESTPLUGIN_MINIMAL
+void splitLines(const std::string& text, std::vector<std::string>* lines)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines->push_back(line);
+    }
+}
+
+// The script of a document held in a compound file or storage.
+bool readStorageScript(tag_VYR_STORAGE* storage, std::vector<std::string>* lines, bool* empty)
+{
+    for (const char* name : {"WordDocument", "Workbook", "Book", "PowerPoint Document"}) {
+        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, name);
+        if (!s)
+            continue;
+        std::string text(static_cast<size_t>(s->Size), '\0');
+        int n = text.empty() ? 0 : VYR_2OLEreadStream(s, &text[0], s->Size);
+        VYR_2OLEcloseStream(s);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        *empty = text.empty();
+        splitLines(text, lines);
+        return true;
+    }
+    return false;
+}
+#endif
 
 bool command(const std::string& line, const char* name, std::string* arg)
 {
@@ -72,6 +117,9 @@ struct Call {
     OleErrCallback cb = nullptr;
     const char* password = nullptr;  // null: the entry takes no password
     int* page = nullptr;
+    tag_VYR_STORAGE* storage = nullptr; // the compound file or storage being read
+    bool ownsStorage = false;
+    FILE* parentOut = nullptr;          // storage entries: the parent's open output
 
     FEN ownFen;
     FILE* out = nullptr;
@@ -154,6 +202,32 @@ int embed(Call& c, const std::string& path)
     return r;
 }
 
+#ifndef QF_TESTPLUGIN_MINIMAL
+int embedOle(Call& c, const std::string& name)
+{
+    FEN* fen = fenOf(c);
+    fen->OutBytes = c.count;
+    tag_VYR_STORAGE* sub = c.storage ? VYR_2OLEopenStorage(c.storage, name.c_str()) : nullptr;
+    int r;
+    if (c.os) {
+        r = VYR_GetOleTextStreamWithErrCallback(sub, c.os, c.ti, fen, c.cb);
+    } else {
+        r = VYR_GetOleTextWithErrCallback(sub, c.out, c.ti, fen, c.cb);
+    }
+    VYR_2OLEcloseStorage(sub);
+    QF_OPTIONS o;
+    qf_DecodeOptions(c.ti->Option, &o);
+    if (o.ContinueParent)
+        c.count = fen->OutBytes;
+    else if (c.out)
+        c.count = static_cast<int64_t>(std::ftell(c.out));
+    ++fen->EmbedIndex;
+    c.lastChild = r;
+    emit(c, "embedole=" + std::to_string(r) + "\n");
+    return r;
+}
+#endif
+
 // Runs the script of the text entries; the output is open.
 int runScript(Call& c, const std::vector<std::string>& lines)
 {
@@ -170,8 +244,14 @@ int runScript(Call& c, const std::vector<std::string>& lines)
             emit(c, arg + "\n");
         } else if (command(line, "RECORDS", &arg)) {
             emit(c, records(c));
+        } else if (command(line, "TAG", &arg)) {
+            emit(c, std::string("tag=") + kTag + "\n");
         } else if (command(line, "EMBED", &arg)) {
             embed(c, arg);
+#ifndef QF_TESTPLUGIN_MINIMAL
+        } else if (command(line, "EMBEDOLE", &arg)) {
+            embedOle(c, arg);
+#endif
         }
     }
     if (c.limitHit)
@@ -188,15 +268,45 @@ int pagesOf(const std::vector<std::string>& lines)
     return 1;
 }
 
+// Reads the script: from the storage of a storage entry, from a compound
+// file, or from a plain file.
+int readScript(Call& c, std::vector<std::string>* lines, bool* empty)
+{
+#ifndef QF_TESTPLUGIN_MINIMAL
+    if (!c.storage && c.src) {
+        c.storage = VYR_2OLEopen(c.src);
+        c.ownsStorage = c.storage != nullptr;
+    }
+    if (c.storage)
+        return readStorageScript(c.storage, lines, empty) ? QF_OK : QF_ERR_FORMAT;
+#endif
+    if (!c.src || !readLines(c.src, lines, empty))
+        return QF_ERR_OPEN_INPUT;
+    return QF_OK;
+}
+
+struct StorageCloser {
+    Call& c;
+    ~StorageCloser()
+    {
+#ifndef QF_TESTPLUGIN_MINIMAL
+        if (c.ownsStorage)
+            VYR_2OLEclose(c.storage);
+#endif
+    }
+};
+
 // The common body of every text entry.
 int convert(Call& c)
 {
     std::vector<std::string> lines;
     bool empty = false;
-    if (!c.src || !c.ti || !c.di)
+    if ((!c.src && !c.storage) || !c.ti || !c.di)
         return QF_ERR_ARGUMENT;
-    if (!readLines(c.src, &lines, &empty))
-        return QF_ERR_OPEN_INPUT;
+    StorageCloser closer{c};
+    int read = readScript(c, &lines, &empty);
+    if (read != QF_OK)
+        return read;
     if (empty)
         return QF_ERR_NO_TEXT;
     std::memset(&c.ownFen, 0, sizeof c.ownFen);
@@ -215,7 +325,9 @@ int convert(Call& c)
         if (wanted < 0 || wanted > pages)
             return QF_ERR_FORMAT;
     }
-    if (!c.os) {
+    if (c.parentOut) {
+        c.out = c.parentOut; // a storage entry appends to its parent's output
+    } else if (!c.os) {
         c.out = std::fopen(c.dst, "wb");
         if (!c.out)
             return QF_ERR_OPEN_OUTPUT;
@@ -224,7 +336,9 @@ int convert(Call& c)
     if (c.page)
         emit(c, "page " + std::to_string(wanted) + "\n");
     st = runScript(c, lines);
-    if (c.out) {
+    if (c.out && c.parentOut) {
+        c.out = nullptr;
+    } else if (c.out) {
         if (std::fclose(c.out) != 0 && (st == QF_OK || st == QF_ERR_LIMIT))
             st = QF_ERR_OPEN_OUTPUT;
         c.out = nullptr;
@@ -315,6 +429,28 @@ QF_EXPORT int GetText5WithErrCallback(const char* src, const char* dst, TEXTINFO
     Call c;
     c.src = src, c.dst = dst, c.ti = ti, c.di = di, c.cb = cb, c.fen = fen;
     return dst && fen ? convertAsChild(c) : QF_ERR_ARGUMENT;
+}
+
+QF_EXPORT int GetText2WithErrCallback(tag_VYR_STORAGE* storage, FILE* parentOut,
+                                      TEXTINFO_V5* ti, VYR_DOCINFO* di, FEN* fen,
+                                      OleErrCallback cb)
+{
+    Call c;
+    c.storage = storage, c.parentOut = parentOut, c.ti = ti, c.di = di, c.cb = cb, c.fen = fen;
+    if (!storage || !fen)
+        return QF_ERR_ARGUMENT;
+    if (!parentOut)
+        return QF_ERR_OPEN_OUTPUT;
+    return convertAsChild(c);
+}
+
+QF_EXPORT int GetText2StreamWithErrCallback(tag_VYR_STORAGE* storage, std::ostream* os,
+                                            TEXTINFO_V5* ti, VYR_DOCINFO* di, FEN* fen,
+                                            OleErrCallback cb)
+{
+    Call c;
+    c.storage = storage, c.os = os, c.ti = ti, c.di = di, c.cb = cb, c.fen = fen;
+    return storage && os && fen ? convertAsChild(c) : QF_ERR_ARGUMENT;
 }
 
 QF_EXPORT int GetPageTextWithErrCallback(const char* src, const char* dst, TEXTINFO_V5* ti,
