@@ -81,7 +81,9 @@ bool ZtKvFileIOobj::Open()
     if (isOpen())
         return true;
     const bool write = (flags & FLAG_WRITE) != 0;
-    const int oflags = (write ? (O_RDWR | O_CREAT) : O_RDONLY) | O_CLOEXEC;
+    // O_NONBLOCK keeps a FIFO named as a document from blocking the open;
+    // it changes nothing for regular files.
+    const int oflags = (write ? (O_RDWR | O_CREAT) : (O_RDONLY | O_NONBLOCK)) | O_CLOEXEC;
     if (path) {
         fd = ::open(path, oflags, 0600);
     } else if (!widePath.isEmpty()) {

@@ -29,6 +29,16 @@ int openDescriptors()
     return n;
 }
 
+void expectFifoReadsNothing(const std::string& fifo)
+{
+    ZtKvFileIOobj io(fifo.c_str(), "rb");
+    if (io.Open()) {
+        EXPECT_EQ(0, io.getSize());
+        char b[4];
+        EXPECT_LE(io.Read(b, 4), 0);
+    }
+}
+
 TEST(ZtKvFileIOobj, ReadsAFileAndMeasuresIt)
 {
     std::string path = tempPath("kvio_read.bin");
@@ -68,6 +78,13 @@ TEST(ZtKvFileIOobj, RefusesDirectoriesAndMissingFilesWithoutLeakingADescriptor)
     ZtKvFileIOobj empty(UnicodeString(), "rb");
     EXPECT_FALSE(empty.Open());
     EXPECT_EQ(before, openDescriptors());
+
+    // A FIFO without a writer neither blocks the open nor reads as a file.
+    std::string fifo = tempPath("kvio_fifo");
+    unlink(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    expectFifoReadsNothing(fifo);
+    unlink(fifo.c_str());
 }
 
 TEST(ZtKvFileIOobj, WritingOverwritesFromTheStartAndKeepsTheTail)
