@@ -147,13 +147,37 @@ public:
     static bool isFileExists(const char* path);
 };
 
-// Parameters of the HTTP client's streams. Only the process-wide user agent
-// exists so far; the per-stream fields come with the client.
+// Parameters of one HTTP client stream (ZtUriStream). The default
+// constructor copies the process-wide defaults, which the URI layer's
+// static settings write. Time-outs are in milliseconds; a value of 0 or
+// less (or "not set") means the built-in default: 30 s to connect, 60 s for
+// the response head as a whole and for each read of the body.
 class ZtUriStreamParam
 {
 public:
-    // Set by the HTTP settings; freed by ZtUri::cleanup.
+    static constexpr int NOT_SET = static_cast<int>(0x80000000u);
+    static constexpr int DEFAULT_CONNECT_TIMEOUT = 30000;
+    static constexpr int DEFAULT_READ_TIMEOUT = 60000;
+
+    ZtUriStreamParam();
+
+    UnicodeString m_userAgent; // empty: the built-in default
+    int m_connectTimeout;
+    // Carried along for callers that set them; the client makes one
+    // connection attempt per request.
+    int m_connectRetries;
+    int m_connectBackoff;
+    // Stop at the successful response without reading its content headers.
+    bool m_redirectCheckOnly;
+    bool m_reservedFlag;
+    int m_readTimeout;
+
+    // Set by the HTTP settings; s_userAgent is freed by ZtUri::cleanup.
     static UnicodeString* s_userAgent;
+    static int s_connectTimeout;
+    static int s_connectRetries;
+    static int s_connectBackoff;
+    static int s_readTimeout;
 };
 
 } // namespace ZtCommonNS

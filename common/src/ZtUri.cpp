@@ -11,8 +11,6 @@
 
 namespace ZtCommonNS {
 
-UnicodeString* ZtUriStreamParam::s_userAgent = nullptr;
-
 namespace {
 
 bool isAsciiLetter(int c)
