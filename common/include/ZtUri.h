@@ -1,10 +1,24 @@
 #ifndef ZTURI_H
 #define ZTURI_H
 
+#include <cstdint>
+#include <iosfwd>
+
 #include "ZtCommon.h"
 #include "ZtName.h"
 
 namespace ZtCommonNS {
+
+// Supplied by an application that serves resources itself. resolve hands
+// the resource's bytes to write (any number of calls, with the context it
+// was given) and answers non-zero when it supplied the resource.
+class ZtUriReferenceResolver2
+{
+public:
+    virtual ~ZtUriReferenceResolver2();
+    virtual int resolve(const UChar* uri, int (*write)(int length, const char* data, void* context),
+                        void* context) = 0;
+};
 
 // A URI held as one text; every query examines the text again. Scheme,
 // authority, path, query and fragment are never stored apart. Resolution is
@@ -21,6 +35,25 @@ public:
         URISTR_CSS_URI = 2,  // a style-sheet value: url(...) and quotes removed, then a URI
         URISTR_CSS_PATH = 3, // as 2, then a local path or URI
         URISTR_AUTO = 4      // a local path when such a file exists, else a URI
+    };
+
+    // What a resource reports about itself, and what the caller asks of an
+    // HTTP request. The constructor gives empty texts, -1 in the four
+    // numbers and no flags.
+    struct ContentInfo {
+        static constexpr uint32_t CI_UPDATE_URI = 0x1; // a redirected URI takes the final URI
+
+        ContentInfo();
+
+        UnicodeString contentType;     // out: media type without parameters
+        UnicodeString charset;         // out: charset of the HTTP Content-Type
+        UnicodeString contentLanguage; // out
+        int32_t contentLength;         // out: -1 when not known
+        UnicodeString referer;         // in: sent when not empty
+        int32_t connectTimeout;        // in: milliseconds; 0 or less: the default
+        int32_t connectRetries;        // in: kept when 0 or more
+        int32_t connectBackoff;        // in: kept when 0 or more
+        uint32_t flags;                // in
     };
 
     ZtUri() {}
@@ -91,11 +124,75 @@ public:
     // Appends separator unless the text ends with it; returns a copy.
     static UnicodeString toDirectory(UnicodeString& text, UChar separator);
 
+    // ---- Stream access ------------------------------------------------------
+    //
+    // Opening follows the scheme: an installed resolver first, then local
+    // files (regular files only), "data:", "jar:" (ZIP members, nested
+    // archives too) and "http:" (https is refused). These open what they
+    // are given; deciding whether a document may name a resource is the
+    // caller's business.
+
+    // A new stream the caller deletes, or null. message receives the HTTP
+    // client's status or failure text for http and https URIs.
+    std::istream* getIStream(ContentInfo* info, UnicodeString* message) const;
+    // The resolver step alone.
+    std::istream* getStreamFromResolver() const;
+    // Installs the resolver (null removes it); returns the previous one.
+    static ZtUriReferenceResolver2* setUriReferenceResolver2(ZtUriReferenceResolver2* resolver);
+    // New file streams on the local path of a "file:" or scheme-less URI,
+    // or null.
+    std::ostream* getOStream(bool truncate) const;
+    std::fstream* getFStream() const;
+    // gzip-decoding streams of the local file, or of in (rewound, not owned).
+    std::istream* getGzipStream() const;
+    static std::istream* getGzipStream(std::istream& in);
+    // Whether the resource, or in from its start, begins with the gzip
+    // signature.
+    bool isGzip() const;
+    static bool isGzip(std::istream& in);
+    // Replaces an http URI by where it redirects (remembered process-wide);
+    // true when the text changed.
+    bool checkRedirection();
+
+    // ---- Process-wide HTTP settings (set them before streams are opened
+    // from several threads) ----------------------------------------------------
+
+    static void setUserAgent(const UnicodeString& userAgent);
+    static const UnicodeString& getUserAgent();
+    static void setInternetConnectTimeout(int milliseconds);
+    static void setInternetConnectRetries(int retries);
+    static void setInternetConnectBackoff(int backoff);
+    static void setInternetReadTimeout(int milliseconds);
     // Frees the HTTP client's process-wide user-agent text.
     static void cleanup();
 
-    UnicodeString m_uri;
+    // ---- Shared modules ---------------------------------------------------------
+
+    // moduleName in the directory named by the environment variable envName
+    // (when that names an existing file or directory), else in "./"; a
+    // name ending in ".so" without such a variable is taken as it is.
+    static ZtUri getModuleUri(const char* reserved, const char* moduleName, const char* envName);
+    void* loadLibrary() const;
+    static void* getProcAddress(void* module, const char* name);
+    static void freeLibrary(void* module);
+
+    // getIStream with CI_UPDATE_URI and checkRedirection change it.
+    mutable UnicodeString m_uri;
+
+    static ZtUriReferenceResolver2* s_resolver2;
+
+private:
+    std::istream* openStream(ContentInfo* info, UnicodeString* message, int depth) const;
+    std::istream* openJar(ContentInfo* info, UnicodeString* message, int depth) const;
+    std::istream* openHttp(ContentInfo* info, UnicodeString* message) const;
 };
+
+// Records that from redirects to "to" (an empty "to": does not redirect);
+// the first answer recorded for a URI stays.
+void insertRedirectedUri(const UnicodeString& from, const UnicodeString& to);
+// The write callback handed to a resolver: appends length bytes to the
+// ZtMemStream given as context; the number of bytes taken.
+int read_data_to_stream(int length, const char* data, void* context);
 
 // Text algorithms of URIs; static functions only.
 class ZtUriSub
