@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 #include "vyr_comm.h"
 
 #include "ZtString.h"
+#include "ZtUri.h"
 #include "ZtUtil.h"
 #include "ZtVYRInternal.h"
 #include "ZtVYROStreamBuf.h"
@@ -227,14 +227,14 @@ bool ZtVYRIStream::detectEncoding(std::istream* in, UnicodeString& name, bool& b
 
 bool ZtVYRIStream::detectEncoding(const char* path, UnicodeString& name, bool& bigEndian)
 {
-    // A local file only, for now; opening any URI (stream access by
-    // scheme) takes its place once that layer is in the library.
+    // A path or any URI the stream access opens (file, data:, jar:, http:).
     if (!path)
         return false;
-    std::ifstream in(path, std::ios_base::in | std::ios_base::binary);
-    if (!in.is_open())
+    ZtUri uri(UnicodeString::fromUTF8(path), ZtUri::URISTR_AUTO);
+    std::unique_ptr<std::istream> in(uri.getIStream(nullptr, nullptr));
+    if (!in)
         return false;
-    return detectEncoding(&in, name, bigEndian);
+    return detectEncoding(in.get(), name, bigEndian);
 }
 
 void ZtVYRIStream::setVYRTablePath(const UnicodeString& path)

@@ -173,6 +173,16 @@ TEST(ZtVYRIStream, DetectsTheEncodingOfSamples)
     EXPECT_TRUE(ZtVYRIStream::detectEncoding(f.path(), name, bigEndian));
     EXPECT_EQ(name, UnicodeString(u"EUC-JP"));
     EXPECT_FALSE(ZtVYRIStream::detectEncoding("/nonexistent/file", name, bigEndian));
+    // Any URI the stream access opens: a file: URI, a data: URI.
+    name.remove();
+    EXPECT_TRUE(ZtVYRIStream::detectEncoding((std::string("file://") + f.path()).c_str(), name, bigEndian));
+    EXPECT_EQ(name, UnicodeString(u"EUC-JP"));
+    bigEndian = false;
+    EXPECT_TRUE(ZtVYRIStream::detectEncoding("data:;base64,/v8AYQBi", name, bigEndian));
+    EXPECT_EQ(name, UnicodeString(u"UTF-16"));
+    EXPECT_TRUE(bigEndian);
+    EXPECT_FALSE(ZtVYRIStream::detectEncoding("data:,", name, bigEndian));
+    EXPECT_FALSE(ZtVYRIStream::detectEncoding(static_cast<const char*>(nullptr), name, bigEndian));
 }
 
 TEST(ZtVYRIStream, NullCharsetOpensTheDetectedSet)
