@@ -11,6 +11,10 @@
 
 #include <unicode/unistr.h>
 
+namespace ZtCommonNS {
+class ZtUri;
+}
+
 #include <cstdint>
 #include <istream>
 #include <unordered_set>
@@ -116,6 +120,14 @@ public:
     static OLEDOCUMENT_TYPE detectOLEDocument(std::istream& in);
     static OLEDOCUMENT_TYPE detectOLEDocument(ZtKvIOobj* io);
     static OLEDOCUMENT_TYPE detectOLEDocument(const char* path);
+    // The same for any URI the stream access opens (0 when it does not open).
+    static OLEDOCUMENT_TYPE detectOLEDocument(const ZtCommonNS::ZtUri& uri);
+
+    // Whether the input starts with the compound-file signature: at least 512
+    // bytes can be read and the first 8 are the magic. The stream form
+    // consumes those 512 bytes; the URI form opens and deletes its stream.
+    static bool isOLEUri(std::istream& in);
+    static bool isOLEUri(const ZtCommonNS::ZtUri& uri);
 
     // ---- the directory, for callers that walk it ---------------------------
 

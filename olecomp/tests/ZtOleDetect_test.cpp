@@ -1,6 +1,8 @@
 // Classifying compound files by their streams, and the stream buffer.
 #include "ZtOleCompFile.h"
 #include "ZtOleStreamBuf.h"
+#include "ZtUri.h"
+#include "ZtUtil.h"
 
 #include "fixtures.h"
 
@@ -59,6 +61,54 @@ TEST(DetectOLEDocument, ReadsACallersStreamWhereverItStands)
     EXPECT_EQ(OLEDOC_EXCEL, ZtOleCompFile::detectOLEDocument(in));
     ZtKvFileIOobj io(fixture("office/sample.ppt").c_str(), "rb");
     EXPECT_EQ(OLEDOC_POWERPOINT, ZtOleCompFile::detectOLEDocument(&io));
+}
+
+// The URI forms open their input through the stream access, so a compound
+// file inside a data: URI or behind a file path classifies alike.
+TEST(DetectOLEDocument, UrisOfEverySchemeTheStreamAccessOpens)
+{
+    using ZtCommonNS::ZtUri;
+    std::string xls = readFile(fixture("office/sample.xls"));
+    std::istringstream raw(xls);
+    UnicodeString data = UnicodeString("data:application/octet-stream;base64,") +
+                         ZtCommonNS::ZtUtil::encodeBase64(raw, static_cast<int>(xls.size()));
+    struct Case {
+        UnicodeString uri;
+        OLEDOCUMENT_TYPE type;
+        bool ole;
+    };
+    const Case cases[] = {
+        {UnicodeString::fromUTF8(fixture("office/sample.doc")), OLEDOC_WORD, true},
+        {data, OLEDOC_EXCEL, true},
+        {UnicodeString::fromUTF8(fixture("make_cfb.py")), OLEDOC_NONE, false},
+        {UnicodeString::fromUTF8(fixture("no_such_file")), OLEDOC_NONE, false},
+        {"https://example.invalid/a.doc", OLEDOC_NONE, false},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        c.uri.toUTF8String(text);
+        SCOPED_TRACE(text.substr(0, 80));
+        ZtUri uri(c.uri, ZtUri::URISTR_AUTO);
+        EXPECT_EQ(c.type, ZtOleCompFile::detectOLEDocument(uri));
+        EXPECT_EQ(c.ole, ZtOleCompFile::isOLEUri(uri));
+    }
+}
+
+TEST(IsOLEUri, NeedsTheSignatureAndAWholeHeader)
+{
+    std::string doc = readFile(fixture("office/sample.doc"));
+    std::istringstream whole(doc);
+    EXPECT_TRUE(ZtOleCompFile::isOLEUri(whole));
+    EXPECT_EQ(512, whole.tellg()); // the header is consumed
+    std::istringstream short511(doc.substr(0, 511));
+    EXPECT_FALSE(ZtOleCompFile::isOLEUri(short511));
+    std::string flipped = doc.substr(0, 512);
+    flipped[7] = 0;
+    std::istringstream bad(flipped);
+    EXPECT_FALSE(ZtOleCompFile::isOLEUri(bad));
+    std::istringstream atEnd(doc);
+    atEnd.setstate(std::ios::eofbit);
+    EXPECT_FALSE(ZtOleCompFile::isOLEUri(atEnd));
 }
 
 std::string drain(std::streambuf& buf)
