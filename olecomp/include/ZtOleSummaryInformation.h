@@ -139,6 +139,8 @@ class OLECOMP_API ZtOlePropertySet {
 public:
     ZtOlePropertySet() {}
     // Missing properties, or a set that cannot be parsed, leave them empty.
+    // Errors a decrypting file raises while the stream is opened (a wrong
+    // password, damaged encryption data) are not caught here.
     void init(ZtOleCompFile* file);
 
     const UnicodeString& getTitle() const { return title; }

@@ -477,18 +477,18 @@ int ZtOleSummaryInformation::getPropertyValue(unsigned id, ZtOlePropertyValue& v
 
 void ZtOlePropertySet::init(ZtOleCompFile* file)
 {
-    try {
-        ZtOleSummaryInformation si;
-        if (si.initSummaryInformation(file) <= 0)
-            return;
-        UnicodeString* slots[] = {&title, &subject, &author, &keywords};
-        for (unsigned id = 2; id <= 5; ++id) {
-            ZtValue v;
-            if (si.getProperty(id, v) > 0)
-                *slots[id - 2] = v.toString();
-        }
-    } catch (...) {
-        // nothing is reported: the properties stay as far as they were read
+    // What the file raises while opening the stream reaches the caller: a
+    // decrypting file throws for a wrong password or unusable encryption
+    // data, and its callers tell those apart; the plain reader throws
+    // nothing. A missing or damaged set leaves the values empty.
+    ZtOleSummaryInformation si;
+    if (si.initSummaryInformation(file) <= 0)
+        return;
+    UnicodeString* slots[] = {&title, &subject, &author, &keywords};
+    for (unsigned id = 2; id <= 5; ++id) {
+        ZtValue v;
+        if (si.getProperty(id, v) > 0)
+            *slots[id - 2] = v.toString();
     }
 }
 
