@@ -482,8 +482,9 @@ MsOleCompError::ErrorCode XlsDecryptor::checkFILEPASS(XlsBiffRecord& record,
     if (record.getType() != XlsBiffRecord::REC_FILEPASS)
         return MsOleCompError::NOT_ENCRYPTED;
     if (out) {
-        out->reset(XlsDecryptRecord::getDecryptRecord(record));
-        (*out)->parseCryptoInfo(record);
+        std::unique_ptr<XlsDecryptRecord> made(XlsDecryptRecord::getDecryptRecord(record));
+        made->parseCryptoInfo(record);
+        *out = std::move(made);
     }
     return MsOleCompError::NO_ERROR;
 }
