@@ -21,7 +21,8 @@ namespace MsOleCompNS {
 using icu::UnicodeString;
 using OleCompNS::ZtOleCompStream;
 
-class OLECOMP_API MSORecParseContext {
+class OLECOMP_API MSORecParseContext
+{
 public:
     MSORecParseContext(ZtOleCompStream* stream, int offset);
     MSORecParseContext(const MSORecParseContext& other);
@@ -58,7 +59,8 @@ private:
     int32_t dataLength;
 };
 
-class OLECOMP_API MSORecordHeader {
+class OLECOMP_API MSORecordHeader
+{
 public:
     MSORecordHeader(unsigned short recType = 0, unsigned short recVer = 0,
                     unsigned short recInstance = 0, uint32_t recLen = 0);
@@ -70,7 +72,10 @@ public:
     void decode(const unsigned char* bytes);
 
     unsigned short getRecVer() const { return static_cast<unsigned short>(verInstance >> 12); }
-    unsigned short getRecInstance() const { return static_cast<unsigned short>(verInstance & 0x0FFF); }
+    unsigned short getRecInstance() const
+    {
+        return static_cast<unsigned short>(verInstance & 0x0FFF);
+    }
     unsigned short getRecType() const { return recType; }
     uint32_t getRecLen() const { return recLen; }
     bool isContainer() const { return getRecVer() == 0xF; }
@@ -81,7 +86,8 @@ private:
     uint32_t recLen;
 };
 
-class OLECOMP_API MSORecord {
+class OLECOMP_API MSORecord
+{
 public:
     explicit MSORecord(const MSORecordHeader& header = MSORecordHeader());
     MSORecord(const MSORecord& other);
@@ -103,7 +109,8 @@ protected:
 };
 
 // Text dumps of records, for diagnostics only.
-class OLECOMP_API DumpUtil {
+class OLECOMP_API DumpUtil
+{
 public:
     explicit DumpUtil(std::ostream* out, int level = 0);
 

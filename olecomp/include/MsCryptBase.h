@@ -18,12 +18,14 @@ using icu::UnicodeString;
 
 // A digest over byte strings built from the inputs of the key derivations.
 // Each call uses a fresh context: the object keeps nothing between calls.
-class OLECOMP_API ZtCryptHash {
+class OLECOMP_API ZtCryptHash
+{
 public:
     explicit ZtCryptHash(int size) : hashSize(size) {}
     virtual ~ZtCryptHash();
 
-    virtual std::vector<unsigned char> ComputeHash(const std::vector<unsigned char>& data) const = 0;
+    virtual std::vector<unsigned char>
+    ComputeHash(const std::vector<unsigned char>& data) const = 0;
 
     // The text as UTF-16LE code units, no terminator.
     std::vector<unsigned char> ComputeHash(const UnicodeString& text) const;
@@ -45,21 +47,24 @@ protected:
     int32_t hashSize;
 };
 
-class OLECOMP_API ZtCryptHashMD5 : public ZtCryptHash {
+class OLECOMP_API ZtCryptHashMD5 : public ZtCryptHash
+{
 public:
     ZtCryptHashMD5() : ZtCryptHash(16) {}
     using ZtCryptHash::ComputeHash;
     std::vector<unsigned char> ComputeHash(const std::vector<unsigned char>& data) const override;
 };
 
-class OLECOMP_API ZtCryptHashSHA1 : public ZtCryptHash {
+class OLECOMP_API ZtCryptHashSHA1 : public ZtCryptHash
+{
 public:
     ZtCryptHashSHA1() : ZtCryptHash(20) {}
     using ZtCryptHash::ComputeHash;
     std::vector<unsigned char> ComputeHash(const std::vector<unsigned char>& data) const override;
 };
 
-class OLECOMP_API ZtCryptHashSHA512 : public ZtCryptHash {
+class OLECOMP_API ZtCryptHashSHA512 : public ZtCryptHash
+{
 public:
     ZtCryptHashSHA512() : ZtCryptHash(64) {}
     using ZtCryptHash::ComputeHash;
@@ -95,7 +100,8 @@ struct OLECOMP_API VerifierInfo {
 };
 
 // The interface of every password method.
-class OLECOMP_API AbsCipher {
+class OLECOMP_API AbsCipher
+{
 public:
     enum CipherType : int32_t {
         XOR_METHOD1 = 0,

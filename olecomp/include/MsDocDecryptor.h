@@ -40,7 +40,8 @@ enum WORD_DIRTYPE : int32_t {
 // and what follows it up to the first encrypted byte).
 constexpr int kDocPlainFibSize = 68;
 
-class OLECOMP_API DocDecryptStream {
+class OLECOMP_API DocDecryptStream
+{
 public:
     DocDecryptStream() : lKey(0) {}
     virtual ~DocDecryptStream();
@@ -71,7 +72,8 @@ private:
     DocDecryptStream& operator=(const DocDecryptStream&) = delete;
 };
 
-class OLECOMP_API DocDecryptStreamXOR : public DocDecryptStream {
+class OLECOMP_API DocDecryptStreamXOR : public DocDecryptStream
+{
 public:
     AbsCipher* getCipher() override { return &cipher; }
     VerifierInfo* parseCryptoInfo(ZtOleCompStream* tableStream) override;
@@ -83,7 +85,8 @@ private:
     DocXor cipher;
 };
 
-class OLECOMP_API DocDecryptStreamRC4 : public DocDecryptStream {
+class OLECOMP_API DocDecryptStreamRC4 : public DocDecryptStream
+{
 public:
     void decryptStreamToStream(ZtOleCompStream* in, MsOleBufferdStream* out,
                                WORD_DIRTYPE type) override;
@@ -93,7 +96,8 @@ protected:
     virtual RC4Common* rc4() = 0;
 };
 
-class OLECOMP_API DocDecryptStreamRC4_40bit : public DocDecryptStreamRC4 {
+class OLECOMP_API DocDecryptStreamRC4_40bit : public DocDecryptStreamRC4
+{
 public:
     AbsCipher* getCipher() override { return &cipher; }
     VerifierInfo* parseCryptoInfo(ZtOleCompStream* tableStream) override;
@@ -106,7 +110,8 @@ private:
     RC4_40bit_EncryptionHeader header;
 };
 
-class OLECOMP_API DocDecryptStreamRC4_CryptoAPI : public DocDecryptStreamRC4 {
+class OLECOMP_API DocDecryptStreamRC4_CryptoAPI : public DocDecryptStreamRC4
+{
 public:
     AbsCipher* getCipher() override { return &cipher; }
     VerifierInfo* parseCryptoInfo(ZtOleCompStream* tableStream) override;
@@ -125,7 +130,8 @@ private:
     EncryptedSummaryDecryptor summaryDecryptor;
 };
 
-class OLECOMP_API DocDecryptor : public AbsDecryptor {
+class OLECOMP_API DocDecryptor : public AbsDecryptor
+{
 public:
     explicit DocDecryptor(MsOleCompFile* file);
     ~DocDecryptor() override;

@@ -24,7 +24,8 @@ struct OLECOMP_API StreamDescriptor {
     bool valid; // the entry was read whole
 };
 
-class OLECOMP_API EncryptedSummaryDecryptor {
+class OLECOMP_API EncryptedSummaryDecryptor
+{
 public:
     EncryptedSummaryDecryptor();
     EncryptedSummaryDecryptor(MsOleCompFile* file, MSO_DIRTYPE kind,

@@ -17,7 +17,8 @@ namespace MsOleCompNS {
 
 using icu::UnicodeString;
 
-class OLECOMP_API MsOleCompError {
+class OLECOMP_API MsOleCompError
+{
 public:
     enum ErrorCode : int32_t {
         NO_ERROR = 0,

@@ -39,24 +39,23 @@ class MsOleCompFile;
 // Stream kinds of the encrypted formats, by their stored names.
 enum MSO_DIRTYPE : int32_t {
     MSO_DIR_UNKNOWN = 0,
-    MSO_DIR_ENCRYPTED_SUMMARY = 1,         // "EncryptedSummary"
-    MSO_DIR_SUMMARY_INFORMATION = 2,       // "\005SummaryInformation"
-    MSO_DIR_DOC_SUMMARY_INFORMATION = 3,   // "\005DocumentSummaryInformation"
-    MSO_DIR_CURRENT_USER = 4,              // "Current User"
-    MSO_DIR_PP97_DUALSTORAGE = 5,          // "PP97_DUALSTORAGE"
-    MSO_DIR_POWERPOINT_DOCUMENT = 6,       // "PowerPoint Document"
-    MSO_DIR_PICTURES = 7,                  // "Pictures"
-    MSO_DIR_ENCRYPTION = 8,                // "encryption"
-    MSO_DIR_WORKBOOK = 9                   // "Workbook"
+    MSO_DIR_ENCRYPTED_SUMMARY = 1,       // "EncryptedSummary"
+    MSO_DIR_SUMMARY_INFORMATION = 2,     // "\005SummaryInformation"
+    MSO_DIR_DOC_SUMMARY_INFORMATION = 3, // "\005DocumentSummaryInformation"
+    MSO_DIR_CURRENT_USER = 4,            // "Current User"
+    MSO_DIR_PP97_DUALSTORAGE = 5,        // "PP97_DUALSTORAGE"
+    MSO_DIR_POWERPOINT_DOCUMENT = 6,     // "PowerPoint Document"
+    MSO_DIR_PICTURES = 7,                // "Pictures"
+    MSO_DIR_ENCRYPTION = 8,              // "encryption"
+    MSO_DIR_WORKBOOK = 9                 // "Workbook"
 };
 
 // The RC4 CryptoAPI EncryptionHeader.
 struct OLECOMP_API CryptoAPI_EncryptionHeader {
     CryptoAPI_EncryptionHeader()
-        : Flags(0), SizeExtra(0), AlgID(0), AlgIDHash(0), KeySize(0), ProviderType(0),
-          Reserved1(0), Reserved2(0)
-    {
-    }
+        : Flags(0), SizeExtra(0), AlgID(0), AlgIDHash(0), KeySize(0), ProviderType(0), Reserved1(0),
+          Reserved2(0)
+    {}
     uint32_t Flags;
     uint32_t SizeExtra;
     uint32_t AlgID;
@@ -73,7 +72,8 @@ struct OLECOMP_API CryptoAPI_EncryptionVerifier : RC4VerifierData {};
 // Salt, encrypted verifier and encrypted verifier hash, 16 bytes each.
 struct OLECOMP_API RC4_40bit_EncryptionHeader : RC4VerifierData {};
 
-class OLECOMP_API MsOleCompUtil {
+class OLECOMP_API MsOleCompUtil
+{
 public:
     // The kind of an exact (case-sensitive) stream name, 0 when none.
     static MSO_DIRTYPE getDirType(const char* name);
@@ -98,7 +98,8 @@ public:
 };
 
 // The interface of the three decryptors.
-class OLECOMP_API AbsDecryptor {
+class OLECOMP_API AbsDecryptor
+{
 public:
     explicit AbsDecryptor(MsOleCompFile* f) : file(f) {}
     virtual ~AbsDecryptor();
@@ -118,7 +119,8 @@ private:
     AbsDecryptor& operator=(const AbsDecryptor&) = delete;
 };
 
-class OLECOMP_API MsOleCompStream : public ZtOleCompStream {
+class OLECOMP_API MsOleCompStream : public ZtOleCompStream
+{
 public:
     explicit MsOleCompStream(const MsOleCompFile* file);
     ~MsOleCompStream() override;
@@ -127,7 +129,8 @@ public:
 // A stream that is no chain of the file: position and size of its own.
 // Every subclass reports its real size (the filters measure streams with
 // GetStreamSize).
-class OLECOMP_API MsOleDecryptStream : public MsOleCompStream {
+class OLECOMP_API MsOleDecryptStream : public MsOleCompStream
+{
 public:
     MsOleDecryptStream();
     ~MsOleDecryptStream() override;
@@ -142,7 +145,8 @@ public:
 };
 
 // A whole decrypted stream held in memory.
-class OLECOMP_API MsOleBufferdStream : public MsOleDecryptStream {
+class OLECOMP_API MsOleBufferdStream : public MsOleDecryptStream
+{
 public:
     MsOleBufferdStream();
     explicit MsOleBufferdStream(std::vector<unsigned char> bytes);
@@ -159,7 +163,8 @@ private:
     std::vector<unsigned char> data;
 };
 
-class OLECOMP_API MsOleCompFile : public ZtOleCompFile {
+class OLECOMP_API MsOleCompFile : public ZtOleCompFile
+{
 public:
     // Any type other than Word and PowerPoint gets the Excel decryptor.
     explicit MsOleCompFile(MsFileType type);

@@ -17,7 +17,8 @@ class PptDecryptor;
 // The password a presentation is encrypted with when its author gave none.
 extern const char* const kPptDefaultPassword;
 
-class OLECOMP_API PptDecryptor : public AbsDecryptor {
+class OLECOMP_API PptDecryptor : public AbsDecryptor
+{
 public:
     explicit PptDecryptor(MsOleCompFile* file);
     ~PptDecryptor() override;
@@ -51,7 +52,8 @@ private:
 };
 
 // Reads and decrypts record headers of an encrypted stream.
-class OLECOMP_API PptEncryptedRecord : public MSORecord {
+class OLECOMP_API PptEncryptedRecord : public MSORecord
+{
 public:
     PptEncryptedRecord(const PptDecryptor* decryptor, ZtOleCompStream* source);
     bool parseHeader(int persistId, MSORecordHeader& header, unsigned char* raw);
@@ -66,7 +68,8 @@ private:
 
 // A decrypted view of a stream, tiled into extents that are plain or
 // decrypted with one persist id's key from their first byte.
-class OLECOMP_API PptConvertExtentStream : public MsOleDecryptStream {
+class OLECOMP_API PptConvertExtentStream : public MsOleDecryptStream
+{
 public:
     PptConvertExtentStream();
     ~PptConvertExtentStream() override;
@@ -79,8 +82,8 @@ public:
     virtual bool parse();
     virtual bool getExtentConvInfo(int64_t position, PptExtentCnvInf& out) const = 0;
     virtual void setConvertInfoSet(const PptExtentCnvInf& extent, const MSORecordHeader& header);
-    virtual void convertExtentData(const unsigned char* in, unsigned char* out, unsigned long length,
-                                   const PptExtentCnvInf& extent);
+    virtual void convertExtentData(const unsigned char* in, unsigned char* out,
+                                   unsigned long length, const PptExtentCnvInf& extent);
 
     const PptExtentSet& getStreamExtents() const { return streamExtents; }
 
@@ -93,7 +96,8 @@ protected:
     std::vector<unsigned char> currentData;
 };
 
-class OLECOMP_API PptDecryptCurrentUserStream : public PptConvertExtentStream {
+class OLECOMP_API PptDecryptCurrentUserStream : public PptConvertExtentStream
+{
 public:
     using PptConvertExtentStream::parse;
     bool parse() override;
@@ -102,13 +106,15 @@ public:
                            const PptExtentCnvInf& extent) override;
 };
 
-class OLECOMP_API PptDecryptDocumentStream : public PptConvertExtentStream {
+class OLECOMP_API PptDecryptDocumentStream : public PptConvertExtentStream
+{
 public:
     using PptConvertExtentStream::parse;
     bool getExtentConvInfo(int64_t position, PptExtentCnvInf& out) const override;
 };
 
-class OLECOMP_API PptDecryptPicturesStream : public PptConvertExtentStream {
+class OLECOMP_API PptDecryptPicturesStream : public PptConvertExtentStream
+{
 public:
     using PptConvertExtentStream::parse;
     bool getExtentConvInfo(int64_t position, PptExtentCnvInf& out) const override;

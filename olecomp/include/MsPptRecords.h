@@ -16,7 +16,8 @@
 
 namespace MsOleCompNS {
 
-class OLECOMP_API PptRecord : public MSORecord {
+class OLECOMP_API PptRecord : public MSORecord
+{
 public:
     explicit PptRecord(const MSORecordHeader& h) : MSORecord(h) {}
     virtual void dump(DumpUtil& out) const;
@@ -27,7 +28,8 @@ protected:
     [[noreturn]] void fail() const;
 };
 
-class OLECOMP_API PptCurrentUserAtom : public PptRecord {
+class OLECOMP_API PptCurrentUserAtom : public PptRecord
+{
 public:
     static constexpr uint32_t m_headerToken = 0xE391C05F;
     static constexpr uint32_t m_headerToken_Encrypt = 0xF3D1C4DF;
@@ -54,7 +56,8 @@ private:
     bool allowEncryptedToken;
 };
 
-class OLECOMP_API PptUserEditAtom : public PptRecord {
+class OLECOMP_API PptUserEditAtom : public PptRecord
+{
 public:
     PptUserEditAtom();
     PptUserEditAtom(bool readEncryptSession, unsigned short recType = 0x0FF5,
@@ -79,7 +82,8 @@ private:
     bool readEncryptSession;
 };
 
-class OLECOMP_API PptPersistDirectory : public PptRecord {
+class OLECOMP_API PptPersistDirectory : public PptRecord
+{
 public:
     PptPersistDirectory();
 
@@ -99,7 +103,8 @@ private:
     std::map<int, uint32_t> entries;
 };
 
-class OLECOMP_API PptCryptSession10Container : public PptRecord {
+class OLECOMP_API PptCryptSession10Container : public PptRecord
+{
 public:
     PptCryptSession10Container();
 
@@ -136,19 +141,22 @@ struct OLECOMP_API PptExtentCnvInf {
 
 typedef std::set<PptExtentCnvInf> PptExtentSet;
 
-class OLECOMP_API PptUtil {
+class OLECOMP_API PptUtil
+{
 public:
     static bool getCurrentUser(MsOleCompFile* file, PptCurrentUserAtom& atom, bool& inDualStorage);
     // The edit chain from offset: the newest atom into lastEdit, every
     // directory merged into directory (the newest offset of an id wins).
     // An edit already visited ends the chain.
-    static bool getPersistDirectory(ZtOleCompStream* stream, PptUserEditAtom& lastEdit, int64_t offset,
-                                    PptPersistDirectory& directory, PptExtentSet* extents);
+    static bool getPersistDirectory(ZtOleCompStream* stream, PptUserEditAtom& lastEdit,
+                                    int64_t offset, PptPersistDirectory& directory,
+                                    PptExtentSet* extents);
     static bool parseRecord(ZtOleCompStream* stream, MSORecord& record, int64_t offset,
                             PptExtentSet* extents, MSORecParseContext* context, bool skipContainer);
 };
 
-class OLECOMP_API PptEncInfo {
+class OLECOMP_API PptEncInfo
+{
 public:
     PptEncInfo() : isEncrypted(false), keySize(0) {}
 

@@ -8,7 +8,8 @@
 
 namespace MsOleCompNS {
 
-class OLECOMP_API RC4Common : public AbsCipher {
+class OLECOMP_API RC4Common : public AbsCipher
+{
 public:
     ~RC4Common() override;
 
@@ -16,8 +17,8 @@ public:
     MsOleCompError::ErrorCode verifyPassword(const UnicodeString& password,
                                              const VerifierInfo* info) const override;
     // A fresh RC4 key stream from the first byte given.
-    void decrypt(const unsigned char* in, unsigned char* out, int length,
-                 const unsigned char* key, int keyLength) const override;
+    void decrypt(const unsigned char* in, unsigned char* out, int length, const unsigned char* key,
+                 int keyLength) const override;
     void decrypt(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
                  const std::vector<unsigned char>& key) const override;
 
@@ -41,7 +42,8 @@ protected:
     int32_t keySize; // bits
 };
 
-class OLECOMP_API RC4_40bit : public RC4Common {
+class OLECOMP_API RC4_40bit : public RC4Common
+{
 public:
     RC4_40bit();
     std::vector<unsigned char> GeneratePreKey(const UnicodeString& password,
@@ -52,7 +54,8 @@ protected:
     size_t verifierHashLength(const VerifierInfo* info) const override;
 };
 
-class OLECOMP_API RC4CryptoAPI : public RC4Common {
+class OLECOMP_API RC4CryptoAPI : public RC4Common
+{
 public:
     RC4CryptoAPI();
     explicit RC4CryptoAPI(int keySizeBits);

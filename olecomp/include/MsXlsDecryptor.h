@@ -21,7 +21,8 @@ extern const char* const kXlsDefaultPassword;
 
 // Records of a BIFF8 stream read through a buffer. Offsets given to the
 // accessors count from the record start, header included.
-class OLECOMP_API XlsBiffRecord {
+class OLECOMP_API XlsBiffRecord
+{
 public:
     enum {
         BUFFER_SIZE = 20480,
@@ -80,12 +81,14 @@ private:
 };
 
 // The decrypted workbook.
-class OLECOMP_API XlsOleCompStream : public MsOleBufferdStream {
+class OLECOMP_API XlsOleCompStream : public MsOleBufferdStream
+{
 public:
     XlsOleCompStream() {}
 };
 
-class OLECOMP_API XlsDecryptRecord {
+class OLECOMP_API XlsDecryptRecord
+{
 public:
     XlsDecryptRecord() {}
     virtual ~XlsDecryptRecord();
@@ -119,7 +122,8 @@ private:
     XlsDecryptRecord& operator=(const XlsDecryptRecord&) = delete;
 };
 
-class OLECOMP_API XlsDecryptRecordXOR : public XlsDecryptRecord {
+class OLECOMP_API XlsDecryptRecordXOR : public XlsDecryptRecord
+{
 public:
     void setup(ZtOleCompStream* source, const UnicodeString& password,
                std::vector<unsigned char>& out) override;
@@ -133,7 +137,8 @@ private:
     std::vector<unsigned char> key;
 };
 
-class OLECOMP_API XlsDecryptRecordRC4 : public XlsDecryptRecord {
+class OLECOMP_API XlsDecryptRecordRC4 : public XlsDecryptRecord
+{
 public:
     void setup(ZtOleCompStream* source, const UnicodeString& password,
                std::vector<unsigned char>& out) override;
@@ -142,7 +147,8 @@ protected:
     virtual RC4Common* rc4() = 0;
 };
 
-class OLECOMP_API XlsDecryptRecordRC4_40bit : public XlsDecryptRecordRC4 {
+class OLECOMP_API XlsDecryptRecordRC4_40bit : public XlsDecryptRecordRC4
+{
 public:
     AbsCipher* getCipher() override { return &cipher; }
     VerifierInfo* parseCryptoInfo(const XlsBiffRecord& filepass) override;
@@ -155,7 +161,8 @@ private:
     RC4_40bit_EncryptionHeader header;
 };
 
-class OLECOMP_API XlsDecryptRecordRC4_CryptoAPI : public XlsDecryptRecordRC4 {
+class OLECOMP_API XlsDecryptRecordRC4_CryptoAPI : public XlsDecryptRecordRC4
+{
 public:
     XlsDecryptRecordRC4_CryptoAPI() : flags(0), keySize(40) {}
     AbsCipher* getCipher() override { return &cipher; }
@@ -177,7 +184,8 @@ private:
     EncryptedSummaryDecryptor summary;
 };
 
-class OLECOMP_API XlsDecryptor : public AbsDecryptor {
+class OLECOMP_API XlsDecryptor : public AbsDecryptor
+{
 public:
     explicit XlsDecryptor(MsOleCompFile* file) : AbsDecryptor(file) {}
 

@@ -18,7 +18,8 @@ constexpr int DOC_XOR_VALID_PASSWORD_LEN = 15;
 // An empty password has no key, verifier or array of its own: its key and
 // verifier are 0 and its array is 16 zero bytes (decrypting with it leaves
 // the data as it is); the ciphers refuse it as a wrong password.
-class OLECOMP_API XorMethod1 {
+class OLECOMP_API XorMethod1
+{
 public:
     static uint16_t createPasswordVerifier_Method1(const unsigned char* password, int length);
     static uint16_t createXorKey_Method1(const unsigned char* password, int length);
@@ -45,7 +46,8 @@ public:
     static const uint16_t XorMatrix[105];
 };
 
-class OLECOMP_API XorMethod2 {
+class OLECOMP_API XorMethod2
+{
 public:
     // Key in the high half, method-1 verifier in the low half.
     static uint32_t createPasswordVerifier_Method2(const unsigned char* password, int length);
@@ -67,14 +69,15 @@ public:
 };
 
 // Excel: method 1 over the low bytes of the password's code units.
-class OLECOMP_API XlsXor : public AbsCipher {
+class OLECOMP_API XlsXor : public AbsCipher
+{
 public:
     XlsXor() {}
     // 204, 200, 7 or 0.
     MsOleCompError::ErrorCode verifyPassword(const UnicodeString& password,
                                              const VerifierInfo* info) const override;
-    void decrypt(const unsigned char* in, unsigned char* out, int length,
-                 const unsigned char* key, int keyLength) const override;
+    void decrypt(const unsigned char* in, unsigned char* out, int length, const unsigned char* key,
+                 int keyLength) const override;
     void decrypt(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
                  const std::vector<unsigned char>& key) const override;
     // key: the password bytes; index: the array position of the first byte
@@ -93,14 +96,15 @@ public:
 
 // Word: method 2 over the low byte of each code unit, or its high byte when
 // the low byte is 0.
-class OLECOMP_API DocXor : public AbsCipher {
+class OLECOMP_API DocXor : public AbsCipher
+{
 public:
     DocXor() {}
     // 205, 201, 7 or 0.
     MsOleCompError::ErrorCode verifyPassword(const UnicodeString& password,
                                              const VerifierInfo* info) const override;
-    void decrypt(const unsigned char* in, unsigned char* out, int length,
-                 const unsigned char* key, int keyLength) const override;
+    void decrypt(const unsigned char* in, unsigned char* out, int length, const unsigned char* key,
+                 int keyLength) const override;
     void decrypt(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
                  const std::vector<unsigned char>& key) const override;
     // index is taken modulo 16.

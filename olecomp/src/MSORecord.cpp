@@ -142,8 +142,7 @@ MSORecordHeader::MSORecordHeader(unsigned short type, unsigned short ver, unsign
                                  uint32_t len)
     : verInstance(static_cast<uint16_t>(((ver & 0xF) << 12) | (instance & 0x0FFF))), recType(type),
       recLen(len)
-{
-}
+{}
 
 void MSORecordHeader::decode(const unsigned char* b)
 {
@@ -151,7 +150,8 @@ void MSORecordHeader::decode(const unsigned char* b)
     unsigned instance = ((b[0] >> 4) | (b[1] << 4)) & 0x0FFF;
     verInstance = static_cast<uint16_t>((ver << 12) | instance);
     recType = static_cast<uint16_t>(b[2] | (b[3] << 8));
-    recLen = uint32_t(b[4]) | (uint32_t(b[5]) << 8) | (uint32_t(b[6]) << 16) | (uint32_t(b[7]) << 24);
+    recLen =
+        uint32_t(b[4]) | (uint32_t(b[5]) << 8) | (uint32_t(b[6]) << 16) | (uint32_t(b[7]) << 24);
 }
 
 int MSORecordHeader::parse(MSORecParseContext* context)
@@ -287,14 +287,20 @@ void DumpUtil::putNumber(uint64_t magnitude, bool negative, bool hex, int width)
     *out << digits;
 }
 
-void DumpUtil::putByte(unsigned char v, bool hex) { putNumber(v, false, hex, 0); }
+void DumpUtil::putByte(unsigned char v, bool hex)
+{
+    putNumber(v, false, hex, 0);
+}
 
 void DumpUtil::putByte(char v, bool hex)
 {
     putByte(static_cast<unsigned char>(v), hex);
 }
 
-void DumpUtil::putWord(unsigned short v, bool hex) { putNumber(v, false, hex, 0); }
+void DumpUtil::putWord(unsigned short v, bool hex)
+{
+    putNumber(v, false, hex, 0);
+}
 
 void DumpUtil::putWord(short v, bool hex)
 {
@@ -304,7 +310,10 @@ void DumpUtil::putWord(short v, bool hex)
         putNumber(v < 0 ? uint64_t(-int64_t(v)) : uint64_t(v), v < 0, false, 0);
 }
 
-void DumpUtil::putLong(unsigned v, bool hex, int width) { putNumber(v, false, hex, width); }
+void DumpUtil::putLong(unsigned v, bool hex, int width)
+{
+    putNumber(v, false, hex, width);
+}
 
 void DumpUtil::putLong(int v, bool hex, int width)
 {

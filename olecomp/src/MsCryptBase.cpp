@@ -74,7 +74,8 @@ std::vector<unsigned char> ZtCryptHashMD5::ComputeHash(const std::vector<unsigne
     return out;
 }
 
-std::vector<unsigned char> ZtCryptHashSHA1::ComputeHash(const std::vector<unsigned char>& data) const
+std::vector<unsigned char>
+ZtCryptHashSHA1::ComputeHash(const std::vector<unsigned char>& data) const
 {
     std::vector<unsigned char> out(static_cast<size_t>(hashSize));
     ZtCommonNS::SHA1_CTX ctx;

@@ -30,8 +30,7 @@ struct StreamCloser {
 EncryptedSummaryDecryptor::EncryptedSummaryDecryptor()
     : file(nullptr), path{0, {nullptr, nullptr, nullptr, nullptr}}, cipher(nullptr),
       StreamDescriptorArrayOffset(0), StreamDescriptorArraySize(0)
-{
-}
+{}
 
 EncryptedSummaryDecryptor::EncryptedSummaryDecryptor(MsOleCompFile* f, MSO_DIRTYPE kind,
                                                      const std::vector<unsigned char>& key,
@@ -91,9 +90,8 @@ bool EncryptedSummaryDecryptor::parse()
         static_cast<int64_t>(StreamDescriptorArrayOffset))
         return false;
     std::vector<unsigned char> array(StreamDescriptorArraySize);
-    if (!array.empty() &&
-        s.stream->OLEread(array.data(), StreamDescriptorArraySize) !=
-            static_cast<int>(StreamDescriptorArraySize))
+    if (!array.empty() && s.stream->OLEread(array.data(), StreamDescriptorArraySize) !=
+                              static_cast<int>(StreamDescriptorArraySize))
         return false;
     cipher->decrypt(array, array, key0);
 
@@ -118,7 +116,8 @@ bool EncryptedSummaryDecryptor::parse()
         d.isStream = (e[11] & 0x01) != 0;
         const int64_t nameBytes = arraySize - pos - kEntryFixedSize;
         const bool ended = MsOleCompUtil::getString(
-            e + kEntryFixedSize, static_cast<int>(std::min<int64_t>(nameBytes, 0x7FFFFFFF)), d.name);
+            e + kEntryFixedSize, static_cast<int>(std::min<int64_t>(nameBytes, 0x7FFFFFFF)),
+            d.name);
         pos += kEntryFixedSize + 2 * int64_t(nameSize) + 2;
         if (!ended)
             continue;
@@ -155,8 +154,7 @@ MsOleBufferdStream* EncryptedSummaryDecryptor::decryptStorage(const ZtOleDirPath
 {
     if (p.count < 1 || p.count > 4 || !p.names[p.count - 1])
         return nullptr;
-    return decryptStreamDesccriptor(
-        getDescriptor(UnicodeString::fromUTF8(p.names[p.count - 1])));
+    return decryptStreamDesccriptor(getDescriptor(UnicodeString::fromUTF8(p.names[p.count - 1])));
 }
 
 MsOleBufferdStream* EncryptedSummaryDecryptor::decryptStreamDesccriptor(const StreamDescriptor* d)
@@ -173,8 +171,7 @@ MsOleBufferdStream* EncryptedSummaryDecryptor::decryptStreamDesccriptor(const St
     if (s.stream->OLEseek(static_cast<int>(d->offset), 0) != static_cast<int64_t>(d->offset))
         return nullptr;
     std::vector<unsigned char> bytes(d->size);
-    if (!bytes.empty() &&
-        s.stream->OLEread(bytes.data(), d->size) != static_cast<int>(d->size))
+    if (!bytes.empty() && s.stream->OLEread(bytes.data(), d->size) != static_cast<int>(d->size))
         return nullptr;
     std::unique_ptr<MsOleBufferdStream> out(new MsOleBufferdStream);
     cipher->decrypt(bytes, out->getData(), generateKey(d->block));

@@ -59,8 +59,7 @@ const char* knownMessage(MsOleCompError::ErrorCode code)
 MsOleCompError::MsOleCompError(ErrorCode c, const UnicodeString& a1, const UnicodeString& a2,
                                const UnicodeString& a3, const UnicodeString& a4)
     : code(c), message(makeErrorMessage(c, a1, a2, a3, a4)), detail(a1)
-{
-}
+{}
 
 UnicodeString MsOleCompError::makeErrorMessage(ErrorCode code, const UnicodeString&,
                                                const UnicodeString&, const UnicodeString&,

@@ -39,15 +39,14 @@ void putLE32(unsigned char* p, uint32_t v)
 
 PptDecryptor::PptDecryptor(MsOleCompFile* f)
     : AbsDecryptor(f), initialised(false), summaryParsed(false)
-{
-}
+{}
 
 PptDecryptor::~PptDecryptor() {}
 
 bool PptDecryptor::isEncryptedSummary() const
 {
-    ZtOleDirPath p = {1, {MsOleCompUtil::getDirName(MSO_DIR_ENCRYPTED_SUMMARY), nullptr, nullptr,
-                          nullptr}};
+    ZtOleDirPath p = {
+        1, {MsOleCompUtil::getDirName(MSO_DIR_ENCRYPTED_SUMMARY), nullptr, nullptr, nullptr}};
     return file->hasPlainStream(&p);
 }
 
@@ -167,8 +166,7 @@ ZtOleCompStream* PptDecryptor::decryptStream(const ZtOleDirPath* path)
 
 PptEncryptedRecord::PptEncryptedRecord(const PptDecryptor* d, ZtOleCompStream* s)
     : decryptor(d), source(s)
-{
-}
+{}
 
 bool PptEncryptedRecord::parseHeader(int persistId, MSORecordHeader& h, unsigned char* raw)
 {
@@ -192,8 +190,7 @@ bool PptEncryptedRecord::parseHeader(const std::vector<unsigned char>& key, MSOR
 
 PptConvertExtentStream::PptConvertExtentStream()
     : decryptor(nullptr), source(nullptr), currentStart(-1), currentEnd(-1)
-{
-}
+{}
 
 PptConvertExtentStream::~PptConvertExtentStream()
 {
@@ -309,9 +306,8 @@ bool PptDecryptCurrentUserStream::parse()
     if (source->OLEseek(kCurrentUserTokenOffset, 0) != kCurrentUserTokenOffset ||
         source->OLEread(token, 4) != 4)
         return false;
-    const uint32_t value =
-        uint32_t(token[0]) | (uint32_t(token[1]) << 8) | (uint32_t(token[2]) << 16) |
-        (uint32_t(token[3]) << 24);
+    const uint32_t value = uint32_t(token[0]) | (uint32_t(token[1]) << 8) |
+                           (uint32_t(token[2]) << 16) | (uint32_t(token[3]) << 24);
     if (value == PptCurrentUserAtom::m_headerToken) {
         streamExtents.insert(PptExtentCnvInf(0, size, -1));
         return true;

@@ -50,15 +50,13 @@ void PptRecord::dump(DumpUtil& out) const
 PptCurrentUserAtom::PptCurrentUserAtom()
     : PptRecord(MSORecordHeader(0x0FF6)), size(0), headerToken(0), offsetToCurrentEdit(0),
       lenUserName(0), docFileVersion(0), allowEncryptedToken(false)
-{
-}
+{}
 
 PptCurrentUserAtom::PptCurrentUserAtom(bool allow, unsigned short type, unsigned short ver,
                                        unsigned short instance, uint32_t len)
     : PptRecord(MSORecordHeader(type, ver, instance, len)), size(0), headerToken(0),
       offsetToCurrentEdit(0), lenUserName(0), docFileVersion(0), allowEncryptedToken(allow)
-{
-}
+{}
 
 bool PptCurrentUserAtom::isValidHeaderToken(bool allowEncrypted) const
 {
@@ -98,8 +96,7 @@ PptUserEditAtom::PptUserEditAtom(bool readSession, unsigned short type, unsigned
     : PptRecord(MSORecordHeader(type, ver, instance, len)), lastSlideIdRef(0), version(0),
       offsetLastEdit(0), offsetPersistDirectory(0), docPersistIdRef(0), persistIdSeed(0),
       lastView(0), encryptSessionPersistIdRef(kNoEncryptSession), readEncryptSession(readSession)
-{
-}
+{}
 
 int PptUserEditAtom::parse(MSORecParseContext* context)
 {
@@ -182,8 +179,7 @@ void PptPersistDirectory::dump(DumpUtil& out) const
 
 PptCryptSession10Container::PptCryptSession10Container()
     : PptRecord(MSORecordHeader(0x2F14, 0xF)), versionInfo(0), flags(0), headerSize(0), keySize(0)
-{
-}
+{}
 
 int PptCryptSession10Container::parse(MSORecParseContext* context)
 {
@@ -289,7 +285,8 @@ bool PptUtil::getPersistDirectory(ZtOleCompStream* stream, PptUserEditAtom& last
     }
     if (extents) {
         for (const auto& e : directory.getEntries()) {
-            const int id = e.first == static_cast<int>(lastEdit.encryptSessionPersistIdRef) ? -1 : e.first;
+            const int id =
+                e.first == static_cast<int>(lastEdit.encryptSessionPersistIdRef) ? -1 : e.first;
             extents->insert(PptExtentCnvInf(e.second, -1, id));
         }
     }
@@ -306,8 +303,9 @@ bool PptEncInfo::parse(MsOleCompFile* file, PptExtentSet* extents)
     if (!file || !PptUtil::getCurrentUser(file, atom, dual))
         return false;
     const char* doc = MsOleCompUtil::getDirName(MSO_DIR_POWERPOINT_DOCUMENT);
-    ZtOleDirPath path = dual ? ZtOleDirPath{2, {MsOleCompUtil::getDirName(MSO_DIR_PP97_DUALSTORAGE),
-                                                doc, nullptr, nullptr}}
+    ZtOleDirPath path = dual ? ZtOleDirPath{2,
+                                            {MsOleCompUtil::getDirName(MSO_DIR_PP97_DUALSTORAGE),
+                                             doc, nullptr, nullptr}}
                              : ZtOleDirPath{1, {doc, nullptr, nullptr, nullptr}};
     StreamHolder s{file, file->openPlainStream(&path)};
     if (!s.stream)

@@ -136,8 +136,8 @@ int RC4CryptoAPI::checkKeySize(uint32_t stored)
 {
     if (stored == 0)
         return kMinKeyBits;
-    if (stored < static_cast<uint32_t>(kMinKeyBits) || stored > static_cast<uint32_t>(kMaxKeyBits) ||
-        stored % 8 != 0)
+    if (stored < static_cast<uint32_t>(kMinKeyBits) ||
+        stored > static_cast<uint32_t>(kMaxKeyBits) || stored % 8 != 0)
         throw MsOleCompError(MsOleCompError::UNSUPPORTED_ALGORITHM);
     return static_cast<int>(stored);
 }

@@ -57,8 +57,7 @@ int64_t streamSizeBySeek(ZtOleCompStream* s)
 XlsBiffRecord::XlsBiffRecord()
     : stream(nullptr), buffer(BUFFER_SIZE), bufferStart(0), pos(0), avail(0), type(0), length(0),
       ended(false)
-{
-}
+{}
 
 XlsBiffRecord::XlsBiffRecord(ZtOleCompStream* s) : XlsBiffRecord()
 {

@@ -13,16 +13,15 @@ const uint16_t XorMethod1::InitialCode[15] = {0xE1F0, 0x1D0F, 0xCC9C, 0x84C0, 0x
                                               0xD40F, 0x84F9, 0x280C, 0xA96A, 0x4EC3};
 
 const uint16_t XorMethod1::XorMatrix[105] = {
-    0xAEFC, 0x4DD9, 0x9BB2, 0x2745, 0x4E8A, 0x9D14, 0x2A09, 0x7B61, 0xF6C2, 0xFDA5, 0xEB6B,
-    0xC6F7, 0x9DCF, 0x2BBF, 0x4563, 0x8AC6, 0x05AD, 0x0B5A, 0x16B4, 0x2D68, 0x5AD0, 0x0375,
-    0x06EA, 0x0DD4, 0x1BA8, 0x3750, 0x6EA0, 0xDD40, 0xD849, 0xA0B3, 0x5147, 0xA28E, 0x553D,
-    0xAA7A, 0x44D5, 0x6F45, 0xDE8A, 0xAD35, 0x4A4B, 0x9496, 0x390D, 0x721A, 0xEB23, 0xC667,
-    0x9CEF, 0x29FF, 0x53FE, 0xA7FC, 0x5FD9, 0x47D3, 0x8FA6, 0x0F6D, 0x1EDA, 0x3DB4, 0x7B68,
-    0xF6D0, 0xB861, 0x60E3, 0xC1C6, 0x93AD, 0x377B, 0x6EF6, 0xDDEC, 0x45A0, 0x8B40, 0x06A1,
-    0x0D42, 0x1A84, 0x3508, 0x6A10, 0xAA51, 0x4483, 0x8906, 0x022D, 0x045A, 0x08B4, 0x1168,
-    0x76B4, 0xED68, 0xCAF1, 0x85C3, 0x1BA7, 0x374E, 0x6E9C, 0x3730, 0x6E60, 0xDCC0, 0xA9A1,
-    0x4363, 0x86C6, 0x1DAD, 0x3331, 0x6662, 0xCCC4, 0x89A9, 0x0373, 0x06E6, 0x0DCC, 0x1021,
-    0x2042, 0x4084, 0x8108, 0x1231, 0x2462, 0x48C4};
+    0xAEFC, 0x4DD9, 0x9BB2, 0x2745, 0x4E8A, 0x9D14, 0x2A09, 0x7B61, 0xF6C2, 0xFDA5, 0xEB6B, 0xC6F7,
+    0x9DCF, 0x2BBF, 0x4563, 0x8AC6, 0x05AD, 0x0B5A, 0x16B4, 0x2D68, 0x5AD0, 0x0375, 0x06EA, 0x0DD4,
+    0x1BA8, 0x3750, 0x6EA0, 0xDD40, 0xD849, 0xA0B3, 0x5147, 0xA28E, 0x553D, 0xAA7A, 0x44D5, 0x6F45,
+    0xDE8A, 0xAD35, 0x4A4B, 0x9496, 0x390D, 0x721A, 0xEB23, 0xC667, 0x9CEF, 0x29FF, 0x53FE, 0xA7FC,
+    0x5FD9, 0x47D3, 0x8FA6, 0x0F6D, 0x1EDA, 0x3DB4, 0x7B68, 0xF6D0, 0xB861, 0x60E3, 0xC1C6, 0x93AD,
+    0x377B, 0x6EF6, 0xDDEC, 0x45A0, 0x8B40, 0x06A1, 0x0D42, 0x1A84, 0x3508, 0x6A10, 0xAA51, 0x4483,
+    0x8906, 0x022D, 0x045A, 0x08B4, 0x1168, 0x76B4, 0xED68, 0xCAF1, 0x85C3, 0x1BA7, 0x374E, 0x6E9C,
+    0x3730, 0x6E60, 0xDCC0, 0xA9A1, 0x4363, 0x86C6, 0x1DAD, 0x3331, 0x6662, 0xCCC4, 0x89A9, 0x0373,
+    0x06E6, 0x0DCC, 0x1021, 0x2042, 0x4084, 0x8108, 0x1231, 0x2462, 0x48C4};
 
 namespace {
 
@@ -135,16 +134,16 @@ void XorMethod1::doEncryptData_Method1(unsigned char* data, int count,
     }
 }
 
-void XorMethod1::decryptData_Method1(const unsigned char* password, int length,
-                                     unsigned char* data, int count, int index)
+void XorMethod1::decryptData_Method1(const unsigned char* password, int length, unsigned char* data,
+                                     int count, int index)
 {
     unsigned char array[16];
     createXorArray_Method1(password, length, array);
     doDecryptData_Method1(data, count, array, index);
 }
 
-void XorMethod1::encryptData_Method1(const unsigned char* password, int length,
-                                     unsigned char* data, int count, int index)
+void XorMethod1::encryptData_Method1(const unsigned char* password, int length, unsigned char* data,
+                                     int count, int index)
 {
     unsigned char array[16];
     createXorArray_Method1(password, length, array);
@@ -199,16 +198,16 @@ void XorMethod2::doOriginalDecryptData_Method2(unsigned char* data, int count,
     }
 }
 
-void XorMethod2::decryptData_Method2(const unsigned char* password, int length,
-                                     unsigned char* data, int count, int index)
+void XorMethod2::decryptData_Method2(const unsigned char* password, int length, unsigned char* data,
+                                     int count, int index)
 {
     unsigned char array[16];
     createXorArray_Method2(password, length, array);
     doDecryptData_Method2(data, count, array, index);
 }
 
-void XorMethod2::encryptData_Method2(const unsigned char* password, int length,
-                                     unsigned char* data, int count, int index)
+void XorMethod2::encryptData_Method2(const unsigned char* password, int length, unsigned char* data,
+                                     int count, int index)
 {
     decryptData_Method2(password, length, data, count, index);
 }
@@ -252,8 +251,7 @@ void XlsXor::createXorArray(const unsigned char* password, int length, unsigned 
     XorMethod1::createXorArray_Method1(password, length, array);
 }
 
-void XlsXor::doDecryptData(unsigned char* data, int count, const unsigned char array[16],
-                           int index)
+void XlsXor::doDecryptData(unsigned char* data, int count, const unsigned char array[16], int index)
 {
     XorMethod1::doDecryptData_Method1(data, count, array, index);
 }
@@ -324,8 +322,7 @@ void DocXor::createXorArray(const unsigned char* password, int length, unsigned 
     XorMethod2::createXorArray_Method2(password, length, array);
 }
 
-void DocXor::doDecryptData(unsigned char* data, int count, const unsigned char array[16],
-                           int index)
+void DocXor::doDecryptData(unsigned char* data, int count, const unsigned char array[16], int index)
 {
     XorMethod2::doDecryptData_Method2(data, count, array, index);
 }

@@ -76,7 +76,8 @@ TEST(ZtCryptHash, DigestsOfTheByteForms)
     ZtCryptHashSHA512 sha512;
     EXPECT_EQ(16, md5.getHashSize());
     EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hex(md5.ComputeHash(bytes("abc"))));
-    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hex(md5.ComputeHash(std::vector<unsigned char>())));
+    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e",
+              hex(md5.ComputeHash(std::vector<unsigned char>())));
     EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", hex(sha1.ComputeHash(bytes("abc"))));
     EXPECT_EQ(64u, sha512.ComputeHash(bytes("abc")).size());
     EXPECT_EQ("ddaf35a193617aba", hex(sha512.ComputeHash(bytes("abc"))).substr(0, 16));
@@ -265,7 +266,8 @@ TEST(XorMethod, TransformationsAndIndexes)
 TEST(XorMethod, CipherPasswordsAndChecks)
 {
     char buffer[15];
-    UnicodeString jp = UnicodeString(static_cast<UChar>(0x3042)) + UnicodeString(static_cast<UChar>(0x4E00));
+    UnicodeString jp =
+        UnicodeString(static_cast<UChar>(0x3042)) + UnicodeString(static_cast<UChar>(0x4E00));
     ASSERT_EQ(2, DocXor::makeSingleBytePassword(jp, buffer));
     EXPECT_EQ(0x42, static_cast<unsigned char>(buffer[0]));
     EXPECT_EQ(0x4E, static_cast<unsigned char>(buffer[1]));
@@ -327,18 +329,22 @@ TEST(MsOleCompUtil, NamesStringsAndRecords)
     CryptoAPI_EncryptionHeader header;
     int consumed = 0;
     // The name without its terminating 0 unit is refused.
-    EXPECT_FALSE(MsOleCompUtil::getCryptoAPI_EncryptionHeader(h.data(), static_cast<int>(h.size()), header, consumed));
+    EXPECT_FALSE(MsOleCompUtil::getCryptoAPI_EncryptionHeader(h.data(), static_cast<int>(h.size()),
+                                                              header, consumed));
     h.push_back(0);
     h.push_back(0);
-    EXPECT_TRUE(MsOleCompUtil::getCryptoAPI_EncryptionHeader(h.data(), static_cast<int>(h.size()), header, consumed));
+    EXPECT_TRUE(MsOleCompUtil::getCryptoAPI_EncryptionHeader(h.data(), static_cast<int>(h.size()),
+                                                             header, consumed));
     EXPECT_EQ(static_cast<int>(h.size()), consumed);
     EXPECT_EQ(40u, header.KeySize);
     EXPECT_EQ(name, utf8(header.CSPName));
     EXPECT_FALSE(MsOleCompUtil::getCryptoAPI_EncryptionHeader(h.data(), 31, header, consumed));
 
     EXPECT_EQ(40, MsOleCompUtil::getDefKeySize(UnicodeString(name)));
-    EXPECT_EQ(0, MsOleCompUtil::getDefKeySize(UnicodeString("Microsoft Enhanced Cryptographic Provider v1.0")));
-    EXPECT_EQ(40, MsOleCompUtil::getDefKeySize(UnicodeString("Microsoft Enhanced Cryptographic Provider")));
+    EXPECT_EQ(0, MsOleCompUtil::getDefKeySize(
+                     UnicodeString("Microsoft Enhanced Cryptographic Provider v1.0")));
+    EXPECT_EQ(40, MsOleCompUtil::getDefKeySize(
+                      UnicodeString("Microsoft Enhanced Cryptographic Provider")));
 
     std::vector<unsigned char> v(60);
     for (int i = 0; i < 60; ++i)

@@ -164,7 +164,8 @@ TEST(DocDecryptor, WrongOrNoPasswordIsInvalidPassword)
     for (const WordCase& c : kWordCases) {
         SCOPED_TRACE(c.name);
         const std::string enc = crypt(std::string(c.name) + ".doc");
-        EXPECT_EQ(MsOleCompError::PASSWORD_INVALID, errorOf(enc, MS_FILE_WORD, "wrong", "WordDocument"));
+        EXPECT_EQ(MsOleCompError::PASSWORD_INVALID,
+                  errorOf(enc, MS_FILE_WORD, "wrong", "WordDocument"));
         EXPECT_EQ(MsOleCompError::PASSWORD_INVALID, errorOf(enc, MS_FILE_WORD, "", "WordDocument"));
         EXPECT_EQ(MsOleCompError::PASSWORD_INVALID, errorOf(enc, MS_FILE_WORD, "wrong", c.table));
     }
@@ -218,7 +219,8 @@ TEST(DocDecryptor, SummaryProperties)
         EXPECT_FALSE(f.getDecryptor()->isEncryptedStream(&dsi));
         std::unique_ptr<ZtOleCompStream> s(f.OLEopenStream(&dsi));
         ASSERT_TRUE(s != nullptr);
-        EXPECT_EQ(plainStream(crypt("word_capi.doc"), "\005DocumentSummaryInformation"), readAll(s.get()));
+        EXPECT_EQ(plainStream(crypt("word_capi.doc"), "\005DocumentSummaryInformation"),
+                  readAll(s.get()));
     }
     // A wrong password reaches the property reader's caller.
     {
@@ -258,7 +260,8 @@ TEST(DocDecryptor, PlainDocumentAndStoragesStayAsStored)
     f.setPassword("anything");
     ASSERT_TRUE(f.OLEopen(plain.c_str()));
     EXPECT_FALSE(f.isEncrypted());
-    EXPECT_EQ(plainStream(plain, "WordDocument"), decrypted(plain, MS_FILE_WORD, "x", "WordDocument"));
+    EXPECT_EQ(plainStream(plain, "WordDocument"),
+              decrypted(plain, MS_FILE_WORD, "x", "WordDocument"));
     // Embedded objects live in storages, which are never decrypted.
     MsOleCompFile e(MS_FILE_WORD);
     ASSERT_TRUE(e.OLEopen(crypt("word_rc4.doc").c_str()));
@@ -326,7 +329,8 @@ TEST(XlsDecryptor, FilePassVariantsGiveThePlainWorkbook)
         EXPECT_EQ(expected, wb);
         EXPECT_EQ(static_cast<int>(expected.size()), size);
         // FILEPASS reads as 0x00E4 right after the BOF.
-        const unsigned bofLength = static_cast<unsigned char>(wb[2]) | (static_cast<unsigned char>(wb[3]) << 8);
+        const unsigned bofLength =
+            static_cast<unsigned char>(wb[2]) | (static_cast<unsigned char>(wb[3]) << 8);
         EXPECT_EQ('\xe4', wb[4 + bofLength]);
         EXPECT_EQ('\0', wb[5 + bofLength]);
 
@@ -405,11 +409,11 @@ TEST(XlsDecryptor, FilePassPlacementAndRecords)
     } cases[] = {
         {bof + xorPass, 0},
         {bof + biff(0x0086, "") + xorPass, 0},
-        {bof + biff(0x0042, "\xe4\x04") + xorPass, 8},      // only WRITEPROT may stand between
+        {bof + biff(0x0042, "\xe4\x04") + xorPass, 8}, // only WRITEPROT may stand between
         {bof + biff(0x0086, "") + biff(0x0086, "") + xorPass, 8},
         {bof, 8},
         {"", 8},
-        {bof + biff(0x002F, std::string("\x02\0", 2)), 9},  // unknown method
+        {bof + biff(0x002F, std::string("\x02\0", 2)), 9}, // unknown method
         {bof + biff(0x002F, std::string("\x01\0\x05\0\x02\0", 6)), 9},
         {bof + biff(0x002F, std::string("\x01\0\x01\0\x01\0", 6)), 209}, // RC4 fields outside
         {bof + biff(0x002F, std::string("\0\0", 2)), 209},
@@ -538,8 +542,10 @@ TEST(PptDecryptor, ReadsAcrossPersistObjectsAndEdits)
 TEST(PptDecryptor, DefaultPasswordAndPlainPresentations)
 {
     EXPECT_EQ(plainStream(crypt("ppt_capi.ppt"), "\001CompObj").size(), 57u);
-    std::string a = decrypted(crypt("ppt_default.ppt"), MS_FILE_POWERPOINT, "anything", "PowerPoint Document");
-    std::string b = decrypted(crypt("ppt_default.ppt"), MS_FILE_POWERPOINT, "", "PowerPoint Document");
+    std::string a =
+        decrypted(crypt("ppt_default.ppt"), MS_FILE_POWERPOINT, "anything", "PowerPoint Document");
+    std::string b =
+        decrypted(crypt("ppt_default.ppt"), MS_FILE_POWERPOINT, "", "PowerPoint Document");
     EXPECT_EQ(a, b);
     EXPECT_EQ(plainStream(fixture("office/sample.ppt"), "PowerPoint Document"),
               a.substr(0, plainStream(fixture("office/sample.ppt"), "PowerPoint Document").size()));
@@ -549,8 +555,9 @@ TEST(PptDecryptor, DefaultPasswordAndPlainPresentations)
     ASSERT_TRUE(f.OLEopen(fixture("office/sample.ppt").c_str()));
     EXPECT_FALSE(f.isEncrypted());
     EXPECT_EQ(MsOleCompError::OTHER_ERROR, f.verifyPassword("x"));
-    EXPECT_EQ(plainStream(fixture("office/sample.ppt"), "PowerPoint Document"),
-              decrypted(fixture("office/sample.ppt"), MS_FILE_POWERPOINT, "x", "PowerPoint Document"));
+    EXPECT_EQ(
+        plainStream(fixture("office/sample.ppt"), "PowerPoint Document"),
+        decrypted(fixture("office/sample.ppt"), MS_FILE_POWERPOINT, "x", "PowerPoint Document"));
 }
 
 TEST(PptRecords, CurrentUserAndDirectoryRules)
@@ -575,11 +582,8 @@ TEST(PptRecords, CurrentUserAndDirectoryRules)
         bool allow;
         bool ok;
     } cases[] = {
-        {0xE391C05F, 4, false, true},
-        {0xF3D1C4DF, 4, true, true},
-        {0xF3D1C4DF, 4, false, false},
-        {0xE391C05F, 256, true, false},
-        {0x12345678, 4, true, false},
+        {0xE391C05F, 4, false, true},   {0xF3D1C4DF, 4, true, true},  {0xF3D1C4DF, 4, false, false},
+        {0xE391C05F, 256, true, false}, {0x12345678, 4, true, false},
     };
     for (const Case& c : cases) {
         std::string b = atom(c.token, c.len);
@@ -610,7 +614,8 @@ TEST(PptRecords, CurrentUserAndDirectoryRules)
     MsOleBufferdStream s(std::vector<unsigned char>(both.begin(), both.end()));
     PptPersistDirectory dir;
     ASSERT_TRUE(PptUtil::parseRecord(&s, dir, 0, nullptr, nullptr, true));
-    ASSERT_TRUE(PptUtil::parseRecord(&s, dir, static_cast<int64_t>(d.size()), nullptr, nullptr, true));
+    ASSERT_TRUE(
+        PptUtil::parseRecord(&s, dir, static_cast<int64_t>(d.size()), nullptr, nullptr, true));
     EXPECT_EQ(200u, dir.getPersistObjStreamPos(2));
     EXPECT_EQ(500u, dir.getPersistObjStreamPos(5));
     EXPECT_EQ(0xFFFFFFFFu, dir.getPersistObjStreamPos(4));
@@ -634,7 +639,9 @@ TEST(PptRecords, PicturePieces)
     std::vector<std::pair<int64_t, int64_t>> got;
     for (const PptExtentCnvInf& e : p.getStreamExtents())
         got.push_back({e.start, e.end});
-    EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{100, 108}, {108, 140}, {140, 141}, {141, 200}}), got);
+    EXPECT_EQ(
+        (std::vector<std::pair<int64_t, int64_t>>{{100, 108}, {108, 140}, {140, 141}, {141, 200}}),
+        got);
     // A record too short for its pieces ends them at its end.
     Probe q;
     q.setConvertInfoSet(PptExtentCnvInf(0, 20, 0), MSORecordHeader(0xF01A, 0, 0, 12));
@@ -642,4 +649,57 @@ TEST(PptRecords, PicturePieces)
     for (const PptExtentCnvInf& e : q.getStreamExtents())
         got.push_back({e.start, e.end});
     EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{0, 8}, {8, 20}}), got);
+}
+
+TEST(PptRecords, EditChainThatComesBackEnds)
+{
+    // A persist directory at 0, then a UserEditAtom at 16 whose previous
+    // edit is itself: the walk reads it once and stops.
+    auto put32 = [](std::string& b, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b += static_cast<char>(v >> (8 * k));
+    };
+    std::string s("\0\0\x72\x17\x08\0\0\0", 8);
+    put32(s, 1u | (1u << 20));
+    put32(s, 0);
+    s += std::string("\0\0\xF5\x0F\x20\0\0\0", 8);
+    const uint32_t fields[] = {256, 0x03000000, 16, 0, 1, 1};
+    for (uint32_t f : fields)
+        put32(s, f);
+    s += std::string(4, '\0'); // lastView and unused
+    put32(s, 7);               // encryptSessionPersistIdRef
+    MsOleBufferdStream st(std::vector<unsigned char>(s.begin(), s.end()));
+    PptUserEditAtom last(true);
+    PptPersistDirectory dir;
+    PptExtentSet extents;
+    EXPECT_TRUE(PptUtil::getPersistDirectory(&st, last, 16, dir, &extents));
+    EXPECT_EQ(7u, last.encryptSessionPersistIdRef);
+    EXPECT_EQ(0u, dir.getPersistObjStreamPos(1));
+    // Offsets outside the stream read nothing.
+    EXPECT_FALSE(PptUtil::getPersistDirectory(&st, last, 1000, dir, nullptr));
+    // A UserEditAtom of 28 bytes has no encryption session.
+    std::string shortEdit = s.substr(0, 16) + std::string("\0\0\xF5\x0F\x1C\0\0\0", 8) +
+                            s.substr(24, 28);
+    MsOleBufferdStream st2(std::vector<unsigned char>(shortEdit.begin(), shortEdit.end()));
+    PptUserEditAtom edit(true);
+    ASSERT_TRUE(PptUtil::parseRecord(&st2, edit, 16, nullptr, nullptr, false));
+    EXPECT_EQ(0xFFFFu, edit.encryptSessionPersistIdRef);
+}
+
+TEST(MsOleCompFile, DecryptorKindsAndPlainBinding)
+{
+    MsOleCompFile f(MS_FILE_WORD);
+    EXPECT_TRUE(dynamic_cast<DocDecryptor*>(f.getDecryptor()) != nullptr);
+    f.setupDecryptor(MS_FILE_POWERPOINT);
+    EXPECT_TRUE(dynamic_cast<PptDecryptor*>(f.getDecryptor()) != nullptr);
+    EXPECT_EQ(MS_FILE_POWERPOINT, f.getFileType());
+    ASSERT_TRUE(f.OLEopen(crypt("word_rc4.doc").c_str()));
+    f.setupDecryptor(MS_FILE_WORD);
+    // A caller's stream object bound without decryption reads as stored.
+    OleCompNS::ZtOleCompStream s(&f);
+    ZtOleDirPath p = path1("WordDocument");
+    ASSERT_TRUE(f.openStream(&s, &p));
+    EXPECT_EQ(plainStream(crypt("word_rc4.doc"), "WordDocument"), readAll(&s));
+    ZtOleDirPath none = path1("None");
+    EXPECT_FALSE(f.openStream(&s, &none));
 }
