@@ -95,6 +95,10 @@ public:
     // The key size in bits a provider uses when the header says 0; 0 for
     // providers other than the listed ones.
     static int getDefKeySize(const UnicodeString& provider);
+    // Whether the stream really holds bytes up to offset + length (its
+    // chain reaches there, not only its stated size), so that a damaged
+    // size never sizes an allocation. The position is kept.
+    static bool canRead(ZtOleCompStream* stream, int64_t offset, int64_t length);
 };
 
 // The interface of the three decryptors.

@@ -1,5 +1,7 @@
 #include "MSORecord.h"
 
+#include "MsOleCompFile.h"
+
 #include <cstring>
 #include <new>
 
@@ -85,8 +87,7 @@ int MSORecParseContext::readRecordData(int length)
         return 0;
     // A length beyond what the stream still holds cannot be read: refusing
     // it first keeps a damaged length from sizing the buffer.
-    const int64_t left = static_cast<int64_t>(stream->GetStreamSize()) - stream->OLEtell();
-    if (length > left)
+    if (!MsOleCompUtil::canRead(stream, stream->OLEtell(), length))
         return 0;
     if (!allocBuffer(length))
         return 0;

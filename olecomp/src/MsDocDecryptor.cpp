@@ -53,7 +53,7 @@ void readExactly(ZtOleCompStream* in, unsigned char* buffer, int64_t n)
 // header, which must hold the fields read from it and fit in the stream.
 void checkHeaderSize(int32_t lKey, ZtOleCompStream* table)
 {
-    if (lKey < kMinRC4HeaderSize || lKey > table->GetStreamSize())
+    if (lKey < kMinRC4HeaderSize || !MsOleCompUtil::canRead(table, 0, lKey))
         throw MsOleCompError(MsOleCompError::CANNOT_READ_STREAM);
 }
 
@@ -87,9 +87,9 @@ MsOleCompStream* DocDecryptStream::decryptSummaryStream(MSO_DIRTYPE)
 std::vector<unsigned char> DocDecryptStream::readWhole(ZtOleCompStream* in)
 {
     const int64_t size = in->GetStreamSize();
-    std::vector<unsigned char> data(static_cast<size_t>(std::max<int64_t>(size, 0)));
-    if (in->OLEseek(0, 0) != 0)
+    if (!MsOleCompUtil::canRead(in, 0, size) || in->OLEseek(0, 0) != 0)
         throw MsOleCompError(MsOleCompError::CANNOT_READ_STREAM);
+    std::vector<unsigned char> data(static_cast<size_t>(size));
     readExactly(in, data.data(), size);
     return data;
 }
@@ -146,8 +146,10 @@ void DocDecryptStreamRC4::decryptStreamToStream(ZtOleCompStream* in, MsOleBuffer
                                                 WORD_DIRTYPE type)
 {
     const int64_t size = in->GetStreamSize();
+    if (!MsOleCompUtil::canRead(in, 0, size))
+        throw MsOleCompError(MsOleCompError::CANNOT_READ_STREAM);
     std::vector<unsigned char>& held = out->getData();
-    held.reserve(held.size() + static_cast<size_t>(std::max<int64_t>(size, 0)));
+    held.reserve(held.size() + static_cast<size_t>(size));
     unsigned char block[kBlockSize];
     unsigned char plain[kBlockSize];
     for (int64_t b = 0; b * kBlockSize < size; ++b) {
@@ -195,7 +197,7 @@ VerifierInfo* DocDecryptStreamRC4_CryptoAPI::parseCryptoInfo(ZtOleCompStream* ta
     readExactly(table, head, 8);
     const uint32_t headerSize = le32(head + 4);
     // The header, and the verifier after it, lie inside the table stream.
-    if (int64_t(headerSize) + 12 + kVerifierSize > table->GetStreamSize())
+    if (!MsOleCompUtil::canRead(table, 0, int64_t(headerSize) + 12 + kVerifierSize))
         throw MsOleCompError(MsOleCompError::CANNOT_READ_STREAM);
     std::vector<unsigned char> bytes(headerSize);
     readExactly(table, bytes.data(), headerSize);

@@ -84,7 +84,7 @@ bool EncryptedSummaryDecryptor::parse()
     StreamDescriptorArrayOffset = le32(head);
     StreamDescriptorArraySize = le32(head + 4);
     if (int64_t(StreamDescriptorArrayOffset) + StreamDescriptorArraySize > streamSize ||
-        StreamDescriptorArrayOffset > 0x7FFFFFFFu)
+        !MsOleCompUtil::canRead(s.stream, StreamDescriptorArrayOffset, StreamDescriptorArraySize))
         return false;
     if (s.stream->OLEseek(static_cast<int>(StreamDescriptorArrayOffset), 0) !=
         static_cast<int64_t>(StreamDescriptorArrayOffset))
@@ -166,7 +166,7 @@ MsOleBufferdStream* EncryptedSummaryDecryptor::decryptStreamDesccriptor(const St
         return nullptr;
     // The streams lie before the descriptor array.
     if (int64_t(d->offset) + d->size > int64_t(StreamDescriptorArrayOffset) ||
-        int64_t(d->offset) + d->size > s.stream->GetStreamSize())
+        !MsOleCompUtil::canRead(s.stream, d->offset, d->size))
         return nullptr;
     if (s.stream->OLEseek(static_cast<int>(d->offset), 0) != static_cast<int64_t>(d->offset))
         return nullptr;

@@ -137,6 +137,19 @@ int MsOleCompUtil::getDefKeySize(const UnicodeString& provider)
     return 0;
 }
 
+bool MsOleCompUtil::canRead(ZtOleCompStream* stream, int64_t offset, int64_t length)
+{
+    if (!stream || offset < 0 || length < 0)
+        return false;
+    const int64_t end = offset + length;
+    if (end > stream->GetStreamSize() || end > 0x7FFFFFFF)
+        return false;
+    const int position = stream->OLEtell();
+    const bool reached = stream->OLEseek(static_cast<int>(end), 0) == end;
+    stream->OLEseek(position, 0);
+    return reached;
+}
+
 // ---- decryptors and streams -------------------------------------------------------
 
 AbsDecryptor::~AbsDecryptor() {}

@@ -205,7 +205,8 @@ bool PptConvertExtentStream::parse(PptDecryptor* d, ZtOleCompStream* s)
     source = s;
     size = s ? s->GetStreamSize() : 0;
     position = 0;
-    return s && parse();
+    // Extents are read whole: the stated size must be really there.
+    return s && MsOleCompUtil::canRead(s, 0, size) && parse();
 }
 
 bool PptConvertExtentStream::parse()

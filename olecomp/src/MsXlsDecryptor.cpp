@@ -41,12 +41,16 @@ bool isPath(const ZtOleDirPath* path, const char* name)
     return XlsDecryptor::isEqualPath(path, &p);
 }
 
+// The size the output is made for: a stated size the stream's chain does
+// not reach is damage.
 int64_t streamSizeBySeek(ZtOleCompStream* s)
 {
     int64_t end = s->OLEseek(0, 2);
     if (end < 0)
         end = s->GetStreamSize();
     s->OLEseek(0, 0);
+    if (!MsOleCompUtil::canRead(s, 0, end))
+        throw MsOleCompError(MsOleCompError::CANNOT_READ_STREAM);
     return end;
 }
 

@@ -678,8 +678,8 @@ TEST(PptRecords, EditChainThatComesBackEnds)
     // Offsets outside the stream read nothing.
     EXPECT_FALSE(PptUtil::getPersistDirectory(&st, last, 1000, dir, nullptr));
     // A UserEditAtom of 28 bytes has no encryption session.
-    std::string shortEdit = s.substr(0, 16) + std::string("\0\0\xF5\x0F\x1C\0\0\0", 8) +
-                            s.substr(24, 28);
+    std::string shortEdit =
+        s.substr(0, 16) + std::string("\0\0\xF5\x0F\x1C\0\0\0", 8) + s.substr(24, 28);
     MsOleBufferdStream st2(std::vector<unsigned char>(shortEdit.begin(), shortEdit.end()));
     PptUserEditAtom edit(true);
     ASSERT_TRUE(PptUtil::parseRecord(&st2, edit, 16, nullptr, nullptr, false));
@@ -702,4 +702,31 @@ TEST(MsOleCompFile, DecryptorKindsAndPlainBinding)
     EXPECT_EQ(plainStream(crypt("word_rc4.doc"), "WordDocument"), readAll(&s));
     ZtOleDirPath none = path1("None");
     EXPECT_FALSE(f.openStream(&s, &none));
+}
+
+TEST(DocDecryptor, StatedSizesBeyondTheFileEndInAnError)
+{
+    // Directory entries whose sizes claim far more than the file holds:
+    // an error, never an allocation of the stated size.
+    const std::string file = readFile(crypt("word_rc4.doc"));
+    for (const char* name : {"WordDocument", "1Table"}) {
+        std::string utf16;
+        for (const char* c = name; *c; ++c) {
+            utf16 += *c;
+            utf16 += '\0';
+        }
+        size_t at = file.find(utf16);
+        ASSERT_NE(std::string::npos, at) << name;
+        std::string bad = file;
+        bad[at + 120] = '\xF0';
+        bad[at + 121] = bad[at + 122] = '\xFF';
+        bad[at + 123] = '\x7F';
+        std::istringstream in(bad);
+        OleCompNS::ZtKvStreamIOobj io(&in);
+        MsOleCompFile f(MS_FILE_WORD);
+        f.setPassword("Secret1");
+        ASSERT_TRUE(f.OLEopen(&io));
+        ZtOleDirPath p = path1(name);
+        EXPECT_THROW(std::unique_ptr<ZtOleCompStream>(f.OLEopenStream(&p)), MsOleCompError) << name;
+    }
 }
