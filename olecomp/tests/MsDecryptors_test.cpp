@@ -730,3 +730,15 @@ TEST(DocDecryptor, StatedSizesBeyondTheFileEndInAnError)
         EXPECT_THROW(std::unique_ptr<ZtOleCompStream>(f.OLEopenStream(&p)), MsOleCompError) << name;
     }
 }
+
+TEST(PptRecords, DumpsNameTheRecord)
+{
+    std::ostringstream text;
+    DumpUtil dump(&text, 2);
+    PptPersistDirectory dir;
+    dir.dump(dump);
+    dump.putLong(-42, false, 5);
+    dump.putWord(static_cast<unsigned short>(0x1F), true);
+    EXPECT_EQ(0u, text.str().find(".-[PersistDirectory]\n"));
+    EXPECT_NE(std::string::npos, text.str().find("  -420x1F"));
+}
