@@ -248,8 +248,9 @@ TEST(DocDecryptor, SummaryProperties)
         f.setPassword("Secret1");
         ASSERT_TRUE(f.OLEopen(fixture("basic.cfb").c_str()));
         ZtOleDirPath si = path1("\005SummaryInformation");
-        if (!f.hasPlainStream(&si))
+        if (!f.hasPlainStream(&si)) {
             EXPECT_TRUE(propertiesOf(&f).title.empty());
+        }
     }
 }
 
@@ -422,8 +423,9 @@ TEST(XlsDecryptor, FilePassPlacementAndRecords)
         std::unique_ptr<XlsDecryptRecord> made;
         EXPECT_EQ(c.code, checkFilePass(c.stream, &made)) << c.stream.size();
         EXPECT_EQ(c.code == 0, made != nullptr);
-        if (c.code == 0 || c.code == 8)
+        if (c.code == 0 || c.code == 8) {
             EXPECT_EQ(c.code, checkFilePass(c.stream));
+        }
     }
 
     // A CryptoAPI header size that points past the record is refused.
