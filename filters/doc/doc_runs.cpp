@@ -1,0 +1,435 @@
+// Character runs: the walk over the character bin table and its formatted
+// disk pages (FKPs), the property-list scanners of both generations, the
+// outline of special runs, the embedded-object references, and the
+// deleted-text test the text writers ask for every character.
+#include "doc_internal.h"
+
+#include <algorithm>
+
+namespace vyrdoc {
+
+namespace {
+
+// Word 6 sprm operand lengths (bytes after the one-byte opcode); 0 for
+// sprms that are unknown or handled by name.
+struct Word6Lengths {
+    uint8_t len[256] = {};
+    Word6Lengths()
+    {
+        struct Range {
+            int from, to, n;
+        };
+        static const Range ranges[] = {
+            {2, 3, 2},     {4, 11, 1},    {13, 14, 1},    {16, 19, 2},   {20, 20, 4},
+            {21, 22, 2},   {24, 25, 1},   {26, 28, 2},    {29, 29, 1},   {30, 36, 2},
+            {37, 37, 1},   {38, 43, 2},   {44, 44, 1},    {45, 49, 2},   {50, 58, 1},
+            {59, 59, 2},   {65, 67, 1},   {68, 68, 5},    {69, 69, 2},   {70, 70, 4},
+            {71, 71, 1},   {72, 72, 2},   {73, 74, 3},    {75, 75, 1},   {76, 76, 2},
+            {80, 81, 2},   {85, 92, 1},   {93, 93, 2},    {94, 94, 1},   {95, 95, 3},
+            {96, 97, 2},   {98, 98, 1},   {99, 99, 2},    {100, 100, 1}, {101, 101, 2},
+            {102, 104, 1}, {105, 107, 2}, {108, 108, 1},  {109, 113, 2}, {117, 119, 1},
+            {121, 124, 2}, {131, 132, 1}, {136, 137, 3},  {138, 139, 1}, {140, 141, 2},
+            {142, 143, 1}, {144, 145, 2}, {146, 147, 1},  {148, 149, 2}, {150, 153, 1},
+            {154, 157, 2}, {158, 159, 1}, {160, 161, 2},  {162, 162, 1}, {164, 171, 2},
+            {182, 184, 2}, {185, 186, 1}, {187, 187, 12}, {189, 189, 2}, {192, 192, 4},
+            {193, 193, 5}, {194, 194, 4}, {195, 195, 2},  {196, 196, 4}, {197, 198, 2},
+            {199, 199, 5}, {200, 200, 4},
+        };
+        for (const Range& r : ranges)
+            for (int s = r.from; s <= r.to; ++s)
+                len[s] = static_cast<uint8_t>(r.n);
+    }
+};
+
+const Word6Lengths kWord6;
+
+// Only the first reference of an object counts (extraction skips the
+// others), so later ones are not kept: a damaged file cannot grow the list
+// beyond one tag per object number.
+void addTag(BIGBUS* b, uint32_t fcEnd, uint32_t id)
+{
+    if (b->ObjSeen.insert(id).second)
+        b->ObjList.push_back(OLEtag{TransFC2Offset(fcEnd), id});
+}
+
+// The operand bytes of a Word 97 sprm of the character scanner by its
+// size code; 0 when the operand length byte lies outside the list.
+bool sprm97Size(uint16_t op, const uint8_t* list, size_t i, size_t len, size_t* operand)
+{
+    switch (op >> 13) {
+    case 0:
+    case 1:
+        *operand = 1;
+        return true;
+    case 2:
+    case 4:
+    case 5:
+        *operand = 2;
+        return true;
+    case 3:
+        *operand = 4;
+        return true;
+    case 7:
+        *operand = 3;
+        return true;
+    default: // 6: variable, a length byte first
+        if (i + 2 >= len)
+            return false;
+        *operand = 1 + size_t(list[i + 2]);
+        return true;
+    }
+}
+
+} // namespace
+
+uint8_t Word6OperandLength(uint8_t sprm)
+{
+    return kWord6.len[sprm];
+}
+
+const uint8_t* LoadPage(BIGBUS* b, uint32_t pageNumber, int* status)
+{
+    for (FkpPage& p : b->PageCache)
+        if (p.Number == pageNumber)
+            return p.Bytes;
+    FkpPage& slot = b->PageCache[b->PageCacheNext];
+    b->PageCacheNext = (b->PageCacheNext + 1) % (sizeof b->PageCache / sizeof b->PageCache[0]);
+    slot.Number = kNone;
+    int st = ReadInto(b, kStreamMain, uint64_t(pageNumber) * 512, 512, slot.Bytes);
+    if (st != QF_OK) {
+        if (status)
+            *status = st;
+        return nullptr;
+    }
+    slot.Number = pageNumber;
+    return slot.Bytes;
+}
+
+// The special-character scan follows the rule the filter has always had:
+// the special property (0x0855) and the symbol property (0x6A09) count only
+// until the first other toggle (size code 0) or size-code-7 sprm, which
+// ends the answer with 0. Object references (0x6A03) are collected from the
+// whole list, so that an object whose reference comes after such a sprm
+// (inside a tracked insertion, in a vanished field result) is not lost.
+int getsprm97(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd)
+{
+    if (avail < 1)
+        return 0;
+    const uint8_t* list = chpx + 1;
+    const size_t len = std::min<size_t>(chpx[0], avail - 1);
+    int result = 0;
+    bool answered = false;
+    size_t i = 0;
+    while (i + 2 <= len) {
+        uint16_t op = Le16(list + i);
+        size_t operand;
+        if (!sprm97Size(op, list, i, len, &operand))
+            break;
+        if (op == 0x0855 || op == 0x6A09) {
+            if (!answered)
+                result = 1;
+        } else if (op == 0x6A03) {
+            if (i + 6 <= len) {
+                uint32_t v = Le32(list + i + 2);
+                if (v > 100000000)
+                    addTag(b, fcEnd, v);
+            }
+        } else if ((op >> 13) == 0 || (op >> 13) == 7) {
+            if (!answered) {
+                result = 0;
+                answered = true;
+            }
+        }
+        i += 2 + operand;
+    }
+    return result;
+}
+
+int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd)
+{
+    if (avail < 1)
+        return 0;
+    const size_t end = std::min<size_t>(chpx[0], avail);
+    int result = 0;
+    size_t p = 1;
+    while (p < end) {
+        uint8_t s = chpx[p];
+        switch (s) {
+        case 0:
+            p += 1;
+            break;
+        case 65:
+            p += 2;
+            break;
+        case 68:
+            if (p + 6 <= avail) {
+                uint32_t v = Le32(chpx + p + 2);
+                if (v > 1000000000)
+                    addTag(b, fcEnd, v);
+            }
+            p += 1 + 5;
+            break;
+        case 74:
+            result = 1;
+            p += 3;
+            break;
+        case 81:
+        case 114:
+        case 115:
+            if (p + 1 >= avail)
+                return result;
+            p += 2 + size_t(chpx[p + 1]);
+            break;
+        case 117:
+            result = 1;
+            p += 2;
+            break;
+        default:
+            p += 1 + size_t(kWord6.len[s]);
+            break;
+        }
+    }
+    return result;
+}
+
+int GetDocOutline(BIGBUS* b)
+{
+    int st = ReadPieceTable(b);
+    if (st != QF_OK)
+        return st;
+    b->ObjList.clear();
+    b->ObjSeen.clear();
+    b->SpecialRuns.clear();
+    b->SpecialCursor = 0;
+    b->WalkSteps = 0;
+    const BinTable& t = b->ChpBins;
+    uint64_t runs = 0;
+    bool stopped = false;
+    for (uint32_t bin = 0; bin < t.BinCount && !stopped; ++bin) {
+        uint32_t pn = t.pageOf(bin);
+        if (pn == kNone)
+            break;
+        int rs = QF_ERR_READ;
+        const uint8_t* page = LoadPage(b, pn, &rs);
+        if (!page)
+            return rs;
+        const uint32_t crun = page[511];
+        for (uint32_t k = 0; k < crun; ++k) {
+            if (runs > 0 && !b->walkStep()) {
+                stopped = true; // the count ends quietly at the walk limit
+                break;
+            }
+            ++runs;
+            const uint32_t offsetAt = 4 * (crun + 1) + k;
+            if (offsetAt > 511 || 4 * (k + 1) + 4 > 512)
+                continue; // a run this page cannot describe
+            uint32_t fcStart = Le32(page + 4 * k);
+            uint32_t fcEnd = Le32(page + 4 * (k + 1));
+            uint32_t at = 2u * page[offsetAt];
+            int special = 0;
+            if (at != 0 && at < 511) {
+                const uint8_t* chpx = page + at;
+                const uint32_t avail = 511 - at; // byte 511 is the run count
+                special = b->isWord95() ? getsprm95(b, chpx, avail, fcEnd)
+                                        : getsprm97(b, chpx, avail, fcEnd);
+            }
+            uint32_t s = TransFC2Offset(fcStart), e = TransFC2Offset(fcEnd);
+            if (special && s < e)
+                b->SpecialRuns.push_back(OutlineRun{s, e});
+        }
+    }
+    if (runs == 0)
+        return QF_ERR_FORMAT;
+    if (b->RefuseObjects && !b->ObjList.empty())
+        return QF_ERR_EMBED_REFUSED;
+    std::sort(b->SpecialRuns.begin(), b->SpecialRuns.end(),
+              [](const OutlineRun& x, const OutlineRun& y) {
+                  return x.Start != y.Start ? x.Start < y.Start : x.End < y.End;
+              });
+    b->SpecialCursor = 0;
+    return QF_OK;
+}
+
+namespace {
+
+// The byte offset in the page just loaded of the property entry of the run
+// that holds file position pos; 0 when the run has none. False when no bin
+// or run covers pos or the tables are inconsistent.
+bool getfp(BIGBUS* b, BinTable& t, uint64_t pos, int kind, const uint8_t** pageOut, uint32_t* entry)
+{
+    if (t.BinCount == 0 || pos > 0xFFFFFFFFu)
+        return false;
+    auto covers = [&](uint32_t j) { return t.fcAt(j) <= pos && pos < t.fcAt(j + 1); };
+    uint32_t j = t.LastBin < t.BinCount && covers(t.LastBin) ? t.LastBin : kNone;
+    for (uint32_t i = 0; j == kNone && i < t.BinCount; ++i)
+        if (covers(i))
+            j = i;
+    if (j == kNone)
+        return false;
+    t.LastBin = j;
+    uint32_t pn = t.pageOf(j);
+    if (pn == kNone)
+        return false;
+    const uint8_t* page = LoadPage(b, pn, nullptr);
+    if (!page)
+        return false;
+    const uint32_t crun = page[511];
+    auto boundary = [&](uint32_t k) {
+        const uint8_t* p = page + 4 * k;
+        return b->FileLittleEndian
+                   ? Le32(p)
+                   : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    };
+    uint32_t k = 0;
+    for (;; ++k) {
+        if (k >= crun || 4 * (k + 1) + 4 > 512)
+            return false;
+        if (boundary(k + 1) > pos)
+            break; // a position equal to a run's end belongs to the next run
+    }
+    b->LookupRunCount = crun;
+    b->LookupRunIndex = k;
+    b->LookupRunStart = boundary(k);
+    b->LookupRunEnd = boundary(k + 1);
+    uint32_t at = kind == 1 ? 4 * (crun + 1) + k : 4 * (crun + 1) + (b->isWord95() ? 7 : 13) * k;
+    if (at > 510)
+        return false;
+    uint32_t off = page[at];
+    *pageOut = page;
+    if (off == 0) {
+        *entry = 0;
+    } else if (b->isWord95()) {
+        *entry = 2 * off;
+    } else {
+        *entry = page[2 * off] == 0 ? 2 * off + 1 : 2 * off;
+    }
+    return true;
+}
+
+bool deleted97(const uint8_t* list, size_t len)
+{
+    size_t i = 0;
+    while (i + 2 <= len) {
+        uint16_t op = Le16(list + i);
+        if (op == 0x0800)
+            return true;
+        size_t whole;
+        switch (op) {
+        case 0x0000:
+        case 0x2A32:
+        case 0x2A33:
+        case 0x680E:
+            whole = 2;
+            break;
+        case 0xEA08:
+        case 0xEA3F:
+            whole = 5;
+            break;
+        case 0x4A4C:
+            if (i + 2 >= len)
+                return false;
+            whole = 3 + size_t(list[i + 2]);
+            break;
+        case 0xCA78:
+            whole = 9;
+            break;
+        case 0xD608:
+            if (i + 4 > len)
+                return false;
+            whole = 3 + size_t(Le16(list + i + 2));
+            break;
+        case 0x2859:
+        case 0xCA49:
+        case 0xCA4A:
+            whole = 4;
+            break;
+        default:
+            switch (op >> 13) {
+            case 0:
+            case 1:
+                whole = 3;
+                break;
+            case 2:
+            case 4:
+            case 5:
+                whole = 4;
+                break;
+            case 3:
+                whole = 6;
+                break;
+            case 6:
+                if (i + 2 >= len)
+                    return false;
+                whole = 3 + size_t(list[i + 2]);
+                break;
+            default:
+                whole = 2;
+                break; // size code 7 without operand
+            }
+        }
+        i += whole;
+    }
+    return false;
+}
+
+bool deleted95(const uint8_t* list, size_t len)
+{
+    size_t i = 0;
+    while (i < len) {
+        uint8_t s = list[i];
+        if (s == 65)
+            return true;
+        size_t operand;
+        if (s == 0 || s == 82 || s == 83 || s >= 208) {
+            operand = 0;
+        } else if (s == 68) {
+            operand = 5;
+        } else if (s == 69 || s == 72 || s == 76 || s == 80 || s == 93 || s == 96 || s == 97 ||
+                   s == 99 || s == 101 || (s >= 105 && s <= 107) || (s >= 109 && s <= 113)) {
+            operand = 2;
+        } else if (s == 70 || s == 74) {
+            operand = 4;
+        } else if (s == 73 || s == 95) {
+            operand = 3;
+        } else if (s == 81 || s == 84 || s == 103 || s == 108 || s == 114 || s == 115 || s == 190 ||
+                   s == 191) {
+            if (i + 1 >= len)
+                return false;
+            operand = 1 + size_t(list[i + 1]);
+        } else if ((s >= 1 && s <= 64) || (s >= 77 && s <= 79) || s == 116 ||
+                   (s >= 119 && s <= 189) || (s >= 192 && s <= 207)) {
+            operand = kWord6.len[s];
+        } else {
+            operand = 1;
+        }
+        i += 1 + operand;
+    }
+    return false;
+}
+
+} // namespace
+
+int GetMarkdel(BIGBUS* b, uint64_t offset)
+{
+    const uint64_t pos = b->CurTextPos + offset;
+    // Characters of one run share the answer: only a new run is looked up.
+    if (pos >= b->DelRunStart && pos < b->DelRunEnd)
+        return b->DelRunAnswer;
+    const uint8_t* page = nullptr;
+    uint32_t c = 0;
+    if (!getfp(b, b->ChpBins, pos, 1, &page, &c))
+        return 0; // any inconsistency: not deleted
+    int answer = 0;
+    if (c != 0 && c < 511) {
+        const size_t len = std::min<size_t>(page[c], 511 - c - 1);
+        answer = b->isWord95() ? deleted95(page + c + 1, len) : deleted97(page + c + 1, len);
+    }
+    if (b->LookupRunStart < b->LookupRunEnd) {
+        b->DelRunStart = static_cast<uint32_t>(b->LookupRunStart);
+        b->DelRunEnd = static_cast<uint32_t>(b->LookupRunEnd);
+        b->DelRunAnswer = answer;
+    }
+    return answer;
+}
+
+} // namespace vyrdoc

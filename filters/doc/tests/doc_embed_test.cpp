@@ -1,0 +1,120 @@
+// Embedded objects handed to the dispatcher, which routes an embedded
+// workbook's storage to the Excel filter: here a stand-in that names the
+// storage it was given (fake_xls_plugin.cpp).
+#include "doc_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <sstream>
+
+using namespace doctest;
+
+namespace {
+
+const char kChildText[] = "[xls: Workbook 1668 bytes]\r\n";
+
+class DocEmbedded : public ::testing::Test
+{
+protected:
+    void SetUp() override { use(QF_DOC_TEST_FILTERS); }
+    void TearDown() override
+    {
+        if (had_)
+            setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("QUILLFRAME_FILTER_DIR");
+    }
+    void use(const std::string& folder)
+    {
+        if (!touched_) {
+            const char* old = getenv("QUILLFRAME_FILTER_DIR");
+            had_ = old != nullptr;
+            saved_ = old ? old : "";
+            touched_ = true;
+        }
+        setenv("QUILLFRAME_FILTER_DIR", folder.c_str(), 1);
+    }
+
+private:
+    bool touched_ = false, had_ = false;
+    std::string saved_;
+};
+
+TEST_F(DocEmbedded, ObjectTextFollowsTheDocumentsInTheSharedOutput)
+{
+    Extracted r = extractFixture("embedded.doc", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n") + kChildText, r.bytes);
+    // Every object when the dispatcher says 5000.
+    Extracted all = extract(fixture("embedded.doc"),
+                            textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), docInfo(2000, 5000));
+    EXPECT_EQ(r.bytes, all.bytes);
+}
+
+TEST_F(DocEmbedded, StreamOutputIsSharedToo)
+{
+    std::ostringstream os;
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    VYR_DOCINFO di = docInfo();
+    EXPECT_EQ(QF_OK, GetTextStreamWithErrCallback(fixture("embedded.doc").c_str(), &os, &ti, &di,
+                                                  nullptr));
+    EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n") + kChildText, os.str());
+}
+
+TEST_F(DocEmbedded, WithoutContinuationTheChildWritesItsOwnFile)
+{
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("embedded.doc").c_str(), out.c_str(), &ti, &di,
+                                            nullptr));
+    EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n"), readFile(out));
+    std::string child;
+    if (DIR* d = opendir(dir.path().c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("out.txt.emb", 0) == 0)
+                child = readFile(dir.file(e->d_name));
+        closedir(d);
+    }
+    EXPECT_EQ(kChildText, child);
+}
+
+TEST_F(DocEmbedded, ObjectsLeftAloneOrRefused)
+{
+    // Without 0x1000 objects are not extracted; 0x2000 refuses the
+    // document; 0x2000 is void with 0x1000.
+    EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n"),
+              extractFixture("embedded.doc").bytes);
+    Extracted refused = extractFixture("embedded.doc", QF_OPT_REFUSE_EMBED);
+    EXPECT_EQ(QF_ERR_EMBED_REFUSED, refused.status);
+    EXPECT_FALSE(refused.exists);
+    Extracted both =
+        extractFixture("embedded.doc", QF_OPT_EMBED | QF_OPT_REFUSE_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_OK, both.status);
+    EXPECT_EQ(QF_OK, extractFixture("basic.doc", QF_OPT_REFUSE_EMBED).status);
+}
+
+TEST_F(DocEmbedded, ChildFailureIsTheDocumentsResult)
+{
+    // A linked object cannot be opened: 4001, the output removed; with
+    // 0x8000 the walk goes on and the output stays.
+    Extracted linked = extractFixture("linked.doc", QF_OPT_EMBED);
+    EXPECT_EQ(QF_CHILD_OPEN, linked.status);
+    EXPECT_FALSE(linked.exists);
+    Extracted goOn = extractFixture("linked.doc", QF_OPT_EMBED | QF_OPT_GO_ON);
+    EXPECT_EQ(QF_CHILD_OPEN, goOn.status);
+    EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n"), goOn.bytes);
+
+    // No filter for the object's format: the dispatcher's 4001 is returned.
+    TempDir empty;
+    use(empty.path());
+    Extracted noFilter = extractFixture("embedded.doc", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_CHILD_OPEN, noFilter.status);
+    EXPECT_FALSE(noFilter.exists);
+}
+
+} // namespace
