@@ -3,6 +3,8 @@
 
 #include "LoopbackHttpServer.h"
 
+#include "ScopedEnv.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -58,34 +60,6 @@ std::string fixture(const char* name)
     std::string here = __FILE__;
     return here.substr(0, here.find_last_of('/')) + "/fixtures/uri/" + name;
 }
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had;
-};
 
 class ZtUriAccess : public ::testing::Test
 {

@@ -2,6 +2,8 @@
 #include "ZtString.h"
 #include "ZtUri.h"
 
+#include "ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,35 +29,6 @@ std::string utf8(const UnicodeString& s)
     s.toUTF8String(out);
     return out;
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had;
-};
 
 constexpr ZtUriSub::URISPECTYPE URI = ZtUriSub::URISPEC_URI;
 constexpr ZtUriSub::URISPECTYPE RAW = ZtUriSub::URISPEC_RAW_PATH;

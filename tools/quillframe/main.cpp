@@ -1,6 +1,7 @@
 // quillframe: prints the text, one page, the properties or the format of a
 // document by calling the dispatcher's public entries as a host program does.
 #include "vyr_comm.h"
+#include "vyr_property_slots.h"
 #include "vyr_protocol.h"
 #include "vyr_txif.h"
 
@@ -220,24 +221,6 @@ int showInfo(const Options& o, TEXTINFO_V5* ti)
     return 0;
 }
 
-#define QF_CLI_SLOTS(X)                                                                          \
-    X(title) X(author) X(keyword) X(subject) X(comment) X(manager) X(company) X(category)        \
-    X(createdate) X(revision) X(lastrevisor) X(revisioncount) X(lastprintdate) X(edittime)       \
-    X(creator) X(producer) X(encryptionflag) X(slides) X(paragraphs) X(bytes) X(notes)           \
-    X(presentation) X(doctype) X(lastsavetime) X(owner) X(m_abstract) X(account) X(address)      \
-    X(attachments) X(authorization) X(bill_to) X(blind_copy) X(carbon_copy) X(checked_by)        \
-    X(client) X(department) X(descriptive_name) X(descriptive_type) X(destination)               \
-    X(disposition) X(division) X(document_number) X(editor) X(forward_to) X(group)               \
-    X(language) X(mail_stop) X(matter) X(office) X(project) X(publisher) X(purpose)              \
-    X(received_from) X(recorded_by) X(recorded_date) X(reference) X(revision_date)               \
-    X(revision_notes) X(section) X(security) X(source) X(status) X(telephone_number)             \
-    X(typist) X(version_date) X(version_notes) X(version_number)
-
-#define QF_CLI_SLOT_SIZE(name) +sizeof(VYR_PROPERTY::name)
-static_assert(0 QF_CLI_SLOTS(QF_CLI_SLOT_SIZE) == sizeof(VYR_PROPERTY),
-              "every property slot is printed");
-#undef QF_CLI_SLOT_SIZE
-
 int showProperties(const Options& o, TEXTINFO_V5* ti)
 {
     static VYR_PROPERTY prop; // 26 KiB: kept off the stack
@@ -246,7 +229,7 @@ int showProperties(const Options& o, TEXTINFO_V5* ti)
     if (st != QF_OK)
         return failure(o.file, st);
 #define QF_CLI_PRINT(name) printSlot(#name, prop.name, sizeof prop.name);
-    QF_CLI_SLOTS(QF_CLI_PRINT)
+    QF_PROPERTY_SLOTS(QF_CLI_PRINT)
 #undef QF_CLI_PRINT
     return 0;
 }

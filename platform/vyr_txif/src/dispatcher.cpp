@@ -11,7 +11,7 @@
 
 #include "plugins.h"
 #include "probe.h"
-#include "property_slots.h"
+#include "vyr_property_slots.h"
 #include "vyr_comm.h"
 
 #include <cstdio>

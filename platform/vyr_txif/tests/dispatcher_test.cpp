@@ -1,6 +1,6 @@
 // The dispatcher end to end, as hosts and filters call it, with the test
 // double filter (testplugin.cpp) standing in for the real ones.
-#include "property_slots.h"
+#include "vyr_property_slots.h"
 #include "test_support.h"
 #include "vyr_comm.h"
 #include "vyr_txif.h"

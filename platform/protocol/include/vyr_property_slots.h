@@ -1,8 +1,8 @@
 // The 67 text slots of VYR_PROPERTY in record order, as an X-macro, so that
 // code which must touch every slot (terminating, printing, checking) cannot
 // miss one.
-#ifndef VYR_TXIF_PROPERTY_SLOTS_H
-#define VYR_TXIF_PROPERTY_SLOTS_H
+#ifndef VYR_PROPERTY_SLOTS_H
+#define VYR_PROPERTY_SLOTS_H
 
 #include "vyr_protocol.h"
 
@@ -19,13 +19,11 @@
     X(revision_notes) X(section) X(security) X(source) X(status) X(telephone_number) \
     X(typist) X(version_date) X(version_notes) X(version_number)
 
-namespace txif {
-
+#ifdef __cplusplus
 #define QF_SLOT_SIZE(name) +sizeof(VYR_PROPERTY::name)
 static_assert(0 QF_PROPERTY_SLOTS(QF_SLOT_SIZE) == sizeof(VYR_PROPERTY),
               "every slot of VYR_PROPERTY is in the list");
 #undef QF_SLOT_SIZE
-
-} // namespace txif
+#endif
 
 #endif
