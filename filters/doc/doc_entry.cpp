@@ -2,16 +2,24 @@
 // each builds its context from the caller's records, drives the document
 // model (InitWordDoc, GetDocOutline, GetDocText, CleanAll), owns the output
 // file and the log, and chooses the status. Nothing thrown crosses the C
-// boundary: memory exhaustion becomes 12, anything else 3000.
+// boundary: an error of the decryption layer becomes 3001 for a wrong
+// password and 3002 otherwise, memory exhaustion 12, anything else 3000.
 #include "doc_internal.h"
 
+#include "MsOleCompFile.h"
+#include "ZtOleSummaryInformation.h"
 #include "vyr_comm.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 
 using namespace vyrdoc;
+using MsOleCompNS::MsOleCompError;
+using MsOleCompNS::MsOleCompFile;
+using OleCompNS::ZtOlePropertySet;
 
 namespace {
 
@@ -19,6 +27,8 @@ template <class F> int guarded(F&& f) noexcept
 {
     try {
         return f();
+    } catch (const MsOleCompError& e) {
+        return e.isWrongPassword() ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
     } catch (const std::bad_alloc&) {
         return QF_ERR_MEMORY;
     } catch (...) {
@@ -324,21 +334,48 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     return b->LimitHit ? QF_ERR_LIMIT : QF_OK;
 }
 
-// Whether the Word document at src says in its FIB that it is encrypted.
-bool fibSaysEncrypted(const char* src)
+// Copies a text as UTF-8 into a property slot, cut so that it ends, with
+// its NUL, inside the slot and never inside a character.
+template <size_t N> void setSlot(char (&slot)[N], const icu::UnicodeString& text)
 {
-    tag_VYR_STORAGE* root = VYR_2OLEopen(src);
-    if (!root)
-        return false;
-    bool encrypted = false;
-    if (VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(root, "WordDocument")) {
-        uint8_t head[12];
-        if (VYR_2OLEreadStream(s, head, sizeof head) == sizeof head)
-            encrypted = (Le16(head + 10) & 0x0100) != 0;
-        VYR_2OLEcloseStream(s);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    size_t n = std::min(utf8.size(), N - 1);
+    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(slot, utf8.data(), n);
+    slot[n] = '\0';
+}
+
+// The summary properties through the decrypting compound file: the
+// properties of an encrypted document may themselves be encrypted, and
+// those of the others are given only for the right password.
+int passwordProperties(const char* src, VYR_PROPERTY* prop, const char* password)
+{
+    std::unique_ptr<MsOleCompFile> file(new MsOleCompFile(MsOleCompNS::MS_FILE_WORD));
+    if (!file->OLEopen(src))
+        return QF_ERR_FORMAT;
+    file->setPassword(icu::UnicodeString::fromUTF8(password ? password : ""));
+    ZtOlePropertySet set;
+    try {
+        if (file->isEncrypted()) {
+            // RC4 and XOR documents keep their summary unencrypted, so the
+            // password is checked before it is read. Only Word 97-2003
+            // encryption can be checked; other encrypted documents are
+            // refused as their text is.
+            if (!IsLittleEndianWord97(*file) ||
+                file->verifyPassword(file->getPassword()) != MsOleCompError::NO_ERROR)
+                return QF_ERR_PASSWORD;
+        }
+        set.init(file.get());
+    } catch (const MsOleCompError& e) {
+        return e.isWrongPassword() ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
     }
-    VYR_2OLEclose(root);
-    return encrypted;
+    setSlot(prop->title, set.getTitle());
+    setSlot(prop->subject, set.getSubject());
+    setSlot(prop->author, set.getAuthor());
+    setSlot(prop->keyword, set.getKeywords());
+    return QF_OK;
 }
 
 } // namespace
@@ -409,18 +446,13 @@ QF_EXPORT int GetProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, 
     return guarded([&] { return SummaryInfo(src, ti, prop, di); });
 }
 
-QF_EXPORT int GetProperty1(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di,
+QF_EXPORT int GetProperty1(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO*,
                            const char* password)
 {
     return guarded([&]() -> int {
         if (!src || !ti || !prop)
             return QF_ERR_ARGUMENT;
-        // The properties of an encrypted document come from the decrypting
-        // compound file of the decryption layer; without it such a
-        // document is refused as with a wrong password.
-        if (password && *password && fibSaysEncrypted(src))
-            return QF_ERR_PASSWORD;
-        return SummaryInfo(src, ti, prop, di);
+        return passwordProperties(src, prop, password);
     });
 }
 

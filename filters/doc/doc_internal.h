@@ -22,6 +22,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace MsOleCompNS {
+class MsOleCompFile;
+}
+
 namespace vyrdoc {
 
 constexpr char kEngineTag[] = "doc";
@@ -161,11 +165,20 @@ struct BIGBUS {
     int32_t LastChildResult = 0;
 
     // ---- stream access (doc_stream.cpp) ----
+    // Storage: the root storage of the outside back end, the storage a
+    // parent handed in, or (password back end) the root opened only for
+    // the embedded objects, which are stored unencrypted.
     tag_VYR_STORAGE* Storage = nullptr;
     bool OwnStorage = false;
     DocStream* Streams[4] = {}; // by WordStreamKind
+    // The decrypting compound file of a document opened with a password.
+    MsOleCompNS::MsOleCompFile* Decrypter = nullptr;
+    // 1 when the streams come through the decrypting open of the
+    // Decrypter, which hands encrypted streams back decrypted: a
+    // little-endian Word 97-2003 document opened with a password. Other
+    // documents opened with a password are read as stored (0).
     int32_t UseDecrypter = 0;
-    int32_t OpenError = 0; // the compound-file error of the last failed stream open
+    int32_t OpenError = 0; // the decryption layer's error of the last failed stream open
 
     // ---- identification, FIB, piece table (doc_fib.cpp) ----
     int32_t WordVersion = 0;
@@ -279,6 +292,14 @@ struct BIGBUS {
 // ---- stream access (doc_stream.cpp) ----
 int OLE_open(BIGBUS* b, const char* path, const char* password);
 int OLE_close(BIGBUS* b);
+// The storage the embedded objects are looked up in: the document's own
+// storage, or for a document opened with a password the root storage of
+// the same file, opened on first use; null when it cannot be opened.
+tag_VYR_STORAGE* OLE_objectRoot(BIGBUS* b);
+// Whether "WordDocument", as stored, starts with the identifier of a
+// little-endian Word 97-2003 document, the one layout whose encryption the
+// decryption layer reads.
+bool IsLittleEndianWord97(const MsOleCompNS::MsOleCompFile& file);
 bool OLE_openStream(BIGBUS* b, int kind, const char* name);
 void OLE_closeStream(BIGBUS* b, int kind);
 int64_t OLE_getStreamSize(BIGBUS* b, int kind);

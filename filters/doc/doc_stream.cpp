@@ -4,25 +4,39 @@
 //
 // Two back ends have this shape: the outside compound-file functions
 // (VYR_2OLE*) for a document opened without a password or handed over as a
-// storage, and the decrypting compound file of the decryption layer for a
-// document opened with a password, whose encrypted streams come back
-// already decrypted. The decryption layer is not linked into this build, so
-// a document given with a password is opened through the outside functions
-// as well: a plain document converts as without a password, and an
-// encrypted one is refused with 3001 when its FIB is read (ReadFIB),
-// exactly as a wrong password would be. The decrypting back end plugs in as
-// a second DocStream implementation selected by OLE_open; its stream-open
-// errors land in OpenError, where error 7 (wrong password) turns the open of
-// "WordDocument" into 3001.
+// storage, and the decrypting compound file of the decryption layer
+// (MsOleCompFile) for a document opened with a password, whose encrypted
+// streams come back already decrypted, each held whole in memory. The
+// password is checked by the first decrypting open, that of "WordDocument";
+// the layer's error lands in OpenError, where error 7 (wrong password)
+// turns that open into 3001 and any other error into 3002.
+//
+// The layer decrypts the methods of little-endian Word 97-2003 documents
+// only. Any other document opened with a password is read as stored, and
+// the model refuses it when it says it is encrypted (3001), exactly as
+// without a password.
 #include "doc_internal.h"
+
+#include "MsOleCompFile.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
+
+using icu::UnicodeString;
+using MsOleCompNS::MsOleCompError;
+using MsOleCompNS::MsOleCompFile;
+using MsOleCompNS::ZtOleCompStream;
+using MsOleCompNS::ZtOleDirInfo;
+using MsOleCompNS::ZtOleDirPath;
 
 namespace vyrdoc {
 
 namespace {
+
+// Requests go down in large pieces; both back ends take any count.
+constexpr uint64_t kReadPiece = 1u << 24;
 
 // A stream of the outside compound-file functions.
 class OutsideStream : public DocStream
@@ -45,9 +59,8 @@ public:
         }
         uint8_t* out = static_cast<uint8_t*>(buf);
         uint64_t done = 0;
-        // Large requests go down in large pieces; the runtime takes any count.
         while (done < n) {
-            uint64_t want = std::min<uint64_t>(n - done, 1u << 24);
+            uint64_t want = std::min<uint64_t>(n - done, kReadPiece);
             int got = VYR_2OLEreadStream(s_, out + done, static_cast<long>(want));
             if (got <= 0)
                 break;
@@ -64,6 +77,63 @@ private:
     uint64_t pos_ = 0;
 };
 
+// A stream of the decrypting compound file: a decrypted copy in memory, or
+// the stream as stored.
+class LayerStream : public DocStream
+{
+public:
+    LayerStream(const MsOleCompFile* file, ZtOleCompStream* s, int number)
+        : file_(file), s_(s), number_(number)
+    {}
+    ~LayerStream() override { file_->OLEcloseStream(s_); }
+
+    int64_t size() const override
+    {
+        int n = s_->GetStreamSize();
+        return n < 0 ? 0 : n;
+    }
+    int number() const override { return number_; }
+
+    int64_t readAt(uint64_t offset, void* buf, uint64_t n) override
+    {
+        // The size is an int, so every offset inside the stream is one too.
+        if (offset > static_cast<uint64_t>(size()))
+            return -1;
+        uint8_t* out = static_cast<uint8_t*>(buf);
+        uint64_t done = 0;
+        try {
+            if (s_->OLEseek(static_cast<int>(offset), 0) != static_cast<int>(offset))
+                return -1;
+            while (done < n) {
+                uint64_t want = std::min<uint64_t>(n - done, kReadPiece);
+                int got = s_->OLEread(out + done, static_cast<unsigned>(want));
+                if (got <= 0)
+                    break;
+                done += static_cast<uint64_t>(got);
+                if (static_cast<uint64_t>(got) < want)
+                    break;
+            }
+        } catch (const MsOleCompError&) {
+            return -1;
+        }
+        return static_cast<int64_t>(done);
+    }
+
+private:
+    const MsOleCompFile* file_;
+    ZtOleCompStream* s_;
+    int number_;
+};
+
+// Whether the root storage holds a stream of exactly this name (empty
+// streams included), as VYR_2OLEopenStream would find it.
+bool hasRootStream(const MsOleCompFile& file, const char* name)
+{
+    long index = file.findChild(nullptr, UnicodeString::fromUTF8(name), true);
+    const ZtOleDirInfo* entry = index >= 0 ? file.getDirInfo(index) : nullptr;
+    return entry && entry->type == ZtOleDirInfo::TYPE_STREAM;
+}
+
 bool validKind(int kind)
 {
     return kind == kStreamMain || kind == kStreamData || kind == kStreamTable;
@@ -71,15 +141,34 @@ bool validKind(int kind)
 
 } // namespace
 
+bool IsLittleEndianWord97(const MsOleCompFile& file)
+{
+    ZtOleDirPath path = {1, {"WordDocument", nullptr, nullptr, nullptr}};
+    ZtOleCompStream* s = file.openPlainStream(&path);
+    if (!s)
+        return false;
+    unsigned char id[2] = {0, 0};
+    bool yes = s->OLEread(id, 2) == 2 && id[0] == 0xEC && id[1] == 0xA5;
+    file.OLEcloseStream(s);
+    return yes;
+}
+
 int OLE_open(BIGBUS* b, const char* path, const char* password)
 {
     b->Storage = nullptr;
     b->OwnStorage = false;
     b->UseDecrypter = 0;
-    // With a password the decrypting compound file belongs here; until the
-    // decryption layer is linked in, the outside functions serve both cases
-    // (see the top of this file).
-    (void)password;
+    if (password && *password) {
+        std::unique_ptr<MsOleCompFile> file(new MsOleCompFile(MsOleCompNS::MS_FILE_WORD));
+        file->setPassword(UnicodeString::fromUTF8(password));
+        if (!file->OLEopen(path))
+            return QF_ERR_FORMAT;
+        b->UseDecrypter = IsLittleEndianWord97(*file) ? 1 : 0;
+        const bool drm = hasRootStream(*file, "\tDRMContent");
+        b->Decrypter = file.release();
+        // A rights-managed document is refused whichever back end reads it.
+        return drm ? QF_ACCESS_DENIED : QF_OK;
+    }
     b->Storage = VYR_2OLEopen(path);
     if (!b->Storage)
         return QF_ERR_FORMAT;
@@ -100,7 +189,25 @@ int OLE_close(BIGBUS* b)
         result = VYR_2OLEclose(b->Storage);
     b->Storage = nullptr;
     b->OwnStorage = false;
+    if (b->Decrypter) {
+        delete b->Decrypter;
+        b->Decrypter = nullptr;
+        result = 1;
+    }
+    b->UseDecrypter = 0;
     return result;
+}
+
+tag_VYR_STORAGE* OLE_objectRoot(BIGBUS* b)
+{
+    // The objects of a password-opened document are not encrypted: they
+    // reach the dispatcher as storages of the outside functions, from a
+    // second open of the same file.
+    if (!b->Storage && b->Decrypter && !b->InPath.empty()) {
+        b->Storage = VYR_2OLEopen(b->InPath.c_str());
+        b->OwnStorage = b->Storage != nullptr;
+    }
+    return b->Storage;
 }
 
 bool OLE_openStream(BIGBUS* b, int kind, const char* name)
@@ -109,6 +216,26 @@ bool OLE_openStream(BIGBUS* b, int kind, const char* name)
         return false;
     OLE_closeStream(b, kind);
     b->OpenError = 0;
+    if (b->Decrypter) {
+        ZtOleDirPath path = {1, {name, nullptr, nullptr, nullptr}};
+        ZtOleCompStream* s = nullptr;
+        try {
+            s = b->UseDecrypter ? b->Decrypter->OLEopenStream(&path)
+                                : b->Decrypter->openPlainStream(&path);
+        } catch (const MsOleCompError& e) {
+            b->OpenError = e.getCode();
+            return false;
+        }
+        if (!s)
+            return false;
+        try {
+            b->Streams[kind] = new LayerStream(b->Decrypter, s, kind);
+        } catch (...) {
+            b->Decrypter->OLEcloseStream(s);
+            throw;
+        }
+        return true;
+    }
     VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(b->Storage, name);
     if (!s)
         return false;

@@ -150,10 +150,11 @@ int GetOleObjText(BIGBUS* b, const OLEtag& tag)
 {
     const std::string name = "_" + std::to_string(tag.ObjectId);
     const int id = static_cast<int>(tag.ObjectId & 0x7FFFFFFF);
-    tag_VYR_STORAGE* pool = VYR_2OLEopenStorage(b->Storage, "ObjectPool");
+    tag_VYR_STORAGE* root = OLE_objectRoot(b);
+    tag_VYR_STORAGE* pool = VYR_2OLEopenStorage(root, "ObjectPool");
     vyr_logfprintf(b->Option, b->LogHandle, "open Storage %d\r\n", 1);
     if (!pool)
-        pool = VYR_2OLEopenStorage(b->Storage, "WordDocument");
+        pool = VYR_2OLEopenStorage(root, "WordDocument");
     if (!pool)
         return QF_ERR_FORMAT;
     tag_VYR_STORAGE* obj = VYR_2OLEopenStorage(pool, name.c_str());

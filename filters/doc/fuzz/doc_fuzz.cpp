@@ -2,7 +2,9 @@
 // to a file and converted as a host would convert it, with option words
 // that take the walk through headers, deleted text, embedded objects and
 // the size limit in turn (chosen by the input's length, so the input itself
-// stays the document).
+// stays the document). Every other length opens the input with the password
+// of the encrypted seed (encrypted_rc4.doc), so that the decrypting back
+// end reads it.
 //
 //   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target doc_fuzz;
 //   ./doc_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
@@ -18,6 +20,8 @@
 
 extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
                                       OleErrCallback);
+extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
+                                       const char*, OleErrCallback);
 
 namespace {
 
@@ -59,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 5001;
     di.LangCode = (size & 8) ? 1000 : 2000;
-    GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+    if (size & 16)
+        GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, "fixture", nullptr);
+    else
+        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
     unlink(out.c_str());
     return 0;
 }

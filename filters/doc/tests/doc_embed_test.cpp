@@ -16,6 +16,19 @@ namespace {
 
 const char kChildText[] = "[xls: Workbook 1668 bytes]\r\n";
 
+// The output a child wrote beside the parent's out.txt in dir.
+std::string childOutput(const TempDir& dir)
+{
+    std::string child;
+    if (DIR* d = opendir(dir.path().c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("out.txt.emb", 0) == 0)
+                child = readFile(dir.file(e->d_name));
+        closedir(d);
+    }
+    return child;
+}
+
 class DocEmbedded : public ::testing::Test
 {
 protected:
@@ -54,6 +67,32 @@ TEST_F(DocEmbedded, ObjectTextFollowsTheDocumentsInTheSharedOutput)
     EXPECT_EQ(r.bytes, all.bytes);
 }
 
+TEST_F(DocEmbedded, ObjectOfAPasswordOpenedDocumentComesFromTheRootStorage)
+{
+    // The document's streams are encrypted, its object storage is not: the
+    // object reaches the dispatcher as a storage of the same file.
+    const std::string file = fixture("encrypted_embedded.doc");
+    const std::string text = utf8Output("Before object.\n\nAfter object.\n");
+    Extracted shared =
+        extract(file, textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), docInfo(), "Embed pw1");
+    EXPECT_EQ(QF_OK, shared.status);
+    EXPECT_EQ(text + kChildText, shared.bytes);
+
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(QF_OK,
+              GetText3WithErrCallback(file.c_str(), out.c_str(), &ti, &di, "Embed pw1", nullptr));
+    EXPECT_EQ(text, readFile(out));
+    EXPECT_EQ(kChildText, childOutput(dir));
+
+    Extracted wrong =
+        extract(file, textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), docInfo(), "wrong");
+    EXPECT_EQ(QF_ERR_PASSWORD, wrong.status);
+    EXPECT_FALSE(wrong.exists);
+}
+
 TEST_F(DocEmbedded, StreamOutputIsSharedToo)
 {
     std::ostringstream os;
@@ -73,14 +112,7 @@ TEST_F(DocEmbedded, WithoutContinuationTheChildWritesItsOwnFile)
     ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("embedded.doc").c_str(), out.c_str(), &ti, &di,
                                             nullptr));
     EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n"), readFile(out));
-    std::string child;
-    if (DIR* d = opendir(dir.path().c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind("out.txt.emb", 0) == 0)
-                child = readFile(dir.file(e->d_name));
-        closedir(d);
-    }
-    EXPECT_EQ(kChildText, child);
+    EXPECT_EQ(kChildText, childOutput(dir));
 }
 
 TEST_F(DocEmbedded, ObjectsLeftAloneOrRefused)

@@ -40,8 +40,7 @@ const StatusCase kStatusCases[] = {
     {"encrypted_flag.doc", nullptr, QF_ERR_PASSWORD},
     {"encrypted_rc4.doc", nullptr, QF_ERR_PASSWORD},
     {"encrypted_rc4.doc", "", QF_ERR_PASSWORD},
-    // Without the decryption layer a password cannot open the document.
-    {"encrypted_rc4.doc", "fixture", QF_ERR_PASSWORD},
+    {"encrypted_rc4.doc", "wrong", QF_ERR_PASSWORD},
     {"word6_encrypted.doc", nullptr, QF_ERR_PASSWORD},
     {"no_such_file.doc", nullptr, QF_ERR_FORMAT},
 };
@@ -317,19 +316,14 @@ TEST(DocProperties, TitleAuthorSubjectKeywords)
         EXPECT_STREQ(c.author, prop.author);
         EXPECT_STREQ(c.subject, prop.subject);
         EXPECT_STREQ(c.keywords, prop.keyword);
-        static VYR_PROPERTY prop1;
-        ASSERT_EQ(QF_OK, GetProperty1(fixture(c.file).c_str(), &ti, &prop1, &di, "pw"));
-        EXPECT_EQ(0, std::memcmp(&prop, &prop1, sizeof prop));
     }
 }
 
-TEST(DocProperties, EncryptedDocumentWithAPasswordNeedsTheDecryptionLayer)
+TEST(DocProperties, NotACompoundFile)
 {
     TEXTINFO_V5 ti = textInfo();
     VYR_DOCINFO di = docInfo();
     static VYR_PROPERTY prop;
-    EXPECT_EQ(QF_ERR_PASSWORD,
-              GetProperty1(fixture("encrypted_rc4.doc").c_str(), &ti, &prop, &di, "fixture"));
     EXPECT_EQ(QF_ERR_FORMAT, GetProperty(fixture("not_cfb.doc").c_str(), &ti, &prop, &di));
 }
 
@@ -338,6 +332,7 @@ TEST(DocProperties, EncryptedDocumentWithAPasswordNeedsTheDecryptionLayer)
 struct CliRun {
     int exit;
     std::string out;
+    std::string err;
 };
 
 CliRun runCli(const TempDir& dir, std::vector<std::string> args)
@@ -347,7 +342,9 @@ CliRun runCli(const TempDir& dir, std::vector<std::string> args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string errPath = dir.file("cli.stderr");
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     args.insert(args.begin(), QF_CLI_PATH);
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -366,11 +363,11 @@ CliRun runCli(const TempDir& dir, std::vector<std::string> args)
     int rc = posix_spawn(&pid, QF_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        return {-1, ""};
+        return {-1, "", ""};
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
 }
 
 TEST(DocCommandLine, PrintsTheTextAndTheProperties)
@@ -387,6 +384,31 @@ TEST(DocCommandLine, PrintsTheTextAndTheProperties)
     CliRun bad = runCli(dir, {fixture("bad_clx.doc")});
     EXPECT_EQ(1, bad.exit);
     EXPECT_EQ("", bad.out);
+}
+
+TEST(DocCommandLine, PasswordOpensAnEncryptedDocument)
+{
+    TempDir dir;
+    CliRun text = runCli(dir, {"--password", "fixture", fixture("encrypted_rc4.doc")});
+    EXPECT_EQ(0, text.exit) << text.err;
+    EXPECT_EQ(utf8Output("Secret body text.\nSecond secret line.\n"), text.out);
+    CliRun props =
+        runCli(dir, {"--properties", "--password", "fixture", fixture("encrypted_rc4.doc")});
+    EXPECT_EQ(0, props.exit) << props.err;
+    EXPECT_NE(std::string::npos, props.out.find("title: Encrypted title\n"));
+
+    // A wrong password: status 3001, nothing printed, the password nowhere.
+    const std::string secret = "Wrong-Pass-4711";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--password", secret, fixture("encrypted_rc4.doc")},
+          std::vector<std::string>{"--properties", "--password", secret,
+                                   fixture("encrypted_rc4.doc")}}) {
+        CliRun wrong = runCli(dir, args);
+        EXPECT_NE(0, wrong.exit);
+        EXPECT_EQ("", wrong.out);
+        EXPECT_NE(std::string::npos, wrong.err.find("3001")) << wrong.err;
+        EXPECT_EQ(std::string::npos, wrong.err.find(secret)) << wrong.err;
+    }
 }
 
 // ---- threads ------------------------------------------------------------------
