@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 #include "ZtCommonError.h"
 #include "ZtInitOrder.h"
@@ -23,11 +24,15 @@ namespace {
 ZtLock s_mkTempLock ZT_INIT_LOCKS;
 UnicodeString* s_tempDirectory = nullptr; // built on first use, under the lock
 
+std::string s_privateDirectory; // made by getTempDirectory, removed at unload when empty
+
 struct TempDirectoryFree {
     ~TempDirectoryFree()
     {
         delete s_tempDirectory;
         s_tempDirectory = nullptr;
+        if (!s_privateDirectory.empty())
+            rmdir(s_privateDirectory.c_str());
     }
 } s_tempDirectoryFree;
 
@@ -202,15 +207,33 @@ bool ZtTempFile::removeTempFile(const char* path)
 ZtCStr ZtTempFile::getTempDirectory()
 {
     ZtMutex guard(&s_mkTempLock);
+    // A directory of this process's own (mode 0700) below the one the C
+    // library makes its temporary names in, so that no other user can even
+    // list the files; made again when something removed it meanwhile.
+    struct stat st;
+    if (s_tempDirectory) {
+        std::string path;
+        s_tempDirectory->toUTF8String(path);
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            delete s_tempDirectory;
+            s_tempDirectory = nullptr;
+        }
+    }
     if (!s_tempDirectory) {
-        // The directory the C library makes its temporary names in.
-        UnicodeString dir(P_tmpdir);
-        int32_t slash = dir.lastIndexOf(static_cast<UChar>(u'/'));
-        if (slash < 0)
-            dir = UnicodeString(u"./");
-        else if (slash != dir.length() - 1)
-            dir.append(static_cast<UChar>(u'/'));
-        s_tempDirectory = new UnicodeString(dir);
+        std::string base(P_tmpdir);
+        if (base.empty())
+            base = ".";
+        if (base.back() == '/')
+            base.pop_back();
+        std::string dir = base + "/quillframe-XXXXXX";
+        if (mkdtemp(&dir[0])) {
+            s_privateDirectory = dir;
+            dir += '/';
+        } else {
+            // Still safe: every file is created exclusively with mode 0600.
+            dir = base + '/';
+        }
+        s_tempDirectory = new UnicodeString(UnicodeString::fromUTF8(dir));
     }
     return ZtCStr(*s_tempDirectory);
 }

@@ -110,6 +110,12 @@ TEST_F(ZtTempFileTest, DirectoryIsUsedAsGiven)
     std::string tempDir = ZtTempFile::getTempDirectory().getMBString();
     ASSERT_FALSE(tempDir.empty());
     EXPECT_EQ('/', tempDir.back());
+    // The directory is this process's own.
+    struct stat dirStat;
+    ASSERT_EQ(0, lstat(tempDir.c_str(), &dirStat));
+    EXPECT_TRUE(S_ISDIR(dirStat.st_mode));
+    EXPECT_EQ(0700u, dirStat.st_mode & 0777);
+    EXPECT_EQ(geteuid(), dirStat.st_uid);
     for (const char* dir : {static_cast<const char*>(nullptr), ""}) {
         ZtTempFile t(dir, "zt-", ".tmp");
         std::string n = t.getFileName().getMBString();
