@@ -1,5 +1,7 @@
 #include "ZtColor.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,18 +15,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 ZtColor named(const char* text)
 {

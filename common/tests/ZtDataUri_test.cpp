@@ -1,6 +1,8 @@
 #include "ZtBuiltinNames.h"
 #include "ZtDataUri.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,18 +10,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 TEST(ZtDataUri, HeaderParsing)
 {

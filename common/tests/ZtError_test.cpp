@@ -2,6 +2,8 @@
 #include "ZtError.h"
 #include "ZtMessage.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -10,13 +12,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 ZtError catchCommon(int code, int source, const UnicodeString& detail = UnicodeString(),
                     const UnicodeString& detail2 = UnicodeString())

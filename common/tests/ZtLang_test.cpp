@@ -1,5 +1,7 @@
 #include "ZtLang.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,18 +10,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 TEST(ZtLang, Bibliographic)
 {

@@ -3,6 +3,8 @@
 #include "ZtPtr.h"
 #include "ZtString.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,18 +16,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 // Tests that count dynamic ids start from a fresh shared table.
 class ZtNames : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "ZtParser.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,18 +15,6 @@ using namespace ZtCommonNS;
 namespace {
 
 typedef ZtTokenizer T;
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 struct ParseCase {
     const char* text;

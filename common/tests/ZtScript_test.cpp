@@ -1,5 +1,7 @@
 #include "ZtScript.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,13 +9,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 struct TextCase {
     const char* text;

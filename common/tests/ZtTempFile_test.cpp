@@ -1,6 +1,8 @@
 #include "ZtError.h"
 #include "ZtTempFile.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -21,13 +23,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 bool exists(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include "ZtTokenizer.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,18 +14,6 @@ using namespace ZtCommonNS;
 namespace {
 
 typedef ZtTokenizer T;
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 // The whole token stream as text: num:12.5/em, name:foo, str:x,
 // color:FF0000, rgba:FF000080, a quoted punctuation character, END. A

@@ -1,6 +1,8 @@
 #include "ZtUUID.h"
 #include "ZtUnicodeRange.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,18 +15,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 struct ListCase {
     const char* text;

@@ -4,6 +4,8 @@
 
 #include "ScopedEnv.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,18 +19,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 constexpr ZtUriSub::URISPECTYPE URI = ZtUriSub::URISPEC_URI;
 constexpr ZtUriSub::URISPECTYPE RAW = ZtUriSub::URISPEC_RAW_PATH;

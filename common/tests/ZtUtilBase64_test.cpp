@@ -1,5 +1,7 @@
 #include "ZtUtil.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,13 +11,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 std::string encode(const std::string& bytes, int sizeHint = 0)
 {

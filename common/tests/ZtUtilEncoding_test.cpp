@@ -2,6 +2,8 @@
 #include "ZtUtil.h"
 #include "ZtUtilEncodingTable.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,18 +13,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 TEST(ZtUtilEncoding, CanonicalNames)
 {

@@ -1,5 +1,7 @@
 #include "ZtUtil.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -12,13 +14,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 TEST(ZtUtilNumbers, Integers)
 {

@@ -2,6 +2,8 @@
 #include "ZtUri.h"
 #include "ZtUtil.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,18 +13,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 ZtUtil::QuoteMode mode(int m)
 {

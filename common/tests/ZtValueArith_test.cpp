@@ -1,5 +1,7 @@
 #include "ZtValue.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,18 +11,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 enum Op { ADD, SUB, MUL, DIV, REM };
 

@@ -1,5 +1,7 @@
 #include "ZtValue.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,18 +13,6 @@
 using namespace ZtCommonNS;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 // A counted object that reports its own destruction.
 class Probe : public ZtRCObject {

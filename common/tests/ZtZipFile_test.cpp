@@ -1,5 +1,7 @@
 #include "ZtZipFile.h"
 
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -35,13 +37,6 @@ std::string readAll(std::istream* in)
     char buf[777];
     while (in->read(buf, sizeof buf) || in->gcount() > 0)
         out.append(buf, static_cast<size_t>(in->gcount()));
-    return out;
-}
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
     return out;
 }
 
