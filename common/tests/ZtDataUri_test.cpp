@@ -81,6 +81,31 @@ TEST(ZtDataUri, ParameterGetters)
     EXPECT_TRUE(uri.getLowerNameParam(id("absent")).isEmpty());
 }
 
+TEST(ZtDataUri, AnEmptyValueEndsAtTheNextSeparator)
+{
+    // A value runs from the token after '=' up to the next ';' or ',':
+    // a separator right after '=' gives an empty value, and the parameter
+    // behind it is read as its own.
+    const struct {
+        const char* text;
+        const char* a;
+        int b;
+        int dataStart;
+    } cases[] = {
+        {"data:text/plain;a=;b=1,x", "", 1, 23},
+        {"data:text/plain;a=2;b=,x", "2", -1, 23},
+        {"data:;a=;b=1;base64,eA==", "", 1, 20},
+        {"data:text/plain;a=x y;b=1,x", "xy", 1, 26},
+    };
+    auto id = [](const char* name) { return ZtName(u(name)).getID(); };
+    for (const auto& c : cases) {
+        ZtDataUri uri(u(c.text), ZtUri::URISTR_URI);
+        EXPECT_EQ(c.dataStart, uri.m_dataStart) << c.text;
+        EXPECT_EQ(c.a, utf8(uri.getStringParam(id("a")))) << c.text;
+        EXPECT_EQ(c.b, uri.getIntegerParam(id("b"), -1)) << c.text;
+    }
+}
+
 TEST(ZtDataUri, PageNumbers)
 {
     const struct {

@@ -111,6 +111,12 @@ public:
     // The stream of that name among the children of parent (root when null),
     // positioned at 0, or null.
     ZtOleCompStream* OLEopenStream(const ZtOleDirInfo* parent, const char* name) const;
+    // One stream of the storage at the path (which must have children),
+    // positioned at 0, or null. Starting at the storage's child, the chain
+    // of right siblings is followed: the first entry named "\002OlePres000"
+    // that still has a right sibling is taken; otherwise the entry before
+    // the last of the chain (the child itself when it has no right sibling).
+    ZtOleCompStream* OLEopenObject(const ZtOleDirPath* path) const;
     // Deletes a stream this reader handed out; null is ignored.
     void OLEcloseStream(ZtOleCompStream* stream) const;
 
@@ -230,6 +236,13 @@ public:
     // Bytes delivered (0 at the end); stops early where the chain breaks.
     virtual int OLEread(unsigned char* buffer, unsigned count);
     virtual int GetStreamSize() const;
+    // Copies the stream, minus its leading header, to the caller's file:
+    // the first two bytes (little-endian) give the header's length L and
+    // the bytes from L on are written, in blocks of 10,240 bytes. The file
+    // is created with permission 0600 (an existing one is replaced, a
+    // symbolic link refused) and closed on every path. True when the whole
+    // rest of the stream was written.
+    virtual bool CopyToFile(const unsigned char* path);
     // Binds the object to a stream entry.
     virtual bool GetStreamChain(int dirIndex);
     // Makes sure the chain reaches chain index n (or its end).

@@ -85,6 +85,10 @@ public:
     // dictionary that holds it: integers, booleans, 8-bit and wide strings
     // and FILETIMEs. 1 with the value set, else -1.
     int getPropertyValue(unsigned id, ZtOlePropertyValue& value);
+    // Appends the texts (targets and locations) of the hyperlink property
+    // "_PID_HLINKS" of a section with a dictionary, empty texts left out:
+    // 1, or -1 when there is none or it cannot be read (out unchanged).
+    int getHyperLinks(std::vector<UnicodeString>& out);
 
     // The converter name of 8-bit strings ("cp932" without a code page).
     const ZtCommonNS::ZtCStr& getCharset() const { return charset; }
@@ -95,6 +99,16 @@ public:
     bool getWORD(uint16_t& v);
     bool getDWORD(uint32_t& v);
     bool getCLSID(ZtOLE_CLSID& v);
+    // n bytes, stored from the buffer's last byte back.
+    bool getReverse(unsigned char* buffer, int n);
+    // count UTF-16 code units as wide characters.
+    bool getWSTR(wchar_t* out, int count);
+    // Reads the byte-order field and takes the set's byte order from it;
+    // false when it marks no property set.
+    bool checkEndian();
+    // Reads the set's header from the start of the stream: byte order,
+    // format, OS version, class identifier and section count.
+    bool getPropHeader();
 
 private:
     ZtOleSummaryInformation(const ZtOleSummaryInformation&) = delete;

@@ -469,6 +469,45 @@ ZtOleCompStream* ZtOleCompFile::OLEopenStream(const ZtOleDirInfo* parent, const 
     return index < 0 ? nullptr : openStreamAt(index, false);
 }
 
+ZtOleCompStream* ZtOleCompFile::OLEopenObject(const ZtOleDirPath* path) const
+{
+    long chosen = -1;
+    try {
+        const ZtOleDirInfo* storage = getDirInfo(getDirIndex(path));
+        if (!storage || storage->type != ZtOleDirInfo::TYPE_STORAGE)
+            return nullptr;
+        const long n = static_cast<long>(dirEntries.size());
+        auto valid = [n](long i) { return i >= 0 && i < n; };
+        long current = storage->child;
+        if (!valid(current))
+            return nullptr;
+        const UnicodeString presentation = upperOf(nameFrom("\002OlePres000"));
+        // A damaged directory may link the chain back into itself: each
+        // entry is visited once, and a chain that never ends opens nothing.
+        std::vector<char> visited(static_cast<size_t>(n), 0);
+        long previous = -1;
+        for (;;) {
+            visited[static_cast<size_t>(current)] = 1;
+            const long right = dirEntries[static_cast<size_t>(current)].rightSibling;
+            if (!valid(right)) {
+                chosen = previous >= 0 ? previous : current;
+                break;
+            }
+            if (namesMatch(current, UnicodeString(), presentation, false)) {
+                chosen = current;
+                break;
+            }
+            if (visited[static_cast<size_t>(right)])
+                return nullptr;
+            previous = current;
+            current = right;
+        }
+    } catch (...) {
+        return nullptr;
+    }
+    return openStreamAt(chosen, false);
+}
+
 void ZtOleCompFile::OLEcloseStream(ZtOleCompStream* stream) const
 {
     delete stream;

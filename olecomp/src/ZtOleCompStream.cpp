@@ -1,7 +1,10 @@
 #include "ZtOleCompFile.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace OleCompNS {
 
@@ -10,6 +13,22 @@ namespace {
 // One source read never asks for more than this, so that its count fits
 // the int of ZtKvIOobj::Read.
 constexpr int64_t kMaxPiece = int64_t(1) << 30;
+
+// CopyToFile moves the stream in blocks of this many bytes.
+constexpr int kCopyBlock = 10240;
+
+// Writes all n bytes, going on after partial writes; false on an error.
+bool writeAll(const ZtKvIOobj& out, const char* data, int n)
+{
+    while (n > 0) {
+        int done = out.Write(data, n);
+        if (done <= 0)
+            return false;
+        data += done;
+        n -= done;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -171,6 +190,45 @@ int ZtOleCompStream::OLEread(unsigned char* buffer, unsigned count)
 int ZtOleCompStream::GetStreamSize() const
 {
     return static_cast<int>(size);
+}
+
+bool ZtOleCompStream::CopyToFile(const unsigned char* path)
+{
+    if (!path)
+        return false;
+    // The path is the caller's: the file is made private, a symbolic link
+    // planted there is not followed, and an existing file is replaced so
+    // that no bytes of its old content stay behind the copy.
+    int fd = ::open(reinterpret_cast<const char*>(path),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ZtKvFileIOobj out(fd, "wb"); // closes the descriptor on every path out
+    if (!out.Open())
+        return false;
+    try {
+        unsigned char head[2];
+        if (OLEseek(0, 0) != 0 || OLEread(head, 2) != 2)
+            return false;
+        // The first two bytes give the length of the header, themselves
+        // included.
+        const int headerLength = head[0] | (head[1] << 8);
+        if (OLEseek(headerLength - 2, 1) < 0)
+            return false;
+        std::vector<unsigned char> block(kCopyBlock);
+        for (;;) {
+            const int got = OLEread(block.data(), kCopyBlock);
+            if (got > 0 && !writeAll(out, reinterpret_cast<const char*>(block.data()), got))
+                return false;
+            if (got < kCopyBlock)
+                break;
+        }
+        // A block cut short before the end of the stream is a broken chain,
+        // not the end of the data.
+        return OLEtell() >= GetStreamSize();
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace OleCompNS

@@ -30,6 +30,7 @@ enum {
     VT_LPSTR = 30,
     VT_LPWSTR = 31,
     VT_FILETIME = 64,
+    VT_BLOB = 65,
     VT_VECTOR = 0x1000
 };
 
@@ -122,6 +123,48 @@ bool ZtOleSummaryInformation::getCLSID(ZtOLE_CLSID& v)
     return getDWORD(v.data1) && getWORD(v.data2) && getWORD(v.data3) && readBytes(v.data4, 8);
 }
 
+bool ZtOleSummaryInformation::getReverse(unsigned char* buffer, int n)
+{
+    if (!buffer || n < 0 || !readBytes(buffer, n))
+        return false;
+    std::reverse(buffer, buffer + n);
+    return true;
+}
+
+bool ZtOleSummaryInformation::getWSTR(wchar_t* out, int count)
+{
+    if (!out || count < 0 || int64_t(count) * 2 > remaining())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        uint16_t unit;
+        if (!getWORD(unit))
+            return false;
+        out[i] = static_cast<wchar_t>(unit);
+    }
+    return true;
+}
+
+bool ZtOleSummaryInformation::checkEndian()
+{
+    unsigned char order[2];
+    if (!readBytes(order, 2))
+        return false;
+    if (order[0] == 0xFE && order[1] == 0xFF)
+        swapBytes = false;
+    else if (order[0] == 0xFF && order[1] == 0xFE)
+        swapBytes = true;
+    else
+        return false;
+    byteOrder = 0xFFFE;
+    return true;
+}
+
+bool ZtOleSummaryInformation::getPropHeader()
+{
+    return seekTo(0) && checkEndian() && getWORD(format) && getDWORD(osVersion) &&
+           getCLSID(clsid) && getDWORD(numSections);
+}
+
 // ---- parsing --------------------------------------------------------------
 
 int ZtOleSummaryInformation::open(ZtOleCompFile* f, const char* name)
@@ -180,17 +223,7 @@ void ZtOleSummaryInformation::setCharsetFromCodePage()
 
 int ZtOleSummaryInformation::getSummaryInformation()
 {
-    unsigned char order[2];
-    if (!seekTo(0) || !readBytes(order, 2))
-        return -1;
-    if (order[0] == 0xFE && order[1] == 0xFF)
-        swapBytes = false;
-    else if (order[0] == 0xFF && order[1] == 0xFE)
-        swapBytes = true;
-    else
-        return -1;
-    byteOrder = 0xFFFE;
-    if (!getWORD(format) || !getDWORD(osVersion) || !getCLSID(clsid) || !getDWORD(numSections))
+    if (!getPropHeader())
         return -1;
     // Every table entry is 8 bytes of the stream; sections that share one
     // table (or overlap) may not multiply the work beyond that.
@@ -470,6 +503,73 @@ int ZtOleSummaryInformation::getPropertyValue(unsigned id, ZtOlePropertyValue& v
         return -1;
     }
     value = v;
+    return 1;
+}
+
+int ZtOleSummaryInformation::getHyperLinks(std::vector<UnicodeString>& out)
+{
+    if (!stream)
+        return -1;
+    // The first property of a section with a dictionary that the
+    // dictionary names "_PID_HLINKS" and that holds a blob.
+    const ZtOleSIProperty* links = nullptr;
+    for (const ZtOleSISection* s : sections) {
+        if (!s->hasDictionary)
+            continue;
+        for (const ZtOleSIProperty& p : s->properties) {
+            if (p.id <= 1 || p.type != VT_BLOB)
+                continue;
+            for (const ZtOleSIDictionaryEntry& d : s->dictionary)
+                if (d.id == p.id && d.name == "_PID_HLINKS") {
+                    links = &p;
+                    break;
+                }
+            if (links)
+                break;
+        }
+        if (links)
+            break;
+    }
+    if (!links)
+        return -1;
+    std::vector<UnicodeString> found;
+    try {
+        uint32_t blobSize, count;
+        if (!seekTo(links->valuePosition) || !getDWORD(blobSize) || int64_t(blobSize) > remaining())
+            return -1;
+        // Every read stays inside the blob; each element takes at least its
+        // type word.
+        const int64_t blobEnd = streamPos + int64_t(blobSize);
+        if (blobSize < 4 || !getDWORD(count) || int64_t(count) > (blobEnd - streamPos) / 4)
+            return -1;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t type;
+            if (blobEnd - streamPos < 4 || !getDWORD(type))
+                return -1;
+            if (type == VT_I4) {
+                if (blobEnd - streamPos < 4 || !seekTo(streamPos + 4))
+                    return -1;
+            } else if (type == VT_LPWSTR) {
+                uint32_t units;
+                if (blobEnd - streamPos < 4 || !getDWORD(units))
+                    return -1;
+                // The text is padded to a multiple of four bytes.
+                const int64_t n = (int64_t(units) + 1) & ~int64_t(1);
+                if (2 * n > blobEnd - streamPos)
+                    return -1;
+                std::string bytes(static_cast<size_t>(2 * n), '\0');
+                if (!readBytes(&bytes[0], 2 * n))
+                    return -1;
+                UnicodeString text = decode16(bytes);
+                if (!text.isEmpty())
+                    found.push_back(text);
+            }
+            // Any other type is passed over without its value.
+        }
+        out.insert(out.end(), found.begin(), found.end());
+    } catch (...) {
+        return -1;
+    }
     return 1;
 }
 

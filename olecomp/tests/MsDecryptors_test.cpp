@@ -744,3 +744,119 @@ TEST(PptRecords, DumpsNameTheRecord)
     EXPECT_EQ(0u, text.str().find(".-[PersistDirectory]\n"));
     EXPECT_NE(std::string::npos, text.str().find("  -420x1F"));
 }
+
+namespace {
+
+// A CryptSession10Container: the version, flags and header size words, the
+// eight words of the encryption header, the provider name and the verifier.
+std::string cryptSession(uint32_t keySize, const std::string& provider, bool terminated = true,
+                         size_t cutVerifier = 0)
+{
+    std::string body;
+    auto put32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            body += static_cast<char>(v >> (8 * k));
+    };
+    put32(0x00020002); // version
+    put32(0x04);       // flags
+    put32(0xDEAD);     // header size: not used to find the verifier
+    const uint32_t header[] = {0x04, 0, 0x6801, 0x8004, keySize, 1, 0, 0};
+    for (uint32_t v : header)
+        put32(v);
+    for (char c : provider) {
+        body += c;
+        body += '\0';
+    }
+    if (terminated)
+        body += std::string(2, '\0');
+    put32(16);
+    for (int i = 0; i < 16; ++i)
+        body += static_cast<char>(0x10 + i); // salt
+    for (int i = 0; i < 16; ++i)
+        body += static_cast<char>(0x40 + i); // encrypted verifier
+    put32(20);
+    for (int i = 0; i < 20; ++i)
+        body += static_cast<char>(0x80 + i); // encrypted verifier hash
+    body.resize(body.size() - cutVerifier);
+    std::string rec("\x0F\x00\x14\x2F", 4);
+    const uint32_t len = static_cast<uint32_t>(body.size());
+    for (int k = 0; k < 4; ++k)
+        rec += static_cast<char>(len >> (8 * k));
+    return rec + body;
+}
+
+std::vector<unsigned char> run(int from, int n)
+{
+    std::vector<unsigned char> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(static_cast<unsigned char>(from + i));
+    return v;
+}
+
+} // namespace
+
+TEST(PptRecords, CryptSession10ContainerParse)
+{
+    struct Case {
+        uint32_t keySize;
+        const char* provider;
+        int bits;
+    } cases[] = {
+        // A key size of 0 takes the provider's default.
+        {0, "Microsoft Base Cryptographic Provider v1.0", 40},
+        {0, "Some Other Provider", 40},
+        {128, "Microsoft Enhanced Cryptographic Provider v1.0", 128},
+        {56, "", 56}, // an empty provider name: the verifier follows its terminator
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.provider);
+        const std::string rec = cryptSession(c.keySize, c.provider);
+        MsOleBufferdStream s(std::vector<unsigned char>(rec.begin(), rec.end()));
+        PptCryptSession10Container session;
+        ASSERT_TRUE(PptUtil::parseRecord(&s, session, 0, nullptr, nullptr, false));
+        EXPECT_EQ(0x00020002u, session.versionInfo);
+        EXPECT_EQ(0x04u, session.flags);
+        EXPECT_EQ(0xDEADu, session.headerSize);
+        EXPECT_EQ(0x6801u, session.getEncryptionHeader().AlgID);
+        EXPECT_EQ(0x8004u, session.getEncryptionHeader().AlgIDHash);
+        EXPECT_EQ(c.keySize, session.getEncryptionHeader().KeySize);
+        EXPECT_EQ(c.provider, utf8(session.getEncryptionHeader().CSPName));
+        EXPECT_EQ(c.bits, session.getKeySize());
+        EXPECT_EQ(run(0x10, 16), session.getEncryptionVerifier().salt);
+        EXPECT_EQ(run(0x40, 16), session.getEncryptionVerifier().encryptedVerifier);
+        EXPECT_EQ(run(0x80, 20), session.getEncryptionVerifier().encryptedVerifierHash);
+    }
+
+    // A provider name without its terminator, a verifier cut short and a
+    // body shorter than the header fields are invalid records; a key size
+    // outside 40..128 is an unsupported algorithm.
+    const std::string bad[] = {
+        cryptSession(128, "Provider", false),
+        cryptSession(128, "Provider", true, 1),
+        cryptSession(128, "Provider").substr(0, 8 + 40),
+    };
+    for (const std::string& rec : bad) {
+        std::string sized = rec;
+        const uint32_t len = static_cast<uint32_t>(rec.size() - 8);
+        for (int k = 0; k < 4; ++k)
+            sized[4 + k] = static_cast<char>(len >> (8 * k));
+        MsOleBufferdStream s(std::vector<unsigned char>(sized.begin(), sized.end()));
+        PptCryptSession10Container session;
+        try {
+            PptUtil::parseRecord(&s, session, 0, nullptr, nullptr, false);
+            ADD_FAILURE() << "parsed " << rec.size() << " bytes";
+        } catch (const MsOleCompError& e) {
+            EXPECT_EQ(MsOleCompError::INVALID_RECORD, e.getCode());
+            EXPECT_EQ("CryptSession10Container", utf8(e.getDetail()));
+        }
+    }
+    const std::string odd = cryptSession(20, "Provider");
+    MsOleBufferdStream s(std::vector<unsigned char>(odd.begin(), odd.end()));
+    PptCryptSession10Container session;
+    try {
+        PptUtil::parseRecord(&s, session, 0, nullptr, nullptr, false);
+        ADD_FAILURE() << "a 20-bit key was taken";
+    } catch (const MsOleCompError& e) {
+        EXPECT_EQ(MsOleCompError::UNSUPPORTED_ALGORITHM, e.getCode());
+    }
+}

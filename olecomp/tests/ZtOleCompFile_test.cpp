@@ -6,6 +6,8 @@
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -454,3 +456,138 @@ TEST(ZtOleCompFile, BrokenDifatChainsFailTheOpen)
 }
 
 } // namespace
+
+// ---- object storages and stream copies ------------------------------------
+
+namespace {
+
+// A private folder, removed with its files at the end.
+struct ScratchDir {
+    ScratchDir()
+    {
+        std::string t = ::testing::TempDir() + "olecomp_copy_XXXXXX";
+        path = mkdtemp(&t[0]) ? t : std::string();
+    }
+    ~ScratchDir()
+    {
+        for (const std::string& f : made)
+            unlink(f.c_str());
+        rmdir(path.c_str());
+    }
+    std::string file(const char* name)
+    {
+        made.push_back(path + "/" + name);
+        return made.back();
+    }
+    std::string path;
+    std::vector<std::string> made;
+};
+
+bool copyTo(ZtOleCompStream& s, const std::string& path)
+{
+    return s.CopyToFile(reinterpret_cast<const unsigned char*>(path.c_str()));
+}
+
+} // namespace
+
+TEST(ZtOleCompFile, ObjectStoragesOpenTheStreamTheirChainChooses)
+{
+    ZtOleCompFile f;
+    ASSERT_TRUE(f.OLEopen(fixture("objects.cfb").c_str()));
+    struct Case {
+        std::vector<const char*> path;
+        int seed; // of the stream expected, 0 for none
+        size_t size;
+    };
+    const Case cases[] = {
+        {{"Single"}, 101, 100},         // the child alone
+        {{"Pres"}, 103, 300},           // the presentation stream inside the chain
+        {{"NoPres"}, 112, 41},          // the entry before the last of the chain
+        {{"PresLast"}, 121, 80},        // the last entry is never taken, whatever its name
+        {{"Nested", "Inner"}, 141, 20}, // a path of two names
+        {{"Nested"}, 0, 0},             // the chosen entry is a storage
+        {{"Loop"}, 0, 0},               // the chain comes back to its start
+        {{"Empty"}, 0, 0},              // no children
+        {{"Native"}, 0, 0},             // a stream is no storage
+        {{"Missing"}, 0, 0},
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.empty() ? "(none)" : c.path[0]);
+        ZtOleDirPath path = {static_cast<int32_t>(c.path.size()),
+                             {nullptr, nullptr, nullptr, nullptr}};
+        for (size_t i = 0; i < c.path.size(); ++i)
+            path.names[i] = c.path[i];
+        StreamPtr s(f.OLEopenObject(&path), StreamClose{&f});
+        if (!c.seed) {
+            EXPECT_FALSE(s);
+            continue;
+        }
+        ASSERT_TRUE(s);
+        EXPECT_EQ(0, s->OLEtell());
+        EXPECT_EQ(pattern(c.seed, c.size), readAll(*s, 33));
+    }
+    EXPECT_EQ(nullptr, f.OLEopenObject(nullptr));
+}
+
+TEST(ZtOleCompFile, CopyToFileWritesTheStreamAfterItsHeader)
+{
+    ZtOleCompFile f;
+    ASSERT_TRUE(f.OLEopen(fixture("objects.cfb").c_str()));
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    struct Case {
+        const char* stream;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Native", pattern(151, 25000)},      // three blocks, the last one short
+        {"NativeMini", pattern(152, 3000)},   // a header of the length field alone
+        {"NativeBlock", pattern(153, 10240)}, // exactly one block
+        {"NativeLong", ""},                   // a header longer than the stream
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream);
+        StreamPtr s = openPath(f, {c.stream});
+        ASSERT_TRUE(s);
+        // Read somewhere first: the copy starts from the beginning anyway.
+        ASSERT_GE(s->OLEseek(7, 0), 0);
+        const std::string out = dir.file(c.stream);
+        ASSERT_TRUE(copyTo(*s, out));
+        EXPECT_TRUE(readFile(out) == c.expected);
+        struct stat st;
+        ASSERT_EQ(0, stat(out.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 0777u);
+    }
+
+    // An existing longer file is replaced, not overwritten in part.
+    const std::string existing = dir.file("existing");
+    writeFile(existing, std::string(40000, 'x'));
+    StreamPtr mini = openPath(f, {"NativeMini"});
+    ASSERT_TRUE(mini && copyTo(*mini, existing));
+    EXPECT_TRUE(readFile(existing) == pattern(152, 3000));
+
+    // A symbolic link at the path is not followed; its target stays as it was.
+    const std::string target = dir.file("target");
+    writeFile(target, "keep");
+    const std::string link = dir.file("link");
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    EXPECT_FALSE(copyTo(*mini, link));
+    EXPECT_EQ("keep", readFile(target));
+
+    // Failures: nowhere to write, a write that fails, a stream too short
+    // for the length field, a chain that breaks before the stream's end.
+    EXPECT_FALSE(copyTo(*mini, dir.path + "/no/such/dir"));
+    EXPECT_FALSE(mini->CopyToFile(nullptr));
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(copyTo(*mini, "/dev/full")) << "a failed write is no success";
+    }
+    StreamPtr one = openPath(f, {"OneByte"});
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(copyTo(*one, dir.file("one")));
+    ZtOleCompFile loop;
+    ASSERT_TRUE(loop.OLEopen(fixture("fatloop.cfb").c_str()));
+    StreamPtr freed = openPath(loop, {"Freed"});
+    ASSERT_TRUE(freed);
+    EXPECT_FALSE(copyTo(*freed, dir.file("freed")));
+}

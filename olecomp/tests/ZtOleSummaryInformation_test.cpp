@@ -207,6 +207,118 @@ TEST(ZtOleSummaryInformation, DocumentSummarySetsAndDictionaries)
     }
 }
 
+TEST(ZtOleSummaryInformation, PaddingOfI2ValuesIsNotPartOfTheValue)
+{
+    // The two bytes after a VT_I2 are padding whatever they hold, in both
+    // byte orders.
+    for (const char* name : {"ps_i2pad.cfb", "ps_i2pad_be.cfb"}) {
+        SCOPED_TRACE(name);
+        Opened o(name);
+        ASSERT_TRUE(o.ok);
+        ZtOleSummaryInformation si;
+        ASSERT_EQ(1, si.initSummaryInformation(&o.file));
+        EXPECT_EQ("cp1252", utf8(si.getCharset()));
+        EXPECT_EQ("int:1252", prop(si, 1));
+        EXPECT_EQ("Padded", prop(si, 2));
+        EXPECT_EQ("int:65534", prop(si, 14));
+        EXPECT_EQ("int:300", prop(si, 15));
+    }
+}
+
+TEST(ZtOleSummaryInformation, HyperlinksOfTheUserSection)
+{
+    struct Case {
+        const char* file;
+        int result;
+        std::vector<const char*> links;
+    };
+    const Case cases[] = {
+        // Targets and locations in order, empty texts left out; an odd
+        // count of code units is padded to an even one.
+        {"ps_hlinks.cfb", 1, {"http://example.com/a", "_Toc1", "mailto:x@example.org", "odd"}},
+        {"ps_hlinks_be.cfb", 1, {"http://example.com/a", "_Toc1", "mailto:x@example.org", "odd"}},
+        // Another type is passed over without its value, which is then
+        // read as the next element.
+        {"ps_hlinks_other.cfb", 1, {"ok"}},
+        {"ps_hlinks_cut.cfb", -1, {}},    // a text running past the blob
+        {"ps_hlinks_count.cfb", -1, {}},  // more elements than the blob holds
+        {"ps_hlinks_string.cfb", -1, {}}, // the name on a string, not a blob
+        {"basic.cfb", -1, {}},            // the name without a property
+        {"ps_cp1252.cfb", -1, {}},        // no dictionary at all
+        {"office/link_base.doc", -1, {}}, // a hyperlink base, but no list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Opened o(c.file);
+        ASSERT_TRUE(o.ok);
+        ZtOleSummaryInformation dsi;
+        dsi.initDocumentSummaryInformation(&o.file);
+        std::vector<UnicodeString> out{UnicodeString("before")};
+        EXPECT_EQ(c.result, dsi.getHyperLinks(out));
+        std::vector<std::string> got;
+        for (size_t i = 1; i < out.size(); ++i)
+            got.push_back(utf8(out[i]));
+        EXPECT_EQ(std::vector<std::string>(c.links.begin(), c.links.end()), got);
+        EXPECT_EQ("before", utf8(out[0])) << "texts are appended";
+    }
+    ZtOleSummaryInformation none;
+    std::vector<UnicodeString> out;
+    EXPECT_EQ(-1, none.getHyperLinks(out));
+}
+
+TEST(ZtOleSummaryInformation, LibreOfficeKeepsTheHyperlinkBaseAsAUserProperty)
+{
+    Opened o("office/link_base.doc");
+    ASSERT_TRUE(o.ok);
+    ZtOleSummaryInformation dsi;
+    ASSERT_EQ(1, dsi.initDocumentSummaryInformation(&o.file));
+    ASSERT_EQ(2u, dsi.getSections().size());
+    const ZtOleSISection* user = dsi.getSections()[1];
+    ASSERT_TRUE(user->hasDictionary);
+    ASSERT_EQ(1u, user->dictionary.size());
+    EXPECT_EQ("HyperlinkBase", user->dictionary[0].name);
+    ZtOleSummaryInformation si;
+    ASSERT_EQ(1, si.initSummaryInformation(&o.file));
+    EXPECT_EQ("Links", prop(si, 2));
+    EXPECT_EQ("UTF-8", utf8(si.getCharset()));
+}
+
+TEST(ZtOleSummaryInformation, SingleValueReadersFollowTheSetsByteOrder)
+{
+    // After the header the stream stands at the first section's format
+    // identifier (FMTID_SUMMARY, e0 85 9f f2 ...) and offset (48).
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        Opened o(big ? "ps_i2pad_be.cfb" : "ps_i2pad.cfb");
+        ASSERT_TRUE(o.ok);
+        ZtOleSummaryInformation si;
+        ASSERT_EQ(1, si.initSummaryInformation(&o.file));
+        ASSERT_TRUE(si.getPropHeader());
+        wchar_t units[2] = {0, 0};
+        ASSERT_TRUE(si.getWSTR(units, 2));
+        EXPECT_EQ(big ? 0xE085 : 0x85E0, static_cast<int>(units[0]));
+        EXPECT_EQ(big ? 0x9FF2 : 0xF29F, static_cast<int>(units[1]));
+        unsigned char skip[12];
+        ASSERT_TRUE(si.getReverse(skip, 12));
+        unsigned char offset[4];
+        ASSERT_TRUE(si.getReverse(offset, 4));
+        // Reversed, a big-endian value reads as a little-endian one.
+        const uint32_t v =
+            offset[0] | (offset[1] << 8) | (offset[2] << 16) | (uint32_t(offset[3]) << 24);
+        EXPECT_EQ(big ? 48u : 0x30000000u, v);
+        ASSERT_TRUE(si.getPropHeader());
+        ASSERT_TRUE(si.getWSTR(units, 0));
+        EXPECT_FALSE(si.getWSTR(units, 0x40000000)) << "more than the stream holds";
+        EXPECT_FALSE(si.getReverse(offset, -1));
+    }
+    Opened bad("ps_notaset.cfb");
+    ASSERT_TRUE(bad.ok);
+    ZtOleSummaryInformation si;
+    EXPECT_EQ(-1, si.initSummaryInformation(&bad.file));
+    EXPECT_FALSE(si.getPropHeader()) << "no byte-order mark";
+    EXPECT_FALSE(si.checkEndian());
+}
+
 TEST(ZtOlePropertySet, TitleSubjectAuthorKeywordsOfLibreOfficeFiles)
 {
     struct Case {
