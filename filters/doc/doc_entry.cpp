@@ -138,7 +138,7 @@ int textToFile(const char* src, const char* dst, TEXTINFO_V5* ti, VYR_DOCINFO* d
 
     bool opened = false;
     int st = guarded([&]() -> int {
-        int64_t size = VYR_GetFileSizeByPath(src);
+        int64_t size = VYR_GetFileSize(b);
         b->InSize = size > 0 ? static_cast<uint64_t>(size) : 0;
         if (size == 0) {
             LogPath(b, "No text string found in", src);
@@ -205,7 +205,7 @@ int textToStream(const char* src, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO
 
     bool opened = false;
     int st = guarded([&]() -> int {
-        int64_t size = VYR_GetFileSizeByPath(src);
+        int64_t size = VYR_GetFileSize(b);
         b->InSize = size > 0 ? static_cast<uint64_t>(size) : 0;
         if (size == 0) {
             LogPath(b, "No text string found in", src);

@@ -161,9 +161,9 @@ int ReadFIB(BIGBUS* b)
     if (b->isWord95())
         return ReadFIB95(b);
     uint8_t fib[kFib97Size];
-    // A main stream too short for its FIB is no Word 97 document.
+    // A main stream too short for its FIB: the read of the input failed.
     if (ReadInto(b, kStreamMain, 0, sizeof fib, fib) != QF_OK)
-        return QF_ERR_FORMAT;
+        return QF_ERR_READ;
     b->FibFlags = Le16(fib + 10);
     if ((b->FibFlags & 0x0100) && !b->UseDecrypter)
         return QF_ERR_PASSWORD;
@@ -230,38 +230,12 @@ int ReadPieceTable(BIGBUS* b)
     if (b->lcbClx != 0) {
         std::vector<uint8_t> clx;
         if (ReadBuf(b, kStreamTable, b->fcClx, b->lcbClx, clx) != QF_OK)
-            return QF_ERR_FORMAT; // the CLX lies outside the table stream
+            return QF_ERR_READ; // the CLX lies outside the table stream
         int st = ParseClx(b, clx.data(), b->lcbClx, b->WalkLimit != 0);
         if (st != QF_OK)
             return st;
     }
     return SetTextPos(b);
-}
-
-uint64_t StoryLength(const BIGBUS* b, int story)
-{
-    const uint32_t counts[8] = {b->ccpText, b->ccpFtn, b->ccpHdd,  b->ccpMcr,
-                                b->ccpAtn,  b->ccpEdn, b->ccpTxbx, b->ccpHdrTxbx};
-    return story >= 0 && story < 8 ? counts[story] : 0;
-}
-
-int SetTextPos(BIGBUS* b)
-{
-    // The macro story is never given a start, and its count is not added
-    // into the starts of the stories behind it.
-    const uint64_t text = b->ccpText, ftn = b->ccpFtn, hdd = b->ccpHdd, atn = b->ccpAtn,
-                   edn = b->ccpEdn, txbx = b->ccpTxbx;
-    const uint64_t starts[8] = {0,
-                                text,
-                                text + ftn,
-                                kNone,
-                                text + ftn + hdd,
-                                text + ftn + hdd + atn,
-                                text + ftn + hdd + atn + edn,
-                                text + ftn + hdd + atn + edn + txbx};
-    for (int i = 0; i < 8; ++i)
-        b->StoryCp[i] = (i == 3 || StoryLength(b, i) == 0) ? kNone : starts[i];
-    return QF_OK;
 }
 
 int Getpcd(BIGBUS* b)

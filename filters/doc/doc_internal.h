@@ -205,6 +205,8 @@ struct BIGBUS {
     std::vector<uint32_t> PieceFc; // n raw fc values
     uint32_t PieceCount = 0;
     uint64_t StoryCp[8] = {}; // first CP of each story, kNone when absent
+    // The piece whose first CP is the story's first CP (0 when none is)
+    uint32_t StoryPiece[8] = {};
     std::vector<uint32_t> MapStart, MapLength, MapFcSorted;
     std::vector<MapPieceEntry> MapPiece;
     uint32_t MapCount = 0;
@@ -303,6 +305,10 @@ bool IsLittleEndianWord97(const MsOleCompNS::MsOleCompFile& file);
 bool OLE_openStream(BIGBUS* b, int kind, const char* name);
 void OLE_closeStream(BIGBUS* b, int kind);
 int64_t OLE_getStreamSize(BIGBUS* b, int kind);
+// The length of the kind's stream, 0 when it is not open.
+uint32_t GetStreamLength(int kind, BIGBUS* b);
+// The size of the input file (InPath), negative when it cannot be measured.
+int64_t VYR_GetFileSize(BIGBUS* b);
 bool isStream(const BIGBUS* b, int kind);
 bool checkStmTbl(const BIGBUS* b);
 // Reads n bytes at offset of the kind's stream into out (resized to n).
@@ -316,7 +322,6 @@ int IdentifyAndReadTables(BIGBUS* b);
 int ReadFIB(BIGBUS* b);
 int ReadPieceTable(BIGBUS* b);
 int ReadPLCF(BIGBUS* b, const uint8_t* plcPcd, uint32_t n);
-int SetTextPos(BIGBUS* b);
 // Walks a CLX and decodes every Pcdt into the piece table; 0 or 3002.
 int ParseClx(BIGBUS* b, const uint8_t* clx, uint32_t lcbClx, bool walkLimit);
 uint32_t TransFC2Offset(uint32_t fc);
@@ -329,7 +334,32 @@ uint32_t vbfcget(uint32_t v);
 int Getpcd(BIGBUS* b);
 int GetChp97(BIGBUS* b);
 int GetPAP97(BIGBUS* b);
+
+// ---- story starts (doc_stories.cpp) ----
+// Stories in the order of ccp: main text, footnotes, headers, macro,
+// annotations, endnotes, text boxes, header text boxes.
+// The first CP of each story from the story counts (kNone for a story
+// without characters, and always for the macro story, whose count is not
+// added into the starts behind it), and for each story the last piece
+// boundary among pieceCp[0 .. pieceCount - 1] equal to its start (the
+// first story in order taking a boundary that several starts share; 0 when
+// none is equal, and always 0 for the main text).
+void StoryStarts(const uint32_t ccp[8], const uint32_t* pieceCp, uint32_t pieceCount,
+                 uint64_t storyCp[8], uint32_t storyPiece[8]);
+// Fills StoryCp and StoryPiece; always 0.
+int SetTextPos(BIGBUS* b);
 uint64_t StoryLength(const BIGBUS* b, int story);
+// First CP of a story, 0xFFFFFFFF when the document has none.
+uint32_t GetMainTextCP(BIGBUS* b);
+uint32_t GetFootNoteCP(BIGBUS* b);
+uint32_t GetHeaderCP(BIGBUS* b);
+uint32_t GetMacroCP(BIGBUS* b);
+uint32_t GetAnnotationCP(BIGBUS* b);
+uint32_t GetEndNoteCP(BIGBUS* b);
+uint32_t GetTextBoxCP(BIGBUS* b);
+uint32_t GetHeaderTextBoxCP(BIGBUS* b);
+// The distance between two numbers.
+uint32_t Max_Min(uint32_t a, uint32_t b);
 
 // ---- runs and outline (doc_runs.cpp) ----
 int GetDocOutline(BIGBUS* b);
@@ -340,6 +370,8 @@ int GetChp95(BIGBUS* b);
 int GetPAP95(BIGBUS* b);
 // Operand bytes after a Word 6 sprm's opcode (0 for unknown sprms).
 uint8_t Word6OperandLength(uint8_t sprm);
+// Frees the list of embedded-object references.
+void FreeOleTag(BIGBUS* b);
 // A page of "WordDocument" by number, through the context's page cache;
 // null when it does not lie wholly inside the stream.
 const uint8_t* LoadPage(BIGBUS* b, uint32_t pageNumber, int* status);
@@ -378,7 +410,6 @@ int FieldEnd(BIGBUS* b, int wide);
 int InitWordDoc(BIGBUS* b);
 int GetDocText(BIGBUS* b);
 void CleanAll(BIGBUS* b);
-int GetHdftLong(BIGBUS* b);
 int GetHdftLong95(BIGBUS* b);
 
 // ---- fields (doc_fields.cpp) ----

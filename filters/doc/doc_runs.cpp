@@ -52,6 +52,16 @@ void addTag(BIGBUS* b, uint32_t fcEnd, uint32_t id)
         b->ObjList.push_back(OLEtag{TransFC2Offset(fcEnd), id});
 }
 
+} // namespace
+
+void FreeOleTag(BIGBUS* b)
+{
+    std::vector<OLEtag>().swap(b->ObjList);
+    std::unordered_set<uint32_t>().swap(b->ObjSeen);
+}
+
+namespace {
+
 // The operand bytes of a Word 97 sprm of the character scanner by its
 // size code; 0 when the operand length byte lies outside the list.
 bool sprm97Size(uint16_t op, const uint8_t* list, size_t i, size_t len, size_t* operand)
@@ -197,8 +207,7 @@ int GetDocOutline(BIGBUS* b)
     int st = ReadPieceTable(b);
     if (st != QF_OK)
         return st;
-    b->ObjList.clear();
-    b->ObjSeen.clear();
+    FreeOleTag(b);
     b->SpecialRuns.clear();
     b->SpecialCursor = 0;
     b->WalkSteps = 0;

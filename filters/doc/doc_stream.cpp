@@ -262,6 +262,17 @@ int64_t OLE_getStreamSize(BIGBUS* b, int kind)
     return validKind(kind) && b->Streams[kind] ? b->Streams[kind]->size() : 0;
 }
 
+uint32_t GetStreamLength(int kind, BIGBUS* b)
+{
+    // Compound-file streams hold at most 2^31 - 1 bytes.
+    return static_cast<uint32_t>(OLE_getStreamSize(b, kind));
+}
+
+int64_t VYR_GetFileSize(BIGBUS* b)
+{
+    return VYR_GetFileSizeByPath(b->InPath.c_str());
+}
+
 bool isStream(const BIGBUS* b, int kind)
 {
     return validKind(kind) && b->Streams[kind];

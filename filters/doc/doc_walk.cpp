@@ -105,9 +105,9 @@ int writePieceRange(BIGBUS* b, uint32_t i, uint64_t cpFrom, uint64_t cpTo)
     for (uint64_t done = 0; done < n;) {
         const uint64_t part = std::min<uint64_t>(n - done, kTextChunk);
         b->PieceText.resize(part);
-        // A piece whose text lies outside the stream: the document is damaged.
+        // A piece whose text lies outside the stream cannot be read.
         if (ReadInto(b, kStreamMain, from + done, part, b->PieceText.data()) != QF_OK)
-            return QF_ERR_FORMAT;
+            return QF_ERR_READ;
         b->CurTextPos = from + done;
         b->CurCp = cpFrom + done / w;
         if (b->isWord95() && b->Complex) {
@@ -313,7 +313,7 @@ int GetDocText(BIGBUS* b)
             const uint64_t part = std::min<uint64_t>(n - done, kTextChunk);
             b->PieceText.resize(part);
             if (ReadInto(b, kStreamMain, from + done, part, b->PieceText.data()) != QF_OK)
-                return QF_ERR_FORMAT;
+                return QF_ERR_READ;
             b->CurTextPos = from + done;
             if ((st = WriteFileText(b, b->PieceText.data(), part, 1, b->CurTextPos)) != QF_OK)
                 return st;
@@ -369,8 +369,7 @@ void CleanAll(BIGBUS* b)
     b->PieceCp.clear();
     b->PieceFc.clear();
     b->PieceCount = 0;
-    b->ObjList.clear();
-    b->ObjSeen.clear();
+    FreeOleTag(b);
     b->SpecialRuns.clear();
     b->HdrLen.clear();
     b->HdrAux.clear();

@@ -68,7 +68,7 @@ int ReadFIB95(BIGBUS* b)
     b->fcPlcfsed = b->lcbPlcfsed = 0;
     uint8_t fib[kFib95Size];
     if (ReadInto(b, kStreamMain, 0, sizeof fib, fib) != QF_OK)
-        return QF_ERR_FORMAT;
+        return QF_ERR_READ;
     b->FibFlags = Le16(fib + 10);
     b->Complex = (b->FibFlags >> 2) & 1;
     b->Encrypted95 = (b->FibFlags >> 8) & 1;
@@ -102,7 +102,7 @@ int ReadPieceTable95(BIGBUS* b)
     if (b->lcbClx != 0) {
         std::vector<uint8_t> clx;
         if (ReadBuf(b, kStreamMain, b->fcClx, b->lcbClx, clx) != QF_OK)
-            return QF_ERR_FORMAT;
+            return QF_ERR_READ;
         int st = ParseClx(b, clx.data(), b->lcbClx, false);
         if (st != QF_OK)
             return st;

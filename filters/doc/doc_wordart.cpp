@@ -138,7 +138,7 @@ int GetWordArtXPText(BIGBUS* b)
     if (!OLE_openStream(b, kStreamData, "Data"))
         return QF_OK;
     b->DataOpen = 1;
-    b->DataLength = static_cast<uint64_t>(OLE_getStreamSize(b, kStreamData));
+    b->DataLength = GetStreamLength(kStreamData, b);
     std::vector<uint8_t> shape;
     uint64_t offset = 0;
     while (offset + 6 <= b->DataLength) {

@@ -174,10 +174,14 @@ std::string buildWord97(const WordDoc& doc)
     for (size_t i : order) {
         offset[i] = static_cast<uint32_t>(wd.size());
         for (char16_t c : doc.pieces[i].text) {
-            if (doc.pieces[i].narrow)
+            if (doc.pieces[i].narrow) {
                 wd.push_back(static_cast<char>(c & 0xFF));
-            else
+            } else if (doc.bigEndian) {
+                wd.push_back(static_cast<char>(c >> 8));
+                wd.push_back(static_cast<char>(c & 0xFF));
+            } else {
                 add16(wd, c);
+            }
         }
     }
     const uint32_t fcMac = static_cast<uint32_t>(wd.size());
@@ -279,7 +283,7 @@ std::string buildWord97(const WordDoc& doc)
     }
     if (!any)
         ccp[0] = cp[pieces];
-    put16(wd, 0, 0xA5EC);
+    put16(wd, 0, doc.bigEndian ? 0xECA5 : 0xA5EC);
     put16(wd, 2, 0x00C1);
     put16(wd, 10, 0x0200 | (doc.complex ? 0x0004 : 0) | doc.extraFlags);
     put32(wd, 24, fcMin);

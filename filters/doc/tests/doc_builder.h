@@ -42,6 +42,9 @@ struct WordDoc {
     std::vector<WordRun> runs;
     std::vector<uint32_t> plcfHdd; // header table CPs, empty for none
     uint16_t extraFlags = 0;
+    // The identifier stored as A5 EC (big-endian) and 16-bit text most
+    // significant byte first; the FIB's numbers stay little-endian.
+    bool bigEndian = false;
     std::vector<CfbStream> extraStreams;
 };
 

@@ -105,6 +105,19 @@ const HeaderCase kHeaderCases[] = {
      "Main one.\nMain two.\nMain three.\nMain four\n\tFootnote text\n\n<Header:Header "
      "text\n\n>\n<Footer:Footer text\n\n>\n\n\n\n\n\nComment text\n\n\tEndnote "
      "text\n\nTextbox text\n\n\nHeader box text\n\n\n\n"},
+    // Two sections: a PlcfHdd of 80 bytes (two groups of six CPs after the
+    // first eight) gives four stories, even ones headers and odd ones
+    // footers; their lengths run from the first CP of one group to the
+    // sixth, and from that to the first CP of the next (the last one 3
+    // shorter), so the second footer takes in the empty stories before it.
+    {"sections.doc", 0,
+     "Section one.Section two.\nFirst header\n\nFirst footer\n\n\n\n\n\n\n\nSecond "
+     "header\n\n\n\nSecond footer\n\n\n\n\n\n\n\n"},
+    {"sections.doc", 0x40000,
+     "Section one.Section two.\n<Header:First header\n\n>\n<Footer:First "
+     "footer\n\n\n\n\n\n\n\n>\n<Header:Second header\n\n>\n<Footer:\n\nSecond "
+     "footer\n\n\n\n\n>\n\n\n\n"},
+    {"sections.doc", 0x80000, "Section one.Section two.\n\n"},
     // A complex document closes a tagged story two characters before its end.
     {"complex.doc", 0x40000,
      "Complex main one.\nSecond \"piece\" eight bit.\nThird piece wide \u00e9t\u00e9.\n "
