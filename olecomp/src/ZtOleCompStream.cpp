@@ -1,6 +1,7 @@
 #include "ZtOleCompFile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -203,9 +204,11 @@ bool ZtOleCompStream::CopyToFile(const unsigned char* path)
                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    ZtKvFileIOobj out(fd, "wb"); // closes the descriptor on every path out
-    if (!out.Open())
+    ZtKvFileIOobj out(fd, "wb"); // once open, closes the descriptor on every path out
+    if (!out.Open()) {
+        ::close(fd);
         return false;
+    }
     try {
         unsigned char head[2];
         if (OLEseek(0, 0) != 0 || OLEread(head, 2) != 2)
