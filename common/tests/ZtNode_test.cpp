@@ -531,16 +531,16 @@ TEST(ZtNodeNamespaces, LaterDeclarationsChangeAPlainElementsNamespace)
 TEST(ZtNodeBase, BaseUriFollowsTheParentAndTheDocument)
 {
     ZtPtr<TestDocument> doc(new TestDocument());
-    doc->setBaseUri(u("http://example.org/docs/main.xml"));
-    EXPECT_EQ("http://example.org/docs/main.xml", utf8(doc->getBaseUri()));
-    EXPECT_EQ("http://example.org/docs/main.xml", utf8(doc->getDocumentUri()));
+    doc->setBaseUri(u("ftp://example.org/docs/main.xml"));
+    EXPECT_EQ("ftp://example.org/docs/main.xml", utf8(doc->getBaseUri()));
+    EXPECT_EQ("ftp://example.org/docs/main.xml", utf8(doc->getDocumentUri()));
     TestElement* r = addElement(doc.get(), doc.get(), "r");
     ZtTextNode* t = addText(doc.get(), r, "t");
-    EXPECT_EQ("http://example.org/docs/main.xml", utf8(t->getBaseUri()));
+    EXPECT_EQ("ftp://example.org/docs/main.xml", utf8(t->getBaseUri()));
     ZtPtr<ZtElement> loose = doc->createElementNS(ZtName(), nm("l"));
-    EXPECT_EQ("http://example.org/docs/main.xml", utf8(loose->getBaseUri()));
+    EXPECT_EQ("ftp://example.org/docs/main.xml", utf8(loose->getBaseUri()));
     ZtPtr<ZtDocumentFragment> frag = doc->createDocumentFragment();
-    EXPECT_EQ("http://example.org/docs/main.xml", utf8(frag->getBaseUri()));
+    EXPECT_EQ("ftp://example.org/docs/main.xml", utf8(frag->getBaseUri()));
 }
 
 TEST(ZtNodeBase, SourcePositionOfProgramBuiltNodes)
