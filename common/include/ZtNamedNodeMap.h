@@ -52,8 +52,6 @@ public:
     ZtNode* getLastNode() const override;
     ZtNode* getNextNode(const ZtNode* node) const override;
     ZtNode* getPreviousNode(const ZtNode* node) const override;
-    int getCount() const override;
-    ZtNode* item(int index) const override;
 
     ZtNode* getNamedItem(ZtName name) const override;
     ZtNode* getNamedItemNS(ZtName namespaceUri, ZtName localName) const override;

@@ -30,9 +30,12 @@ public:
     virtual ZtNode* getNextNode(const ZtNode* node) const = 0;
     // The node before node; null at the start.
     virtual ZtNode* getPreviousNode(const ZtNode* node) const = 0;
-    virtual int getCount() const = 0;
-    // The node at a 0-based index; null out of range.
-    virtual ZtNode* item(int index) const = 0;
+    // Linear by design: nothing is cached, so the count walks the whole
+    // collection (loading what is not read yet) on every call. Walk with the
+    // iterator or getNextNode instead of counting and indexing in a loop.
+    virtual int getCount() const;
+    // The node at a 0-based index, null out of range; linear like getCount.
+    virtual ZtNode* item(int index) const;
 };
 
 // The result type of the node-list factories of ZtNode.
@@ -71,7 +74,8 @@ private:
     ZtNode* m_current;
 };
 
-// The children of a node. The list holds no reference on the node: it must
+// The children of a node (getCount and item are linear walks, as for every
+// collection). The list holds no reference on the node: it must
 // not outlive it.
 class ChildNodeList : public ZtNodeList
 {
@@ -88,10 +92,6 @@ public:
     ZtNode* getLastNode() const override;
     ZtNode* getNextNode(const ZtNode* node) const override;
     ZtNode* getPreviousNode(const ZtNode* node) const override;
-    // Linear: counts the children on every call.
-    int getCount() const override;
-    // Linear: walks from the first child on every call.
-    ZtNode* item(int index) const override;
 
 private:
     ZtNode* m_node;
@@ -99,7 +99,8 @@ private:
 
 // The descendants of a root in document order (the root excluded), all of
 // them or the elements matching a local name and possibly a namespace; "*"
-// matches any. The list holds no reference on the root: it must not
+// matches any. getCount and item walk the whole subtree on every call
+// (linear by design, see ZtNodeIterable). The list holds no reference on the root: it must not
 // outlive it.
 class TreeNodeList : public ZtNodeList
 {
@@ -122,12 +123,6 @@ public:
     ZtNode* getLastNode() const override;
     ZtNode* getNextNode(const ZtNode* node) const override;
     ZtNode* getPreviousNode(const ZtNode* node) const override;
-    // Linear by design: nothing is cached, so every call walks the whole
-    // subtree (loading what is not read yet). Walk with the iterator or
-    // getNextNode instead of counting and indexing in a loop.
-    int getCount() const override;
-    // Linear by design, as getCount.
-    ZtNode* item(int index) const override;
 
     // The node after node in document order inside root's subtree, null at
     // its end; unfiltered and without allocation.

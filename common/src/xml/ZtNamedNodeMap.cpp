@@ -96,24 +96,6 @@ ZtNode* AttrNodeMap::getPreviousNode(const ZtNode* node) const
     return nullptr;
 }
 
-int AttrNodeMap::getCount() const
-{
-    int count = 0;
-    for (ZtNode* a = getFirstNode(); a; a = getNextNode(a))
-        ++count;
-    return count;
-}
-
-ZtNode* AttrNodeMap::item(int index) const
-{
-    if (index < 0)
-        return nullptr;
-    ZtNode* a = getFirstNode();
-    for (; a && index > 0; --index)
-        a = getNextNode(a);
-    return a;
-}
-
 ZtNode* AttrNodeMap::getNamedItem(ZtName name) const
 {
     for (ZtNode* a = getFirstNode(); a; a = getNextNode(a)) {

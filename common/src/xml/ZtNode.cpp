@@ -61,6 +61,26 @@ const ZtNode* lookupStart(const ZtNode* node)
     }
 }
 
+// The first of node and its following siblings that matches.
+template <class Match> ZtNode* firstSibling(const ZtNode* node, Match match)
+{
+    for (; node; node = node->getNextSibling()) {
+        if (match(node))
+            return const_cast<ZtNode*>(node);
+    }
+    return nullptr;
+}
+
+// The first of node and its ancestors that matches.
+template <class Match> ZtNode* firstAncestor(const ZtNode* node, Match match)
+{
+    for (; node; node = node->getParentNode()) {
+        if (match(node))
+            return const_cast<ZtNode*>(node);
+    }
+    return nullptr;
+}
+
 bool matchesName(const ZtNode* node, ZtName localName)
 {
     return node->getLocalName() == localName;
@@ -824,113 +844,72 @@ int ZtNode::countFollowingSiblings() const
 
 ZtNode* ZtNode::getChildNodeByName(ZtName localName) const
 {
-    for (ZtNode* n = getFirstChild(); n; n = n->getNextSibling()) {
-        if (matchesName(n, localName))
-            return n;
-    }
-    return nullptr;
+    return firstSibling(getFirstChild(),
+                        [&](const ZtNode* n) { return matchesName(n, localName); });
 }
 
 ZtNode* ZtNode::getChildNodeByName(ZtName localName, const ZtNode* after) const
 {
-    if (!after)
-        return getChildNodeByName(localName);
-    for (ZtNode* n = after->getNextSibling(); n; n = n->getNextSibling()) {
-        if (matchesName(n, localName))
-            return n;
-    }
-    return nullptr;
+    return firstSibling(after ? after->getNextSibling() : getFirstChild(),
+                        [&](const ZtNode* n) { return matchesName(n, localName); });
 }
 
 ZtNode* ZtNode::getChildNodeByNameNS(ZtName namespaceUri, ZtName localName) const
 {
-    for (ZtNode* n = getFirstChild(); n; n = n->getNextSibling()) {
-        if (matchesNameNS(n, namespaceUri, localName))
-            return n;
-    }
-    return nullptr;
+    return firstSibling(getFirstChild(),
+                        [&](const ZtNode* n) { return matchesNameNS(n, namespaceUri, localName); });
 }
 
 ZtNode* ZtNode::getChildNodeByNameNS(ZtName namespaceUri, ZtName localName,
                                      const ZtNode* after) const
 {
-    if (!after)
-        return getChildNodeByNameNS(namespaceUri, localName);
-    for (ZtNode* n = after->getNextSibling(); n; n = n->getNextSibling()) {
-        if (matchesNameNS(n, namespaceUri, localName))
-            return n;
-    }
-    return nullptr;
+    return firstSibling(after ? after->getNextSibling() : getFirstChild(),
+                        [&](const ZtNode* n) { return matchesNameNS(n, namespaceUri, localName); });
 }
 
 ZtNode* ZtNode::getChildNodeByTypeID(unsigned typeId) const
 {
-    for (ZtNode* n = getFirstChild(); n; n = n->getNextSibling()) {
-        if (n->isA(typeId))
-            return n;
-    }
-    return nullptr;
+    return firstSibling(getFirstChild(), [&](const ZtNode* n) { return n->isA(typeId); });
 }
 
 ZtNode* ZtNode::getAncestorByName(ZtName localName) const
 {
-    for (ZtNode* n = getParentNode(); n; n = n->getParentNode()) {
-        if (matchesName(n, localName))
-            return n;
-    }
-    return nullptr;
+    return firstAncestor(getParentNode(),
+                         [&](const ZtNode* n) { return matchesName(n, localName); });
 }
 
 ZtNode* ZtNode::getAncestorOrSelfByName(ZtName localName) const
 {
-    if (matchesName(this, localName))
-        return const_cast<ZtNode*>(this);
-    return getAncestorByName(localName);
+    return firstAncestor(this, [&](const ZtNode* n) { return matchesName(n, localName); });
 }
 
 ZtNode* ZtNode::getAncestorByNameNS(ZtName namespaceUri, ZtName localName) const
 {
-    for (ZtNode* n = getParentNode(); n; n = n->getParentNode()) {
-        if (matchesNameNS(n, namespaceUri, localName))
-            return n;
-    }
-    return nullptr;
+    return firstAncestor(getParentNode(), [&](const ZtNode* n) {
+        return matchesNameNS(n, namespaceUri, localName);
+    });
 }
 
 ZtNode* ZtNode::getAncestorByTypeID(unsigned typeId) const
 {
-    for (ZtNode* n = getParentNode(); n; n = n->getParentNode()) {
-        if (n->isA(typeId))
-            return n;
-    }
-    return nullptr;
+    return firstAncestor(getParentNode(), [&](const ZtNode* n) { return n->isA(typeId); });
 }
 
 ZtNode* ZtNode::getAncestorOrSelfByTypeID(unsigned typeId) const
 {
-    if (isA(typeId))
-        return const_cast<ZtNode*>(this);
-    return getAncestorByTypeID(typeId);
+    return firstAncestor(this, [&](const ZtNode* n) { return n->isA(typeId); });
 }
 
 ZtNode* ZtNode::getCommonAncestorOrSelf(const ZtNode* other) const
 {
-    for (const ZtNode* n = other; n; n = n->getParentNode()) {
-        if (isDescendantOrSelfOf(n))
-            return const_cast<ZtNode*>(n);
-    }
-    return nullptr;
+    return firstAncestor(other, [&](const ZtNode* n) { return isDescendantOrSelfOf(n); });
 }
 
 ZtNode* ZtNode::getCommonAncestor(const ZtNode* other) const
 {
-    if (!other)
-        return nullptr;
-    for (ZtNode* n = other->getParentNode(); n; n = n->getParentNode()) {
-        if (isDescendantOf(n))
-            return n;
-    }
-    return nullptr;
+    return other ? firstAncestor(other->getParentNode(),
+                                 [&](const ZtNode* n) { return isDescendantOf(n); })
+                 : nullptr;
 }
 
 UnicodeString ZtNode::getInnerText() const

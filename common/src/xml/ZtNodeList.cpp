@@ -39,6 +39,24 @@ ZtNodeIterator ZtNodeIterable::getIterator() const
     return ZtNodeIterator(this, getFirstNode());
 }
 
+int ZtNodeIterable::getCount() const
+{
+    int count = 0;
+    for (ZtNode* n = getFirstNode(); n; n = getNextNode(n))
+        ++count;
+    return count;
+}
+
+ZtNode* ZtNodeIterable::item(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    ZtNode* n = getFirstNode();
+    for (; n && index > 0; --index)
+        n = getNextNode(n);
+    return n;
+}
+
 unsigned ZtNodeList::getTypeID() const
 {
     return TYPE_ID;
@@ -109,24 +127,6 @@ ZtNode* ChildNodeList::getNextNode(const ZtNode* node) const
 ZtNode* ChildNodeList::getPreviousNode(const ZtNode* node) const
 {
     return node ? node->getPreviousSibling() : nullptr;
-}
-
-int ChildNodeList::getCount() const
-{
-    int count = 0;
-    for (ZtNode* n = m_node->getFirstChild(); n; n = n->getNextSibling())
-        ++count;
-    return count;
-}
-
-ZtNode* ChildNodeList::item(int index) const
-{
-    if (index < 0)
-        return nullptr;
-    ZtNode* n = m_node->getFirstChild();
-    for (; n && index > 0; --index)
-        n = n->getNextSibling();
-    return n;
 }
 
 // ---- TreeNodeList ---------------------------------------------------------------------------
@@ -220,24 +220,6 @@ ZtNode* TreeNodeList::getLastNode() const
     if (m_filter == FILTER_ALL || matches(node))
         return node;
     return getPreviousNode(node);
-}
-
-int TreeNodeList::getCount() const
-{
-    int count = 0;
-    for (ZtNode* n = getFirstNode(); n; n = getNextNode(n))
-        ++count;
-    return count;
-}
-
-ZtNode* TreeNodeList::item(int index) const
-{
-    if (index < 0)
-        return nullptr;
-    ZtNode* n = getFirstNode();
-    for (; n && index > 0; --index)
-        n = getNextNode(n);
-    return n;
 }
 
 } // namespace ZtCommonNS
