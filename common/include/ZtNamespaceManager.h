@@ -1,0 +1,159 @@
+#ifndef ZTNAMESPACEMANAGER_H
+#define ZTNAMESPACEMANAGER_H
+
+#include <vector>
+
+#include "ZtCommon.h"
+#include "ZtName.h"
+#include "ZtPtr.h"
+
+namespace ZtCommonNS {
+
+// One prefix binding. A uri of 0 means the prefix is undeclared (the default
+// namespace reset by xmlns="").
+struct PrefixNS {
+    ZtName prefix;
+    ZtName uri;
+};
+
+// The bindings declared on one element: at most one entry per prefix, kept
+// in ascending order of the prefix's name id. The empty prefix (0) is the
+// default namespace.
+class ZtNamespaceMap : public ZtRCObject
+{
+public:
+    static constexpr unsigned TYPE_ID = 0xE8F3CB34u;
+
+    ZtNamespaceMap();
+    ~ZtNamespaceMap() override;
+
+    unsigned getTypeID() const override;
+    bool isA(unsigned id) const override;
+    UnicodeString getTypeName() const override;
+
+    int getCount() const { return static_cast<int>(m_entries.size()); }
+    // The prefix and URI of the entry at index in key order; 0 out of range.
+    ZtName getNamespacePrefix(int index) const;
+    ZtName getNamespaceUri(int index) const;
+    // The URI bound to the empty prefix; 0 without such an entry.
+    ZtName getDefaultNamespace() const;
+    // Whether an entry for prefix exists (also one whose URI is 0).
+    bool hasNamespace(ZtName prefix) const;
+    // The URI bound to prefix; 0 when absent.
+    ZtName lookupNamespace(ZtName prefix) const;
+    // The first prefix in key order bound to uri, never the default
+    // namespace's empty prefix; 0 when none.
+    ZtName lookupPrefix(ZtName uri) const;
+    // Inserts the binding, or replaces the URI of prefix's entry.
+    void addNamespace(ZtName prefix, ZtName uri);
+    // Erases prefix's entry only when it is bound to uri.
+    void removeNamespace(ZtName prefix, ZtName uri);
+
+private:
+    friend class ZtNamespaceMapIterator;
+
+    // The entry of prefix, or where it would be inserted.
+    std::vector<PrefixNS>::const_iterator find(ZtName prefix) const;
+
+    // Few bindings per element: a sorted vector beats a tree here.
+    std::vector<PrefixNS> m_entries;
+};
+
+// Walks a map in key order. It holds no reference: the map must outlive it.
+class ZtNamespaceMapIterator
+{
+public:
+    explicit ZtNamespaceMapIterator(const ZtNamespaceMap* map);
+
+    // The entry at the position, then one step on; only while hasNext().
+    PrefixNS next();
+    // One step back, then the entry there; only while hasPrevious().
+    PrefixNS previous();
+    bool hasNext() const;
+    bool hasPrevious() const;
+    void setToStart() { m_index = 0; }
+    void setToEnd();
+
+private:
+    const ZtNamespaceMap* m_map;
+    int m_index;
+};
+
+// The stack of namespace scopes of an XML stream being read or written: one
+// scope per open element with the element's name and the bindings declared
+// on it. Scope 0 binds "xml" and "xmlns" and is never popped; the depth is
+// the number of scopes minus 1, so the root element's scope has depth 1.
+//
+// After pushScope the owner (parser or writer) fills the new top scope's
+// prefix, localName and namespaceUri through getCurrentScope().
+class ZtNamespaceManager : public ZtRCObject
+{
+public:
+    static constexpr unsigned TYPE_ID = 0xFD1182ADu;
+
+    struct NSScope {
+        ZtPtr<ZtNamespaceMap> map; // null until the scope declares something
+        ZtName prefix;             // of the element that opened the scope
+        ZtName localName;
+        ZtName namespaceUri;
+    };
+
+    ZtNamespaceManager();
+    ~ZtNamespaceManager() override;
+
+    unsigned getTypeID() const override;
+    bool isA(unsigned id) const override;
+    UnicodeString getTypeName() const override;
+
+    // Pushes a scope with empty name fields and no map.
+    void pushScope();
+    // Removes the top scope and its map; false (and no change) at the base.
+    bool popScope();
+    int getScopeDepth() const { return static_cast<int>(m_scopes.size()) - 1; }
+
+    // The top scope, for its owner to fill in after pushScope.
+    NSScope& getCurrentScope() { return m_scopes.back(); }
+    const NSScope& getCurrentScope() const { return m_scopes.back(); }
+    // The scope at depth (0 is the base scope); null out of range.
+    const NSScope* getScope(int depth) const;
+
+    // The URI in effect for prefix, searching from the top scope down: a
+    // scope whose element uses the prefix answers the element's namespace,
+    // then the scope's declarations; an undeclared default namespace hides
+    // the outer ones. 0 when nothing binds it.
+    ZtName lookupNamespace(ZtName prefix) const;
+    // A prefix bound to uri, searching from the top scope down (element
+    // names first, then declarations); not checked against re-bindings of
+    // that prefix further in. 0 when none.
+    ZtName lookupPrefix(ZtName uri) const;
+    // The declared default namespace in effect (element names are not
+    // consulted); 0 when none or undeclared.
+    ZtName getDefaultNamespace() const;
+    // Whether any scope declares prefix.
+    bool hasNamespace(ZtName prefix) const;
+    // Declares the binding in the top scope unless it is already in effect,
+    // so the top scope's map holds exactly the declarations that differ
+    // from the outer scopes (what a writer must print on the start tag).
+    void addNamespace(ZtName prefix, ZtName uri);
+    // removeNamespace of the top scope's map, when it has one.
+    void removeNamespace(ZtName prefix, ZtName uri);
+
+    // The top scope's map, or null.
+    ZtNamespaceMap* getNamespaceMap() const;
+    // The map of the scope at depth; null out of range or without a map.
+    ZtNamespaceMap* getNamespaceMap(int depth) const;
+    // The number of declarations of the scope at depth only; 0 without map.
+    int getNamespaceCount(int depth) const;
+    // The declarations of the top scope only; 0 out of range or without map.
+    ZtName getNamespacePrefix(int index) const;
+    ZtName getNamespaceUri(int index) const;
+    // Whether some open scope's element has this prefix and local name.
+    bool hasTagName(ZtName prefix, ZtName localName) const;
+
+private:
+    std::vector<NSScope> m_scopes;
+};
+
+} // namespace ZtCommonNS
+
+#endif
