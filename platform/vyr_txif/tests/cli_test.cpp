@@ -159,7 +159,9 @@ TEST(Cli, PropertiesInfoPagesAndPasswords)
 
     r = runCli(dir, {"--info", doc});
     EXPECT_EQ(0, r.exit);
-    EXPECT_EQ("format: TEXT\nsubformat: UTF-8\ncountry: \nformat id: 0\nclass: 27\n", r.out);
+    EXPECT_EQ("format: TEXT\nsubformat: UTF-8\ncountry: \nformat id: 0\nclass: 27\nversion: 0.0\n"
+              "encrypted: no\n",
+              r.out);
 
     r = runCli(dir, {doc, "--page", "0"});
     EXPECT_EQ(0, r.exit);
