@@ -31,8 +31,8 @@
 //   2000; 18100 binary DXF; 18200 IGES; 19004 1-2-3 release 4/5 (WK4), 19100
 //   1-2-3 97 to 2000 (.123); 20000 QuarkXPress; 22100 AppleWorks, 22200
 //   ClarisWorks.
-// A result without a row (RTF, PostScript, archives, images, a MacBinary
-// container, ...) is recognised but no filter reads it.
+// A result without a row (RTF, PostScript, archives, images, ...) and any
+// MacBinary container are recognised, but no filter reads them.
 #include "routes.h"
 
 #include <climits>
@@ -194,7 +194,9 @@ bool fieldIs(const char* field, size_t room, const char* text)
 
 const RouteRow* lookupRoute(const Detection& d)
 {
-    if (d.result == -1)
+    // A MacBinary container holds its document after a header of its own;
+    // the filters read files from their first byte.
+    if (d.result == -1 || d.result == VYR_DTCT_MACBINARY)
         return nullptr;
     for (const RouteRow& row : kRoutes)
         if (matches(row, d))

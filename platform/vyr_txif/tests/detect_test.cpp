@@ -356,6 +356,7 @@ TEST(Detect, RouteTableGivesTheFiltersTheirCodes)
     EXPECT_EQ(nullptr, route(1, 45, 0, "Microsoft RTF"));
     EXPECT_EQ(nullptr, route(1, 0, 0, "AutoCAD GX-III DXF"));
     EXPECT_EQ(nullptr, route(26, 45, 0, "Microsoft RTF"));
+    EXPECT_EQ(nullptr, route(26, 200, 4, "PDF1.4")) << "a MacBinary container";
     EXPECT_EQ(nullptr, route(22, 278, 7, ""));
     EXPECT_EQ(nullptr, route(-1, 0, 0, ""));
     // A format string names a format only when no id does.
