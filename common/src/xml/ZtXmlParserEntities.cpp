@@ -169,6 +169,9 @@ bool ZtXmlParserImpl::beginExpansion(ZtName name, int length, bool stream, bool 
     if (recursive || static_cast<int>(m_expansions.size()) >= MAX_ENTITY_NESTING ||
         m_expandedUnits > budget) {
         throwError(ERR_ENTITY_EXPANSION, name.toString(), ZtEmptyString::EMPTY_VALUE);
+        // Fatal even when a callback lets parsing go on: the rest of the
+        // input is dropped, so the document ends here.
+        abandonInput();
         return false;
     }
     Expansion e;

@@ -330,6 +330,8 @@ private:
     void restoreLevel(StreamState& state);
     void pushLiteralLevel(const std::u16string& text, int line, int column);
     void deleteLevelStreams();
+    // Drops all input: every further read finds the end.
+    void abandonInput();
     int currentLevel() const { return static_cast<int>(m_streamStack.size()); }
     // Bytes read straight from the current stream (detection only).
     int readByte();

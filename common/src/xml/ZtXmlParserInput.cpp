@@ -384,6 +384,19 @@ void ZtXmlParserImpl::closeStream()
     updateFastPath();
 }
 
+void ZtXmlParserImpl::abandonInput()
+{
+    closeStream();
+    m_pushback = NOCHAR;
+    m_unread.clear();
+    m_unreadPos = 0;
+    m_afterCR = NOCHAR;
+    m_pendingUnit = NOCHAR;
+    m_literalText.clear();
+    m_literalPos = 0;
+    updateFastPath();
+}
+
 void ZtXmlParserImpl::pushLiteralLevel(const std::u16string& text, int line, int column)
 {
     m_streamStack.emplace_back();

@@ -284,7 +284,8 @@ void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out)
             UnicodeString value = readCharEntityRef(name, true);
             if (value.isBogus()) {
                 throwError(515, name.toString(), ZtEmptyString::EMPTY_VALUE);
-                continue;
+                if (type == LITERAL_ATTRIBUTE)
+                    continue;
             }
             if (name.isEmpty()) {
                 out.append(reinterpret_cast<const char16_t*>(value.getBuffer()),
