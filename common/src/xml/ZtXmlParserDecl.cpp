@@ -140,13 +140,18 @@ void ZtXmlParserImpl::parseXmlDecl()
         skipWhitespace();
     }
     c = readChar();
-    if (c != '?') {
-        throwError(140, charArgument(c), ZtEmptyString::EMPTY_VALUE);
-    } else {
-        c = readChar();
-        if (c != '>')
-            throwError(140, charArgument(c), ZtEmptyString::EMPTY_VALUE);
+    int d = c == '?' ? readChar() : c;
+    if (c != '?' || d != '>') {
+        throwError(140, charArgument(d), ZtEmptyString::EMPTY_VALUE);
+        // The rest of a broken declaration is not document text.
+        int previous = d;
+        while (d != NOCHAR && !(previous == '?' && d == '>')) {
+            previous = d;
+            d = readChar();
+        }
     }
+    if (m_eventType != START_DOCUMENT)
+        m_skippedToken = true; // a misplaced declaration gives no event
     m_hasXmlDecl = true;
 }
 
