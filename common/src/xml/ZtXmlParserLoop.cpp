@@ -24,12 +24,6 @@ bool allWhitespace(const std::u16string& text, size_t from)
     return true;
 }
 
-UnicodeString textOf(const std::u16string& text)
-{
-    return UnicodeString(reinterpret_cast<const UChar*>(text.data()),
-                         static_cast<int32_t>(text.size()));
-}
-
 ZtName lowerName(ZtName name)
 {
     const UnicodeString& text = name.toString();
