@@ -51,7 +51,8 @@ std::string makeSpreadsheet(size_t bytes)
     std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
     for (const auto& ns : kNamespaces)
         doc += std::string(" xmlns:") + ns[0] + "=\"" + ns[1] + "\"";
-    doc += " office:version=\"1.3\"><office:body><office:spreadsheet><table:table table:name=\"Sheet1\">";
+    doc += " office:version=\"1.3\"><office:body><office:spreadsheet><table:table "
+           "table:name=\"Sheet1\">";
     unsigned seed = 1;
     for (int row = 0; doc.size() < bytes; ++row) {
         seed = seed * 1103515245u + 12345u;
@@ -61,15 +62,19 @@ std::string makeSpreadsheet(size_t bytes)
         doc += "<table:table-row table:style-name=\"ro1\">";
         doc += "<table:table-cell office:value-type=\"float\" office:value=\"" + n +
                "\" calcext:value-type=\"float\"><text:p>" + n + "</text:p></table:table-cell>";
-        doc += "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\"><text:p>text " + r +
-               "</text:p></table:table-cell>";
+        doc += "<table:table-cell office:value-type=\"string\" "
+               "calcext:value-type=\"string\"><text:p>text " +
+               r + "</text:p></table:table-cell>";
         doc += "<table:table-cell office:value-type=\"float\" office:value=\"0.5" + r.substr(0, 2) +
-               "\" calcext:value-type=\"float\"><text:p>0.5" + r.substr(0, 2) + "</text:p></table:table-cell>";
-        doc += "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\"><text:p>Stra\xC3\x9F"
+               "\" calcext:value-type=\"float\"><text:p>0.5" + r.substr(0, 2) +
+               "</text:p></table:table-cell>";
+        doc += "<table:table-cell office:value-type=\"string\" "
+               "calcext:value-type=\"string\"><text:p>Stra\xC3\x9F"
                "e \xC3\xBC &amp; " +
                r + "</text:p></table:table-cell>";
         doc += "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-" + day +
-               "\" calcext:value-type=\"date\"><text:p>2024-01-" + day + "</text:p></table:table-cell>";
+               "\" calcext:value-type=\"date\"><text:p>2024-01-" + day +
+               "</text:p></table:table-cell>";
         doc += "</table:table-row>\n";
     }
     doc += "</table:table></office:spreadsheet></office:body></office:document-content>";
@@ -115,8 +120,7 @@ long streamOnce(const std::string& doc)
     return sum;
 }
 
-template <class F>
-double bestSeconds(int runs, F f)
+template <class F> double bestSeconds(int runs, F f)
 {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
@@ -158,8 +162,8 @@ int main(int argc, char** argv)
     double parse = bestSeconds(runs, [&] { parseOnce(doc); });
     volatile long sink = 0;
     double plain = bestSeconds(runs, [&] { sink = sink + streamOnce(doc); });
-    std::printf("document: %.1f MB, %ld events, %ld text units, %ld attribute units\n", mb, counts.events,
-                counts.textUnits, counts.attributeUnits);
+    std::printf("document: %.1f MB, %ld events, %ld text units, %ld attribute units\n", mb,
+                counts.events, counts.textUnits, counts.attributeUnits);
     std::printf("next():        %.3f s  %.1f MB/s\n", parse, mb / parse);
     std::printf("sbumpc() only: %.3f s  %.1f MB/s\n", plain, mb / plain);
     return 0;

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "ZtUri.h"
+
 using namespace ZtCommonNS;
 using namespace xmltest;
 
@@ -251,6 +258,101 @@ TEST(ZtXmlParserInput, CharacterCheck)
     off.open();
     trace(*off.parser, false);
     EXPECT_TRUE(off.errors.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A scratch directory with files, removed at the end.
+struct TempDir {
+    TempDir()
+    {
+        char pattern[] = "/tmp/ztxmlinput_XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir()
+    {
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+        rmdir(path.c_str());
+    }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::string file = path + "/" + name;
+        std::ofstream(file, std::ios_base::binary) << bytes;
+        files.push_back(file);
+        return file;
+    }
+    std::string path;
+    std::vector<std::string> files;
+};
+
+TEST(ZtXmlParserInput, InputFromUri)
+{
+    TempDir dir;
+    std::string file = dir.write("page.HTML", "<html><b></i></b></html>");
+    ZtPtr<ZtXmlParserImpl> p(new ZtXmlParserImpl());
+    ZtUri uri(u(file.c_str()), ZtUri::URISTR_AUTO);
+    p->setInput(uri, UnicodeString(), UnicodeString());
+    EXPECT_TRUE(p->isHTMLSyntax()); // from the extension
+    EXPECT_EQ(u(dir.path.c_str()) + u("/"), p->getBaseUri());
+    try {
+        trace(*p, false);
+        FAIL() << "no error";
+    } catch (const ZtError& e) {
+        EXPECT_EQ(134, e.getErrorCode());
+        EXPECT_EQ("End tag 'i' does not match the start tag 'b'.\nEND_TAG, 'file://" + file +
+                      "', Line 1, Col 13.",
+                  utf8(e.getRawMessage()));
+    }
+    ZtUri missing(u((dir.path + "/missing.xml").c_str()), ZtUri::URISTR_AUTO);
+    try {
+        p->setInput(missing, UnicodeString(), UnicodeString());
+        FAIL() << "no error";
+    } catch (const ZtError& e) {
+        EXPECT_EQ(67, e.getErrorCode());
+        EXPECT_EQ("ZtCommonNS::ZtXmlParserImpl::setInput", utf8(e.getSource()));
+    }
+}
+
+TEST(ZtXmlParserInput, PushedStreams)
+{
+    TempDir dir;
+    dir.write("part.xml", "<?xml version='1.0' encoding='ISO-8859-1'?><p>\xE9</p>");
+    dir.write("plain.xml", "<q/>");
+    dir.write("text.txt", "a<b>&c\r\nd");
+    std::string main = dir.write("main.xml", "<r>1<x/>2<y/>3</r>");
+    ZtPtr<ZtXmlParserImpl> p(new ZtXmlParserImpl());
+    ZtUri uri(u(main.c_str()), ZtUri::URISTR_AUTO);
+    p->setInput(uri, UnicodeString(), UnicodeString());
+    std::string out;
+    for (ZtXmlParser::EventType t = p->next(); t != ZtXmlParser::END_DOCUMENT; t = p->next()) {
+        out += describe(*p, t) + " ";
+        if (t == ZtXmlParser::START_TAG && p->getName() == ZtName(u("x"))) {
+            p->next(); // its END_TAG, then the include in its place
+            out += "E(x) ";
+            p->pushStream(u("part.xml"), ZtName(ZtNAME_xml), UnicodeString());
+        } else if (t == ZtXmlParser::START_TAG && p->getName() == ZtName(u("y"))) {
+            p->next();
+            out += "E(y) ";
+            p->pushStream(u("text.txt"), ZtName(ZtNAME_text), u("ISO-8859-1"));
+        }
+    }
+    // next() folds the included text with the text after it.
+    EXPECT_EQ("S(r) T(1) S(x/) E(x) S(p) T(\xC3\xA9) E(p) T(2) S(y/) E(y) T(a<b>&c\nd3) E(r) ",
+              out);
+    // A file that is not there.
+    std::istringstream in("<r/>");
+    p->setInput(in, UnicodeString(), u((dir.path + "/").c_str()));
+    p->next();
+    try {
+        p->pushStream(u("missing.xml"), ZtName(ZtNAME_xml), UnicodeString());
+        FAIL() << "no error";
+    } catch (const ZtError& e) {
+        EXPECT_EQ(67, e.getErrorCode());
+        EXPECT_EQ("ZtCommonNS::ZtXmlParserImpl::pushStream", utf8(e.getSource()));
+    }
 }
 
 } // namespace

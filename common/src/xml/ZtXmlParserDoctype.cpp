@@ -137,14 +137,8 @@ void ZtXmlParserImpl::parseDocDecl()
     }
     UnicodeString publicId;
     UnicodeString systemId;
-    int c = readChar();
-    if (!ZtChar::isWhitespace(c))
+    if (!appendWhitespace())
         throwError(150, UnicodeString(u"<!DOCTYPE"), ZtEmptyString::EMPTY_VALUE);
-    while (ZtChar::isWhitespace(c)) {
-        appendText(c);
-        c = readChar();
-    }
-    unreadChar(c);
 
     ZtName prefix, localName;
     if (!readQName(prefix, localName))
@@ -156,15 +150,10 @@ void ZtXmlParserImpl::parseDocDecl()
     bool htmlRoot = m_doctypeName.getID() == ZtNAME_html;
 
     bool scan = true;
-    c = readChar();
-    if (ZtChar::isWhitespace(c)) {
-        while (ZtChar::isWhitespace(c)) {
-            appendText(c);
-            c = readChar();
-        }
-    } else if (c != '[' && c != '>') {
+    bool space = appendWhitespace();
+    int c = readChar();
+    if (!space && c != '[' && c != '>')
         throwError(150, join(u"<!DOCTYPE ", root), ZtEmptyString::EMPTY_VALUE);
-    }
     if (c == '>') {
         scan = false;
     } else if (c == '[') {
@@ -184,40 +173,27 @@ void ZtXmlParserImpl::parseDocDecl()
         if (!isPublic && !isSystem) {
             throwError(151, join(u"<!DOCTYPE ", root), ZtEmptyString::EMPTY_VALUE);
         } else {
-            c = readChar();
-            if (!ZtChar::isWhitespace(c))
+            if (!appendWhitespace())
                 throwError(150, join(u"<!DOCTYPE ", root, u" ", keywordText),
                            ZtEmptyString::EMPTY_VALUE);
-            while (ZtChar::isWhitespace(c)) {
-                appendText(c);
-                c = readChar();
-            }
-            unreadChar(c);
+            c = peekChar();
             if (isPublic) {
                 if (!isQuote(c)) {
                     throwError(152, join(u"<!DOCTYPE ", root, u" PUBLIC"),
                                ZtEmptyString::EMPTY_VALUE);
                 } else {
                     publicId = readLiteral(LITERAL_DECL);
-                    c = readChar();
-                    if (c != '>' && !ZtChar::isWhitespace(c)) {
+                    if (!appendWhitespace() && peekChar() != '>') {
                         UnicodeString argument = join(u"<!DOCTYPE ", root, u" PUBLIC \"", publicId);
                         argument.append(static_cast<UChar>(u'"'));
                         throwError(150, argument, ZtEmptyString::EMPTY_VALUE);
                     }
-                    while (ZtChar::isWhitespace(c)) {
-                        appendText(c);
-                        c = readChar();
-                    }
-                    unreadChar(c);
                 }
             } else if (!isQuote(c)) {
                 throwError(153, join(u"<!DOCTYPE ", root, u" SYSTEM|PUBLIC"),
                            ZtEmptyString::EMPTY_VALUE);
             }
-            c = readChar();
-            unreadChar(c);
-            if (isQuote(c))
+            if (isQuote(peekChar()))
                 systemId = readLiteral(LITERAL_DECL);
         }
     }
@@ -378,50 +354,35 @@ void ZtXmlParserImpl::referenceParameterEntity()
 // After "<!ENTITY" (already in the text buffer).
 void ZtXmlParserImpl::parseEntityDecl()
 {
-    int c = readChar();
-    if (!ZtChar::isWhitespace(c))
+    if (!appendWhitespace())
         throwError(150, UnicodeString(u"<!ENTITY"), ZtEmptyString::EMPTY_VALUE);
-    while (ZtChar::isWhitespace(c)) {
-        appendText(c);
-        c = readChar();
-    }
-    bool parameter = false;
-    if (c == '%') {
-        parameter = true;
-        appendText(c);
-        c = readChar();
-        if (!ZtChar::isWhitespace(c))
+    bool parameter = peekChar() == '%';
+    if (parameter) {
+        appendText(readChar());
+        if (!appendWhitespace())
             throwError(150, UnicodeString(u"<!ENTITY %"), ZtEmptyString::EMPTY_VALUE);
-        while (ZtChar::isWhitespace(c)) {
-            appendText(c);
-            c = readChar();
-        }
     }
-    unreadChar(c);
     ZtName name = readNCName();
     if (name.isEmpty())
         throwError(159, UnicodeString(u"!ENTITY "), ZtEmptyString::EMPTY_VALUE);
     const UnicodeString& nameText = name.toString();
     appendText(nameText);
-    c = readChar();
-    if (!ZtChar::isWhitespace(c))
+    if (!appendWhitespace())
         throwError(150, join(u"<!ENTITY ", nameText), ZtEmptyString::EMPTY_VALUE);
-    while (ZtChar::isWhitespace(c)) {
-        appendText(c);
-        c = readChar();
-    }
     EntityMap& internal = parameter ? m_entities.parameterEntities : m_entities.generalEntities;
     EntityMap& externalMap =
         parameter ? m_entities.externalParameterEntities : m_entities.externalGeneralEntities;
-    bool known = !name.isEmpty() && (internal.count(name) || externalMap.count(name));
+    // The first declaration of a name counts.
+    bool store = !name.isEmpty() && !internal.count(name) && !externalMap.count(name);
+    int c = peekChar();
     if (isQuote(c)) {
         // The value as written goes into the declaration's text, and is
         // then read again as an entity value.
         UnicodeString quoted;
-        quoted.append(static_cast<UChar>(c));
-        appendText(c);
-        int quote = c;
-        for (;;) {
+        int quote = readChar();
+        quoted.append(static_cast<UChar>(quote));
+        appendText(quote);
+        do {
             c = readChar();
             if (c == NOCHAR) {
                 throwError(154, UnicodeString(u"ENTITY"), ZtEmptyString::EMPTY_VALUE);
@@ -429,92 +390,59 @@ void ZtXmlParserImpl::parseEntityDecl()
             }
             quoted.append(static_cast<UChar32>(c));
             appendText(c);
-            if (c == quote)
-                break;
-        }
+        } while (c != quote);
         unreadBuffer(quoted);
         UnicodeString value = readLiteral(LITERAL_ENTITY);
-        if (!known && !name.isEmpty())
+        if (store)
             internal[name] = value;
     } else {
-        unreadChar(c);
         ZtName keyword = readNCName();
         bool isPublic = keyword.getID() == ZtNAME_PUBLIC;
         if (!isPublic && keyword.getID() != ZtNAME_SYSTEM) {
             throwError(151, join(u"<!ENTITY ", nameText), ZtEmptyString::EMPTY_VALUE);
         } else {
-            c = readChar();
-            if (!ZtChar::isWhitespace(c))
+            if (!appendWhitespace())
                 throwError(150, join(u"<!ENTITY ", nameText, u" ", keyword.toString()),
                            ZtEmptyString::EMPTY_VALUE);
-            while (ZtChar::isWhitespace(c)) {
-                appendText(c);
-                c = readChar();
-            }
-            unreadChar(c);
             if (isPublic) {
-                if (!isQuote(c)) {
+                if (!isQuote(peekChar())) {
                     throwError(152, join(u"<!ENTITY ", nameText, u" PUBLIC"),
                                ZtEmptyString::EMPTY_VALUE);
                 } else {
                     UnicodeString publicId = readLiteral(LITERAL_ENTITY);
-                    c = readChar();
-                    if (!ZtChar::isWhitespace(c)) {
+                    if (!appendWhitespace()) {
                         UnicodeString argument =
                             join(u"<!ENTITY ", nameText, u" PUBLIC\"", publicId);
                         argument.append(static_cast<UChar>(u'"'));
                         throwError(150, argument, ZtEmptyString::EMPTY_VALUE);
                     }
-                    while (ZtChar::isWhitespace(c)) {
-                        appendText(c);
-                        c = readChar();
-                    }
-                    unreadChar(c);
                 }
             }
-            c = readChar();
-            unreadChar(c);
             UnicodeString systemId;
-            if (!isQuote(c))
+            if (!isQuote(peekChar()))
                 throwError(153, join(u"<!ENTITY ", nameText, u" SYSTEM|PUBLIC"),
                            ZtEmptyString::EMPTY_VALUE);
             else
                 systemId = readLiteral(LITERAL_DECL);
-            if (!known && !name.isEmpty())
+            if (store)
                 externalMap[name] = systemId;
-            if (!parameter) {
-                c = readChar();
-                if (ZtChar::isWhitespace(c)) {
-                    while (ZtChar::isWhitespace(c)) {
-                        appendText(c);
-                        c = readChar();
-                    }
-                    unreadChar(c);
-                    if (c != '>') {
-                        UnicodeString argument = join(u"<!ENTITY ", nameText, u" ... \"", systemId);
-                        argument.append(static_cast<UChar>(u'"'));
-                        if (readNCName().getID() != ZtNAME_NDATA)
-                            throwError(160, argument, ZtEmptyString::EMPTY_VALUE);
-                        c = readChar();
-                        if (!ZtChar::isWhitespace(c)) {
-                            argument.append(u" NDATA");
-                            throwError(150, argument, ZtEmptyString::EMPTY_VALUE);
-                        }
-                        unreadChar(c);
-                        skipWhitespace();
-                        readNCName();
-                    }
-                } else {
-                    unreadChar(c);
+            // An unparsed entity: NDATA and the notation's name, dropped.
+            if (!parameter && appendWhitespace() && peekChar() != '>') {
+                UnicodeString argument = join(u"<!ENTITY ", nameText, u" ... \"", systemId);
+                argument.append(static_cast<UChar>(u'"'));
+                if (readNCName().getID() != ZtNAME_NDATA)
+                    throwError(160, argument, ZtEmptyString::EMPTY_VALUE);
+                if (!ZtChar::isWhitespace(peekChar())) {
+                    argument.append(u" NDATA");
+                    throwError(150, argument, ZtEmptyString::EMPTY_VALUE);
                 }
+                skipWhitespace();
+                readNCName();
             }
         }
     }
+    appendWhitespace();
     c = readChar();
-    while (ZtChar::isWhitespace(c)) {
-        appendText(c);
-        c = readChar();
-    }
     if (c != '>')
         throwError(140, charArgument(c), ZtEmptyString::EMPTY_VALUE);
     if (c != NOCHAR)

@@ -9,7 +9,6 @@
 
 namespace ZtCommonNS {
 
-// Guards the building of the built-in tables and every pass over them.
 ZtLock s_entityLock;
 
 namespace {

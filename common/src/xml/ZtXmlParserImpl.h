@@ -16,6 +16,9 @@
 
 namespace ZtCommonNS {
 
+// Guards the building of the built-in entity tables and every pass over them.
+extern ZtLock s_entityLock;
+
 // The pull parser's implementation, private to the library (users obtain a
 // parser through ZtXmlUtil::createXmlParser). Its sources are split by
 // concern: the interface and queries (ZtXmlParserImpl.cpp), the character
@@ -242,6 +245,13 @@ public:
         return readCharSlow();
     }
     void unreadChar(int c);
+    // The next character, given back at once.
+    int peekChar()
+    {
+        int c = readChar();
+        unreadChar(c);
+        return c;
+    }
     void unreadBuffer(const UnicodeString& text);
     void unreadBuffer(const UChar* text, int length);
     // The next decoded character of the current level, without folding,
@@ -349,6 +359,10 @@ private:
 
     // ---- Loop internals ---------------------------------------------------------
 
+    void readTagName(ZtName& prefix, ZtName& localName, std::u16string& written,
+                     unsigned short error);
+    // Appends a run of white space to the text buffer; false when none.
+    bool appendWhitespace();
     void appendText(int c);
     void appendText(const UnicodeString& text);
     void cutText() { m_text.resize(static_cast<size_t>(m_textStart)); }
@@ -464,6 +478,7 @@ private:
     std::u16string m_nameBuf;
     std::u16string m_literalBuf;
     std::u16string m_rawBuf;
+    std::u16string m_tagText; // a tag's name as written
     ZtXmlNameCache m_nameCache;
 };
 

@@ -47,6 +47,18 @@ ZtName lowerName(ZtName name)
 
 // ---- Helpers ----------------------------------------------------------------------------
 
+bool ZtXmlParserImpl::appendWhitespace()
+{
+    int c = readChar();
+    bool any = ZtChar::isWhitespace(c);
+    while (ZtChar::isWhitespace(c)) {
+        appendText(c);
+        c = readChar();
+    }
+    unreadChar(c);
+    return any;
+}
+
 void ZtXmlParserImpl::appendText(int c)
 {
     if (c > 0xFFFF) {
@@ -296,7 +308,36 @@ void ZtXmlParserImpl::expandEntityReference()
     }
 }
 
-// ---- Start tags ---------------------------------------------------------------------------
+// ---- Tags ---------------------------------------------------------------------------
+
+// The name of a start or end tag (error: the code for a missing name).
+void ZtXmlParserImpl::readTagName(ZtName& prefix, ZtName& localName, std::u16string& written,
+                                  unsigned short error)
+{
+    prefix = ZtName();
+    localName = ZtName();
+    written.clear();
+    if (!readNCNameText()) {
+        throwError(error, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        return;
+    }
+    ZtName first = internName(m_nameBuf);
+    written = m_nameBuf;
+    int c = readChar();
+    if (c != ':') {
+        unreadChar(c);
+        localName = first;
+        return;
+    }
+    prefix = first;
+    written.push_back(u':');
+    if (!readNCNameText()) {
+        throwError(error, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        return;
+    }
+    localName = internName(m_nameBuf);
+    written.append(m_nameBuf);
+}
 
 void ZtXmlParserImpl::parseStartTag()
 {
@@ -304,34 +345,13 @@ void ZtXmlParserImpl::parseStartTag()
     m_state = STATE_NONE;
     if (getDepth() == m_includeDepthOffset && m_documentElementSeen)
         throwError(130, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-    int c = readChar();
-    unreadChar(c);
-    if (ZtChar::isWhitespace(c))
+    if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"<"), ZtEmptyString::EMPTY_VALUE);
 
     // The name, and its text as written for the HTML rules that give it back.
     ZtName prefix, localName;
-    std::u16string written;
-    if (readNCNameText()) {
-        ZtName first = internName(m_nameBuf);
-        written = m_nameBuf;
-        c = readChar();
-        if (c == ':') {
-            prefix = first;
-            written.push_back(u':');
-            if (readNCNameText()) {
-                localName = internName(m_nameBuf);
-                written.append(m_nameBuf);
-            } else {
-                throwError(132, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-            }
-        } else {
-            unreadChar(c);
-            localName = first;
-        }
-    } else {
-        throwError(132, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-    }
+    std::u16string& written = m_tagText;
+    readTagName(prefix, localName, written, 132);
     if (!m_contentStarted)
         m_documentElementName = localName;
     m_documentElementSeen = true;
@@ -357,8 +377,7 @@ void ZtXmlParserImpl::parseStartTag()
     UnicodeString httpEquiv, content, charset;
     bool more = skipWhitespace() || html;
     while (more) {
-        c = readChar();
-        unreadChar(c);
+        int c = peekChar();
         if (c == '>' || c == '/' || c == NOCHAR)
             break;
         if (m_attributeCount == static_cast<int>(m_attributes.size()))
@@ -434,7 +453,7 @@ void ZtXmlParserImpl::parseStartTag()
 
     // The end of the tag.
     bool emptyTag = false;
-    c = readChar();
+    int c = readChar();
     if (c == '/') {
         emptyTag = true;
         int d = readChar();
@@ -617,32 +636,11 @@ void ZtXmlParserImpl::parseEndTag()
 {
     m_eventType = END_TAG;
     m_state = STATE_NONE;
-    int c = readChar();
-    unreadChar(c);
-    if (ZtChar::isWhitespace(c))
+    if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
     ZtName prefix, localName;
-    std::u16string written;
-    if (readNCNameText()) {
-        ZtName first = internName(m_nameBuf);
-        written = m_nameBuf;
-        c = readChar();
-        if (c == ':') {
-            prefix = first;
-            written.push_back(u':');
-            if (readNCNameText()) {
-                localName = internName(m_nameBuf);
-                written.append(m_nameBuf);
-            } else {
-                throwError(133, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-            }
-        } else {
-            unreadChar(c);
-            localName = first;
-        }
-    } else {
-        throwError(133, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-    }
+    std::u16string& written = m_tagText;
+    readTagName(prefix, localName, written, 133);
     bool html = isHtmlType();
     ZtName ns = m_namespaces->lookupNamespace(prefix);
     if (html && ns.getID() == ZtNAME_NS_XHTML)
@@ -668,7 +666,7 @@ void ZtXmlParserImpl::parseEndTag()
         recoverEntityMaps(saved);
     }
     skipWhitespace();
-    c = readChar();
+    int c = readChar();
     if (c != '>')
         throwError(140, c == NOCHAR ? UnicodeString() : UnicodeString(static_cast<UChar32>(c)),
                    ZtEmptyString::EMPTY_VALUE);
