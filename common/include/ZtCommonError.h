@@ -16,6 +16,7 @@ enum ZtErrorCodeCOMMON : int {
     ZtCOMMON_ERR_NOT_ATTRIBUTE = 7,
     ZtCOMMON_ERR_ATTRIBUTE_IN_USE = 8,       // attribute of another element
     ZtCOMMON_ERR_NOT_CHILD = 9,
+    ZtCOMMON_ERR_HIERARCHY = 10,             // a node that cannot be a child there
     ZtCOMMON_ERR_NODE_VALUE = 11,            // node value cannot be set
     ZtCOMMON_ERR_SERIALIZER_ORDER = 12,      // document not started after setOutput
     ZtCOMMON_ERR_ATTRIBUTE_OUTSIDE_TAG = 13,

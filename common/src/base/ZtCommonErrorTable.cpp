@@ -40,6 +40,7 @@ const CommonErrorMessage kCommonErrorMessages[kCommonErrorMessageCount] = {
     {7, true, 2, {{PART_NAME, nullptr}, {PART_TEXT, u" is not an ZtAttr object."}}},
     {8, true, 2, {{PART_NAME, nullptr}, {PART_TEXT, u" is an ZtAttr that is already an attribute of another ZtElement object."}}},
     {9, true, 2, {{PART_NAME, nullptr}, {PART_TEXT, u" is not a child of this node."}}},
+    {10, true, 2, {{PART_NAME, nullptr}, {PART_TEXT, u" cannot be a child of this node."}}},
     {11, true, 2, {{PART_TEXT, u"Cannot set a value on node type"}, {PART_TAIL, nullptr}}},
     {12, true, 1, {{PART_TEXT, u"startDocument() must be called just after setOutput()."}}},
     {13, true, 1, {{PART_TEXT, u"attribute() must be called just after startTag()."}}},

@@ -28,7 +28,7 @@ struct CommonErrorMessage {
     CommonErrorPart parts[5];
 };
 
-constexpr int kCommonErrorMessageCount = 21;
+constexpr int kCommonErrorMessageCount = 22;
 // Sorted by code.
 extern const CommonErrorMessage kCommonErrorMessages[kCommonErrorMessageCount];
 // The message of a code without an entry of its own.

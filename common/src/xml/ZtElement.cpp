@@ -1,0 +1,355 @@
+#include "ZtElement.h"
+
+#include <utility>
+#include <vector>
+
+#include "ZtAttr.h"
+#include "ZtCommonError.h"
+#include "ZtDocument.h"
+#include "ZtDomInternal.h"
+#include "ZtNamedNodeMap.h"
+#include "ZtTreeIterator.h"
+
+namespace ZtCommonNS {
+
+namespace {
+
+ZtAttr* asAttr(ZtNode* node)
+{
+    return node && node->isA(ZtAttr::TYPE_ID) ? static_cast<ZtAttr*>(node) : nullptr;
+}
+
+} // namespace
+
+// ---- ZtElement ------------------------------------------------------------------------
+
+ZtElement::ZtElement(ZtDocument* ownerDocument)
+    : ZtNode(ownerDocument), m_attributes(new AttrNodeMap(this)), m_sourceLine(-1),
+      m_sourceColumn(-1)
+{
+    m_attributes->addRef();
+}
+
+ZtElement::~ZtElement()
+{
+    // A map still held elsewhere must not keep pointing to this element.
+    m_attributes->detachOwner();
+    m_attributes->release();
+}
+
+unsigned ZtElement::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool ZtElement::isA(unsigned id) const
+{
+    return id == TYPE_ID || ZtNode::isA(id);
+}
+
+UnicodeString ZtElement::getTypeName() const
+{
+    return UnicodeString(u"ZtElement");
+}
+
+ZtNode::ZtNodeType ZtElement::getNodeType() const
+{
+    return ELEMENT_NODE;
+}
+
+ZtNamedNodeMap* ZtElement::getAttributes() const
+{
+    return m_attributes;
+}
+
+bool ZtElement::hasAttributes() const
+{
+    return !m_attributes->isEmpty();
+}
+
+ZtPtr<ZtNode> ZtElement::cloneShallow() const
+{
+    if (!m_ownerDocument)
+        return ZtPtr<ZtNode>();
+    ZtPtr<ZtElement> clone =
+        m_ownerDocument->createElementNS(getNamespaceUri(), getPrefix(), getLocalName());
+    if (!clone)
+        return ZtPtr<ZtNode>();
+    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a))
+        clone->setAttributeNS(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
+                              a->getNodeValue());
+    cloneMembers(clone.get());
+    return ZtPtr<ZtNode>(clone);
+}
+
+ZtPtr<ZtNode> ZtElement::cloneNode(bool deep) const
+{
+    ZtPtr<ZtNode> clone = cloneShallow();
+    if (!deep || !clone)
+        return clone;
+    // A pre-order walk with the clones of the open ancestors on a stack, so
+    // that deep trees cost heap, not call stack.
+    std::vector<std::pair<const ZtNode*, ZtNode*>> open;
+    open.emplace_back(this, clone.get());
+    ZtNode* self = const_cast<ZtElement*>(this);
+    ZtTreeIterator it = {self, self, false, ZtTreeIterator::MODE_ENTRY};
+    while (ZtNode* source = it.nextNode()) {
+        const ZtNode* parent = source->getParentNode();
+        while (open.size() > 1 && open.back().first != parent)
+            open.pop_back();
+        ZtPtr<ZtNode> copy = source->cloneNode(false);
+        if (!copy) {
+            // A node class without a clone (processing instructions,
+            // fragments) is left out with its subtree.
+            it.leaving = true;
+            continue;
+        }
+        open.back().second->appendChild(copy.get());
+        open.emplace_back(source, copy.get());
+    }
+    return clone;
+}
+
+bool ZtElement::isElementNode() const
+{
+    return true;
+}
+
+UnicodeString ZtElement::getBaseUri() const
+{
+    return computeBaseUri(this);
+}
+
+int ZtElement::getSourceLineNumber() const
+{
+    return sourcePosition(this, false);
+}
+
+void ZtElement::setSourceLineNumber(int line)
+{
+    m_sourceLine = line;
+}
+
+int ZtElement::getSourceColumnNumber() const
+{
+    return sourcePosition(this, true);
+}
+
+void ZtElement::setSourceColumnNumber(int column)
+{
+    m_sourceColumn = column;
+}
+
+ZtValue ZtElement::getAttribute(ZtName name) const
+{
+    ZtAttr* attr = asAttr(m_attributes->getNamedItem(name));
+    return attr ? attr->getValue() : ZtValue::NULL_VALUE;
+}
+
+ZtValue ZtElement::getAttributeNS(ZtName namespaceUri, ZtName localName) const
+{
+    ZtAttr* attr = asAttr(m_attributes->getNamedItemNS(namespaceUri, localName));
+    return attr ? attr->getValue() : ZtValue::NULL_VALUE;
+}
+
+void ZtElement::setAttribute(ZtName name, const ZtValue& value)
+{
+    if (ZtAttr* attr = asAttr(m_attributes->getNamedItem(name))) {
+        attr->setValue(value);
+        return;
+    }
+    if (!m_ownerDocument)
+        return;
+    ZtPtr<ZtAttr> attr = m_ownerDocument->createAttribute(name);
+    // A subclassed factory may refuse the attribute.
+    if (!attr || attr->getOwnerElement())
+        return;
+    m_attributes->append(attr.get());
+    attr->setValue(value);
+}
+
+void ZtElement::setAttributeNS(ZtName namespaceUri, ZtName qualifiedName, const ZtValue& value)
+{
+    ZtName prefix, localName;
+    splitQualifiedName(qualifiedName, prefix, localName);
+    setAttributeNS(namespaceUri, prefix, localName, value);
+}
+
+void ZtElement::setAttributeNS(ZtName namespaceUri, ZtName prefix, ZtName localName,
+                               const ZtValue& value)
+{
+    if (ZtAttr* attr = asAttr(m_attributes->getNamedItemNS(namespaceUri, localName))) {
+        attr->setPrefix(prefix);
+        attr->setValue(value);
+        return;
+    }
+    if (!m_ownerDocument)
+        return;
+    ZtPtr<ZtAttr> attr = m_ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
+    if (!attr || attr->getOwnerElement())
+        return;
+    m_attributes->append(attr.get());
+    attr->setValue(value);
+}
+
+void ZtElement::removeAttribute(ZtName name)
+{
+    m_attributes->removeNamedItem(name);
+}
+
+void ZtElement::removeAttributeNS(ZtName namespaceUri, ZtName localName)
+{
+    m_attributes->removeNamedItemNS(namespaceUri, localName);
+}
+
+ZtAttr* ZtElement::getAttributeNode(ZtName name) const
+{
+    return asAttr(m_attributes->getNamedItem(name));
+}
+
+ZtAttr* ZtElement::getAttributeNodeNS(ZtName namespaceUri, ZtName localName) const
+{
+    return asAttr(m_attributes->getNamedItemNS(namespaceUri, localName));
+}
+
+void ZtElement::getAttributeNodeLocal(ZtName localName, std::vector<ZtPtr<ZtAttr>>* out) const
+{
+    if (!out)
+        return;
+    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a)) {
+        if (a->getLocalName() == localName)
+            if (ZtAttr* attr = asAttr(a))
+                out->push_back(ZtPtr<ZtAttr>(attr));
+    }
+}
+
+void ZtElement::getAttributeLocal(ZtName localName, std::vector<ZtValue>* out) const
+{
+    if (!out)
+        return;
+    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a)) {
+        if (a->getLocalName() == localName)
+            if (ZtAttr* attr = asAttr(a))
+                out->push_back(attr->getValue());
+    }
+}
+
+ZtPtr<ZtAttr> ZtElement::setAttributeNode(ZtAttr* attr)
+{
+    ZtPtr<ZtNode> replaced = m_attributes->setNamedItem(attr);
+    return ZtPtr<ZtAttr>(asAttr(replaced.get()));
+}
+
+ZtPtr<ZtAttr> ZtElement::setAttributeNodeNS(ZtAttr* attr)
+{
+    ZtPtr<ZtNode> replaced = m_attributes->setNamedItemNS(attr);
+    return ZtPtr<ZtAttr>(asAttr(replaced.get()));
+}
+
+ZtPtr<ZtAttr> ZtElement::removeAttributeNode(ZtAttr* oldAttr)
+{
+    if (!oldAttr)
+        throwCommonError(ZtCOMMON_ERR_NULL_ARGUMENT, ZtSRC_ZtElement_removeAttributeNode,
+                         UnicodeString(u"oldAttr"));
+    return m_attributes->removeAttrNode(oldAttr);
+}
+
+bool ZtElement::hasAttribute(ZtName name) const
+{
+    return m_attributes->getNamedItem(name) != nullptr;
+}
+
+bool ZtElement::hasAttributeNS(ZtName namespaceUri, ZtName localName) const
+{
+    return m_attributes->getNamedItemNS(namespaceUri, localName) != nullptr;
+}
+
+bool ZtElement::hasAttributeLocal(ZtName localName) const
+{
+    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a)) {
+        if (a->getLocalName() == localName)
+            return true;
+    }
+    return false;
+}
+
+void ZtElement::setAttributeEx(ZtName namespaceUri, ZtName prefix, ZtName localName,
+                               const UnicodeString& value)
+{
+    setAttributeNS(namespaceUri, prefix, localName, ZtValue(value));
+}
+
+// ---- Element --------------------------------------------------------------------------------
+
+Element::Element(ZtDocument* ownerDocument, ZtName prefix, ZtName localName)
+    : ZtElement(ownerDocument), m_prefix(prefix), m_localName(localName)
+{}
+
+Element::~Element() {}
+
+unsigned Element::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool Element::isA(unsigned id) const
+{
+    return id == TYPE_ID || ZtElement::isA(id);
+}
+
+UnicodeString Element::getTypeName() const
+{
+    return UnicodeString(u"Element");
+}
+
+ZtName Element::getLocalName() const
+{
+    return m_localName;
+}
+
+ZtName Element::getNamespaceUri() const
+{
+    // Its own name is never consulted: that would ask this operation again.
+    return resolveNamespace(this, m_prefix, true);
+}
+
+ZtName Element::getPrefix() const
+{
+    return m_prefix;
+}
+
+void Element::setPrefix(ZtName prefix)
+{
+    m_prefix = prefix;
+}
+
+// ---- ElementNS --------------------------------------------------------------------------------
+
+ElementNS::ElementNS(ZtDocument* ownerDocument, ZtName namespaceUri, ZtName prefix,
+                     ZtName localName)
+    : Element(ownerDocument, prefix, localName), m_namespaceUri(namespaceUri)
+{}
+
+ElementNS::~ElementNS() {}
+
+unsigned ElementNS::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool ElementNS::isA(unsigned id) const
+{
+    return id == TYPE_ID || Element::isA(id);
+}
+
+UnicodeString ElementNS::getTypeName() const
+{
+    return UnicodeString(u"ElementNS");
+}
+
+ZtName ElementNS::getNamespaceUri() const
+{
+    return m_namespaceUri;
+}
+
+} // namespace ZtCommonNS
