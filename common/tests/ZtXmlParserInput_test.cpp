@@ -71,6 +71,8 @@ TEST(ZtXmlParserInput, Encodings)
         // A broken sequence costs one character, not the one after it.
         {"<\xC3\x41", "3C FFFD 41", "UTF-8", {}},
         {"<\xE2\x82\xAC\xF0\x9F\x98\x80", "3C 20AC 1F600", "UTF-8", {}},
+        // Encoded surrogates and values beyond the code space are invalid.
+        {"<\xED\xA0\x80\xF4\x90\x80\x80", "3C D800 110000", "UTF-8", {179, 179}},
         {std::string("\x00\x3C\xD8\x3D\xDE\x00", 6), "3C 1F600", "UTF-16BE", {}},
         {std::string("\x00\x3C\xD8\x3D\x00\x41", 6), "3C FFFD 41", "UTF-16BE", {}},
         {std::string("\x00\x3C\xDE\x00", 4), "3C DE00", "UTF-16BE", {179}},

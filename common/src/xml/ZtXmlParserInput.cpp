@@ -254,6 +254,8 @@ void ZtXmlParserImpl::unreadChar(int c)
 {
     if (c == NOCHAR || c < 0)
         return; // the end of input is found again by reading
+    if (c > 0x10FFFF)
+        c = 0xFFFD;
     if (m_pushback == NOCHAR) {
         m_pushback = c;
         return;

@@ -61,7 +61,9 @@ bool ZtXmlParserImpl::appendWhitespace()
 
 void ZtXmlParserImpl::appendText(int c)
 {
-    if (c > 0xFFFF) {
+    if (c > 0x10FFFF) {
+        m_text.push_back(u'\uFFFD'); // beyond the code space (reported as 179)
+    } else if (c > 0xFFFF) {
         m_text.push_back(static_cast<char16_t>(U16_LEAD(c)));
         m_text.push_back(static_cast<char16_t>(U16_TRAIL(c)));
     } else {
