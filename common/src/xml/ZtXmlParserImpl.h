@@ -1,22 +1,485 @@
 #ifndef ZTXMLPARSERIMPL_H
 #define ZTXMLPARSERIMPL_H
 
+#include <cstdint>
+#include <deque>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "ZtCommon.h"
 #include "ZtName.h"
+#include "ZtNamespaceManager.h"
+#include "ZtXmlNameCache.h"
+#include "ZtXmlParser.h"
 
 namespace ZtCommonNS {
 
+// Guards the building of the built-in entity tables and every pass over them.
+extern ZtLock s_entityLock;
+
 // The pull parser's implementation, private to the library (users obtain a
-// parser through the XML utility factory). So far it holds the name and
-// white-space readers that the value parser shares with it.
-class ZtXmlParserImpl {
+// parser through ZtXmlUtil::createXmlParser). Its sources are split by
+// concern: the interface and queries (ZtXmlParserImpl.cpp), the character
+// source (ZtXmlParserInput.cpp), encodings (ZtXmlParserEncoding.cpp), names,
+// literals and references (ZtXmlParserLexer.cpp), the event loop
+// (ZtXmlParserLoop.cpp), declarations and processing instructions
+// (ZtXmlParserDecl.cpp), document type declarations (ZtXmlParserDoctype.cpp),
+// entities (ZtXmlParserEntities.cpp), errors (ZtXmlParserErrors.cpp) and the
+// HTML/XHTML decision with its tag rules (ZtXmlParserSyntax.cpp).
+//
+// The readers are public so that the library's own tests can drive them;
+// the class itself is never seen outside the library.
+class ZtXmlParserImpl : public ZtXmlParser
+{
 public:
+    static constexpr unsigned TYPE_ID = 0xC6714BC2u;
+
+    // The value read at the end of input, and the "empty" mark of the
+    // look-ahead slots; never a character.
+    static constexpr int NOCHAR = 0xFFFF;
+
+    // What the next token is, when already known.
+    enum StateType {
+        STATE_NONE = 0,
+        STATE_ERROR = 1,     // an error report is running
+        STATE_EMPTY_END = 2, // the END_TAG of an empty element is pending
+        STATE_START_TAG = 3, // "<" consumed
+        STATE_END_TAG = 4,   // "</" consumed
+        STATE_TEXT = 5,
+        STATE_ENTITY_REF = 6, // "&" consumed
+        STATE_PI = 7,         // "<?" consumed
+        STATE_DECL = 8,       // "<!" consumed
+        STATE_END = 9
+    };
+
+    // How the bytes of the current stream are decoded.
+    enum EncodingType {
+        ENC_NONE = 0, // one byte per character
+        ENC_UTF8 = 1,
+        ENC_UTF16 = 2, // byte order not known yet: one byte per character
+        ENC_UTF16LE = 3,
+        ENC_UTF16BE = 4,
+        ENC_UTF32 = 5, // byte order not known yet: one byte per character
+        ENC_UTF32LE = 6,
+        ENC_UTF32BE = 7,
+        ENC_ASCII = 8,
+        ENC_LATIN1 = 9,
+        ENC_ISO8859_2 = 10, // 10 to 23: ISO-8859-2 to -11, -13 to -16
+        ENC_ISO8859_16 = 23
+    };
+
+    enum LiteralType {
+        LITERAL_DECL = 0,      // declaration values: quotes required, no references
+        LITERAL_ATTRIBUTE = 1, // attribute values: references expanded
+        LITERAL_ENTITY = 2,    // entity values: character references expanded
+        LITERAL_HTML_NAME = 3, // an HTML attribute name that is no XML name
+        LITERAL_BAD_NAME = 4   // a bad attribute name, read for a message
+    };
+
+    // One attribute of the current start tag.
+    struct Attribute {
+        ZtName prefix;
+        ZtName localName;
+        ZtName namespaceUri;
+        UnicodeString value;
+        // The local name as written when HTML lower-cased it, else 0.
+        ZtName writtenName;
+    };
+
+    typedef std::map<ZtName, UnicodeString> EntityMap;
+
+    // The entity definitions of a document.
+    struct EntityMaps {
+        EntityMap generalEntities;
+        EntityMap parameterEntities;
+        EntityMap externalGeneralEntities;   // name to system identifier
+        EntityMap externalParameterEntities; // name to system identifier
+        bool mathMLEntitiesAdded = false;
+    };
+
+    // A suspended input level.
+    struct StreamState {
+        std::istream* stream;
+        std::istream* ownedStream;
+        bool literalLevel;
+        bool byteOrderMark;
+        bool documentElementSeen;
+        int encodingType;
+        UnicodeString encodingName;
+        ZtName parserType;
+        int parserTypeCompanion;
+        UnicodeString uri;
+        UnicodeString baseUri;
+        int includeDepthOffset;
+        int line;
+        int column;
+        int pushback;
+        std::u16string unread;
+        int unreadPos;
+        // What only this implementation keeps per level: the unit a broken
+        // UTF-16 pair left over, and the text of a literal level.
+        int pendingUnit;
+        std::u16string literalText;
+        int literalPos;
+    };
+
+    typedef std::map<UnicodeString, UnicodeString> EntityStringMap;
+
+    // Bounds of entity expansion: a document whose references expand
+    // themselves (directly or through others) or multiply ("billion laughs")
+    // ends with error ERR_ENTITY_EXPANSION instead of looping or filling the
+    // memory.
+    static constexpr int MAX_ENTITY_NESTING = 32;
+    static constexpr int64_t MIN_EXPANSION_BUDGET = 5 * 1024 * 1024; // UTF-16 units (10 MB)
+    static constexpr int64_t EXPANSION_FACTOR = 20;                  // times the characters read
+    // Included documents nest at most this deep.
+    static constexpr int MAX_STREAM_LEVELS = 64;
+    static constexpr unsigned short ERR_ENTITY_EXPANSION = 184;
+    static constexpr size_t MAX_QUEUED_ERRORS = 10000;
+
+    ZtXmlParserImpl();
+    ~ZtXmlParserImpl() override;
+
+    unsigned getTypeID() const override;
+    bool isA(unsigned id) const override;
+    UnicodeString getTypeName() const override;
+
+    // ---- The interface ------------------------------------------------------
+
+    void setFeature(Feature feature, bool on) override;
+    bool getFeature(Feature feature) override;
+    void setStreamType(const ZtUri::ContentInfo* info, const UnicodeString& extension) override;
+    void setCallbackError(ErrorCallback callback, void* data) override;
+    void setInput(std::istream& in, const UnicodeString& encoding,
+                  const UnicodeString& baseUri) override;
+    void setInput(ZtUri& uri, const UnicodeString& encoding, const UnicodeString& baseUri) override;
+    void closeStream() override;
+    UnicodeString getInputEncoding() const override;
+    void defineEntityReplacementText(ZtName name, const UnicodeString& text) override;
+    int getNamespaceCount(int depth) const override;
+    ZtName getNamespacePrefix(int index) const override;
+    ZtName getNamespaceUri(int index) const override;
+    ZtName getNamespace(ZtName prefix) const override;
+    int getDepth() const override { return m_namespaces->getScopeDepth(); }
+    UnicodeString getPositionDescription() const override;
+    int getLineNumber() const override { return m_line; }
+    int getColumnNumber() const override { return m_column; }
+    bool isWhitespace() const override;
+    UnicodeString getText() override;
+    ZtName getTarget() const override { return m_piTarget; }
+    bool hasXmlDecl() const override { return m_hasXmlDecl; }
+    ZtName getNamespace() const override;
+    ZtName getName() const override;
+    ZtName getPrefix() const override;
+    bool isEmptyElementTag() const override;
+    int getAttributeCount() const override;
+    ZtName getAttributeNamespace(int index) const override;
+    ZtName getAttributeName(int index) const override;
+    ZtName getAttributePrefix(int index) const override;
+    UnicodeString getAttributeValue(int index) const override;
+    UnicodeString getAttributeValue(ZtName ns, ZtName name) const override;
+    EventType getEventType() const override { return m_eventType; }
+    EventType next() override;
+    EventType nextToken() override;
+    UnicodeString getBaseUri() const override { return m_baseUri; }
+    void pushStream(const UnicodeString& href, ZtName parse,
+                    const UnicodeString& encoding) override;
+    void throwError(unsigned short code, const UnicodeString& argument,
+                    const UnicodeString& argument2) override;
+    bool popError(ZtError& error) override;
+    void addMathMLEntities() override;
+    const void* saveEntityMaps() const override;
+    void recoverEntityMaps(const void*& maps) override;
+    void rewind() override;
+    void setAutoClose(bool on) override { m_autoClose = on; }
+    bool isXML() const override;
+    bool isHTMLSyntax() const override { return isHtmlType(); }
+    bool isXHTMLSyntax() const override { return isXhtmlType(); }
+    void setParserType(ZtName type, ZtName second) override;
+    void setHtmlDefaultCharset(const UnicodeString& charset) override
+    {
+        m_htmlDefaultCharset = charset;
+    }
+    UnicodeString getLanguage() const override { return m_language; }
+    UnicodeString getPubidLiteral() const override { return m_publicId; }
+    UnicodeString getExternalDTD() const override { return m_systemId; }
+
+    // ---- Readers over a string (also used by the value parser) ------------
+
     // When the code point at pos starts an NCName, reads the whole NCName,
     // moves pos behind it (by whole code points) and returns it interned;
     // otherwise returns the empty name and leaves pos unchanged.
     static ZtName readNCName(const UnicodeString& text, int& pos);
     // Moves pos over TAB, LF, CR and SPACE; true when it moved at least once.
     static bool skipWhitespace(const UnicodeString& text, int& pos);
+    // "START_DOCUMENT" to "DOCDECL"; empty for any other value.
+    static UnicodeString getEventTypeStr(EventType type);
+    // The message of a parser error code with its two arguments.
+    static UnicodeString getErrorMessage(unsigned short code, const UnicodeString& text1,
+                                         const UnicodeString& text2);
+
+    // ---- Character source -----------------------------------------------
+
+    // The next character after line-end folding, the validity check and
+    // counting; NOCHAR at the end of input.
+    int readChar()
+    {
+        if (m_pushback != NOCHAR) {
+            int c = m_pushback;
+            m_pushback = NOCHAR;
+            return c;
+        }
+        if (m_unreadPos < static_cast<int>(m_unread.size()))
+            return readUnread();
+        if (m_fastBytes) {
+            int b = m_sb->sbumpc();
+            if (b >= 0x20 && b < 0x7F) {
+                ++m_column;
+                ++m_charsRead;
+                return b;
+            }
+            return finishChar(decodeByte(b));
+        }
+        return readCharSlow();
+    }
+    void unreadChar(int c);
+    // The next character, given back at once.
+    int peekChar()
+    {
+        int c = readChar();
+        unreadChar(c);
+        return c;
+    }
+    void unreadBuffer(const UnicodeString& text);
+    void unreadBuffer(const UChar* text, int length);
+    // The next decoded character of the current level, without folding,
+    // check or counting; pops an included level at its end.
+    int getChar();
+    void popStream();
+    void checkStream();
+    void init();
+
+    // ---- Encodings ------------------------------------------------------------
+
+    void detectEncoding(bool textMode);
+    void setDetectedEncoding(EncodingType type, bool byteOrderMark);
+    void setEncoding(const UnicodeString& name);
+    EncodingType getEncodingType() const { return static_cast<EncodingType>(m_encodingType); }
+    bool hasByteOrderMark() const { return m_byteOrderMark; }
+    bool hasDecodingStream() const { return m_stream && m_stream != m_rawStream; }
+
+    // ---- Names, literals and references -------------------------------------
+
+    ZtName readNCName();
+    bool readQName(ZtName& prefix, ZtName& localName);
+    bool skipWhitespace();
+    UnicodeString readLiteral(LiteralType type);
+    UnicodeString readCharEntityRef(ZtName& name, bool expand);
+    UnicodeString lookupEntityValue(ZtName name, bool parameter);
+    StateType whatsNext();
+
+    // ---- The loop ---------------------------------------------------------------
+
+    void parseStart();
+    void parseEnd();
+    void parseStartTag();
+    void parseEndTag();
+    void parseText();
+    void parseCDSect();
+    void parseComment();
+    void parseEntityRef();
+    void parsePiOrXmlDecl();
+    void parseXmlDecl();
+    void parseDeclEtc();
+    void parseDocDecl();
+    void parseEntityDecl();
+
+    // ---- Entities ---------------------------------------------------------------
+
+    static const EntityStringMap* initXhtmlEntityMap();
+    static const EntityStringMap* initHtml5EntityMap();
+    static const EntityStringMap* initMathMLEntityMap();
+    void addStaticEntityStringMap(const EntityStringMap* table);
+    const EntityMaps& getEntityMaps() const { return m_entities; }
+
+    // ---- Syntax decision --------------------------------------------------------
+
+    bool isHtmlType() const;
+    bool isXhtmlType() const;
+    bool isXhtmlFileType() const;
+    // Inside an open script or style element of an HTML or XHTML document.
+    bool isCDATAElement() const;
+
+    StateType getState() const { return static_cast<StateType>(m_state); }
+    const std::u16string& getTextBuffer() const { return m_text; }
+
+private:
+    struct Expansion {
+        ZtName name;
+        bool parameter;
+        int level;          // the input level the expansion was made on
+        int tail;           // units of the unread buffer behind its text; -1: the level
+        int64_t sourceMark; // m_charsRead when it began
+    };
+
+    // ---- Character source internals -------------------------------------------
+
+    int readUnread();
+    int readCharSlow();
+    // Folds line ends, checks and counts a character that getChar delivered.
+    int finishChar(int c);
+    int decodeByte(int b);
+    int decodeUtf16(int unit);
+    int endOfLevel();
+    bool isAllowedChar(int c) const;
+    void updateFastPath();
+    void setCurrentStream(std::istream* stream);
+    void saveLevel(StreamState& state);
+    void restoreLevel(StreamState& state);
+    void pushLiteralLevel(const std::u16string& text, int line, int column);
+    void deleteLevelStreams();
+    // Drops all input: every further read finds the end.
+    void abandonInput();
+    int currentLevel() const { return static_cast<int>(m_streamStack.size()); }
+    // Bytes read straight from the current stream (detection only).
+    int readByte();
+    void putBackByte(int b);
+    void reportInvalidChar(int c);
+    void readTextDecl();
+
+    // ---- Lexer internals --------------------------------------------------------
+
+    // Reads an NCName into m_nameBuf; false when none starts here.
+    bool readNCNameText();
+    ZtName internName(const std::u16string& text);
+    void readLiteralInto(LiteralType type, std::u16string& out);
+    void readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed);
+
+    // ---- Loop internals ---------------------------------------------------------
+
+    void readTagName(ZtName& prefix, ZtName& localName, std::u16string& written,
+                     unsigned short error);
+    // Appends a run of white space to the text buffer; false when none.
+    bool appendWhitespace();
+    void appendText(int c);
+    void appendText(const UnicodeString& text);
+    void cutText() { m_text.resize(static_cast<size_t>(m_textStart)); }
+    bool isRawTextOpen(bool html, bool xhtml) const;
+    UnicodeString qualifiedName(ZtName prefix, ZtName localName) const;
+    static UnicodeString codePointArgument(int c);
+    void addDocumentEntityTables(bool html, bool xhtml);
+    void startImpliedElement(ZtName localName);
+    bool applyHtmlStartTagRules(ZtName localName, ZtName lowerName, const std::u16string& written);
+    // 0: not resolved here; 1: an event was produced; 2: a stray end tag
+    // became an empty element.
+    int applyHtmlEndTagRules(ZtName prefix, ZtName localName, ZtName ns,
+                             const std::u16string& written);
+    void checkVoidElement(ZtName prefix, ZtName lowerName);
+    static bool isHtmlVoidElement(ZtName name);
+    void applyMetaCharset(const UnicodeString& httpEquiv, const UnicodeString& content,
+                          const UnicodeString& charset);
+    // True when the reference may be expanded; reports the error otherwise.
+    bool beginExpansion(ZtName name, int length, bool stream, bool parameter = false);
+    void pruneExpansions();
+    void expandEntityReference();
+
+    // ---- Syntax internals -------------------------------------------------------
+
+    void classifyStreamType();
+    bool textEndsWith(const char16_t* suffix) const;
+    void skipBracketBlock();
+    void scanDeclaration();
+    void referenceParameterEntity();
+    static int builtinEncodingType(const UnicodeString& name, int current);
+
+    // ---- Members ------------------------------------------------------------------
+
+    bool m_features[10];
+    EventType m_eventType;
+    int m_state; // StateType
+    bool m_hasXmlDecl;
+    bool m_doctypeSeen;
+    bool m_contentStarted;
+    bool m_documentElementSeen;
+    ZtName m_documentElementNamespace;
+    ZtName m_documentElementName;
+    std::u16string m_text;
+    int m_textStart;
+    UnicodeString m_tokenText;
+    bool m_tokenTextValid;
+    ZtPtr<ZtNamespaceManager> m_namespaces;
+    std::vector<Attribute> m_attributes; // grows; m_attributeCount are in use
+    int m_attributeCount;
+    ZtName m_entityName;
+    EntityMaps m_entities;
+    EntityMaps* m_savedEntities;
+    ZtName m_piTarget;
+
+    // Reading state of the current level.
+    std::istream* m_stream;
+    std::istream* m_rawStream;
+    std::streambuf* m_sb; // m_stream's buffer
+    bool m_bottomOwned;
+    bool m_literalLevel;
+    int m_includeDepthOffset;
+    int m_line;
+    int m_column;
+    UnicodeString m_uri;
+    UnicodeString m_baseUri;
+    int m_pushback;
+    std::u16string m_unread;
+    int m_unreadPos;
+    int m_afterCR;
+    int m_pendingUnit;
+    std::u16string m_literalText;
+    int m_literalPos;
+    bool m_xml11;
+    int m_encodingType;
+    UnicodeString m_encodingName;
+    bool m_byteOrderMark;
+    // ASCII bytes of the current stream are characters as they are.
+    bool m_fastBytes;
+
+    bool m_autoClose;
+    ZtName m_parserType;
+    int m_parserTypeCompanion;
+    ZtName m_defaultType;
+    UnicodeString m_htmlDefaultCharset;
+    UnicodeString m_language;
+    std::vector<StreamState> m_streamStack;
+    ErrorCallback m_callback;
+    void* m_callbackData;
+    std::deque<ZtError> m_errors;
+    UnicodeString m_contentType;
+    UnicodeString m_extension;
+    // The content type and extension in classified form (see
+    // classifyStreamType): 0 none, 1 text/html or .htm(l), 2 XHTML, 3 other.
+    int m_contentKind;
+    int m_extensionKind;
+    ZtName m_doctypeName;
+    UnicodeString m_publicId;
+    UnicodeString m_systemId;
+    bool m_publicIdHtml; // the public identifier contains " HTML "
+    ZtName m_html5Entities;
+    bool m_xhtmlEntities;
+    // The markup just read produced no token (a skipped "<![" block or a
+    // declaration that was reported): nextToken reads on.
+    bool m_skippedToken;
+
+    // Entity expansion bookkeeping.
+    std::vector<Expansion> m_expansions;
+    int64_t m_expandedUnits;
+    int64_t m_charsRead;    // characters taken from streams and literal levels
+    int64_t m_invalidChars; // reports of error 179 so far
+
+    // Scratch buffers reused from token to token.
+    std::u16string m_nameBuf;
+    std::u16string m_literalBuf;
+    std::u16string m_rawBuf;
+    std::u16string m_tagText; // a tag's name as written
+    ZtXmlNameCache m_nameCache;
 };
 
 } // namespace ZtCommonNS

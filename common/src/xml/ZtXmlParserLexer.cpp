@@ -1,0 +1,556 @@
+// The parser's lexical readers: names, white space, literals, character and
+// entity references, and the decision which kind of markup comes next.
+#include "ZtXmlParserImpl.h"
+
+#include <unicode/utf16.h>
+
+#include "ZtChar.h"
+#include "ZtNameTable.h"
+
+namespace ZtCommonNS {
+
+namespace {
+
+bool isNameStart(int c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return c != ZtXmlParserImpl::NOCHAR && ZtChar::isNCNameStartChar(c);
+}
+
+bool isNameChar(int c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    return c != ZtXmlParserImpl::NOCHAR && ZtChar::isNCNameChar(c);
+}
+
+void appendCodePoint(std::u16string& text, int c)
+{
+    if (c == ZtXmlParserImpl::NOCHAR || c < 0)
+        return;
+    if (c > 0xFFFF && c <= 0x10FFFF) {
+        text.push_back(static_cast<char16_t>(U16_LEAD(c)));
+        text.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    } else if (c <= 0xFFFF) {
+        text.push_back(static_cast<char16_t>(c));
+    }
+}
+
+int hexDigit(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+UnicodeString toUnicode(const std::u16string& text)
+{
+    return UnicodeString(reinterpret_cast<const UChar*>(text.data()),
+                         static_cast<int32_t>(text.size()));
+}
+
+} // namespace
+
+// ---- Readers over a string --------------------------------------------------------
+
+ZtName ZtXmlParserImpl::readNCName(const UnicodeString& text, int& pos)
+{
+    int32_t length = text.length();
+    if (pos < 0 || pos >= length)
+        return ZtName();
+    const UChar* s = text.getBuffer();
+    int32_t i = pos;
+    UChar32 c;
+    U16_NEXT(s, i, length, c);
+    if (!ZtChar::isNCNameStartChar(c))
+        return ZtName();
+    int32_t end = i;
+    while (end < length) {
+        int32_t next = end;
+        U16_NEXT(s, next, length, c);
+        if (!ZtChar::isNCNameChar(c))
+            break;
+        end = next;
+    }
+    // Builtin names (the usual case) are found without building a string.
+    ZtNameEnum id = ZtNameTable::getBuiltinNameEnum(s + pos, end - pos);
+    ZtName name = id ? ZtName(id) : ZtName(UnicodeString(s + pos, end - pos));
+    pos = end;
+    return name;
+}
+
+bool ZtXmlParserImpl::skipWhitespace(const UnicodeString& text, int& pos)
+{
+    int32_t length = text.length();
+    if (pos < 0 || pos >= length)
+        return false;
+    int32_t start = pos;
+    while (pos < length && ZtChar::isWhitespace(text.charAt(pos)))
+        ++pos;
+    return pos > start;
+}
+
+UnicodeString ZtXmlParserImpl::getEventTypeStr(EventType type)
+{
+    static const char16_t* const names[] = {u"START_DOCUMENT",
+                                            u"END_DOCUMENT",
+                                            u"START_TAG",
+                                            u"END_TAG",
+                                            u"TEXT",
+                                            u"CDSECT",
+                                            u"ENTITY_REF",
+                                            u"IGNORABLE_WHITESPACE",
+                                            u"PROCESSING_INSTRUCTION",
+                                            u"COMMENT",
+                                            u"DOCDECL"};
+    int i = static_cast<int>(type);
+    if (i < 0 || i > DOCDECL)
+        return UnicodeString();
+    return UnicodeString(names[i]);
+}
+
+// ---- Names ------------------------------------------------------------------------------
+
+bool ZtXmlParserImpl::readNCNameText()
+{
+    m_nameBuf.clear();
+    int c = readChar();
+    if (!isNameStart(c)) {
+        unreadChar(c);
+        return false;
+    }
+    do {
+        appendCodePoint(m_nameBuf, c);
+        c = readChar();
+    } while (isNameChar(c));
+    unreadChar(c);
+    return true;
+}
+
+ZtName ZtXmlParserImpl::internName(const std::u16string& text)
+{
+    return m_nameCache.intern(reinterpret_cast<const UChar*>(text.data()),
+                              static_cast<int32_t>(text.size()));
+}
+
+ZtName ZtXmlParserImpl::readNCName()
+{
+    if (!readNCNameText())
+        return ZtName();
+    return internName(m_nameBuf);
+}
+
+bool ZtXmlParserImpl::readQName(ZtName& prefix, ZtName& localName)
+{
+    ZtName first = readNCName();
+    if (first.isEmpty()) {
+        prefix = ZtName();
+        localName = ZtName();
+        return false;
+    }
+    int c = readChar();
+    if (c == ':') {
+        prefix = first;
+        localName = readNCName();
+        return !localName.isEmpty();
+    }
+    unreadChar(c);
+    prefix = ZtName();
+    localName = first;
+    return true;
+}
+
+bool ZtXmlParserImpl::skipWhitespace()
+{
+    int c = readChar();
+    if (!ZtChar::isWhitespace(c)) {
+        unreadChar(c);
+        return false;
+    }
+    do
+        c = readChar();
+    while (ZtChar::isWhitespace(c));
+    unreadChar(c);
+    return true;
+}
+
+// ---- Literals ---------------------------------------------------------------------------
+
+UnicodeString ZtXmlParserImpl::readLiteral(LiteralType type)
+{
+    readLiteralInto(type, m_literalBuf);
+    return toUnicode(m_literalBuf);
+}
+
+// First pass: the literal as written (line ends already folded), up to its
+// closing delimiter or, unquoted, up to what ends it.
+void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed)
+{
+    raw.clear();
+    closed = false;
+    for (;;) {
+        int c = readChar();
+        if (c == NOCHAR) {
+            if (type != LITERAL_HTML_NAME && type != LITERAL_BAD_NAME) {
+                UnicodeString delimiter;
+                if (quote)
+                    delimiter.append(static_cast<UChar>(quote));
+                throwError(175, delimiter, ZtEmptyString::EMPTY_VALUE);
+            }
+            return;
+        }
+        if (quote) {
+            if (c == quote) {
+                closed = true;
+                return;
+            }
+        } else {
+            if (ZtChar::isWhitespace(c) || c == '>' ||
+                (type == LITERAL_HTML_NAME && (c == '"' || c == '\''))) {
+                unreadChar(c);
+                return;
+            }
+            if (c == '/') {
+                int d = readChar();
+                if (d == '>' || type == LITERAL_HTML_NAME) {
+                    unreadChar(d);
+                    unreadChar('/');
+                    return;
+                }
+                unreadChar(d);
+            }
+        }
+        appendCodePoint(raw, c);
+    }
+}
+
+void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out)
+{
+    out.clear();
+    int c = readChar();
+    int quote = 0;
+    if (c == '"' || c == '\'') {
+        quote = c;
+    } else {
+        unreadChar(c);
+        bool silent = type == LITERAL_HTML_NAME || type == LITERAL_BAD_NAME ||
+                      (type == LITERAL_ATTRIBUTE && isHtmlType());
+        if (!silent)
+            throwError(174, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+    }
+    int line = m_line;
+    int column = m_column;
+    int64_t invalidBefore = m_invalidChars;
+    std::u16string& raw = m_rawBuf;
+    bool closed = false;
+    readRawLiteral(type, quote, raw, closed);
+
+    // Second pass, only where it can change something: white space becomes
+    // a space and references are expanded, all read again under the rules
+    // of the literal's type.
+    bool references = type == LITERAL_ATTRIBUTE || type == LITERAL_ENTITY;
+    bool simple = m_invalidChars == invalidBefore;
+    for (size_t i = 0; simple && i < raw.size(); ++i) {
+        char16_t u = raw[i];
+        if (u == '\t' || u == '\n' || u == '\r' || (references && (u == '&' || u == '<')))
+            simple = false;
+    }
+    if (simple) {
+        out = raw;
+    } else {
+        bool html = isHtmlType();
+        pushLiteralLevel(raw, line, column);
+        for (;;) {
+            c = readChar();
+            if (c == NOCHAR)
+                break;
+            if (c == '\t' || c == '\n' || c == '\r') {
+                out.push_back(u' ');
+                continue;
+            }
+            if (c == '<' && type == LITERAL_ATTRIBUTE && !html)
+                throwError(176, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+            if (c != '&' || !references) {
+                appendCodePoint(out, c);
+                continue;
+            }
+            ZtName name;
+            UnicodeString value = readCharEntityRef(name, true);
+            if (value.isBogus()) {
+                throwError(515, name.toString(), ZtEmptyString::EMPTY_VALUE);
+                if (type == LITERAL_ATTRIBUTE)
+                    continue;
+            }
+            if (name.isEmpty()) {
+                out.append(reinterpret_cast<const char16_t*>(value.getBuffer()),
+                           static_cast<size_t>(value.length()));
+            } else if (type == LITERAL_ATTRIBUTE) {
+                if (beginExpansion(name, value.length(), false))
+                    unreadBuffer(value);
+            } else {
+                out.push_back(u'&');
+                const UnicodeString& n = name.toString();
+                out.append(reinterpret_cast<const char16_t*>(n.getBuffer()),
+                           static_cast<size_t>(n.length()));
+                out.push_back(u';');
+            }
+        }
+        popStream();
+    }
+    if (type == LITERAL_BAD_NAME && quote) {
+        out.insert(out.begin(), static_cast<char16_t>(quote));
+        if (closed)
+            out.push_back(static_cast<char16_t>(quote));
+    }
+}
+
+// ---- References ---------------------------------------------------------------------
+
+UnicodeString ZtXmlParserImpl::readCharEntityRef(ZtName& name, bool expand)
+{
+    bool html = isHtmlType();
+    int c = readChar();
+    if (c == '#') {
+        UnicodeString raw;
+        int first = readChar();
+        bool hex = first == 'x' || (html && first == 'X');
+        // Saturates: any value beyond the code space stays beyond it, so
+        // that no number of digits wraps around to a valid character.
+        uint32_t value = 0;
+        int digits = 0;
+        int end;
+        if (hex) {
+            raw.append(static_cast<UChar>(first));
+            int d;
+            while ((d = hexDigit(c = readChar())) >= 0) {
+                value = value > 0x10FFFF ? 0x110000 : value * 16 + static_cast<uint32_t>(d);
+                ++digits;
+                raw.append(static_cast<UChar>(c));
+            }
+            end = c;
+        } else {
+            c = first;
+            while (c >= '0' && c <= '9') {
+                value = value > 0x10FFFF ? 0x110000 : value * 10 + static_cast<uint32_t>(c - '0');
+                ++digits;
+                raw.append(static_cast<UChar>(c));
+                c = readChar();
+            }
+            end = c;
+        }
+        if (value > 0x10FFFF)
+            value = 0x110000;
+        if (digits == 0 || end != ';') {
+            if (html) {
+                unreadChar(end);
+                if (digits == 0) {
+                    name = ZtName();
+                    UnicodeString text(u"&#");
+                    text.append(raw);
+                    return text;
+                }
+            } else {
+                if (end != NOCHAR)
+                    raw.append(end);
+                throwError(ZtChar::isWhitespace(end) ? 177 : 178, raw, ZtEmptyString::EMPTY_VALUE);
+            }
+        }
+        name = ZtName();
+        int v = static_cast<int>(value);
+        if (!m_features[FEATURE_NO_CHARACTER_CHECK] && !isAllowedChar(v)) {
+            UnicodeString argument(u"&#");
+            argument.append(raw);
+            argument.append(static_cast<UChar>(u';'));
+            throwError(179, argument, ZtEmptyString::EMPTY_VALUE);
+        }
+        UnicodeString text;
+        if (value <= 0x10FFFF)
+            text.append(static_cast<UChar32>(v));
+        return text;
+    }
+    unreadChar(c);
+    ZtName n = readNCName();
+    if (n.isEmpty()) {
+        name = ZtName();
+        if (html)
+            return UnicodeString(u"&");
+        throwError(155, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        return UnicodeString();
+    }
+    c = readChar();
+    bool semicolon = c == ';';
+    if (!semicolon) {
+        if (html) {
+            unreadChar(c);
+        } else {
+            UnicodeString argument(u"&");
+            argument.append(n.toString());
+            if (c != NOCHAR)
+                argument.append(c);
+            throwError(156, argument, ZtEmptyString::EMPTY_VALUE);
+        }
+    }
+    if (html) {
+        UnicodeString value = lookupEntityValue(n, false);
+        if (value.isEmpty()) {
+            name = ZtName();
+            UnicodeString text(u"&");
+            text.append(n.toString());
+            if (semicolon)
+                text.append(static_cast<UChar>(u';'));
+            return text;
+        }
+        name = n;
+        if (expand)
+            return value;
+        UnicodeString bogus;
+        bogus.setToBogus();
+        return bogus;
+    }
+    name = n;
+    if (expand)
+        return lookupEntityValue(n, false);
+    UnicodeString bogus;
+    bogus.setToBogus();
+    return bogus;
+}
+
+UnicodeString ZtXmlParserImpl::lookupEntityValue(ZtName name, bool parameter)
+{
+    const EntityMap& internal =
+        parameter ? m_entities.parameterEntities : m_entities.generalEntities;
+    EntityMap::const_iterator it = internal.find(name);
+    if (it != internal.end())
+        return it->second;
+    const EntityMap& external =
+        parameter ? m_entities.externalParameterEntities : m_entities.externalGeneralEntities;
+    it = external.find(name);
+    if (it != external.end())
+        return it->second;
+    UnicodeString result;
+    if (!m_features[FEATURE_IGNORE_UNDEFINED_ENTITIES])
+        result.setToBogus();
+    return result;
+}
+
+// ---- What comes next --------------------------------------------------------------------
+
+ZtXmlParserImpl::StateType ZtXmlParserImpl::whatsNext()
+{
+    if (m_state == STATE_ERROR || (m_state >= STATE_START_TAG && m_state <= STATE_END))
+        return static_cast<StateType>(m_state);
+    int c = readChar();
+    if (m_parserType.getID() == ZtNAME_text && c != NOCHAR) {
+        unreadChar(c);
+        m_state = STATE_TEXT;
+        return STATE_TEXT;
+    }
+    if (c == '<') {
+        int d = readChar();
+        bool html = isHtmlType();
+        bool xhtml = isXhtmlType();
+        if ((html || xhtml) && isRawTextOpen(html, xhtml)) {
+            // Inside script and style only their own end tag is markup
+            // (and, in XHTML, a comment).
+            std::u16string text(u"<");
+            appendCodePoint(text, d);
+            bool nameMatches = false;
+            if (d == '/') {
+                int e = readChar();
+                unreadChar(e);
+                if (!ZtChar::isWhitespace(e)) {
+                    ZtName prefix, localName;
+                    bool read = readQName(prefix, localName);
+                    if (!prefix.isEmpty()) {
+                        const UnicodeString& p = prefix.toString();
+                        text.append(reinterpret_cast<const char16_t*>(p.getBuffer()),
+                                    static_cast<size_t>(p.length()));
+                        text.push_back(u':');
+                    }
+                    if (!localName.isEmpty()) {
+                        const UnicodeString& l = localName.toString();
+                        text.append(reinterpret_cast<const char16_t*>(l.getBuffer()),
+                                    static_cast<size_t>(l.length()));
+                    }
+                    int last;
+                    do {
+                        last = readChar();
+                        appendCodePoint(text, last);
+                    } while (ZtChar::isWhitespace(last));
+                    if (read && last == '>') {
+                        if (html) {
+                            UnicodeString lower(localName.toString());
+                            lower.toLower();
+                            localName = internName(
+                                std::u16string(reinterpret_cast<const char16_t*>(lower.getBuffer()),
+                                               static_cast<size_t>(lower.length())));
+                        }
+                        const ZtNamespaceManager::NSScope& top = m_namespaces->getCurrentScope();
+                        nameMatches = prefix == top.prefix && localName == top.localName;
+                    }
+                }
+            } else if (d == '!' && !html) {
+                for (;;) {
+                    int e = readChar();
+                    if (ZtChar::isWhitespace(e) || e == NOCHAR || text.size() >= 4) {
+                        unreadChar(e);
+                        break;
+                    }
+                    appendCodePoint(text, e);
+                }
+            }
+            if (text != u"<!--" && !nameMatches) {
+                unreadBuffer(reinterpret_cast<const UChar*>(text.data()),
+                             static_cast<int>(text.size()));
+                m_state = STATE_TEXT;
+                return STATE_TEXT;
+            }
+            unreadBuffer(reinterpret_cast<const UChar*>(text.data()) + 2,
+                         static_cast<int>(text.size()) - 2);
+            d = text[1];
+        }
+        if (d == '/') {
+            m_state = STATE_END_TAG;
+        } else if (d == '?') {
+            m_state = STATE_PI;
+        } else if (d == '!') {
+            m_state = STATE_DECL;
+        } else {
+            unreadChar(d);
+            if (!html || isNameStart(d)) {
+                m_state = STATE_START_TAG;
+            } else {
+                unreadChar('<');
+                m_state = STATE_TEXT;
+            }
+        }
+        return static_cast<StateType>(m_state);
+    }
+    if (c == '&') {
+        if (isHtmlType() && !isXhtmlType() && isRawTextOpen(true, false)) {
+            unreadChar(c);
+            m_state = STATE_TEXT;
+        } else {
+            m_state = STATE_ENTITY_REF;
+        }
+        return static_cast<StateType>(m_state);
+    }
+    if (c == NOCHAR) {
+        // U+FFFF read from a stream that has not ended is no character.
+        if (m_stream && !m_stream->fail())
+            throwError(180, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        m_state = STATE_END;
+        return STATE_END;
+    }
+    unreadChar(c);
+    m_state = STATE_TEXT;
+    return STATE_TEXT;
+}
+
+} // namespace ZtCommonNS

@@ -1,0 +1,875 @@
+// The parser's event loop: nextToken() reads one token of markup or text,
+// next() folds everything that is not structure into single TEXT events;
+// the readers of start tags, end tags, text, CDATA sections and comments.
+#include "ZtXmlParserImpl.h"
+
+#include <unicode/utf16.h>
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "ZtChar.h"
+#include "ZtTokenizer.h"
+
+namespace ZtCommonNS {
+
+namespace {
+
+bool allWhitespace(const std::u16string& text, size_t from)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        if (!ZtChar::isWhitespace(text[i]))
+            return false;
+    }
+    return true;
+}
+
+ZtName lowerName(ZtName name)
+{
+    const UnicodeString& text = name.toString();
+    for (int32_t i = 0; i < text.length(); ++i) {
+        UChar c = text.charAt(i);
+        if (c >= 'A' && c <= 'Z') {
+            UnicodeString lower(text);
+            lower.toLower(Locale::getRoot());
+            return ZtName(lower);
+        }
+        if (c >= 0x80) {
+            UnicodeString lower(text);
+            lower.toLower(Locale::getRoot());
+            return lower == text ? name : ZtName(lower);
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+// ---- Helpers ----------------------------------------------------------------------------
+
+bool ZtXmlParserImpl::appendWhitespace()
+{
+    int c = readChar();
+    bool any = ZtChar::isWhitespace(c);
+    while (ZtChar::isWhitespace(c)) {
+        appendText(c);
+        c = readChar();
+    }
+    unreadChar(c);
+    return any;
+}
+
+void ZtXmlParserImpl::appendText(int c)
+{
+    if (c > 0x10FFFF) {
+        m_text.push_back(u'\uFFFD'); // beyond the code space (reported as 179)
+    } else if (c > 0xFFFF) {
+        m_text.push_back(static_cast<char16_t>(U16_LEAD(c)));
+        m_text.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    } else {
+        m_text.push_back(static_cast<char16_t>(c));
+    }
+}
+
+void ZtXmlParserImpl::appendText(const UnicodeString& text)
+{
+    m_text.append(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                  static_cast<size_t>(text.length()));
+}
+
+UnicodeString ZtXmlParserImpl::qualifiedName(ZtName prefix, ZtName localName) const
+{
+    if (prefix.isEmpty())
+        return localName.toString();
+    UnicodeString text(prefix.toString());
+    text.append(static_cast<UChar>(u':'));
+    text.append(localName.toString());
+    return text;
+}
+
+UnicodeString ZtXmlParserImpl::codePointArgument(int c)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    UnicodeString text(buf, -1, US_INV);
+    return text;
+}
+
+bool ZtXmlParserImpl::isRawTextOpen(bool html, bool xhtml) const
+{
+    if (!html && !xhtml)
+        return false;
+    if (m_namespaces->getScopeDepth() <= 0)
+        return false;
+    ZtNameEnum name = m_namespaces->getCurrentScope().localName.getID();
+    return name == ZtNAME_script || name == ZtNAME_style;
+}
+
+// ---- nextToken and next -------------------------------------------------------------------
+
+ZtXmlParser::EventType ZtXmlParserImpl::nextToken()
+{
+    cutText();
+    m_tokenTextValid = false;
+    m_entityName = ZtName();
+    switch (m_eventType) {
+    case START_DOCUMENT:
+        parseStart();
+        if (m_eventType == PROCESSING_INSTRUCTION)
+            return m_eventType;
+        break;
+    case END_DOCUMENT:
+        parseEnd();
+        return m_eventType;
+    case START_TAG:
+        if (m_state == STATE_EMPTY_END) {
+            m_state = STATE_NONE;
+            m_eventType = END_TAG;
+            return m_eventType;
+        }
+        break;
+    case END_TAG:
+        m_namespaces->popScope();
+        break;
+    default:
+        break;
+    }
+    do {
+        m_skippedToken = false;
+        switch (whatsNext()) {
+        case STATE_START_TAG:
+            parseStartTag();
+            break;
+        case STATE_END_TAG:
+            parseEndTag();
+            break;
+        case STATE_TEXT:
+            parseText();
+            break;
+        case STATE_PI:
+            parsePiOrXmlDecl();
+            break;
+        case STATE_DECL:
+            parseDeclEtc();
+            break;
+        case STATE_ENTITY_REF:
+            parseEntityRef();
+            break;
+        default:
+            parseEnd();
+            break;
+        }
+    } while (m_skippedToken);
+    return m_eventType;
+}
+
+void ZtXmlParserImpl::parseStart()
+{
+    m_state = STATE_NONE;
+    if (m_stream) {
+        m_line = 1;
+        m_column = 0;
+        detectEncoding(false);
+        if (m_pushback != NOCHAR)
+            m_column = 1;
+    }
+    if (whatsNext() == STATE_PI)
+        parsePiOrXmlDecl();
+}
+
+void ZtXmlParserImpl::parseEnd()
+{
+    if (getDepth() > 0) {
+        if (isHtmlType()) {
+            m_state = STATE_NONE;
+            m_eventType = END_TAG;
+            return;
+        }
+        throwError(129, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+    }
+    m_state = STATE_NONE;
+    m_eventType = END_DOCUMENT;
+    if (m_autoClose)
+        closeStream();
+}
+
+void ZtXmlParserImpl::parseEntityRef()
+{
+    m_eventType = ENTITY_REF;
+    m_state = STATE_NONE;
+    UnicodeString text = readCharEntityRef(m_entityName, false);
+    if (m_entityName.isEmpty())
+        appendText(text);
+}
+
+ZtXmlParser::EventType ZtXmlParserImpl::next()
+{
+    m_text.clear();
+    for (;;) {
+        m_textStart = static_cast<int>(m_text.size());
+        EventType t = nextToken();
+        bool fold = true; // step on to the look-ahead; false: drop the token
+        switch (t) {
+        case START_DOCUMENT:
+        case END_DOCUMENT:
+        case START_TAG:
+        case END_TAG:
+            return t;
+        case ENTITY_REF:
+            if (!m_entityName.isEmpty()) {
+                expandEntityReference();
+                fold = false;
+            } else {
+                m_eventType = TEXT;
+            }
+            break;
+        case PROCESSING_INSTRUCTION:
+            if (m_features[FEATURE_REPORT_PROCESSING_INSTRUCTIONS])
+                return t;
+            m_tokenTextValid = false;
+            fold = false;
+            break;
+        case COMMENT:
+            if (isRawTextOpen(isHtmlType(), isXhtmlType())) {
+                // A comment in script or style is part of its text.
+                std::u16string comment = m_text.substr(static_cast<size_t>(m_textStart));
+                cutText();
+                m_text.append(u"<!--");
+                m_text.append(comment);
+                m_text.append(u"-->");
+                m_eventType = TEXT;
+                m_textStart = static_cast<int>(m_text.size());
+            } else {
+                fold = false;
+            }
+            break;
+        case TEXT:
+        case CDSECT:
+            m_eventType = TEXT;
+            break;
+        default:
+            fold = false;
+            break;
+        }
+        if (!fold) {
+            cutText();
+            if (m_text.empty())
+                continue;
+            m_eventType = TEXT;
+        }
+        StateType s = whatsNext();
+        if (s == STATE_TEXT || s == STATE_ENTITY_REF || s == STATE_DECL)
+            continue;
+        if (s == STATE_PI && !m_features[FEATURE_REPORT_PROCESSING_INSTRUCTIONS])
+            continue;
+        break;
+    }
+    m_textStart = 0;
+    m_tokenTextValid = false;
+    return TEXT;
+}
+
+// The reference of an ENTITY_REF token is read in place: an internal value
+// as if it stood in the document, an external entity as its resource.
+void ZtXmlParserImpl::expandEntityReference()
+{
+    ZtName name = m_entityName;
+    UnicodeString value;
+    bool external = false;
+    EntityMap::const_iterator it = m_entities.generalEntities.find(name);
+    if (it != m_entities.generalEntities.end()) {
+        value = it->second;
+    } else {
+        it = m_entities.externalGeneralEntities.find(name);
+        if (it != m_entities.externalGeneralEntities.end()) {
+            value = it->second;
+            external = true;
+        } else if (!m_features[FEATURE_IGNORE_UNDEFINED_ENTITIES]) {
+            throwError(515, name.toString(), ZtEmptyString::EMPTY_VALUE);
+        }
+    }
+    if (!external) {
+        if (!value.isEmpty() && beginExpansion(name, value.length(), false))
+            unreadBuffer(value);
+        return;
+    }
+    if (m_features[FEATURE_NO_EXTERNAL_ENTITIES]) {
+        UnicodeString argument(u"<!ENTITY ");
+        argument.append(name.toString());
+        argument.append(u" ... \"");
+        argument.append(value);
+        argument.append(static_cast<UChar>(u'"'));
+        throwError(516, argument, ZtEmptyString::EMPTY_VALUE);
+        return;
+    }
+    if (beginExpansion(name, 0, true)) {
+        int level = currentLevel();
+        pushStream(value, ZtName(), ZtEmptyString::EMPTY_VALUE);
+        if (currentLevel() == level)
+            m_expansions.pop_back(); // nothing was opened
+    }
+}
+
+// ---- Tags ---------------------------------------------------------------------------
+
+// The name of a start or end tag (error: the code for a missing name).
+void ZtXmlParserImpl::readTagName(ZtName& prefix, ZtName& localName, std::u16string& written,
+                                  unsigned short error)
+{
+    prefix = ZtName();
+    localName = ZtName();
+    written.clear();
+    if (!readNCNameText()) {
+        throwError(error, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        return;
+    }
+    ZtName first = internName(m_nameBuf);
+    written = m_nameBuf;
+    int c = readChar();
+    if (c != ':') {
+        unreadChar(c);
+        localName = first;
+        return;
+    }
+    prefix = first;
+    written.push_back(u':');
+    if (!readNCNameText()) {
+        throwError(error, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        return;
+    }
+    localName = internName(m_nameBuf);
+    written.append(m_nameBuf);
+}
+
+void ZtXmlParserImpl::parseStartTag()
+{
+    m_eventType = START_TAG;
+    m_state = STATE_NONE;
+    if (getDepth() == m_includeDepthOffset && m_documentElementSeen)
+        throwError(130, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+    if (ZtChar::isWhitespace(peekChar()))
+        throwError(141, UnicodeString(u"<"), ZtEmptyString::EMPTY_VALUE);
+
+    // The name, and its text as written for the HTML rules that give it back.
+    ZtName prefix, localName;
+    std::u16string& written = m_tagText;
+    readTagName(prefix, localName, written, 132);
+    if (!m_contentStarted)
+        m_documentElementName = localName;
+    m_documentElementSeen = true;
+
+    bool html = isHtmlType();
+    ZtName lower = html ? lowerName(localName) : localName;
+    if (html && prefix.isEmpty() && applyHtmlStartTagRules(localName, lower, written))
+        return;
+
+    m_namespaces->pushScope();
+    m_attributeCount = 0;
+    if (html) {
+        if (lower.getID() == ZtNAME_svg) {
+            m_namespaces->addNamespace(ZtName(), ZtName(ZtNAME_NS_SVG));
+            m_namespaces->addNamespace(ZtName(ZtNAME_xlink), ZtName(ZtNAME_NS_XLINK));
+        } else if (lower.getID() == ZtNAME_math) {
+            m_namespaces->addNamespace(ZtName(), ZtName(ZtNAME_NS_MATHML));
+        }
+    }
+
+    // Attributes.
+    bool meta = html && lower.getID() == ZtNAME_meta;
+    UnicodeString httpEquiv, content, charset;
+    bool more = skipWhitespace() || html;
+    while (more) {
+        int c = peekChar();
+        if (c == '>' || c == '/' || c == NOCHAR)
+            break;
+        if (m_attributeCount == static_cast<int>(m_attributes.size()))
+            m_attributes.emplace_back();
+        Attribute& a = m_attributes[static_cast<size_t>(m_attributeCount)];
+        a.prefix = ZtName();
+        a.localName = ZtName();
+        a.namespaceUri = ZtName();
+        a.writtenName = ZtName();
+        a.value.remove();
+        ZtName ap, al;
+        if (!readQName(ap, al)) {
+            if (!ap.isEmpty()) {
+                UnicodeString argument(ap.toString());
+                argument.append(static_cast<UChar>(u':'));
+                throwError(137, argument, ZtEmptyString::EMPTY_VALUE);
+            } else if (html && c != '"' && c != '\'') {
+                UnicodeString text = readLiteral(LITERAL_HTML_NAME);
+                text.toLower(Locale::getRoot());
+                al = ZtName(text);
+            } else {
+                UnicodeString text = readLiteral(LITERAL_BAD_NAME);
+                throwError(189, text, ZtEmptyString::EMPTY_VALUE);
+            }
+        } else if (html && ap.isEmpty()) {
+            ZtName l = lowerName(al);
+            if (l != al) {
+                a.writtenName = al;
+                al = l;
+            }
+        }
+        a.prefix = ap;
+        a.localName = al;
+        skipWhitespace();
+        c = readChar();
+        if (c == '=') {
+            skipWhitespace();
+            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
+            a.value.setTo(reinterpret_cast<const UChar*>(m_literalBuf.data()),
+                          static_cast<int32_t>(m_literalBuf.size()));
+        } else if (html) {
+            unreadChar(c);
+        } else {
+            unreadChar(c);
+            throwError(138, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+            skipWhitespace();
+            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
+            a.value.setTo(reinterpret_cast<const UChar*>(m_literalBuf.data()),
+                          static_cast<int32_t>(m_literalBuf.size()));
+        }
+        if (ap.getID() == ZtNAME_xmlns) {
+            m_namespaces->addNamespace(al, ZtName(a.value));
+            a.namespaceUri = ZtName(ZtNAME_NS_XMLNS);
+        } else if (ap.isEmpty() && al.getID() == ZtNAME_xmlns) {
+            m_namespaces->addNamespace(ZtName(), ZtName(a.value));
+            a.namespaceUri = ZtName(ZtNAME_NS_XMLNS);
+        }
+        ++m_attributeCount;
+        if (meta && ap.isEmpty()) {
+            if (al.getID() == ZtNAME_http_equiv) {
+                httpEquiv = a.value;
+                httpEquiv.toLower(Locale::getRoot());
+            } else if (al.getID() == ZtNAME_content) {
+                content = a.value;
+                content.toLower(Locale::getRoot());
+            } else if (al.getID() == ZtNAME_charset) {
+                charset = a.value;
+                charset.toLower(Locale::getRoot());
+            }
+        }
+        more = skipWhitespace() || html;
+    }
+
+    // The end of the tag.
+    bool emptyTag = false;
+    int c = readChar();
+    if (c == '/') {
+        emptyTag = true;
+        int d = readChar();
+        if (html || isXhtmlType()) {
+            bool reported141 = false;
+            bool reported140 = false;
+            while (d != '>') {
+                if (d == NOCHAR) {
+                    throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+                    if (!reported140)
+                        throwError(140, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+                    break;
+                }
+                if (ZtChar::isWhitespace(d)) {
+                    if (!reported141)
+                        throwError(141, UnicodeString(u"/"), ZtEmptyString::EMPTY_VALUE);
+                    reported141 = true;
+                } else if (!reported140) {
+                    throwError(140, UnicodeString(static_cast<UChar32>(d)),
+                               ZtEmptyString::EMPTY_VALUE);
+                    reported140 = true;
+                }
+                d = readChar();
+            }
+        } else if (d != '>') {
+            if (ZtChar::isWhitespace(d))
+                throwError(141, UnicodeString(u"/"), ZtEmptyString::EMPTY_VALUE);
+            else
+                throwError(140,
+                           d == NOCHAR ? UnicodeString() : UnicodeString(static_cast<UChar32>(d)),
+                           ZtEmptyString::EMPTY_VALUE);
+        }
+        m_state = STATE_EMPTY_END;
+    } else if (c != '>') {
+        if (c != NOCHAR && ZtChar::isNameStartChar(c))
+            throwError(139, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+        else
+            throwError(140, c == NOCHAR ? UnicodeString() : UnicodeString(static_cast<UChar32>(c)),
+                       ZtEmptyString::EMPTY_VALUE);
+    }
+
+    // Namespaces the document element gets without declaring them.
+    if (getDepth() == 1) {
+        ZtNameEnum ns = lower.getID() == ZtNAME_svg     ? ZtNAME_NS_SVG
+                        : lower.getID() == ZtNAME_chart ? ZtNAME_NS_CHARTML
+                                                        : 0;
+        if (ns) {
+            if (prefix.isEmpty() && m_namespaces->lookupNamespace(ZtName()).isEmpty())
+                m_namespaces->addNamespace(ZtName(), ZtName(ns));
+            if (m_namespaces->lookupNamespace(ZtName(ZtNAME_xlink)).isEmpty())
+                m_namespaces->addNamespace(ZtName(ZtNAME_xlink), ZtName(ZtNAME_NS_XLINK));
+        }
+    }
+    bool firstTag = !m_contentStarted;
+    if (firstTag) {
+        m_documentElementNamespace = m_namespaces->lookupNamespace(prefix);
+        html = isHtmlType();
+        if (html) {
+            addDocumentEntityTables(true, false);
+            if (m_documentElementNamespace.isEmpty())
+                m_namespaces->addNamespace(prefix, ZtName(ZtNAME_NS_XHTML));
+        } else if (isXhtmlType()) {
+            addDocumentEntityTables(false, true);
+        }
+    }
+    ZtName ns = m_namespaces->lookupNamespace(prefix);
+    if (!prefix.isEmpty() && ns.isEmpty() && !html)
+        throwError(135, prefix.toString(), ZtEmptyString::EMPTY_VALUE);
+    if (html) {
+        if (meta)
+            applyMetaCharset(httpEquiv, content, charset);
+        if (ns.getID() == ZtNAME_NS_XHTML && !emptyTag && isHtmlVoidElement(lower))
+            checkVoidElement(prefix, lower);
+    }
+    if (html && ns.getID() == ZtNAME_NS_XHTML)
+        localName = lower;
+    ZtNamespaceManager::NSScope& scope = m_namespaces->getCurrentScope();
+    scope.namespaceUri = ns;
+    scope.prefix = prefix;
+    scope.localName = localName;
+
+    bool math = !m_features[FEATURE_IGNORE_DTD] && ns.getID() == ZtNAME_NS_MATHML &&
+                localName.getID() == ZtNAME_math;
+    if (firstTag) {
+        m_contentStarted = true;
+        if (math && !m_doctypeSeen)
+            addMathMLEntities();
+        if (html && !hasDecodingStream() && !m_byteOrderMark &&
+            (m_encodingType < ENC_UTF16 || m_encodingType > ENC_UTF32BE) &&
+            !m_htmlDefaultCharset.isEmpty())
+            setEncoding(m_htmlDefaultCharset);
+    } else if (getDepth() > 1 && !m_entities.mathMLEntitiesAdded && math) {
+        delete m_savedEntities;
+        m_savedEntities = new EntityMaps(m_entities);
+        addMathMLEntities();
+    }
+
+    // Attribute namespaces and duplicates.
+    bool allowUndeclared = m_features[FEATURE_ALLOW_UNDECLARED_ATTRIBUTE_PREFIXES] || html;
+    for (int i = 0; i < m_attributeCount; ++i) {
+        Attribute& a = m_attributes[static_cast<size_t>(i)];
+        if (a.prefix.isEmpty()) {
+            if (!a.writtenName.isEmpty() && (!html || ns.getID() != ZtNAME_NS_XHTML))
+                a.localName = a.writtenName;
+        } else if (a.namespaceUri.isEmpty()) {
+            a.namespaceUri = m_namespaces->lookupNamespace(a.prefix);
+            if (a.namespaceUri.isEmpty()) {
+                if (allowUndeclared)
+                    a.namespaceUri = a.prefix;
+                else
+                    throwError(135, a.prefix.toString(), ZtEmptyString::EMPTY_VALUE);
+            }
+        }
+    }
+    if (m_attributeCount > 1) {
+        // Pairwise for the usual few attributes; a set for a tag with very
+        // many, so that a hostile tag cannot cost quadratic time.
+        if (m_attributeCount <= 32) {
+            for (int i = 1; i < m_attributeCount; ++i) {
+                const Attribute& a = m_attributes[static_cast<size_t>(i)];
+                for (int j = 0; j < i; ++j) {
+                    const Attribute& b = m_attributes[static_cast<size_t>(j)];
+                    if (a.localName == b.localName && a.namespaceUri == b.namespaceUri)
+                        throwError(136, qualifiedName(a.prefix, a.localName),
+                                   ZtEmptyString::EMPTY_VALUE);
+                }
+            }
+        } else {
+            std::unordered_set<uint64_t> seen;
+            for (int i = 0; i < m_attributeCount; ++i) {
+                const Attribute& a = m_attributes[static_cast<size_t>(i)];
+                uint64_t key =
+                    (static_cast<uint64_t>(static_cast<uint32_t>(a.localName.getID())) << 32) |
+                    static_cast<uint32_t>(a.namespaceUri.getID());
+                if (!seen.insert(key).second)
+                    throwError(136, qualifiedName(a.prefix, a.localName),
+                               ZtEmptyString::EMPTY_VALUE);
+            }
+        }
+    }
+}
+
+void ZtXmlParserImpl::applyMetaCharset(const UnicodeString& httpEquiv, const UnicodeString& content,
+                                       const UnicodeString& charsetAttribute)
+{
+    UnicodeString charset = charsetAttribute;
+    if (httpEquiv == UnicodeString(u"content-type")) {
+        ZtTokenizer tokenizer(content, ZtTokenizer::TOKENIZER_GENERIC);
+        tokenizer.nextSeparatedValue(u';');
+        while (charset.isEmpty() && tokenizer.m_lastToken != ZtTokenizer::TOKEN_END) {
+            UnicodeString part = tokenizer.nextSeparatedValue(u';');
+            if (tokenizer.m_lastToken == ZtTokenizer::TOKEN_END)
+                break;
+            int32_t eq = part.indexOf(static_cast<UChar>(u'='));
+            if (eq < 0)
+                continue;
+            UnicodeString key = part.tempSubString(0, eq);
+            key.trim();
+            if (key != UnicodeString(u"charset"))
+                continue;
+            UnicodeString value = part.tempSubString(eq + 1);
+            int32_t comma = value.indexOf(static_cast<UChar>(u','));
+            if (comma >= 0)
+                value.truncate(comma);
+            value.trim();
+            charset = value;
+            break;
+        }
+    } else if (httpEquiv == UnicodeString(u"content-language")) {
+        m_language = content;
+        m_language.trim();
+    }
+    if (!charset.isEmpty())
+        setEncoding(charset);
+}
+
+// ---- End tags ---------------------------------------------------------------------------------
+
+void ZtXmlParserImpl::parseEndTag()
+{
+    m_eventType = END_TAG;
+    m_state = STATE_NONE;
+    if (ZtChar::isWhitespace(peekChar()))
+        throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
+    ZtName prefix, localName;
+    std::u16string& written = m_tagText;
+    readTagName(prefix, localName, written, 133);
+    bool html = isHtmlType();
+    ZtName ns = m_namespaces->lookupNamespace(prefix);
+    if (html && ns.getID() == ZtNAME_NS_XHTML)
+        localName = lowerName(localName);
+    const ZtNamespaceManager::NSScope& top = m_namespaces->getCurrentScope();
+    bool stray = false;
+    if (prefix != top.prefix || localName != top.localName) {
+        if (html && ns.getID() == ZtNAME_NS_XHTML) {
+            int handled = applyHtmlEndTagRules(prefix, localName, ns, written);
+            if (handled == 1)
+                return;
+            stray = handled == 2;
+        } else {
+            throwError(134, qualifiedName(prefix, localName),
+                       qualifiedName(top.prefix, top.localName));
+        }
+    }
+    if (!stray && getDepth() > 1 && m_entities.mathMLEntitiesAdded &&
+        !m_features[FEATURE_IGNORE_DTD] && ns.getID() == ZtNAME_NS_MATHML &&
+        localName.getID() == ZtNAME_math && m_savedEntities) {
+        const void* saved = m_savedEntities;
+        m_savedEntities = nullptr;
+        recoverEntityMaps(saved);
+    }
+    skipWhitespace();
+    int c = readChar();
+    if (c != '>')
+        throwError(140, c == NOCHAR ? UnicodeString() : UnicodeString(static_cast<UChar32>(c)),
+                   ZtEmptyString::EMPTY_VALUE);
+}
+
+// ---- Text
+// -----------------------------------------------------------------------------------------
+
+void ZtXmlParserImpl::parseText()
+{
+    m_state = STATE_NONE;
+    m_eventType = TEXT;
+    if (m_parserType.getID() == ZtNAME_text) {
+        for (int c = readChar(); c != NOCHAR; c = readChar())
+            appendText(c);
+        popStream();
+        return;
+    }
+    bool html = isHtmlType();
+    bool xhtml = isXhtmlType();
+    bool raw = isRawTextOpen(html, xhtml);
+    int depth = getDepth();
+    bool checkTop = depth == 0 && !(html && !m_contentStarted);
+    bool reported = false;
+    bool first = true;
+    size_t tokenStart = static_cast<size_t>(m_textStart);
+    for (;;) {
+        int c = readChar();
+        if (c == NOCHAR)
+            break;
+        if (c == '<') {
+            if (!first) {
+                unreadChar(c);
+                break;
+            }
+        } else if (c == '&') {
+            if (!(html && !xhtml && raw)) {
+                unreadChar(c);
+                break;
+            }
+        } else if (c == ']') {
+            if (!raw) {
+                int d = readChar();
+                if (d == ']') {
+                    int e = readChar();
+                    if (e == '>')
+                        throwError(144, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+                    unreadChar(e);
+                }
+                unreadChar(d);
+            }
+        } else if (c == '[' && xhtml && raw && m_text.size() >= tokenStart + 8 &&
+                   m_text.compare(m_text.size() - 8, 8, u"<![CDATA") == 0) {
+            m_text.resize(m_text.size() - 8);
+            parseCDSect();
+            m_eventType = TEXT;
+            first = false;
+            continue;
+        }
+        first = false;
+        if (checkTop && !reported && !ZtChar::isWhitespace(c)) {
+            reported = true;
+            throwError(142,
+                       codePointArgument(c) + u" (" + UnicodeString(static_cast<UChar32>(c)) + u")",
+                       ZtEmptyString::EMPTY_VALUE);
+        }
+        appendText(c);
+    }
+
+    bool blank = allWhitespace(m_text, tokenStart);
+    if (depth == m_includeDepthOffset) {
+        if (blank) {
+            m_eventType = IGNORABLE_WHITESPACE;
+        } else if (html && m_doctypeName.getID() == ZtNAME_html && !m_contentStarted) {
+            unreadBuffer(reinterpret_cast<const UChar*>(m_text.data()) + tokenStart,
+                         static_cast<int>(m_text.size() - tokenStart));
+            cutText();
+            m_contentStarted = true;
+            m_documentElementName = ZtName(ZtNAME_html);
+            startImpliedElement(ZtName(ZtNAME_html));
+            addDocumentEntityTables(true, false);
+            m_state = STATE_TEXT;
+        } else {
+            size_t begin = tokenStart;
+            while (begin < m_text.size() && ZtChar::isWhitespace(m_text[begin]))
+                ++begin;
+            size_t end = m_text.size();
+            while (end > begin && ZtChar::isWhitespace(m_text[end - 1]))
+                --end;
+            m_text.erase(end);
+            m_text.erase(tokenStart, begin - tokenStart);
+            if (!reported && m_text.size() > tokenStart) {
+                int c = m_text[tokenStart];
+                if (U16_IS_LEAD(c) && m_text.size() > tokenStart + 1)
+                    c = U16_GET_SUPPLEMENTARY(c, m_text[tokenStart + 1]);
+                throwError(142,
+                           codePointArgument(c) + u" (" + UnicodeString(static_cast<UChar32>(c)) +
+                               u")",
+                           ZtEmptyString::EMPTY_VALUE);
+            }
+        }
+    } else if (depth == 1 && !blank && html && m_doctypeName.getID() == ZtNAME_html) {
+        unreadBuffer(reinterpret_cast<const UChar*>(m_text.data()) + tokenStart,
+                     static_cast<int>(m_text.size() - tokenStart));
+        cutText();
+        startImpliedElement(ZtName(ZtNAME_body));
+        m_state = STATE_TEXT;
+    }
+}
+
+// ---- CDATA sections and comments
+// ------------------------------------------------------------------
+
+void ZtXmlParserImpl::parseCDSect()
+{
+    m_eventType = CDSECT;
+    m_state = STATE_NONE;
+    for (;;) {
+        int c = readChar();
+        if (c == NOCHAR) {
+            throwError(145, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+            return;
+        }
+        if (c == ']') {
+            int d = readChar();
+            if (d == ']') {
+                int e = readChar();
+                if (e == '>')
+                    return;
+                unreadChar(e);
+            }
+            unreadChar(d);
+        }
+        appendText(c);
+    }
+}
+
+void ZtXmlParserImpl::parseComment()
+{
+    m_eventType = COMMENT;
+    m_state = STATE_NONE;
+    bool xml = !isHtmlType() && !isXhtmlType();
+    int c = readChar();
+    if (c == '>') {
+        throwError(897, UnicodeString(u">"), ZtEmptyString::EMPTY_VALUE);
+        appendText(c);
+    } else {
+        unreadChar(c);
+    }
+    for (;;) {
+        c = readChar();
+        if (c == NOCHAR) {
+            // The scan reads three more times at the end of input.
+            for (int i = 0; i < 3; ++i)
+                throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+            return;
+        }
+        if (c != '-') {
+            appendText(c);
+            continue;
+        }
+        int d = readChar();
+        if (d == NOCHAR) {
+            appendText('-');
+            for (int i = 0; i < 2; ++i)
+                throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+            return;
+        }
+        if (d != '-') {
+            appendText('-');
+            unreadChar(d);
+            continue;
+        }
+        // "--": only ">" may follow.
+        for (;;) {
+            int e = readChar();
+            if (e == '>')
+                return;
+            if (e == NOCHAR) {
+                m_text.append(u"--");
+                throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+                return;
+            }
+            if (e == '-') {
+                if (xml) {
+                    throwError(147, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+                    m_text.append(u"---");
+                    break;
+                }
+                // HTML and XHTML accept a run of hyphens: one goes into the
+                // text and the last two may still end the comment.
+                appendText('-');
+                continue;
+            }
+            if (xml)
+                throwError(147, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+            m_text.append(u"--");
+            appendText(e);
+            break;
+        }
+    }
+}
+
+} // namespace ZtCommonNS

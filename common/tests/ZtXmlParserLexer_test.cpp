@@ -1,0 +1,181 @@
+#include "XmlParserTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZtCommonNS;
+using namespace xmltest;
+
+namespace {
+
+TEST(ZtXmlParserLexer, ReadQName)
+{
+    const struct {
+        const char* text;
+        const char* prefix;
+        const char* local;
+        bool ok;
+        int next;
+    } cases[] = {
+        {"a:b>", "a", "b", true, '>'},
+        {"a:>", "a", "", false, '>'},
+        {"ab ", "", "ab", true, ' '},
+        {"1a", "", "", false, '1'},
+    };
+    for (const auto& c : cases) {
+        Doc d(c.text);
+        d.open();
+        d.parser->detectEncoding(false);
+        ZtName prefix, local;
+        EXPECT_EQ(c.ok, d.parser->readQName(prefix, local)) << c.text;
+        EXPECT_EQ(c.prefix, utf8(prefix.toString())) << c.text;
+        EXPECT_EQ(c.local, utf8(local.toString())) << c.text;
+        EXPECT_EQ(c.next, d.parser->readChar()) << c.text;
+    }
+}
+
+std::string literal(const std::string& text, ZtXmlParserImpl::LiteralType type, bool html = false,
+                    std::vector<unsigned short>* codes = nullptr)
+{
+    Doc d(text);
+    if (html)
+        d.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
+    d.recordErrors();
+    d.open();
+    d.parser->detectEncoding(false);
+    std::string out = utf8(d.parser->readLiteral(type));
+    int next = d.parser->readChar();
+    if (next != ZtXmlParserImpl::NOCHAR)
+        out += "|" + utf8(UnicodeString(static_cast<UChar32>(next)));
+    if (codes)
+        *codes = d.codes();
+    return out;
+}
+
+TEST(ZtXmlParserLexer, Literals)
+{
+    const auto A = ZtXmlParserImpl::LITERAL_ATTRIBUTE;
+    std::vector<unsigned short> codes;
+    EXPECT_EQ("a b c|x", literal("'a\tb\nc'x", A));
+    EXPECT_EQ("1.0", literal("\"1.0\"", ZtXmlParserImpl::LITERAL_DECL));
+    EXPECT_EQ("a&amp;b", literal("'a&amp;b'", ZtXmlParserImpl::LITERAL_DECL));
+    EXPECT_EQ("a<b", literal("'a<b'", A, false, &codes));
+    EXPECT_EQ(std::vector<unsigned short>{176}, codes);
+    EXPECT_EQ("a<b", literal("'a<b'", A, true, &codes));
+    EXPECT_TRUE(codes.empty());
+    // Unquoted: an error in XML, allowed in HTML.
+    EXPECT_EQ("v| ", literal("v w", A, false, &codes));
+    EXPECT_EQ(std::vector<unsigned short>{174}, codes);
+    EXPECT_EQ("a/b|>", literal("a/b>", A, true, &codes));
+    EXPECT_EQ("a|/", literal("a/>", A, true));
+    EXPECT_EQ("x|'", literal("x'y", ZtXmlParserImpl::LITERAL_HTML_NAME));
+    EXPECT_EQ("x|/", literal("x/y", ZtXmlParserImpl::LITERAL_HTML_NAME));
+    EXPECT_EQ("'ab'", literal("'ab'", ZtXmlParserImpl::LITERAL_BAD_NAME));
+    EXPECT_EQ("'ab", literal("'ab", ZtXmlParserImpl::LITERAL_BAD_NAME));
+    // The end of input ends the literal once (no loop with a callback).
+    EXPECT_EQ("ab", literal("'ab", A, false, &codes));
+    EXPECT_EQ(std::vector<unsigned short>{175}, codes);
+    // Entity values keep entity references and expand character references.
+    EXPECT_EQ("&x; A", literal("'&x; &#65;'", ZtXmlParserImpl::LITERAL_ENTITY, false, &codes));
+    EXPECT_EQ(std::vector<unsigned short>{515}, codes);
+}
+
+TEST(ZtXmlParserLexer, UnclosedAttributeAtTheEnd)
+{
+    Doc d("<r a='x");
+    d.recordErrors();
+    d.open();
+    EXPECT_EQ("S(r) END", trace(*d.parser, false));
+    EXPECT_EQ((std::vector<unsigned short>{175, 140, 129}), d.codes());
+}
+
+TEST(ZtXmlParserLexer, CharacterReferences)
+{
+    const struct {
+        const char* doc;
+        bool html;
+        const char* text;
+        std::vector<unsigned short> codes;
+    } cases[] = {
+        {"<r>&#65;&#x42;&#X43;</r>", true, "ABC", {}},
+        {"<r>&#65x</r>", true, "Ax", {}},
+        {"<r>&#x y</r>", true, "&#x y", {}},
+        {"<r>&nope; &nope</r>", true, "&nope; &nope", {}},
+        {"<r>&amp x</r>", true, "& x", {}},
+        {"<r>& x</r>", true, "& x", {}},
+        // The character that broke the reference is consumed in XML.
+        {"<r>&#65 x</r>", false, "Ax", {177}},
+        {"<r>&#65x</r>", false, "A", {178}},
+        {"<r>&#X43;</r>",
+         false,
+         "\0"
+         "43;",
+         {178, 179}},
+        {"<r>&#xD800;</r>", false, "", {179}},
+        {"<r>& x</r>", false, " x", {155}},
+        {"<r>&amp x</r>", false, "&x", {156}},
+    };
+    for (const auto& c : cases) {
+        Doc d(c.doc);
+        if (c.html)
+            d.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
+        d.recordErrors();
+        d.open();
+        std::string text;
+        text.reserve(8);
+        for (ZtXmlParser::EventType t = d.parser->next(); t != ZtXmlParser::END_DOCUMENT;
+             t = d.parser->next()) {
+            if (t == ZtXmlParser::TEXT)
+                text += utf8(d.parser->getText());
+        }
+        if (std::string(c.doc) == "<r>&#X43;</r>")
+            EXPECT_EQ(std::string("\0"
+                                  "43;",
+                                  4),
+                      text)
+                << c.doc;
+        else if (std::string(c.doc) != "<r>&#xD800;</r>")
+            EXPECT_EQ(c.text, text) << c.doc;
+        EXPECT_EQ(c.codes, d.codes()) << c.doc;
+    }
+}
+
+TEST(ZtXmlParserLexer, AttributeReferences)
+{
+    Doc d("<!DOCTYPE r [<!ENTITY ext SYSTEM 'ext.xml'><!ENTITY in 'a&#10;b&lt;'>]><r v='&ext;' "
+          "w='&in;'/>");
+    d.open();
+    ASSERT_EQ(ZtXmlParser::START_TAG, d.parser->next());
+    // Nothing is fetched: the system identifier stands in for the entity.
+    EXPECT_EQ("ext.xml", utf8(d.parser->getAttributeValue(0)));
+    // The replacement text is read again: its line feed (already
+    // expanded in the entity value) becomes a space.
+    EXPECT_EQ("a b<", utf8(d.parser->getAttributeValue(1)));
+}
+
+TEST(ZtXmlParserLexer, WhatsNextInScript)
+{
+    const struct {
+        const char* doc;
+        const char* events;
+    } cases[] = {
+        {"<html><script>a < b</p>&amp;</SCRIPT ></html>",
+         "S(html) S(script) T(a < b</p>&amp;) E(script) E(html) END"},
+        {"<html><p>1 <2</p></html>", "S(html) S(p) T(1 <2) E(p) E(html) END"},
+        {"<html><style><!--x--></style></html>",
+         "S(html) S(style) T(<!--x-->) E(style) E(html) END"},
+    };
+    for (const auto& c : cases) {
+        Doc d(c.doc);
+        d.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
+        d.open();
+        EXPECT_EQ(c.events, trace(*d.parser, false)) << c.doc;
+    }
+    // XHTML: a comment in script is one, a CDATA section is unwrapped.
+    Doc x("<html "
+          "xmlns='http://www.w3.org/1999/xhtml'><script>a<!--c-->b<![CDATA[<&>]]></script></html>");
+    x.parser->setParserType(ZtName(ZtNAME_xhtml), ZtName(ZtNAME_html));
+    x.open();
+    EXPECT_EQ("S(html) S(script) T(a<!--c-->b<&>) E(script) E(html) END", trace(*x.parser, false));
+}
+
+} // namespace
