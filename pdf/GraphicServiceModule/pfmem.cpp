@@ -5,11 +5,37 @@
 #include "gsm_internal.h"
 #include "streamio.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 using ZtGraphicService_NS::FtMemBlockTD;
+
+namespace {
+
+// Large blocks (decoded streams of many megabytes) are written once from
+// start to end; the first touch of each small page can cost more than the
+// decoding itself, so blocks of this size live in storage aligned for large
+// pages and advised to use them (advice only: without them nothing
+// changes). Their growth copies, which the doubling keeps below one copy of
+// the final size.
+constexpr int64_t kLargeBlock = int64_t(4) << 20;
+constexpr size_t kLargePage = size_t(2) << 20;
+
+void* allocLarge(int64_t n)
+{
+    size_t rounded = (static_cast<size_t>(n) + kLargePage - 1) / kLargePage * kLargePage;
+    void* q = std::aligned_alloc(kLargePage, rounded);
+    if (q)
+        madvise(q, rounded, MADV_HUGEPAGE);
+    return q;
+}
+
+} // namespace
 
 int AllocMem(unsigned char** p, int64_t n)
 {
@@ -24,6 +50,17 @@ int ReallocMem(unsigned char** p, int64_t n)
 {
     if (n < 0 || n > kFtMaxBlockBytes + 1)
         return FT_ERR_MEMORY;
+    if (n >= kLargeBlock) {
+        void* q = allocLarge(n);
+        if (!q)
+            return FT_ERR_MEMORY;
+        if (*p) {
+            std::memcpy(q, *p, std::min(malloc_usable_size(*p), static_cast<size_t>(n)));
+            std::free(*p);
+        }
+        *p = static_cast<unsigned char*>(q);
+        return FT_OK;
+    }
     void* q = std::realloc(*p, n > 0 ? static_cast<size_t>(n) : 1);
     if (!q)
         return FT_ERR_MEMORY;

@@ -2,6 +2,7 @@
 #include "pdfproof_sourfile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace PDF_PROOF {
@@ -67,10 +68,40 @@ bool CFileBlock::IsNum(const std::string& s)
 
 bool CFileBlock::FindStr(CByteReader& in, const std::string& s)
 {
-    std::string t;
+    bool plainWord = s.size() >= 2;
+    for (unsigned char c : s)
+        plainWord = plainWord && tokenArray[c] == kRegular;
+    if (plainWord && in.good()) {
+        // A word of regular bytes is a token exactly where it is not
+        // preceded by a regular byte or "/" (a name) and is followed by a
+        // byte that ends it (at the very end it would carry a NUL): so the
+        // whole-file searches run at memory speed.
+        const unsigned char* b = in.bytes();
+        const int64_t n = in.size();
+        const int64_t from = in.tellg();
+        const int64_t len = static_cast<int64_t>(s.size());
+        for (int64_t i = from; i + len < n;) {
+            const void* hit = memmem(b + i, static_cast<size_t>(n - i), s.data(), s.size());
+            if (!hit)
+                break;
+            int64_t at = static_cast<const unsigned char*>(hit) - b;
+            bool starts = at == from || (tokenArray[b[at - 1]] != kRegular && b[at - 1] != '/');
+            if (starts && at + len < n && tokenArray[b[at + len]] != kRegular) {
+                in.seekg(at + len);
+                return true;
+            }
+            i = at + 1;
+        }
+        in.seekg(n);
+        in.setstate(CByteReader::eofbit | CByteReader::failbit);
+        throw CFileError();
+    }
     while (in.good()) {
-        in >> t;
-        if (t == s)
+        int64_t start, length;
+        bool nul;
+        in.scanToken(&start, &length, &nul);
+        if (!nul && length == static_cast<int64_t>(s.size()) &&
+            std::memcmp(in.bytes() + start, s.data(), s.size()) == 0)
             return true;
     }
     throw CFileError();

@@ -1,6 +1,9 @@
 #include "pdfproof_reader.h"
 
+#include <sys/mman.h>
+
 #include <climits>
+#include <cstring>
 
 namespace PDF_PROOF {
 
@@ -40,6 +43,26 @@ const unsigned char tokenArray[256] = {
     ROW(192), ROW(200), ROW(208), ROW(216), ROW(224), ROW(232), ROW(240), ROW(248),
 #undef ROW
 };
+
+char* CByteReader::allocate(int64_t n)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    size_t want = n > 0 ? static_cast<size_t>(n) : 1;
+    char* p = nullptr;
+    if (want >= kLargePage) {
+        size_t rounded = (want + kLargePage - 1) / kLargePage * kLargePage;
+        p = static_cast<char*>(std::aligned_alloc(kLargePage, rounded));
+        if (p)
+            madvise(p, rounded, MADV_HUGEPAGE); // advice only: failure changes nothing
+    } else {
+        p = static_cast<char*>(std::malloc(want));
+    }
+    large_.reset(p);
+    data_ = p ? p : "";
+    size_ = 0;
+    pos_ = 0;
+    return p;
+}
 
 int CByteReader::get()
 {
@@ -93,7 +116,7 @@ void CByteReader::putback(char c)
         setstate(failbit);
         return;
     }
-    if (pos_ == 0 || buf_[static_cast<size_t>(pos_ - 1)] != c) {
+    if (pos_ == 0 || data_[pos_ - 1] != c) {
         setstate(badbit);
         return;
     }
@@ -210,7 +233,7 @@ CByteReader& CByteReader::read(char* dest, int64_t n)
     }
     int64_t k = n < size() - pos_ ? n : size() - pos_;
     if (k > 0) {
-        buf_.copy(dest, static_cast<size_t>(k), static_cast<size_t>(pos_));
+        std::memcpy(dest, data_ + pos_, static_cast<size_t>(k));
         pos_ += k;
     }
     gcount_ = k > 0 ? k : 0;
@@ -327,7 +350,7 @@ void CByteReader::readToken(std::string& token)
     int64_t start, length;
     bool nul;
     scanToken(&start, &length, &nul);
-    token.assign(buf_, static_cast<size_t>(start), static_cast<size_t>(length));
+    token.assign(data_ + start, static_cast<size_t>(length));
     if (nul)
         token.push_back('\0');
 }

@@ -8,8 +8,11 @@
 #define PDFPROOF_READER_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <istream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace PDF_PROOF {
 
@@ -28,15 +31,21 @@ public:
     static constexpr unsigned badbit = 4;
 
     CByteReader() = default;
-    explicit CByteReader(std::string bytes) : buf_(std::move(bytes)) {}
-    virtual ~CByteReader() = default;
-
-    const unsigned char* bytes() const
+    explicit CByteReader(std::string bytes) : text_(std::move(bytes))
     {
-        return reinterpret_cast<const unsigned char*>(buf_.data());
+        data_ = text_.data();
+        size_ = static_cast<int64_t>(text_.size());
     }
-    int64_t size() const { return static_cast<int64_t>(buf_.size()); }
-    const std::string& contents() const { return buf_; }
+    virtual ~CByteReader() = default;
+    CByteReader(const CByteReader&) = delete;
+    CByteReader& operator=(const CByteReader&) = delete;
+
+    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(data_); }
+    int64_t size() const { return size_; }
+    std::string_view contents() const
+    {
+        return std::string_view(data_, static_cast<size_t>(size_));
+    }
 
     bool good() const { return state_ == goodbit; }
     bool eof() const { return (state_ & eofbit) != 0; }
@@ -84,9 +93,15 @@ public:
     void scanToken(int64_t* start, int64_t* length, bool* nul);
 
 protected:
-    void assign(std::string bytes)
+    // Storage for n bytes to be filled by the caller (a whole document):
+    // not cleared first, and backed by large pages where the system offers
+    // them, since the first touch of each page dominates loading large
+    // inputs. Null when memory is exhausted.
+    char* allocate(int64_t n);
+    // The first n bytes of the storage are the contents; reading restarts.
+    void setContents(int64_t n)
     {
-        buf_ = std::move(bytes);
+        size_ = n;
         pos_ = 0;
         state_ = goodbit;
     }
@@ -98,7 +113,13 @@ private:
     bool sentry();
     template <class T> CByteReader& extractInteger(T& value, long long lo, long long hi);
 
-    std::string buf_;
+    struct FreeDeleter {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::string text_;
+    std::unique_ptr<char, FreeDeleter> large_;
+    const char* data_ = "";
+    int64_t size_ = 0;
     int64_t pos_ = 0;
     unsigned state_ = goodbit;
     bool skipws_ = true;

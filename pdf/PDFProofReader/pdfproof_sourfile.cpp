@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace PDF_PROOF {
 
@@ -32,10 +33,11 @@ CSourFile::CSourFile(std::istream& src)
         setstate(badbit);
         return;
     }
-    std::string bytes(static_cast<size_t>(end), '\0');
-    std::streamsize got = end > 0 ? sb->sgetn(&bytes[0], end) : 0;
-    bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
-    assign(std::move(bytes));
+    char* p = allocate(end);
+    if (!p)
+        throw std::bad_alloc();
+    std::streamsize got = end > 0 ? sb->sgetn(p, end) : 0;
+    setContents(got > 0 ? got : 0);
     source_ = sb;
 }
 

@@ -113,6 +113,33 @@ TEST(MemBlock, FailedGrowthLeavesTheBlockUsable)
     pfFreeMem(&p);
 }
 
+TEST(MemBlock, LargeBlocksKeepTheirContents)
+{
+    // Past a few megabytes the storage moves to large-page storage: the
+    // bytes written before must come along.
+    Block b;
+    Bytes chunk(300000);
+    for (int round = 0; round < 40; ++round) {
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<unsigned char>(i * 7 + round);
+        ASSERT_EQ(MemWriteData(b.get(), chunk.data(), static_cast<int64_t>(chunk.size())), 0);
+    }
+    ASSERT_EQ(b->length, 40 * 300000);
+    EXPECT_GT(b->capacity, b->length);
+    for (int round = 0; round < 40; ++round)
+        for (size_t i = 0; i < chunk.size(); i += 4999)
+            ASSERT_EQ(b->data[round * 300000 + i], static_cast<unsigned char>(i * 7 + round));
+
+    unsigned char* p = nullptr;
+    ASSERT_EQ(AllocMem(&p, 100), 0);
+    p[99] = 42;
+    ASSERT_EQ(ReallocMem(&p, int64_t(6) << 20), 0);
+    EXPECT_EQ(p[99], 42);
+    ASSERT_EQ(ReallocMem(&p, 50), 0);
+    EXPECT_EQ(p[49], 0);
+    pfFreeMem(&p);
+}
+
 TEST(MemBlock, ArrayRealloc)
 {
     void* arr = nullptr;

@@ -142,6 +142,44 @@ TEST(ProofBlocks, IsNumAndExtStr2Int)
     EXPECT_EQ(v, 0x02030405);
 }
 
+TEST(ProofBlocks, FindStrMatchesTheTokenReader)
+{
+    // Whole-file keyword searches compare where the words lie; they must
+    // find exactly the tokens the token reader reads.
+    const char* parts[] = {
+        "startxref",  "/startxref",  "xstartxref",    "startxrefs", "<startxref>", "(startxref",
+        "%startxref", "//startxref", "startxref\x00", " ",          "\n",          "<<",
+        "12",         "[",           "startxre",      "tstartxref"};
+    Random rnd{17};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        int n = 1 + static_cast<int>(rnd.next() % 12);
+        for (int i = 0; i < n; ++i)
+            text += parts[rnd.next() % (sizeof(parts) / sizeof(parts[0]))];
+        int64_t from = rnd.next() % 3 ? 0 : static_cast<int64_t>(rnd.next() % text.size());
+        std::vector<int64_t> slow, fast;
+        CByteReader a(text);
+        a.seekg(from);
+        std::string t;
+        while (a.good()) {
+            a >> t;
+            if (t == "startxref")
+                slow.push_back(a.tellg());
+        }
+        CByteReader b(text);
+        b.seekg(from);
+        try {
+            for (;;) {
+                CFileBlock::FindStr(b, "startxref");
+                fast.push_back(b.tellg());
+            }
+        } catch (const CFileError&) {
+            EXPECT_TRUE(b.fail());
+        }
+        EXPECT_EQ(fast, slow) << text << " from " << from;
+    }
+}
+
 TEST(ProofBlocks, SkipComment)
 {
     CByteReader r("  % a comment\r\n%another\n  x");
@@ -153,22 +191,21 @@ TEST(ProofBlocks, SkipComment)
     EXPECT_TRUE(end.fail());
 }
 
-// A scanner over bytes with a table entry for object 5.
-CSourFile scannerWith(const std::string& text, int objPos)
+// A table entry for object 5 in the scanner.
+void addObject5(CSourFile& f, int objPos)
 {
-    CSourFile f(text);
     SObjState st;
     st.pos = objPos;
     st.state = 1;
     f.fileInfo.objTable[SObj{5, 0, 0}] = st;
-    return f;
 }
 
 TEST(ProofBlocks, Lengths)
 {
     const std::string obj5 = "5 0 obj 120 endobj\n";
     std::string text = obj5 + "/Length 5 0 R /Filter ";
-    CSourFile f = scannerWith(text, 0);
+    CSourFile f(text);
+    addObject5(f, 0);
     f.seekg(static_cast<int64_t>(obj5.size() + 7));
     CLength len;
     EXPECT_TRUE(len.ReadLen(f));
@@ -185,7 +222,8 @@ TEST(ProofBlocks, Lengths)
 
     // A length object that refers to itself fails instead of looping.
     const std::string loop = "5 0 obj 5 0 R endobj\n/Length 5 0 R";
-    CSourFile l = scannerWith(loop, 0);
+    CSourFile l(loop);
+    addObject5(l, 0);
     l.seekg(static_cast<int64_t>(loop.find("/Length") + 7));
     CLength ll;
     EXPECT_FALSE(ll.ReadLen(l));
