@@ -98,15 +98,18 @@ void src_skip(j_decompress_ptr cinfo, long count)
 
 void src_term(j_decompress_ptr) {}
 
+// A manager record with its I/O buffer, from libjpeg's permanent pool.
+template <class M> M* newManager(j_common_ptr cinfo)
+{
+    M* m = static_cast<M*>((*cinfo->mem->alloc_small)(cinfo, JPOOL_PERMANENT, sizeof(M)));
+    m->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(cinfo, JPOOL_PERMANENT, kIoBuffer));
+    return m;
+}
+
 void ft_jpeg_stream_src(j_decompress_ptr cinfo, std::iostream* stream)
 {
-    if (!cinfo->src) {
-        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FtStreamSource)));
-        FtStreamSource* src = reinterpret_cast<FtStreamSource*>(cinfo->src);
-        src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kIoBuffer));
-    }
+    if (!cinfo->src)
+        cinfo->src = &newManager<FtStreamSource>(reinterpret_cast<j_common_ptr>(cinfo))->pub;
     FtStreamSource* src = reinterpret_cast<FtStreamSource*>(cinfo->src);
     src->pub.init_source = src_init;
     src->pub.fill_input_buffer = src_fill;
@@ -157,13 +160,8 @@ void dest_term(j_compress_ptr cinfo)
 
 void ft_jpeg_stream_dest(j_compress_ptr cinfo, std::iostream* stream)
 {
-    if (!cinfo->dest) {
-        cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FtStreamDest)));
-        FtStreamDest* d = reinterpret_cast<FtStreamDest*>(cinfo->dest);
-        d->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kIoBuffer));
-    }
+    if (!cinfo->dest)
+        cinfo->dest = &newManager<FtStreamDest>(reinterpret_cast<j_common_ptr>(cinfo))->pub;
     FtStreamDest* d = reinterpret_cast<FtStreamDest*>(cinfo->dest);
     d->pub.init_destination = dest_init;
     d->pub.empty_output_buffer = dest_empty;
@@ -204,6 +202,36 @@ J_COLOR_SPACE toJpeg(GS_ColorSpace cs)
     default:
         return JCS_RGB;
     }
+}
+
+// Reads a JPEG's header from the stream and runs body(cinfo); a libjpeg
+// error anywhere jumps back here, releases *owned (when given) and gives
+// failure. withMarkers keeps the APP markers for the ICC profile. The body
+// holds no C++ object with a destructor across libjpeg calls.
+template <class F>
+int withHeader(std::iostream* stream, int failure, bool withMarkers, unsigned char* volatile* owned,
+               F&& body)
+{
+    jpeg_decompress_struct cinfo;
+    FtJpegError jerr;
+    cinfo.err = armErrors(&jerr);
+    if (setjmp(jerr.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (owned) {
+            std::free(*owned);
+            *owned = nullptr;
+        }
+        return failure;
+    }
+    jpeg_create_decompress(&cinfo);
+    ft_jpeg_stream_src(&cinfo, stream);
+    if (withMarkers)
+        for (int m = 0; m < 16; ++m)
+            jpeg_save_markers(&cinfo, JPEG_APP0 + m, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    int rc = body(cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rc;
 }
 
 } // namespace
@@ -250,49 +278,36 @@ void j_putGrayScanline(const unsigned char* row, int width, unsigned char* pixel
 int JpegFileToRGBWithCS(std::iostream* stream, int* colorSpace, unsigned char** pixels,
                         int64_t* count, int* quality)
 {
-    jpeg_decompress_struct cinfo;
-    FtJpegError jerr;
     unsigned char* volatile buffer = nullptr;
-    cinfo.err = armErrors(&jerr);
-    if (setjmp(jerr.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::free(buffer);
-        return FT_ERR_ROUTINE;
-    }
-    jpeg_create_decompress(&cinfo);
-    ft_jpeg_stream_src(&cinfo, stream);
-    jpeg_read_header(&cinfo, TRUE);
-    // Without table 0 the caller's quality stays.
-    if (quality && cinfo.quant_tbl_ptrs[0])
-        *quality = GetQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
-
-    jpeg_calc_output_dimensions(&cinfo);
-    uint64_t stride = uint64_t(cinfo.output_width) * uint64_t(cinfo.output_components);
-    uint64_t total = stride * uint64_t(cinfo.output_height);
-    if (total == 0 || total > kFtMaxRasterBytes) {
-        jpeg_destroy_decompress(&cinfo);
-        return FT_ERR_ROUTINE;
-    }
-    jpeg_start_decompress(&cinfo);
-    buffer = static_cast<unsigned char*>(std::calloc(total, 1));
-    if (!buffer) {
-        jpeg_destroy_decompress(&cinfo);
-        return FT_ERR_ROUTINE;
-    }
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                static_cast<JDIMENSION>(stride), 1);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        jpeg_read_scanlines(&cinfo, row, 1);
-        PutScanline(row[0], static_cast<int>(cinfo.output_width), buffer,
-                    static_cast<int>(cinfo.output_scanline) - 1, cinfo.output_components);
-    }
-    jpeg_finish_decompress(&cinfo);
-    if (colorSpace)
-        *colorSpace = cinfo.out_color_space;
-    jpeg_destroy_decompress(&cinfo);
-    *pixels = buffer;
-    *count = static_cast<int64_t>(total);
-    return FT_OK;
+    return withHeader(
+        stream, FT_ERR_ROUTINE, false, &buffer, [&](jpeg_decompress_struct& cinfo) -> int {
+            // Without table 0 the caller's quality stays.
+            if (quality && cinfo.quant_tbl_ptrs[0])
+                *quality = GetQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
+            jpeg_calc_output_dimensions(&cinfo);
+            uint64_t stride = uint64_t(cinfo.output_width) * uint64_t(cinfo.output_components);
+            uint64_t total = stride * uint64_t(cinfo.output_height);
+            if (total == 0 || total > kFtMaxRasterBytes)
+                return FT_ERR_ROUTINE;
+            jpeg_start_decompress(&cinfo);
+            buffer = static_cast<unsigned char*>(std::calloc(total, 1));
+            if (!buffer)
+                return FT_ERR_ROUTINE;
+            JSAMPARRAY row =
+                (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                           static_cast<JDIMENSION>(stride), 1);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                jpeg_read_scanlines(&cinfo, row, 1);
+                PutScanline(row[0], static_cast<int>(cinfo.output_width), buffer,
+                            static_cast<int>(cinfo.output_scanline) - 1, cinfo.output_components);
+            }
+            jpeg_finish_decompress(&cinfo);
+            if (colorSpace)
+                *colorSpace = cinfo.out_color_space;
+            *pixels = buffer;
+            *count = static_cast<int64_t>(total);
+            return FT_OK;
+        });
 }
 
 int JpegFileToRGB(std::iostream* stream, int, unsigned char** pixels, int64_t* count, int* quality)
@@ -307,70 +322,41 @@ int JpgToRGB(std::iostream* stream, unsigned char** pixels, int64_t* count)
 
 int getQuality(std::iostream* stream, int* quality)
 {
-    jpeg_decompress_struct cinfo;
-    FtJpegError jerr;
-    cinfo.err = armErrors(&jerr);
-    if (setjmp(jerr.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return FT_ERR_ROUTINE;
-    }
-    jpeg_create_decompress(&cinfo);
-    ft_jpeg_stream_src(&cinfo, stream);
-    jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.quant_tbl_ptrs[0])
-        *quality = GetQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
-    jpeg_destroy_decompress(&cinfo);
-    return FT_OK;
+    return withHeader(stream, FT_ERR_ROUTINE, false, nullptr,
+                      [&](jpeg_decompress_struct& cinfo) -> int {
+                          if (cinfo.quant_tbl_ptrs[0])
+                              *quality = GetQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
+                          return FT_OK;
+                      });
 }
 
 int GSGetColorSpace(std::iostream* stream, int* fileColorSpace, int* outColorSpace)
 {
     *fileColorSpace = 0;
     *outColorSpace = 0;
-    jpeg_decompress_struct cinfo;
-    FtJpegError jerr;
-    cinfo.err = armErrors(&jerr);
-    if (setjmp(jerr.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return FT_ERR_ROUTINE;
-    }
-    jpeg_create_decompress(&cinfo);
-    ft_jpeg_stream_src(&cinfo, stream);
-    jpeg_read_header(&cinfo, TRUE);
-    *fileColorSpace = cinfo.jpeg_color_space;
-    *outColorSpace = cinfo.out_color_space;
-    jpeg_destroy_decompress(&cinfo);
-    return FT_OK;
+    return withHeader(stream, FT_ERR_ROUTINE, false, nullptr,
+                      [&](jpeg_decompress_struct& cinfo) -> int {
+                          *fileColorSpace = cinfo.jpeg_color_space;
+                          *outColorSpace = cinfo.out_color_space;
+                          return FT_OK;
+                      });
 }
 
 int getColorProfile(std::iostream* stream, unsigned char** profile, unsigned int* length)
 {
-    jpeg_decompress_struct cinfo;
-    FtJpegError jerr;
-    cinfo.err = armErrors(&jerr);
-    if (setjmp(jerr.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return FT_OK;
-    }
-    jpeg_create_decompress(&cinfo);
-    ft_jpeg_stream_src(&cinfo, stream);
-    for (int m = 0; m < 16; ++m)
-        jpeg_save_markers(&cinfo, JPEG_APP0 + m, 0xFFFF);
-    jpeg_read_header(&cinfo, TRUE);
     // The profile lies in the header's APP2 markers: nothing needs decoding.
-    JOCTET* data = nullptr;
-    unsigned int len = 0;
-    int rc = -1;
-    if (jpeg_read_icc_profile(&cinfo, &data, &len)) {
+    return withHeader(stream, FT_OK, true, nullptr, [&](jpeg_decompress_struct& cinfo) -> int {
+        JOCTET* data = nullptr;
+        unsigned int len = 0;
+        if (!jpeg_read_icc_profile(&cinfo, &data, &len)) {
+            *profile = nullptr;
+            *length = 0;
+            return -1;
+        }
         *profile = data;
         *length = len;
-        rc = FT_OK;
-    } else {
-        *profile = nullptr;
-        *length = 0;
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return rc;
+        return FT_OK;
+    });
 }
 
 int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)

@@ -316,63 +316,51 @@ enum Mode {
     MODE_EOF = 100
 };
 
+// The mode codes are told apart by their leading zeros: 1 V0, 01x VR1/VL1,
+// 001 horizontal, 0001 pass, 00001x VR2/VL2, 000001x VR3/VL3, 0000001xxx
+// an extension; seven zeros start an EOL (eleven zeros and a one, fill
+// zeros allowed) or some other damaged code, consumed up to its one bit.
 int GetMode(BitIn& in)
 {
-    auto b = [&] { return in.bit(); };
-    int x = b();
+    int zeros = 0;
+    int x;
+    while ((x = in.bit()) == 0 && ++zeros < 7) {
+    }
     if (x < 0)
         return MODE_EOF;
-    if (x == 1)
+    switch (zeros) {
+    case 0:
         return V0;
-    if ((x = b()) < 0)
-        return MODE_EOF;
-    if (x == 1) {
-        if ((x = b()) < 0)
-            return MODE_EOF;
-        return x ? VR1 : VL1;
-    }
-    if ((x = b()) < 0)
-        return MODE_EOF;
-    if (x == 1)
+    case 2:
         return HORIZONTAL;
-    if ((x = b()) < 0)
-        return MODE_EOF;
-    if (x == 1)
+    case 3:
         return PASS;
-    if ((x = b()) < 0)
-        return MODE_EOF;
-    if (x == 1) {
-        if ((x = b()) < 0)
+    case 1:
+    case 4:
+    case 5: {
+        int side = in.bit();
+        if (side < 0)
             return MODE_EOF;
-        return x ? VR2 : VL2;
+        int d = zeros == 1 ? 1 : zeros - 2;
+        return side ? d : -d;
     }
-    if ((x = b()) < 0)
-        return MODE_EOF;
-    if (x == 1) {
-        if ((x = b()) < 0)
-            return MODE_EOF;
-        return x ? VR3 : VL3;
-    }
-    if ((x = b()) < 0)
-        return MODE_EOF;
-    if (x == 1) {
+    case 6: {
         int ext = 0;
         for (int i = 0; i < 3; ++i) {
-            if ((x = b()) < 0)
+            if ((x = in.bit()) < 0)
                 return MODE_EOF;
             ext = (ext << 1) | x;
         }
         return ext == 7 ? EXT_UNCOMPRESSED : EXTENSION;
     }
-    // Seven zeros: an EOL (eleven zeros and a one, fill zeros allowed) or
-    // some other damaged code, consumed up to its one bit.
-    int zeros = 7;
-    for (;;) {
-        if ((x = b()) < 0)
-            return MODE_EOF;
-        if (x == 1)
-            return zeros >= 11 ? EOL : OTHER;
-        ++zeros;
+    default:
+        for (;;) {
+            if ((x = in.bit()) < 0)
+                return MODE_EOF;
+            if (x == 1)
+                return zeros >= 11 ? EOL : OTHER;
+            ++zeros;
+        }
     }
 }
 
@@ -395,9 +383,12 @@ void setWhite(unsigned char* row, int64_t from, int64_t to)
     }
 }
 
-// rows x ((columns + 7) / 8) zero bytes, or null beyond the raster cap.
+// rows x ((columns + 7) / 8) zero bytes, or null without columns or rows
+// and beyond the raster cap.
 unsigned char* allocRaster(int columns, int rows, int64_t* rowBytes, int64_t* size)
 {
+    if (columns <= 0 || rows <= 0)
+        return nullptr;
     *rowBytes = (int64_t(columns) + 7) / 8;
     uint64_t total = uint64_t(*rowBytes) * uint64_t(rows);
     if (total > kFtMaxRasterBytes)
@@ -732,8 +723,6 @@ int64_t nextAbove(const std::vector<int>& e, int64_t a0, int columns)
 int decodeG3(const unsigned char* data, int64_t length, int columns, int rows, int align,
              int options, FtMemBlockTD* out)
 {
-    if (columns <= 0 || rows <= 0)
-        return FT_ERR_ROUTINE;
     int64_t rowBytes = 0;
     int64_t size = 0;
     unsigned char* raster = allocRaster(columns, rows, &rowBytes, &size);
@@ -756,8 +745,6 @@ int decodeG3(const unsigned char* data, int64_t length, int columns, int rows, i
 int decodeG4(const unsigned char* data, int64_t length, int columns, int rows, int align,
              FtMemBlockTD* out)
 {
-    if (columns <= 0 || rows <= 0)
-        return FT_ERR_ROUTINE;
     int64_t rowBytes = 0;
     int64_t size = 0;
     unsigned char* raster = allocRaster(columns, rows, &rowBytes, &size);

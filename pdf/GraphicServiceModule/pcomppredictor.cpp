@@ -42,6 +42,69 @@ int64_t pngAvailable(int64_t length, int64_t rowBytes, int64_t k, int64_t* start
     return std::clamp<int64_t>(length - *start, 0, rowBytes);
 }
 
+// TIFF horizontal differencing over rows of r bytes, decoding (sums) or
+// encoding (differences): 1, 2 or 4 bits with one colour (samples packed
+// from the most significant bit), 8 bits, or 16-bit big-endian samples.
+// Each row's first pixel is copied; a later sample pairs with the same
+// component one pixel to its left.
+int tiffRows(const unsigned char* data, int64_t length, int columns, int64_t rows, int bits,
+             int colors, unsigned char** result, int64_t* resultLength, bool decode)
+{
+    *result = nullptr;
+    *resultLength = 0;
+    bool packed = (bits == 1 || bits == 2 || bits == 4) && colors == 1;
+    if (!packed && bits != 8 && bits != 16)
+        return FT_ERR_PREDICTOR;
+    int64_t r = rowBytesOf(columns, colors, bits);
+    int64_t size = 0;
+    unsigned char* out = r < 0 ? nullptr : allocRaster(rows, r, &size);
+    if (!out)
+        return FT_ERR_PREDICTOR;
+    const unsigned sign = decode ? 1u : ~0u; // + when decoding, - when encoding
+    for (int64_t k = 0; k < rows; ++k) {
+        int64_t start = k * r;
+        int64_t avail = std::clamp<int64_t>(length - start, 0, r);
+        if (avail == 0)
+            break;
+        const unsigned char* in = data + start;
+        unsigned char* row = out + start;
+        // The reference: the decoded output when decoding, the input when
+        // encoding.
+        const unsigned char* ref = decode ? row : in;
+        if (packed) {
+            int64_t samples = std::min<int64_t>(columns, avail * 8 / bits);
+            unsigned mask = (1u << bits) - 1;
+            for (int64_t s = 0; s < samples; ++s) {
+                int64_t bit = s * bits;
+                int shift = 8 - bits - static_cast<int>(bit & 7);
+                unsigned v = (in[bit >> 3] >> shift) & mask;
+                if (s > 0) {
+                    int64_t pb = bit - bits;
+                    unsigned left = (ref[pb >> 3] >> (8 - bits - static_cast<int>(pb & 7))) & mask;
+                    v = (v + sign * left) & mask;
+                }
+                row[bit >> 3] = static_cast<unsigned char>(row[bit >> 3] | (v << shift));
+            }
+        } else if (bits == 8) {
+            for (int64_t i = 0; i < avail; ++i)
+                row[i] =
+                    static_cast<unsigned char>(in[i] + sign * (i >= colors ? ref[i - colors] : 0));
+        } else {
+            int64_t step = 2 * int64_t(colors);
+            for (int64_t i = 0; i + 1 < avail; i += 2) {
+                unsigned v = (unsigned(in[i]) << 8) | in[i + 1];
+                if (i >= step)
+                    v += sign * ((unsigned(ref[i - step]) << 8) | ref[i - step + 1]);
+                row[i] = static_cast<unsigned char>(v >> 8);
+                row[i + 1] = static_cast<unsigned char>(v);
+            }
+        }
+    }
+    *result = out;
+    *resultLength = size;
+    return FT_OK;
+}
+
 enum class Png { Sub, Up, Average, Paeth };
 
 int pngRows(Png kind, const unsigned char* data, int64_t length, int64_t rowBytes, int64_t count,
@@ -180,55 +243,8 @@ int TiffPredictor_Dec(const unsigned char* data, int64_t length, int columns, in
                       int bitsPerComponent, int colors, unsigned char** result,
                       int64_t* resultLength)
 {
-    *result = nullptr;
-    *resultLength = 0;
-    int b = bitsPerComponent;
-    bool packed = (b == 1 || b == 2 || b == 4) && colors == 1;
-    if (!packed && b != 8 && b != 16)
-        return FT_ERR_PREDICTOR;
-    int64_t r = rowBytesOf(columns, colors, b);
-    int64_t size = 0;
-    unsigned char* out = r < 0 ? nullptr : allocRaster(rows, r, &size);
-    if (!out)
-        return FT_ERR_PREDICTOR;
-
-    for (int64_t k = 0; k < rows; ++k) {
-        int64_t start = k * r;
-        int64_t avail = std::clamp<int64_t>(length - start, 0, r);
-        if (avail == 0)
-            break;
-        const unsigned char* in = data + start;
-        unsigned char* row = out + start;
-        if (packed) {
-            int64_t samples = std::min<int64_t>(columns, avail * 8 / b);
-            unsigned mask = (1u << b) - 1;
-            unsigned prev = 0;
-            for (int64_t s = 0; s < samples; ++s) {
-                int64_t bit = s * b;
-                int shift = 8 - b - static_cast<int>(bit & 7);
-                unsigned v = (in[bit >> 3] >> shift) & mask;
-                if (s > 0)
-                    v = (v + prev) & mask;
-                row[bit >> 3] = static_cast<unsigned char>(row[bit >> 3] | (v << shift));
-                prev = v;
-            }
-        } else if (b == 8) {
-            for (int64_t i = 0; i < avail; ++i)
-                row[i] = static_cast<unsigned char>(in[i] + (i >= colors ? row[i - colors] : 0));
-        } else {
-            int64_t step = 2 * int64_t(colors);
-            for (int64_t i = 0; i + 1 < avail; i += 2) {
-                unsigned v = (unsigned(in[i]) << 8) | in[i + 1];
-                if (i >= step)
-                    v += (unsigned(row[i - step]) << 8) | row[i - step + 1];
-                row[i] = static_cast<unsigned char>(v >> 8);
-                row[i + 1] = static_cast<unsigned char>(v);
-            }
-        }
-    }
-    *result = out;
-    *resultLength = size;
-    return FT_OK;
+    return tiffRows(data, length, columns, rows, bitsPerComponent, colors, result, resultLength,
+                    true);
 }
 
 int PdfPredictor(const unsigned char* data, int64_t length, int columns, int rows,
@@ -317,51 +333,8 @@ int TiffPredictor_Enc(const unsigned char* data, int64_t length, int columns, in
                       int bitsPerComponent, int colors, unsigned char** result,
                       int64_t* resultLength)
 {
-    *result = nullptr;
-    *resultLength = 0;
-    int b = bitsPerComponent;
-    bool packed = (b == 1 || b == 2 || b == 4) && colors == 1;
-    if (!packed && b != 8 && b != 16)
-        return FT_ERR_PREDICTOR;
-    int64_t r = rowBytesOf(columns, colors, b);
-    int64_t size = 0;
-    unsigned char* out = r < 0 ? nullptr : allocRaster(rows, r, &size);
-    if (!out)
-        return FT_ERR_PREDICTOR;
-    for (int64_t k = 0; k < rows; ++k) {
-        int64_t start = k * r;
-        int64_t avail = std::clamp<int64_t>(length - start, 0, r);
-        const unsigned char* in = data + start;
-        unsigned char* row = out + start;
-        if (packed) {
-            int64_t samples = std::min<int64_t>(columns, avail * 8 / b);
-            unsigned mask = (1u << b) - 1;
-            unsigned prev = 0;
-            for (int64_t s = 0; s < samples; ++s) {
-                int64_t bit = s * b;
-                int shift = 8 - b - static_cast<int>(bit & 7);
-                unsigned v = (in[bit >> 3] >> shift) & mask;
-                unsigned d = s > 0 ? (v - prev) & mask : v;
-                row[bit >> 3] = static_cast<unsigned char>(row[bit >> 3] | (d << shift));
-                prev = v;
-            }
-        } else if (b == 8) {
-            for (int64_t i = 0; i < avail; ++i)
-                row[i] = static_cast<unsigned char>(in[i] - (i >= colors ? in[i - colors] : 0));
-        } else {
-            int64_t step = 2 * int64_t(colors);
-            for (int64_t i = 0; i + 1 < avail; i += 2) {
-                unsigned v = (unsigned(in[i]) << 8) | in[i + 1];
-                if (i >= step)
-                    v -= (unsigned(in[i - step]) << 8) | in[i - step + 1];
-                row[i] = static_cast<unsigned char>(v >> 8);
-                row[i + 1] = static_cast<unsigned char>(v);
-            }
-        }
-    }
-    *result = out;
-    *resultLength = size;
-    return FT_OK;
+    return tiffRows(data, length, columns, rows, bitsPerComponent, colors, result, resultLength,
+                    false);
 }
 
 int ADPrefix(const unsigned char* data, int64_t rowLength, int64_t rows, unsigned char** result,

@@ -32,25 +32,15 @@ uInt chunkOf(const FtMemBlockTD* out)
     return static_cast<uInt>(std::min<int64_t>(roomOf(out), UINT_MAX));
 }
 
-} // namespace
-
-int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out)
+// Runs zlib with output going straight into out: inflating until the input
+// is used up (a stream cut short is not an error) or the stream ends,
+// deflating with Z_FINISH until the stream ends. On failure out keeps
+// nothing of this call. 0, 8 for a zlib error, 2 when out cannot grow.
+int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
 {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return FT_ERR_ZLIB;
-
-    const unsigned char* data = nullptr;
-    int64_t length = 0;
-    FtInputSpan(in, &data, &length);
-    int64_t start = std::clamp<int64_t>(in->position, 0, length);
-    in->position = in->length;
-    zs.next_in = const_cast<Bytef*>(data + start);
-    zs.avail_in = static_cast<uInt>(length - start);
-
     const int32_t base = out->position;
     int rc = FT_OK;
-    while (zs.avail_in > 0) {
+    while (!inflating || zs.avail_in > 0) {
         if (!ensureRoom(out)) {
             rc = FT_ERR_MEMORY;
             break;
@@ -58,20 +48,38 @@ int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out)
         zs.next_out = out->data + out->position;
         zs.avail_out = chunkOf(out);
         uInt before = zs.avail_out;
-        int z = inflate(&zs, Z_NO_FLUSH);
+        int z = inflating ? inflate(&zs, Z_NO_FLUSH) : deflate(&zs, Z_FINISH);
         out->position += static_cast<int32_t>(before - zs.avail_out);
         if (z == Z_STREAM_END)
             break;
-        if (z == Z_OK)
+        if (z == Z_OK || (!inflating && z == Z_BUF_ERROR))
             continue;
         rc = z == Z_MEM_ERROR ? FT_ERR_MEMORY : FT_ERR_ZLIB;
         break;
     }
-    inflateEnd(&zs);
-    // A stream cut short keeps what was inflated; a damaged one keeps nothing.
     if (rc != FT_OK)
         out->position = base;
     out->length = out->position;
+    return rc;
+}
+
+} // namespace
+
+int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return FT_ERR_ZLIB;
+    const unsigned char* data = nullptr;
+    int64_t length = 0;
+    FtInputSpan(in, &data, &length);
+    int64_t start = std::clamp<int64_t>(in->position, 0, length);
+    in->position = in->length;
+    zs.next_in = const_cast<Bytef*>(data + start);
+    zs.avail_in = static_cast<uInt>(length - start);
+    // Bytes after the end of the zlib stream are ignored.
+    int rc = pump(zs, out, true);
+    inflateEnd(&zs);
     return rc;
 }
 
@@ -82,36 +90,16 @@ int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out)
         return FT_ERR_ZLIB;
     // The output is emptied, its storage kept.
     MemRewind(out, 1);
-
     const unsigned char* data = nullptr;
     int64_t length = 0;
     FtInputSpan(in, &data, &length);
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(length);
-
-    int rc = FT_OK;
-    for (;;) {
-        if (!ensureRoom(out)) {
-            rc = FT_ERR_MEMORY;
-            break;
-        }
-        zs.next_out = out->data + out->position;
-        zs.avail_out = chunkOf(out);
-        uInt before = zs.avail_out;
-        int z = deflate(&zs, Z_FINISH);
-        out->position += static_cast<int32_t>(before - zs.avail_out);
-        if (z == Z_STREAM_END)
-            break;
-        if (z != Z_OK && z != Z_BUF_ERROR) {
-            rc = FT_ERR_ZLIB;
-            break;
-        }
-    }
-    if (deflateEnd(&zs) != Z_OK && rc == FT_OK)
+    int rc = pump(zs, out, false);
+    if (deflateEnd(&zs) != Z_OK && rc == FT_OK) {
         rc = FT_ERR_ZLIB;
-    if (rc != FT_OK)
-        out->position = 0;
-    out->length = out->position;
+        out->position = out->length = 0;
+    }
     return rc;
 }
 

@@ -50,6 +50,26 @@ int64_t lastStartxref(CSourFile& f)
     return found;
 }
 
+// After white space and comments: "[" or "<<" opens a dictionary (and is
+// consumed); otherwise the bytes are put back.
+bool openDictionary(CSourFile& f)
+{
+    f.skipComment();
+    int c = f.get();
+    if (c == '<') {
+        if (f.get() == '<')
+            return true;
+        f.unget();
+        f.unget();
+        return false;
+    }
+    if (c != '[') {
+        f.unget();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CFileInfo::Read(CSourFile& f)
@@ -179,19 +199,8 @@ int CFileInfo::GetPrev(CSourFile& f)
         return -1;
     if (f.trailerPositions.empty())
         f.trailerPositions.push_back(static_cast<int32_t>(f.tellg()));
-    f.skipComment();
-    int c = f.get();
-    if (c == '<') {
-        int d = f.get();
-        if (d != '<') {
-            f.unget();
-            f.unget();
-            return -1;
-        }
-    } else if (c != '[') {
-        f.unget();
+    if (!openDictionary(f))
         return -1;
-    }
     int result = -1;
     int depth = 1;
     while (f.good()) {
@@ -232,19 +241,8 @@ bool CFileInfo::ReadXRefObj(CSourFile& f, int& prev)
         f.trailerPositions.push_back(static_cast<int32_t>(f.tellg()));
     key.spare |= 1;
     f.xrefStreamSeen = 1;
-    f.skipComment();
-    int c = f.get();
-    if (c == '<') {
-        int d = f.get();
-        if (d != '<') {
-            f.unget();
-            f.unget();
-            return false;
-        }
-    } else if (c != '[') {
-        f.unget();
+    if (!openDictionary(f))
         return false;
-    }
 
     CStreamType stream;
     stream.flags = kBlockMadeByReader;

@@ -1,4 +1,5 @@
 #include "pdfproof_obj.h"
+#include "gsm_internal.h"
 #include "pdfproof_sourfile.h"
 
 #include <cstdint>
@@ -16,17 +17,6 @@ constexpr int kMaxLengthDepth = 16;
 int octal(int c)
 {
     return c >= '0' && c <= '7' ? c - '0' : 0;
-}
-
-int hexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -348,7 +338,7 @@ bool CStringType::RedHexString(CByteReader& in, std::string& value, int64_t& cou
             break;
         if (c == '\r' || c == '\n')
             continue;
-        int d = hexValue(c);
+        int d = getHex(c);
         if (d < 0)
             continue;
         if (pending < 0) {
