@@ -27,3 +27,14 @@ function(qf_test target)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${QT_WORKING_DIRECTORY}
                        DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qf_check_exports(<target> <version script>): a test that the shared
+# library defines exactly the names the version script lists as global.
+function(qf_check_exports target map)
+  if(NOT QF_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}_exports
+           COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DMAP=${map}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+endfunction()

@@ -1,0 +1,226 @@
+// Stage dispatch and the Flate codec.
+#include "gsm_internal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+using namespace ZtGraphicService_NS;
+
+namespace {
+
+// Flate output goes straight into the output block, doubling it as needed
+// (no intermediate chunks: decoding a large stream costs what zlib costs).
+constexpr int64_t kFlateStep = 64 * 1024;
+
+int64_t roomOf(const FtMemBlockTD* b)
+{
+    // One byte after the contents always stays free.
+    return int64_t(b->capacity) - b->position - 1;
+}
+
+bool ensureRoom(FtMemBlockTD* out)
+{
+    if (out->data && roomOf(out) >= kFlateStep / 4)
+        return true;
+    return MemReserve(out, kFlateStep, 2) == FT_OK;
+}
+
+uInt chunkOf(const FtMemBlockTD* out)
+{
+    return static_cast<uInt>(std::min<int64_t>(roomOf(out), UINT_MAX));
+}
+
+// Runs zlib with output going straight into out: inflating until the input
+// is used up (a stream cut short is not an error) or the stream ends,
+// deflating with Z_FINISH until the stream ends. On failure out keeps
+// nothing of this call. 0, 8 for a zlib error, 2 when out cannot grow.
+int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
+{
+    const int32_t base = out->position;
+    int rc = FT_OK;
+    while (!inflating || zs.avail_in > 0) {
+        if (!ensureRoom(out)) {
+            rc = FT_ERR_MEMORY;
+            break;
+        }
+        zs.next_out = out->data + out->position;
+        zs.avail_out = chunkOf(out);
+        uInt before = zs.avail_out;
+        int z = inflating ? inflate(&zs, Z_NO_FLUSH) : deflate(&zs, Z_FINISH);
+        out->position += static_cast<int32_t>(before - zs.avail_out);
+        if (z == Z_STREAM_END)
+            break;
+        if (z == Z_OK || (!inflating && z == Z_BUF_ERROR))
+            continue;
+        rc = z == Z_MEM_ERROR ? FT_ERR_MEMORY : FT_ERR_ZLIB;
+        break;
+    }
+    if (rc != FT_OK)
+        out->position = base;
+    out->length = out->position;
+    return rc;
+}
+
+} // namespace
+
+int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return FT_ERR_ZLIB;
+    const unsigned char* data = nullptr;
+    int64_t length = 0;
+    FtInputSpan(in, &data, &length);
+    int64_t start = std::clamp<int64_t>(in->position, 0, length);
+    in->position = in->length;
+    zs.next_in = const_cast<Bytef*>(data + start);
+    zs.avail_in = static_cast<uInt>(length - start);
+    // Bytes after the end of the zlib stream are ignored.
+    int rc = pump(zs, out, true);
+    inflateEnd(&zs);
+    return rc;
+}
+
+int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK)
+        return FT_ERR_ZLIB;
+    // The output is emptied, its storage kept.
+    MemRewind(out, 1);
+    const unsigned char* data = nullptr;
+    int64_t length = 0;
+    FtInputSpan(in, &data, &length);
+    zs.next_in = const_cast<Bytef*>(data);
+    zs.avail_in = static_cast<uInt>(length);
+    int rc = pump(zs, out, false);
+    if (deflateEnd(&zs) != Z_OK && rc == FT_OK) {
+        rc = FT_ERR_ZLIB;
+        out->position = out->length = 0;
+    }
+    return rc;
+}
+
+extern "C" {
+
+int Ft_InflateStream(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
+{
+    FilterPropExTD ex;
+    static_cast<FilterPropTD&>(ex) = *stage;
+    ex.colorSpace = GS_CS_UNSET;
+    return Ft_InflateStreamWithCS(in, out, &ex);
+}
+
+int Ft_InflateStreamWithCS(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
+{
+    MemRewind(in, 0);
+    MemRewind(out, 1);
+    int rc = FT_OK;
+    switch (stage->type) {
+    case FILTER_FLATE:
+        rc = kaitouFlate(in, out);
+        break;
+    case FILTER_LZW:
+        rc = kaitouLZW(in, out, stage);
+        break;
+    case FILTER_ASCIIHEX:
+        rc = kaitouASCIIHex(in, out);
+        break;
+    case FILTER_ASCII85:
+        rc = kaitouASCII85(in, out);
+        break;
+    case FILTER_RUNLENGTH:
+        rc = kaitouRunLength(in, out);
+        break;
+    case FILTER_CCITTFAX:
+        rc = kaitouCCITTFax(in, out, stage);
+        break;
+    case FILTER_DCT:
+        rc = kaitouDCT(in, out, stage);
+        break;
+    case FILTER_JBIG2:
+    case FILTER_JPX:
+    case FILTER_UNKNOWN:
+        return FT_ERR_UNSUPPORTED;
+    default:
+        // No filter: nothing is decoded, the (empty) output goes on to the
+        // predictor stage.
+        break;
+    }
+    if (rc != FT_OK)
+        return rc;
+    return Ft_PdfPredictor(out, stage);
+}
+
+int Ft_PdfPredictor(FtMemBlockTD* block, const FilterPropTD* stage)
+{
+    if (block->length <= 0)
+        return FT_OK;
+    int p = stage->Predictor;
+    if (p != 2 && (p < 10 || p > 15))
+        return FT_OK;
+    const unsigned char* data = nullptr;
+    int64_t length = 0;
+    FtInputSpan(block, &data, &length);
+    unsigned char* result = nullptr;
+    int64_t resultLength = 0;
+    int rc = PdfPredictor(data, length, stage->Columns, stage->Rows, stage->BitsPerComponent,
+                          stage->Colors, &result, &resultLength, 2, p);
+    MemRewind(block, 1);
+    if (result) {
+        rc = MemWriteData(block, result, resultLength);
+        pfFreeMem(&result);
+    }
+    return rc;
+}
+
+int Ft_DeflateStream(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage, int a85Mode)
+{
+    FilterPropExTD ex;
+    static_cast<FilterPropTD&>(ex) = *stage;
+    switch (stage->Colors) {
+    case 1:
+        ex.colorSpace = GS_CS_GRAY;
+        break;
+    case 3:
+        ex.colorSpace = GS_CS_RGB;
+        break;
+    case 4:
+        ex.colorSpace = GS_CS_CMYK;
+        break;
+    default:
+        // The DCT encoder takes an unset colour space as RGB.
+        ex.colorSpace = GS_CS_UNSET;
+        break;
+    }
+    return Ft_DeflateStreamWithCS(in, out, &ex, a85Mode);
+}
+
+int Ft_DeflateStreamWithCS(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int a85Mode)
+{
+    switch (stage->type) {
+    case FILTER_FLATE:
+        return CompDeFlate(in, out);
+    case FILTER_LZW:
+        return CompLZW(in, out);
+    case FILTER_ASCIIHEX:
+        return CompASCIIHex(in, out);
+    case FILTER_ASCII85:
+        return CompASCII85(in, out, a85Mode);
+    case FILTER_RUNLENGTH:
+        return CompRunLength(in, out);
+    case FILTER_CCITTFAX:
+        return CompCCITTFax(in, out, stage);
+    case FILTER_DCT:
+        return CompDCT(in, out, stage);
+    case FILTER_JPX:
+    case FILTER_UNKNOWN:
+        return FT_ERR_UNSUPPORTED;
+    default:
+        return FT_OK;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,61 @@
+// libFuzzer entry over the PDF engine's codec dispatch and the
+// cross-reference checker. A first byte of 0xF9 to 0xFF chooses one of the
+// seven decoders (with decode parameters from the next five bytes) over the
+// rest of the input, then the encoder of the same filter; any other input
+// (a PDF starts with "%") goes to the checker whole. Raster sizes are kept
+// small so that every input runs fast.
+//
+//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target pdf_fuzz;
+//   ./pdf_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
+//   from the fixtures into fuzz/corpus of the build folder)
+#include "GraphicService.h"
+#include "PDFProofReader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+using namespace ZtGraphicService_NS;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t select = data[0];
+    if (select >= 0xF9 && size >= 6) {
+        FilterPropTD stage;
+        std::memset(&stage, 0, sizeof(stage));
+        stage.type = static_cast<FILTER_TYPE>(select - 0xF8);
+        static const int predictors[] = {1, 2, 10, 11, 12, 13, 14, 15};
+        stage.Predictor = predictors[data[1] & 7];
+        stage.Colors = 1 + ((data[1] >> 3) & 3);
+        static const int bits[] = {1, 2, 4, 8, 16, 8, 8, 8};
+        stage.BitsPerComponent = bits[data[1] >> 5];
+        stage.Columns = 1 + data[2] * 8;
+        stage.Rows = data[3];
+        stage.K = (data[4] & 3) == 0 ? 0 : (data[4] & 3) == 1 ? -1 : 1;
+        stage.EncodedByteAlign = (data[4] >> 2) & 1;
+        stage.ccittOptions = data[4] & 0x10 ? 4 : 0;
+        stage.EarlyChange = (data[4] >> 5) & 1;
+        stage.gifMode = (data[4] >> 6) & (data[5] & 1);
+        stage.gifParam = data[5] >> 4;
+        FtMemBlockTD in{0, 0, 0, nullptr};
+        FtMemBlockTD out{0, 0, 0, nullptr};
+        Ft_MemWriteData(&in, data + 6, static_cast<int32_t>(size - 6));
+        Ft_InflateStream(&in, &out, &stage);
+        // The encoders over what came out (or the input).
+        FtMemBlockTD coded{0, 0, 0, nullptr};
+        Ft_DeflateStream(out.length > 0 ? &out : &in, &coded, &stage, data[5] & 2);
+        Ft_MemClear(&in);
+        Ft_MemClear(&out);
+        Ft_MemClear(&coded);
+        return 0;
+    }
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    PDF_PROOF::CPDFProofReader reader(in);
+    PDF_PROOF::XrefChgMode mode;
+    if (reader.checkAndTidyXref(mode) == PDF_PROOF::ProofOk)
+        (void)reader.getXref().size();
+    return 0;
+}

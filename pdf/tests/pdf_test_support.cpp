@@ -1,0 +1,100 @@
+#include "pdf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace pdftest {
+
+using namespace ZtGraphicService_NS;
+
+std::string fixturePath(const std::string& name)
+{
+    return std::string(QF_PDF_FIXTURES) + "/" + name;
+}
+
+Bytes fixture(const std::string& name)
+{
+    std::ifstream in(fixturePath(name), std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fixtureText(const std::string& name)
+{
+    Bytes b = fixture(name);
+    return std::string(b.begin(), b.end());
+}
+
+Bytes bytesOf(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes hexBytes(const char* hex)
+{
+    Bytes b;
+    int pending = -1;
+    for (const char* p = hex; *p; ++p) {
+        if (!std::isxdigit(static_cast<unsigned char>(*p)))
+            continue;
+        int d =
+            std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : std::tolower(*p) - 'a' + 10;
+        if (pending < 0) {
+            pending = d;
+        } else {
+            b.push_back(static_cast<unsigned char>(pending * 16 + d));
+            pending = -1;
+        }
+    }
+    return b;
+}
+
+Block::Block(const Bytes& contents) : Block()
+{
+    if (!contents.empty()) {
+        EXPECT_EQ(Ft_MemWriteData(&b_, contents.data(), static_cast<int32_t>(contents.size())), 0);
+    }
+}
+
+Block::~Block()
+{
+    Ft_MemClear(&b_);
+}
+
+Bytes Block::bytes() const
+{
+    if (!b_.data || b_.length <= 0)
+        return {};
+    return Bytes(b_.data, b_.data + b_.length);
+}
+
+FilterPropTD stageOf(FILTER_TYPE type)
+{
+    FilterPropTD s;
+    std::memset(&s, 0, sizeof(s));
+    s.type = type;
+    return s;
+}
+
+Decoded inflate(const Bytes& data, const FilterPropTD& stage)
+{
+    Block in(data);
+    Block out;
+    int rc = Ft_InflateStream(in.get(), out.get(), &stage);
+    return {rc, out.bytes()};
+}
+
+Decoded deflate(const Bytes& data, const FilterPropTD& stage, int a85Mode)
+{
+    Block in(data);
+    Block out;
+    int rc = Ft_DeflateStream(in.get(), out.get(), &stage, a85Mode);
+    return {rc, out.bytes()};
+}
+
+} // namespace pdftest
