@@ -63,7 +63,7 @@ bool readRecord95(PPTBUS* b, const RecordHeader95& rh, std::vector<uint8_t>& bod
     if (!b->checkStm() || rh.recType == 0)
         return false;
     LogNumber(b, "Allocate memory %d bytes for record\r\n", static_cast<int>(rh.recLen));
-    if (b->tell() + rh.recLen > b->OLE_getStreamSize())
+    if (!b->reaches(b->tell() + rh.recLen))
         return false;
     body.resize(rh.recLen);
     return b->OLE_readStream(body.data(), rh.recLen) == rh.recLen;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -149,6 +150,16 @@ struct ObjNode {
     uint32_t persistIdRef;
 };
 
+// A cached page of the open stream.
+constexpr size_t kStreamPage = 16 * 1024;
+constexpr int kStreamPages = 6;
+struct StreamPage {
+    uint64_t start = UINT64_MAX;
+    size_t len = 0;
+    uint64_t used = 0;
+    std::unique_ptr<uint8_t[]> data;
+};
+
 // The converter record of the outside converter, opened once per call.
 struct Converter {
     CCONV_ENCODE State;
@@ -223,10 +234,10 @@ struct PPTBUS {
     OleCompNS::ZtOleCompStream* msStream = nullptr;
     int32_t decrypting = 0;
     std::string dualName; // the storage OLE_openStorageStream found, for the decrypting way
-    // A window over the open stream: record headers and small bodies are
-    // served from it instead of one outside read per field.
-    std::vector<uint8_t> window;
-    uint64_t winStart = 0, winLen = 0;
+    // Cached pages of the open stream.
+    StreamPage pages[kStreamPages];
+    StreamPage* lastPage = nullptr; // the page read last, tried first
+    uint64_t pageClock = 0;
     uint64_t streamPos = 0, streamSize = 0;
     bool streamOpen = false;
 
@@ -264,7 +275,7 @@ struct PPTBUS {
     Converter conv;
     std::vector<uint8_t> crlfBytes;
     bool crlfReady = false;
-    std::vector<uint8_t> pending; // one line of text being gathered
+    std::vector<uint8_t> gather; // 97 text not yet converted (UTF-16LE, CR LF line ends)
 
     // ---- compound-file access (ppt_ole.cpp) ----
     int OLE_open(const char* path, const char* password);
@@ -277,10 +288,25 @@ struct PPTBUS {
     // the stream. The new position, -1 for a target before the start.
     int64_t OLE_seekStream(int64_t offset, int origin);
     size_t OLE_readStream(void* buffer, size_t count);
+    // The size of the open stream: as stated, until a read finds that its
+    // sectors end earlier.
     uint64_t OLE_getStreamSize() const { return streamSize; }
+    // Whether the stream really holds bytes up to end (reads the page of
+    // the last one): lengths read from the document are checked with it
+    // before they size anything.
+    bool reaches(uint64_t end);
     bool checkStm() const { return streamOpen; }
-    // Seeks to an absolute offset; false beyond the end of the stream.
+    // Seeks to an absolute offset (clamped to the stream).
     bool seekTo(uint64_t offset);
+    // The next n bytes at the position when the page read last holds
+    // them all, else null (then read them with OLE_readStream).
+    const uint8_t* peek(size_t n) const
+    {
+        const StreamPage* p = lastPage;
+        return p && streamPos >= p->start && streamPos + n <= p->start + p->len
+                   ? p->data.get() + (streamPos - p->start)
+                   : nullptr;
+    }
     uint64_t tell() const { return streamPos; }
 };
 
@@ -378,6 +404,10 @@ enum TextType { kText8 = 1, kText16 = 2 };
 enum BlockType { kBlockSlide = 1, kBlockNotes = 2, kBlockHeaderFooter = 3 };
 int WriteString(PPTBUS* b, const uint8_t* text, size_t length, int type);
 int WriteStrToFile(PPTBUS* b, const char* run, size_t length);
+// Converts and writes the text the writers gathered: 0 or a write result.
+// Each walk step ends with it, and so does everything that writes around
+// the writers (children in the shared output, the entries' own writes).
+int FlushOutput(PPTBUS* b);
 int WriteCRLFToFile(PPTBUS* b);
 int WriteCRLFnToFile(PPTBUS* b);
 int WriteBeginTag(PPTBUS* b, const RecordHeader* rh, int block);

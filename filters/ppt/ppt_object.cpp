@@ -112,8 +112,7 @@ int GetOleText(PPTBUS* b, uint32_t persistId)
         return st;
     // The decompressed size comes first; the record must hold it and lie
     // inside the stream before anything is made for it.
-    if (rh.recType != rtExOleObjStg || rh.recLen < 4 ||
-        b->tell() + rh.recLen > b->OLE_getStreamSize())
+    if (rh.recType != rtExOleObjStg || rh.recLen < 4 || !b->reaches(b->tell() + rh.recLen))
         return kDamaged;
     uint8_t sizeField[4];
     if (b->OLE_readStream(sizeField, 4) != 4)
@@ -131,6 +130,9 @@ int GetOleText(PPTBUS* b, uint32_t persistId)
     if (!tmp.file)
         return QF_ERR_OPEN_OUTPUT;
 
+    // The text before the object goes out before the child's.
+    if ((st = FlushOutput(b)) != 0)
+        return st;
     if (b->options.shareOutput && !b->streamMode && !b->outFile) {
         // The child appends to an output that exists and has its mark.
         if (!OpenOutput(b))

@@ -5,8 +5,10 @@
 // file of the decryption layer (MsOleCompFile with the PowerPoint
 // decryptor) when one was. The walk opens, seeks, reads and closes one
 // stream at a time through the members below and never knows which way is
-// in use. Reads are served from a window over the stream, so that the
-// record walk's many small reads cost a copy, not an outside call each.
+// in use. Reads are served from a few cached pages of the stream: the walk
+// reads records of a few places at a time (the slide list lies apart from
+// the slides), so that its many small reads cost a copy each instead of an
+// outside read, and memory stays a few pages whatever the stream's size.
 #include "ppt_internal.h"
 
 #include "MsOleCompFile.h"
@@ -24,8 +26,6 @@ namespace vyrppt {
 
 namespace {
 
-constexpr uint64_t kWindow = 64 * 1024;
-
 // The directory entry of that exact name among the children of parent
 // (the root when null) and of that type, or null.
 const ZtOleDirInfo* childEntry(const MsOleCompFile* file, const ZtOleDirInfo* parent,
@@ -36,12 +36,20 @@ const ZtOleDirInfo* childEntry(const MsOleCompFile* file, const ZtOleDirInfo* pa
     return e && e->type == type ? e : nullptr;
 }
 
-// Reads n bytes at offset of the open stream, on whichever way is open.
+void streamOpened(PPTBUS* b)
+{
+    int stated = b->decrypting ? b->msStream->GetStreamSize() : b->oleStream->Size;
+    b->streamSize = stated > 0 ? static_cast<uint64_t>(stated) : 0;
+    b->streamPos = 0;
+    b->streamOpen = true;
+    for (StreamPage& p : b->pages)
+        p.len = 0, p.start = UINT64_MAX;
+    b->lastPage = nullptr;
+}
+
+// Reads up to n bytes at offset of the open stream on whichever way is open.
 size_t backendRead(PPTBUS* b, uint64_t offset, uint8_t* out, size_t n)
 {
-    if (offset >= b->streamSize || n == 0)
-        return 0;
-    n = static_cast<size_t>(std::min<uint64_t>(n, b->streamSize - offset));
     size_t done = 0;
     if (b->decrypting) {
         if (b->msStream->OLEseek(static_cast<int>(offset), 0) != static_cast<int>(offset))
@@ -65,13 +73,38 @@ size_t backendRead(PPTBUS* b, uint64_t offset, uint8_t* out, size_t n)
     return done;
 }
 
-void streamOpened(PPTBUS* b)
+// The cached page of the stream that holds offset (read on first use, the
+// least recently used page making room); null past what the stream really
+// holds. A page that comes short marks the real end of the stream, which
+// from then on is its size.
+const StreamPage* pageAt(PPTBUS* b, uint64_t offset)
 {
-    int size = b->decrypting ? b->msStream->GetStreamSize() : b->oleStream->Size;
-    b->streamSize = size > 0 ? static_cast<uint64_t>(size) : 0;
-    b->streamPos = 0;
-    b->winStart = b->winLen = 0;
-    b->streamOpen = true;
+    if (offset >= b->streamSize)
+        return nullptr;
+    StreamPage* last = b->lastPage;
+    if (last && offset >= last->start && offset < last->start + last->len)
+        return last;
+    const uint64_t start = offset - offset % kStreamPage;
+    StreamPage* victim = &b->pages[0];
+    for (StreamPage& p : b->pages) {
+        if (p.start == start && p.len > 0) {
+            p.used = ++b->pageClock;
+            b->lastPage = &p;
+            return offset < p.start + p.len ? &p : nullptr;
+        }
+        if (p.used < victim->used)
+            victim = &p;
+    }
+    if (!victim->data)
+        victim->data.reset(new uint8_t[kStreamPage]);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kStreamPage, b->streamSize - start));
+    victim->start = start;
+    victim->len = backendRead(b, start, victim->data.get(), want);
+    victim->used = ++b->pageClock;
+    b->lastPage = victim;
+    if (victim->len < want)
+        b->streamSize = start + victim->len; // the chain ends before the stated size
+    return offset < start + victim->len ? victim : nullptr;
 }
 
 // A "Current User" of at least 16 bytes whose header token is that of an
@@ -211,7 +244,7 @@ bool PPTBUS::OLE_closeStorage()
 bool PPTBUS::OLE_closeStream()
 {
     streamOpen = false;
-    streamSize = streamPos = winStart = winLen = 0;
+    streamSize = streamPos = 0;
     if (msStream) {
         msFile->OLEcloseStream(msStream);
         msStream = nullptr;
@@ -250,33 +283,24 @@ bool PPTBUS::seekTo(uint64_t offset)
 
 size_t PPTBUS::OLE_readStream(void* buffer, size_t count)
 {
-    if (!streamOpen)
-        return 0;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
-    while (done < count && streamPos < streamSize) {
-        if (streamPos >= winStart && streamPos < winStart + winLen) {
-            size_t n = static_cast<size_t>(
-                std::min<uint64_t>(count - done, winStart + winLen - streamPos));
-            std::memcpy(out + done, window.data() + (streamPos - winStart), n);
-            done += n;
-            streamPos += n;
-            continue;
-        }
-        if (count - done >= kWindow) {
-            size_t got = backendRead(this, streamPos, out + done, count - done);
-            done += got;
-            streamPos += got;
+    while (streamOpen && done < count) {
+        const StreamPage* p = pageAt(this, streamPos);
+        if (!p)
             break;
-        }
-        if (window.size() < kWindow)
-            window.resize(kWindow);
-        winStart = streamPos;
-        winLen = backendRead(this, streamPos, window.data(), kWindow);
-        if (winLen == 0)
-            break;
+        const size_t n =
+            static_cast<size_t>(std::min<uint64_t>(count - done, p->start + p->len - streamPos));
+        std::memcpy(out + done, p->data.get() + (streamPos - p->start), n);
+        done += n;
+        streamPos += n;
     }
     return done;
+}
+
+bool PPTBUS::reaches(uint64_t end)
+{
+    return end == 0 || (end <= streamSize && pageAt(this, end - 1) != nullptr);
 }
 
 bool HasStream(PPTBUS* b, tag_VYR_STORAGE* storage, const char* name)

@@ -6,9 +6,10 @@
 //
 // One converter record serves the whole call: PowerPoint 97-2003 text is
 // handed to it as UTF-16LE (8-bit text atoms hold ISO-8859-1, which widens
-// to the same code points), PowerPoint 95 text in the document's 8-bit set.
-// The line end and the byte-order mark are converted once and kept. The
-// mark goes in front of the first bytes a call writes, so that an output
+// to the same code points), gathered with its line ends into large pieces;
+// PowerPoint 95 text goes line by line in the document's 8-bit set. The
+// line end and the byte-order mark are converted once and kept. The mark
+// goes in front of the first bytes a call writes, so that an output
 // without text stays empty.
 #include "ppt_internal.h"
 
@@ -48,7 +49,7 @@ void sourceOf(const PPTBUS* b, const char** set, int* big)
         *big = 1;
     } else {
         *set = "UTF-16";
-        *big = 0; // pending runs are kept little-endian
+        *big = 0; // gathered text is kept little-endian
     }
 }
 
@@ -182,12 +183,21 @@ int writeConverted(PPTBUS* b, const uint8_t* bytes, size_t n)
     return myfwrite(b, bytes, n);
 }
 
-// Converts and writes one run of UTF-16LE units (97) or document bytes
-// (95): the output is opened by the first run that gives bytes.
-int writeRun(PPTBUS* b, const uint8_t* run, size_t n, bool strip)
+// Bytes of UTF-16 gathered before they are converted and written.
+constexpr size_t kGather = 8 * 1024;
+
+// Converts and writes the text gathered so far: the output is opened by the
+// first conversion that gives bytes. A surrogate pair split by the end of
+// a block waits for its second half.
+int flushGathered(PPTBUS* b, bool final)
 {
+    std::vector<uint8_t>& g = b->gather;
+    if (g.empty())
+        return 0;
+    const size_t keep = !final && (GetInt(&g[g.size() - 2]) & 0xFC00) == 0xD800 ? 2 : 0;
     size_t produced = 0;
-    convert(b, run, n, strip, &produced);
+    convert(b, g.data(), g.size() - keep, false, &produced);
+    g.erase(g.begin(), g.end() - static_cast<std::ptrdiff_t>(keep));
     if (produced == 0)
         return 0;
     if (!b->streamMode && !OpenOutput(b))
@@ -196,70 +206,90 @@ int writeRun(PPTBUS* b, const uint8_t* run, size_t n, bool strip)
     return writeConverted(b, b->conv.Out.data(), produced);
 }
 
-// Bytes of UTF-16 converted at once at most.
-constexpr size_t kRunChunk = 64 * 1024;
-
 void addUnit(std::vector<uint8_t>& run, uint16_t u)
 {
     run.push_back(static_cast<uint8_t>(u & 0xFF));
     run.push_back(static_cast<uint8_t>(u >> 8));
 }
 
-// Units of one line of a 97 text piece: line feed and no-break space
-// dropped, the geta mark as a space, control codes other than TAB and ESC
-// dropped as the converter's copy would drop them.
+// Text of the PowerPoint 97 walk is gathered, line ends included as CR LF,
+// and converted in large pieces: one conversion per piece, not per line.
+// A piece never ends between the two halves of a surrogate pair.
+int gatherUnit(PPTBUS* b, uint16_t u)
+{
+    addUnit(b->gather, u);
+    return b->gather.size() < kGather ? 0 : flushGathered(b, false);
+}
+
+// Units of a 97 text piece: line feed and no-break space dropped, the geta
+// mark as a space, control codes other than TAB and ESC dropped as the
+// converter's copy would drop them; carriage return and vertical tab end a
+// line. Units are laid into the gathered text block by block.
 template <class Next> int writePiece(PPTBUS* b, size_t count, Next&& next)
 {
-    std::vector<uint8_t>& run = b->pending;
-    run.clear();
-    int st = 0;
-    for (size_t i = 0; i < count && st == 0; ++i) {
-        uint16_t u = next(i);
-        switch (u) {
-        case 0x000A:
-        case 0x00A0:
-            break;
-        case 0x000B:
-        case 0x000D:
-            if (!run.empty())
-                st = writeRun(b, run.data(), run.size(), false);
-            run.clear();
-            if (st == 0)
-                st = WriteCRLFToFile(b);
-            break;
-        case 0x3013:
-            addUnit(run, 0x0020);
-            break;
-        default:
-            if (u >= 0x20 || u == 0x09 || u == 0x1B)
-                addUnit(run, u);
-            break;
+    constexpr size_t kBlock = 4096;
+    const bool nulLines = (b->option & (0x4000000 | 0x8000000)) != 0;
+    std::vector<uint8_t>& g = b->gather;
+    for (size_t from = 0; from < count;) {
+        const size_t to = std::min(count, from + kBlock);
+        size_t at = g.size();
+        g.resize(at + 4 * (to - from)); // a line end takes two units
+        uint8_t* o = g.data();
+        auto put = [&](uint16_t u) {
+            o[at++] = static_cast<uint8_t>(u & 0xFF);
+            o[at++] = static_cast<uint8_t>(u >> 8);
+        };
+        size_t i = from;
+        for (; i < to; ++i) {
+            const uint16_t u = next(i);
+            if (u >= 0x20 && u != 0x00A0 && u != 0x3013) {
+                put(u);
+            } else if (u == 0x3013) {
+                put(0x0020);
+            } else if (u == 0x09 || u == 0x1B) {
+                put(u);
+            } else if (u == 0x0B || u == 0x0D) {
+                if (nulLines)
+                    break; // written apart, with its zero byte
+                b->written = 1;
+                put(0x000D);
+                put(0x000A);
+            }
         }
-        if (st == 0 && run.size() >= kRunChunk) {
-            // A long line goes out in pieces, never between the two halves
-            // of a surrogate pair.
-            size_t keep = (GetInt(&run[run.size() - 2]) & 0xFC00) == 0xD800 ? 2 : 0;
-            st = writeRun(b, run.data(), run.size() - keep, false);
-            run.erase(run.begin(), run.end() - static_cast<std::ptrdiff_t>(keep));
+        g.resize(at);
+        int st = 0;
+        if (i < to) {
+            st = WriteCRLFToFile(b);
+            ++i;
+        } else if (g.size() >= kGather) {
+            st = flushGathered(b, false);
         }
+        if (st != 0)
+            return st;
+        from = i;
     }
-    if (st == 0 && !run.empty())
-        st = writeRun(b, run.data(), run.size(), false);
-    run.clear();
-    return st;
+    return 0;
 }
 
 int lineEnd(PPTBUS* b, uint32_t nulBits)
 {
     if (b->outOpenFailed)
         return kOutputFailed;
+    const bool nul = (b->option & nulBits) != 0;
+    if (b->docKind != kPpt95 && !nul) {
+        b->written = 1;
+        addUnit(b->gather, 0x000D);
+        return gatherUnit(b, 0x000A);
+    }
+    int st = flushGathered(b, true);
+    if (st != 0)
+        return st;
     if (!b->streamMode && !OpenOutput(b))
         return 0;
     b->written = 1;
-    int st = emitBOM(b);
-    if (st != 0)
+    if ((st = emitBOM(b)) != 0)
         return st;
-    if (b->option & nulBits) {
+    if (nul) {
         static const uint8_t zero = 0;
         if ((st = myfwrite(b, &zero, 1)) != 0)
             return st;
@@ -343,11 +373,15 @@ int WriteString(PPTBUS* b, const uint8_t* text, size_t length, int type)
 
 int WriteStrToFile(PPTBUS* b, const char* run, size_t length)
 {
-    std::vector<uint8_t> units;
-    units.reserve(2 * length);
-    for (size_t i = 0; i < length; ++i)
-        addUnit(units, static_cast<uint8_t>(run[i]));
-    return writeRun(b, units.data(), units.size(), false);
+    int st = 0;
+    for (size_t i = 0; i < length && st == 0; ++i)
+        st = gatherUnit(b, static_cast<uint8_t>(run[i]));
+    return st;
+}
+
+int FlushOutput(PPTBUS* b)
+{
+    return flushGathered(b, true);
 }
 
 int WriteCRLFToFile(PPTBUS* b)

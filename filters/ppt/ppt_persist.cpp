@@ -304,6 +304,7 @@ int getPPToutline(PPTBUS* b)
     // only loses its own text.
     for (const SlideEntry& m : b->masters)
         GetMasterStylePostion(b, m.persistIdRef);
+    FlushOutput(b); // a write failure meets the next writer again
     return 0;
 }
 

@@ -90,7 +90,7 @@ int readFields(PPTBUS* b, const RecordHeader& rh, uint8_t* out, size_t n)
 {
     std::memset(out, 0, n);
     const uint64_t body = b->tell();
-    if (body + rh.recLen > b->OLE_getStreamSize())
+    if (!b->reaches(body + rh.recLen))
         return kDamaged;
     size_t want = static_cast<size_t>(std::min<uint64_t>(n, rh.recLen));
     if (b->OLE_readStream(out, want) != want)
@@ -105,7 +105,13 @@ int ReadRH(PPTBUS* b, RecordHeader* rh)
     if (!SpendHeader(b))
         return kDamaged;
     uint8_t h[8] = {};
-    b->OLE_readStream(h, 8); // a short read leaves zero fields
+    const uint8_t* at = b->peek(8);
+    if (at) {
+        std::memcpy(h, at, 8);
+        b->seekTo(b->tell() + 8);
+    } else {
+        b->OLE_readStream(h, 8); // a short read leaves zero fields
+    }
     rh->recVerIns = PPTGetWord(h, b->swapBytes);
     rh->recVer = rh->recVerIns & 0x0F;
     rh->recInstance = rh->recVerIns >> 4;
@@ -132,7 +138,7 @@ int ReadRecord(PPTBUS* b, const RecordHeader& rh, std::vector<uint8_t>& body)
                    static_cast<int>(rh.recLen));
     // The length is checked against the stream before anything is
     // allocated for it.
-    if (b->tell() + rh.recLen > b->OLE_getStreamSize())
+    if (!b->reaches(b->tell() + rh.recLen))
         return kDamaged;
     try {
         body.resize(rh.recLen);

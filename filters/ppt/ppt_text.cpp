@@ -380,7 +380,8 @@ int getPPTtext(PPTBUS* b, int first, int last)
         st = ParseSlideList(b, static_cast<size_t>(i));
     for (int i = first - 1; st == 0 && i < last; ++i)
         st = ParseNotes(b, static_cast<size_t>(i));
-    return st;
+    const int flushed = FlushOutput(b);
+    return st != 0 ? st : flushed;
 }
 
 } // namespace vyrppt
