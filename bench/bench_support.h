@@ -20,9 +20,28 @@
 #include <string>
 #include <vector>
 
+#include "vyr_protocol.h"
+
 extern char** environ;
+extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
+                                      OleErrCallback);
 
 namespace qfbench {
+
+// The text of file into /dev/null through the filter's text entry, UTF-8
+// output, as the dispatcher would call it: 0 on success, else 1.
+inline int extractToNull(const char* file, uint16_t formatCode, int16_t langCode)
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    di.FormatCode = formatCode;
+    di.LangCode = langCode;
+    int st = GetTextWithErrCallback(file, "/dev/null", &ti, &di, nullptr);
+    return st == QF_OK ? 0 : 1;
+}
 
 struct Figures {
     double seconds = 1e30;    // best wall-clock time

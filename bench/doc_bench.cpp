@@ -13,33 +13,11 @@
 // is reported. antiword (a Debian package) is looked up in PATH; without it
 // only our figures are printed.
 #include "bench_support.h"
-#include "vyr_protocol.h"
-
-#include <cstdio>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-
-using namespace qfbench;
-
-namespace {
-
-int ours(const char* file)
-{
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-    VYR_DOCINFO di;
-    std::memset(&di, 0, sizeof di);
-    di.FormatCode = 5001;
-    di.LangCode = 2000;
-    int st = GetTextWithErrCallback(file, "/dev/null", &ti, &di, nullptr);
-    return st == QF_OK ? 0 : 1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    return compare("doc_bench", "libvyr_txdoc", argc, argv, ours, {"antiword", "-m", "UTF-8.txt"});
+    return qfbench::compare(
+        "doc_bench", "libvyr_txdoc", argc, argv,
+        [](const char* file) { return qfbench::extractToNull(file, 5001, 2000); },
+        {"antiword", "-m", "UTF-8.txt"});
 }

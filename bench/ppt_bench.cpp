@@ -10,33 +10,10 @@
 // in a child process of its own, so that its peak resident size is its
 // own; the best of RUNS (default 5) wall-clock times is reported.
 #include "bench_support.h"
-#include "vyr_protocol.h"
-
-#include <cstdio>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-
-using namespace qfbench;
-
-namespace {
-
-int ours(const char* file)
-{
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-    VYR_DOCINFO di;
-    std::memset(&di, 0, sizeof di);
-    di.FormatCode = 7001;
-    di.LangCode = -1;
-    int st = GetTextWithErrCallback(file, "/dev/null", &ti, &di, nullptr);
-    return st == QF_OK ? 0 : 1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    return compare("ppt_bench", "libvyr_txppt", argc, argv, ours, {"catppt", "-d", "utf-8"});
+    return qfbench::compare("ppt_bench", "libvyr_txppt", argc, argv,
+                            [](const char* file) { return qfbench::extractToNull(file, 7001, -1); },
+                            {"catppt", "-d", "utf-8"});
 }

@@ -9,13 +9,12 @@
 #include "ppt_entry.h"
 
 #include "MsOleCompFile.h"
-#include "ZtOleSummaryInformation.h"
+#include "OleFilterSupport.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
-using MsOleCompNS::MsOleCompError;
 using MsOleCompNS::MsOleCompFile;
 using OleCompNS::ZtOlePropertySet;
 
@@ -23,15 +22,7 @@ namespace vyrppt {
 
 int Guarded(const std::function<int()>& f) noexcept
 {
-    try {
-        return f();
-    } catch (const MsOleCompError& e) {
-        return e.isWrongPassword() ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
+    return OleCompNS::guardedFilterCall(f);
 }
 
 void SetUp(PPTBUS* b, TEXTINFO_V5* ti, VYR_DOCINFO* di, OleErrCallback cb)
@@ -128,6 +119,58 @@ int CheckFormat(PPTBUS* b, const char* storageName, int* dual)
     return kind == 0 ? QF_ERR_FORMAT : kind;
 }
 
+int RunStep(PPTBUS* b, const char* logFormat, const std::function<int()>& step)
+{
+    int code = Guarded(step);
+    LogNumber(b, logFormat, code);
+    return code;
+}
+
+int Run95(PPTBUS* b, const char* logFormat, int (*reader)(PPTBUS*))
+{
+    int r = RunStep(b, logFormat, [b, reader] { return reader(b); });
+    if (r != 1 && r != 0 && r != QF_ERR_IO) {
+        b->errorCode95 = r; // the status of what the reader threw
+        r = 0;
+    }
+    CleanMem95(b);
+    return r;
+}
+
+int Walk97(PPTBUS* b)
+{
+    int code = RunStep(b, "initDocument return %d.\r\n", [b] { return initDocument(b); });
+    if (code == 0)
+        code = RunStep(b, "getPPToutline return %d.\r\n", [b] { return getPPToutline(b); });
+    if (code == 0)
+        code = RunStep(b, "getPPTtext return %d.\r\n",
+                       [b] { return getPPTtext(b, 1, b->slideCount); });
+    return code;
+}
+
+int TextOpen(PPTBUS* b, const char* src, const char* password, const char* logFrom, int* dual)
+{
+    *dual = 0;
+    int st = Guarded([&] { return b->OLE_open(src, password); });
+    if (st != 0) {
+        b->OLE_close();
+        return st;
+    }
+    if (!b->decrypting && HasStream(b, b->oleRoot, "EncryptedSummary")) {
+        b->OLE_close();
+        return QF_ERR_PASSWORD;
+    }
+    OpenLog(b, logFrom);
+    LogLine(b, "vyr_txppt gettext().\r\n");
+    int kind = CheckFormat(b, "PP97_DUALSTORAGE", dual);
+    if (kind != kPpt97 && kind != kPpt95) {
+        CloseAll(b, *dual);
+        CloseLog(b);
+        return kind;
+    }
+    return 0;
+}
+
 namespace {
 
 bool kill0file(const std::string& path)
@@ -153,22 +196,15 @@ void removeOutput(PPTBUS* b)
     VYR_FileRemove(b->outPath.c_str());
 }
 
-int runStep(PPTBUS* b, const char* logFormat, const std::function<int()>& step)
-{
-    int code = Guarded(step);
-    LogNumber(b, logFormat, code);
-    return code;
-}
-
 // The PowerPoint 97 walk of a file entry, from the open document stream.
 int text97(PPTBUS* b, int dual)
 {
-    int code = runStep(b, "initDocument return %d.\r\n", [b] { return initDocument(b); });
+    int code = RunStep(b, "initDocument return %d.\r\n", [b] { return initDocument(b); });
     if (code != 0) {
         myFreeMem(b);
         return CloseAll(b, dual) ? TransErrorCode(code) : QF_ERR_IO;
     }
-    code = runStep(b, "getPPToutline return %d.\r\n", [b] { return getPPToutline(b); });
+    code = RunStep(b, "getPPToutline return %d.\r\n", [b] { return getPPToutline(b); });
     if (code != 0) {
         myFreeMem(b);
         if (b->outFile) {
@@ -178,7 +214,7 @@ int text97(PPTBUS* b, int dual)
         }
         return CloseAll(b, dual) ? TransErrorCode(code) : QF_ERR_IO;
     }
-    code = runStep(b, "getPPTtext return %d.\r\n", [b] { return getPPTtext(b, 1, b->slideCount); });
+    code = RunStep(b, "getPPTtext return %d.\r\n", [b] { return getPPTtext(b, 1, b->slideCount); });
     myFreeMem(b);
     if (code != 0) {
         int status = TransErrorCode(code);
@@ -249,12 +285,7 @@ int text95(PPTBUS* b, int dual)
         CloseAll(b, dual);
         return QF_ERR_OPEN_OUTPUT;
     }
-    int r = runStep(b, "Read DocStream95 return %d.\r\n", [b] { return ReadDocStream95(b); });
-    if (r != 1 && r != 0 && r != QF_ERR_IO) {
-        b->errorCode95 = r; // an exception's status
-        r = 0;
-    }
-    CleanMem95(b);
+    int r = Run95(b, "Read DocStream95 return %d.\r\n", ReadDocStream95);
     if (!closeOutput(b)) {
         removeOutput(b);
         CloseAll(b, dual);
@@ -276,24 +307,10 @@ int textToFile(const char* src, const char* dst, TEXTINFO_V5* ti, VYR_DOCINFO* d
     UseFen(b, parent, dst);
     b->outPath = dst;
 
-    int st = Guarded([&] { return b->OLE_open(src, password); });
-    if (st != 0) {
-        b->OLE_close();
-        return st;
-    }
-    if (!b->decrypting && HasStream(b, b->oleRoot, "EncryptedSummary")) {
-        b->OLE_close();
-        return QF_ERR_PASSWORD;
-    }
-    OpenLog(b, dst);
-    LogLine(b, "vyr_txppt gettext().\r\n");
     int dual = 0;
-    int kind = CheckFormat(b, "PP97_DUALSTORAGE", &dual);
-    if (kind != kPpt97 && kind != kPpt95) {
-        CloseAll(b, dual);
-        CloseLog(b);
-        return kind;
-    }
+    int st = TextOpen(b, src, password, dst, &dual);
+    if (st != 0)
+        return st;
     st = b->docKind == kPpt95 ? text95(b, dual) : text97(b, dual);
     CloseLog(b);
     return st;
@@ -327,12 +344,7 @@ int pageToFile(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, VYR
                 return QF_ERR_OPEN_OUTPUT;
             }
         }
-        int r = runStep(b, "ReadDocPage95 return %d.\r\n", [b] { return ReadDocPage95(b); });
-        if (r != 1 && r != 0 && r != QF_ERR_IO) {
-            b->errorCode95 = r;
-            r = 0;
-        }
-        CleanMem95(b);
+        int r = Run95(b, "ReadDocPage95 return %d.\r\n", ReadDocPage95);
         if (*page == 0)
             *page = b->slideCount95;
         if (!closeOutput(b)) {
@@ -367,7 +379,7 @@ int pageToFile(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, VYR
         return st;
     }
     int code =
-        runStep(b, "getPPTtext return %d.\r\n", [b, page] { return getPPTtext(b, *page, *page); });
+        RunStep(b, "getPPTtext return %d.\r\n", [b, page] { return getPPTtext(b, *page, *page); });
     myFreeMem(b);
     if (!CloseAll(b, dual)) {
         removeOutput(b);
@@ -437,12 +449,7 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     const bool ownFile = !os && !b->outFileBorrowed;
 
     if (b->docKind == kPpt95) {
-        int r = runStep(b, "ReadDocStream95 return %d.\r\n", [b] { return ReadDocStream95(b); });
-        if (r != 1 && r != 0 && r != QF_ERR_IO) {
-            b->errorCode95 = r;
-            r = 0;
-        }
-        CleanMem95(b);
+        int r = Run95(b, "ReadDocStream95 return %d.\r\n", ReadDocStream95);
         if (ownFile && !closeOutput(b)) {
             VYR_ASC_remove(ownName.c_str());
             return b->OLE_closeStream() ? QF_ERR_OPEN_OUTPUT : QF_ERR_IO;
@@ -465,12 +472,7 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
         return b->lastChildError;
     }
 
-    int code = runStep(b, "initDocument return %d.\r\n", [b] { return initDocument(b); });
-    if (code == 0)
-        code = runStep(b, "getPPToutline return %d.\r\n", [b] { return getPPToutline(b); });
-    if (code == 0)
-        code = runStep(b, "getPPTtext return %d.\r\n",
-                       [b] { return getPPTtext(b, 1, b->slideCount); });
+    int code = Walk97(b);
     if (code != 0) {
         myFreeMem(b);
         if (!b->OLE_closeStream())
@@ -512,19 +514,6 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     return b->limitReached ? QF_ERR_LIMIT : child;
 }
 
-// Copies a text as UTF-8 into a property slot, cut so that it ends, with
-// its NUL, inside the slot and never inside a character.
-template <size_t N> void setSlot(char (&slot)[N], const icu::UnicodeString& text)
-{
-    std::string utf8;
-    text.toUTF8String(utf8);
-    size_t n = std::min(utf8.size(), N - 1);
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(slot, utf8.data(), n);
-    slot[n] = '\0';
-}
-
 int passwordProperties(const char* src, VYR_PROPERTY* prop, const char* password)
 {
     std::unique_ptr<MsOleCompFile> file(new MsOleCompFile(MsOleCompNS::MS_FILE_POWERPOINT));
@@ -533,10 +522,7 @@ int passwordProperties(const char* src, VYR_PROPERTY* prop, const char* password
     file->setPassword(icu::UnicodeString::fromUTF8(password ? password : ""));
     ZtOlePropertySet set;
     set.init(file.get()); // an encrypted summary is decrypted here, or refused
-    setSlot(prop->title, set.getTitle());
-    setSlot(prop->subject, set.getSubject());
-    setSlot(prop->author, set.getAuthor());
-    setSlot(prop->keyword, set.getKeywords());
+    OleCompNS::fillSummarySlots(set, prop);
     return QF_OK;
 }
 
@@ -571,9 +557,9 @@ int PageOpen(PPTBUS* b, const char* src, const char* password)
 
 int PageOutline(PPTBUS* b, int dual)
 {
-    int code = runStep(b, "initDocument return %d.\r\n", [b] { return initDocument(b); });
+    int code = RunStep(b, "initDocument return %d.\r\n", [b] { return initDocument(b); });
     if (code == 0)
-        code = runStep(b, "getPPToutline return %d.\r\n", [b] { return getPPToutline(b); });
+        code = RunStep(b, "getPPToutline return %d.\r\n", [b] { return getPPToutline(b); });
     if (code == 0)
         return 0;
     myFreeMem(b);

@@ -33,6 +33,18 @@ int PageOpen(PPTBUS* b, const char* src, const char* password);
 // initDocument and getPPToutline; on failure the file is closed and the
 // status returned.
 int PageOutline(PPTBUS* b, int dual);
+// The text entries' opening: the compound file (with the password), the
+// encrypted-summary test, the log named from logFrom and the format check.
+// 0 with the document stream open, or the status with everything closed.
+int TextOpen(PPTBUS* b, const char* src, const char* password, const char* logFrom, int* dual);
+// One step of a walk, guarded and logged with its result.
+int RunStep(PPTBUS* b, const char* logFormat, const std::function<int()>& step);
+// A PowerPoint 95 reader (ReadDocStream95 or ReadDocPage95), logged, its
+// tables released: 1, 0 (errorCode95 set, or 0 for a damaged document) or
+// 3000.
+int Run95(PPTBUS* b, const char* logFormat, int (*reader)(PPTBUS*));
+// The whole PowerPoint 97 walk, each step logged: the first code, or 0.
+int Walk97(PPTBUS* b);
 
 } // namespace vyrppt
 

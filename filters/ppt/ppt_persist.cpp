@@ -103,6 +103,15 @@ void readObjChain(PPTBUS* b)
         b->objChain.clear();
 }
 
+// The header of a SlideListWithTextContainer.
+int readList(PPTBUS* b, uint32_t listPos, RecordHeader* list)
+{
+    int st = ReadRHAt(b, listPos, list);
+    if (st != 0)
+        return st;
+    return list->recType == rtSlideListWithText ? 0 : static_cast<int>(kDamaged);
+}
+
 // The number of SlidePersistAtoms among the direct children of a list.
 int setItemCount(PPTBUS* b, uint32_t listPos, uint32_t* count)
 {
@@ -110,11 +119,9 @@ int setItemCount(PPTBUS* b, uint32_t listPos, uint32_t* count)
     if (listPos == 0)
         return 0;
     RecordHeader list;
-    int st = ReadRHAt(b, listPos, &list);
+    int st = readList(b, listPos, &list);
     if (st != 0)
         return st;
-    if (list.recType != rtSlideListWithText)
-        return kDamaged;
     return WalkRecords(b, listPos + 8ull, list.recLen, [count](const RecordHeader& rh, uint64_t) {
         if (rh.recType == rtSlidePersistAtom)
             ++*count;
@@ -127,11 +134,9 @@ int readPersistAtoms(PPTBUS* b, uint32_t listPos, size_t rows, std::vector<Slide
                      std::vector<uint64_t>* marks)
 {
     RecordHeader list;
-    int st = ReadRHAt(b, listPos, &list);
+    int st = readList(b, listPos, &list);
     if (st != 0)
         return st;
-    if (list.recType != rtSlideListWithText)
-        return kDamaged;
     st = WalkRecords(b, listPos + 8ull, list.recLen, [&](const RecordHeader& rh, uint64_t at) {
         if (rh.recType != rtSlidePersistAtom)
             return 0;

@@ -21,11 +21,6 @@ void streamSetUp(PPTBUS* b, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO* di, 
 
 int status95(PPTBUS* b, int dual, int r, bool pageEntry)
 {
-    if (r != 1 && r != 0 && r != QF_ERR_IO) {
-        b->errorCode95 = r; // an exception's status
-        r = 0;
-    }
-    CleanMem95(b);
     if (!CloseAll(b, dual))
         return QF_ERR_IO;
     if (r == 1)
@@ -45,41 +40,17 @@ int textToStream(const char* src, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO
     std::unique_ptr<PPTBUS> owner(new PPTBUS);
     PPTBUS* b = owner.get();
     streamSetUp(b, os, ti, di, cb);
-    int st = Guarded([&] { return b->OLE_open(src, nullptr); });
-    if (st != 0) {
-        b->OLE_close();
-        return st;
-    }
-    if (HasStream(b, b->oleRoot, "EncryptedSummary")) {
-        b->OLE_close();
-        return QF_ERR_PASSWORD;
-    }
-    OpenLog(b, src);
-    LogLine(b, "vyr_txppt gettext().\r\n");
     int dual = 0;
-    int kind = CheckFormat(b, "PP97_DUALSTORAGE", &dual);
-    if (kind != kPpt97 && kind != kPpt95) {
-        CloseAll(b, dual);
-        CloseLog(b);
-        return kind;
-    }
+    int st = TextOpen(b, src, nullptr, src, &dual);
+    if (st != 0)
+        return st;
     if (b->docKind == kPpt95) {
-        int r = Guarded([b] { return ReadDocStream95(b); });
-        LogNumber(b, "Read DocStream95 return %d.\r\n", r);
+        int r = Run95(b, "Read DocStream95 return %d.\r\n", ReadDocStream95);
         st = status95(b, dual, r, false);
         CloseLog(b);
         return st;
     }
-    int code = Guarded([b] { return initDocument(b); });
-    LogNumber(b, "initDocument return %d.\r\n", code);
-    if (code == 0) {
-        code = Guarded([b] { return getPPToutline(b); });
-        LogNumber(b, "getPPToutline return %d.\r\n", code);
-    }
-    if (code == 0) {
-        code = Guarded([b] { return getPPTtext(b, 1, b->slideCount); });
-        LogNumber(b, "getPPTtext return %d.\r\n", code);
-    }
+    int code = Walk97(b);
     myFreeMem(b);
     if (!CloseAll(b, dual))
         st = QF_ERR_IO;
@@ -111,8 +82,7 @@ int pageToStream(const char* src, std::ostream* os, TEXTINFO_V5* ti, int* page, 
     }
     const int dual = b->storageOpened ? 1 : 0;
     if (b->docKind == kPpt95) {
-        int r = Guarded([b] { return ReadDocPage95(b); });
-        LogNumber(b, "ReadDocPage95 return %d.\r\n", r);
+        int r = Run95(b, "ReadDocPage95 return %d.\r\n", ReadDocPage95);
         if (*page == 0)
             *page = b->slideCount95;
         st = status95(b, dual, r, true);
@@ -128,8 +98,8 @@ int pageToStream(const char* src, std::ostream* os, TEXTINFO_V5* ti, int* page, 
     if (*page == 0) {
         *page = b->slideCount;
     } else {
-        code = Guarded([b, page] { return getPPTtext(b, *page, *page); });
-        LogNumber(b, "getPPTtext return %d.\r\n", code);
+        code = RunStep(b, "getPPTtext return %d.\r\n",
+                       [b, page] { return getPPTtext(b, *page, *page); });
     }
     myFreeMem(b);
     if (!CloseAll(b, dual))

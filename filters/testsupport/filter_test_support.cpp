@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,81 @@ bool fileExists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> filesWithExtension(const std::string& dir, const std::string& ext)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string childOutput(const std::string& dir)
+{
+    std::string child;
+    for (const std::string& n : filesWithExtension(dir, ""))
+        if (n.rfind("out.txt.emb", 0) == 0)
+            child = readFile(dir + "/" + n);
+    return child;
+}
+
+Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di, const char* password)
+{
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    int st = password
+                 ? GetText3WithErrCallback(src.c_str(), out.c_str(), &ti, &di, password, nullptr)
+                 : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, nullptr);
+    return Extracted{st, fileExists(out), readFile(out)};
+}
+
+Extracted extractPage(const std::string& src, int* page, TEXTINFO_V5 ti, VYR_DOCINFO di,
+                      const char* password)
+{
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    int st = password
+                 ? GetPageText1WithErrCallback(src.c_str(), out.c_str(), &ti, page, &di, password,
+                                               nullptr)
+                 : GetPageTextWithErrCallback(src.c_str(), out.c_str(), &ti, page, &di, nullptr);
+    return Extracted{st, fileExists(out), readFile(out)};
+}
+
+Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di)
+{
+    std::ostringstream os;
+    int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, nullptr);
+    return Extracted{st, true, os.str()};
+}
+
+const std::set<int>& filterStatuses()
+{
+    static const std::set<int> statuses = {QF_OK,
+                                           QF_ERR_MEMORY,
+                                           QF_ERR_OPEN_OUTPUT,
+                                           QF_ERR_WRITE,
+                                           QF_ERR_READ,
+                                           QF_ERR_IO,
+                                           QF_ERR_PASSWORD,
+                                           QF_ERR_FORMAT,
+                                           QF_ERR_NO_TEXT,
+                                           QF_ERR_EMBED_REFUSED,
+                                           QF_ERR_LIMIT,
+                                           QF_CHILD_UNKNOWN,
+                                           QF_CHILD_OPEN,
+                                           QF_CHILD_PASSWORD,
+                                           QF_CHILD_FAILED,
+                                           QF_CHILD_NO_TEXT,
+                                           QF_ACCESS_DENIED};
+    return statuses;
 }
 
 TEXTINFO_V5 textInfo(const char* set, uint32_t option, uint32_t option1)

@@ -16,13 +16,7 @@ VYR_DOCINFO docInfo(int16_t langCode, uint16_t formatCode)
 
 Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di, const char* password)
 {
-    TempDir dir;
-    std::string out = dir.file("out.txt");
-    int st = password
-                 ? GetText3WithErrCallback(src.c_str(), out.c_str(), &ti, &di, password, nullptr)
-                 : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, nullptr);
-    Extracted r{st, fileExists(out), readFile(out)};
-    return r;
+    return qftest::extract(src, ti, di, password);
 }
 
 Extracted extractFixture(const std::string& name, uint32_t option, uint32_t option1)

@@ -10,26 +10,8 @@
 #include <ostream>
 #include <string>
 
+// The Word filter's plain exports.
 extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, const char*,
-                            OleErrCallback);
-int GetText5WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetTextWithErrCallbackSub(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                              OleErrCallback, const char*);
-int GetText2WithErrCallback(tag_VYR_STORAGE*, FILE*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                                  OleErrCallback);
-int GetPageTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                               OleErrCallback);
-int GetPageText1WithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                const char*, OleErrCallback);
-int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
-int GetProperty1(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*, const char*);
 int vbfieldget(const char*, const char*, int, int, uint16_t*, int*);
 int control_28_29(const char*, const uint16_t*, int, uint16_t*, int*, int);
 void control_macrobutton(const char*, const uint16_t*, int, uint16_t*, int*, int);
@@ -43,6 +25,8 @@ uint16_t GetCHWord95(uint16_t);
 namespace doctest {
 
 using qftest::caseName;
+using qftest::childOutput;
+using qftest::Extracted;
 using qftest::fileExists;
 using qftest::readFile;
 using qftest::TempDir;
@@ -51,12 +35,6 @@ using qftest::utf8Output;
 
 std::string fixture(const std::string& name);
 VYR_DOCINFO docInfo(int16_t langCode = 2000, uint16_t formatCode = 5001);
-
-struct Extracted {
-    int status;
-    bool exists; // the output file is there after the call
-    std::string bytes;
-};
 
 // GetTextWithErrCallback (GetText3WithErrCallback with a password) into a
 // fresh output file.

@@ -3,6 +3,7 @@
 // filters/testsupport, which names the storage it was given. Also the
 // storage entries, through which a parent document hands a presentation
 // to this filter.
+#include "ScopedEnv.h"
 #include "ppt_test_support.h"
 
 #include "vyr_comm.h"
@@ -21,40 +22,11 @@ namespace {
 
 const char kChildText[] = "[xls: Workbook 1668 bytes]\r\n";
 
-// The output a child wrote beside the parent's out.txt in dir.
-std::string childOutput(const TempDir& dir)
-{
-    std::string child;
-    if (DIR* d = opendir(dir.path().c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind("out.txt.emb", 0) == 0)
-                child = readFile(dir.file(e->d_name));
-        closedir(d);
-    }
-    return child;
-}
-
 class PptEmbedded : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = getenv("QUILLFRAME_FILTER_DIR");
-        had_ = old != nullptr;
-        saved_ = old ? old : "";
-        setenv("QUILLFRAME_FILTER_DIR", QF_PPT_TEST_FILTERS, 1);
-    }
-    void TearDown() override
-    {
-        if (had_)
-            setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("QUILLFRAME_FILTER_DIR");
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
+    // the dispatcher loads the stand-in filters of filters/testsupport
+    ScopedEnv filters_{"QUILLFRAME_FILTER_DIR", QF_PPT_TEST_FILTERS};
 };
 
 TEST_F(PptEmbedded, CompressedObjectReachesTheDispatcherInTheSharedOutput)
@@ -100,7 +72,7 @@ TEST_F(PptEmbedded, WithoutContinuationTheChildWritesItsOwnFile)
     ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("embedded.ppt").c_str(), out.c_str(), &ti, &di,
                                             nullptr));
     EXPECT_EQ(utf8Output("Before the sheet\nAfter the sheet\n"), readFile(out));
-    EXPECT_EQ(kChildText, childOutput(dir));
+    EXPECT_EQ(kChildText, childOutput(dir.path()));
 }
 
 TEST_F(PptEmbedded, UncompressedObjectFailsTheDocument)
@@ -203,7 +175,7 @@ TEST_F(PptStorage, OwnOutputNamedFromTheParent)
     FEN fen = parentFen(dir.file("out.txt"), 1);
     ASSERT_EQ(QF_OK, run("walk.ppt", 0, nullptr, nullptr, &fen));
     // an output of its own starts with the mark of its set
-    EXPECT_EQ(0u, childOutput(dir).find(utf8Output("Master words\n")));
+    EXPECT_EQ(0u, childOutput(dir.path()).find(utf8Output("Master words\n")));
 }
 
 int g_reports = 0;
