@@ -13,6 +13,11 @@
 #include <cstring>
 #include <string>
 
+extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
+                                      OleErrCallback);
+extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
+                                       const char*, OleErrCallback);
+
 namespace qffuzz {
 
 inline const std::string& folder()
@@ -38,6 +43,19 @@ inline bool writeInput(const uint8_t* data, size_t size, const char* ext, std::s
         std::fwrite(data, 1, size, f);
     std::fclose(f);
     return true;
+}
+
+// Converts the input file into the output and removes the output: with the
+// password when the input's length has bit 16 set, so that the decrypting
+// back end reads it too.
+inline void convert(const std::string& in, const std::string& out, TEXTINFO_V5* ti, VYR_DOCINFO* di,
+                    size_t size, const char* password)
+{
+    if (size & 16)
+        GetText3WithErrCallback(in.c_str(), out.c_str(), ti, di, password, nullptr);
+    else
+        GetTextWithErrCallback(in.c_str(), out.c_str(), ti, di, nullptr);
+    std::remove(out.c_str());
 }
 
 // options: four pairs of Option and Option1, taken by the input's length.

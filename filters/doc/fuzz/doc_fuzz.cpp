@@ -12,15 +12,8 @@
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,10 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 5001;
     di.LangCode = (size & 8) ? 1000 : 2000;
-    if (size & 16)
-        GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, "fixture", nullptr);
-    else
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-    unlink(out.c_str());
+    qffuzz::convert(in, out, &ti, &di, size, "fixture");
     return 0;
 }

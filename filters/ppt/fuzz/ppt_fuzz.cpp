@@ -13,15 +13,8 @@
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,11 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 7001;
     di.LangCode = (size & 8) ? 1000 : -1;
-    if (size & 16)
-        GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, "P\xC3\xA4sswort \xE2\x98\x83",
-                                nullptr);
-    else
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-    unlink(out.c_str());
+    qffuzz::convert(in, out, &ti, &di, size, "P\xC3\xA4sswort \xE2\x98\x83");
     return 0;
 }

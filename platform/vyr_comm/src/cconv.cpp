@@ -816,27 +816,47 @@ void mapIcuBytes(Converter& c, size_t chars, size_t len)
 
 /* ---- one step ------------------------------------------------------------ */
 
+/* Where a step starts: the source and its position, the room it may fill,
+ * and the state carried from the step before (the state word, whether a
+ * CR came last, whether the byte-order mark is still to be written). */
+struct StepStart {
+    const uint8_t* src;
+    int32_t len;
+    int32_t pos;
+    int64_t room;
+    uint8_t* dst;
+    uint32_t word;
+    bool cr;
+    bool bomPending;
+};
+
+StepStart startStep(CCONV_ENCODE* st, const Converter& c)
+{
+    StepStart s;
+    s.src = static_cast<const uint8_t*>(st->Src);
+    s.len = st->SrcLen;
+    s.pos = st->SrcPos;
+    s.room = std::max<int32_t>(st->Room, 0);
+    s.room = std::min<int64_t>(s.room, static_cast<int64_t>(INT32_MAX) - st->Produced);
+    s.dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    s.word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
+    if (!(s.word & kWordValid))
+        s.word = 0;
+    const int32_t carry = st->Carry[0];
+    s.cr = carry == 1 ? true : carry == 2 ? false : (s.word & kWordCr) != 0;
+    if (!c.lineConv)
+        s.cr = false;
+    s.bomPending = loadWord(st, kStartOfOutputOffset) != 0;
+    return s;
+}
+
 int convertStep(CCONV_ENCODE* st, Converter& c)
 {
-    const uint8_t* src = static_cast<const uint8_t*>(st->Src);
-    const int32_t len = st->SrcLen;
-    int32_t pos = st->SrcPos;
-    int64_t room = std::max<int32_t>(st->Room, 0);
-    room = std::min<int64_t>(room, static_cast<int64_t>(INT32_MAX) - st->Produced);
-    uint8_t* dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    auto [src, len, pos, room, dst, word, cr, bomPending] = startStep(st, c);
     int64_t written = 0;
-
-    uint32_t word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
-    if (!(word & kWordValid))
-        word = 0;
-    int32_t carry = st->Carry[0];
-    bool cr = carry == 1 ? true : carry == 2 ? false : (word & kWordCr) != 0;
-    if (!c.lineConv)
-        cr = false;
     uint32_t iso = word & kWordIsoMask;
     if (c.srcKind != SrcKind::Iso2022 || !validIsoState(iso))
         iso = 0;
-    bool bomPending = loadWord(st, kStartOfOutputOffset) != 0;
 
     bool stopped = false;
     bool failed = false;
@@ -990,22 +1010,15 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
  * single byte at the very end is left for the next buffer. */
 int convertUtf16ToUnicode(CCONV_ENCODE* st, Converter& c)
 {
-    const uint8_t* src = static_cast<const uint8_t*>(st->Src);
-    const int32_t len = st->SrcLen;
-    int32_t pos = st->SrcPos;
-    int64_t room = std::max<int32_t>(st->Room, 0);
-    room = std::min<int64_t>(room, static_cast<int64_t>(INT32_MAX) - st->Produced);
-    uint8_t* dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    StepStart s = startStep(st, c);
+    const uint8_t* src = s.src;
+    const int32_t len = s.len;
+    int32_t pos = s.pos;
+    const int64_t room = s.room;
+    uint8_t* dst = s.dst;
+    bool cr = s.cr;
+    bool bomPending = s.bomPending;
     int64_t written = 0;
-
-    uint32_t word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
-    if (!(word & kWordValid))
-        word = 0;
-    int32_t carry = st->Carry[0];
-    bool cr = carry == 1 ? true : carry == 2 ? false : (word & kWordCr) != 0;
-    if (!c.lineConv)
-        cr = false;
-    bool bomPending = loadWord(st, kStartOfOutputOffset) != 0;
     const bool big = c.srcUtf16 == 2;
     auto unitAt = [src, big](int32_t p) -> UChar32 {
         return big ? (src[p] << 8) | src[p + 1] : src[p] | (src[p + 1] << 8);
