@@ -100,6 +100,24 @@ TEST_F(PptEmbedded, ObjectsLeftAloneWithoutTheOption)
     EXPECT_EQ(QF_OK, extractFixture("deck.ppt", QF_OPT_REFUSE_EMBED).status);
 }
 
+TEST_F(PptEmbedded, PowerPoint95ObjectsAreStoragesOfTheFile)
+{
+    // Slide 1 names the storage "Obj1"; slide 2 a storage the file lacks,
+    // which ends that slide (its last text is not read), not the document.
+    Extracted r = extractFixture("ppt95_object.ppt", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(utf8Output("Before 95 object\n") + kChildText +
+                  "After 95 object\r\nSecond 95 slide\r\nThird 95 slide\r\n",
+              r.bytes);
+    // without 0x1000 objects are passed over; with 0x2000 refused
+    EXPECT_EQ(utf8Output("Before 95 object\nAfter 95 object\nSecond 95 slide\nNever read\n"
+                         "Third 95 slide\n"),
+              extractFixture("ppt95_object.ppt").bytes);
+    Extracted refused = extractFixture("ppt95_object.ppt", QF_OPT_REFUSE_EMBED);
+    EXPECT_EQ(QF_ERR_EMBED_REFUSED, refused.status);
+    EXPECT_FALSE(refused.exists);
+}
+
 TEST_F(PptEmbedded, NoTemporaryFileIsLeftBehind)
 {
     // objects unpacked on every path: a failing and a succeeding object
