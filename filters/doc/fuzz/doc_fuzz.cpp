@@ -9,64 +9,28 @@
 //   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target doc_fuzz;
 //   ./doc_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
 //   from the fixtures into fuzz/corpus of the build folder)
+#include "fuzz_support.h"
 #include "vyr_protocol.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
-
-namespace {
-
-const std::string& folder()
-{
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/vyr_doc_fuzz.XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string in = folder() + "/in.doc", out = folder() + "/out.txt";
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f)
+    std::string in, out;
+    if (!qffuzz::writeInput(data, size, ".doc", &in, &out))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
     static const uint32_t options[4][2] = {
         {0, 0},
         {0x40000, 0x2000},
         {QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, 0},
         {0x80000 | QF_OPT_LIMIT | QF_OPT_WALK_LIMIT, 0x2000},
     };
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", (size & 4) ? "UTF-16" : "UTF-8");
-    ti.Option = options[size % 4][0];
-    ti.Option1 = options[size % 4][1];
-    ti.Size = 4096;
+    TEXTINFO_V5 ti = qffuzz::textInfoFor(size, options);
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 5001;
     di.LangCode = (size & 8) ? 1000 : 2000;
-    if (size & 16)
-        GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, "fixture", nullptr);
-    else
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-    unlink(out.c_str());
+    qffuzz::convert(in, out, &ti, &di, size, "fixture");
     return 0;
 }

@@ -225,6 +225,7 @@ struct Converter {
     SrcKind srcKind = SrcKind::Icu;
     IsoFamily isoFamily = IsoFamily::Japanese;
     bool srcAsciiFix = false;
+    int srcUtf16 = 0; /* 1 UTF-16LE, 2 UTF-16BE: decoded without ICU (fast path) */
     std::string srcKey;
     // work buffers, reused from step to step
     std::vector<UChar> u;       /* decoded text */
@@ -252,6 +253,7 @@ void closeSource(Converter& c)
         ucnv_close(c.src);
     c.src = nullptr;
     c.srcKey.clear();
+    c.srcUtf16 = 0;
 }
 
 /* The sets whose table moves a few C0 controls (0x1A, 0x1C, 0x7F, the IBM
@@ -450,6 +452,7 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
     c.src = cnv;
     c.srcKey = key;
     c.srcAsciiFix = false;
+    c.srcUtf16 = type == UCNV_UTF16_LittleEndian ? 1 : type == UCNV_UTF16_BigEndian ? 2 : 0;
     if (isStatelessType(type)) {
         c.srcKind = SrcKind::Icu;
         c.srcAsciiFix = sourceAsciiRotated(cnv);
@@ -637,7 +640,7 @@ size_t buildChars(Converter& c, const uint8_t* src, size_t n, int32_t pos, int32
 
 /* ---- encoding ------------------------------------------------------------ */
 
-size_t putUnicode(OutKind kind, UChar32 cp, char* p)
+inline size_t putUnicode(OutKind kind, UChar32 cp, char* p)
 {
     uint8_t* o = reinterpret_cast<uint8_t*>(p);
     switch (kind) {
@@ -813,27 +816,47 @@ void mapIcuBytes(Converter& c, size_t chars, size_t len)
 
 /* ---- one step ------------------------------------------------------------ */
 
+/* Where a step starts: the source and its position, the room it may fill,
+ * and the state carried from the step before (the state word, whether a
+ * CR came last, whether the byte-order mark is still to be written). */
+struct StepStart {
+    const uint8_t* src;
+    int32_t len;
+    int32_t pos;
+    int64_t room;
+    uint8_t* dst;
+    uint32_t word;
+    bool cr;
+    bool bomPending;
+};
+
+StepStart startStep(CCONV_ENCODE* st, const Converter& c)
+{
+    StepStart s;
+    s.src = static_cast<const uint8_t*>(st->Src);
+    s.len = st->SrcLen;
+    s.pos = st->SrcPos;
+    s.room = std::max<int32_t>(st->Room, 0);
+    s.room = std::min<int64_t>(s.room, static_cast<int64_t>(INT32_MAX) - st->Produced);
+    s.dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    s.word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
+    if (!(s.word & kWordValid))
+        s.word = 0;
+    const int32_t carry = st->Carry[0];
+    s.cr = carry == 1 ? true : carry == 2 ? false : (s.word & kWordCr) != 0;
+    if (!c.lineConv)
+        s.cr = false;
+    s.bomPending = loadWord(st, kStartOfOutputOffset) != 0;
+    return s;
+}
+
 int convertStep(CCONV_ENCODE* st, Converter& c)
 {
-    const uint8_t* src = static_cast<const uint8_t*>(st->Src);
-    const int32_t len = st->SrcLen;
-    int32_t pos = st->SrcPos;
-    int64_t room = std::max<int32_t>(st->Room, 0);
-    room = std::min<int64_t>(room, static_cast<int64_t>(INT32_MAX) - st->Produced);
-    uint8_t* dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    auto [src, len, pos, room, dst, word, cr, bomPending] = startStep(st, c);
     int64_t written = 0;
-
-    uint32_t word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
-    if (!(word & kWordValid))
-        word = 0;
-    int32_t carry = st->Carry[0];
-    bool cr = carry == 1 ? true : carry == 2 ? false : (word & kWordCr) != 0;
-    if (!c.lineConv)
-        cr = false;
     uint32_t iso = word & kWordIsoMask;
     if (c.srcKind != SrcKind::Iso2022 || !validIsoState(iso))
         iso = 0;
-    bool bomPending = loadWord(st, kStartOfOutputOffset) != 0;
 
     bool stopped = false;
     bool failed = false;
@@ -980,6 +1003,123 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
     return pos >= len ? kConvertDone : kConvertStopped;
 }
 
+/* UTF-16 into a Unicode set, the filters' common case, without the per-
+ * character tables of the general step: the same bytes, line ends, mark,
+ * stop at the room and carried state. Decoding follows ICU's UTF-16
+ * converters: an unpaired surrogate becomes U+FFFD, a lead surrogate or a
+ * single byte at the very end is left for the next buffer. */
+int convertUtf16ToUnicode(CCONV_ENCODE* st, Converter& c)
+{
+    StepStart s = startStep(st, c);
+    const uint8_t* src = s.src;
+    const int32_t len = s.len;
+    int32_t pos = s.pos;
+    const int64_t room = s.room;
+    uint8_t* dst = s.dst;
+    bool cr = s.cr;
+    bool bomPending = s.bomPending;
+    int64_t written = 0;
+    const bool big = c.srcUtf16 == 2;
+    auto unitAt = [src, big](int32_t p) -> UChar32 {
+        return big ? (src[p] << 8) | src[p + 1] : src[p] | (src[p + 1] << 8);
+    };
+
+    char enc[16];
+    while (pos < len) {
+        // The common characters (no surrogate, no control, ample room)
+        // go in a loop of their own.
+        if (!bomPending) {
+            const int64_t fit = (room - written) / 4; /* characters that surely fit */
+            const int64_t whole = len - (len - pos) % 2;
+            const int32_t end = static_cast<int32_t>(std::min<int64_t>(whole, pos + 2 * fit));
+            int32_t p = pos;
+            if (c.outKind == OutKind::Utf8) {
+                uint8_t* o = dst + written;
+                for (; p < end; p += 2) {
+                    UChar32 u = unitAt(p);
+                    if (u < 0x80) {
+                        if (u < 0x20)
+                            break;
+                        *o++ = static_cast<uint8_t>(u);
+                    } else if (u < 0x800) {
+                        *o++ = static_cast<uint8_t>(0xC0 | (u >> 6));
+                        *o++ = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                    } else {
+                        if (U16_IS_SURROGATE(u))
+                            break;
+                        *o++ = static_cast<uint8_t>(0xE0 | (u >> 12));
+                        *o++ = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+                        *o++ = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                    }
+                }
+                written = o - dst;
+            } else {
+                for (; p < end; p += 2) {
+                    UChar32 u = unitAt(p);
+                    if (u < 0x20 || U16_IS_SURROGATE(u))
+                        break;
+                    written += static_cast<int64_t>(
+                        putUnicode(c.outKind, u, reinterpret_cast<char*>(dst + written)));
+                }
+            }
+            if (p > pos) {
+                cr = false;
+                pos = p;
+                continue;
+            }
+        }
+        if (len - pos < 2)
+            break; // a single byte: the rest of its unit comes later
+        UChar32 cp = unitAt(pos);
+        int32_t used = 2;
+        if (U16_IS_LEAD(cp)) {
+            if (len - pos < 4)
+                break; // the trail may come later
+            UChar32 trail = unitAt(pos + 2);
+            if (U16_IS_TRAIL(trail)) {
+                cp = U16_GET_SUPPLEMENTARY(cp, trail);
+                used = 4;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (U16_IS_TRAIL(cp)) {
+            cp = 0xFFFD;
+        }
+        size_t n = 0;
+        bool crAfter = false;
+        if (c.lineConv && (cp == 0x0D || cp == 0x0A)) {
+            if (!(cp == 0x0A && cr))
+                for (int32_t k = 0; k < c.lineEndLen; ++k)
+                    n += putUnicode(c.outKind, c.lineEnd[k], enc + n);
+            crAfter = cp == 0x0D;
+        } else {
+            n = putUnicode(c.outKind, cp, enc);
+        }
+        const int64_t need = static_cast<int64_t>(n) + ((bomPending && n > 0) ? c.bomLen : 0);
+        if (need > room - written)
+            break;
+        if (n > 0) {
+            if (bomPending) {
+                std::memcpy(dst + written, c.bom, static_cast<size_t>(c.bomLen));
+                written += c.bomLen;
+                bomPending = false;
+            }
+            std::memcpy(dst + written, enc, n);
+            written += static_cast<int64_t>(n);
+        }
+        cr = crAfter;
+        pos += used;
+    }
+
+    st->SrcPos = pos;
+    st->Produced += static_cast<int32_t>(written);
+    st->Carry[0] = cr ? 1 : 2;
+    storeWord(st, kStateWordOffset, static_cast<int32_t>(kWordValid | (cr ? kWordCr : 0u)));
+    storeWord(st, kStartOfOutputOffset, bomPending ? 1 : 0);
+    st->Result = 0;
+    return pos >= len ? kConvertDone : kConvertStopped;
+}
+
 /* The heap state when it belongs to this very record. */
 Converter* ownedImpl(CCONV_ENCODE* st, const RecordState& rs)
 {
@@ -1091,6 +1231,8 @@ int cconvConvert(CCONV_ENCODE* st)
         return kConvertDone;
     }
     try {
+        if (c->srcUtf16 && c->outKind != OutKind::Icu && c->outKind != OutKind::IcuStateful)
+            return convertUtf16ToUnicode(st, *c);
         return convertStep(st, *c);
     } catch (...) {
         st->Result = 1;
