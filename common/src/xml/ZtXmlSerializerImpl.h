@@ -88,6 +88,12 @@ public:
     void flush() override;
     void setGenerator(const UnicodeString& text) override;
 
+    // Flushes what is pending and lets go of the output (closing a file the
+    // writer opened); errors of a failed stream are dropped. The
+    // document's save operations call it when an error leaves a save, so
+    // that the writer keeps no pointer to a stream that may die.
+    void closeStream();
+
     State getState() const { return static_cast<State>(m_state); }
     EncodingClass getEncodingClass() const { return m_encodingClass; }
 
@@ -108,7 +114,6 @@ private:
     ZtXmlSerializer& attributeSub(ZtName namespaceUri, ZtName prefix, ZtName localName,
                                   const UnicodeString& value, bool generatePrefix);
     bool closeStartTag(bool empty);
-    void closeStream();
     void reset();
     // A prefix bound in no open scope, for a namespace without one.
     ZtName makePrefix() const;
