@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "ZtCommonError.h"
+#include "ZtDomInternal.h"
 #include "ZtString.h"
 #include "ZtXmlUtil.h"
 
@@ -72,16 +73,6 @@ void putUtf8(ByteRun& run, uint32_t c)
         run.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         run.put(static_cast<char>(0x80 | (c & 0x3F)));
     }
-}
-
-UnicodeString qualifiedName(ZtName prefix, ZtName localName)
-{
-    if (prefix.isEmpty())
-        return localName.toString();
-    UnicodeString text(prefix.toString());
-    text.append(static_cast<UChar>(u':'));
-    text.append(localName.toString());
-    return text;
 }
 
 } // namespace
@@ -555,11 +546,11 @@ ZtXmlSerializer& ZtXmlSerializerImpl::endTag(ZtName namespaceUri, ZtName localNa
     if (getDepth() < 1)
         throwCommonError(ZtCOMMON_ERR_UNEXPECTED_END_TAG, ZtSRC_ZtXmlSerializerImpl_endTagt);
     const ZtNamespaceManager::NSScope& scope = m_namespaces->getCurrentScope();
-    UnicodeString current = qualifiedName(scope.prefix, scope.localName);
+    UnicodeString current = qualifiedNameText(scope.prefix, scope.localName);
     if (localName != scope.localName || namespaceUri != scope.namespaceUri) {
         UnicodeString given =
             namespaceUri == scope.namespaceUri
-                ? qualifiedName(scope.prefix, localName)
+                ? qualifiedNameText(scope.prefix, localName)
                 : ZtXmlUtil::makeNSQNameStr(namespaceUri.toString(), localName.toString());
         throwCommonError(ZtCOMMON_ERR_END_TAG_MISMATCH, ZtSRC_ZtXmlSerializerImpl_endTagt, given,
                          current);
