@@ -271,9 +271,14 @@ TEST(ZtXmlParserDoctype, ExternalDtdErrors)
     folder.write("broken.dtd", "<?xml version='1.0' encoding='UTF-8'?><!ENTITY e 'mended'>");
     EXPECT_EQ("S(r) T(mended) E(r) END", parse(uses).events);
 
-    // A fatal error inside the DTD ends its reading the same way.
+    // A fatal error inside the DTD ends its reading the same way; so do
+    // parameter entities that expand themselves, or name their own DTD.
     std::string bad = folder.write("bad.dtd", "<!ENTITY x 'unterminated");
     EXPECT_EQ(154, thrownCode("<!DOCTYPE r SYSTEM '" + bad + "'><r/>"));
+    std::string loop = folder.write("loop.dtd", "<!ENTITY % a '%b;'><!ENTITY % b '%a;'>%a;");
+    EXPECT_EQ(184, thrownCode("<!DOCTYPE r SYSTEM '" + loop + "'><r/>"));
+    std::string self = folder.write("self.dtd", "<!ENTITY % s SYSTEM 'self.dtd'>%s;");
+    EXPECT_EQ(184, thrownCode("<!DOCTYPE r SYSTEM '" + self + "'><r/>"));
 }
 
 TEST(ZtXmlParserDoctype, SharedCacheAcrossThreads)
