@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "XmlParserTest.h"
 #include "ZtColor.h"
 #include "ZtDocumentFragment.h"
 #include "ZtNamedNodeMap.h"
@@ -31,6 +32,79 @@ public:
 private:
     UnicodeString m_text;
     bool m_tag;
+};
+
+// A tree made of what the parser reports: elements with their attributes
+// (namespace declarations among them, as the parser lists them), texts and
+// processing instructions, appended under the document.
+void buildFromParser(ZtXmlParser& parser, ZtDocument* doc)
+{
+    std::vector<ZtNode*> open{doc};
+    for (;;) {
+        switch (parser.next()) {
+        case ZtXmlParser::START_TAG: {
+            ZtPtr<ZtElement> e =
+                doc->createElementNS(parser.getNamespace(), parser.getPrefix(), parser.getName());
+            for (int i = 0; i < parser.getAttributeCount(); ++i)
+                e->setAttributeNS(parser.getAttributeNamespace(i), parser.getAttributePrefix(i),
+                                  parser.getAttributeName(i), ZtValue(parser.getAttributeValue(i)));
+            open.back()->appendChild(e.get());
+            open.push_back(e.get());
+            break;
+        }
+        case ZtXmlParser::END_TAG:
+            open.pop_back();
+            break;
+        case ZtXmlParser::TEXT: {
+            ZtPtr<ZtTextNode> t = doc->createTextNode(parser.getText());
+            open.back()->appendChild(t.get());
+            break;
+        }
+        case ZtXmlParser::PROCESSING_INSTRUCTION: {
+            ZtPtr<ZtProcessingInstruction> pi =
+                doc->createProcessingInstruction(parser.getTarget(), parser.getText());
+            open.back()->appendChild(pi.get());
+            break;
+        }
+        case ZtXmlParser::END_DOCUMENT:
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+ZtPtr<TestDocument> parseToTree(const std::string& bytes, ZtName type = ZtName())
+{
+    xmltest::Doc d(bytes);
+    d.parser->setFeature(ZtXmlParser::FEATURE_REPORT_PROCESSING_INSTRUCTIONS, true);
+    d.parser->setFeature(ZtXmlParser::FEATURE_NO_EXTERNAL_ENTITIES, true);
+    if (!type.isEmpty())
+        d.parser->setParserType(type, type);
+    d.open();
+    ZtPtr<TestDocument> doc(new TestDocument());
+    buildFromParser(*d.parser, doc.get());
+    return doc;
+}
+
+// A stream that takes limit bytes and then fails, as a full disk does.
+class FailingBuf : public std::streambuf
+{
+public:
+    explicit FailingBuf(size_t limit) : m_limit(limit) {}
+    std::string bytes;
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof() || bytes.size() >= m_limit)
+            return traits_type::eof();
+        bytes.push_back(static_cast<char>(c));
+        return c;
+    }
+
+private:
+    size_t m_limit;
 };
 
 // R holding a text and an empty element E.
@@ -165,6 +239,19 @@ TEST(ZtDocumentSave, Incremental)
     doc->closeDocumentElement();
     EXPECT_EQ("<?xml version=\"1.0\"?><root a=\"1\"><c1/><c2>x</c2></root>", out.str());
 
+    // The same into a file, which is complete once the element is closed.
+    char dir[] = "/tmp/zt-save-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    std::string path = std::string(dir) + "/incremental.xml";
+    doc->saveDocumentElement(u(path.c_str()));
+    doc->saveChildElement(second.get());
+    doc->closeDocumentElement();
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("<?xml version=\"1.0\"?><root a=\"1\"><c2>x</c2></root>", content);
+    unlink(path.c_str());
+    rmdir(dir);
+
     // Without a document element there is nothing to write around.
     ZtPtr<TestDocument> empty(new TestDocument());
     std::ostringstream none;
@@ -196,12 +283,83 @@ TEST(ZtDocumentSave, Errors)
     std::ostringstream again;
     doc->save(again, nullptr, UnicodeString(), UnicodeString());
     EXPECT_EQ("<?xml version=\"1.0\"?><R a=\"1\">t&lt;<E/></R>", again.str());
+
+    // A file that cannot be made, and a stream that fails half-way: the
+    // error comes out, the part written stays, and the next save works.
+    const std::string missing = "/nonexistent-dir/zt-save/doc.xml";
+    ZtError open = catchError(
+        [&] { doc->save(u(missing.c_str()), nullptr, UnicodeString(), UnicodeString()); });
+    EXPECT_EQ(67, open.getErrorCode());
+    EXPECT_EQ("Cannot open file: " + missing, utf8(open.getRawMessage()));
+    FailingBuf full(30);
+    std::ostream failing(&full);
+    EXPECT_EQ(71, catchError([&] {
+                      doc->save(failing, nullptr, UnicodeString(), UnicodeString());
+                  }).getErrorCode());
+    EXPECT_EQ(std::string("<?xml version=\"1.0\"?><R a=\"1\">t&lt;<E/></R>").substr(0, 30),
+              full.bytes);
+    EXPECT_EQ("<E/>", utf8(doc->saveXml(r->getLastChild())));
     // A writer of the caller's own.
     ZtPtr<ZtXmlSerializer> own = ZtXmlUtil::createXmlSerializer();
     doc->setSerializer(own.get());
     EXPECT_EQ(own.get(), doc->getSerializer());
     doc->setSerializer(nullptr);
     EXPECT_NE(own.get(), doc->getSerializer());
+}
+
+TEST(ZtDocumentSave, ParsedTrees)
+{
+    // A document read by the parser is written back with its namespaces,
+    // entities resolved, and every special character escaped, and reads
+    // back to the same events.
+    const std::string source =
+        "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e 'an entity'>]>"
+        "<r xmlns='urn:d' xmlns:p='urn:p'><p:c p:a='1 &lt; 2' b='x&#9;y&quot;'>&e; &amp; more"
+        "</p:c><?pi  some data ?><e/>\xC3\xA9<![CDATA[<cdata>]]></r>";
+    ZtPtr<TestDocument> doc = parseToTree(source);
+    const std::string body =
+        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c p:a=\"1 &lt; 2\" b=\"x&#9;y&quot;\">"
+        "an entity &amp; more</p:c><?pi some data?><e/>\xC3\xA9&lt;cdata&gt;</r>";
+    const std::string saved = utf8(doc->saveXml(nullptr));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, saved);
+    EXPECT_EQ(body, utf8(doc->saveXml(doc->getDocumentElement())));
+    const std::string sourceEvents =
+        "S(r) S(c) T(an entity & more) E(c) S(e/) E(e) T(\xC3\xA9<cdata>) E(r) END";
+    EXPECT_EQ(sourceEvents, xmltest::traceOf(source));
+    EXPECT_EQ(sourceEvents, xmltest::traceOf(saved));
+
+    // A subtree of the parsed document keeps the namespace it had there.
+    ZtNode* c = doc->getDocumentElement()->getFirstChild();
+    EXPECT_EQ("<p:c p:a=\"1 &lt; 2\" b=\"x&#9;y&quot;\" xmlns:p=\"urn:p\">an entity &amp; more"
+              "</p:c>",
+              utf8(doc->saveXml(c)));
+
+    // In ASCII the characters above U+007F become references, in a file
+    // that reads back as the same document.
+    char dir[] = "/tmp/zt-save-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    std::string path = std::string(dir) + "/ascii.xml";
+    doc->save(u(path.c_str()), nullptr, u("US-ASCII"), UnicodeString());
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ascii = "<?xml version=\"1.0\"?>" + body;
+    ascii.replace(ascii.find("\xC3\xA9"), 2, "&#233;");
+    EXPECT_EQ(ascii, content);
+    EXPECT_EQ(sourceEvents, xmltest::traceOf(content));
+    unlink(path.c_str());
+    rmdir(dir);
+
+    // An HTML document read with its implied and void elements is written
+    // as well-formed XML.
+    ZtPtr<TestDocument> html =
+        parseToTree("<!DOCTYPE html><title>T</title><p>a<br>b<p>c", ZtName(ZtNAME_html));
+    const std::string xhtml = utf8(html->saveXml(html->getDocumentElement()));
+    EXPECT_EQ("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head><body>"
+              "<p>a<br/>b</p><p>c</p></body></html>",
+              xhtml);
+    EXPECT_EQ("S(html) S(head) S(title) T(T) E(title) E(head) S(body) S(p) T(a) S(br/) E(br) "
+              "T(b) E(p) S(p) T(c) E(p) E(body) E(html) END",
+              xmltest::traceOf(xhtml));
 }
 
 } // namespace
