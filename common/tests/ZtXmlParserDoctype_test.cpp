@@ -173,7 +173,13 @@ TEST(ZtXmlParserDoctype, KeywordAndSubsetErrors)
         std::vector<unsigned short> codes;
     } cases[] = {
         {"<!doctype html><p/>", "S(p/) E(p) END", {}},
+        {"<!doctype HTML><p/>", "S(p/) E(p) END", {}},
         {"<!doctype svg><r/>", "T(>) S(r/) E(r) END", {170, 142}},
+        // A ">" inside a comment, a processing instruction or a quoted
+        // value of the internal subset does not end the declaration.
+        {"<!DOCTYPE r [<!-- a > b --><?pi a > b?><!ENTITY a 'x>y'>]><r>&a;</r>",
+         "S(r) T(x>y) E(r) END",
+         {}},
         {"<!DOCTYPE r [%undefined;]><r/>", "S(r/) E(r) END", {514}},
         // The first declaration of a name counts.
         {"<!DOCTYPE r [<!ENTITY a 'one'><!ENTITY a 'two'>]><r>&a;</r>", "S(r) T(one) E(r) END", {}},
@@ -184,6 +190,14 @@ TEST(ZtXmlParserDoctype, KeywordAndSubsetErrors)
         EXPECT_EQ(c.codes, r.codes) << c.doc;
     }
     EXPECT_EQ(157, thrownCode("<!DOCTYPE r [%undefined;]><r/>"));
+    // With the DTD ignored no table is added, but the internal subset
+    // still counts.
+    Result ignored = parse("<!DOCTYPE math PUBLIC '-//W3C//DTD MathML 2.0//EN' "
+                           "'http://www.w3.org/Math/DTD/mathml2/mathml2.dtd' "
+                           "[<!ENTITY own 'mine'>]><math>&own;&alpha;</math>",
+                           std::string(), {ZtXmlParser::FEATURE_IGNORE_DTD});
+    EXPECT_EQ("S(math) T(mine) E(math) END", ignored.events);
+    EXPECT_EQ(std::vector<unsigned short>{515}, ignored.codes);
 }
 
 TEST(ZtXmlParserDoctype, ExternalDtdOnOptIn)

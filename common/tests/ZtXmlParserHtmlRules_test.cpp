@@ -69,6 +69,12 @@ TEST(ZtXmlParserHtmlRules, ImpliedAndOptionalTags)
         EXPECT_EQ(c.events, run.events) << c.doc;
         EXPECT_TRUE(run.codes.empty()) << c.doc;
     }
+    // Top-level text implies html and body only under a declaration that
+    // names html; without one it is an error.
+    HtmlRun declared = readHtml("<!DOCTYPE html>a<p>b");
+    EXPECT_EQ("S(html) S(body) T(a) S(p) T(b) E(p) E(body) E(html) END", declared.events);
+    EXPECT_TRUE(declared.codes.empty());
+    EXPECT_EQ(142, readHtml("a<p>b</p>").codes.at(0));
 }
 
 TEST(ZtXmlParserHtmlRules, MismatchedEndTags)
