@@ -82,40 +82,19 @@ private:
     std::vector<std::string> m_files;
 };
 
-struct Result {
-    std::string events;
-    std::vector<unsigned short> codes;
-};
-
-Result parse(const std::string& doc, const std::string& base = std::string(),
-             std::initializer_list<ZtXmlParser::Feature> features = {})
-{
-    Doc d(doc);
-    for (ZtXmlParser::Feature f : features)
-        d.parser->setFeature(f, true);
-    d.recordErrors();
-    d.open(std::string(), base);
-    Result r;
-    r.events = trace(*d.parser, false);
-    r.codes = d.codes();
-    return r;
-}
-
-// The code of the error the document throws without a callback; 0 when
-// it parses.
-int thrownCode(const std::string& doc, const std::string& base = std::string(),
+Recorded parse(const std::string& doc, const std::string& base = std::string(),
                std::initializer_list<ZtXmlParser::Feature> features = {})
 {
     Doc d(doc);
     for (ZtXmlParser::Feature f : features)
         d.parser->setFeature(f, true);
-    d.open(std::string(), base);
-    try {
-        trace(*d.parser, false);
-    } catch (const ZtError& e) {
-        return e.getErrorCode();
-    }
-    return 0;
+    return traceRecorded(d, base);
+}
+
+int thrownCode(const std::string& doc)
+{
+    Doc d(doc);
+    return xmltest::thrownCode(d);
 }
 
 TEST(ZtXmlParserDoctype, KnownIdentifiersReadNothing)
@@ -141,7 +120,7 @@ TEST(ZtXmlParserDoctype, KnownIdentifiersReadNothing)
          "S(math) T(\xCE\xB1) E(math) END"},
     };
     for (const auto& c : cases) {
-        Result r = parse(c.doc);
+        Recorded r = parse(c.doc);
         EXPECT_EQ(c.events, r.events) << c.doc;
         EXPECT_TRUE(r.codes.empty()) << c.doc;
     }
@@ -185,17 +164,17 @@ TEST(ZtXmlParserDoctype, KeywordAndSubsetErrors)
         {"<!DOCTYPE r [<!ENTITY a 'one'><!ENTITY a 'two'>]><r>&a;</r>", "S(r) T(one) E(r) END", {}},
     };
     for (const auto& c : cases) {
-        Result r = parse(c.doc);
+        Recorded r = parse(c.doc);
         EXPECT_EQ(c.events, r.events) << c.doc;
         EXPECT_EQ(c.codes, r.codes) << c.doc;
     }
     EXPECT_EQ(157, thrownCode("<!DOCTYPE r [%undefined;]><r/>"));
     // With the DTD ignored no table is added, but the internal subset
     // still counts.
-    Result ignored = parse("<!DOCTYPE math PUBLIC '-//W3C//DTD MathML 2.0//EN' "
-                           "'http://www.w3.org/Math/DTD/mathml2/mathml2.dtd' "
-                           "[<!ENTITY own 'mine'>]><math>&own;&alpha;</math>",
-                           std::string(), {ZtXmlParser::FEATURE_IGNORE_DTD});
+    Recorded ignored = parse("<!DOCTYPE math PUBLIC '-//W3C//DTD MathML 2.0//EN' "
+                             "'http://www.w3.org/Math/DTD/mathml2/mathml2.dtd' "
+                             "[<!ENTITY own 'mine'>]><math>&own;&alpha;</math>",
+                             std::string(), {ZtXmlParser::FEATURE_IGNORE_DTD});
     EXPECT_EQ("S(math) T(mine) E(math) END", ignored.events);
     EXPECT_EQ(std::vector<unsigned short>{515}, ignored.codes);
 }
@@ -221,12 +200,12 @@ TEST(ZtXmlParserDoctype, ExternalDtdOnOptIn)
     // Internal declarations beat the external ones; the IGNORE sections
     // hide theirs, the INCLUDE section does not; the DTD's own external
     // parameter entity is read relative to the DTD.
-    Result r = parse(doc);
+    Recorded r = parse(doc);
     EXPECT_EQ("S(r) T(internal a|external b|included|from more) E(r) END", r.events);
     EXPECT_TRUE(r.codes.empty());
     EXPECT_EQ(1u, resolver.count(dtd));
     EXPECT_EQ(1u, resolver.count(folder.uri("more.dtd")));
-    Result hidden = parse("<!DOCTYPE r SYSTEM '" + dtd + "'><r>&h;&h2;</r>");
+    Recorded hidden = parse("<!DOCTYPE r SYSTEM '" + dtd + "'><r>&h;&h2;</r>");
     EXPECT_EQ((std::vector<unsigned short>{515, 515}), hidden.codes);
 
     // The same DTD is not fetched again, by this document or another that
@@ -240,7 +219,7 @@ TEST(ZtXmlParserDoctype, ExternalDtdOnOptIn)
     std::string unread = folder.write("unread.dtd", "<!ENTITY u 'read'>");
     for (ZtXmlParser::Feature f :
          {ZtXmlParser::FEATURE_NO_EXTERNAL_ENTITIES, ZtXmlParser::FEATURE_IGNORE_DTD}) {
-        Result refused =
+        Recorded refused =
             parse("<!DOCTYPE r SYSTEM '" + unread + "' [<!ENTITY i 'in'><!ENTITY % p SYSTEM '" +
                       unread + "'>%p;]><r>&i;&u;</r>",
                   std::string(), {f});
@@ -271,7 +250,7 @@ TEST(ZtXmlParserDoctype, ExternalDtdErrors)
     trace(*d.parser, true);
     EXPECT_FALSE(d.errors.empty());
     // With it the declaration completes without the DTD.
-    Result ignored = parse(doc, std::string(), {ZtXmlParser::FEATURE_IGNORE_EXTERNAL_DTD_ERRORS});
+    Recorded ignored = parse(doc, std::string(), {ZtXmlParser::FEATURE_IGNORE_EXTERNAL_DTD_ERRORS});
     EXPECT_EQ("S(r) T(in) E(r) END", ignored.events);
     EXPECT_TRUE(ignored.codes.empty());
 
@@ -280,7 +259,8 @@ TEST(ZtXmlParserDoctype, ExternalDtdErrors)
     std::string broken = folder.write("broken.dtd", "<?xml encoding='UTF-8'?><!ENTITY e 'e'>");
     const std::string uses = "<!DOCTYPE r SYSTEM '" + broken + "'><r>&e;</r>";
     EXPECT_EQ(162, thrownCode(uses));
-    Result dropped = parse(uses, std::string(), {ZtXmlParser::FEATURE_IGNORE_EXTERNAL_DTD_ERRORS});
+    Recorded dropped =
+        parse(uses, std::string(), {ZtXmlParser::FEATURE_IGNORE_EXTERNAL_DTD_ERRORS});
     EXPECT_EQ(std::vector<unsigned short>{515}, dropped.codes);
     folder.write("broken.dtd", "<?xml version='1.0' encoding='UTF-8'?><!ENTITY e 'mended'>");
     EXPECT_EQ("S(r) T(mended) E(r) END", parse(uses).events);

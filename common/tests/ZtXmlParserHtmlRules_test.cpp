@@ -7,23 +7,12 @@ using namespace xmltest;
 
 namespace {
 
-struct HtmlRun {
-    std::string events;
-    std::vector<unsigned short> codes;
-};
-
-// Events of next() over a document read as HTML, with every report
-// recorded.
-HtmlRun readHtml(const std::string& doc, ZtNameEnum type = ZtNAME_html)
+// A document read as HTML (or the syntax named).
+Recorded readHtml(const std::string& doc, ZtNameEnum type = ZtNAME_html)
 {
     Doc d(doc);
     d.parser->setParserType(ZtName(type), ZtName(ZtNAME_html));
-    d.recordErrors();
-    d.open();
-    HtmlRun run;
-    run.events = trace(*d.parser, false);
-    run.codes = d.codes();
-    return run;
+    return traceRecorded(d);
 }
 
 TEST(ZtXmlParserHtmlRules, ImpliedAndOptionalTags)
@@ -65,13 +54,13 @@ TEST(ZtXmlParserHtmlRules, ImpliedAndOptionalTags)
         {"<ruby>a<rt>x<rp>y</ruby>", "S(ruby) T(a) S(rt) T(x) E(rt) S(rp) T(y) E(rp) E(ruby) END"},
     };
     for (const auto& c : cases) {
-        HtmlRun run = readHtml(c.doc);
+        Recorded run = readHtml(c.doc);
         EXPECT_EQ(c.events, run.events) << c.doc;
         EXPECT_TRUE(run.codes.empty()) << c.doc;
     }
     // Top-level text implies html and body only under a declaration that
     // names html; without one it is an error.
-    HtmlRun declared = readHtml("<!DOCTYPE html>a<p>b");
+    Recorded declared = readHtml("<!DOCTYPE html>a<p>b");
     EXPECT_EQ("S(html) S(body) T(a) S(p) T(b) E(p) E(body) E(html) END", declared.events);
     EXPECT_TRUE(declared.codes.empty());
     EXPECT_EQ(142, readHtml("a<p>b</p>").codes.at(0));
@@ -81,29 +70,23 @@ TEST(ZtXmlParserHtmlRules, MismatchedEndTags)
 {
     // A stray </p> inside <b>: reported and made an empty p; the outer p
     // stays open.
-    HtmlRun stray = readHtml("<div><p><b>x</p>y</b></p></div>");
+    Recorded stray = readHtml("<div><p><b>x</p>y</b></p></div>");
     EXPECT_EQ("S(div) S(p) S(b) T(x) S(p/) E(p) T(y) E(b) E(p) E(div) END", stray.events);
     EXPECT_EQ(std::vector<unsigned short>{513}, stray.codes);
     // An end tag of an open element that the rules cannot reach: reported,
     // then the inner element is closed.
-    HtmlRun inner = readHtml("<div><span>x</div>");
+    Recorded inner = readHtml("<div><span>x</div>");
     EXPECT_EQ("S(div) S(span) T(x) E(span) E(div) END", inner.events);
     EXPECT_EQ(std::vector<unsigned short>{513}, inner.codes);
 
     // Without a callback the warning ends the parse as error 134.
     Doc thrown("<div><p><b>x</p></b></div>");
     thrown.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
-    thrown.open();
-    try {
-        trace(*thrown.parser, false);
-        FAIL() << "no error";
-    } catch (const ZtError& e) {
-        EXPECT_EQ(134, e.getErrorCode());
-    }
+    EXPECT_EQ(134, thrownCode(thrown));
     // In XHTML none of the rules applies.
-    HtmlRun xhtml = readHtml("<html xmlns='http://www.w3.org/1999/xhtml'><ul><li>a<li>b</ul>"
-                             "</html>",
-                             ZtNAME_xhtml);
+    Recorded xhtml = readHtml("<html xmlns='http://www.w3.org/1999/xhtml'><ul><li>a<li>b</ul>"
+                              "</html>",
+                              ZtNAME_xhtml);
     EXPECT_EQ(134, xhtml.codes.at(0));
     EXPECT_EQ(0u, xhtml.events.find("S(html) S(ul) S(li) T(a) S(li) T(b) E("));
 }
@@ -124,12 +107,12 @@ TEST(ZtXmlParserHtmlRules, VoidElements)
         {"<p><br >x</p>", "S(p) S(br/) E(br) T(x) E(p) END"},
     };
     for (const auto& c : brs) {
-        HtmlRun run = readHtml(c.doc);
+        Recorded run = readHtml(c.doc);
         EXPECT_EQ(c.events, run.events) << c.doc;
         EXPECT_TRUE(run.codes.empty()) << c.doc;
     }
     // Another element's end tag behind a void element is not taken for it.
-    HtmlRun hr = readHtml("<div><hr></div>");
+    Recorded hr = readHtml("<div><hr></div>");
     EXPECT_EQ("S(div) S(hr/) E(hr) E(div) END", hr.events);
     // The whole list: empty without an end tag.
     for (const char* name :
