@@ -13,15 +13,6 @@ using ZtGraphicService_NS::FilterPropTD;
 
 namespace {
 
-int64_t remaining(std::istream* s)
-{
-    std::streambuf* sb = s->rdbuf();
-    const std::streamoff here = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-    const std::streamoff end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-    sb->pubseekpos(here, std::ios_base::in);
-    return here < 0 || end < here ? -1 : end - here;
-}
-
 FilterPropTD& stageAt(CFilterListTD* list, int32_t index)
 {
     while (static_cast<int32_t>(list->stages.size()) <= index)
@@ -64,27 +55,8 @@ void SetDefaultPara(FilterPropTD* stage)
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref)
 {
-    std::istream* s = work->stream;
-    if (findStream) {
-        if (int rc = FindKey(s, "stream", 0))
-            return rc;
-    }
-    if (int rc = skipStreamEol(work, s))
+    if (int rc = GetStreamStart(work, ref, data, work->stream, findStream))
         return rc;
-    if (ref) {
-        if (int rc = GetStreamLength(work, *ref))
-            return rc;
-    }
-    const int64_t length = work->streamLength;
-    // The length must be there to be read before anything is allocated.
-    if (length < 0 || length > remaining(s))
-        return PF_ERR_READ;
-    if (MemInit(&data, length + 1))
-        return PF_ERR_MEMORY;
-    if (int rc = pfread(data.data, 1, static_cast<int>(length), s))
-        return rc;
-    data.length = static_cast<int32_t>(length);
-    data.position = 0;
     if (work->passWord.encryptState != 0) {
         EncryptInfo copy = work->encrypt;
         objrTDEx key{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
@@ -219,24 +191,13 @@ int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, 
         return rc;
     const bool encrypted = work->passWord.encryptState != 0;
     const objrTDEx* key = ref ? ref : &work->pageInfo.curStringObj;
-    auto decrypt = [&](char open, char close) {
-        std::vector<char> text(value.length() + 3);
-        text[0] = open;
-        std::memcpy(text.data() + 1, value.c_str(), value.length());
-        text[value.length() + 1] = close;
-        int len = static_cast<int>(value.length()) + 2;
-        result = DecryptLongString(work, work->encrypt, key, text.data(), &len,
-                                   static_cast<int>(text.size()));
-        len = std::max(0, std::min(len, static_cast<int>(text.size())));
-        value = BinaryBuffer(text.data(), static_cast<unsigned long>(len));
-    };
     int len = 0;
     if (tokenIs(t, "(")) {
         if (int rc = encrypted ? GetMatchInfoKey(s, "(", ")", value, len)
                                : GetMatchNPKey(s, "(", ")", value, len))
             return rc;
         if (encrypted && value.length() > 0)
-            decrypt('(', ')');
+            result = decryptStringValue(work, key, value, '(', ')');
         len = static_cast<int>(value.length());
         if (encrypted && bufferForm)
             GetNormalCode(value, len);
@@ -248,7 +209,7 @@ int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, 
         if (rc)
             return rc;
         if (encrypted && value.length() > 0) {
-            decrypt('<', '>');
+            result = decryptStringValue(work, key, value, '<', '>');
         } else {
             BinaryBuffer bytes;
             len = static_cast<int>(value.length());
@@ -333,9 +294,8 @@ int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block)
                 break;
         } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
             break;
-        } else if (tokenIs(t, "(") || tokenIs(t, "<")) {
-            const bool literal = t[0] == '(';
-            if ((rc = GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body)) != PF_OK)
+        } else if (opensString(t)) {
+            if ((rc = readStringBody(s, t, body)) != PF_OK)
                 break;
         } else if (depth == 1) {
             if ((rc = ReadFilterParameter(work, chain, t)) != PF_OK)

@@ -6,7 +6,7 @@
 // The document is read into memory once (pfOpenSource); every input the
 // engine reads afterwards is a PfMemBuf over bytes in memory, whose get
 // area holds all of them, so a byte costs no virtual call.
-#include "PdfObjLayer.h"
+#include "pf_internal.h"
 
 #include <cstring>
 #include <new>
@@ -134,18 +134,7 @@ int pfOpenSource(WorkInfoTD* work, std::istream* in)
 
 int pgetc(std::istream* s, char& c)
 {
-    c = 0;
-    if (!s->good()) {
-        s->setstate(std::ios_base::failbit);
-        return PF_ERR_READ;
-    }
-    const int ch = s->rdbuf()->sbumpc();
-    if (ch == std::char_traits<char>::eof()) {
-        s->setstate(std::ios_base::eofbit | std::ios_base::failbit);
-        return PF_ERR_READ;
-    }
-    c = static_cast<char>(ch);
-    return PF_OK;
+    return pfGet(s, c);
 }
 
 int ppushc(std::istream* s, const char&)

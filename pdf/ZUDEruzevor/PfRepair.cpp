@@ -32,9 +32,8 @@ int readTrailer(WorkInfoTD* work, int trailerPos)
                 break;
             continue;
         }
-        if (tokenIs(t, "(") || tokenIs(t, "<")) {
-            const bool literal = t[0] == '(';
-            if (int rc = GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body))
+        if (opensString(t)) {
+            if (int rc = readStringBody(s, t, body))
                 return rc;
             continue;
         }
@@ -91,21 +90,7 @@ int RebuildErrorPDFXRef(WorkInfoTD* work, std::istream& file)
     // The checker's positions count from the start of the file. Entries a
     // first reading left counting from the header are brought to the same
     // base before the two are merged.
-    if (work->pageInfo.headerOffset > 0) {
-        const int32_t shift = work->pageInfo.headerOffset;
-        for (auto& t : work->xrefTables) {
-            for (auto& kv : t.entries) {
-                XRefTD& e = kv.second;
-                if (e.entryType > 1)
-                    continue;
-                if (e.offset >= 1)
-                    e.offset += shift;
-                if (e.endOffset > 0)
-                    e.endOffset += shift;
-            }
-        }
-        work->pageInfo.headerOffset = 0;
-    }
+    addHeaderOffset(work);
 
     std::map<PDF_PROOF::ObjTD, int> positions;
     int trailerPos = 0;

@@ -248,18 +248,6 @@ int GetContentInfo(WorkInfoTD* work, const objrTDEx* owner, const char* charset,
     BinaryBuffer value;
     int len = 0;
     int result = PF_OK;
-    auto decrypt = [&](char open, char close) {
-        std::vector<char> text(value.length() + 3);
-        text[0] = open;
-        std::memcpy(text.data() + 1, value.c_str(), value.length());
-        text[value.length() + 1] = close;
-        int textLen = static_cast<int>(value.length()) + 2;
-        result = DecryptLongString(work, work->encrypt, key, text.data(), &textLen,
-                                   static_cast<int>(text.size()));
-        textLen = std::max(0, std::min(textLen, static_cast<int>(text.size())));
-        value = BinaryBuffer(text.data(), static_cast<unsigned long>(textLen));
-        len = textLen;
-    };
     if (tokenIs(t, "(")) {
         if (int rc = encrypted ? GetMatchInfoKey(s, "(", ")", value, len)
                                : GetMatchNPKey(s, "(", ")", value, len))
@@ -270,14 +258,15 @@ int GetContentInfo(WorkInfoTD* work, const objrTDEx* owner, const char* charset,
         } else if (len == 0) {
             GetNormalCode(value, len);
         } else {
-            decrypt('(', ')');
+            result = decryptStringValue(work, key, value, '(', ')');
+            len = static_cast<int>(value.length());
             GetNormalCode(value, len);
         }
     } else if (tokenIs(t, "<")) {
         if (int rc = GetMatchKey(s, "<", ">", value))
             return rc;
         if (encrypted && value.length() > 0) {
-            decrypt('<', '>');
+            result = decryptStringValue(work, key, value, '<', '>');
         } else {
             BinaryBuffer bytes;
             len = static_cast<int>(value.length());
@@ -455,6 +444,21 @@ int WStrStr(const uint16_t* a, const uint16_t* b)
             return 1;
     }
     return 0;
+}
+
+int decryptStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value, char open,
+                       char close)
+{
+    std::vector<char> text(value.length() + 3);
+    text[0] = open;
+    std::memcpy(text.data() + 1, value.c_str(), value.length());
+    text[value.length() + 1] = close;
+    int len = static_cast<int>(value.length()) + 2;
+    const int result = DecryptLongString(work, work->encrypt, key, text.data(), &len,
+                                         static_cast<int>(text.size()));
+    len = std::max(0, std::min(len, static_cast<int>(text.size())));
+    value = BinaryBuffer(text.data(), static_cast<unsigned long>(len));
+    return result;
 }
 
 } // namespace DER_OVOZOZUZU

@@ -102,9 +102,8 @@ int readDirectInfo(WorkInfoTD* work)
             ++depth;
             continue;
         }
-        if (tokenIs(t, "(") || tokenIs(t, "<")) {
-            const bool literal = t[0] == '(';
-            if (int rc = GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body))
+        if (opensString(t)) {
+            if (int rc = readStringBody(s, t, body))
                 return rc;
             continue;
         }
@@ -260,9 +259,8 @@ int ReadXref(WorkInfoTD* work, int offset, std::vector<XrefLoc>& done, std::dequ
                 ++depth;
                 continue;
             }
-            if (tokenIs(t, "(") || tokenIs(t, "<")) {
-                const bool literal = t[0] == '(';
-                if (int rc = GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body))
+            if (opensString(t)) {
+                if (int rc = readStringBody(s, t, body))
                     return rc;
                 continue;
             }
@@ -367,21 +365,26 @@ void TideSourceXref(WorkInfoTD* work)
     if (GetFileKey(work, &work->encrypt, work->passWord.encryptState, 1))
         work->passWord.encryptState = 1;
     pfPutObjEnd(work->xrefTables, work->offsetMap);
+    addHeaderOffset(work);
+}
+
+void addHeaderOffset(WorkInfoTD* work)
+{
     const int32_t shift = work->pageInfo.headerOffset;
-    if (shift > 0) {
-        for (auto& t : work->xrefTables) {
-            for (auto& kv : t.entries) {
-                XRefTD& e = kv.second;
-                if (e.entryType > 1)
-                    continue;
-                if (e.offset >= 1)
-                    e.offset += shift;
-                if (e.endOffset > 0)
-                    e.endOffset += shift;
-            }
+    if (shift <= 0)
+        return;
+    for (auto& t : work->xrefTables) {
+        for (auto& kv : t.entries) {
+            XRefTD& e = kv.second;
+            if (e.entryType > 1)
+                continue;
+            if (e.offset >= 1)
+                e.offset += shift;
+            if (e.endOffset > 0)
+                e.endOffset += shift;
         }
-        work->pageInfo.headerOffset = 0;
     }
+    work->pageInfo.headerOffset = 0;
 }
 
 int GetIDInfo(WorkInfoTD* work)

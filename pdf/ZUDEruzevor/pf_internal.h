@@ -68,6 +68,19 @@ inline bool tokenIs(const BinaryBuffer& t, const char* s)
     return t.length() > 0 && std::strcmp(t.c_str(), s) == 0;
 }
 
+// A token that opens a literal or a hex string.
+inline bool opensString(const BinaryBuffer& t)
+{
+    return tokenIs(t, "(") || tokenIs(t, "<");
+}
+
+// Reads the body of the string that the token t opened (see opensString).
+inline int readStringBody(std::istream* s, const BinaryBuffer& t, BinaryBuffer& body)
+{
+    const bool literal = t[0] == '(';
+    return GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body);
+}
+
 // The step counter of option 0x20000: a bounded walk resets it when it
 // starts (walkStart) and ends quietly, as if its input had ended, once a
 // step (walkStep) takes it past 0x80000.
@@ -126,6 +139,12 @@ inline bool growTables(WorkInfoTD* work, int32_t gen)
     return true;
 }
 
+// Adds the header offset to the file positions of the classic and stream
+// entries (their offsets count from the header) and sets it to 0, so that
+// the positions count from the start of the file and a second call adds
+// nothing.
+void addHeaderOffset(WorkInfoTD* work);
+
 // Skips the end of line after the keyword "stream" (the tokenizer has
 // consumed the byte that ended the keyword).
 int skipStreamEol(WorkInfoTD* work, std::istream* s);
@@ -137,6 +156,12 @@ int skipDictionary(WorkInfoTD* work);
 // Reads a direct /Info dictionary (the reader stands after its "<<") into
 // the document-information record.
 int readDirectInfo(WorkInfoTD* work);
+
+// Decrypts a string value read raw (without its delimiters) for the object
+// key: the decryption takes the value with its delimiters and gives the
+// plain bytes back in value. The decryption's status.
+int decryptStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value, char open,
+                       char close);
 
 // Converter run shared by the string converters.
 int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceName,
