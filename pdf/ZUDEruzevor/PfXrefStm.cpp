@@ -165,7 +165,10 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
                 e.indexInStream = f3;
                 e.inUse = 1;
             } else {
-                e.generation = f3;
+                // 65535 marks the head of the free list, as in a classic
+                // table: it counts as generation 0 and makes no table of
+                // its own.
+                e.generation = f3 == 65535 ? 0 : f3;
                 e.inUse = type;
             }
             if (!growTables(work, e.generation))
