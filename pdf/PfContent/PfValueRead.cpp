@@ -208,14 +208,7 @@ int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, 
             bufferForm ? GetMatchKey(s, "<", ">", value) : GetMatchNPKey(s, "<", ">", value, len);
         if (rc)
             return rc;
-        if (encrypted && value.length() > 0) {
-            result = decryptStringValue(work, key, value, '<', '>');
-        } else {
-            BinaryBuffer bytes;
-            len = static_cast<int>(value.length());
-            GetHexChar(bytes, value, len);
-            value = bytes;
-        }
+        result = hexStringValue(work, key, value);
     } else {
         // Neither a literal nor a hex string: no value, and nothing read
         // beyond the token.

@@ -265,14 +265,7 @@ int GetContentInfo(WorkInfoTD* work, const objrTDEx* owner, const char* charset,
     } else if (tokenIs(t, "<")) {
         if (int rc = GetMatchKey(s, "<", ">", value))
             return rc;
-        if (encrypted && value.length() > 0) {
-            result = decryptStringValue(work, key, value, '<', '>');
-        } else {
-            BinaryBuffer bytes;
-            len = static_cast<int>(value.length());
-            GetHexChar(bytes, value, len);
-            value = bytes;
-        }
+        result = hexStringValue(work, key, value);
     }
     len = static_cast<int>(value.length());
     if (convert) {
@@ -459,6 +452,17 @@ int decryptStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& valu
     len = std::max(0, std::min(len, static_cast<int>(text.size())));
     value = BinaryBuffer(text.data(), static_cast<unsigned long>(len));
     return result;
+}
+
+int hexStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value)
+{
+    if (work->passWord.encryptState != 0 && value.length() > 0)
+        return decryptStringValue(work, key, value, '<', '>');
+    BinaryBuffer bytes;
+    int len = static_cast<int>(value.length());
+    GetHexChar(bytes, value, len);
+    value = bytes;
+    return PF_OK;
 }
 
 } // namespace DER_OVOZOZUZU

@@ -163,6 +163,11 @@ int readDirectInfo(WorkInfoTD* work);
 int decryptStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value, char open,
                        char close);
 
+// The bytes of a hex string's body (read without its delimiters):
+// decrypted for the object key when the document is encrypted, else the
+// hex digits decoded. The decryption's status.
+int hexStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value);
+
 // Converter run shared by the string converters.
 int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceName,
                  int sourceBigEndian, int srcExt, const unsigned char* in, int inLength,
