@@ -138,6 +138,8 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
                                                       h->errCallback);
         }
     }
+    if (st == QF_ERR_LIMIT)
+        h->limitHit = 1;
     if (st != QF_OK) {
         if (!(o1 & kOpt1Defer)) {
             file.discard();
@@ -153,8 +155,6 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
 
 int writeAttachLine(EmlHobj* h, qfmail::TempFile& file, const char* line, int n, int32_t transfer)
 {
-    if (n == 0)
-        return file.file() ? WriteCRLFToFile_tmp(h, file.file()) : QF_OK;
     if (!file.file())
         return QF_OK;
     return writeBodyLine(h, line, n, transfer, file.file(), h->lineEnded != 0);
@@ -332,6 +332,22 @@ int Mix_attach_list(EmlHobj* h)
         int st = nameLabel(h, name);
         if (st != QF_OK)
             return st;
+    }
+    // The entry's own part header (often just its empty line) is not part
+    // of the message the entry holds.
+    {
+        const int64_t at = h->winBase + h->winPos;
+        refillWindow(h);
+        char first[64] = {};
+        peekLine(h, first, 63);
+        if (!first[0] && at < h->fileSize) {
+            MemEveryLineRead(h, h->winLen);
+        } else if (VyrEmlCMPBuf(first, "Content-", 8)) {
+            while (nextLine(h) && h->lineLen != 0) {
+            }
+        }
+        if (h->ioStatus)
+            return h->ioStatus;
     }
     if (h->attachLinePending) {
         h->attachLinePending = 0;

@@ -212,9 +212,10 @@ int digestWalk(EmlHobj* h)
         if (isDelimiter(line, h->boundary)) {
             ++h->attachCount;
             resetParts(h);
-            int st = Mix_attach_list(h);
-            if (st != 1 && st != QF_OK)
-                return st;
+            // An entry's own result ends nothing: the next entry is read.
+            Mix_attach_list(h);
+            if (h->ioStatus)
+                return h->ioStatus;
         }
     }
     return QF_OK;
@@ -261,9 +262,10 @@ int singleBody(EmlHobj* h, bool withBoundary)
             return h->ioStatus;
         const char* line = h->lineBuf;
         const bool html = (kind == kKindHtml || (!withBoundary && kind == kKindMixed));
-        if (n == 0) {
-            if (withBoundary || kind == kKindPlain)
-                WriteCRLFToFile_tmp(h, text.file());
+        if (n == 0 && html && !withBoundary)
+            continue; // empty lines of an HTML body mean nothing
+        if (n == 0 && html) {
+            WriteCRLFToFile_tmp(h, text.file());
             continue;
         }
         if (html) {
@@ -281,6 +283,8 @@ int singleBody(EmlHobj* h, bool withBoundary)
             }
             continue;
         }
+        if (n == 0 && kind != kKindNone && kind != kKindPlain)
+            continue;
         if (kind == kKindNone && !withBoundary) {
             // No Content-Type: the body goes to the output as it stands.
             if (!h->streamMode && !ensureOutput(h))
@@ -332,14 +336,18 @@ void setCurrentCharset(EmlHobj* h, const char* set)
 
 // Raw lines keep their line end (unless the line goes on in the next
 // window): joining them would run the last word of one line into the first
-// word of the next.
+// word of the next. An empty line is an empty raw or quoted-printable line;
+// between base64 lines it means nothing, and adding a line end there would
+// change a decoded binary attachment.
 int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
                   bool lineEndAfterRaw)
 {
     if (transfer == kXferBase64)
-        return analyzeBase64_tmpfile(h, line, n, file);
+        return n > 0 ? analyzeBase64_tmpfile(h, line, n, file) : QF_OK;
     if (transfer == kXferQP)
         return analyzeQF(h, line, n, file, 0);
+    if (n == 0)
+        return WriteCRLFToFile_tmp(h, file);
     int st = writeRawTo(h, file, line, static_cast<size_t>(n));
     if (st == QF_OK && lineEndAfterRaw)
         st = WriteCRLFToFile_tmp(h, file);
@@ -379,6 +387,8 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
     if (h->fen->OutBytes >= 0)
         h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
     html.discard();
+    if (st == QF_ERR_LIMIT)
+        h->limitHit = 1; // the child filled the output to the limit
     if (st != QF_OK) {
         if (h->ti.Option1 & kOpt1Defer) {
             h->deferredStatus = st;

@@ -5,13 +5,6 @@
 
 #include <cctype>
 
-extern "C" {
-// The base64 alphabet with '=' at 64, exported as the filter's table.
-QF_EXPORT extern const char Base64Alphatbet[66];
-const char Base64Alphatbet[66] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
-}
-
 namespace vyreml {
 
 namespace {

@@ -9,6 +9,13 @@
 
 using namespace vyreml;
 
+extern "C" {
+// The base64 alphabet with '=' at 64, exported as the filter's table.
+QF_EXPORT extern const char Base64Alphatbet[66];
+const char Base64Alphatbet[66] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+}
+
 namespace vyreml {
 
 void TransOption(uint32_t* opt, uint32_t option)
@@ -127,6 +134,9 @@ int ReadFile(EmlHobj* h)
         if (loadWindow(h, offset) != QF_OK)
             return QF_ERR_IO;
         st = EMLReadContent(h);
+        // The size limit stops the reading; the call keeps what was written.
+        if (st == QF_ERR_LIMIT || (h->limitHit && st == QF_OK))
+            return QF_OK;
         int64_t next = h->winBase + h->winPos;
         // Every window moves the walk on, whatever its lines held.
         if (next <= offset)
@@ -178,7 +188,9 @@ int finalStatus(EmlHobj* h)
 {
     if (h->writeFailed)
         return h->writeFailed;
-    if (h->opt[5] && h->limitHit && h->bytesWritten >= h->sizeLimit)
+    // A cut output is 3005 also when the cut fell a few bytes short of the
+    // limit to keep a character whole.
+    if (h->opt[5] && h->limitHit)
         return QF_ERR_LIMIT;
     return h->deferredStatus;
 }

@@ -177,18 +177,16 @@ int Mix_Content_alter(EmlHobj* h)
         if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) || !inBody)
             continue;
         if (kind == kKindPlain && plain.file()) {
-            st = h->lineLen == 0 ? WriteCRLFToFile_tmp(h, plain.file())
-                                 : writeBodyLine(h, line, h->lineLen, h->part[0].transfer,
-                                                 plain.file(), h->lineEnded != 0);
+            st = writeBodyLine(h, line, h->lineLen, h->part[0].transfer, plain.file(),
+                               h->lineEnded != 0);
         } else if (kind == kKindHtml && html.file()) {
             if (!declWritten) {
                 st = writeDeclaration(h, html, declaration("<HTML>", h->part[0].charset));
                 declWritten = true;
             }
             if (st == QF_OK)
-                st = h->lineLen == 0 ? WriteCRLFToFile_tmp(h, html.file())
-                                     : writeBodyLine(h, line, h->lineLen, h->part[0].transfer,
-                                                     html.file(), h->lineEnded != 0);
+                st = writeBodyLine(h, line, h->lineLen, h->part[0].transfer, html.file(),
+                                   h->lineEnded != 0);
         }
         if (st != QF_OK)
             return st;
@@ -251,12 +249,12 @@ int Mix_Content_OnePart(EmlHobj* h)
             return st == QF_ERR_LIMIT ? QF_OK : st;
         }
         if (kind == kKindPlain) {
-            if (n == 0) {
-                st = WriteCRLFToFile(h);
-            } else if (transfer == kXferBase64 || transfer == kXferQP) {
+            if (transfer == kXferBase64 || transfer == kXferQP) {
                 if (!plain.file() && !createTemp(h, plain, ""))
                     return QF_ERR_OPEN_INPUT;
                 st = writeBodyLine(h, line, n, transfer, plain.file(), false);
+            } else if (n == 0) {
+                st = WriteCRLFToFile(h);
             } else {
                 st = WriteStrToFile(h, line, static_cast<size_t>(n));
                 if (st == QF_OK && h->lineEnded)
@@ -270,8 +268,7 @@ int Mix_Content_OnePart(EmlHobj* h)
                 declWritten = true;
             }
             if (st == QF_OK)
-                st = n == 0 ? WriteCRLFToFile_tmp(h, html.file())
-                            : writeBodyLine(h, line, n, transfer, html.file(), h->lineEnded != 0);
+                st = writeBodyLine(h, line, n, transfer, html.file(), h->lineEnded != 0);
         }
         if (st != QF_OK)
             return st;
@@ -422,13 +419,9 @@ int Mix_Content_Only(EmlHobj* h)
             if (st != QF_OK)
                 return st;
         }
-        if (n == 0) {
-            st = WriteCRLFToFile_tmp(h, part.file());
-        } else {
-            if (stop && !created)
-                break;
-            st = writeBodyLine(h, line, n, h->part[0].transfer, part.file(), h->lineEnded != 0);
-        }
+        if (n > 0 && stop && !created)
+            break;
+        st = writeBodyLine(h, line, n, h->part[0].transfer, part.file(), h->lineEnded != 0);
         if (st != QF_OK)
             return st;
     }
