@@ -113,8 +113,17 @@ bool ensureOutput(EmlHobj* h)
 
 int myfwrite(EmlHobj* h, const void* data, size_t n)
 {
-    if (!h->opt[5])
+    auto count = [h](size_t k) {
+        // The count runs with or without a limit: a parent that continues
+        // it reads it back from the FEN.
+        h->bytesWritten += k;
+        if (h->opt[3] && h->fen)
+            h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
+    };
+    if (!h->opt[5]) {
+        count(n);
         return writeOut(h, data, n);
+    }
     if (h->limitHit)
         return QF_ERR_LIMIT;
     if (h->bytesWritten >= h->sizeLimit) {
@@ -133,9 +142,7 @@ int myfwrite(EmlHobj* h, const void* data, size_t n)
         h->limitHit = 1;
     }
     int w = writeOut(h, data, k);
-    h->bytesWritten += k;
-    if (h->opt[3] && h->fen)
-        h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
+    count(k);
     return w != QF_OK ? w : st;
 }
 
