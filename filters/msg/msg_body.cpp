@@ -146,24 +146,17 @@ int rtfBody(MsgCtx* c, Stream& rtf, Stream& plain, FILE* out, char* buf, TextKin
                                static_cast<uint64_t>(head[3]) << 24,
                            rtf.size());
     std::string compressed;
+    rtf.rewind();
     try {
-        compressed.resize(static_cast<size_t>(compSize));
+        compressed = rtf.readUpTo(compSize);
     } catch (...) {
         return QF_ERR_MEMORY;
-    }
-    rtf.rewind();
-    size_t got = 0;
-    while (got < compressed.size()) {
-        int r = rtf.read(&compressed[got], static_cast<long>(compressed.size() - got));
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
     }
     rtf.close();
     uint32_t rawSize = 0;
     bool ok = true;
-    std::string decoded =
-        lzfu_decompress(reinterpret_cast<const uint8_t*>(compressed.data()), got, &rawSize, &ok);
+    std::string decoded = lzfu_decompress(reinterpret_cast<const uint8_t*>(compressed.data()),
+                                          compressed.size(), &rawSize, &ok);
     if (!ok)
         return QF_ERR_MEMORY;
     qfmail::TempFile rtfFile, rtfText, htmlInRtf;

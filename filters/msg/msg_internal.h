@@ -11,6 +11,7 @@
 #include "vyr_protocol.h"
 #include "vyr_txif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -88,6 +89,23 @@ public:
     // The stream's size as the compound file keeps it; 0 for a damaged one.
     uint64_t size() const { return s_ && s_->Size > 0 ? static_cast<uint64_t>(s_->Size) : 0; }
     int read(void* buf, long n) { return s_ ? VYR_2OLEreadStream(s_, buf, n) : 0; }
+    // Up to limit bytes from the position on. The buffer grows with what
+    // the file really holds: the size a damaged directory states may be far
+    // beyond it. Throws std::bad_alloc.
+    std::string readUpTo(uint64_t limit)
+    {
+        std::string out;
+        while (out.size() < limit) {
+            const size_t at = out.size();
+            const size_t step = static_cast<size_t>(std::min<uint64_t>(limit - at, 1u << 16));
+            out.resize(at + step);
+            const int got = read(&out[at], static_cast<long>(step));
+            out.resize(at + static_cast<size_t>(got > 0 ? got : 0));
+            if (got <= 0 || static_cast<size_t>(got) < step)
+                break;
+        }
+        return out;
+    }
     void rewind()
     {
         if (s_)

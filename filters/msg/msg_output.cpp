@@ -371,19 +371,11 @@ int writeStream2File(MsgCtx* c, FILE* out, Stream& s, char* buf, TextKind kind)
         return 1;
     std::string whole;
     try {
-        whole.resize(static_cast<size_t>(size));
+        whole = s.readUpTo(size);
     } catch (...) {
         return 1; // no buffer: nothing is written
     }
-    size_t got = 0;
-    while (got < whole.size()) {
-        int r =
-            s.read(&whole[got], static_cast<long>(std::min<size_t>(whole.size() - got, 1u << 30)));
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    WriteStrToFile(c, whole.data(), got, out, 0, kind == kUtf16);
+    WriteStrToFile(c, whole.data(), whole.size(), out, 0, kind == kUtf16);
 #endif
     return 1;
 }

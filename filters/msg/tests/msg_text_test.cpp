@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <utility>
+
 using namespace msgtest;
 
 namespace {
@@ -135,6 +139,42 @@ TEST(MessageText, NulBeforeLineEndsAndOtherLineEndKinds)
     EXPECT_EQ("\xEF\xBB\xBF"
               "From:\nTo: \nCc:\nBcc:\nDate:\nSubject:\nContent:\n\n",
               lf.bytes);
+}
+
+long peakResidentKb()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+TEST(MessageText, StatedStreamSizesBeyondTheFile)
+{
+    // A damaged directory may state sizes near 2 GB for the body and the
+    // compressed RTF; the buffers grow with the bytes the file really holds.
+    const std::pair<const char*, const char*> cases[] = {
+        {"unicode.msg", "__substg1.0_1000001F"},
+        {"rtf_plain.msg", "__substg1.0_10090102"},
+        {"html_rtf_plain.msg", "__substg1.0_1013001E"},
+    };
+    for (const auto& [file, name] : cases) {
+        const std::string original = mailtest::readFile(fixture(file));
+        std::string utf16;
+        for (const char* p = name; *p; ++p)
+            utf16 += std::string{*p, '\0'};
+        std::string bytes = original;
+        const size_t at = bytes.find(utf16);
+        ASSERT_NE(std::string::npos, at) << name;
+        ASSERT_EQ(0u, at % 128) << name; // a directory entry starts with its name
+        const char huge[4] = {'\xF0', '\xFF', '\xFF', '\x7F'};
+        bytes.replace(at + 120, 4, huge, 4);
+        mailtest::TempDir dir;
+        const long peakBefore = peakResidentKb();
+        Extracted r = extract(dir.write("huge.msg", bytes), mailtest::textInfo());
+        EXPECT_LT(peakResidentKb() - peakBefore, 256 * 1024) << name;
+        EXPECT_EQ(0, r.status) << name;
+        EXPECT_LT(r.bytes.size(), original.size()) << name;
+    }
 }
 
 } // namespace
