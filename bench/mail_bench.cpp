@@ -9,7 +9,9 @@
 // best of RUNS (default 5) in-process runs is reported, first with the
 // attachment decoded and left alone (Option1 0), then decoded and handed to
 // the dispatcher (Option1 0x2, with 0x10 so that a format no filter reads
-// does not end the call). Peak resident size is the process's.
+// does not end the call). The CPU time (user and system) is given beside
+// the wall time: on a loaded machine it is the steadier figure. Peak
+// resident size is the process's.
 #include "vyr_protocol.h"
 
 #include <sys/resource.h>
@@ -26,7 +28,15 @@ extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VY
 
 namespace {
 
-int extractOnce(const char* file, uint32_t option1, double* seconds)
+double cpuSeconds()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+int extractOnce(const char* file, uint32_t option1, double* seconds, double* cpu)
 {
     TEXTINFO_V5 ti;
     std::memset(&ti, 0, sizeof ti);
@@ -36,9 +46,11 @@ int extractOnce(const char* file, uint32_t option1, double* seconds)
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 3000;
+    const double cpuBegin = cpuSeconds();
     auto begin = std::chrono::steady_clock::now();
     int st = GetTextWithErrCallback(file, "/dev/null", &ti, &di, nullptr);
     *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    *cpu = cpuSeconds() - cpuBegin;
     return st;
 }
 
@@ -60,14 +72,15 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(sb.st_size) / (1024.0 * 1024.0);
     std::printf("file: %s, %.2f MB\n", file, mb);
     for (uint32_t option1 : {0u, 0x12u}) {
-        double s = 0, best = 1e30;
-        int st = extractOnce(file, option1, &s); // warm-up: libraries, page cache
+        double s = 0, cpu = 0, best = 1e30, bestCpu = 1e30;
+        int st = extractOnce(file, option1, &s, &cpu); // warm-up: libraries, page cache
         for (int i = 0; i < runs; ++i) {
-            st = extractOnce(file, option1, &s);
+            st = extractOnce(file, option1, &s, &cpu);
             best = std::min(best, s);
+            bestCpu = std::min(bestCpu, cpu);
         }
-        std::printf("libvyr_txeml, Option1 0x%X: %.1f ms (%.1f MB/s), status %d\n", option1,
-                    best * 1000.0, mb / best, st);
+        std::printf("libvyr_txeml, Option1 0x%X: %.1f ms (%.1f MB/s), CPU %.1f ms, status %d\n",
+                    option1, best * 1000.0, mb / best, bestCpu * 1000.0, st);
     }
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);

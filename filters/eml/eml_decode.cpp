@@ -9,20 +9,20 @@ namespace vyreml {
 
 namespace {
 
-int base64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+// The value of each byte in the base64 alphabet, -1 outside it.
+struct Base64Table {
+    signed char value[256];
+    Base64Table()
+    {
+        static const char alphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::memset(value, -1, sizeof value);
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    }
+};
+
+const Base64Table kBase64;
 
 int hexValue(unsigned char c)
 {
@@ -38,20 +38,23 @@ int hexValue(unsigned char c)
 // =XY with two hexadecimal digits is one byte; any other '=' stays as it is.
 void qpDecode(const char* in, size_t n, bool underscoreIsSpace, std::string& out)
 {
-    out.reserve(out.size() + n);
+    const size_t at = out.size();
+    out.resize(at + n);
+    char* dst = &out[at];
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
         if (c == '=' && i + 2 < n) {
             int a = hexValue(static_cast<unsigned char>(in[i + 1]));
             int b = hexValue(static_cast<unsigned char>(in[i + 2]));
             if (a >= 0 && b >= 0) {
-                out += static_cast<char>(a * 16 + b);
+                *dst++ = static_cast<char>(a * 16 + b);
                 i += 2;
                 continue;
             }
         }
-        out += (underscoreIsSpace && c == '_') ? ' ' : static_cast<char>(c);
+        *dst++ = (underscoreIsSpace && c == '_') ? ' ' : static_cast<char>(c);
     }
+    out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 struct CharsetRow {
@@ -77,27 +80,37 @@ const CharsetRow kCharsets[] = {
 
 void Base64State::decode(const char* text, size_t n, std::string& out)
 {
-    for (size_t i = 0; i < n && !ended; ++i) {
+    if (ended)
+        return;
+    // Bodies are megabytes of base64: the bytes go straight into room made
+    // once per line.
+    const size_t at = out.size();
+    out.resize(at + n / 4 * 3 + 3);
+    char* dst = &out[at];
+    for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '=') {
+        const int v = kBase64.value[c];
+        if (v < 0) {
+            if (c != '=')
+                continue; // outside the alphabet: skipped, as RFC 2045 says
             // Padding ends the data; what follows until the next part is
             // not base64 of this part.
+            out.resize(static_cast<size_t>(dst - out.data()));
             finish(out);
             ended = true;
-            break;
+            return;
         }
-        int v = base64Value(c);
-        if (v < 0)
-            continue; // outside the alphabet: skipped, as RFC 2045 says
         acc = (acc << 6) | static_cast<uint32_t>(v);
         if (++count == 4) {
-            out += static_cast<char>((acc >> 16) & 0xFF);
-            out += static_cast<char>((acc >> 8) & 0xFF);
-            out += static_cast<char>(acc & 0xFF);
+            dst[0] = static_cast<char>((acc >> 16) & 0xFF);
+            dst[1] = static_cast<char>((acc >> 8) & 0xFF);
+            dst[2] = static_cast<char>(acc & 0xFF);
+            dst += 3;
             acc = 0;
             count = 0;
         }
     }
+    out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 void Base64State::finish(std::string& out)

@@ -3,6 +3,8 @@
 // mail file is never held in memory beyond 16384 bytes.
 #include "eml_internal.h"
 
+#include <algorithm>
+
 namespace vyreml {
 
 namespace {
@@ -13,35 +15,46 @@ bool isLineEnd(char c)
 }
 
 // The copy loop shared by both line readers; the line goes to lineBuf.
+// Runs without a line end are copied in one piece: bodies are megabytes of
+// short lines.
 int copyLine(EmlHobj* h, int32_t limit, bool everyLine)
 {
     int n = 0;
     for (;;) {
-        if (!(h->winPos < limit && h->winBase + h->winPos < h->fileSize && h->winPos < h->winLen &&
-              n < kLineMax && n < limit))
+        const int64_t end =
+            std::min<int64_t>(std::min<int64_t>(limit, h->winLen), h->fileSize - h->winBase);
+        if (h->winPos >= end || n >= kLineMax || n >= limit)
             break;
-        char c = h->buff[static_cast<size_t>(h->winPos)];
-        if (isLineEnd(c)) {
-            // A line end in the window's last byte: its CR LF partner may be
-            // in the next window, so the window moves there first.
-            if (h->winPos == h->winLen - 1 && h->winBase + h->winPos + 1 < h->fileSize) {
-                if (loadWindow(h, h->winBase + h->winPos) != QF_OK)
-                    break;
-                c = h->buff[0];
-            }
-            if (c == '\r' && h->winPos + 1 < h->winLen &&
-                h->winBase + h->winPos + 1 < h->fileSize &&
-                h->buff[static_cast<size_t>(h->winPos) + 1] == '\n')
-                h->winPos += 2;
-            else
-                h->winPos += 1;
-            if (everyLine)
-                h->lineEnded = 1;
-            h->lineBuf[n] = '\0';
-            return n;
+        const int64_t avail = std::min<int64_t>(
+            end - h->winPos, std::min<int64_t>(kLineMax - n, static_cast<int64_t>(limit) - n));
+        const char* src = h->buff.data() + h->winPos;
+        int64_t k = avail;
+        if (const void* lf = std::memchr(src, '\n', static_cast<size_t>(k)))
+            k = static_cast<const char*>(lf) - src;
+        if (const void* cr = std::memchr(src, '\r', static_cast<size_t>(k)))
+            k = static_cast<const char*>(cr) - src;
+        std::memcpy(h->lineBuf + n, src, static_cast<size_t>(k));
+        n += static_cast<int>(k);
+        h->winPos += static_cast<int32_t>(k);
+        if (k == avail)
+            continue;
+        char c = src[k];
+        // A line end in the window's last byte: its CR LF partner may be
+        // in the next window, so the window moves there first.
+        if (h->winPos == h->winLen - 1 && h->winBase + h->winPos + 1 < h->fileSize) {
+            if (loadWindow(h, h->winBase + h->winPos) != QF_OK)
+                break;
+            c = h->buff[0];
         }
-        h->lineBuf[n++] = c;
-        ++h->winPos;
+        if (c == '\r' && h->winPos + 1 < h->winLen && h->winBase + h->winPos + 1 < h->fileSize &&
+            h->buff[static_cast<size_t>(h->winPos) + 1] == '\n')
+            h->winPos += 2;
+        else
+            h->winPos += 1;
+        if (everyLine)
+            h->lineEnded = 1;
+        h->lineBuf[n] = '\0';
+        return n;
     }
     // A line that stops at the end of the file is complete as well: its
     // quoted-printable text must not wait for a rest that never comes.
@@ -91,7 +104,6 @@ int loadWindow(EmlHobj* h, int64_t offset)
 
 int MemEveryLineRead(EmlHobj* h, int32_t limit)
 {
-    std::memset(h->lineBuf, 0, sizeof h->lineBuf);
     h->lineEnded = 0;
     h->lineStart = h->winPos;
     h->lineLen = copyLine(h, limit, true);
@@ -100,7 +112,6 @@ int MemEveryLineRead(EmlHobj* h, int32_t limit)
 
 int MemLineRead(EmlHobj* h, int32_t limit)
 {
-    std::memset(h->lineBuf, 0, sizeof h->lineBuf);
     while (h->winPos < limit && h->winPos < h->winLen && h->winBase + h->winPos < h->fileSize &&
            isLineEnd(h->buff[static_cast<size_t>(h->winPos)]))
         ++h->winPos;

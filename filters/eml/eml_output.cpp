@@ -238,7 +238,7 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file)
         size_t whole = pending.size() - pending.size() % static_cast<size_t>(width);
         if (last)
             whole = pending.size();
-        stripped.assign(whole + 16, '\0');
+        stripped.resize(whole + 16);
         int kept = whole ? VYR_CopyStripControlCode(&stripped[0], pending.data(),
                                                     static_cast<int>(whole), width, 1)
                          : 0;
