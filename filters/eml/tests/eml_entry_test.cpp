@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
+#include <sstream>
 
 using namespace emltest;
 
@@ -49,12 +52,22 @@ TEST(Entries, SizeLimitCutsOnACharacterBoundary)
         EXPECT_EQ(QF_ERR_LIMIT, s.status);
         EXPECT_EQ(f.bytes, s.bytes);
     }
-    // The caller's record is read, never changed.
+    // The caller's record is read, never changed, also while children and
+    // the limit are at work.
+    mailtest::TempDir dir;
+    VYR_DOCINFO di = {};
+    for (const char* name : {"limit.eml", "mixed_pdf.eml", "alternative.eml"}) {
+        TEXTINFO_V5 rec = mailtest::textInfo("UTF-8", 0x400000, 0x2 | 0x8);
+        rec.Size = 300;
+        const TEXTINFO_V5 before = rec;
+        GetTextWithErrCallback(fixture(name).c_str(), dir.file("o.txt").c_str(), &rec, &di,
+                               nullptr);
+        EXPECT_EQ(0, std::memcmp(&before, &rec, sizeof rec)) << name;
+        std::ostringstream os;
+        GetTextStreamWithErrCallback(fixture(name).c_str(), &os, &rec, &di, nullptr);
+        EXPECT_EQ(0, std::memcmp(&before, &rec, sizeof rec)) << name;
+    }
     TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", 0x400000);
-    ti.Size = 38;
-    TEXTINFO_V5 before = ti;
-    extract(fixture("limit.eml"), ti);
-    EXPECT_EQ(0, std::memcmp(&before, &ti, sizeof ti));
     // A limit beyond 4 GiB is a limit of its own, not its low 32 bits.
     ti.Size = (int64_t(1) << 32) + 10;
     Extracted big = extract(fixture("limit.eml"), ti);
@@ -129,6 +142,37 @@ TEST(Entries, ByteCountContinuesThroughChildren)
     Extracted exact = extract(fixture("mixed_pdf.eml"), ti);
     EXPECT_EQ(0, exact.status);
     EXPECT_EQ(whole.bytes, exact.bytes);
+}
+
+TEST(Entries, FailedWritesGive24)
+{
+    // A stream that fails every write: the first write ends the call.
+    TEXTINFO_V5 ti = mailtest::textInfo();
+    VYR_DOCINFO di = {};
+    std::ostringstream bad;
+    bad.setstate(std::ios::badbit);
+    EXPECT_EQ(QF_ERR_WRITE, GetTextStreamWithErrCallback(fixture("plain_qp.eml").c_str(), &bad, &ti,
+                                                         &di, nullptr));
+    // An output file that cannot grow beyond 100 bytes: the short write is
+    // noticed (here with a body larger than the stdio buffer) and the
+    // output removed.
+    mailtest::TempDir dir;
+    std::string big = "From: a@example.com\r\nSubject: big\r\n\r\n";
+    for (int i = 0; i < 2000; ++i)
+        big += "a line of body text that fills the output file\r\n";
+    const std::string src = dir.write("big.eml", big);
+    const std::string outPath = dir.file("out.txt");
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit small = before;
+    small.rlim_cur = 100;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int st = GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, nullptr);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(QF_ERR_WRITE, st);
+    EXPECT_FALSE(mailtest::fileExists(outPath));
 }
 
 TEST(Entries, ExportsOnlyTheProtocol)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstring>
 
@@ -39,6 +42,16 @@ TEST(Entries, FilesThatCannotBeOpened)
               GetTextWithErrCallback(fixture("bare.msg").c_str(),
                                      dir.file("no/such/out.txt").c_str(), &ti, &di, nullptr));
     EXPECT_EQ(QF_ERR_ARGUMENT, GetTextWithErrCallback(nullptr, "x", &ti, &di, nullptr));
+}
+
+TEST(Entries, FailedWritesGive24)
+{
+    TEXTINFO_V5 ti = mailtest::textInfo();
+    VYR_DOCINFO di = {};
+    std::ostringstream bad;
+    bad.setstate(std::ios::badbit);
+    EXPECT_EQ(QF_ERR_WRITE, GetTextStreamWithErrCallback(fixture("unicode.msg").c_str(), &bad, &ti,
+                                                         &di, nullptr));
 }
 
 TEST(Entries, StreamEntryWritesTheSameText)

@@ -5,6 +5,9 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+#include <sstream>
+
 #include <utility>
 
 using namespace msgtest;
@@ -121,11 +124,21 @@ TEST(MessageText, LimitCutsOnACharacterBoundary)
     Extracted r = extract(fixture("cp1252.msg"), ti);
     EXPECT_EQ(QF_ERR_LIMIT, r.status);
     EXPECT_EQ(whole.bytes.substr(0, at + 1), r.bytes);
-    // The caller's record stays as it was, Size included.
-    TEXTINFO_V5 before = mailtest::textInfo("UTF-8");
-    TEXTINFO_V5 after = before;
-    extract(fixture("cp1252.msg"), after);
-    EXPECT_EQ(before.Size, after.Size);
+    // The caller's record stays as it was, also while children and the
+    // limit are at work.
+    mailtest::TempDir dir;
+    VYR_DOCINFO di = {};
+    for (const char* name : {"cp1252.msg", "attached_msg.msg", "html_rtf_plain.msg"}) {
+        TEXTINFO_V5 rec = mailtest::textInfo("UTF-8", 0x400000, 0x2 | 0x8);
+        rec.Size = 300;
+        const TEXTINFO_V5 before = rec;
+        GetTextWithErrCallback(fixture(name).c_str(), dir.file("o.txt").c_str(), &rec, &di,
+                               nullptr);
+        EXPECT_EQ(0, std::memcmp(&before, &rec, sizeof rec)) << name;
+        std::ostringstream os;
+        GetTextStreamWithErrCallback(fixture(name).c_str(), &os, &rec, &di, nullptr);
+        EXPECT_EQ(0, std::memcmp(&before, &rec, sizeof rec)) << name;
+    }
 }
 
 TEST(MessageText, NulBeforeLineEndsAndOtherLineEndKinds)
