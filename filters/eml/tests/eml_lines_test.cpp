@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace vyreml;
 
 namespace {
@@ -98,6 +100,26 @@ TEST(LineReader, PeekAcrossTheWindowMovesIt)
     EXPECT_STREQ("long line behind", buf);
     EXPECT_EQ(kWindow - 1, h->winBase);
     EXPECT_EQ(0, h->winPos);
+}
+
+TEST(LineReader, FailedLoadIsAStatusNotALength)
+{
+    // A window that cannot be loaded (here: an input that cannot seek)
+    // leaves a status of 3000 beside an ordinary line length.
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    FILE* in = fdopen(fds[0], "rb");
+    ASSERT_NE(nullptr, in);
+    std::unique_ptr<EmlHobj> h(new EmlHobj);
+    h->inFile = in;
+    h->fileSize = 100000;
+    EXPECT_EQ(QF_ERR_IO, loadWindow(h.get(), kWindow));
+    EXPECT_EQ(QF_ERR_IO, h->ioStatus);
+    const int n = MemEveryLineRead(h.get(), h->winLen);
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, kLineMax);
+    std::fclose(in);
+    close(fds[1]);
 }
 
 TEST(Base64, StreamsAcrossLines)
