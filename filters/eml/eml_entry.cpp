@@ -47,13 +47,7 @@ namespace {
 
 template <class F> int guarded(F&& f) noexcept
 {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_IO;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
+    return qfmail::guarded(QF_ERR_IO, f);
 }
 
 // Attachment files are named after the mail file, in the directory of the

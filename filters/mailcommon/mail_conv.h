@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace qfmail {
@@ -107,6 +108,20 @@ private:
 
 // Reads a whole file into memory; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::string& out, uint64_t maxBytes);
+
+// Runs an entry's work with every exception turned into a status: the one
+// place per entry point where that happens. A filter's memory failure has
+// its own code (memoryStatus); anything else is an input/output failure.
+template <class F> int guarded(int memoryStatus, F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return memoryStatus;
+    } catch (...) {
+        return QF_ERR_IO;
+    }
+}
 
 // Depth of mail-filter calls on this thread: a message that attaches
 // messages reaches the filter again through the dispatcher.

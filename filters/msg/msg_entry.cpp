@@ -32,13 +32,7 @@ namespace {
 
 template <class F> int guarded(F&& f) noexcept
 {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
+    return qfmail::guarded(QF_ERR_MEMORY, f);
 }
 
 std::unique_ptr<MsgCtx> newContext(TEXTINFO_V5* ti, OleErrCallback cb)
