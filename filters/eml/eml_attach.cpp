@@ -9,13 +9,6 @@ namespace vyreml {
 
 namespace {
 
-const char* skipSpace(const char* p)
-{
-    while (*p && IsSpace(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
-}
-
 bool holdsFilename(const char* line)
 {
     return holds(line, "filename=") || holds(line, "FileName=");

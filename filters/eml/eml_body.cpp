@@ -10,13 +10,6 @@ namespace vyreml {
 
 namespace {
 
-const char* skipSpace(const char* p)
-{
-    while (*p && IsSpace(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
-}
-
 void resetParts(EmlHobj* h)
 {
     h->part[0].kind = h->part[0].transfer = 0;

@@ -187,6 +187,8 @@ void findChartset_pre(EmlHobj* h, const char* text);
 void findChartset_pre_special(EmlHobj* h, const char* line);
 bool paramValue(const char* text, const char* name, char* out, size_t room);
 bool tokenValue(const char* text, char* out, size_t room);
+// White space (IsSpace: blanks, tabs, CR and LF) skipped.
+const char* skipSpace(const char* p);
 bool holds(const char* text, const char* what);
 bool startsWith(const char* text, const char* what);
 bool isDelimiter(const char* line, const char* boundary);

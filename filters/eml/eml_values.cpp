@@ -124,6 +124,13 @@ void copyField(char* dst, size_t room, const char* src, size_t n)
     dst[n] = '\0';
 }
 
+const char* skipSpace(const char* p)
+{
+    while (*p && IsSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
 bool holds(const char* text, const char* what)
 {
     return std::strstr(text, what) != nullptr;

@@ -9,13 +9,6 @@ namespace vyreml {
 
 namespace {
 
-const char* skipSpace(const char* p)
-{
-    while (*p && IsSpace(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
-}
-
 // The next line, after sliding the window when it runs low; false at the
 // end of the file or when a window cannot be loaded.
 bool nextLine(EmlHobj* h)
