@@ -87,8 +87,24 @@ void Base64State::decode(const char* text, size_t n, std::string& out)
     const size_t at = out.size();
     out.resize(at + n / 4 * 3 + 3);
     char* dst = &out[at];
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // Whole groups of four alphabet characters, the usual case.
+        while (count == 0 && i + 4 <= n) {
+            const int a = kBase64.value[in[i]], b = kBase64.value[in[i + 1]],
+                      c = kBase64.value[in[i + 2]], d = kBase64.value[in[i + 3]];
+            if ((a | b | c | d) < 0)
+                break;
+            const uint32_t g = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+            dst[0] = static_cast<char>((g >> 16) & 0xFF);
+            dst[1] = static_cast<char>((g >> 8) & 0xFF);
+            dst[2] = static_cast<char>(g & 0xFF);
+            dst += 3;
+            i += 4;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = in[i];
         const int v = kBase64.value[c];
         if (v < 0) {
             if (c != '=')

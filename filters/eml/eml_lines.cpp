@@ -77,16 +77,18 @@ int loadWindow(EmlHobj* h, int64_t offset)
     int32_t len = kWindow;
     if (remain <= kWindow) {
         // The window that holds the end of the file, a full one included.
-
         h->lastWindow = 1;
         len = static_cast<int32_t>(remain);
     }
     try {
-        h->buff.assign(static_cast<size_t>(len) + 1, '\0');
+        // The bytes are read over whatever the buffer held: only the NUL
+        // behind the window is relied on.
+        h->buff.resize(static_cast<size_t>(len) + 1);
     } catch (...) {
         h->ioStatus = QF_ERR_IO;
         return QF_ERR_IO;
     }
+    h->buff[0] = '\0';
     if (VYR_FileSeek(h->inFile, offset, 0) != 0) {
         h->ioStatus = QF_ERR_IO;
         return QF_ERR_IO;
@@ -98,6 +100,7 @@ int loadWindow(EmlHobj* h, int64_t offset)
         len = static_cast<int32_t>(got);
         h->lastWindow = 1;
     }
+    h->buff[static_cast<size_t>(len)] = '\0';
     h->winLen = len;
     return QF_OK;
 }
