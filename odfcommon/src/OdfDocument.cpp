@@ -1,0 +1,298 @@
+#include "OdfDocument.h"
+
+#include "ZtString.h"
+
+namespace OdfCommon {
+
+using namespace ZtCommonNS;
+using OoxCommon::OoxZipFile;
+
+namespace {
+
+const UnicodeString kContentPart(u"content.xml");
+
+} // namespace
+
+// ---- Elements ---------------------------------------------------------------------------
+
+OdfElement::OdfElement(OdfDocument* ownerDocument, ZtName namespaceUri, ZtName prefix,
+                       ZtName localName)
+    : ZtElement(ownerDocument), m_namespaceUri(namespaceUri), m_prefix(prefix),
+      m_localName(localName)
+{}
+
+OdfElement::~OdfElement() {}
+
+unsigned OdfElement::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool OdfElement::isA(unsigned id) const
+{
+    return id == TYPE_ID || ZtElement::isA(id);
+}
+
+UnicodeString OdfElement::getTypeName() const
+{
+    return UnicodeString(u"OdfElement");
+}
+
+ZtName OdfElement::getLocalName() const
+{
+    return m_localName;
+}
+
+ZtName OdfElement::getNamespaceUri() const
+{
+    return m_namespaceUri;
+}
+
+ZtName OdfElement::getPrefix() const
+{
+    return m_prefix;
+}
+
+ZtValue OdfElement::getAttribute(ZtName name) const
+{
+    return ZtElement::getAttribute(name);
+}
+
+ZtValue OdfElement::getAttributeNS(ZtName namespaceUri, ZtName localName) const
+{
+    return ZtElement::getAttributeNS(namespaceUri, localName);
+}
+
+// ---- Construction -----------------------------------------------------------------------
+
+const ODF_HANDLERENTRY OdfDocument::handlerEntries[] = {ODF_HANDLER_END};
+const ODF_HANDLERMAP OdfDocument::handlerMap = {nullptr, OdfDocument::handlerEntries};
+
+OdfDocument::OdfDocument()
+    : m_package(nullptr), m_partEntry(nullptr),
+      m_parent(nullptr), m_walk{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH},
+      m_autoRemove(true), m_handlersMap(nullptr), m_propertiesRead(false)
+{
+    m_lazyLoad = true;
+    // A part must not make the library read anything outside its package.
+    setXIncludeEnabled(false);
+    OoxCommon::setPackageParserFeatures(getParser(), false);
+}
+
+OdfDocument::OdfDocument(OdfDocument* parent) : OdfDocument()
+{
+    m_parent = parent;
+}
+
+OdfDocument::~OdfDocument()
+{
+    closePart();
+    delete m_package;
+    m_package = nullptr;
+}
+
+unsigned OdfDocument::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool OdfDocument::isA(unsigned id) const
+{
+    return id == TYPE_ID || ZtDocument::isA(id);
+}
+
+UnicodeString OdfDocument::getTypeName() const
+{
+    return UnicodeString(u"OdfDocument");
+}
+
+ZtPtr<ZtElement> OdfDocument::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ODFNameEnum ns = ODFName(namespaceUri).getID();
+    if (ns >= ODFNS_OFFICE && ns <= ODFNS_ANIMATION)
+        return ZtPtr<ZtElement>(new OdfElement(this, namespaceUri, prefix, localName));
+    return ZtDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
+bool OdfDocument::isParseError()
+{
+    return false;
+}
+
+const ODF_HANDLERMAP* OdfDocument::getHandlerMap() const
+{
+    return &handlerMap;
+}
+
+// ---- Package and parts ------------------------------------------------------------------
+
+void OdfDocument::closePart()
+{
+    abort();
+    m_walk = ZtTreeIterator{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH};
+    if (m_parser)
+        m_parser->closeStream();
+    m_partStream.reset();
+}
+
+void OdfDocument::open(const char* path)
+{
+    closePart();
+    delete m_package;
+    m_package = nullptr;
+    m_package = new OoxZipFile();
+    m_package->open(path);
+    loadDocument();
+}
+
+void OdfDocument::open(std::istream* in, bool own)
+{
+    closePart();
+    delete m_package;
+    m_package = nullptr;
+    m_package = new OoxZipFile();
+    m_package->open(in, own);
+    loadDocument();
+}
+
+bool OdfDocument::loadEntry(ZtZipFileEntry* entry)
+{
+    closePart();
+    // A stream of this document's own: another reader of the same entry
+    // cannot rewind it under the lazy parser.
+    m_partStream.reset(entry->getUncompressedStream(true));
+    if (!m_partStream) {
+        removeAllChildNodes();
+        return false;
+    }
+    load(*m_partStream, nullptr, UnicodeString());
+    setParse();
+    return true;
+}
+
+void OdfDocument::loadDocument()
+{
+    loadRelationship(kContentPart);
+}
+
+void OdfDocument::loadRelationship(const UnicodeString& partName)
+{
+    const OoxZipFile* package = getPackage();
+    m_partEntry = package ? package->getFileEntry(partName) : nullptr;
+    if (m_partEntry)
+        loadEntry(m_partEntry);
+}
+
+OdfDocument* OdfDocument::getPackageDocument() const
+{
+    // The bound only keeps a mistaken cycle of parents from looping.
+    const OdfDocument* document = this;
+    for (int depth = 0; document->m_parent && depth < 4096; ++depth)
+        document = document->m_parent;
+    return const_cast<OdfDocument*>(document);
+}
+
+const OoxZipFile* OdfDocument::getPackage() const
+{
+    return getPackageDocument()->m_package;
+}
+
+OdfElement* OdfDocument::getOdfDocumentElement() const
+{
+    ZtElement* root = getDocumentElement();
+    return root && root->isA(OdfElement::TYPE_ID) ? static_cast<OdfElement*>(root) : nullptr;
+}
+
+const UnicodeString& OdfDocument::getRelationshipFromId(const UnicodeString& id) const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getRelationshipTargetFromId(id, m_partEntry, false)
+                   : ZtEmptyString::EMPTY_VALUE;
+}
+
+const UnicodeString& OdfDocument::getRelationshipFromType(const UnicodeString& type) const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getRelationshipTargetFromType(type, m_partEntry, false)
+                   : ZtEmptyString::EMPTY_VALUE;
+}
+
+ODFName OdfDocument::getRelationshipMode(const UnicodeString& target) const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? ODFName(package->getRelationshipTargetMode(target, m_partEntry, false))
+                   : ODFName();
+}
+
+std::istream* OdfDocument::getRelationshipStream(const UnicodeString& partName) const
+{
+    const OoxZipFile* package = getPackage();
+    ZtZipFileEntry* entry = package ? package->getFileEntry(partName) : nullptr;
+    return entry ? entry->getUncompressedStream(false) : nullptr;
+}
+
+ZtZipFileEntry* OdfDocument::getOfficeDocument() const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getOfficeDocument(nullptr) : nullptr;
+}
+
+// ---- The walk -----------------------------------------------------------------------------
+
+void OdfDocument::setParse()
+{
+    m_walk = ZtTreeIterator{getOdfDocumentElement(), nullptr, false, ZtTreeIterator::MODE_BOTH};
+}
+
+void OdfDocument::parseDocument()
+{
+    while (nextElement() && !isParseError()) {
+    }
+}
+
+ODF_HANDLER OdfDocument::findHandler(ODFName ns, ODFName local)
+{
+    const ODF_HANDLERMAP* map = getHandlerMap();
+    if (map != m_handlersMap) {
+        // ODF namespaces are compared as they are.
+        m_handlers.build(map, ODF_NAME_COUNT, [](int32_t rowNs) { return rowNs; });
+        m_handlersMap = map;
+    }
+    return m_handlers.find(ns.getID(), local.getID());
+}
+
+bool OdfDocument::nextElement()
+{
+    bool end = false;
+    while (ZtNode* node =
+               OoxCommon::nextWalkNode(m_walk, OdfElement::TYPE_ID, nullptr, m_autoRemove, end)) {
+        OdfElement* element = static_cast<OdfElement*>(node);
+        ODFName local(element->getLocalName());
+        if (local.isEmpty())
+            continue;
+        if (ODF_HANDLER handler = findHandler(ODFName(element->getNamespaceUri()), local)) {
+            (this->*handler)(element, end);
+            return true;
+        }
+    }
+    return false;
+}
+
+void OdfDocument::setNextElement(OdfElement* element, bool end)
+{
+    m_walk.current = element;
+    m_walk.leaving = end;
+    m_walk.previousNode();
+}
+
+void OdfDocument::setAutoRemove(bool autoRemove)
+{
+    m_autoRemove = autoRemove;
+}
+
+bool OdfDocument::removeElement(ZtNode* node)
+{
+    return OoxCommon::removeWalkedNode(m_walk, node);
+}
+
+} // namespace OdfCommon
