@@ -1,5 +1,6 @@
 // ODF package documents: kind, the walk of content.xml, meta.xml properties.
 #include "OdfDocument.h"
+#include "PackageTestText.h"
 
 #include "PackageBuilder.h"
 
@@ -17,29 +18,15 @@ using namespace OdfCommon;
 using namespace ZtCommonNS;
 using OoxCommon::OoxZipFile;
 using packagetest::PackageBuilder;
+using packagetest::name;
+using packagetest::u;
+using packagetest::utf8;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const std::string& s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 std::string fixture(const char* name)
 {
     return std::string(QF_ODF_FIXTURES) + "/" + name;
-}
-
-ZtName name(const char* text)
-{
-    return ZtName(UnicodeString::fromUTF8(text));
 }
 
 const std::string kNamespaces =

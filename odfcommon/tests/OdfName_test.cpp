@@ -1,5 +1,6 @@
 // The ODF name table.
 #include "OdfName.h"
+#include "PackageTestText.h"
 #include "ZtValue.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,9 @@
 
 using namespace OdfCommon;
 using namespace ZtCommonNS;
+using packagetest::u;
 
 namespace {
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 TEST(ODFName, IdsAreFixed)
 {

@@ -1,6 +1,7 @@
 // Part documents: loading, the handler-map walk, Strict packages,
 // auto-remove, relationships of a part, and what a part may not reach.
 #include "OoxDocument.h"
+#include "PackageTestText.h"
 
 #include "LoopbackHttpServer.h"
 #include "PackageBuilder.h"
@@ -18,20 +19,10 @@
 using namespace OoxCommon;
 using namespace ZtCommonNS;
 using packagetest::PackageBuilder;
+using packagetest::u;
+using packagetest::utf8;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const std::string& s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 std::string fixture(const char* name)
 {

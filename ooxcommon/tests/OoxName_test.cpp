@@ -1,5 +1,6 @@
 // The OOXML name table: fixed ids, exact lookups, conversions both ways.
 #include "OoxName.h"
+#include "PackageTestText.h"
 #include "ZtNameTable.h"
 #include "ZtValue.h"
 
@@ -10,20 +11,10 @@
 
 using namespace OoxCommon;
 using namespace ZtCommonNS;
+using packagetest::u;
+using packagetest::utf8;
 
 namespace {
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 TEST(OXName, IdsAreFixed)
 {

@@ -1,5 +1,6 @@
 // Package kind, application version, core and extended properties.
 #include "OoxDocument.h"
+#include "PackageTestText.h"
 
 #include "PackageBuilder.h"
 
@@ -11,29 +12,15 @@
 using namespace OoxCommon;
 using namespace ZtCommonNS;
 using packagetest::PackageBuilder;
+using packagetest::name;
+using packagetest::u;
+using packagetest::utf8;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const std::string& s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 std::string fixture(const char* name)
 {
     return std::string(QF_OOX_FIXTURES) + "/" + name;
-}
-
-ZtName name(const char* text)
-{
-    return ZtName(UnicodeString::fromUTF8(text));
 }
 
 const std::string kRelsHead =

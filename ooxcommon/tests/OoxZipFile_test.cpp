@@ -1,5 +1,6 @@
 // Content types and relationships of OOXML packages.
 #include "OoxZipFile.h"
+#include "PackageTestText.h"
 
 #include "PackageBuilder.h"
 
@@ -12,20 +13,10 @@
 using namespace OoxCommon;
 using namespace ZtCommonNS;
 using packagetest::PackageBuilder;
+using packagetest::u;
+using packagetest::utf8;
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-UnicodeString u(const char* s)
-{
-    return UnicodeString::fromUTF8(s);
-}
 
 std::string fixture(const char* name)
 {
