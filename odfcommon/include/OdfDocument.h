@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "OdfName.h"
+#include "OoxPackageElement.h"
 #include "OoxPartWalk.h"
 #include "OoxZipFile.h"
 #include "ZtDocument.h"
@@ -45,7 +46,7 @@ struct ODF_HANDLERMAP {
     }
 
 // An element of a namespace of the ODF name table.
-class OdfElement : public ZtCommonNS::ZtElement
+class OdfElement : public OoxCommon::PackageElement
 {
 public:
     static constexpr unsigned TYPE_ID = 0x4758B24Du;
@@ -57,19 +58,6 @@ public:
     unsigned getTypeID() const override;
     bool isA(unsigned id) const override;
     UnicodeString getTypeName() const override;
-
-    ZtCommonNS::ZtName getLocalName() const override;
-    ZtCommonNS::ZtName getNamespaceUri() const override;
-    ZtCommonNS::ZtName getPrefix() const override;
-
-    ZtCommonNS::ZtValue getAttribute(ZtCommonNS::ZtName name) const override;
-    ZtCommonNS::ZtValue getAttributeNS(ZtCommonNS::ZtName namespaceUri,
-                                       ZtCommonNS::ZtName localName) const override;
-
-protected:
-    ZtCommonNS::ZtName m_namespaceUri;
-    ZtCommonNS::ZtName m_prefix;
-    ZtCommonNS::ZtName m_localName;
 };
 
 // One XML part of an OpenDocument package ("content.xml" for the root

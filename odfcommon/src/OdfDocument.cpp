@@ -17,8 +17,7 @@ const UnicodeString kContentPart(u"content.xml");
 
 OdfElement::OdfElement(OdfDocument* ownerDocument, ZtName namespaceUri, ZtName prefix,
                        ZtName localName)
-    : ZtElement(ownerDocument), m_namespaceUri(namespaceUri), m_prefix(prefix),
-      m_localName(localName)
+    : PackageElement(ownerDocument, namespaceUri, prefix, localName)
 {}
 
 OdfElement::~OdfElement() {}
@@ -36,31 +35,6 @@ bool OdfElement::isA(unsigned id) const
 UnicodeString OdfElement::getTypeName() const
 {
     return UnicodeString(u"OdfElement");
-}
-
-ZtName OdfElement::getLocalName() const
-{
-    return m_localName;
-}
-
-ZtName OdfElement::getNamespaceUri() const
-{
-    return m_namespaceUri;
-}
-
-ZtName OdfElement::getPrefix() const
-{
-    return m_prefix;
-}
-
-ZtValue OdfElement::getAttribute(ZtName name) const
-{
-    return ZtElement::getAttribute(name);
-}
-
-ZtValue OdfElement::getAttributeNS(ZtName namespaceUri, ZtName localName) const
-{
-    return ZtElement::getAttributeNS(namespaceUri, localName);
 }
 
 // ---- Construction -----------------------------------------------------------------------

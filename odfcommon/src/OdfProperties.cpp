@@ -108,11 +108,8 @@ void OdfDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
             if (!isProperty(ns, local))
                 continue;
             // A later element of the same name replaces the earlier value.
-            ZtValue value(text);
-            out.setNamedItem(static_cast<ZtName>(local), value);
-            ZtValue group = out.getNamedItem(static_cast<ZtName>(ns));
-            group.setNamedItem(static_cast<ZtName>(local), value);
-            out.setNamedItem(static_cast<ZtName>(ns), group);
+            OoxCommon::storeProperty(out, static_cast<ZtName>(ns), static_cast<ZtName>(local),
+                                     ZtValue(text));
         }
     }
 }

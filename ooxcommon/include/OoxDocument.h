@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OoxName.h"
+#include "OoxPackageElement.h"
 #include "OoxPartWalk.h"
 #include "OoxZipFile.h"
 #include "ZtDocument.h"
@@ -51,7 +52,7 @@ struct OOX_HANDLERMAP {
     }
 
 // An element of an OOXML namespace, as the part documents make them.
-class OoxElement : public ZtCommonNS::ZtElement
+class OoxElement : public PackageElement
 {
 public:
     static constexpr unsigned TYPE_ID = 0xE9252A77u;
@@ -64,13 +65,7 @@ public:
     bool isA(unsigned id) const override;
     UnicodeString getTypeName() const override;
 
-    ZtCommonNS::ZtName getLocalName() const override;
-    ZtCommonNS::ZtName getNamespaceUri() const override;
-    ZtCommonNS::ZtName getPrefix() const override;
-
-    ZtCommonNS::ZtValue getAttribute(ZtCommonNS::ZtName name) const override;
-    ZtCommonNS::ZtValue getAttributeNS(ZtCommonNS::ZtName namespaceUri,
-                                       ZtCommonNS::ZtName localName) const override;
+    using PackageElement::getAttributeNS;
     // The attribute in namespace ns, which is written with its transitional
     // id and read in the Strict twin in a Strict package; null when absent.
     ZtCommonNS::ZtValue getAttributeNS(OXName ns, ZtCommonNS::ZtName localName) const;
@@ -80,11 +75,6 @@ public:
     {
         return getAttributeNS(OXName(ns), localName);
     }
-
-protected:
-    ZtCommonNS::ZtName m_namespaceUri;
-    ZtCommonNS::ZtName m_prefix;
-    ZtCommonNS::ZtName m_localName;
 };
 
 // One part of an OOXML package as a lazily loaded document tree, walked

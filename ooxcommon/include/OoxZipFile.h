@@ -11,6 +11,10 @@
 #include "ZtXmlParser.h"
 #include "ZtZipFile.h"
 
+namespace ZtCommonNS {
+class ZtValue;
+}
+
 namespace OoxCommon {
 
 using icu::UnicodeString;
@@ -195,6 +199,11 @@ void setPackageParserFeatures(ZtCommonNS::ZtXmlParser* parser, bool noCharCheck)
 // the entry is null, its data cannot be read or it holds no byte.
 ZtCommonNS::ZtPtr<ZtCommonNS::ZtXmlParser> openPartParser(ZtCommonNS::ZtZipFileEntry* entry,
                                                           bool noCharCheck);
+
+// Stores one document property twice: as out's member named by local, and
+// in out's compound member named by the namespace, under local.
+void storeProperty(ZtCommonNS::ZtValue& out, ZtCommonNS::ZtName ns, ZtCommonNS::ZtName local,
+                   const ZtCommonNS::ZtValue& value);
 
 } // namespace OoxCommon
 

@@ -77,8 +77,7 @@ OXNameEnum strictRelationship(OXNameEnum type)
 
 OoxElement::OoxElement(OoxDocument* ownerDocument, ZtName namespaceUri, ZtName prefix,
                        ZtName localName)
-    : ZtElement(ownerDocument), m_namespaceUri(namespaceUri), m_prefix(prefix),
-      m_localName(localName)
+    : PackageElement(ownerDocument, namespaceUri, prefix, localName)
 {}
 
 OoxElement::~OoxElement() {}
@@ -96,31 +95,6 @@ bool OoxElement::isA(unsigned id) const
 UnicodeString OoxElement::getTypeName() const
 {
     return UnicodeString(u"OoxElement");
-}
-
-ZtName OoxElement::getLocalName() const
-{
-    return m_localName;
-}
-
-ZtName OoxElement::getNamespaceUri() const
-{
-    return m_namespaceUri;
-}
-
-ZtName OoxElement::getPrefix() const
-{
-    return m_prefix;
-}
-
-ZtValue OoxElement::getAttribute(ZtName name) const
-{
-    return ZtElement::getAttribute(name);
-}
-
-ZtValue OoxElement::getAttributeNS(ZtName namespaceUri, ZtName localName) const
-{
-    return ZtElement::getAttributeNS(namespaceUri, localName);
 }
 
 ZtValue OoxElement::getAttributeNS(OXName ns, ZtName localName) const

@@ -194,10 +194,7 @@ void OoxDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
             ZtValue value = propertyValue(ns, local, text);
             if (value.isNull())
                 continue;
-            out.setNamedItem(static_cast<ZtName>(local), value);
-            ZtValue group = out.getNamedItem(static_cast<ZtName>(ns));
-            group.setNamedItem(static_cast<ZtName>(local), value);
-            out.setNamedItem(static_cast<ZtName>(ns), group);
+            storeProperty(out, static_cast<ZtName>(ns), static_cast<ZtName>(local), value);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "OoxZipFile.h"
 
 #include "ZtString.h"
+#include "ZtValue.h"
 #include "ZtXmlUtil.h"
 
 namespace OoxCommon {
@@ -158,6 +159,14 @@ ZtPtr<ZtXmlParser> openPartParser(ZtZipFileEntry* entry, bool noCharCheck)
     setPackageParserFeatures(parser.get(), noCharCheck);
     parser->setInput(*in, UnicodeString(), UnicodeString());
     return parser;
+}
+
+void storeProperty(ZtValue& out, ZtName ns, ZtName local, const ZtValue& value)
+{
+    out.setNamedItem(local, value);
+    ZtValue group = out.getNamedItem(ns);
+    group.setNamedItem(local, value);
+    out.setNamedItem(ns, group);
 }
 
 // ---- Entries ----------------------------------------------------------------------------
