@@ -90,28 +90,16 @@ const ZtValue& OdfDocument::getOdfProperties() const
 
 void OdfDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
 {
-    ZtPtr<ZtXmlParser> parser = OoxCommon::openPartParser(entry, false);
-    if (!parser)
-        return;
-    UnicodeString text;
-    for (;;) {
-        ZtXmlParser::EventType event = parser->next();
-        if (event == ZtXmlParser::END_DOCUMENT)
-            break;
-        if (event == ZtXmlParser::START_TAG && parser->getDepth() == 3) {
-            text.remove();
-        } else if (event == ZtXmlParser::TEXT) {
-            text.append(parser->getText());
-        } else if (event == ZtXmlParser::END_TAG && parser->getDepth() == 3 && !text.isEmpty()) {
-            ODFName ns(parser->getNamespace());
-            ODFName local(parser->getName());
-            if (!isProperty(ns, local))
-                continue;
-            // A later element of the same name replaces the earlier value.
-            OoxCommon::storeProperty(out, static_cast<ZtName>(ns), static_cast<ZtName>(local),
-                                     ZtValue(text));
-        }
-    }
+    // The properties are the children of the meta element below the root.
+    OoxCommon::loadPropertyPart(entry, 3, out,
+                                [](ZtName& ns, ZtName& local, const UnicodeString& text) {
+                                    ODFName odfNs(ns), odfLocal(local);
+                                    if (!isProperty(odfNs, odfLocal))
+                                        return ZtValue();
+                                    ns = static_cast<ZtName>(odfNs);
+                                    local = static_cast<ZtName>(odfLocal);
+                                    return ZtValue(text);
+                                });
 }
 
 } // namespace OdfCommon

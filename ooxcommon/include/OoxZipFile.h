@@ -1,6 +1,7 @@
 #ifndef OOXZIPFILE_H
 #define OOXZIPFILE_H
 
+#include <functional>
 #include <istream>
 #include <map>
 #include <utility>
@@ -200,10 +201,19 @@ void setPackageParserFeatures(ZtCommonNS::ZtXmlParser* parser, bool noCharCheck)
 ZtCommonNS::ZtPtr<ZtCommonNS::ZtXmlParser> openPartParser(ZtCommonNS::ZtZipFileEntry* entry,
                                                           bool noCharCheck);
 
-// Stores one document property twice: as out's member named by local, and
-// in out's compound member named by the namespace, under local.
-void storeProperty(ZtCommonNS::ZtValue& out, ZtCommonNS::ZtName ns, ZtCommonNS::ZtName local,
-                   const ZtCommonNS::ZtValue& value);
+// Reads the document properties of a property part (docProps/core.xml,
+// meta.xml): the elements at depth, each with its text (deeper text
+// included). makeValue answers the value of an element with a non-empty
+// text, null for one that is no property, and may replace the two names by
+// those the member is kept under. Each value is stored twice: as out's
+// member named by the local name, and in out's compound member named by
+// the namespace, under the local name; a later element replaces an earlier
+// one. Nothing happens without an entry or data.
+typedef std::function<ZtCommonNS::ZtValue(ZtCommonNS::ZtName& ns, ZtCommonNS::ZtName& local,
+                                          const UnicodeString& text)>
+    PropertyMaker;
+void loadPropertyPart(ZtCommonNS::ZtZipFileEntry* entry, int32_t depth, ZtCommonNS::ZtValue& out,
+                      const PropertyMaker& makeValue);
 
 } // namespace OoxCommon
 

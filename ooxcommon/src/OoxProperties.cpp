@@ -175,28 +175,14 @@ const ZtValue& OoxDocument::getAppProperties() const
 
 void OoxDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
 {
-    ZtPtr<ZtXmlParser> parser = openPartParser(entry, false);
-    if (!parser)
-        return;
-    UnicodeString text;
-    for (;;) {
-        ZtXmlParser::EventType event = parser->next();
-        if (event == ZtXmlParser::END_DOCUMENT)
-            break;
-        if (event == ZtXmlParser::START_TAG && parser->getDepth() == 2) {
-            text.remove();
-        } else if (event == ZtXmlParser::TEXT) {
-            // The text of deeper elements counts too.
-            text.append(parser->getText());
-        } else if (event == ZtXmlParser::END_TAG && parser->getDepth() == 2 && !text.isEmpty()) {
-            OXName ns(parser->getNamespace());
-            OXName local(parser->getName());
-            ZtValue value = propertyValue(ns, local, text);
-            if (value.isNull())
-                continue;
-            storeProperty(out, static_cast<ZtName>(ns), static_cast<ZtName>(local), value);
-        }
-    }
+    // The properties are the children of the root; members are named by the
+    // table's names (a local name outside the table is the empty name).
+    loadPropertyPart(entry, 2, out, [](ZtName& ns, ZtName& local, const UnicodeString& text) {
+        OXName oxNs(ns), oxLocal(local);
+        ns = static_cast<ZtName>(oxNs);
+        local = static_cast<ZtName>(oxLocal);
+        return propertyValue(oxNs, oxLocal, text);
+    });
 }
 
 } // namespace OoxCommon

@@ -161,12 +161,34 @@ ZtPtr<ZtXmlParser> openPartParser(ZtZipFileEntry* entry, bool noCharCheck)
     return parser;
 }
 
-void storeProperty(ZtValue& out, ZtName ns, ZtName local, const ZtValue& value)
+void loadPropertyPart(ZtZipFileEntry* entry, int32_t depth, ZtValue& out,
+                      const PropertyMaker& makeValue)
 {
-    out.setNamedItem(local, value);
-    ZtValue group = out.getNamedItem(ns);
-    group.setNamedItem(local, value);
-    out.setNamedItem(ns, group);
+    ZtPtr<ZtXmlParser> parser = openPartParser(entry, false);
+    if (!parser)
+        return;
+    UnicodeString text;
+    for (;;) {
+        ZtXmlParser::EventType event = parser->next();
+        if (event == ZtXmlParser::END_DOCUMENT)
+            break;
+        if (event == ZtXmlParser::START_TAG && parser->getDepth() == depth) {
+            text.remove();
+        } else if (event == ZtXmlParser::TEXT) {
+            text.append(parser->getText());
+        } else if (event == ZtXmlParser::END_TAG && parser->getDepth() == depth &&
+                   !text.isEmpty()) {
+            ZtName ns = parser->getNamespace();
+            ZtName local = parser->getName();
+            ZtValue value = makeValue(ns, local, text);
+            if (value.isNull())
+                continue;
+            out.setNamedItem(local, value);
+            ZtValue group = out.getNamedItem(ns);
+            group.setNamedItem(local, value);
+            out.setNamedItem(ns, group);
+        }
+    }
 }
 
 // ---- Entries ----------------------------------------------------------------------------
