@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "OdfName.h"
+#include "OoxPackageDocument.h"
 #include "OoxPackageElement.h"
 #include "OoxPartWalk.h"
 #include "OoxZipFile.h"
@@ -69,7 +70,7 @@ public:
 // The root document opens the package and owns it; documents made with a
 // parent share it and must die first. Nothing a part names outside the
 // package is read: no DTD, no external entity, no XInclude.
-class OdfDocument : public ZtCommonNS::ZtDocument
+class OdfDocument : public OoxCommon::PackageDocument
 {
 public:
     // The same number as the OOXML part document answers.
@@ -115,7 +116,6 @@ public:
     OdfDocument* getPackageDocument() const;
     const OoxCommon::OoxZipFile* getPackage() const;
     OdfElement* getOdfDocumentElement() const;
-    ZtCommonNS::ZtZipFileEntry* getPartEntry() const { return m_partEntry; }
 
     const UnicodeString& getRelationshipFromId(const UnicodeString& id) const;
     const UnicodeString& getRelationshipFromType(const UnicodeString& type) const;
@@ -132,8 +132,6 @@ public:
     // Dispatches the next element event that has a handler; false at the end.
     bool nextElement();
     void setNextElement(OdfElement* element, bool end);
-    void setAutoRemove(bool autoRemove);
-    bool removeElement(ZtCommonNS::ZtNode* node);
 
     // ---- Kind and properties -----------------------------------------------------------
 
@@ -154,21 +152,12 @@ public:
     static const ODF_HANDLERMAP handlerMap;
 
 protected:
-    bool loadEntry(ZtCommonNS::ZtZipFileEntry* entry);
-    // Drops the part being read: loading ends before its stream goes.
-    void closePart();
-
-    OoxCommon::OoxZipFile* m_package;
-    ZtCommonNS::ZtZipFileEntry* m_partEntry;
     OdfDocument* m_parent;
-    ZtCommonNS::ZtTreeIterator m_walk;
-    bool m_autoRemove;
     mutable ZtCommonNS::ZtValue m_properties;
 
 private:
     ODF_HANDLER findHandler(ODFName ns, ODFName local);
 
-    std::unique_ptr<std::istream> m_partStream;
     OoxCommon::HandlerIndex<ODF_HANDLER> m_handlers;
     const ODF_HANDLERMAP* m_handlersMap;
     mutable bool m_propertiesRead;

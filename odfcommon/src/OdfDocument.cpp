@@ -42,28 +42,14 @@ UnicodeString OdfElement::getTypeName() const
 const ODF_HANDLERENTRY OdfDocument::handlerEntries[] = {ODF_HANDLER_END};
 const ODF_HANDLERMAP OdfDocument::handlerMap = {nullptr, OdfDocument::handlerEntries};
 
-OdfDocument::OdfDocument()
-    : m_package(nullptr), m_partEntry(nullptr),
-      m_parent(nullptr), m_walk{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH},
-      m_autoRemove(true), m_handlersMap(nullptr), m_propertiesRead(false)
-{
-    m_lazyLoad = true;
-    // A part must not make the library read anything outside its package.
-    setXIncludeEnabled(false);
-    OoxCommon::setPackageParserFeatures(getParser(), false);
-}
+OdfDocument::OdfDocument() : m_parent(nullptr), m_handlersMap(nullptr), m_propertiesRead(false) {}
 
 OdfDocument::OdfDocument(OdfDocument* parent) : OdfDocument()
 {
     m_parent = parent;
 }
 
-OdfDocument::~OdfDocument()
-{
-    closePart();
-    delete m_package;
-    m_package = nullptr;
-}
+OdfDocument::~OdfDocument() {}
 
 unsigned OdfDocument::getTypeID() const
 {
@@ -100,48 +86,16 @@ const ODF_HANDLERMAP* OdfDocument::getHandlerMap() const
 
 // ---- Package and parts ------------------------------------------------------------------
 
-void OdfDocument::closePart()
-{
-    abort();
-    m_walk = ZtTreeIterator{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH};
-    if (m_parser)
-        m_parser->closeStream();
-    m_partStream.reset();
-}
-
 void OdfDocument::open(const char* path)
 {
-    closePart();
-    delete m_package;
-    m_package = nullptr;
-    m_package = new OoxZipFile();
-    m_package->open(path);
+    openPackage(path);
     loadDocument();
 }
 
 void OdfDocument::open(std::istream* in, bool own)
 {
-    closePart();
-    delete m_package;
-    m_package = nullptr;
-    m_package = new OoxZipFile();
-    m_package->open(in, own);
+    openPackage(in, own);
     loadDocument();
-}
-
-bool OdfDocument::loadEntry(ZtZipFileEntry* entry)
-{
-    closePart();
-    // A stream of this document's own: another reader of the same entry
-    // cannot rewind it under the lazy parser.
-    m_partStream.reset(entry->getUncompressedStream(true));
-    if (!m_partStream) {
-        removeAllChildNodes();
-        return false;
-    }
-    load(*m_partStream, nullptr, UnicodeString());
-    setParse();
-    return true;
 }
 
 void OdfDocument::loadDocument()
@@ -153,8 +107,8 @@ void OdfDocument::loadRelationship(const UnicodeString& partName)
 {
     const OoxZipFile* package = getPackage();
     m_partEntry = package ? package->getFileEntry(partName) : nullptr;
-    if (m_partEntry)
-        loadEntry(m_partEntry);
+    if (m_partEntry && loadEntry(m_partEntry))
+        setParse();
 }
 
 OdfDocument* OdfDocument::getPackageDocument() const
@@ -254,19 +208,7 @@ bool OdfDocument::nextElement()
 
 void OdfDocument::setNextElement(OdfElement* element, bool end)
 {
-    m_walk.current = element;
-    m_walk.leaving = end;
-    m_walk.previousNode();
-}
-
-void OdfDocument::setAutoRemove(bool autoRemove)
-{
-    m_autoRemove = autoRemove;
-}
-
-bool OdfDocument::removeElement(ZtNode* node)
-{
-    return OoxCommon::removeWalkedNode(m_walk, node);
+    positionWalk(element, end);
 }
 
 } // namespace OdfCommon

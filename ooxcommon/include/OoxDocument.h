@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OoxName.h"
+#include "OoxPackageDocument.h"
 #include "OoxPackageElement.h"
 #include "OoxPartWalk.h"
 #include "OoxZipFile.h"
@@ -91,7 +92,7 @@ public:
 //
 // Errors of the archive and of the parser (ZtError) reach the caller, from
 // open or from inside the walk, where the tree is loaded.
-class OoxDocument : public ZtCommonNS::ZtDocument
+class OoxDocument : public PackageDocument
 {
 public:
     static constexpr unsigned TYPE_ID = 0x5FB3D666u;
@@ -148,10 +149,6 @@ public:
     void saveIterator();
     // Back to the last saved walk; nothing when none is saved.
     void restoreIterator();
-    void setAutoRemove(bool autoRemove);
-    // Removes node from the tree unless it is null or the walk's current
-    // node; whether it did.
-    bool removeElement(ZtCommonNS::ZtNode* node);
     OoxElement* getOoxDocumentElement() const;
 
     // ---- Strict packages ------------------------------------------------------------
@@ -178,8 +175,6 @@ public:
     std::istream* getRelationshipStream(const UnicodeString& target) const;
     const UnicodeString& getRelationshipContentType(const UnicodeString& target) const;
     ZtCommonNS::ZtZipFileEntry* getOfficeDocument() const;
-    // The entry this document holds; null before loading.
-    ZtCommonNS::ZtZipFileEntry* getPartEntry() const { return m_partEntry; }
 
     OoxDocument* getPackageDocument() const;
     bool isPackageDocument() const { return !m_parent; }
@@ -205,16 +200,10 @@ public:
 protected:
     // Reads entry into the tree lazily and starts the walk; false when the
     // entry has no data.
-    bool loadEntry(ZtCommonNS::ZtZipFileEntry* entry);
-    // Drops the part being read: loading ends before its stream goes.
-    void closePart();
+    bool loadPart(ZtCommonNS::ZtZipFileEntry* entry);
 
-    OoxZipFile* m_package;
-    ZtCommonNS::ZtZipFileEntry* m_partEntry;
     ZtCommonNS::ZtNPtr<OoxDocument> m_parent;
-    ZtCommonNS::ZtTreeIterator m_walk;
     std::vector<ZtCommonNS::ZtTreeIterator> m_savedWalks;
-    bool m_autoRemove;
     mutable ZtCommonNS::ZtValue m_coreProperties;
     mutable ZtCommonNS::ZtValue m_appProperties;
     bool m_strict;
@@ -222,9 +211,6 @@ protected:
 private:
     OOX_HANDLER findHandler(OXName ns, OXName local);
 
-    // The part's content, a stream of this document's own: another reader
-    // of the same entry cannot rewind it under the lazy parser.
-    std::unique_ptr<std::istream> m_partStream;
     HandlerIndex<OOX_HANDLER> m_handlers;
     const OOX_HANDLERMAP* m_handlersMap;
     bool m_handlersStrict;

@@ -111,15 +111,9 @@ const OOX_HANDLERENTRY OoxDocument::handlerEntries[] = {OOX_HANDLER_END};
 const OOX_HANDLERMAP OoxDocument::handlerMap = {nullptr, OoxDocument::handlerEntries};
 
 OoxDocument::OoxDocument()
-    : m_package(nullptr), m_partEntry(nullptr), m_walk{nullptr, nullptr, true, 3},
-      m_autoRemove(true), m_strict(false), m_handlersMap(nullptr), m_handlersStrict(false),
-      m_corePropertiesRead(false), m_appPropertiesRead(false)
-{
-    m_lazyLoad = true;
-    // A part must not make the library read anything outside its package.
-    setXIncludeEnabled(false);
-    setPackageParserFeatures(getParser(), false);
-}
+    : m_strict(false), m_handlersMap(nullptr), m_handlersStrict(false), m_corePropertiesRead(false),
+      m_appPropertiesRead(false)
+{}
 
 OoxDocument::OoxDocument(OoxDocument* parent) : OoxDocument()
 {
@@ -132,10 +126,7 @@ OoxDocument::OoxDocument(OoxDocument* parent) : OoxDocument()
 
 OoxDocument::~OoxDocument()
 {
-    closePart();
     m_parent = nullptr;
-    delete m_package;
-    m_package = nullptr;
 }
 
 unsigned OoxDocument::getTypeID() const
@@ -172,46 +163,27 @@ const OOX_HANDLERMAP* OoxDocument::getHandlerMap() const
 
 // ---- Package and parts ------------------------------------------------------------------
 
-void OoxDocument::closePart()
-{
-    abort();
-    m_walk = ZtTreeIterator{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH};
-    m_savedWalks.clear();
-    if (m_parser)
-        m_parser->closeStream();
-    m_partStream.reset();
-}
-
 void OoxDocument::open(const char* path)
 {
-    closePart();
-    delete m_package;
-    m_package = nullptr;
-    m_package = new OoxZipFile();
-    m_package->open(path);
+    m_savedWalks.clear();
+    openPackage(path);
     loadDocument();
     setBaseUri(UnicodeString::fromUTF8(path ? path : ""));
 }
 
 void OoxDocument::open(std::istream* in, bool own)
 {
-    closePart();
-    delete m_package;
-    m_package = nullptr;
-    m_package = new OoxZipFile();
-    m_package->open(in, own);
+    m_savedWalks.clear();
+    openPackage(in, own);
     loadDocument();
 }
 
-bool OoxDocument::loadEntry(ZtZipFileEntry* entry)
+bool OoxDocument::loadPart(ZtZipFileEntry* entry)
 {
-    closePart();
-    m_partStream.reset(entry->getUncompressedStream(true));
-    if (!m_partStream) {
-        removeAllChildNodes();
+    // Saved walks point into the tree that goes.
+    m_savedWalks.clear();
+    if (!loadEntry(entry))
         return false;
-    }
-    load(*m_partStream, nullptr, UnicodeString());
     setParse();
     return true;
 }
@@ -222,7 +194,7 @@ void OoxDocument::loadDocument()
         return;
     m_partEntry = m_package->getOfficeDocument(&m_strict);
     if (m_partEntry)
-        loadEntry(m_partEntry);
+        loadPart(m_partEntry);
 }
 
 void OoxDocument::loadRelationship(const UnicodeString& target)
@@ -230,7 +202,7 @@ void OoxDocument::loadRelationship(const UnicodeString& target)
     const OoxZipFile* package = getPackage();
     m_partEntry = package ? package->getFileEntry(target) : nullptr;
     if (m_partEntry)
-        loadEntry(m_partEntry);
+        loadPart(m_partEntry);
 }
 
 // ---- The walk -----------------------------------------------------------------------------
@@ -277,9 +249,7 @@ bool OoxDocument::nextElement(OoxElement* stop)
 
 void OoxDocument::setNextElement(OoxElement* element, bool end)
 {
-    m_walk.current = element;
-    m_walk.leaving = end;
-    m_walk.previousNode();
+    positionWalk(element, end);
 }
 
 void OoxDocument::setCurrentElement(OoxElement* element, bool end)
@@ -311,16 +281,6 @@ void OoxDocument::restoreIterator()
         return;
     m_walk = m_savedWalks.back();
     m_savedWalks.pop_back();
-}
-
-void OoxDocument::setAutoRemove(bool autoRemove)
-{
-    m_autoRemove = autoRemove;
-}
-
-bool OoxDocument::removeElement(ZtNode* node)
-{
-    return removeWalkedNode(m_walk, node);
 }
 
 OoxElement* OoxDocument::getOoxDocumentElement() const
