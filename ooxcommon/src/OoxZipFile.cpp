@@ -262,7 +262,6 @@ void OoxZipFile::setContentType() const
     const ZtName defaultName(UnicodeString(u"Default"));
     const ZtName overrideName(UnicodeString(u"Override"));
     std::map<UnicodeString, UnicodeString> defaults;
-    size_t overrides = 0;
     while (nextStartTag(parser.get())) {
         if (parser->getNamespace() != ns)
             return;
@@ -291,18 +290,15 @@ void OoxZipFile::setContentType() const
                 return;
             if (partName.charAt(0) == u'/')
                 partName.remove(0, 1);
-            if (OoxZipFileEntry* entry = lookupOoxEntry(partName)) {
+            if (OoxZipFileEntry* entry = lookupOoxEntry(partName))
                 entry->m_contentType = contentType;
-                ++overrides;
-            }
         } else {
             return;
         }
     }
-    // Defaults apply only after a complete reading, and only when some entry
-    // may still lack a type.
-    if (overrides >= m_entries.size())
-        return;
+    // Defaults apply only after a complete reading, to the entries that no
+    // Override gave a type. (Counting Overrides to skip this would leave
+    // entries without their default when one part is overridden twice.)
     for (const ZtPtr<ZtZipFileEntry>& e : m_entries) {
         if (!e->isA(OoxZipFileEntry::TYPE_ID))
             continue;

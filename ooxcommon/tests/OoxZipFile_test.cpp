@@ -231,6 +231,13 @@ TEST(OoxZipFile, ContentTypesStopAtTheFirstBadElementAndThenApplyNoDefault)
         {"<Override PartName=\"/nothing.xml\" ContentType=\"n\"/><Default Extension=\"xml\" "
          "ContentType=\"d\"/><Override PartName=\"/a.xml\" ContentType=\"o\"/>",
          "o", "d"},
+        // An Override listed as often as there are entries still leaves the
+        // other entries their defaults.
+        {"<Default Extension=\"xml\" ContentType=\"d\"/><Override PartName=\"/a.xml\" "
+         "ContentType=\"o\"/><Override PartName=\"/a.xml\" ContentType=\"o\"/><Override "
+         "PartName=\"/a.xml\" ContentType=\"o\"/><Override PartName=\"/a.xml\" "
+         "ContentType=\"o\"/>",
+         "o", "d"},
         // An unknown element: what came before stays, no default.
         {"<Override PartName=\"/a.xml\" ContentType=\"o\"/><Default Extension=\"xml\" "
          "ContentType=\"d\"/>"
