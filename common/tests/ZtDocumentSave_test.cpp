@@ -307,6 +307,56 @@ TEST(ZtDocumentSave, Errors)
     EXPECT_NE(own.get(), doc->getSerializer());
 }
 
+// A parser that counts the entity-map calls a save makes.
+class CountingParser : public ZtXmlParserImpl
+{
+public:
+    void addMathMLEntities() override
+    {
+        ++mathml;
+        ZtXmlParserImpl::addMathMLEntities();
+    }
+    const void* saveEntityMaps() const override
+    {
+        ++saves;
+        return ZtXmlParserImpl::saveEntityMaps();
+    }
+    void recoverEntityMaps(const void*& maps) override
+    {
+        if (maps)
+            ++recovers;
+        ZtXmlParserImpl::recoverEntityMaps(maps);
+    }
+    int mathml = 0;
+    mutable int saves = 0;
+    int recovers = 0;
+};
+
+TEST(ZtDocumentSave, EntityMapsComeBackAfterEverySave)
+{
+    ZtPtr<TestDocument> doc(new TestDocument());
+    TestElement* math = addElement(doc.get(), doc.get(), "math");
+    addText(doc.get(), math, "x");
+    ZtPtr<CountingParser> parser(new CountingParser());
+    doc->setParser(parser.get());
+
+    EXPECT_EQ("<math>x</math>", utf8(doc->saveXml(math)));
+    EXPECT_EQ(1, parser->mathml);
+    EXPECT_EQ(1, parser->saves);
+    EXPECT_EQ(1, parser->recovers);
+    // Other elements bring no MathML entities.
+    EXPECT_EQ("x", utf8(doc->saveXml(math->getFirstChild())));
+    EXPECT_EQ(1, parser->mathml);
+    EXPECT_EQ(2, parser->recovers);
+
+    // A failed save gives the maps back too.
+    math->setAttribute(nm("a"), ZtValue(1));
+    ZtNode* attr = math->getAttributes()->getFirstNode();
+    EXPECT_EQ(18, catchError([&] { doc->saveXml(attr); }).getErrorCode());
+    EXPECT_EQ(3, parser->saves);
+    EXPECT_EQ(3, parser->recovers);
+}
+
 TEST(ZtDocumentSave, ParsedTrees)
 {
     // A document read by the parser is written back with its namespaces,

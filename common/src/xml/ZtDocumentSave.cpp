@@ -167,6 +167,17 @@ void ZtDocument::doSave(ZtNode* node, bool startTagOnly)
                              UnicodeString(u"documentElement"));
         node = this;
     }
+    // Writing a MathML element brings its entities into the document's
+    // parser, which may still be loading this document; what it knew before
+    // comes back afterwards, also when the save fails.
+    ZtXmlParser* parser = getParser();
+    struct EntityMapsKeeper {
+        ZtXmlParser* parser;
+        const void* saved;
+        ~EntityMapsKeeper() { parser->recoverEntityMaps(saved); }
+    } keeper{parser, parser->saveEntityMaps()};
+    if (node->getNodeType() == ELEMENT_NODE && node->getLocalName().getID() == ZtNAME_math)
+        parser->addMathMLEntities();
     ZtXmlSerializer* writer = getSerializer();
     ZtTreeIterator it = {node, node, false, ZtTreeIterator::MODE_BOTH};
     for (ZtNode* n = node; n; n = it.nextNode()) {
