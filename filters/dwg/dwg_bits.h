@@ -20,9 +20,9 @@ namespace vyrdwg {
 
 struct DwgBitReader {
     const uint8_t* Origin = nullptr;
-    uint64_t Avail = 0;   // bytes of data readable from Origin
-    uint64_t Pos = 0;     // bit position from Origin
-    int64_t ObjSize = 0;  // the object's data size in bytes
+    uint64_t Avail = 0;  // bytes of data readable from Origin
+    uint64_t Pos = 0;    // bit position from Origin
+    int64_t ObjSize = 0; // the object's data size in bytes
 
     uint8_t LastCode = 0; // the last 2-bit code or single bit
     uint8_t LastByte = 0;
@@ -100,11 +100,26 @@ private:
 
 // ---- value readers (each keeps its result in the reader) ----------------------
 
-inline uint8_t ReadBit(DwgBitReader& r) { return r.LastCode = static_cast<uint8_t>(r.bits(1)); }
-inline uint8_t ReadBS_BL_BD(DwgBitReader& r) { return r.LastCode = static_cast<uint8_t>(r.bits(2)); }
-inline uint8_t GetCharVal(DwgBitReader& r) { return r.LastByte = r.rc(); }
-inline uint32_t GetRLValue(DwgBitReader& r) { return r.LastRL = r.rl(); }
-inline double GetRDValue(DwgBitReader& r) { return r.LastBD = r.rd(); }
+inline uint8_t ReadBit(DwgBitReader& r)
+{
+    return r.LastCode = static_cast<uint8_t>(r.bits(1));
+}
+inline uint8_t ReadBS_BL_BD(DwgBitReader& r)
+{
+    return r.LastCode = static_cast<uint8_t>(r.bits(2));
+}
+inline uint8_t GetCharVal(DwgBitReader& r)
+{
+    return r.LastByte = r.rc();
+}
+inline uint32_t GetRLValue(DwgBitReader& r)
+{
+    return r.LastRL = r.rl();
+}
+inline double GetRDValue(DwgBitReader& r)
+{
+    return r.LastBD = r.rd();
+}
 inline void Get2RDValue(DwgBitReader& r)
 {
     r.Last2RD[0] = r.rd();

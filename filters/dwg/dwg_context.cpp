@@ -3,6 +3,7 @@
 // storage) and the log.
 #include "dwg_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -214,6 +215,25 @@ int VYR_DWG_FileRead(DwgContext* ctx, size_t n)
         return QF_ERR_READ;
     }
     return QF_OK;
+}
+
+int ReadInput(DwgContext* ctx, int64_t pos, uint8_t* dst, size_t n)
+{
+    ctx->SeekPos = pos;
+    VYR_DWG_FileSeek(ctx);
+    size_t got = 0;
+    while (got < n) {
+        const size_t step = std::min<size_t>(n - got, 1u << 30);
+        int r;
+        if (ctx->InStream == 1)
+            r = VYR_2OLEreadStream(ctx->OleStreamP, dst + got, static_cast<long>(step));
+        else
+            r = ctx->SrcFileP ? VYR_FileRead(dst + got, 1, step, ctx->SrcFileP) : 0;
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return got == n ? QF_OK : QF_ERR_READ;
 }
 
 int64_t InputSize(DwgContext* ctx)

@@ -60,19 +60,19 @@ struct ObjMapEntry {
 // One text string of the drawing. Its UTF-16LE text lives in the context's
 // text pool at TextOff: TextLen bytes followed by two zero bytes.
 struct DwgTextItem {
-    int32_t TagText = 0;    // 1: an attribute's tag instead of its value
-    int32_t ItemIndex = 0;  // own index; -1 for an ATTRIB that holds its tag
+    int32_t TagText = 0;   // 1: an attribute's tag instead of its value
+    int32_t ItemIndex = 0; // own index; -1 for an ATTRIB that holds its tag
     int32_t XrefText = 0;
     double PosX = 0, PosY = 0, PosZ = 0;
     size_t TextOff = 0;
     uint32_t TextLen = 0;
     uint32_t OwnHandle = 0;
     int32_t OwnerHandle = 0;
-    int32_t ItemKind = 0;   // 1 TEXT, 2 MTEXT, 4 ATTRIB/ATTDEF, 0 TOLERANCE
+    int32_t ItemKind = 0; // 1 TEXT, 2 MTEXT, 4 ATTRIB/ATTDEF, 0 TOLERANCE
     int32_t AlignedText = 0;
     int32_t Placed = 0;
     int32_t StandAlone = 0;
-    int32_t Owned = 0;      // ATTRIB/ATTDEF: a reference before the first hard pointer
+    int32_t Owned = 0; // ATTRIB/ATTDEF: a reference before the first hard pointer
     int32_t BlockMember = 0;
 };
 
@@ -129,7 +129,7 @@ struct DwgContext {
     // output is continued), and the bytes this drawing wrote itself.
     int64_t SharedBase = 0;
     uint64_t OwnWritten = 0;
-    bool BomAllowed = true;   // false when a parent's output already has its mark
+    bool BomAllowed = true; // false when a parent's output already has its mark
     int32_t PropertyMode = 0;
     char SrcPath[1024] = {};
     char DestPath[1024] = {};
@@ -185,13 +185,18 @@ int Dwg_Close(DwgContext* ctx);
 void VYR_DWG_FileSeek(DwgContext* ctx);
 // Reads n bytes at SeekPos... into ReadBuffer (the input's current position).
 int VYR_DWG_FileRead(DwgContext* ctx, size_t n);
+// n bytes from input position pos into dst; 25 when fewer are there.
+int ReadInput(DwgContext* ctx, int64_t pos, uint8_t* dst, size_t n);
 // The input's size in bytes; -1 when unknown.
 int64_t InputSize(DwgContext* ctx);
 void LogLine(DwgContext* ctx, const char* text);
 void LogPath(DwgContext* ctx, const char* label, const char* path);
 
 // Little-endian readers of the file's structures.
-inline uint16_t GetWord(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+inline uint16_t GetWord(const uint8_t* b)
+{
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
 inline int32_t GetDWord(const uint8_t* b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
