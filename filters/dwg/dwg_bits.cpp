@@ -20,35 +20,32 @@ uint32_t handleBytes(DwgBitReader& r, unsigned n)
     return v;
 }
 
+// A long handle (five bytes or more) is read only when it lies inside the
+// object and, for the jogged readers, when its code is not 6, 7 or 8;
+// otherwise only its code and count are consumed.
+int readHandle(DwgBitReader& r, bool jogged)
+{
+    handleHead(r);
+    const unsigned n = r.HandleCount;
+    if (n == 0)
+        r.HandleValue = 0;
+    else if (n <= 4)
+        r.HandleValue = handleBytes(r, n);
+    else if (!(jogged && r.HandleCode >= 6 && r.HandleCode <= 8) && r.consumed() + n <= r.ObjSize)
+        r.HandleValue = handleBytes(r, n);
+    return 0;
+}
+
 } // namespace
 
 int ReadHandle(DwgBitReader& r)
 {
-    handleHead(r);
-    const unsigned n = r.HandleCount;
-    if (n == 0) {
-        r.HandleValue = 0;
-    } else if (n <= 4) {
-        r.HandleValue = handleBytes(r, n);
-    } else if (r.consumed() + n <= r.ObjSize) {
-        r.HandleValue = handleBytes(r, n);
-    }
-    return 0;
+    return readHandle(r, false);
 }
 
 int ReadJoggedHandle(DwgBitReader& r)
 {
-    handleHead(r);
-    const unsigned n = r.HandleCount;
-    if (n == 0) {
-        r.HandleValue = 0;
-    } else if (n <= 4) {
-        r.HandleValue = handleBytes(r, n);
-    } else if (r.HandleCode < 6 || r.HandleCode > 8) {
-        if (r.consumed() + n <= r.ObjSize)
-            r.HandleValue = handleBytes(r, n);
-    }
-    return 0;
+    return readHandle(r, true);
 }
 
 int ReadEEDHandle(DwgBitReader& r)

@@ -22,12 +22,12 @@ constexpr int64_t kHeaderAt = 0x80;
 constexpr int64_t kHeaderEncoded = 1024;
 constexpr int64_t kHeaderData = 717;
 constexpr size_t kHeaderSize = 272;
-// The most bytes one compressed byte can expand to: a five-byte reference
-// copies at most 0x7FF + 0xFF << 3 + 0x107 bytes. Used only to bound sizes
-// that drive allocation.
-constexpr int64_t kMaxExpansion = 0x1000;
+// The most bytes the reader lets one compressed byte stand for. A long
+// reference can copy more, but drawings are not compressed that densely;
+// used only to bound the sizes that drive allocation.
+constexpr int64_t kMaxExpansion = 0x400;
 // The largest section the reader gathers.
-constexpr int64_t kMaxSection = int64_t(1) << 30;
+constexpr int64_t kMaxSection = int64_t(1) << 28;
 
 const char16_t kHandlesName[] = u"AcDb:Handles";
 const char16_t kClassesName[] = u"AcDb:Classes";
@@ -122,7 +122,9 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
         const uint8_t* rec = map.data() + records + 56 * i;
         const int64_t u = GetQWord(rec + 24);
         const int64_t s = GetQWord(rec + 32);
-        if (u < 0 || s < 0 || u > std::max<int64_t>(s, 1) * kMaxExpansion)
+        // The compressed bytes of a page come from the file.
+        if (u < 0 || s < 0 || s > static_cast<int64_t>(ctx->FileBuf.size()) ||
+            u > std::max<int64_t>(s, 1) * kMaxExpansion)
             return QF_ERR_FORMAT;
         total += u;
         if (total > kMaxSection)

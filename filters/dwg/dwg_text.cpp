@@ -87,6 +87,35 @@ void storeItemText(DwgContext* ctx, DwgTextItem& item, const uint8_t* text, uint
     ctx->TextPool.push_back(0);
 }
 
+// Adds the item with the string ReadWord left in Work.
+void keepItem(DwgContext* ctx, DwgTextItem& item, int32_t kind)
+{
+    item.ItemKind = kind;
+    item.ItemIndex = static_cast<int32_t>(ctx->Items.size());
+    storeItemText(ctx, item, ctx->Work.data(), static_cast<uint32_t>(ctx->Work.size()));
+    ctx->Items.push_back(item);
+}
+
+// A string of the given kind at the cursor, its 2-bit code first.
+int readString(DwgContext* ctx, int kind)
+{
+    ReadBS_BL_BD(ctx->Bits);
+    ctx->TextKind = kind;
+    const int st = ReadWord(ctx);
+    ctx->TextKind = kKindOther;
+    return st;
+}
+
+// The three coordinates of an insertion point, then n more doubles passed over.
+void readPoint(DwgBitReader& r, DwgTextItem& item, int skipped)
+{
+    item.PosX = ReadBD(r);
+    item.PosY = ReadBD(r);
+    item.PosZ = ReadBD(r);
+    for (int i = 0; i < skipped; ++i)
+        SkipBD(r);
+}
+
 } // namespace
 
 int ReadWord(DwgContext* ctx)
@@ -132,10 +161,7 @@ int ReadText(DwgContext* ctx)
     const uint8_t f = textPlacement(ctx, item);
     ctx->Work.clear();
     if (seekStrings(ctx, h)) {
-        ReadBS_BL_BD(ctx->Bits);
-        ctx->TextKind = kKindText;
-        const int st = ReadWord(ctx);
-        ctx->TextKind = kKindOther;
+        const int st = readString(ctx, kKindText);
         if (st != QF_OK)
             return st;
     }
@@ -144,10 +170,7 @@ int ReadText(DwgContext* ctx)
         item.AlignedText = g == 0 ? 1 : 0;
     else
         item.AlignedText = (g == 0 || g == 1) ? 1 : 0;
-    item.ItemKind = 1;
-    item.ItemIndex = static_cast<int32_t>(ctx->Items.size());
-    storeItemText(ctx, item, ctx->Work.data(), static_cast<uint32_t>(ctx->Work.size()));
-    ctx->Items.push_back(item);
+    keepItem(ctx, item, 1);
     return QF_OK;
 }
 
@@ -160,29 +183,18 @@ int ReadMText(DwgContext* ctx)
     DwgTextItem item;
     item.OwnHandle = r.HandleValue;
     entityTail(ctx);
-    item.PosX = ReadBD(r);
-    item.PosY = ReadBD(r);
-    item.PosZ = ReadBD(r);
-    for (int i = 0; i < 9; ++i)
-        SkipBD(r);
+    readPoint(r, item, 9);
     SkipBS(r);
     SkipBS(r);
     SkipBD(r);
     SkipBD(r);
     if (!seekStrings(ctx, h))
         return QF_OK;
-    ReadBS_BL_BD(r);
-    ctx->TextKind = kKindMText;
-    const int st = ReadWord(ctx);
-    ctx->TextKind = kKindOther;
+    const int st = readString(ctx, kKindMText);
     if (st != QF_OK)
         return st;
-    if (ctx->Work.empty())
-        return QF_OK;
-    item.ItemKind = 2;
-    item.ItemIndex = static_cast<int32_t>(ctx->Items.size());
-    storeItemText(ctx, item, ctx->Work.data(), static_cast<uint32_t>(ctx->Work.size()));
-    ctx->Items.push_back(item);
+    if (!ctx->Work.empty())
+        keepItem(ctx, item, 2);
     return QF_OK;
 }
 
@@ -195,21 +207,12 @@ int ReadTolerance(DwgContext* ctx)
     DwgTextItem item;
     item.OwnHandle = r.HandleValue;
     entityTail(ctx);
-    item.PosX = ReadBD(r);
-    item.PosY = ReadBD(r);
-    item.PosZ = ReadBD(r);
-    for (int i = 0; i < 6; ++i)
-        SkipBD(r);
-    ReadBS_BL_BD(r);
-    ctx->TextKind = kKindTolerance;
-    const int st = ReadWord(ctx);
-    ctx->TextKind = kKindOther;
+    readPoint(r, item, 6);
+    // The string follows at once: no string data in front of the handles.
+    const int st = readString(ctx, kKindTolerance);
     if (st != QF_OK)
         return st;
-    item.ItemKind = 0;
-    item.ItemIndex = static_cast<int32_t>(ctx->Items.size());
-    storeItemText(ctx, item, ctx->Work.data(), static_cast<uint32_t>(ctx->Work.size()));
-    ctx->Items.push_back(item);
+    keepItem(ctx, item, 0);
     return QF_OK;
 }
 
