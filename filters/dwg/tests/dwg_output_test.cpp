@@ -49,6 +49,12 @@ TEST(DwgOutput, OtherSets)
     const Extracted e = extract(fixture("cjk.dwg"), ti);
     EXPECT_EQ(e.status, QF_OK);
     EXPECT_EQ(e.bytes, std::string("\xFE\xFF\x30\x42", 4));
+    // UCS-4: one unit of source gives eight bytes with the mark.
+    ti = textInfo("UCS-4");
+    ti.bBigEndian = 1;
+    const Extracted u = extract(fixture("cjk.dwg"), ti);
+    EXPECT_EQ(u.status, QF_OK);
+    EXPECT_EQ(u.bytes, std::string("\0\0\xFE\xFF\0\0\x30\x42", 8));
     // Shift_JIS has no mark.
     const Extracted s = extract(fixture("cjk.dwg"), textInfo("Shift_JIS"));
     EXPECT_EQ(s.status, QF_OK);
