@@ -302,6 +302,11 @@ void sCodeChg(Units& u)
 {
     size_t i = 0;
     while (i < u.size()) {
+        // Every rule but the last begins with one of these three units.
+        if (u[i] != u'\\' && u[i] != u'%' && u[i] != u'{') {
+            ++i;
+            continue;
+        }
         const size_t left = u.size() - i;
         if (left >= 2 && u[i] == u'\\' && (u[i + 1] == u'p' || u[i + 1] == u'P')) {
             u[i] = u'\r';

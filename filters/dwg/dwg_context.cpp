@@ -181,7 +181,8 @@ int Dwg_Close(DwgContext* ctx)
         ctx->LogP = nullptr;
         ctx->OwnFen.LogHandle = nullptr;
     }
-    ctx->FileBuf = std::vector<uint8_t>();
+    ctx->FileBuf.reset();
+    ctx->FileSize = 0;
     ctx->SectionMap = std::vector<uint8_t>();
     for (auto& s : ctx->Section)
         s = std::vector<uint8_t>();

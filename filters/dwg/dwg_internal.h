@@ -136,7 +136,10 @@ struct DwgContext {
     char ChildOutPath[1024] = {};
 
     // container
-    std::vector<uint8_t> FileBuf;
+    // The whole file while the container is decoded; filled by one read,
+    // so it is not cleared first.
+    std::unique_ptr<uint8_t[]> FileBuf;
+    size_t FileSize = 0;
     uint8_t R2007Header[272] = {};
     std::vector<Page07> Page07Table;
     std::vector<uint8_t> SectionMap;

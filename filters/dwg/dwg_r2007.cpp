@@ -61,11 +61,11 @@ std::vector<uint8_t> utf16Name(const char16_t* s)
 int decodeWords(const DwgContext* ctx, int64_t at, int64_t c, int64_t n, int64_t k,
                 std::vector<uint8_t>& out)
 {
-    const int64_t size = static_cast<int64_t>(ctx->FileBuf.size());
+    const int64_t size = static_cast<int64_t>(ctx->FileSize);
     if (at < 0 || c <= 0 || c > size / 255 || at > size - c * 255 || n < 0 || n > c * k)
         return QF_ERR_FORMAT;
     out.assign(static_cast<size_t>(n), 0);
-    PrevTreatData(ctx->FileBuf.data() + at, out.data(), c, n, k);
+    PrevTreatData(ctx->FileBuf.get() + at, out.data(), c, n, k);
     return QF_OK;
 }
 
@@ -74,7 +74,7 @@ int decodeWords(const DwgContext* ctx, int64_t at, int64_t c, int64_t n, int64_t
 int readSystemPage(DwgContext* ctx, int64_t at, int64_t s, int64_t u, int64_t f,
                    std::vector<uint8_t>& out)
 {
-    const int64_t fileSize = static_cast<int64_t>(ctx->FileBuf.size());
+    const int64_t fileSize = static_cast<int64_t>(ctx->FileSize);
     if (s < 0 || u < 0 || f < 0 || f > 0x10000 || s > fileSize || u > s * kMaxExpansion)
         return QF_ERR_FORMAT;
     const int64_t z = round8(s) * f;
@@ -123,7 +123,7 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
         const int64_t u = GetQWord(rec + 24);
         const int64_t s = GetQWord(rec + 32);
         // The compressed bytes of a page come from the file.
-        if (u < 0 || s < 0 || s > static_cast<int64_t>(ctx->FileBuf.size()) ||
+        if (u < 0 || s < 0 || s > static_cast<int64_t>(ctx->FileSize) ||
             u > std::max<int64_t>(s, 1) * kMaxExpansion)
             return QF_ERR_FORMAT;
         total += u;
@@ -131,7 +131,7 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
             return QF_ERR_FORMAT;
     }
     sec.assign(static_cast<size_t>(total), 0);
-    const int64_t fileSize = static_cast<int64_t>(ctx->FileBuf.size());
+    const int64_t fileSize = static_cast<int64_t>(ctx->FileSize);
     int64_t fill = 0;
     std::vector<uint8_t> data;
     for (int64_t i = 0; i < pages; ++i) {
@@ -197,8 +197,9 @@ int AnalysisFileStruct2007(DwgContext* ctx)
     const int64_t size = InputSize(ctx);
     if (size < kHeaderAt + kHeaderEncoded)
         return QF_ERR_READ;
-    ctx->FileBuf.assign(static_cast<size_t>(size), 0);
-    int st = ReadInput(ctx, 0, ctx->FileBuf.data(), ctx->FileBuf.size());
+    ctx->FileBuf.reset(new uint8_t[static_cast<size_t>(size)]);
+    ctx->FileSize = static_cast<size_t>(size);
+    int st = ReadInput(ctx, 0, ctx->FileBuf.get(), ctx->FileSize);
     if (st != QF_OK)
         return st;
 
@@ -253,7 +254,8 @@ int AnalysisFileStruct2007(DwgContext* ctx)
     // Section map.
     const int64_t smId = field32(h + 0xC0);
     if (smId >= pageCount) {
-        ctx->FileBuf = std::vector<uint8_t>();
+        ctx->FileBuf.reset();
+        ctx->FileSize = 0;
         return QF_OK;
     }
     const Page07* smPage = findPage(ctx, smId);
@@ -268,7 +270,8 @@ int AnalysisFileStruct2007(DwgContext* ctx)
         (st = gatherSection(ctx, kClassesName, 24, kSecClasses)) != QF_OK ||
         (st = gatherSection(ctx, kObjectsName, 32, kSecObjects)) != QF_OK)
         return st;
-    ctx->FileBuf = std::vector<uint8_t>();
+    ctx->FileBuf.reset();
+    ctx->FileSize = 0;
     return QF_OK;
 }
 

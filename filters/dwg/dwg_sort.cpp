@@ -4,6 +4,8 @@
 // the pre-pass leaves them, which hosts see in their output.
 #include "dwg_internal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vyrdwg {
@@ -54,14 +56,22 @@ void dwg_qsort(std::vector<DwgCompEntry>& list, int32_t low, int32_t high)
     dwg_inssort(list, n);
 }
 
+// The insertion sort moves an entry down while it sorts strictly before
+// its predecessor, so entries at one position keep the order the pre-pass
+// left them in: that is a stable sort, done here in n log n steps (the
+// pre-pass may leave entries far from their place, and moving them one by
+// one took seconds on large drawings). A position that is no number sorts
+// last.
 void dwg_inssort(std::vector<DwgCompEntry>& list, int32_t count)
 {
-    for (int32_t p = 1; p < count; ++p) {
-        if (dwg_compare(list[p], list[p - 1]) != 0)
-            continue;
-        for (int32_t q = p; q > 0 && dwg_compare(list[q], list[q - 1]) == 0; --q)
-            std::swap(list[q], list[q - 1]);
-    }
+    auto key = [](double v) { return std::isnan(v) ? -HUGE_VAL : v; };
+    std::stable_sort(list.begin(), list.begin() + count,
+                     [&](const DwgCompEntry& a, const DwgCompEntry& b) {
+                         const double ya = key(a.CompY), yb = key(b.CompY);
+                         if (ya != yb)
+                             return ya > yb;
+                         return key(a.CompX) < key(b.CompX);
+                     });
 }
 
 int order_comp(DwgContext* ctx)

@@ -43,6 +43,8 @@ int ReadObj(DwgContext* ctx)
     ctx->ObjIndex = 0;
     ctx->Items.clear();
     ctx->TextPool.clear();
+    // Room for a text a map entry, within reason for a damaged map.
+    ctx->Items.reserve(std::min<size_t>(ctx->ObjMap.size(), size_t(1) << 20));
     LogLine(ctx, "Starting to read objects.\r\n");
     if (ctx->Option & QF_OPT_WALK_LIMIT)
         ctx->WalkSteps = 0;

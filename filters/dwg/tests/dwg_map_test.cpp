@@ -204,7 +204,7 @@ TEST(DwgContainer, SectionsAndClasses)
     ASSERT_EQ(AnalysisFileStruct2007(&ctx), QF_OK);
     EXPECT_FALSE(ctx.Section[kSecHandles].empty());
     EXPECT_FALSE(ctx.Section[kSecObjects].empty());
-    EXPECT_TRUE(ctx.FileBuf.empty()); // given back once the sections are built
+    EXPECT_FALSE(ctx.FileBuf); // given back once the sections are built
     ASSERT_EQ(ReadClass(&ctx), QF_OK);
     // The arc dimension class has one instance; the radial one none.
     EXPECT_EQ(ctx.ArcDimClassSet, 1);
