@@ -64,7 +64,9 @@ int decodeWords(const DwgContext* ctx, int64_t at, int64_t c, int64_t n, int64_t
     const int64_t size = static_cast<int64_t>(ctx->FileSize);
     if (at < 0 || c <= 0 || c > size / 255 || at > size - c * 255 || n < 0 || n > c * k)
         return QF_ERR_FORMAT;
-    out.assign(static_cast<size_t>(n), 0);
+    // Every one of the n bytes is written: a buffer reused from page to
+    // page need not be cleared.
+    out.resize(static_cast<size_t>(n));
     PrevTreatData(ctx->FileBuf.get() + at, out.data(), c, n, k);
     return QF_OK;
 }

@@ -150,6 +150,13 @@ TEST(DwgOutput, WriteFailureStopsTheCall)
               QF_ERR_WRITE);
 }
 
+TEST(DwgOutput, LogDoesNotChangeTheText)
+{
+    const Extracted e = extract(fixture("kinds.dwg"), textInfo("UTF-8", QF_OPT_LOG));
+    EXPECT_EQ(e.status, QF_OK);
+    EXPECT_EQ(e.bytes, extract(fixture("kinds.dwg"), textInfo()).bytes);
+}
+
 TEST(DwgOutput, UnknownOutputSetRemovesTheOutput)
 {
     const Extracted e = extract(fixture("order.dwg"), textInfo("NO-SUCH-SET"));
