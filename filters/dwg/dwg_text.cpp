@@ -39,6 +39,17 @@ void entityTail(DwgContext* ctx)
     r.rc();
 }
 
+// The common beginning and the entity tail of a text entity, its own handle
+// kept in the new item. false: the object is passed over.
+bool startItem(DwgContext* ctx, bool tolerance, uint32_t* h, DwgTextItem& item)
+{
+    if (!beginEntity(ctx, tolerance, h))
+        return false;
+    item.OwnHandle = ctx->Bits.HandleValue;
+    entityTail(ctx);
+    return true;
+}
+
 // Seeks to the string data in front of the handle stream: their 16-bit size
 // stands 17 bits before h (with a second word 16 bits earlier when its top
 // bit is set). false when the size does not fit in front of it.
@@ -153,11 +164,9 @@ int ReadWord(DwgContext* ctx)
 int ReadText(DwgContext* ctx)
 {
     uint32_t h;
-    if (!beginEntity(ctx, false, &h))
-        return QF_OK;
     DwgTextItem item;
-    item.OwnHandle = ctx->Bits.HandleValue;
-    entityTail(ctx);
+    if (!startItem(ctx, false, &h, item))
+        return QF_OK;
     const uint8_t f = textPlacement(ctx, item);
     ctx->Work.clear();
     if (seekStrings(ctx, h)) {
@@ -177,12 +186,10 @@ int ReadText(DwgContext* ctx)
 int ReadMText(DwgContext* ctx)
 {
     uint32_t h;
-    if (!beginEntity(ctx, false, &h))
+    DwgTextItem item;
+    if (!startItem(ctx, false, &h, item))
         return QF_OK;
     DwgBitReader& r = ctx->Bits;
-    DwgTextItem item;
-    item.OwnHandle = r.HandleValue;
-    entityTail(ctx);
     readPoint(r, item, 9);
     SkipBS(r);
     SkipBS(r);
@@ -201,12 +208,10 @@ int ReadMText(DwgContext* ctx)
 int ReadTolerance(DwgContext* ctx)
 {
     uint32_t h;
-    if (!beginEntity(ctx, true, &h))
+    DwgTextItem item;
+    if (!startItem(ctx, true, &h, item))
         return QF_OK;
     DwgBitReader& r = ctx->Bits;
-    DwgTextItem item;
-    item.OwnHandle = r.HandleValue;
-    entityTail(ctx);
     readPoint(r, item, 6);
     // The string follows at once: no string data in front of the handles.
     const int st = readString(ctx, kKindTolerance);
@@ -219,12 +224,10 @@ int ReadTolerance(DwgContext* ctx)
 int ReadAttrib(DwgContext* ctx)
 {
     uint32_t h;
-    if (!beginEntity(ctx, false, &h))
+    DwgTextItem item;
+    if (!startItem(ctx, false, &h, item))
         return QF_OK;
     DwgBitReader& r = ctx->Bits;
-    DwgTextItem item;
-    item.OwnHandle = r.HandleValue;
-    entityTail(ctx);
     textPlacement(ctx, item);
     ctx->AttValueBuf.clear();
     ctx->AttTagBuf.clear();
