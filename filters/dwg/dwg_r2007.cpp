@@ -25,8 +25,9 @@ constexpr size_t kHeaderSize = 272;
 // The most bytes the reader lets one compressed byte stand for. A long
 // reference can copy more, but drawings are not compressed that densely;
 // used only to bound the sizes that drive allocation.
-constexpr int64_t kMaxExpansion = 0x400;
-// The largest section the reader gathers.
+constexpr int64_t kMaxExpansion = 0x100;
+// The largest section the reader gathers; a section is also never larger
+// than kMaxExpansion times the file.
 constexpr int64_t kMaxSection = int64_t(1) << 28;
 
 const char16_t kHandlesName[] = u"AcDb:Handles";
@@ -129,7 +130,7 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
             u > std::max<int64_t>(s, 1) * kMaxExpansion)
             return QF_ERR_FORMAT;
         total += u;
-        if (total > kMaxSection)
+        if (total > kMaxSection || total > static_cast<int64_t>(ctx->FileSize) * kMaxExpansion)
             return QF_ERR_FORMAT;
     }
     sec.assign(static_cast<size_t>(total), 0);

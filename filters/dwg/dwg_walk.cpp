@@ -21,16 +21,17 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
     bool two = false;
     const int32_t size = GetMShort(head, &two);
     const uint64_t from = at + (two ? 4 : 2);
-    const size_t want = static_cast<size_t>(size) + 2;
-    if (ctx->ReadBuffer.size() < want + 1)
-        ctx->ReadBuffer.resize(want + 1);
-    std::fill(ctx->ReadBuffer.begin(), ctx->ReadBuffer.end(), 0);
-    size_t got = 0;
-    if (from < sec.size()) {
-        got = std::min<size_t>(want, sec.size() - from);
+    // An object is read only as far as the section holds it, and its size
+    // is taken as that: the readers' loops end by the size.
+    const size_t got =
+        from < sec.size() ? std::min<size_t>(static_cast<size_t>(size) + 2, sec.size() - from) : 0;
+    if (ctx->ReadBuffer.size() < got + 3)
+        ctx->ReadBuffer.resize(got + 3);
+    std::fill(ctx->ReadBuffer.begin(), ctx->ReadBuffer.begin() + static_cast<long>(got + 3), 0);
+    if (got)
         std::memcpy(ctx->ReadBuffer.data(), sec.data() + from, got);
-    }
-    ctx->Bits.reset(ctx->ReadBuffer.data(), got, size);
+    ctx->Bits.reset(ctx->ReadBuffer.data(), got,
+                    std::min<int64_t>(size, static_cast<int64_t>(got)));
 }
 
 } // namespace
@@ -44,7 +45,7 @@ int ReadObj(DwgContext* ctx)
     ctx->Items.clear();
     ctx->TextPool.clear();
     // Room for a text a map entry, within reason for a damaged map.
-    ctx->Items.reserve(std::min<size_t>(ctx->ObjMap.size(), size_t(1) << 20));
+    ctx->Items.reserve(std::min<size_t>(ctx->ObjMap.size(), size_t(1) << 16));
     LogLine(ctx, "Starting to read objects.\r\n");
     if (ctx->Option & QF_OPT_WALK_LIMIT)
         ctx->WalkSteps = 0;

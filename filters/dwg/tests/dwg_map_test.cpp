@@ -235,3 +235,18 @@ TEST(DwgContainer, FindStringAndInterleave)
     const uint8_t want[] = {10, 11, 12, 20, 21};
     EXPECT_EQ(0, std::memcmp(dst, want, 5));
 }
+
+TEST(DwgMap, ObjectSizeBeyondTheSection)
+{
+    DwgContext ctx;
+    TEXTINFO_V5 ti{};
+    std::strcpy(ti.GroupName, "UTF-8");
+    Initial3(&ctx, &ti, nullptr);
+    // A two-word size of about 1 GiB in front of an ATTRIB type: the object
+    // is read only as far as the section holds it.
+    ctx.Section[kSecObjects] = {0xFF, 0xFF, 0xFF, 0x7F, 0x40, 0x80, 0xFF, 0xFF, 0xFF, 0xFF};
+    ctx.ObjMap.assign(3, ObjMapEntry{});
+    ASSERT_EQ(ReadObj(&ctx), QF_OK);
+    EXPECT_LE(ctx.ReadBuffer.size(), 160u);
+    EXPECT_LE(ctx.Bits.ObjSize, 8);
+}
