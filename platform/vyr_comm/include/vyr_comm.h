@@ -245,6 +245,18 @@ QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1, i
                                    int langCode);
 #endif
 
+/* ---- text detection ----------------------------------------------------- */
+/* Examines the start of the regular file at path as text. -1 when it cannot
+ * be read or holds no text; otherwise a code: the low 16 bits name the
+ * encoding (0x2 UTF-8, also plain ASCII and empty files; 0x4 UTF-16 without
+ * and 0x8 with a byte-order mark; 0x10 UCS-4; 0x20 ISO-2022-JP; 0x40 EUC-JP;
+ * 0x100 WINDOWS31J; 0x200 ISO-8859-1; 0x400 GBK; 0x800 Big5; 0x1000 KS C
+ * 5601; 0x4000 another 7-bit set with escapes), bit 30 (0x40000000) says
+ * that the byte order of 16/32-bit text is known, bit 29 (0x20000000) that
+ * it is big-endian. area (a language name or a 260-byte working area) is
+ * only ever read. */
+QF_EXPORT int32_t dtctText(const char* path, const char* area);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

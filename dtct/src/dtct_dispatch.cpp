@@ -1,0 +1,451 @@
+// The choice of detector: by the signature at the start of the input, by the
+// file name, by a markup or mail-header scan, or a fixed chain of detectors
+// for inputs without a signature.
+#include "dtct_internal.h"
+#include "dtct_tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum DetectorType {
+    kTypeSgml = 1,
+    kTypePdf = 2,
+    kTypePs = 3,
+    kTypeRtf = 4,
+    kTypeLotus = 5,
+    kTypeIchitaro = 6,
+    kTypeOasysWin = 7,
+    kTypeOasys = 8,
+    kTypeExcel = 9,
+    kTypeClaris = 10,
+    kTypeWordPerfect = 11,
+    kTypeWorks = 12,
+    kTypeDrawing = 13, // no detector: the default chain, then the drawing detector
+    kTypeSlideShow = 14,
+    kTypeKingsoft = 15,
+    kTypeRar = 16,
+    kTypeZip = 17,
+    kTypeLzh = 18,
+    kTypeHelp = 19,
+    kTypeMail = 20,
+    kTypeGzip = 21,
+    kTypeTar = 22
+};
+
+int runDetector(int type, KvFileDetect* ctx)
+{
+    switch (type) {
+    case kTypeSgml:
+        return autoSGML(ctx);
+    case kTypePdf:
+        return autoPDF(ctx);
+    case kTypePs:
+        return autoPS(ctx);
+    case kTypeRtf:
+        return autoMR(ctx);
+    case kTypeLotus:
+        return autoWK(ctx);
+    case kTypeIchitaro:
+        return autoJXW(ctx);
+    case kTypeOasysWin:
+        return autoOA2(ctx);
+    case kTypeOasys:
+        return autoOAS(ctx);
+    case kTypeExcel:
+        return autoXL(ctx);
+    case kTypeClaris:
+        return autoCW(ctx);
+    case kTypeWordPerfect:
+        return autoWPD(ctx);
+    case kTypeWorks:
+        return autoMSWORKS(ctx);
+    case kTypeSlideShow:
+        return autoSHW(ctx);
+    case kTypeKingsoft:
+        return autoKSWPS(ctx, nullptr);
+    case kTypeRar:
+        return autoRAR(ctx);
+    case kTypeZip:
+        return autoZIP(ctx);
+    case kTypeLzh:
+        return autoLZH(ctx);
+    case kTypeHelp:
+        return autoHLP(ctx);
+    case kTypeMail:
+        return autoEML(ctx);
+    case kTypeGzip:
+        return autoGZIP(ctx);
+    case kTypeTar:
+        return autoTAR(ctx);
+    default:
+        return -1; // no detector of its own
+    }
+}
+
+int defaultChain(KvFileDetect* ctx)
+{
+    int r = autoOAWFMT(ctx);
+    if (r == 0)
+        r = autoPS(ctx);
+    if (r == 0) {
+        if (autoOAWDOC(ctx)) {
+            r = oawDOCCheck(ctx);
+        } else {
+            r = autoOAWGRP(ctx);
+            if (r == 0)
+                r = autoOLE(ctx);
+        }
+    }
+    if (r == 1)
+        return 1;
+    r = oawDOCCheck(ctx);
+    if (r)
+        return r;
+    return autoDocuWorks(ctx);
+}
+
+// The bytes the markup and mail scans look at.
+int scanLength(const KvFileDetect* ctx)
+{
+    return static_cast<int>(std::min<int64_t>(ctx->bufLen, ctx->fileSize));
+}
+
+bool keywordAt(const unsigned char* p, int room)
+{
+    for (int k = 0; k < dtct::kMarkupKeywordsCount; ++k) {
+        const char* kw = dtct::kMarkupKeywords[k];
+        int n = static_cast<int>(std::strlen(kw));
+        if (n <= room && CmpCheckContent(reinterpret_cast<const char*>(p), kw, n))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int AutoOthers(KvFileDetect* ctx)
+{
+    return autoOLE(ctx);
+}
+
+// ---- container detectors of the next step --------------------------------
+// The compound-file classifier and the archive probes need the compound-file
+// and package readers; until they are built here these hooks recognise
+// nothing, and the callers of detection handle those containers themselves.
+int autoOLE(KvFileDetect*)
+{
+    return 0;
+}
+int autoRAR(KvFileDetect*)
+{
+    return 0;
+}
+int autoZIP(KvFileDetect*)
+{
+    return 0;
+}
+int autoLZH(KvFileDetect*)
+{
+    return 0;
+}
+int autoGZIP(KvFileDetect*)
+{
+    return 0;
+}
+int autoTAR(KvFileDetect*)
+{
+    return 0;
+}
+
+int DtctFileType(const char* path, KvFileDetect* ctx)
+{
+    for (const dtct::MagicRow* m = dtct::kMagic; m->type != 0; ++m) {
+        bool match = true;
+        for (int i = 0; i < m->count && match; ++i) {
+            int b = ctx->head[i];
+            match = b == m->bytes[i] || adUpper(b) == m->bytes[i];
+        }
+        if (match)
+            return m->type;
+    }
+    if (!path)
+        return 0;
+    int type = 0;
+    for (const char* ext : {".html", ".htm", ".xhtml", ".xhtm", ".xht"})
+        if (endsWithNoCase(path, ext))
+            type = kTypeSgml;
+    if (endsWithNoCase(path, ".eml"))
+        type = kTypeMail;
+    if (endsWithNoCase(path, ".tar"))
+        type = kTypeTar;
+    if (endsWithNoCase(path, ".ps"))
+        type = kTypePs;
+    if (type)
+        return type;
+    if (ctx->head[3] == 'l' && ctx->head[4] == 'h')
+        return kTypeLzh;
+    return 0;
+}
+
+int mailHeaders(const KvFileDetect* ctx, bool needColons)
+{
+    const int n = scanLength(ctx);
+    const char* text = reinterpret_cast<const char*>(ctx->head);
+    auto lineStarts = [&](int pos, const char* word) {
+        int len = static_cast<int>(std::strlen(word));
+        return pos + len <= n && CmpCheckContent(text + pos, word, len);
+    };
+    bool mime = false, from = false, to = false, date = false;
+    for (int pos = 0; pos < n; ++pos) {
+        if (pos > 0 && text[pos - 1] != '\r' && text[pos - 1] != '\n')
+            continue;
+        if (mime && lineStarts(pos, "CONTENT-TYPE"))
+            return 1;
+        if (lineStarts(pos, "MIME-VERSION:"))
+            mime = true;
+        if (lineStarts(pos, needColons ? "FROM:" : "FROM"))
+            from = true;
+        if (lineStarts(pos, needColons ? "TO:" : "TO"))
+            to = true;
+        if (lineStarts(pos, needColons ? "DATE:" : "DATE"))
+            date = true;
+    }
+    return from && to && date ? 1 : 0;
+}
+
+int IsNoFileType(KvFileDetect* ctx)
+{
+    const int n = scanLength(ctx);
+    const unsigned char* h = ctx->head;
+    CCONV_ENCODE probe;
+    std::memset(&probe, 0, sizeof probe);
+    probe.Sample = h;
+    probe.SampleLen = n;
+    const int known = n > 0 ? cconvChkEncode(&probe) : 0;
+
+    if (known && std::strcmp(probe.Name, "UTF-16") == 0) {
+        const bool big = probe.BigEndian != 0;
+        auto unit = [&](int i) { return big ? be16(h + 2 * i) : le16(h + 2 * i); };
+        const int units = n / 2;
+        for (int i = 0; i < units; ++i) {
+            if (unit(i) != '<')
+                continue;
+            for (int k = 0; k < dtct::kMarkupKeywordsCount; ++k) {
+                const char* kw = dtct::kMarkupKeywords[k];
+                int len = static_cast<int>(std::strlen(kw));
+                bool match = i + len < units;
+                for (int j = 0; j < len && match; ++j) {
+                    unsigned u = unit(i + 1 + j);
+                    if (u > 0xFF)
+                        return 0;
+                    match = adUpper(static_cast<int>(u)) == static_cast<unsigned char>(kw[j]);
+                }
+                if (match)
+                    return 1;
+            }
+            break; // only the first "<" counts
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (h[i] == 0) {
+                if (!known)
+                    break;
+                if (i + 4 <= n && h[i + 1] == 0 && h[i + 2] == 0 && h[i + 3] == 0)
+                    break;
+                continue;
+            }
+            if (h[i] == '<') {
+                if (keywordAt(h + i + 1, n - i - 1))
+                    return 1;
+                break;
+            }
+        }
+    }
+    return mailHeaders(ctx, false) ? kTypeMail : 0;
+}
+
+int oawDOCCheck(KvFileDetect* ctx)
+{
+    const VYR_DTCTFILE* file = ctx->state->file;
+    const char* path = file ? file->path : nullptr;
+    if (!path)
+        return 0;
+    size_t len = std::strlen(path);
+    if (len > 1023 || len < 4 || !endsWithNoCase(path, ".doc"))
+        return 0;
+    char companion[1024];
+    std::memcpy(companion, path, len + 1);
+
+    // The companion is read through a request of its own; nothing of this
+    // request is touched.
+    VYR_DTCTFILE companionFile = *file;
+    companionFile.path = companion;
+    companionFile.handle = nullptr;
+    companionFile.stream = nullptr;
+    auto* request = static_cast<VYR_DTCTINFO*>(VYR_malloc(sizeof(VYR_DTCTINFO)));
+    if (!request)
+        return 0;
+    KvFileDetect* other = nullptr;
+    for (const char* ext : {"FMT", "fmt"}) {
+        std::memcpy(companion + len - 3, ext, 3);
+        std::memset(request, 0, sizeof *request);
+        request->file = &companionFile;
+        other = KvFileDetectCreate(request);
+        if (other && other->state->docClass != -1)
+            break;
+        KvFileDetectDestroy(other);
+        other = nullptr;
+    }
+    int r = 0;
+    if (other) {
+        r = autoOAWFMT(other);
+        if (r == 1 && other->state->adFormat == 270) {
+            ctx->state->adFormat = 271;
+            ctx->state->majorVersion = other->state->majorVersion;
+            ctx->state->isEncripted = other->state->isEncripted;
+        }
+        if (other->country != kCountryNone && ctx->country == kCountryNone)
+            ctx->country = other->country;
+        KvFileDetectDestroy(other);
+    }
+    VYR_free(request);
+    return r;
+}
+
+int detectFormat(KvFileDetect* ctx)
+{
+    if (AutoOthers(ctx) == 1)
+        return 1;
+    const char* path = ctx->state->file ? ctx->state->file->path : nullptr;
+    int type = DtctFileType(path, ctx);
+    if (type == 0)
+        type = IsNoFileType(ctx);
+    int r = runDetector(type, ctx);
+    if (r >= 0)
+        return r;
+    return defaultChain(ctx);
+}
+
+// ---- the Japanese charset probe --------------------------------------------
+
+namespace {
+
+enum CharsetBits { kJis = 1, kEuc = 2, kSjis = 4, kOther = 8, kNone = 16 };
+
+} // namespace
+
+int adCharset(KvFileDetect* ctx)
+{
+    int cand = kJis | kEuc | kSjis | kOther;
+    int evid = 0;
+    bool sevenBit = true;
+    ctx->scanPos = 0;
+    for (int c = GetNext(ctx); c != -1; c = GetNext(ctx)) {
+        if (c <= 126) {
+            if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x0E ||
+                c == 0x0F || c == 0x1A)
+                continue;
+            if (c == 0x1B) {
+                int a = GetNext(ctx), b = a == -1 ? -1 : GetNext(ctx);
+                if ((a == 0x24 && (b == 0x40 || b == 0x42)) ||
+                    (a == 0x28 && (b == 0x42 || b == 0x49 || b == 0x4A))) {
+                    sevenBit = false;
+                    cand &= kJis;
+                    evid |= kJis;
+                }
+                continue;
+            }
+            sevenBit = false;
+            evid |= kNone;
+            continue;
+        }
+        sevenBit = false;
+        if (c == 127 || c == 128 || c == 255) {
+            cand = 0;
+            evid |= kNone;
+            continue;
+        }
+        int d = GetNext(ctx);
+        if (c == 0x8E) {
+            if ((d >= 64 && d <= 126) || (d >= 128 && d <= 160) || (d >= 224 && d <= 252)) {
+                cand &= kSjis;
+                evid |= kSjis;
+            } else if (d >= 161 && d <= 223) {
+                cand &= ~(kJis | kOther);
+            } else {
+                cand = 0;
+                evid |= kNone;
+            }
+        } else if (c >= 129 && c <= 159) {
+            if (d >= 64 && d <= 252 && d != 127) {
+                cand &= kSjis;
+                evid |= kSjis;
+            } else {
+                cand = 0;
+                evid |= kNone;
+            }
+        } else if (c == 160) {
+            cand &= kOther;
+            if (d != -1)
+                --ctx->scanPos; // not a lead byte: the next byte is read again
+        } else if (c == 253 || c == 254) {
+            if (d > 160) {
+                cand &= kEuc | kOther;
+            } else {
+                if (d != -1)
+                    --ctx->scanPos;
+                cand &= kOther;
+                evid |= kOther;
+            }
+        } else { // lead bytes 161 to 252
+            if (d >= 64 && d <= 160 && d != 127)
+                cand &= kSjis | kOther;
+            else if (d == 253 || d == 254)
+                cand &= kEuc | kOther;
+            else if (d >= 161 && d <= 252)
+                cand &= ~kJis;
+        }
+    }
+    if (sevenBit)
+        return 1;
+    int group = 0, code = 0;
+    if ((cand & evid) == 0) {
+        if (evid & kNone)
+            return 0;
+        if (evid == 0) {
+            if (cand & kJis)
+                group = 1;
+            else if (cand & kSjis)
+                group = 101, code = 3;
+            else if (cand & kEuc)
+                group = 101, code = 2;
+            else if (cand & kOther)
+                group = 11;
+            else
+                return 0;
+        }
+    }
+    if (group == 0) {
+        switch (evid) {
+        case kJis:
+            group = 101, code = 1;
+            break;
+        case kEuc:
+            group = 101, code = 2;
+            break;
+        case kSjis:
+            group = 101, code = 3;
+            break;
+        case kOther:
+            group = 11;
+            break;
+        default:
+            return 0;
+        }
+    }
+    ctx->state->charsetGroup = group;
+    ctx->state->charsetCode = code;
+    return 1;
+}

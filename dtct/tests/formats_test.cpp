@@ -1,0 +1,420 @@
+// The per-format detectors: drawings and QuarkXPress named by a string, the
+// 1-2-3 family, Claris, WordPerfect, slide shows, PageMaker, Visio, Excel
+// record files, markup and mail, and OpenOffice 1.x packages.
+#include "dtct_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace dtcttest;
+
+namespace {
+
+std::string dxfHeader(const char* version, bool crlf, bool padded)
+{
+    const char* eol = crlf ? "\r\n" : "\n";
+    auto code = [&](int c) {
+        std::string s = std::to_string(c);
+        if (padded)
+            s = std::string(3 - s.size(), ' ') + s;
+        return s + eol;
+    };
+    return code(0) + "SECTION" + eol + code(2) + "HEADER" + eol + code(9) + "$ACADVER" + eol +
+           code(1) + version + eol + code(9) + "$INSBASE" + eol;
+}
+
+struct Outcome {
+    int result;
+    VYR_DTCTINFO info;
+};
+
+Outcome detectBytes(const TempDir& dir, const std::string& name, const std::string& bytes)
+{
+    Request r(dir.write(name, bytes));
+    Outcome o;
+    o.result = r.detect();
+    o.info = r.info;
+    return o;
+}
+
+} // namespace
+
+TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
+{
+    TempDir dir;
+    std::string dwg = padded("AC1018", 256);
+    dwg[6] = 0;
+    put16le(dwg, 19, 38);
+    Outcome o = detectBytes(dir, "a.dwg", dwg);
+    EXPECT_EQ(1, o.result);
+    EXPECT_EQ(0, o.info.adFormat);
+    EXPECT_STREQ("AutoCAD 2000 DWG", o.info.adFormatString);
+    EXPECT_STREQ("Japanese", o.info.adCountry);
+    EXPECT_NE(nullptr, o.info.file) << "the input reference stays";
+
+    put16le(dwg, 19, 30);
+    std::memcpy(&dwg[0], "AC1024", 6);
+    o = detectBytes(dir, "b.dwg", dwg);
+    EXPECT_STREQ("AutoCAD 2010 DWG", o.info.adFormatString);
+    EXPECT_STREQ("English", o.info.adCountry);
+
+    struct Dxf {
+        const char* version;
+        bool crlf, padded;
+        const char* format;
+    };
+    const Dxf dxfs[] = {
+        {"AC1021", true, true, "AutoCAD 2007 DXF"},  // $ACADVER at 32
+        {"AC1024", false, true, "AutoCAD 2010 DXF"}, // at 27
+        {"AC1015", true, false, "AutoCAD 2000 DXF"}, // at 26
+        {"AC1009", true, true, "AutoCAD GX-5/R12 DXF"},
+    };
+    for (const Dxf& d : dxfs) {
+        SCOPED_TRACE(d.version);
+        std::string text = dxfHeader(d.version, d.crlf, d.padded);
+        o = detectBytes(dir, "x.dxf", text);
+        EXPECT_EQ(1, o.result);
+        EXPECT_STREQ(d.format, o.info.adFormatString);
+        EXPECT_EQ(0, o.info.adFormat);
+    }
+    // A header of an unknown version is not a drawing here: the record is
+    // left alone and the text detector has its turn.
+    o = detectBytes(dir, "y.dxf", dxfHeader("AC9999", true, true));
+    EXPECT_EQ(VYR_DTCT_TEXT, o.result);
+    EXPECT_STREQ("TEXT", o.info.adFormatString);
+
+    std::string bin = padded("AutoCAD Binary DXF\r\n\x1A", 80);
+    std::memcpy(&bin[54], "AC1015", 6);
+    o = detectBytes(dir, "z.dxf", bin);
+    EXPECT_STREQ("AutoCAD 2000 DXF BIN", o.info.adFormatString);
+
+    o = detectBytes(dir, "q.qxd", padded("IIXPR3", 512, '\x01'));
+    EXPECT_EQ(1, o.result);
+    EXPECT_STREQ("QuarkXPress", o.info.adFormatString);
+    EXPECT_STREQ("V4", o.info.adSubFormat);
+    o = detectBytes(dir, "m.qxd", padded("MMXPR3", 512, '\x01'));
+    EXPECT_STREQ("V3.3", o.info.adSubFormat);
+}
+
+TEST(Lotus, BofVersionsAndTheEndRecord)
+{
+    TempDir dir;
+    // WK1: BOF 0x0406 ... EOF record 01 00 00 00.
+    std::string wk1 = std::string("\x00\x00\x02\x00\x04\x06", 6) + std::string(600, '\x05');
+    std::string withEof = wk1 + std::string("\x01\x00\x00\x00", 4);
+    Outcome o = detectBytes(dir, "a.wk1", withEof);
+    EXPECT_EQ(0, o.result) << "no description row for release 2";
+    EXPECT_EQ(81, o.info.adFormat);
+    EXPECT_EQ(2, o.info.majorVersion);
+    Context noEof(dir, "b.wk1", wk1 + "tail");
+    EXPECT_EQ(0, autoWK(noEof.get()));
+
+    // WK4 (1-2-3 release 5): no end record needed; country and password in
+    // the header.
+    std::string wk4(700, '\x05');
+    std::memcpy(&wk4[0], "\x00\x00\x1A\x00\x02\x10\x04\x00", 8);
+    wk4[20] = 16;
+    wk4[30] = 2;
+    o = detectBytes(dir, "c.wk4", wk4);
+    EXPECT_EQ(2, o.result);
+    EXPECT_EQ(81, o.info.adFormat);
+    EXPECT_EQ(4, o.info.majorVersion);
+    EXPECT_STREQ("Lotus 1-2-3 V5", o.info.adFormatString);
+    EXPECT_STREQ("Japanese", o.info.adCountry);
+    EXPECT_EQ(1, o.info.isEncripted);
+
+    std::string j123 = wk4;
+    std::memcpy(&j123[4], "\x05\x10\x04\x00", 4);
+    put16be(j123, 18, 0x2600);
+    j123[30] = 0;
+    o = detectBytes(dir, "d.123", j123);
+    EXPECT_EQ(326, o.info.adFormat);
+    EXPECT_STREQ("Lotus 1-2-3 2000", o.info.adFormatString);
+    EXPECT_EQ(0, o.info.isEncripted);
+}
+
+TEST(Excel, RecordFilesAndMultiplan)
+{
+    TempDir dir;
+    std::string multiplan(64, '\0');
+    std::memcpy(&multiplan[0], "\x09\x02\x06\x00\x03\x01\x00\x00\x00\x00", 10);
+    Context c(dir, "mp.bin", multiplan);
+    ASSERT_EQ(1, autoXL(c.get()));
+    EXPECT_EQ(44, c->state->adFormat);
+    EXPECT_EQ(3, c->state->majorVersion);
+    EXPECT_EQ(30, c->state->minorVersion);
+    // Not a BOF: length byte 5.
+    std::string bad = multiplan;
+    bad[2] = 5;
+    Context d(dir, "bad.bin", bad);
+    EXPECT_EQ(0, autoXL(d.get()));
+
+    const unsigned char country[] = {0x8C, 0x00, 0x04, 0x00, 0x52, 0x00, 0x52, 0x00};
+    EXPECT_EQ(kCountryKorean, GetCountry(country, sizeof country));
+    EXPECT_EQ(kCountryNone, GetCountry(country, 7)) << "a record cut by the end";
+    const unsigned char page[] = {0x42, 0x00, 0x02, 0x00, 0xA4, 0x03};
+    EXPECT_EQ(kCountryJapanese, ExlV4Country(page, sizeof page));
+}
+
+TEST(WordPerfectFamily, DocumentsSlideShowsAndQuattro)
+{
+    TempDir dir;
+    std::string wp6(64, '\0');
+    std::memcpy(&wp6[0], "\xFFWPC\x10\x00\x00\x00\x01\x0A\x02\x00", 12);
+    Outcome o = detectBytes(dir, "a.wpd", wp6);
+    EXPECT_EQ(1, o.result);
+    EXPECT_EQ(353, o.info.adFormat);
+    EXPECT_STREQ("WordPerfect 6.0", o.info.adFormatString);
+    wp6[11] = 2;
+    o = detectBytes(dir, "b.wpd", wp6);
+    EXPECT_EQ(354, o.info.adFormat);
+    wp6[11] = 3;
+    o = detectBytes(dir, "c.wpd", wp6);
+    EXPECT_EQ(0, o.info.adFormat);
+
+    std::string shw(64, '\0');
+    std::memcpy(&shw[0], "\xFFWPC\x1A\x00\x00\x00\x0F\x0F\x02", 11);
+    o = detectBytes(dir, "d.shw", shw);
+    EXPECT_EQ(363, o.info.adFormat);
+    EXPECT_EQ(1, o.result);
+
+    std::string quattro(64, '\0');
+    put32le(quattro, 0, 512);
+    Context q(dir, "e.bin", quattro);
+    ASSERT_EQ(1, autoWPD(q.get()));
+    EXPECT_EQ(360, q->state->adFormat);
+}
+
+TEST(Publishing, PageMakerVisioAndClaris)
+{
+    TempDir dir;
+    std::string pm(256, '\0');
+    pm[6] = '\xFF';
+    pm[7] = '\x99';
+    pm[110] = 0x32;
+    Context w(dir, "pm.bin", pm);
+    ASSERT_EQ(1, autoPM(w.get()));
+    EXPECT_EQ(356, w->state->adFormat);
+    VYR_DTCTINFO info;
+    std::memset(&info, 0, sizeof info);
+    setrc(w.get());
+    EXPECT_EQ(1, docDescSet(&info, w.get()));
+    EXPECT_STREQ("WIN_V65/70", info.adSubFormat);
+    pm[6] = '\x99';
+    pm[7] = '\xFF';
+    pm[111] = 0;
+    Context m(dir, "pmm.bin", pm);
+    ASSERT_EQ(1, autoPM(m.get()));
+    EXPECT_EQ(364, m->state->adFormat);
+
+    std::string visio = padded("Visio (TM) Drawing\r\n", 64);
+    put16le(visio, 26, 6);
+    Context v(dir, "v.vsd", visio);
+    v->country = kCountryJapanese;
+    ASSERT_EQ(1, autoVisio(v.get()));
+    EXPECT_EQ(377, v->state->adFormat);
+    EXPECT_EQ(6, v->state->majorVersion);
+    EXPECT_EQ(kCountryNone, v->country);
+
+    std::string claris(512, '\0');
+    claris[0] = 4;
+    std::memcpy(&claris[4], "CWKJ", 4);
+    claris[262] = 2;
+    Outcome o = detectBytes(dir, "c.cwk", claris);
+    EXPECT_EQ(1, o.result) << "the Claris rows are all of class 1";
+    EXPECT_EQ(351, o.info.adFormat);
+    EXPECT_STREQ("Claris Works 4.0 SS", o.info.adFormatString);
+    EXPECT_STREQ("Japanese", o.info.adCountry);
+}
+
+// A detector that does not recognise the input puts the country back.
+TEST(Country, FailingDetectorsLeaveNoTrace)
+{
+    TempDir dir;
+    std::string claris(512, '\0');
+    claris[0] = 4;
+    std::memcpy(&claris[4], "CWKJ", 4);
+    claris[262] = 9; // no such kind
+    Context c(dir, "c.bin", claris);
+    c->country = kCountryKorean;
+    EXPECT_EQ(0, autoCW(c.get()));
+    EXPECT_EQ(kCountryKorean, c->country);
+    EXPECT_EQ(0, autoOAWFMT(c.get()));
+    EXPECT_EQ(kCountryKorean, c->country);
+    EXPECT_EQ(0, autoJXW(c.get()));
+    EXPECT_EQ(0, autoKSWPS(c.get(), nullptr));
+    EXPECT_EQ(0, autoPM(c.get()));
+    EXPECT_EQ(kCountryKorean, c->country);
+}
+
+TEST(Markup, HtmlSgmlAndBookmarks)
+{
+    TempDir dir;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int result;
+        int id;
+        const char* format;
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : std::string("<html><body>x</body></html>")) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    const Case cases[] = {
+        {"doctype html", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<title>t</title>",
+         1, 210, "HTML"},
+        {"doctype in lower case", "<!doctype html>\n<p>x", 1, 210, "HTML"},
+        {"sgml declaration", "<!ELEMENT memo - - (to, from, body)>\n", 0, 209, ""},
+        {"comment only", "<!-- nothing but a note -->\n", 1, 210, "HTML"},
+        {"bookmarks", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>", 0, 0, ""},
+        {"utf-16 html", utf16, 1, 210, "HTML"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Outcome o = detectBytes(dir, "m" + std::to_string(n++), c.bytes);
+        EXPECT_EQ(c.result, o.result);
+        EXPECT_EQ(c.id, o.info.adFormat);
+        EXPECT_STREQ(c.format, o.info.adFormatString);
+    }
+    // Named as HTML: four unknown tags may come before an HTML element, a
+    // fifth ends the search.
+    Outcome o = detectBytes(dir, "four.html", "<foo><bar><baz><qux><p>text</p>");
+    EXPECT_EQ(210, o.info.adFormat);
+    o = detectBytes(dir, "five.html", "<foo><bar><baz><qux><quux><p>text</p>");
+    EXPECT_EQ(0, o.info.adFormat);
+
+    // The first "<" decides the markup test: a div is no keyword.
+    Context div(dir, "div.txt", "<div>x</div>\n<html><body>late</body></html>\n");
+    EXPECT_EQ(0, IsNoFileType(div.get()));
+    Context html(dir, "ok.txt", "   <HTML>\n");
+    EXPECT_EQ(1, IsNoFileType(html.get()));
+}
+
+TEST(Mail, HeaderLinesInAnyOrder)
+{
+    TempDir dir;
+    Outcome o = detectBytes(dir, "a.txt",
+                            "To: someone@example.org\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n"
+                            "From: other@example.org\r\nSubject: hi\r\n\r\nbody\r\n");
+    EXPECT_EQ(1, o.result);
+    EXPECT_EQ(367, o.info.adFormat);
+    EXPECT_STREQ("EML", o.info.adFormatString);
+
+    o = detectBytes(dir, "b.txt", "MIME-Version: 1.0\nSubject: only that\n\nbody\n");
+    EXPECT_NE(367, o.info.adFormat);
+    EXPECT_EQ(VYR_DTCT_TEXT, o.result);
+
+    o = detectBytes(dir, "c.txt", "MIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n");
+    EXPECT_EQ(367, o.info.adFormat);
+
+    // The name alone makes a file mail, but its headers must still be there.
+    o = detectBytes(dir, "d.eml", "Hello, this is a note.\n");
+    EXPECT_NE(367, o.info.adFormat);
+}
+
+TEST(OpenOffice, PackagesOfTheFirstGeneration)
+{
+    struct Case {
+        const char* file;
+        int id;
+        int country;
+    };
+    const Case cases[] = {
+        {"writer.sxw", 385, kCountryJapanese},
+        {"calc.sxc", 380, kCountryEnglish},
+        {"math.sxm", 384, kCountryNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Request r(fixture(c.file));
+        KvFileDetect* ctx = KvFileDetectCreate(&r.info);
+        ASSERT_NE(nullptr, ctx);
+        unsigned char head[kHeadSize];
+        std::memcpy(head, ctx->head, kHeadSize);
+        EXPECT_EQ(1, autoOpenOffice(ctx));
+        EXPECT_EQ(c.id, ctx->state->adFormat);
+        EXPECT_EQ(1, ctx->state->majorVersion);
+        EXPECT_EQ(c.country, ctx->country);
+        EXPECT_EQ(0, std::memcmp(head, ctx->head, kHeadSize)) << "the window comes back";
+        EXPECT_EQ(nullptr, r.file.handle);
+        KvFileDetectDestroy(ctx);
+    }
+}
+
+TEST(OpenOffice, DamagedPackagesAreRefused)
+{
+    TempDir dir;
+    std::string good = readFile(fixture("writer.sxw"));
+    ASSERT_GT(good.size(), 300u);
+    const size_t meta = good.rfind("meta.xml");
+    ASSERT_NE(std::string::npos, meta);
+
+    std::string offsetOut = good; // the local-header offset before the name
+    put32le(offsetOut, meta - 4, 0x7FFFFFF0);
+    std::string cdOut = good; // the end record's central-directory offset
+    put32le(cdOut, good.size() - 6, 0xFFFFFFF0);
+    std::string sizes = good; // content.xml's stored sizes far beyond the file
+    const size_t content = good.find("content.xml", good.find("PK\x01\x02"));
+    ASSERT_NE(std::string::npos, content);
+    put32le(sizes, content - 46 + 20, 0x7FFFFFFF);
+    put32le(sizes, content - 46 + 24, 0x7FFFFFFF);
+    std::string inflated = good; // unpacked size huge, packed size honest
+    put32le(inflated, content - 46 + 24, 0x7FFFFFFF);
+    std::string shortFile = good.substr(0, 299);
+
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"local offset outside", offsetOut, 0},
+        {"directory outside", cdOut, 0},
+        {"sizes outside", sizes, 0},
+        {"huge unpacked size", inflated, 1},
+        {"under 300 bytes", shortFile, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Context ctx(dir, "p.sxw", c.bytes);
+        EXPECT_EQ(c.result, autoOpenOffice(ctx.get()));
+        if (!c.result) {
+            EXPECT_EQ(0, ctx->state->adFormat);
+        }
+    }
+}
+
+TEST(Helpers, ExportedOddities)
+{
+    EXPECT_EQ(0, autoCAD(nullptr));
+    EXPECT_EQ(2, EPSclass(nullptr));
+}
+
+TEST(Charset, JapaneseEncodingsOfTheWindow)
+{
+    TempDir dir;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int result, group, code;
+    };
+    const Case cases[] = {
+        {"seven-bit", "plain text\r\n", 1, 0, 0},
+        {"jis", "\x1B$B$3$s$K$A$O\x1B(B\n", 1, 101, 1},
+        {"shift_jis", "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\n", 1, 101, 3},
+        {"binary", std::string("\x01\x02\x7F\x80", 4), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Context ctx(dir, "cs.txt", c.bytes);
+        ctx->bufLen = static_cast<int32_t>(c.bytes.size());
+        EXPECT_EQ(c.result, adCharset(ctx.get()));
+        EXPECT_EQ(c.group, ctx->state->charsetGroup);
+        EXPECT_EQ(c.code, ctx->state->charsetCode);
+    }
+}

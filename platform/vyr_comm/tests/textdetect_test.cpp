@@ -1,0 +1,144 @@
+// dtctText: the encoding codes of text files, as format detection and the
+// plain-text filter read them.
+#include "vyr_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucnv.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+class Folder
+{
+public:
+    Folder()
+    {
+        char templ[] = "/tmp/textdetect-XXXXXX";
+        path_ = mkdtemp(templ) ? templ : "";
+    }
+    ~Folder()
+    {
+        for (const std::string& f : files_)
+            std::remove(f.c_str());
+        rmdir(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string write(const std::string& bytes)
+    {
+        std::string f = path_ + "/f" + std::to_string(files_.size());
+        std::ofstream(f, std::ios::binary) << bytes;
+        files_.push_back(f);
+        return f;
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+// UTF-8 text in another encoding, through ICU.
+std::string encode(const char* set, const std::string& utf8)
+{
+    std::string out(utf8.size() * 4 + 16, '\0');
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucnv_convert(set, "UTF-8", &out[0], static_cast<int32_t>(out.size()), utf8.data(),
+                             static_cast<int32_t>(utf8.size()), &err);
+    out.resize(U_SUCCESS(err) ? n : 0);
+    return out;
+}
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+const std::string kJapanese =
+    "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い"
+    "じめじめした所でニャーニャー泣いていた事だけは記憶している。\n";
+const std::string kChinese =
+    "中华人民共和国是一个历史悠久的国家。我们在学校里学习中文，老师说这是我们的"
+    "语言和文化，大家都要好好学习。\n";
+const std::string kTraditional =
+    "這是一個關於台灣的故事。我們在學校裡學習中文，老師說這是我們的語言和文化，"
+    "大家都要好好學習。\n";
+const std::string kKorean =
+    "대한민국은 동아시아에 있는 나라입니다. 우리는 학교에서 한국어를 공부하고 "
+    "선생님은 이것이 우리의 말과 문화라고 말했습니다.\n";
+const std::string kEnglish = "Plain words of a plain letter, line after line.\n";
+
+} // namespace
+
+TEST(DtctText, EncodingCodes)
+{
+    Folder dir;
+    std::string utf16le = "\xFF\xFE" + encode("UTF-16LE", repeat(kEnglish, 5));
+    std::string utf16be = "\xFE\xFF" + encode("UTF-16BE", repeat(kJapanese, 5));
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"ascii", repeat(kEnglish, 20), 0x2},
+        {"empty", "", 0x2},
+        {"utf-8", repeat(kJapanese, 10), 0x2},
+        {"utf-8 with mark", "\xEF\xBB\xBF" + kEnglish, 0x2},
+        {"shift_jis", encode("windows-31j", repeat(kJapanese, 10)), 0x100},
+        {"euc-jp", encode("EUC-JP", repeat(kJapanese, 10)), 0x40},
+        {"iso-2022-jp", encode("ISO-2022-JP", repeat(kJapanese, 10)), 0x20},
+        {"gbk", encode("GBK", repeat(kChinese, 10)), 0x400},
+        {"big5", encode("windows-950", repeat(kTraditional, 10)), 0x800},
+        {"euc-kr", encode("EUC-KR", repeat(kKorean, 10)), 0x1000},
+        {"latin-1", encode("ISO-8859-1", repeat("Grüße aus Köln, café crème.\n", 10)), 0x200},
+        {"utf-16le with mark", utf16le, 0x40000008},
+        {"utf-16be with mark", utf16be, 0x60000008},
+        {"utf-16le without mark", encode("UTF-16LE", repeat(kEnglish, 5)), 0x40000004},
+        {"utf-16be without mark", encode("UTF-16BE", repeat(kEnglish, 5)), 0x60000004},
+        {"ucs-4be", encode("UTF-32BE", repeat(kEnglish, 5)), 0x60000010},
+        {"binary", std::string("\x00\x01\x02\x03\xFF\xFE\x00\x00\x90\x00\x07\x08", 12), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.code, dtctText(dir.write(c.bytes).c_str(), "")) << std::hex << c.code;
+    }
+}
+
+TEST(DtctText, UnreadableInputs)
+{
+    Folder dir;
+    EXPECT_EQ(-1, dtctText(nullptr, nullptr));
+    EXPECT_EQ(-1, dtctText("", nullptr));
+    EXPECT_EQ(-1, dtctText((dir.path() + "/missing").c_str(), nullptr));
+    EXPECT_EQ(-1, dtctText(dir.path().c_str(), nullptr)) << "a folder";
+    std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(-1, dtctText(fifo.c_str(), nullptr)) << "never blocks on a FIFO";
+    std::remove(fifo.c_str());
+}
+
+// A MacBinary file is judged by its data fork.
+TEST(DtctText, MacBinaryDataFork)
+{
+    Folder dir;
+    std::string text = repeat(kEnglish, 40);
+    std::string h(128, '\0');
+    h[1] = 5;
+    h.replace(2, 5, "notes");
+    h.replace(65, 8, "TEXTttxt");
+    for (int i = 0; i < 4; ++i)
+        h[83 + i] = static_cast<char>((text.size() >> (24 - 8 * i)) & 0xFF);
+    std::string file = h + text + std::string((128 - text.size() % 128) % 128, '\0');
+    EXPECT_EQ(0x2, dtctText(dir.write(file).c_str(), nullptr));
+}
