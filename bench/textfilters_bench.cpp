@@ -1,0 +1,219 @@
+// textfilters_bench: throughput of the plain-text and HTML filters.
+//
+//   textfilters_bench text FILE.txt [RUNS]
+//       the plain-text filter converting FILE (Option1 0x10000) into UTF-16,
+//       timed inside this process around the entry call: MB of input per
+//       second, best of RUNS (default 5)
+//   textfilters_bench html FILE.html [RUNS]
+//       the HTML filter writing FILE's text as UTF-8, each run in a child
+//       process of its own, beside html2text (a Debian package, looked up in
+//       PATH) on the same file; best of RUNS wall-clock times, runs of the
+//       two interleaved
+//
+// The files are made once, for example with
+//   python3 filters/text/tests/fixtures/make_bench_text.py /tmp/bench.txt
+//   python3 filters/html/tests/fixtures/make_bench_page.py /tmp/bench.html
+// (about 4 MiB each). Both plug-ins export the same entry names, so they
+// are loaded with dlopen from the build's library folder.
+#include "vyr_protocol.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+PFN_GetTextWithErrCallback loadEntry(const char* library)
+{
+    std::string path = std::string(QF_BENCH_LIBDIR) + "/" + library;
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        std::fprintf(stderr, "textfilters_bench: %s\n", dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<PFN_GetTextWithErrCallback>(dlsym(h, "GetTextWithErrCallback"));
+}
+
+TEXTINFO_V5 textInfo(const char* set, uint32_t option1)
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", set);
+    std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "English");
+    ti.bBigEndian = 1;
+    ti.Option1 = option1;
+    return ti;
+}
+
+int runText(PFN_GetTextWithErrCallback entry, const char* file)
+{
+    TEXTINFO_V5 ti = textInfo("UTF-16", 0x10000);
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    di.LangCode = 2000;
+    return entry(file, "/dev/null", &ti, &di, nullptr);
+}
+
+int runHtml(PFN_GetTextWithErrCallback entry, const char* file)
+{
+    TEXTINFO_V5 ti = textInfo("UTF-8", 0);
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    di.FormatCode = 1000;
+    di.LangCode = 2000;
+    return entry(file, "/dev/null", &ti, &di, nullptr);
+}
+
+// Wall-clock seconds of a process started by start(), until it ends.
+template <class F> double timeProcess(F&& start, int* status)
+{
+    auto begin = Clock::now();
+    pid_t pid = start();
+    if (pid < 0)
+        return -1;
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0) {
+    }
+    *status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+std::string findInPath(const char* name)
+{
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string candidate = all.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+pid_t spawnQuiet(std::vector<std::string> args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int benchText(const char* file, double mb, int runs)
+{
+    PFN_GetTextWithErrCallback entry = loadEntry("libvyr_txtext.so");
+    if (!entry)
+        return 1;
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto begin = Clock::now();
+        int st = runText(entry, file);
+        double s = std::chrono::duration<double>(Clock::now() - begin).count();
+        if (st != QF_OK) {
+            std::fprintf(stderr, "textfilters_bench: the conversion failed with %d\n", st);
+            return 1;
+        }
+        best = std::min(best, s);
+    }
+    std::printf("libvyr_txtext, UTF-8 to UTF-16: %.4f s, %.1f MB/s\n", best, mb / best);
+    return 0;
+}
+
+int benchHtml(const char* file, double mb, int runs)
+{
+    PFN_GetTextWithErrCallback entry = loadEntry("libvyr_txhtml.so");
+    if (!entry)
+        return 1;
+    double inProcess = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto begin = Clock::now();
+        if (runHtml(entry, file) != QF_OK) {
+            std::fprintf(stderr, "textfilters_bench: the extraction failed\n");
+            return 1;
+        }
+        inProcess =
+            std::min(inProcess, std::chrono::duration<double>(Clock::now() - begin).count());
+    }
+    const std::string peer = findInPath("html2text");
+    double ours = 1e30, theirs = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        int st = 0;
+        double s = timeProcess(
+            [&]() -> pid_t {
+                pid_t pid = fork();
+                if (pid == 0)
+                    _exit(runHtml(entry, file) == QF_OK ? 0 : 1);
+                return pid;
+            },
+            &st);
+        if (st != 0) {
+            std::fprintf(stderr, "textfilters_bench: the extraction failed in a child\n");
+            return 1;
+        }
+        ours = std::min(ours, s);
+        if (!peer.empty()) {
+            s = timeProcess([&] { return spawnQuiet({peer, "-utf8", "-nobs", file}); }, &st);
+            if (s > 0)
+                theirs = std::min(theirs, s);
+        }
+    }
+    std::printf("libvyr_txhtml: %.4f s in a child process (%.1f MB/s), %.4f s inside the "
+                "process\n",
+                ours, mb / ours, inProcess);
+    if (peer.empty()) {
+        std::printf("html2text: not installed\n");
+        return 0;
+    }
+    std::printf("html2text: %.4f s (%.1f MB/s); libvyr_txhtml is %.2f x as fast\n", theirs,
+                mb / theirs, theirs / ours);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || (std::strcmp(argv[1], "text") != 0 && std::strcmp(argv[1], "html") != 0)) {
+        std::fprintf(stderr, "usage: textfilters_bench text|html FILE [RUNS]\n");
+        return 2;
+    }
+    const char* file = argv[2];
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    struct stat st;
+    if (stat(file, &st) != 0) {
+        std::fprintf(stderr, "textfilters_bench: cannot read %s\n", file);
+        return 1;
+    }
+    const double mb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
+    std::printf("file: %s, %.2f MB\n", file, mb);
+    return std::strcmp(argv[1], "text") == 0 ? benchText(file, mb, runs)
+                                             : benchHtml(file, mb, runs);
+}
