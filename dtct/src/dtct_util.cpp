@@ -137,33 +137,23 @@ const char* adScanForLine(const char* text, const char* end, const char* pattern
     if (!text || !end || !pattern || length < 0)
         return nullptr;
     auto matchAt = [&](const char* p) -> const char* {
-        if (end - p < length)
-            return nullptr;
         bool same = noCase ? adUpperCaseCmp(pattern, p, static_cast<unsigned short>(length)) == 0
                            : std::memcmp(pattern, p, length) == 0;
         return same ? p + length : nullptr;
     };
-    const char* p = text;
-    while (p < end && (*p == '\r' || *p == '\n'))
-        ++p;
-    if (end - p < length)
-        return nullptr;
-    if (const char* hit = matchAt(p))
-        return hit;
-    if (oneLine)
-        return nullptr;
-    while (p < end) {
-        // the start of the next line
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
+    // At the text itself first, then at the start of each following line.
+    for (const char* p = text;;) {
         while (p < end && (*p == '\r' || *p == '\n'))
             ++p;
         if (end - p < length)
             return nullptr;
         if (const char* hit = matchAt(p))
             return hit;
+        if (oneLine)
+            return nullptr;
+        while (p < end && *p != '\r' && *p != '\n')
+            ++p;
     }
-    return nullptr;
 }
 
 const char* adAsciiToInt(const char* text, const char* end, int* value)

@@ -28,7 +28,8 @@ const char kUsage[] =
     "                      print the page count on standard error\n"
     "  --password PW       password of a protected document\n"
     "  --properties        print the document properties, one \"name: value\" a line\n"
-    "  --info              print the detected format\n"
+    "  --info              print the detected format: its strings, id, class,\n"
+    "                      version and whether it is encrypted\n"
     "  --option HEX        option word (hexadecimal, 0x optional)\n"
     "  --option1 HEX       second option word (hexadecimal, 0x optional)\n"
     "  --limit BYTES       cut the output at BYTES bytes (sets option 0x400000)\n"
@@ -202,22 +203,27 @@ void printSlot(const char* name, const char* value, size_t width)
         std::printf("%s: %.*s\n", name, static_cast<int>(n), value);
 }
 
-int showInfo(const Options& o, TEXTINFO_V5* ti)
+void printField(const char* label, const char* field, size_t width)
+{
+    std::printf("%s: %.*s\n", label, static_cast<int>(strnlen(field, width)), field);
+}
+
+int showInfo(const Options& o)
 {
     VYR_FILEINFO info;
-    int st = VYR_GetFileInfo_V5(o.file, &info, ti);
+    static VYR_DTCTINFO detail; // 1 KiB: kept off the stack
+    int st = VYR_GetFileDtctInfo(o.file, &info, &detail);
     if (st != QF_OK)
         return failure(o.file, st);
-    std::printf("format: %.*s\n", static_cast<int>(strnlen(info.DocFormat, sizeof info.DocFormat)),
-                info.DocFormat);
-    std::printf("subformat: %.*s\n",
-                static_cast<int>(strnlen(info.DocSubFormat, sizeof info.DocSubFormat)),
-                info.DocSubFormat);
-    std::printf("country: %.*s\n",
-                static_cast<int>(strnlen(info.DocCountry, sizeof info.DocCountry)),
-                info.DocCountry);
+    printField("format", info.DocFormat, sizeof info.DocFormat);
+    printField("subformat", info.DocSubFormat, sizeof info.DocSubFormat);
+    printField("country", info.DocCountry, sizeof info.DocCountry);
     std::printf("format id: %d\n", info.FormatId);
     std::printf("class: %d\n", info.DocClass);
+    std::printf("version: %d.%d\n", detail.majorVersion, detail.minorVersion);
+    if (detail.versStr[0])
+        printField("version text", detail.versStr, sizeof detail.versStr);
+    std::printf("encrypted: %s\n", detail.isEncripted ? "yes" : "no");
     return 0;
 }
 
@@ -301,7 +307,7 @@ int main(int argc, char** argv)
 
     int rc;
     if (o.info)
-        rc = showInfo(o, &ti);
+        rc = showInfo(o);
     else if (o.properties)
         rc = showProperties(o, &ti);
     else

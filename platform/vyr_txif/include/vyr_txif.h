@@ -6,6 +6,7 @@
 #ifndef VYR_TXIF_H
 #define VYR_TXIF_H
 
+#include "vyr_dtct.h"
 #include "vyr_protocol.h"
 
 #ifdef __cplusplus
@@ -26,8 +27,8 @@ QF_EXPORT int VYR_GetPwdProperty_V4(const char* src, TEXTINFO_V4* ti, VYR_PROPER
                                     const char* password);
 QF_EXPORT int VYR_GetTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti,
                                    OleErrCallback cb);
-QF_EXPORT int VYR_GetPageTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti,
-                                       int* page, OleErrCallback cb);
+QF_EXPORT int VYR_GetPageTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti, int* page,
+                                       OleErrCallback cb);
 
 QF_EXPORT int VYR_GetFileInfo_V5(const char* path, VYR_FILEINFO* info, TEXTINFO_V5* ti);
 QF_EXPORT int VYR_GetText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb);
@@ -42,17 +43,22 @@ QF_EXPORT int VYR_GetPwdProperty_V5(const char* src, TEXTINFO_V5* ti, VYR_PROPER
                                     const char* password);
 QF_EXPORT int VYR_GetTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti,
                                    OleErrCallback cb);
-QF_EXPORT int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti,
-                                       int* page, OleErrCallback cb);
+QF_EXPORT int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* page,
+                                       OleErrCallback cb);
+
+/* The file information of VYR_GetFileInfo_V5 and, when detail is given, the
+ * whole detection record behind it (versions, encryption flag, container;
+ * its file member is null on return). Same statuses as VYR_GetFileInfo_V5:
+ * 0, 21, 22, or 1001 when no format was recognised. */
+QF_EXPORT int VYR_GetFileDtctInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail);
 
 /* ---- recursion entries (called by filters) ----------------------------- */
 /* The child's result comes back mapped to 0, 3005 or 4000..4006. A null
  * output file makes the child write a file of its own named from the FEN. */
-QF_EXPORT int VYR_GetOleTextWithErrCallback(tag_VYR_STORAGE* storage, FILE* out,
-                                            TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb);
+QF_EXPORT int VYR_GetOleTextWithErrCallback(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti,
+                                            FEN* parent, OleErrCallback cb);
 QF_EXPORT int VYR_GetOleTextStreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREAM* os,
-                                                  TEXTINFO_V5* ti, FEN* parent,
-                                                  OleErrCallback cb);
+                                                  TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb);
 QF_EXPORT int VYR_GetInsertFileTextWithErrCallback(const char* path, FILE* out, TEXTINFO_V5* ti,
                                                    FEN* parent, OleErrCallback cb);
 QF_EXPORT int VYR_GetInsertFileTextStreamWithErrCallback(const char* path, VYR_OSTREAM* os,

@@ -1,6 +1,7 @@
 // libvyr_txif: the public entries that hosts call and the recursion entries
-// that filters call for embedded objects. Each entry probes the input, loads
-// the filter the format table names and calls the matching export.
+// that filters call for embedded objects. Each entry detects the input's
+// format, loads the filter the route table names and calls the matching
+// export.
 //
 // Top-level entries return the filter's status unchanged. Recursion entries
 // return the child's status mapped by qf_MapChildStatus, so the parent only
@@ -9,8 +10,8 @@
 // of the protocol.
 #include "vyr_txif.h"
 
+#include "detect.h"
 #include "plugins.h"
-#include "probe.h"
 #include "vyr_property_slots.h"
 #include "vyr_comm.h"
 
@@ -41,48 +42,53 @@ int guarded(F&& f) noexcept
     }
 }
 
-VYR_DOCINFO docInfoFor(const FormatRow* row)
+VYR_DOCINFO docInfoFor(const RouteRow* row, const Detection& d)
 {
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.FormatCode = row->formatCode;
-    di.SubFormat = 0;
-    di.LangCode = -1;
+    di.SubFormat = row->subFormat;
+    di.LangCode = langCodeOf(d);
     return di;
 }
 
-// The filter that serves the file at src, loaded.
+// The filter that serves the input, loaded.
 struct Route {
-    const FormatRow* row = nullptr;
+    const RouteRow* row = nullptr;
     void* filter = nullptr;
     VYR_DOCINFO docInfo;
 };
 
-// 0, QF_ERR_OPEN_INPUT, QF_CHILD_UNKNOWN (format not recognised) or
-// QF_ERR_NO_FILTER (recognised, but no filter serves it or its library is
-// missing).
-int openRoute(const char* src, Route* route)
+int loadRoute(const Detection& d, Route* route)
 {
-    ProbeResult probe;
-    int st = probeFile(src, &probe);
-    if (st == QF_ERR_OPEN_INPUT || st == QF_ERR_ARGUMENT)
-        return st;
-    if (st != QF_OK)
-        return QF_CHILD_UNKNOWN;
-    route->row = lookupFormat(probe.format);
-    if (!route->row->filter)
+    route->row = lookupRoute(d);
+    if (!route->row)
         return QF_ERR_NO_FILTER;
     route->filter = loadFilter(route->row->filter);
     if (!route->filter)
         return QF_ERR_NO_FILTER;
-    route->docInfo = docInfoFor(route->row);
+    route->docInfo = docInfoFor(route->row, d);
     return QF_OK;
 }
 
-// Top level: an unrecognised format is simply one no filter serves.
-int openTopRoute(const char* src, Route* route)
+// 0, QF_ERR_OPEN_INPUT, QF_CHILD_UNKNOWN (format not recognised) or
+// QF_ERR_NO_FILTER (recognised, but no filter serves it or its library is
+// missing).
+int openRoute(const char* src, const char* password, Route* route)
 {
-    int st = openRoute(src, route);
+    Detection d;
+    int st = detectFile(src, password, &d);
+    if (st == QF_ERR_OPEN_INPUT || st == QF_ERR_ARGUMENT)
+        return st;
+    if (st != QF_OK)
+        return QF_CHILD_UNKNOWN;
+    return loadRoute(d, route);
+}
+
+// Top level: an unrecognised format is simply one no filter serves.
+int openTopRoute(const char* src, Route* route, const char* password = nullptr)
+{
+    int st = openRoute(src, password, route);
     return st == QF_CHILD_UNKNOWN ? QF_ERR_NO_FILTER : st;
 }
 
@@ -96,25 +102,30 @@ const char* orEmpty(const char* s) { return s ? s : ""; }
 
 // ---- public entries -------------------------------------------------------
 
-int fileInfo(const char* path, VYR_FILEINFO* info)
+int fileInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail)
 {
     if (!info)
         return QF_ERR_ARGUMENT;
     std::memset(info, 0, sizeof *info);
     info->DocClass = -1;
+    if (detail)
+        std::memset(detail, 0, sizeof *detail);
     if (!path)
         return QF_ERR_ARGUMENT;
-    ProbeResult probe;
-    int st = probeFile(path, &probe);
+    Detection d;
+    int st = detectFile(path, nullptr, &d);
     if (st != QF_OK)
         return st;
-    const FormatRow* row = lookupFormat(probe.format);
-    std::memcpy(info->DocFormat, probe.docFormat, sizeof info->DocFormat);
-    std::memcpy(info->DocSubFormat, probe.subFormat, sizeof info->DocSubFormat);
+    std::memcpy(info->DocFormat, d.info.adFormatString, sizeof info->DocFormat);
+    std::memcpy(info->DocSubFormat, d.info.adSubFormat, sizeof info->DocSubFormat);
+    std::memcpy(info->DocCountry, d.info.adCountry, sizeof info->DocCountry);
     info->DocFormat[sizeof info->DocFormat - 1] = '\0';
     info->DocSubFormat[sizeof info->DocSubFormat - 1] = '\0';
-    info->FormatId = row->formatId;
-    info->DocClass = row->docClass;
+    info->DocCountry[sizeof info->DocCountry - 1] = '\0';
+    info->FormatId = d.info.adFormat;
+    info->DocClass = d.result;
+    if (detail)
+        *detail = d.info;
     return QF_OK;
 }
 
@@ -136,7 +147,7 @@ int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* pa
     if (!src || !dst || !ti)
         return QF_ERR_ARGUMENT;
     Route r;
-    int st = openTopRoute(src, &r);
+    int st = openTopRoute(src, &r, password);
     if (st != QF_OK)
         return st;
     if (auto fn = entryOf<PFN_GetText3WithErrCallback>(r, "GetText3WithErrCallback"))
@@ -167,7 +178,7 @@ int getPwdPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
     if (!src || !dst || !ti || !page)
         return QF_ERR_ARGUMENT;
     Route r;
-    int st = openTopRoute(src, &r);
+    int st = openTopRoute(src, &r, password);
     if (st != QF_OK)
         return st;
     auto fn = entryOf<PFN_GetPageText1WithErrCallback>(r, "GetPageText1WithErrCallback");
@@ -195,8 +206,7 @@ int getPageTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* pa
     int st = openTopRoute(src, &r);
     if (st != QF_OK)
         return st;
-    auto fn =
-        entryOf<PFN_GetPageTextStreamWithErrCallback>(r, "GetPageTextStreamWithErrCallback");
+    auto fn = entryOf<PFN_GetPageTextStreamWithErrCallback>(r, "GetPageTextStreamWithErrCallback");
     return fn ? fn(src, os, ti, page, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
 }
 
@@ -206,7 +216,7 @@ int getPropertyBody(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const 
     if (!src || !ti || !prop)
         return QF_ERR_ARGUMENT;
     Route r;
-    int st = openTopRoute(src, &r);
+    int st = openTopRoute(src, &r, withPassword ? password : nullptr);
     if (st != QF_OK)
         return st;
     if (withPassword) {
@@ -238,7 +248,8 @@ int getProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const char
 // ---- recursion entries ----------------------------------------------------
 
 // Removes a temporary file on every way out of the scope.
-class TempFile {
+class TempFile
+{
 public:
     TempFile() { name_[0] = '\0'; }
     ~TempFile()
@@ -315,11 +326,10 @@ int runChild(FEN* parent, TEXTINFO_V5* ti, Run&& run)
 
 // A child file converted by its filter into the file dst; the filter's FEN
 // forms come first, because only they continue the parent's log and count.
-int convertChildFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen,
-                     OleErrCallback cb)
+int convertChildFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen, OleErrCallback cb)
 {
     Route r;
-    int st = openRoute(src, &r);
+    int st = openRoute(src, nullptr, &r);
     if (st == QF_CHILD_UNKNOWN)
         vyr_logfprintf(ti->Option, fen->LogHandle,
                        "dispatcher: embedded file of unknown format at level %d\r\n",
@@ -399,26 +409,22 @@ int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!dst || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti,
-                    [&](FEN* fen) { return convertChildFile(src, dst, ti, fen, cb); });
+    return runChild(parent, ti, [&](FEN* fen) { return convertChildFile(src, dst, ti, fen, cb); });
 }
 
-// The document in a storage (an embedded object) is routed by the streams
-// the storage holds; an unknown one is 4000 for the parent.
+// The document in a storage (an embedded object) is detected through the
+// storage; one no filter reads is 4000 for the parent.
 int openStorageRoute(tag_VYR_STORAGE* storage, Route* route)
 {
-    ProbeResult probe;
-    int st = probeStorage(storage, &probe);
+    Detection d;
+    int st = detectStorage(storage, &d);
+    if (st == QF_ERR_NO_FILTER)
+        return QF_CHILD_UNKNOWN;
     if (st != QF_OK)
-        return st == QF_ERR_NO_FILTER ? QF_CHILD_UNKNOWN : st;
-    route->row = lookupFormat(probe.format);
-    if (!route->row->filter)
-        return QF_ERR_NO_FILTER;
-    route->filter = loadFilter(route->row->filter);
-    if (!route->filter)
-        return QF_ERR_NO_FILTER;
-    route->docInfo = docInfoFor(route->row);
-    return QF_OK;
+        return st;
+    if (!lookupRoute(d))
+        return QF_CHILD_UNKNOWN;
+    return loadRoute(d, route);
 }
 
 int oleText(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
@@ -473,7 +479,7 @@ extern "C" {
 
 int VYR_GetFileInfo_V4(const char* path, VYR_FILEINFO* info)
 {
-    return guarded([&] { return fileInfo(path, info); });
+    return guarded([&] { return fileInfo(path, info, nullptr); });
 }
 
 int VYR_GetText_V4(const char* src, const char* dst, TEXTINFO_V4* ti, OleErrCallback cb)
@@ -523,7 +529,12 @@ int VYR_GetPageTextStream_V4(const char* src, VYR_OSTREAM* os, TEXTINFO_V4* ti, 
 
 int VYR_GetFileInfo_V5(const char* path, VYR_FILEINFO* info, TEXTINFO_V5*)
 {
-    return guarded([&] { return fileInfo(path, info); });
+    return guarded([&] { return fileInfo(path, info, nullptr); });
+}
+
+int VYR_GetFileDtctInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail)
+{
+    return guarded([&] { return fileInfo(path, info, detail); });
 }
 
 int VYR_GetText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb)
@@ -571,32 +582,32 @@ int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, 
     return guarded([&] { return getPageTextStream(src, os, ti, page, cb); });
 }
 
-int VYR_GetOleTextWithErrCallback(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti,
-                                  FEN* parent, OleErrCallback cb)
+int VYR_GetOleTextWithErrCallback(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti, FEN* parent,
+                                  OleErrCallback cb)
 {
     return guardedChild([&] { return oleText(storage, out, ti, parent, cb); });
 }
 
-int VYR_GetOleTextStreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREAM* os,
-                                        TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+int VYR_GetOleTextStreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREAM* os, TEXTINFO_V5* ti,
+                                        FEN* parent, OleErrCallback cb)
 {
     return guardedChild([&] { return oleTextStream(storage, os, ti, parent, cb); });
 }
 
-int VYR_GetInsertFileTextWithErrCallback(const char* path, FILE* out, TEXTINFO_V5* ti,
-                                         FEN* parent, OleErrCallback cb)
+int VYR_GetInsertFileTextWithErrCallback(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent,
+                                         OleErrCallback cb)
 {
     return guardedChild([&] { return insertFileText(path, out, ti, parent, cb); });
 }
 
-int VYR_GetInsertFileTextStreamWithErrCallback(const char* path, VYR_OSTREAM* os,
-                                               TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+int VYR_GetInsertFileTextStreamWithErrCallback(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti,
+                                               FEN* parent, OleErrCallback cb)
 {
     return guardedChild([&] { return insertFileTextStream(path, os, ti, parent, cb); });
 }
 
-int VYR_GetOleTextFromFileToFileWithErrCallback(const char* src, const char* dst,
-                                                TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
+int VYR_GetOleTextFromFileToFileWithErrCallback(const char* src, const char* dst, TEXTINFO_V5* ti,
+                                                FEN* parent, OleErrCallback cb)
 {
     return guardedChild([&] { return oleTextFromFileToFile(src, dst, ti, parent, cb); });
 }

@@ -4,53 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace txiftest;
 
 namespace {
-
-struct CliRun {
-    int exit;
-    std::string out, err;
-};
-
-CliRun runCli(const TempDir& dir, const std::vector<std::string>& args)
-{
-    std::string outPath = dir.file("cli.stdout"), errPath = dir.file("cli.stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> all{QF_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, QF_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return {-1, "", "spawn failed"};
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    CliRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return r;
-}
 
 TEST(Cli, PrintsTheText)
 {
@@ -159,7 +118,9 @@ TEST(Cli, PropertiesInfoPagesAndPasswords)
 
     r = runCli(dir, {"--info", doc});
     EXPECT_EQ(0, r.exit);
-    EXPECT_EQ("format: TEXT\nsubformat: UTF-8\ncountry: \nformat id: 0\nclass: 27\n", r.out);
+    EXPECT_EQ("format: TEXT\nsubformat: UTF-8\ncountry: \nformat id: 0\nclass: 27\nversion: 0.0\n"
+              "encrypted: no\n",
+              r.out);
 
     r = runCli(dir, {doc, "--page", "0"});
     EXPECT_EQ(0, r.exit);

@@ -3,7 +3,7 @@
 // (testplugin.cpp built as libvyr_txdoc.so, libvyr_txxls.so and
 // libvyr_txppt.so). The storages are in fixtures/embedded.cfb
 // (fixtures/make_storages.py).
-#include "probe.h"
+#include "detect.h"
 #include "test_support.h"
 #include "vyr_comm.h"
 #include "vyr_txif.h"
@@ -57,44 +57,44 @@ FEN parentFen(const TempDir& dir)
     return fen;
 }
 
-TEST(StorageProbe, ClassifiesByTheStreamsOfTheStorage)
+TEST(StorageDetect, ClassifiesByTheStreamsOfTheStorage)
 {
     Container c;
     ASSERT_NE(nullptr, c.root());
     struct Case {
         const char* storage;
-        txif::Format format;
-        int status;
+        int formatId;
+        const char* format;
     };
     const Case cases[] = {
-        {"Word", txif::Format::Word, QF_OK},
-        {"Excel", txif::Format::Excel, QF_OK},
-        {"Excel95", txif::Format::Excel95, QF_OK},
-        {"Ppt", txif::Format::PowerPoint, QF_OK},
-        {"Msg", txif::Format::Msg, QF_OK},
-        {"Nested", txif::Format::Word, QF_OK},
+        {"Word", 308, "Word 97"},
+        {"Excel", 321, "Excel 97/2000/XP"},
+        {"Excel95", 188, "Excel Ver.5/7(95)"},
+        {"Ppt", 316, "PowerPoint 97/2000/XP"},
+        {"Msg", 368, "MSG"},
+        {"Nested", 308, "Word 97"},
         // A package stream holding a ZIP archive: no filter takes it yet.
-        {"Pkg", txif::Format::Zip, QF_ERR_NO_FILTER},
-        {"Native", txif::Format::Zip, QF_ERR_NO_FILTER},
-        {"NativeOther", txif::Format::Compound, QF_ERR_NO_FILTER},
-        {"Other", txif::Format::Compound, QF_ERR_NO_FILTER},
-        {"Empty", txif::Format::Compound, QF_ERR_NO_FILTER},
+        {"Pkg", 373, "ZIP"},
+        {"Native", 373, "ZIP"},
+        {"NativeOther", 183, "OLE Compound Document"},
+        {"Other", 183, "OLE Compound Document"},
+        {"Empty", 183, "OLE Compound Document"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.storage);
         tag_VYR_STORAGE* s = VYR_2OLEopenStorage(c.root(), k.storage);
         ASSERT_NE(nullptr, s);
-        txif::ProbeResult r;
-        EXPECT_EQ(k.status, txif::probeStorage(s, &r));
-        EXPECT_EQ(k.format, r.format);
-        EXPECT_STREQ(txif::lookupFormat(k.format)->docFormat, r.docFormat);
+        txif::Detection d;
+        EXPECT_EQ(QF_OK, txif::detectStorage(s, &d));
+        EXPECT_EQ(k.formatId, d.info.adFormat);
+        EXPECT_STREQ(k.format, d.info.adFormatString);
         VYR_2OLEcloseStorage(s);
     }
-    txif::ProbeResult r;
-    EXPECT_EQ(QF_OK, txif::probeStorage(c.root(), &r)) << "the file's own root";
-    EXPECT_EQ(txif::Format::Word, r.format);
-    EXPECT_EQ(QF_ERR_OPEN_INPUT, txif::probeStorage(nullptr, &r));
-    EXPECT_EQ(QF_ERR_ARGUMENT, txif::probeStorage(c.root(), nullptr));
+    txif::Detection d;
+    EXPECT_EQ(QF_OK, txif::detectStorage(c.root(), &d)) << "the file's own root";
+    EXPECT_EQ(308, d.info.adFormat);
+    EXPECT_EQ(QF_ERR_OPEN_INPUT, txif::detectStorage(nullptr, &d));
+    EXPECT_EQ(QF_ERR_ARGUMENT, txif::detectStorage(c.root(), nullptr));
 }
 
 TEST(StorageRouting, EachObjectReachesTheFilterOfItsFormat)

@@ -1,7 +1,10 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace txiftest {
 
@@ -89,6 +94,48 @@ std::string binaryBytes(size_t n)
     s[0] = '\x01'; // no signature starts with a control byte
     s[1] = '\0';
     return s;
+}
+
+CliRun runCli(const TempDir& dir, const std::vector<std::string>& args, const char* filterDir)
+{
+    std::string outPath = dir.file("cli.stdout"), errPath = dir.file("cli.stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> all{QF_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    // The child inherits the environment, with the filter folder replaced
+    // when asked.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+        if (!filterDir || std::strncmp(*e, "QUILLFRAME_FILTER_DIR=", 22) != 0)
+            envText.push_back(*e);
+    if (filterDir)
+        envText.push_back(std::string("QUILLFRAME_FILTER_DIR=") + filterDir);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawn(&pid, QF_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return {-1, "", "spawn failed"};
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    CliRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return r;
 }
 
 } // namespace txiftest

@@ -6,6 +6,7 @@
 #include "vyr_protocol.h"
 
 #include <string>
+#include <vector>
 
 namespace txiftest {
 
@@ -33,6 +34,15 @@ TEXTINFO_V5 textInfo(uint32_t option = 0);
 
 // Bytes that no probe takes for text or any known format.
 std::string binaryBytes(size_t n);
+
+// The command-line host run as a user runs it; filterDir, when given, is the
+// filter folder of the child instead of the test double's.
+struct CliRun {
+    int exit;
+    std::string out, err;
+};
+CliRun runCli(const TempDir& dir, const std::vector<std::string>& args,
+              const char* filterDir = nullptr);
 
 } // namespace txiftest
 

@@ -1,6 +1,8 @@
-// The format probe: which filter each kind of input reaches, what the file
-// information entries report, and damaged containers that must end quickly.
-#include "probe.h"
+// Detection as the dispatcher runs it: which filter and FormatCode each kind
+// of input reaches, what the file information entries report, and damaged
+// containers that must end quickly.
+#include "containers.h"
+#include "detect.h"
 #include "test_support.h"
 #include "vyr_txif.h"
 
@@ -59,15 +61,15 @@ std::string compoundFile(const CompoundSpec& spec)
     put16(header, 0x1C, 0xFFFE);
     put16(header, 0x1E, spec.shift);
     put16(header, 0x20, 6);
-    put32(header, 0x2C, 1);                  // one FAT sector
+    put32(header, 0x2C, 1); // one FAT sector
     put32(header, 0x30, spec.firstDirSector);
     put32(header, 0x38, 4096);
-    put32(header, 0x3C, kEnd);               // no mini FAT
-    put32(header, 0x44, kEnd);               // no DIFAT sectors
+    put32(header, 0x3C, kEnd); // no mini FAT
+    put32(header, 0x44, kEnd); // no DIFAT sectors
     put32(header, 0x48, 0);
     for (int i = 0; i < 109; ++i)
         put32(header, 0x4C + 4 * i, kFree);
-    put32(header, 0x4C, 0);                  // the FAT is sector 0
+    put32(header, 0x4C, 0); // the FAT is sector 0
 
     std::string fat(sectorSize, '\xFF');
     put32(fat, 0, kFatSect);
@@ -79,9 +81,9 @@ std::string compoundFile(const CompoundSpec& spec)
         size_t at = i * 128;
         for (size_t k = 0; k < e.name.size() && k < 31; ++k)
             put16(dir, at + 2 * k, static_cast<uint8_t>(e.name[k]));
-        put16(dir, at + 0x40, spec.nameLengthOverride
-                                  ? spec.nameLengthOverride
-                                  : static_cast<uint16_t>((e.name.size() + 1) * 2));
+        put16(dir, at + 0x40,
+              spec.nameLengthOverride ? spec.nameLengthOverride
+                                      : static_cast<uint16_t>((e.name.size() + 1) * 2));
         dir[at + 0x42] = static_cast<char>(e.type);
         dir[at + 0x43] = 1; // black
         put32(dir, at + 0x44, e.left);
@@ -153,8 +155,8 @@ std::string zipFile(const std::vector<std::pair<std::string, std::string>>& memb
 
 std::string ooxml(const char* part)
 {
-    return zipFile({{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"},
-                    {part, "<x/>"}});
+    return zipFile(
+        {{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"}, {part, "<x/>"}});
 }
 
 std::string odf(const char* kind)
@@ -166,14 +168,20 @@ std::string odf(const char* kind)
 struct Case {
     const char* label;
     std::string bytes;
-    const char* filter;      // null: no filter serves it
+    const char* filter; // null: no filter serves it
     const char* docFormat;
     const char* subFormat;
     int formatId;
     int docClass;
-    int formatCode;
-    int infoStatus;          // status of the file-information entries
+    int formatCode; // 0: no route
+    int infoStatus; // status of the file-information entries
 };
+
+std::string mailText()
+{
+    return "Return-Path: <a@b>\r\nFrom: a@b\r\nTo: c@d\r\nDate: Mon, 1 Jan 2024 10:00:00 "
+           "+0000\r\nSubject: hi\r\n\r\nbody\r\n";
+}
 
 std::vector<Case> cases()
 {
@@ -181,62 +189,60 @@ std::vector<Case> cases()
     std::string bigTypes = std::string("<Types>") + std::string(12000, ' ') + "</Types>";
     return {
         {"pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "pdf", "PDF1.4", "", 200, 1, 2000, 0},
-        {"pdf after junk", std::string(100, 'x') + "%PDF-1.7\n", "pdf", "PDF1.7", "", 200, 1,
-         2000, 0},
-        {"pdf 2.0", "%PDF-2.0\n", "pdf", "PDF unknown version", "", 200, 1, 2000, 0},
-        {"pdf signature too late", pdfLate, "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
-        {"word", compoundWith({"\x01" "CompObj", "WordDocument", "1Table"}), "doc", "Word 97", "",
-         308, 22, 5001, 0},
+        {"pdf 2.0", "%PDF-2.0\n", "pdf", "PDF2.0", "", 200, 1, 2000, 0},
+        // The signature must open the file.
+        {"pdf signature late", pdfLate, "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        {"word",
+         compoundWith({"\x01"
+                       "CompObj",
+                       "WordDocument", "1Table"}),
+         "doc", "Word 97", "", 308, 22, 5001, 0},
         {"excel", compoundWith({"Workbook"}), "xls", "Excel 97/2000/XP", "", 321, 2, 6001, 0},
-        {"excel 95", compoundWith({"Book"}), "xls", "Excel Ver.5/7(95)", "", 188, 2, 6001, 0},
-        {"excel, 4 KiB sectors", compoundWith({"Foo", "Workbook"}, 12), "xls",
-         "Excel 97/2000/XP", "", 321, 2, 6001, 0},
+        {"excel 95", compoundWith({"Book"}), "xls", "Excel Ver.5/7(95)", "", 188, 2, 6002, 0},
+        {"excel, 4 KiB sectors", compoundWith({"Foo", "Workbook"}, 12), "xls", "Excel 97/2000/XP",
+         "", 321, 2, 6001, 0},
         {"powerpoint", compoundWith({"Current User", "PowerPoint Document"}), "ppt",
          "PowerPoint 97/2000/XP", "", 316, 6, 7001, 0},
         {"outlook message", compoundWith({"__substg1.0_001A001F", "__properties_version1.0"}),
          "msg", "MSG", "", 368, 1, 3100, 0},
         {"protected ooxml", compoundWith({"EncryptionInfo", "EncryptedPackage"}), nullptr,
-         "Protected Microsoft Office Document", "", 443, 13, 8900, 0},
-        {"other compound file", compoundWith({"Foo"}), nullptr, "OLE Compound Document", "", 183,
-         8, 4100, 0},
+         "Protected Microsoft Office Document", "", 443, 13, 0, 0},
+        {"other compound file", compoundWith({"Foo"}), nullptr, "OLE Compound Document", "", 183, 8,
+         0, 0},
         {"docx", ooxml("word/document.xml"), "docx2016", "Word 2007", "", 386, 1, 8000, 0},
-        {"docx, part beyond the window", zipFile({{"[Content_Types].xml", bigTypes},
-                                                  {"word/document.xml", "<w:document/>"}}),
+        {"docx, part beyond the window",
+         zipFile({{"[Content_Types].xml", bigTypes}, {"word/document.xml", "<w:document/>"}}),
          "docx2016", "Word 2007", "", 386, 1, 8000, 0},
         {"xlsx", ooxml("xl/workbook.xml"), "xlsx", "Excel 2007", "", 391, 2, 8100, 0},
-        {"pptx", ooxml("ppt/presentation.xml"), "pptx2013", "PowerPoint 2007", "", 396, 6, 8200,
-         0},
+        {"pptx", ooxml("ppt/presentation.xml"), "pptx2013", "PowerPoint 2007", "", 396, 6, 8200, 0},
         {"vsdx", ooxml("visio/document.xml"), "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
-        {"odt", odf("text"), "odt", "Open Office 3.1 Writer", "", 406, 1, 9000, 0},
-        {"ods", odf("spreadsheet"), "ods", "Open Office 3.1 Calc", "", 403, 2, 9100, 0},
-        {"odp", odf("presentation"), "odp", "Open Office 3.1 Presentation", "", 405, 6, 9200, 0},
-        {"plain zip", zipFile({{"a.txt", "hello"}}), nullptr, "ZIP", "", 373, 1, 4000, 0},
+        {"odt", odf("text"), "odt", "Open Office 3.1 Writer", "", 406, 1, 11000, 0},
+        {"ods", odf("spreadsheet"), "ods", "Open Office 3.1 Calc", "", 403, 2, 11100, 0},
+        {"odp", odf("presentation"), "odp", "Open Office 3.1 Presentation", "", 405, 6, 11200, 0},
+        {"plain zip", zipFile({{"a.txt", "hello"}}), nullptr, "ZIP", "", 373, 1, 0, 0},
         {"word/ without content types", zipFile({{"word/document.xml", "<x/>"}}), nullptr, "ZIP",
-         "", 373, 1, 4000, 0},
-        {"rtf", "{\\rtf1\\ansi hello}", nullptr, "Microsoft RTF", "", 45, 1, 1200, 0},
-        {"html doctype", "<!DOCTYPE html>\n<html><body>x</body></html>", "html", "HTML", "", 210,
-         1, 1000, 0},
-        {"html after bom and blanks", "\xEF\xBB\xBF \r\n\t<HTML lang=en>", "html", "HTML", "",
-         210, 1, 1000, 0},
-        {"html after xml declaration and comment",
-         "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<html>", "html", "HTML", "", 210, 1,
+         "", 373, 1, 0, 0},
+        {"rtf", "{\\rtf1\\ansi hello}", nullptr, "Microsoft RTF", "", 45, 1, 0, 0},
+        {"html doctype", "<!DOCTYPE html>\n<html><body>x</body></html>", "html", "HTML", "", 210, 1,
          1000, 0},
-        {"html head", "<head><title>t</title></head>", "html", "HTML", "", 210, 1, 1000, 0},
+        {"html after bom and blanks", "\xEF\xBB\xBF \r\n\t<HTML lang=en>", "html", "HTML", "", 210,
+         1, 1000, 0},
+        {"xhtml is xml", "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<html>", "text", "XML",
+         "", 0, 1, 1110, 0},
         {"not html: header tag", "<header>x</header>\n", "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
-        {"mail", "Return-Path: <a@b>\r\nReceived: from x\r\n\tby y\r\nSubject: hi\r\n\r\nbody\r\n",
-         "eml", "EML", "", 367, 1, 3000, 0},
-        {"not mail: one header", "Subject: x\nthen prose, not a header\n", "text", "TEXT",
-         "UTF-8", 0, 27, 1100, 0},
+        {"mail", mailText(), "eml", "EML", "", 367, 1, 3000, 0},
+        {"not mail: one header", "Subject: x\nthen prose, not a header\n", "text", "TEXT", "UTF-8",
+         0, 27, 1100, 0},
         {"utf-8 text", "h\xC3\xA9llo w\xC3\xB6rld\n", "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
-        {"8-bit text", "h\xE9llo w\xF6rld\n", "text", "TEXT", "", 0, 27, 1100, 0},
-        {"utf-16 text", std::string("\xFF\xFEh\0i\0", 6), "text", "TEXT", "UTF-16", 0, 27, 1100,
-         0},
-        {"empty file", "", "text", "TEXT", "", 0, 27, 1100, 0},
+        {"8-bit text", "h\xE9llo w\xF6rld, na\xEFve caf\xE9\n", "text", "TEXT", "ISO-8859-1", 0, 27,
+         1100, 0},
+        {"utf-16 text", std::string("\xFF\xFEh\0i\0", 6), "text", "TEXT", "UTF-16", 0, 27, 1100, 0},
+        {"empty file", "", "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
         {"random binary", binaryBytes(4000), nullptr, "", "", 0, -1, 0, QF_ERR_NO_FILTER},
     };
 }
 
-TEST(Probe, RoutesEachFormatAndReportsItsFileInfo)
+TEST(Detect, RoutesEachFormatAndReportsItsFileInfo)
 {
     TempDir dir;
     int n = 0;
@@ -244,15 +250,17 @@ TEST(Probe, RoutesEachFormatAndReportsItsFileInfo)
         SCOPED_TRACE(c.label);
         std::string path = dir.write("case" + std::to_string(n++), c.bytes);
 
-        txif::ProbeResult pr;
-        int st = txif::probeFile(path.c_str(), &pr);
-        const txif::FormatRow* row = txif::lookupFormat(pr.format);
+        txif::Detection d;
+        int st = txif::detectFile(path.c_str(), nullptr, &d);
         EXPECT_EQ(c.infoStatus == 0 ? QF_OK : QF_ERR_NO_FILTER, st);
-        if (c.filter)
-            EXPECT_STREQ(c.filter, row->filter ? row->filter : "(none)");
-        else
-            EXPECT_EQ(nullptr, row->filter);
-        EXPECT_EQ(c.formatCode, row->formatCode);
+        const txif::RouteRow* row = txif::lookupRoute(d);
+        if (c.filter) {
+            ASSERT_NE(nullptr, row);
+            EXPECT_STREQ(c.filter, row->filter);
+            EXPECT_EQ(c.formatCode, row->formatCode);
+        } else {
+            EXPECT_EQ(nullptr, row);
+        }
 
         VYR_FILEINFO info;
         std::memset(&info, 'z', sizeof info);
@@ -270,7 +278,7 @@ TEST(Probe, RoutesEachFormatAndReportsItsFileInfo)
     }
 }
 
-TEST(Probe, FileInfoArguments)
+TEST(Detect, FileInfoArguments)
 {
     TempDir dir;
     VYR_FILEINFO info;
@@ -283,136 +291,185 @@ TEST(Probe, FileInfoArguments)
     std::string fifo = dir.file("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     EXPECT_EQ(QF_ERR_OPEN_INPUT, VYR_GetFileInfo_V4(fifo.c_str(), &info));
+
+    // The whole detection record, without the caller's reference to it.
+    VYR_DTCTINFO detail;
+    std::memset(&detail, 'x', sizeof detail);
+    std::string rtf = dir.write("v.rtf", "{\\rtf1\\ansi\\ansicpg1252 x}");
+    EXPECT_EQ(QF_OK, VYR_GetFileDtctInfo(rtf.c_str(), &info, &detail));
+    EXPECT_EQ(nullptr, detail.file);
+    EXPECT_STREQ("1", detail.versStr);
+    EXPECT_STREQ("English", info.DocCountry);
+    EXPECT_EQ(0, detail.password[0]);
+    EXPECT_EQ(QF_OK, VYR_GetFileDtctInfo(rtf.c_str(), &info, nullptr));
 }
 
-// Damaged containers end in a result, never a loop or a read outside the file.
-TEST(Probe, DamagedCompoundFilesEndQuickly)
+// The FormatCodes that filters test, and what the filters receive besides.
+TEST(Detect, RouteTableGivesTheFiltersTheirCodes)
+{
+    auto route = [](int result, int id, int major, const char* format) {
+        txif::Detection d;
+        d.result = result;
+        d.info.adFormat = id;
+        d.info.majorVersion = major;
+        std::snprintf(d.info.adFormatString, sizeof d.info.adFormatString, "%s", format);
+        return txif::lookupRoute(d);
+    };
+    struct Case {
+        int result, id, major;
+        const char* format;
+        const char* filter;
+        int code, sub;
+    };
+    const Case cases[] = {
+        {1, 210, 0, "HTML", "html", 1000, 0},
+        {2, 90, 4, "Excel Ver.4", "xls", 6000, 0},
+        {6, 316, 2003, "PowerPoint 2003", "ppt", 7008, 0},
+        {6, 316, 7, "PowerPoint 97/2000/XP", "ppt", 7001, 0},
+        {22, 278, 4, "Ichitaro V4", "jbw", 9001, 0},
+        {22, 278, 6, "Ichitaro V6", "jbw", 9003, 0},
+        {22, 269, 2, "", "oas", 10002, 0},
+        {22, 273, 1, "OASYS Online", "oas", 10003, 0},
+        {1, 0, 0, "AutoCAD 2007 DXF", "dxf2007", 18006, 0},
+        {1, 0, 0, "AutoCAD 2010 DXF", "dxf2010", 18008, 0},
+        {1, 371, 0, "", "kswps", 21001, 0},
+        {1, 371, 1997, "Kingsoft WPS 97", "kswps", 21002, 0},
+        {1, 371, 2003, "Kingsoft WPS 2003", "kswps", 21006, 0},
+        {1, 356, 0, "Page Maker 6.5/7.0", "pm", 16000, 11},
+        {1, 364, 0, "Page Maker 6.0", "pm", 16000, 20},
+        {1, 0, 0, "QuarkXPress", "qxd", 20000, 0},
+        {1, 0, 0, "Apple Works SS", "awj", 22100, 0},
+        {1, 426, 2013, "Word 2013", "docx2016", 8000, 0},
+        {6, 465, 2016, "PowerPoint 2016 Template with Macro", "pptx2013", 8200, 0},
+        {1, 368, 2010, "MSG 2010", "msg2007", 3110, 0},
+        {27, 0, 0, "TEXT", "text", 1100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.format);
+        const txif::RouteRow* row = route(c.result, c.id, c.major, c.format);
+        ASSERT_NE(nullptr, row);
+        EXPECT_STREQ(c.filter, row->filter);
+        EXPECT_EQ(c.code, row->formatCode);
+        EXPECT_EQ(c.sub, row->subFormat);
+    }
+    // Recognised, but read by no filter.
+    EXPECT_EQ(nullptr, route(1, 45, 0, "Microsoft RTF"));
+    EXPECT_EQ(nullptr, route(1, 0, 0, "AutoCAD GX-III DXF"));
+    EXPECT_EQ(nullptr, route(26, 45, 0, "Microsoft RTF"));
+    EXPECT_EQ(nullptr, route(26, 200, 4, "PDF1.4")) << "a MacBinary container";
+    EXPECT_EQ(nullptr, route(22, 278, 7, ""));
+    EXPECT_EQ(nullptr, route(-1, 0, 0, ""));
+    // A format string names a format only when no id does.
+    EXPECT_EQ(nullptr, route(1, 61, 0, "QuarkXPress"));
+}
+
+TEST(Detect, LanguageCodeFromCountryOrEncoding)
+{
+    struct Case {
+        int result;
+        const char* country;
+        const char* sub;
+        int lang;
+    };
+    const Case cases[] = {
+        {2, "Japanese", "", 2000},
+        {1, "English", "", 1000},
+        {1, "Simplified Chinese", "", 3000},
+        {1, "Traditional Chinese", "", 4000},
+        {1, "Korean", "", 5000},
+        {27, "", "WINDOWS31J", 2000},
+        {27, "", "EUC-JP", 2000},
+        {27, "", "GBK", 3000},
+        {27, "", "Big5", 4000},
+        {27, "", "KS_C_5601-1987", 5000},
+        {27, "", "ISO-8859-1", 1000},
+        {27, "", "UTF-8", -1},
+        {1, "", "V4", -1},
+    };
+    for (const Case& c : cases) {
+        txif::Detection d;
+        d.result = c.result;
+        std::snprintf(d.info.adCountry, sizeof d.info.adCountry, "%s", c.country);
+        std::snprintf(d.info.adSubFormat, sizeof d.info.adSubFormat, "%s", c.sub);
+        EXPECT_EQ(c.lang, txif::langCodeOf(d)) << c.country << c.sub;
+    }
+}
+
+// Damaged containers end in a result, never a loop or a read outside the file;
+// a compound file the compound-file reader refuses is no known format.
+TEST(Detect, DamagedContainersEndQuickly)
 {
     struct Damaged {
         const char* label;
         std::string bytes;
-        txif::Format expected;
+        int expected; // format id; -1 not recognised
     };
     std::vector<Damaged> damaged;
 
     CompoundSpec loop; // the directory sector's FAT entry points to itself
     loop.entries = {{"Root Entry", 5, kFree, kFree, 1}, {"WordDocument", 2}};
     loop.dirNext = 1;
-    damaged.push_back({"FAT loop in the directory chain", compoundFile(loop), txif::Format::Word});
+    damaged.push_back({"FAT loop in the directory chain", compoundFile(loop), -1});
 
     CompoundSpec outside = loop;
     outside.dirNext = kEnd;
     outside.firstDirSector = 1000000;
-    damaged.push_back({"directory beyond the end", compoundFile(outside), txif::Format::Unknown});
+    damaged.push_back({"directory beyond the end", compoundFile(outside), -1});
 
     CompoundSpec chainOut = loop;
     chainOut.dirNext = 0x7FFFFFF0; // next directory sector far outside
-    damaged.push_back({"chain leaving the file", compoundFile(chainOut), txif::Format::Word});
+    damaged.push_back({"chain leaving the file", compoundFile(chainOut), -1});
 
     CompoundSpec shift13 = loop;
     shift13.dirNext = kEnd;
     shift13.shift = 13;
-    damaged.push_back({"sector shift 13", compoundFile(shift13), txif::Format::Unknown});
+    damaged.push_back({"sector shift 13", compoundFile(shift13), -1});
 
     CompoundSpec cycle; // a sibling pointing back to itself and to the root
-    cycle.entries = {{"Root Entry", 5, kFree, kFree, 1}, {"Foo", 2, 1, 0, 1},
+    cycle.entries = {{"Root Entry", 5, kFree, kFree, 1},
+                     {"Foo", 2, 1, 0, 1},
                      {"WordDocument", 2, kFree, kFree, kFree}};
-    damaged.push_back({"cycle in the sibling tree", compoundFile(cycle),
-                       txif::Format::Compound});
+    damaged.push_back({"cycle in the sibling tree", compoundFile(cycle), 183});
 
     CompoundSpec badName = loop;
     badName.dirNext = kEnd;
     badName.nameLengthOverride = 0xFFFF;
-    damaged.push_back({"name length beyond the field", compoundFile(badName),
-                       txif::Format::Compound});
+    damaged.push_back({"name length beyond the field", compoundFile(badName), -1});
 
     CompoundSpec noRoot = loop;
     noRoot.dirNext = kEnd;
     noRoot.entries[0].type = 2;
-    damaged.push_back({"no root entry", compoundFile(noRoot), txif::Format::Unknown});
+    damaged.push_back({"no root entry", compoundFile(noRoot), 308});
 
-    damaged.push_back({"header cut short", compoundWith({"WordDocument"}).substr(0, 100),
-                       txif::Format::Unknown});
-    damaged.push_back({"directory sector cut short", compoundWith({"WordDocument"}).substr(0, 1100),
-                       txif::Format::Unknown});
+    damaged.push_back({"header cut short", compoundWith({"WordDocument"}).substr(0, 100), -1});
+    damaged.push_back(
+        {"directory sector cut short", compoundWith({"WordDocument"}).substr(0, 1100), -1});
 
     // ZIP: an end record pointing outside the file, and a local header whose
     // sizes run past the end; both leave a plain ZIP.
     std::string zip = zipFile({{"a.txt", "hello"}});
     std::string badEnd = zip;
     put32(badEnd, badEnd.size() - 6, 0x7FFFFFF0);
-    damaged.push_back({"zip end record outside", badEnd, txif::Format::Zip});
+    damaged.push_back({"zip end record outside", badEnd, 373});
     std::string badLocal = zip;
     put32(badLocal, 18, 0xFFFFFFF0);
     put16(badLocal, 26, 0xFFFF);
-    damaged.push_back({"zip local header past the end", badLocal, txif::Format::Zip});
+    damaged.push_back({"zip local header past the end", badLocal, 373});
 
     TempDir dir;
     int n = 0;
     for (const Damaged& d : damaged) {
         SCOPED_TRACE(d.label);
         std::string path = dir.write("damaged" + std::to_string(n++), d.bytes);
-        txif::ProbeResult pr;
-        txif::probeFile(path.c_str(), &pr);
-        EXPECT_EQ(static_cast<int>(d.expected), static_cast<int>(pr.format));
+        txif::Detection det;
+        int st = txif::detectFile(path.c_str(), nullptr, &det);
+        EXPECT_EQ(d.expected, st == QF_OK ? det.info.adFormat : -1);
     }
-}
-
-// A directory far into a 7 MB file, in two sectors: the link between them is
-// in FAT block 109, which only the DIFAT chain names.
-std::string compoundThroughDifat(uint32_t difatCount, uint32_t difatLink)
-{
-    const uint32_t d1 = 13953, d2 = 13954; // FAT block 109 covers 13952..14079
-    std::string file(size_t(d2 + 2) * 512, '\0');
-    auto sector = [](uint32_t n) { return size_t(n + 1) * 512; };
-    std::string header = compoundWith({});
-    file.replace(0, 512, header, 0, 512);
-    put32(file, 0x30, d1);
-    put32(file, 0x44, 1);          // the DIFAT chain starts at sector 1
-    put32(file, 0x48, difatCount);
-    for (size_t i = sector(0); i < sector(3); ++i)
-        file[i] = '\xFF';
-    put32(file, sector(0), kFatSect);
-    put32(file, sector(0) + 4, 0xFFFFFFFC);
-    put32(file, sector(0) + 8, kFatSect);
-    put32(file, sector(1), 2);               // FAT block 109 is sector 2
-    put32(file, sector(1) + 127 * 4, difatLink);
-    put32(file, sector(2) + (d1 % 128) * 4, d2);
-    put32(file, sector(2) + (d2 % 128) * 4, kEnd);
-
-    auto entry = [&](uint32_t dirSector, int slot, const std::string& name, uint8_t type,
-                     uint32_t right, uint32_t child) {
-        size_t at = sector(dirSector) + slot * 128;
-        for (size_t k = 0; k < name.size(); ++k)
-            put16(file, at + 2 * k, static_cast<uint8_t>(name[k]));
-        put16(file, at + 0x40, static_cast<uint16_t>((name.size() + 1) * 2));
-        file[at + 0x42] = static_cast<char>(type);
-        put32(file, at + 0x44, kFree);
-        put32(file, at + 0x48, right);
-        put32(file, at + 0x4C, child);
-    };
-    entry(d1, 0, "Root Entry", 5, kFree, 1);
-    entry(d1, 1, "Foo", 2, 4, kFree); // its sibling is the first entry of d2
-    entry(d2, 0, "WordDocument", 2, kFree, kFree);
-    return file;
-}
-
-TEST(Probe, DirectoryFoundThroughTheDifat)
-{
-    TempDir dir;
-    txif::ProbeResult pr;
-    std::string good = dir.write("difat.bin", compoundThroughDifat(1, kEnd));
-    EXPECT_EQ(QF_OK, txif::probeFile(good.c_str(), &pr));
-    EXPECT_EQ(static_cast<int>(txif::Format::Word), static_cast<int>(pr.format));
-    // A DIFAT chain that claims 4 billion sectors and links to itself.
-    std::string looped = dir.write("loop.bin", compoundThroughDifat(0xFFFFFFFF, 1));
-    EXPECT_EQ(QF_OK, txif::probeFile(looped.c_str(), &pr));
-    EXPECT_EQ(static_cast<int>(txif::Format::Word), static_cast<int>(pr.format));
 }
 
 // Only the root's own streams decide: a Word document embedded in another
 // storage does not make the file a Word document.
-TEST(Probe, OnlyTheRootsChildrenDecide)
+TEST(Detect, OnlyTheRootsChildrenDecide)
 {
     CompoundSpec spec;
     spec.entries = {{"Root Entry", 5, kFree, kFree, 1},
@@ -420,9 +477,9 @@ TEST(Probe, OnlyTheRootsChildrenDecide)
                     {"WordDocument", 2}};
     TempDir dir;
     std::string path = dir.write("nested.bin", compoundFile(spec));
-    txif::ProbeResult pr;
-    EXPECT_EQ(QF_OK, txif::probeFile(path.c_str(), &pr));
-    EXPECT_EQ(static_cast<int>(txif::Format::Compound), static_cast<int>(pr.format));
+    txif::Detection d;
+    EXPECT_EQ(QF_OK, txif::detectFile(path.c_str(), nullptr, &d));
+    EXPECT_EQ(183, d.info.adFormat);
 }
 
 } // namespace

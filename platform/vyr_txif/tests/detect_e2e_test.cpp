@@ -1,0 +1,85 @@
+// The command-line host's --info over documents made by LibreOffice and by
+// python3 (fixtures/formats/make_formats.py): every format is named as
+// detection names it, and a Word document still reaches the Word filter.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace txiftest;
+
+namespace {
+
+std::string formatFixture(const char* name)
+{
+    return std::string(QF_TXIF_FIXTURES) + "/formats/" + name;
+}
+
+} // namespace
+
+TEST(DetectEndToEnd, InfoOfOfficeDocumentsMailAndText)
+{
+    struct Case {
+        const char* file;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"office.doc", "format: Word 97\nsubformat: \ncountry: \nformat id: 308\nclass: 22\n"
+                       "version: 7.0\nencrypted: no\n"},
+        {"office.xls", "format: Excel 97/2000/XP\nsubformat: \ncountry: \nformat id: 321\n"
+                       "class: 2\nversion: 6.0\nencrypted: no\n"},
+        {"office.ppt", "format: PowerPoint 97/2000/XP\nsubformat: \ncountry: \nformat id: 316\n"
+                       "class: 6\nversion: 7.0\nencrypted: no\n"},
+        {"office.docx", "format: Word 2007\nsubformat: \ncountry: \nformat id: 386\nclass: 1\n"
+                        "version: 2007.0\nencrypted: no\n"},
+        {"office.xlsx", "format: Excel 2007\nsubformat: \ncountry: \nformat id: 391\nclass: 2\n"
+                        "version: 2007.0\nencrypted: no\n"},
+        {"office.pptx", "format: PowerPoint 2007\nsubformat: \ncountry: \nformat id: 396\n"
+                        "class: 6\nversion: 2007.0\nencrypted: no\n"},
+        {"office.odt", "format: Open Office 3.1 Writer\nsubformat: \ncountry: \nformat id: 406\n"
+                       "class: 1\nversion: 3.0\nencrypted: no\n"},
+        {"office.ods", "format: Open Office 3.1 Calc\nsubformat: \ncountry: \nformat id: 403\n"
+                       "class: 2\nversion: 3.0\nencrypted: no\n"},
+        {"office.odp", "format: Open Office 3.1 Presentation\nsubformat: \ncountry: \n"
+                       "format id: 405\nclass: 6\nversion: 3.0\nencrypted: no\n"},
+        {"office.pdf", "format: PDF1.6\nsubformat: \ncountry: \nformat id: 200\nclass: 1\n"
+                       "version: 6.0\nencrypted: no\n"},
+        {"office.html", "format: HTML\nsubformat: \ncountry: \nformat id: 210\nclass: 1\n"
+                        "version: 0.0\nencrypted: no\n"},
+        {"office.rtf", "format: Microsoft RTF\nsubformat: \ncountry: \nformat id: 45\nclass: 1\n"
+                       "version: 0.0\nversion text: 1\nencrypted: no\n"},
+        {"mail.eml", "format: EML\nsubformat: \ncountry: \nformat id: 367\nclass: 1\n"
+                     "version: 0.0\nencrypted: no\n"},
+        {"text-utf8.txt", "format: TEXT\nsubformat: UTF-8\ncountry: \nformat id: 0\nclass: 27\n"
+                          "version: 0.0\nencrypted: no\n"},
+        {"text-sjis.txt", "format: TEXT\nsubformat: WINDOWS31J\ncountry: \nformat id: 0\n"
+                          "class: 27\nversion: 0.0\nencrypted: no\n"},
+        {"text-eucjp.txt", "format: TEXT\nsubformat: EUC-JP\ncountry: \nformat id: 0\nclass: 27\n"
+                           "version: 0.0\nencrypted: no\n"},
+        {"text-gbk.txt", "format: TEXT\nsubformat: GBK\ncountry: \nformat id: 0\nclass: 27\n"
+                         "version: 0.0\nencrypted: no\n"},
+        {"text-euckr.txt", "format: TEXT\nsubformat: KS_C_5601-1987\ncountry: \nformat id: 0\n"
+                           "class: 27\nversion: 0.0\nencrypted: no\n"},
+        {"text-utf16.txt", "format: TEXT\nsubformat: UTF-16\ncountry: \nformat id: 0\nclass: 27\n"
+                           "version: 0.0\nencrypted: no\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CliRun r = runCli(dir, {"--info", formatFixture(c.file)});
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(c.info, r.out);
+    }
+}
+
+TEST(DetectEndToEnd, WordDocumentStillGivesItsText)
+{
+    TempDir dir;
+    CliRun r = runCli(dir, {formatFixture("office.doc")}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("Detection fixture: the quick brown fox jumps over the lazy dog."))
+        << r.out;
+}
