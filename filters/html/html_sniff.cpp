@@ -120,7 +120,9 @@ int CheckHtmlEncode(CCONV_ENCODE* record, HTMLDATA* driver)
     uint8_t* sample = static_cast<uint8_t*>(VYR_malloc(kSampleSize));
     if (!sample)
         return 0;
-    FILE* f = VYR_FileOpen(driver->m_srcPath, "rb");
+    // Only a regular file is read: a pipe or device would block the open.
+    FILE* f = VYR_GetFileSizeByPath(driver->m_srcPath) < 0 ? nullptr
+                                                           : VYR_FileOpen(driver->m_srcPath, "rb");
     if (!f) {
         VYR_free(sample);
         return 0;

@@ -75,6 +75,13 @@ namespace {
 int run(TEXT_INFO* t)
 {
     int status = DtctTextCode(t, t->TextInfo->DefLangName);
+    if (status == QF_OK) {
+        // Detection read a regular file; only now is it opened, so that a
+        // pipe or device named as the source never blocks the call.
+        t->InFile = VYR_FileOpen(t->SrcPath, "rb");
+        if (!t->InFile)
+            status = QF_ERR_OPEN_INPUT;
+    }
     if (status == QF_OK && !t->StreamFlag) {
         t->OutFile = VYR_FileOpen(t->DstPath, "wb");
         if (!t->OutFile)
@@ -101,13 +108,13 @@ template <class F> int guarded(F&& f) noexcept
     }
 }
 
-// Opens the source first, so that a file that is not there is 22 and not
-// "no encoding found".
-int openSource(TEXT_INFO* t, const char* src)
+// A source that is not there is 22, not "no encoding found" (detection
+// cannot tell the two apart).
+int checkSource(TEXT_INFO* t, const char* src)
 {
     t->SrcPath = src;
-    t->InFile = VYR_FileOpen(src, "rb");
-    return t->InFile ? QF_OK : QF_ERR_OPEN_INPUT;
+    struct stat st;
+    return stat(src, &st) == 0 ? QF_OK : QF_ERR_OPEN_INPUT;
 }
 
 } // namespace
@@ -121,7 +128,7 @@ extern "C" QF_EXPORT int GetTextWithErrCallback(const char* src, const char* dst
         std::unique_ptr<TEXT_INFO> t(new TEXT_INFO);
         InitText_Info(t.get(), ti);
         t->DstPath = dst;
-        int status = openSource(t.get(), src);
+        int status = checkSource(t.get(), src);
         if (status != QF_OK)
             return status;
         status = run(t.get());
@@ -144,7 +151,7 @@ extern "C" QF_EXPORT int GetTextStreamWithErrCallback(const char* src, std::ostr
     return guarded([&]() -> int {
         std::unique_ptr<TEXT_INFO> t(new TEXT_INFO);
         InitText_Info(t.get(), ti);
-        int status = openSource(t.get(), src);
+        int status = checkSource(t.get(), src);
         if (status != QF_OK)
             return status;
         t->Stream = os;

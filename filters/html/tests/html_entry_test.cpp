@@ -153,6 +153,16 @@ TEST(HtmlEntry, SourceOrOutputThatCannotBeOpenedIs22)
                                      nullptr));
 }
 
+TEST(HtmlEntry, PipeAsSourceNeverBlocks)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    Extracted r = extractFile(kEntries, fifo, textInfo("UTF-8"), docInfo(2000, kHtml));
+    EXPECT_EQ(QF_ERR_OPEN_INPUT, r.status);
+    EXPECT_FALSE(r.exists);
+}
+
 TEST(HtmlEntry, OutputSetTheConverterRefusesIs3000)
 {
     Extracted r = filePage("<p>x", textInfo("NO-SUCH-SET"));

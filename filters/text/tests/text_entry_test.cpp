@@ -99,6 +99,18 @@ TEST(TextEntry, SourceThatCannotBeOpenedIs22)
     EXPECT_EQ(QF_ERR_OPEN_INPUT, stream.status);
 }
 
+TEST(TextEntry, PipeAsSourceNeverBlocks)
+{
+    // Nothing writes into the pipe: opening it for reading would wait
+    // forever. Detection reads regular files only.
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    Extracted r = extractFile(kEntries, fifo, textInfo("UTF-8", 0, kConvert), docInfo(2000, 1100));
+    EXPECT_EQ(QF_ERR_ENCODING, r.status);
+    EXPECT_FALSE(r.exists);
+}
+
 TEST(TextEntry, OutputThatCannotBeCreatedIs22)
 {
     TempDir dir;
