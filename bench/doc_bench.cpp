@@ -12,6 +12,7 @@
 // resident size is its own; the best of RUNS (default 5) wall-clock times
 // is reported. antiword (a Debian package) is looked up in PATH; without it
 // only our figures are printed.
+#include "bench_util.h"
 #include "vyr_protocol.h"
 
 #include <fcntl.h>
@@ -86,23 +87,6 @@ int ours(const char* file)
     return st == QF_OK ? 0 : 1;
 }
 
-std::string findInPath(const char* name)
-{
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string candidate = all.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 pid_t startAntiword(const std::string& exe, const char* file)
 {
     posix_spawn_file_actions_t actions;
@@ -153,7 +137,7 @@ int main(int argc, char** argv)
                 "idle process, %.2f x file)\n",
                 mine.seconds, mb / mine.seconds, peakMb, peakMb / mb, addedMb, addedMb / mb);
 
-    std::string exe = findInPath("antiword");
+    std::string exe = qfbench::findInPath("antiword");
     if (exe.empty()) {
         std::printf("antiword: not installed\n");
         return 0;

@@ -15,6 +15,7 @@
 //   python3 filters/html/tests/fixtures/make_bench_page.py /tmp/bench.html
 // (about 4 MiB each). Both plug-ins export the same entry names, so they
 // are loaded with dlopen from the build's library folder.
+#include "bench_util.h"
 #include "vyr_protocol.h"
 
 #include <dlfcn.h>
@@ -94,23 +95,6 @@ template <class F> double timeProcess(F&& start, int* status)
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-std::string findInPath(const char* name)
-{
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string candidate = all.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 pid_t spawnQuiet(std::vector<std::string> args)
 {
     posix_spawn_file_actions_t actions;
@@ -162,7 +146,7 @@ int benchHtml(const char* file, double mb, int runs)
         inProcess =
             std::min(inProcess, std::chrono::duration<double>(Clock::now() - begin).count());
     }
-    const std::string peer = findInPath("html2text");
+    const std::string peer = qfbench::findInPath("html2text");
     double ours = 1e30, theirs = 1e30;
     for (int i = 0; i < runs; ++i) {
         int st = 0;

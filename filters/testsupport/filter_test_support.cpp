@@ -65,7 +65,6 @@ TEXTINFO_V5 textInfo(const char* set, uint32_t option, uint32_t option1)
     std::memset(&ti, 0, sizeof ti);
     std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", set);
     std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", "English");
-    ti.bBigEndian = 1;
     ti.Option = option;
     ti.Option1 = option1;
     return ti;

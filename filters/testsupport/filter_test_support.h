@@ -32,6 +32,7 @@ private:
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
+// The named output set (16-bit units little-endian), language "English".
 TEXTINFO_V5 textInfo(const char* set = "UTF-8", uint32_t option = 0, uint32_t option1 = 0);
 VYR_DOCINFO docInfo(int16_t langCode, uint16_t formatCode);
 

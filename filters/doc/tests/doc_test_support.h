@@ -4,6 +4,7 @@
 #ifndef VYR_DOC_TEST_SUPPORT_H
 #define VYR_DOC_TEST_SUPPORT_H
 
+#include "filter_test_support.h"
 #include "vyr_protocol.h"
 
 #include <ostream>
@@ -41,28 +42,19 @@ uint16_t GetCHWord95(uint16_t);
 
 namespace doctest {
 
-// A fresh folder, removed with its files when the test ends.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return dir_; }
-    std::string file(const std::string& name) const { return dir_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const;
+// A fresh folder per test, and files read and written whole.
+using qftest::fileExists;
+using qftest::readFile;
+using qftest::TempDir;
 
-private:
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string dir_;
-};
-
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
 std::string fixture(const std::string& name);
 
-TEXTINFO_V5 textInfo(const char* set = "UTF-8", uint32_t option = 0, uint32_t option1 = 0);
-VYR_DOCINFO docInfo(int16_t langCode = 2000, uint16_t formatCode = 5001);
+using qftest::textInfo;
+// A Word 97-2003 document with Japanese as its language by default.
+inline VYR_DOCINFO docInfo(int16_t langCode = 2000, uint16_t formatCode = 5001)
+{
+    return qftest::docInfo(langCode, formatCode);
+}
 
 struct Extracted {
     int status;

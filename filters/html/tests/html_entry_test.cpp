@@ -82,6 +82,7 @@ TEST(HtmlEntry, SizeLimitInUtf16EndsOnACharacter)
     const std::string page = "<meta charset=utf-8>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
                              "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
     TEXTINFO_V5 ti = textInfo("UTF-16", kLimit);
+    ti.bBigEndian = 1;
     ti.Size = 10;
     // File: the byte-order mark and four characters.
     Extracted file = filePage(page, ti);

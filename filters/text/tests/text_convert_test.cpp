@@ -2,31 +2,19 @@
 // encoding gives the same text, the one-shot and chunked paths agree,
 // characters and shift states cross the chunk boundary, byte copies,
 // substitutes, line-end kinds, output byte orders and the size limit.
-#include "filter_test_support.h"
+#include "text_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-}
-
 using namespace qftest;
+using namespace texttest;
 
 namespace {
 
-const Entries kEntries{GetTextWithErrCallback, GetTextStreamWithErrCallback};
-constexpr uint32_t kConvert = 0x10000;
 constexpr uint32_t kLimit = 0x400000;
 const std::string kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string fixture(const std::string& name)
-{
-    return std::string(QF_TEXT_FIXTURES) + "/" + name;
-}
 
 std::string fixtureBytes(const std::string& name)
 {
@@ -152,6 +140,7 @@ TEST(TextOutput, Utf16InEitherByteOrder)
     TempDir dir;
     const std::string src = dir.write("a.txt", "A\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\n");
     TEXTINFO_V5 ti = textInfo("UTF-16", 0, kConvert);
+    ti.bBigEndian = 1;
     Extracted big = extractFile(kEntries, src, ti, anyDocInfo());
     EXPECT_EQ(std::string("\xFE\xFF\x00\x41\x00\xE9\x65\xE5\xD8\x3D\xDE\x00\x00\x0D\x00\x0A", 16),
               big.bytes);
@@ -190,6 +179,7 @@ TEST(TextLimit, CutsOnACharacterBoundaryWith3005)
         dir.write("a.txt", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99\n");
     // UTF-16: the mark and four characters fill the ten bytes exactly.
     TEXTINFO_V5 ti = textInfo("UTF-16", kLimit, kConvert);
+    ti.bBigEndian = 1;
     ti.Size = 10;
     Extracted file = extractFile(kEntries, src, ti, anyDocInfo());
     EXPECT_EQ(QF_ERR_LIMIT, file.status);

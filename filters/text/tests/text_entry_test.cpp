@@ -1,7 +1,7 @@
 // The plain-text filter's entries as a host calls them: status codes, which
 // outputs stay, encodings detection cannot name, failed writes, and calls
 // on several threads.
-#include "filter_test_support.h"
+#include "text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +12,12 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-}
-
 using namespace qftest;
+using namespace texttest;
 
 namespace {
 
-const Entries kEntries{GetTextWithErrCallback, GetTextStreamWithErrCallback};
-constexpr uint32_t kConvert = 0x10000;
 constexpr uint32_t kSkipUnknown = 0x20000;
-
-std::string fixture(const std::string& name)
-{
-    return std::string(QF_TEXT_FIXTURES) + "/" + name;
-}
 
 // Bytes in which detection finds no text.
 std::string binaryBytes()

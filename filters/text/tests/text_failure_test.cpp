@@ -2,7 +2,7 @@
 // cconvConvert that this test program exports in front of the runtime's
 // (the plug-in's call binds to the first definition the loader finds):
 // it passes calls through until told to fail or to stall.
-#include "filter_test_support.h"
+#include "text_test_support.h"
 #include "vyr_comm.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +12,8 @@
 #include <atomic>
 #include <string>
 
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-}
-
 using namespace qftest;
+using namespace texttest;
 
 namespace {
 
@@ -61,14 +56,6 @@ extern "C" int cconvConvert(CCONV_ENCODE* st)
 }
 
 namespace {
-
-const Entries kEntries{GetTextWithErrCallback, GetTextStreamWithErrCallback};
-constexpr uint32_t kConvert = 0x10000;
-
-std::string fixture(const std::string& name)
-{
-    return std::string(QF_TEXT_FIXTURES) + "/" + name;
-}
 
 Extracted convert(const std::string& name)
 {
