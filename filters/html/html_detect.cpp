@@ -119,9 +119,11 @@ int THtmlExtractor::GetElemType()
         if (length >= kMaxElemName || length == 0)
             return kElemNone;
     }
+    const uint32_t first = p[0] >= 'a' && p[0] <= 'z' ? p[0] - ('a' - 'A') : p[0];
     for (const ELEMENT* e = theElements; e->name; ++e) {
-        if (std::strlen(e->name) == static_cast<size_t>(length) &&
-            TUniChar::EqualsWithAsciiNoCase(p, e->name, length)) {
+        // Equal over the name's length and no longer: a whole name.
+        if (static_cast<unsigned char>(e->name[0]) == first &&
+            TUniChar::EqualsWithAsciiNoCase(p, e->name, length) && e->name[length] == '\0') {
             m_reader->IncPos(length);
             return e->id;
         }

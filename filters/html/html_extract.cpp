@@ -337,7 +337,6 @@ int THtmlExtractor::Tag()
 {
     const int64_t written = m_writer->GetAbsolutePos();
     int status = 0;
-    m_listsDirty = true;
     if (*m_reader->GetUniPtr() == '/') {
         m_reader->IncPos(1);
         const int id = GetElemType();
@@ -416,10 +415,15 @@ int THtmlExtractor::StepCounter(int32_t* counter)
 
 int THtmlExtractor::Walk()
 {
-    while (!m_reader->IsEOF()) {
+    // A failed write or the output limit stops the output for good, so the
+    // walk ends there.
+    while (!m_reader->IsEOF() && m_writer->IsOK()) {
         const int64_t at = m_reader->GetAbsolutePos();
-        ResetLists();
+        if (m_level == 0 && m_listsDirty)
+            ResetLists();
         const uint32_t c = *m_reader->GetUniPtr();
+        if (m_reader->GetCurrentRest() <= 0)
+            break; // the file ended before its size said it would
         int status = 0;
         if (c == '<') {
             m_reader->IncPos(1);

@@ -112,7 +112,15 @@ public:
         GetUniChar(&c);
         return c;
     }
-    int IncPos(int n);
+    int IncPos(int n)
+    {
+        if (n == 1 && m_pos < m_count && m_pos < kBufSlideAt) {
+            ++m_pos;
+            ++m_absPos;
+            return 1;
+        }
+        return IncPosSlow(n);
+    }
     int DecPos(int n);
     const uint32_t* GetUniPtr()
     {
@@ -142,6 +150,7 @@ private:
     void Init();
     void FillBuffer();
     int ConvertBlock();
+    int IncPosSlow(int n);
 
     int32_t m_pos;
     int64_t m_absPos;
@@ -390,7 +399,14 @@ private:
 
     // layout (lists, tables, blockquotes)
     void ResetLists();
-    TStatusOfLI& Current() { return m_lists[m_level]; }
+    // The current level's entry; whoever takes it may change it, so the
+    // table is no longer in its reset state.
+    TStatusOfLI& Current()
+    {
+        m_listsDirty = true;
+        return m_lists[m_level];
+    }
+    const TStatusOfLI& Peek() const { return m_lists[m_level]; }
     void Paragraph();
     void LineBreak();
     void PreIndent();

@@ -52,7 +52,7 @@ void THtmlExtractor::Paragraph()
             m_writer->PutTab(m_bqDepth);
         return;
     }
-    const TStatusOfLI& li = Current();
+    const TStatusOfLI& li = Peek();
     switch (li.state) {
     case 2:
         HardLineEnd();
@@ -76,7 +76,7 @@ void THtmlExtractor::LineBreak()
 {
     Break();
     if (m_listMode) {
-        const TStatusOfLI& li = Current();
+        const TStatusOfLI& li = Peek();
         m_writer->PutTab(li.state >= 2 ? li.indent : li.indent - 1);
     } else if (m_bqFlag) {
         m_writer->PutTab(m_bqDepth);
@@ -98,7 +98,7 @@ void THtmlExtractor::BlockquoteEnd()
 {
     if (m_listMode)
         m_bqClosed = 1;
-    if (m_bqFlag && Current().indent > 0)
+    if (m_bqFlag && Peek().indent > 0)
         --Current().indent;
     if (m_bqDepth > 0)
         --m_bqDepth;
@@ -143,8 +143,9 @@ void THtmlExtractor::RowEnd()
 // starts.
 void THtmlExtractor::CellStart()
 {
-    if (Current().inTable && m_listMode) {
+    if (Peek().inTable && m_listMode) {
         if (m_level >= m_cellListCount) {
+            m_listsDirty = true;
             for (int i = 0; i < m_cellListCount; ++i) {
                 m_lists[m_level - i].Init();
                 if (StepCounter(&m_driver->m_cellWalkCounter) != 0)
@@ -162,7 +163,7 @@ void THtmlExtractor::CellStart()
 
 void THtmlExtractor::ListPop()
 {
-    if (Current().inTable && m_listMode && m_level > 0) {
+    if (Peek().inTable && m_listMode && m_level > 0) {
         --m_level;
         if (m_level == 0)
             m_listMode = 0;
@@ -310,12 +311,14 @@ void THtmlExtractor::Definition()
 
 void THtmlExtractor::ItemEnd()
 {
-    Current().state = 0;
+    if (Peek().state != 0)
+        Current().state = 0;
 }
 
 void THtmlExtractor::ListEnd()
 {
-    Current().state = 0;
+    if (Peek().state != 0)
+        Current().state = 0;
     if (!m_listMode)
         Break();
     m_bqClosed = 0;
@@ -329,7 +332,8 @@ void THtmlExtractor::ListEnd()
 
 void THtmlExtractor::DefinitionListEnd()
 {
-    Current().state = 0;
+    if (Peek().state != 0)
+        Current().state = 0;
     if (!m_listMode)
         Break();
     if (m_bqClosed)

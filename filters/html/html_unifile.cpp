@@ -277,7 +277,7 @@ int TUniFileReader::GetUniChar(uint32_t* c)
     return 0;
 }
 
-int TUniFileReader::IncPos(int n)
+int TUniFileReader::IncPosSlow(int n)
 {
     for (int i = 0; i < n; ++i) {
         if (m_pos >= m_count || m_pos >= kBufSlideAt)
