@@ -31,7 +31,8 @@ const char kUsage[] =
     "  --info              print the detected format: its strings, id, class,\n"
     "                      version and whether it is encrypted\n"
     "  --option HEX        option word (hexadecimal, 0x optional)\n"
-    "  --option1 HEX       second option word (hexadecimal, 0x optional)\n"
+    "  --option1 HEX       second option word (hexadecimal, 0x optional; default\n"
+    "                      10000: plain text is converted into the output set)\n"
     "  --limit BYTES       cut the output at BYTES bytes (sets option 0x400000)\n"
     "  --log               write a log file beside the output (sets option 0x10000)\n"
     "  -h, --help          print this help\n"
@@ -53,7 +54,7 @@ struct Options {
     bool hasPage = false;
     int page = 0;
     uint32_t option = 0;
-    uint32_t option1 = 0;
+    uint32_t option1 = 0x10000; // the plain-text filter converts instead of copying bytes
     bool hasLimit = false;
     int64_t limit = 0;
     bool help = false;

@@ -77,6 +77,8 @@ TEST(Cli, OptionsReachTheRecords)
     EXPECT_NE(std::string::npos, r.out.find("option=deadbeef\n")) << r.out << r.err;
     r = runCli(dir, {doc});
     EXPECT_NE(std::string::npos, r.out.find("group=UTF-8\n"));
+    // By default plain text is converted into the output set.
+    EXPECT_NE(std::string::npos, r.out.find("option1=00010000\n")) << r.out;
 }
 
 TEST(Cli, UsageErrorsExitWith2)
