@@ -12,8 +12,9 @@
  * buffer.
  *
  * Writing: the Unicode sets write every character; ISO-8859-1 and US-ASCII
- * write what they hold, drop U+FEFF and write the substitute (or nothing)
- * for the rest, the line end included.
+ * write what they hold, drop the default-ignorable characters (U+FEFF, the
+ * soft hyphen, zero-width and bidi controls, variation selectors, tags) and
+ * write the substitute (or nothing) for the rest, the line end included.
  *
  * Runs of plain characters (ASCII without CR and LF for the byte sets, any
  * BMP character outside the surrogates for UTF-16 to UTF-16) are moved 8 or
@@ -204,11 +205,25 @@ template <FastSet O> struct Utf32Writer {
 template <> struct Writer<FastSet::Utf32BE> : Utf32Writer<FastSet::Utf32BE> {};
 template <> struct Writer<FastSet::Utf32LE> : Utf32Writer<FastSet::Utf32LE> {};
 
+/* The default-ignorable code points (U+FEFF among them): where the output
+ * set lacks them they are dropped, never substituted, as ICU's converters
+ * do. */
+inline bool defaultIgnorable(uint32_t c)
+{
+    if (c < 0x3164)
+        return c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 ||
+               (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) ||
+               (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2060 && c <= 0x206F);
+    return c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+           (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
 template <uint32_t Limit> struct NarrowWriter {
     static int32_t size(uint32_t cp, const FastOutput& f)
     {
-        // U+FEFF has no stand-in: a mark in the text is dropped.
-        return cp <= Limit || (f.hasSubst && cp != 0xFEFF) ? 1 : 0;
+        return cp <= Limit || (f.hasSubst && !defaultIgnorable(cp)) ? 1 : 0;
     }
     static void put(uint32_t cp, uint8_t* o, const FastOutput& f)
     {
@@ -222,7 +237,8 @@ template <> struct Writer<FastSet::Ascii> : NarrowWriter<0x7F> {};
 
 /* Moves the plain characters at s.src + s.pos while the room lasts;
  * returns whether it moved any. Never called with a mark pending. */
-template <FastSet S, FastSet O> inline bool moveRun(const FastOutput& f, FastStep& s)
+template <FastSet S, FastSet O>
+__attribute__((always_inline)) inline bool moveRun(const FastOutput& f, FastStep& s)
 {
 #if defined(__SSE2__)
     const uint8_t* src = s.src;
@@ -234,30 +250,59 @@ template <FastSet S, FastSet O> inline bool moveRun(const FastOutput& f, FastSte
     const __m128i lf = isUtf16(S) ? _mm_set1_epi16(0x0A) : _mm_set1_epi8(0x0A);
     const bool lineConv = f.lineConv;
     if constexpr (isUtf16(S) && isByteSet(O)) {
-        // UTF-16 units below 0x80 become single bytes
-        if (src[S == FastSet::Utf16BE ? pos : pos + 1] != 0)
-            return false;
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-        while (s.len - pos >= 16 && s.room - w >= 8) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pos));
-            if (S == FastSet::Utf16BE)
-                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-            __m128i ok = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
-            if (lineConv)
-                ok = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)),
-                                      ok);
-            int mask = _mm_movemask_epi8(ok);
-            if (mask != 0xFFFF) {
-                int plain = __builtin_ctz(~mask) / 2;
-                for (int i = 0; i < plain; ++i)
-                    s.dst[w + i] = src[pos + 2 * i + (S == FastSet::Utf16BE ? 1 : 0)];
-                pos += 2 * plain;
-                w += plain;
-                break;
+        const int hiByte = S == FastSet::Utf16BE ? 0 : 1;
+        for (;;) {
+            const int32_t round = pos;
+            // UTF-16 units below 0x80 become single bytes, eight at a time
+            while (s.len - pos >= 16 && s.room - w >= 8 && src[pos + hiByte] == 0) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pos));
+                if (S == FastSet::Utf16BE)
+                    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                __m128i ok = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
+                if (lineConv)
+                    ok = _mm_andnot_si128(
+                        _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), ok);
+                int mask = _mm_movemask_epi8(ok);
+                if (mask != 0xFFFF) {
+                    int plain = __builtin_ctz(~mask) / 2;
+                    for (int i = 0; i < plain; ++i)
+                        s.dst[w + i] = src[pos + 2 * i + 1 - hiByte];
+                    pos += 2 * plain;
+                    w += plain;
+                    break;
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s.dst + w), _mm_packus_epi16(v, v));
+                pos += 16;
+                w += 8;
             }
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(s.dst + w), _mm_packus_epi16(v, v));
-            pos += 16;
-            w += 8;
+            if constexpr (O != FastSet::Utf8)
+                break;
+            // Into UTF-8 the other BMP characters go one at a time up to the
+            // next run of ASCII; surrogates and line ends are left to the
+            // caller's loop.
+            while (s.len - pos >= 2 && s.room - w >= 3) {
+                uint32_t u = unit16<S>(src + pos);
+                if (u < 0x80) {
+                    if (s.len - pos >= 16 || (lineConv && (u == 0x0D || u == 0x0A)))
+                        break;
+                    s.dst[w++] = static_cast<uint8_t>(u);
+                } else if (u < 0x800) {
+                    s.dst[w] = static_cast<uint8_t>(0xC0 | (u >> 6));
+                    s.dst[w + 1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                    w += 2;
+                } else if (u >= 0xD800 && u <= 0xDFFF) {
+                    break;
+                } else {
+                    s.dst[w] = static_cast<uint8_t>(0xE0 | (u >> 12));
+                    s.dst[w + 1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+                    s.dst[w + 2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                    w += 3;
+                }
+                pos += 2;
+            }
+            if (pos == round)
+                break;
         }
     } else if constexpr (isByteSet(S) && isByteSet(O)) {
         // ASCII bytes stay as they are
@@ -325,8 +370,12 @@ template <FastSet S, FastSet O> inline bool moveRun(const FastOutput& f, FastSte
 
 /* ---- the loop ------------------------------------------------------------------ */
 
-template <FastSet S, FastSet O> void loop(const FastOutput& f, FastStep& s)
+template <FastSet S, FastSet O> void loop(const FastOutput& out, FastStep& step)
 {
+    // Local copies: the bytes written through dst could alias the caller's
+    // records, which would keep every field in memory.
+    const FastOutput f = out;
+    FastStep s = step;
     const uint8_t* const src = s.src;
     const int32_t len = s.len;
     uint8_t* const dst = s.dst;
@@ -368,6 +417,7 @@ template <FastSet S, FastSet O> void loop(const FastOutput& f, FastStep& s)
         s.cr = lineEnd && cp == 0x0D;
         s.pos += n;
     }
+    step = s;
 }
 
 template <FastSet S> void withOutput(const FastOutput& f, FastStep& s)

@@ -50,8 +50,12 @@ char32_t randomChar(Rng& rng)
     case 7:
         return static_cast<char32_t>(pick(rng, 0x10000, 0x10FFFF));
     case 8: {
-        static const char32_t special[] = {0xFEFF, 0x2028, 0x2029, 0xFFFD, 0xFFFF, 0x7F, 0x3013};
-        return special[pick(rng, 0, 6)];
+        // marks, line and paragraph separators, the replacement character,
+        // non-characters and the default-ignorable characters
+        static const char32_t special[] = {0xFEFF, 0x2028, 0x2029, 0xFFFD,  0xFFFF,  0x7F,
+                                           0x3013, 0x00AD, 0x200B, 0x202E,  0xFE0F,  0x17B4,
+                                           0x2060, 0xFFF8, 0xFFF9, 0x1D173, 0xE0001, 0xE1000};
+        return special[pick(rng, 0, sizeof special / sizeof *special - 1)];
     }
     default:
         return static_cast<char32_t>(pick(rng, 0x20, 0x7E));
@@ -69,6 +73,12 @@ std::u32string randomText(Rng& rng, int count)
                 text += static_cast<char32_t>(pick(rng, 0x20, 0x7E));
             if (chance(rng, 50))
                 text += U"\r\n";
+        } else if (chance(rng, 10)) {
+            // a run of two- and three-byte characters
+            int n = pick(rng, 8, 60);
+            for (int i = 0; i < n; ++i)
+                text += static_cast<char32_t>(chance(rng, 30) ? pick(rng, 0xA0, 0x7FF)
+                                                              : pick(rng, 0x3000, 0x9FFF));
         } else {
             text += randomChar(rng);
         }
@@ -333,7 +343,9 @@ void feed(Rng& rng, Lockstep& pair, const SourceSet& s, const std::string& bytes
         int rc = 12;
         int stuck = 0;
         while (rc == 12 && stuck < 3) {
-            int room = chance(rng, 30) ? pick(rng, 0, 9) : pick(rng, 10, 4096);
+            int room = chance(rng, 30)   ? pick(rng, 0, 9)
+                       : chance(rng, 40) ? pick(rng, 10, 40)
+                                         : pick(rng, 41, 4096);
             int32_t before = pos;
             ASSERT_TRUE(pair.step(buf, pos, room, &rc)) << "room " << room;
             pos = pair.position();
