@@ -45,25 +45,56 @@ int IsSpecChar(BIGBUS* b, uint64_t p)
 
 int FlushGather(BIGBUS* b)
 {
-    if (b->Gather.empty())
+    if (b->GatherText.empty())
         return QF_OK;
     SetGroupName(b, b->GatherWide ? "UTF-16" : "ISO-8859-1");
     // The writer gathers no control character but TAB, CR and LF.
-    int st = WriteText(b, b->Gather.data(), b->Gather.size(), false);
-    b->Gather.clear();
+    int st = WriteText(b, b->GatherText.data(), b->GatherText.size(), false);
+    b->GatherText.clear();
     return st;
 }
 
 namespace {
 
+// The gather buffer has room for every character of the buffer being
+// written (WriteFileText reserves it): no check per character.
 void gather(BIGBUS* b, uint16_t c)
 {
     if (b->GatherWide) {
-        b->Gather.push_back(static_cast<uint8_t>(c & 0xFF));
-        b->Gather.push_back(static_cast<uint8_t>(c >> 8));
+        b->GatherText.put(static_cast<uint8_t>(c & 0xFF));
+        b->GatherText.put(static_cast<uint8_t>(c >> 8));
     } else {
-        b->Gather.push_back(static_cast<uint8_t>(c));
+        b->GatherText.put(static_cast<uint8_t>(c));
     }
+}
+
+// Characters that go to the gathered text as they are, whatever the
+// position (no special-character, field or line-end rule applies to them):
+// TAB, space, and from '*' on all but the symbol-font area (16-bit text)
+// or the quotes, dashes, bullet, multiplication sign and 0xF0 that 8-bit
+// text maps (8-bit text).
+inline bool plainWide(uint32_t c)
+{
+    return c >= 42 ? (c & 0xFF00) != 0xF000 : c == 32 || c == 9;
+}
+
+inline bool plainNarrow(uint32_t c)
+{
+    return c >= 42 ? !(c >= 0x91 && c <= 0x97) && c != 0xD7 && c != 0xF0 : c == 32 || c == 9;
+}
+
+// The length in bytes of the run of plain characters at bytes[i..n).
+uint64_t plainRun(const uint8_t* bytes, uint64_t i, uint64_t n, bool wide)
+{
+    uint64_t j = i;
+    if (wide) {
+        while (j + 2 <= n && plainWide(Le16(bytes + j)))
+            j += 2;
+    } else {
+        while (j < n && plainNarrow(bytes[j]))
+            ++j;
+    }
+    return j - i;
 }
 
 void append(std::vector<uint8_t>& buf, std::vector<uint8_t>& marks, uint32_t& len, uint16_t c,
@@ -90,9 +121,9 @@ int lineBreak(BIGBUS* b)
     if (!(b->Option & (0x4000000 | 0x8000000))) {
         gather(b, 0x0D);
         gather(b, 0x0A);
-        return b->Gather.size() >= kTextChunk ? FlushGather(b) : QF_OK;
+        return b->GatherText.size() >= kTextChunk ? FlushGather(b) : QF_OK;
     }
-    if (!b->Gather.empty()) {
+    if (!b->GatherText.empty()) {
         int st = FlushGather(b);
         if (st != QF_OK)
             return st;
@@ -266,16 +297,32 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
             storyStart += hdrLen(b, k) == kNone ? 0 : hdrLen(b, k);
     }
     b->PieceWide = wide;
-    b->Gather.clear();
-    b->Gather.reserve(n + 64);
+    // A character gathers at most two (a line end becomes CR LF): with this
+    // room nothing is checked per character. The buffer is empty here: every
+    // call ends with a flush.
+    b->GatherText.clear();
+    b->GatherText.reserve(2 * n + 64);
     b->GatherWide = wide;
     const bool plainHeaders = !b->Complex && b->ccpHdd != 0 && (b->Option & 0xC0000);
     const bool complexHeaders = b->Complex && b->InHeaderStory;
     const bool markdel = (b->Option1 & 0x2000) != 0;
+    // Without per-character rules in force, runs of plain characters are
+    // gathered at once.
+    const bool runs = !plainHeaders && !complexHeaders && !markdel;
     const uint64_t step = wide ? 2 : 1;
     int32_t prev = b->PrevChar;
     int st = QF_OK;
     for (uint64_t i = 0; i + step <= n && st == QF_OK; i += step) {
+        if (runs && b->TextMode) {
+            const uint64_t len = plainRun(bytes, i, n, wide != 0);
+            if (len > 0) {
+                b->GatherText.append(bytes + i, len);
+                i += len;
+                prev = wide ? Le16(bytes + i - 2) : bytes[i - 1];
+                if (i + step > n)
+                    break;
+            }
+        }
         const uint64_t p = base + i;
         uint32_t c = wide ? Le16(bytes + i) : bytes[i];
         if (!wide && c == 0xF0)
