@@ -16,8 +16,7 @@ constexpr int64_t kMaxPiece = int64_t(1) << 30;
 ZtOleCompStream::ZtOleCompStream(const ZtOleCompFile* f)
     : file(f), nextSector(OLE_ENDOFCHAIN), chainEnded(false), chainBroken(false), size(0),
       isMini(false), position(-1)
-{
-}
+{}
 
 ZtOleCompStream::~ZtOleCompStream() {}
 
@@ -58,9 +57,14 @@ bool ZtOleCompStream::GetStreamChainIndex(int64_t n)
             chainBroken = true;
             return false;
         }
-        if (!chainSeen.insert(static_cast<int32_t>(nextSector)).second) {
-            chainBroken = true; // the chain comes back to itself
-            return false;
+        if (nextSector < file->blockCount(isMini)) {
+            if (chainSeen.empty())
+                chainSeen.assign(static_cast<size_t>(file->blockCount(isMini)), false);
+            if (chainSeen[static_cast<size_t>(nextSector)]) {
+                chainBroken = true; // the chain comes back to itself
+                return false;
+            }
+            chainSeen[static_cast<size_t>(nextSector)] = true;
         }
         chain.push_back(static_cast<int32_t>(nextSector));
         nextSector = file->getNextBlock(nextSector, isMini);
