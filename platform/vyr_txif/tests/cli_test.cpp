@@ -22,13 +22,19 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun runCli(const TempDir& dir, const std::vector<std::string>& args)
+// Standard output goes to a file, which appendTo (when given) has already
+// started and which the host then appends to.
+CliRun runCli(const TempDir& dir, const std::vector<std::string>& args,
+              const std::string& appendTo = "")
 {
     std::string outPath = dir.file("cli.stdout"), errPath = dir.file("cli.stderr");
+    if (!appendTo.empty())
+        dir.write("cli.stdout", appendTo);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | (appendTo.empty() ? O_TRUNC : O_APPEND),
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
@@ -66,6 +72,11 @@ TEST(Cli, PrintsTheText)
     EXPECT_EQ(0, r.exit);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("hello cli\nsecond line\n", readFile(out));
+
+    // a standard output opened for appending (no sendfile into it)
+    r = runCli(dir, {doc}, "before\n");
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ("before\nhello cli\nsecond line\n", r.out);
 }
 
 TEST(Cli, FailuresExitNonZeroWithStatusAndMeaning)
