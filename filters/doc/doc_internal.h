@@ -297,6 +297,7 @@ struct BIGBUS {
     int32_t PrevChar = -1;       // the character before the buffer, within one piece
     std::vector<uint8_t> Gather; // scratch of the Word 6/95 writers
     TextBuffer GatherText;       // ordinary text gathered for one conversion
+    int32_t GatherPending = 0;   // text gathered since the last flush (part may be written)
     int32_t GatherWide = 0;
 
     // ---- document walk (doc_walk.cpp) ----

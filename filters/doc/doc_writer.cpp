@@ -43,7 +43,15 @@ int IsSpecChar(BIGBUS* b, uint64_t p)
     return i < count && runs[i].Start <= p ? 1 : 0;
 }
 
-int FlushGather(BIGBUS* b)
+namespace {
+
+// Gathered text is converted and written whenever this much has gathered,
+// so that the buffers a conversion touches stay small. Splitting a run
+// changes none of its bytes; what the writer decides from "text gathered"
+// (GatherPending) still sees the whole run.
+constexpr size_t kGatherWrite = 16 * 1024;
+
+int writeGathered(BIGBUS* b)
 {
     if (b->GatherText.empty())
         return QF_OK;
@@ -54,12 +62,22 @@ int FlushGather(BIGBUS* b)
     return st;
 }
 
+} // namespace
+
+int FlushGather(BIGBUS* b)
+{
+    b->GatherPending = 0;
+    return writeGathered(b);
+}
+
 namespace {
 
-// The gather buffer has room for every character of the buffer being
-// written (WriteFileText reserves it): no check per character.
+// The gather buffer has room for what one character adds (WriteFileText
+// reserves it, and writes the gathered text out before it fills): no check
+// per character.
 void gather(BIGBUS* b, uint16_t c)
 {
+    b->GatherPending = 1;
     if (b->GatherWide) {
         b->GatherText.put(static_cast<uint8_t>(c & 0xFF));
         b->GatherText.put(static_cast<uint8_t>(c >> 8));
@@ -103,9 +121,12 @@ void append(std::vector<uint8_t>& buf, std::vector<uint8_t>& marks, uint32_t& le
     // A buffer holds at most kFieldBufMax bytes; later characters are dropped.
     if (len + 2 > kFieldBufMax)
         return;
-    if (buf.size() < kFieldBufMax) {
-        buf.resize(kFieldBufMax);
-        marks.resize(kFieldBufMax);
+    if (buf.size() < len + 2 || marks.size() < len + 2) {
+        // grown as the field needs: most fields are a few characters long
+        size_t want =
+            std::min<size_t>(kFieldBufMax, std::max<size_t>(len + 2, 2 * buf.size() + 64));
+        buf.resize(want);
+        marks.resize(want);
     }
     buf[len] = static_cast<uint8_t>(c & 0xFF);
     buf[len + 1] = static_cast<uint8_t>(c >> 8);
@@ -121,9 +142,9 @@ int lineBreak(BIGBUS* b)
     if (!(b->Option & (0x4000000 | 0x8000000))) {
         gather(b, 0x0D);
         gather(b, 0x0A);
-        return b->GatherText.size() >= kTextChunk ? FlushGather(b) : QF_OK;
+        return QF_OK;
     }
-    if (!b->GatherText.empty()) {
+    if (b->GatherPending) {
         int st = FlushGather(b);
         if (st != QF_OK)
             return st;
@@ -297,11 +318,12 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
             storyStart += hdrLen(b, k) == kNone ? 0 : hdrLen(b, k);
     }
     b->PieceWide = wide;
-    // A character gathers at most two (a line end becomes CR LF): with this
-    // room nothing is checked per character. The buffer is empty here: every
-    // call ends with a flush.
+    // A character gathers at most two (a line end becomes CR LF) and runs
+    // stop at the write threshold: with this room nothing is checked per
+    // character. The buffer is empty here: every call ends with a flush.
     b->GatherText.clear();
-    b->GatherText.reserve(2 * n + 64);
+    b->GatherText.reserve(kGatherWrite + 64);
+    b->GatherPending = 0;
     b->GatherWide = wide;
     const bool plainHeaders = !b->Complex && b->ccpHdd != 0 && (b->Option & 0xC0000);
     const bool complexHeaders = b->Complex && b->InHeaderStory;
@@ -313,10 +335,14 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
     int32_t prev = b->PrevChar;
     int st = QF_OK;
     for (uint64_t i = 0; i + step <= n && st == QF_OK; i += step) {
+        if (b->GatherText.size() >= kGatherWrite && (st = writeGathered(b)) != QF_OK)
+            break;
         if (runs && b->TextMode) {
-            const uint64_t len = plainRun(bytes, i, n, wide != 0);
+            const uint64_t room = kGatherWrite - b->GatherText.size();
+            const uint64_t len = plainRun(bytes, i, std::min(n, i + room), wide != 0);
             if (len > 0) {
                 b->GatherText.append(bytes + i, len);
+                b->GatherPending = 1;
                 i += len;
                 prev = wide ? Le16(bytes + i - 2) : bytes[i - 1];
                 if (i + step > n)
