@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -206,6 +207,8 @@ bool copyToStdout(const char* path)
 // write back and remove), or a temporary file where the system has no such
 // files. The entry removes its output on every failure but the limit; it
 // cannot remove a memory file, so the host then leaves it unshown itself.
+// Text bound for the null device is not held at all: nothing of it can be
+// seen, whatever the outcome.
 class TextHolder
 {
 public:
@@ -221,13 +224,21 @@ public:
     // file is named after the output, so with --log a real file is used.
     const char* open(bool wantLog)
     {
+        // Named through /proc, never as /dev/null itself: the entry removes
+        // its output when it fails, and /proc will not let it.
+        struct stat out, null;
+        if (fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) &&
+            stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev &&
+            usable("/proc/self/fd/1")) {
+            path_ = "/proc/self/fd/1";
+            discard_ = true;
+            return path_.c_str();
+        }
         if (!wantLog) {
             int fd = memfd_create("quillframe-text", MFD_CLOEXEC);
             if (fd >= 0) {
                 std::string path = "/proc/self/fd/" + std::to_string(fd);
-                int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-                if (probe >= 0) {
-                    ::close(probe);
+                if (usable(path.c_str())) {
                     fd_ = fd;
                     path_ = path;
                     return path_.c_str();
@@ -245,6 +256,8 @@ public:
     // Copies what the entry kept to standard output.
     bool show() const
     {
+        if (discard_)
+            return true;
         if (fd_ < 0)
             return copyToStdout(path_.c_str());
         if (std::fflush(stdout) != 0)
@@ -272,7 +285,18 @@ public:
     }
 
 private:
+    // Whether the entry will be able to open path for writing.
+    static bool usable(const char* path)
+    {
+        int probe = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            return false;
+        ::close(probe);
+        return true;
+    }
+
     int fd_ = -1;
+    bool discard_ = false;
     std::string path_;
     std::string tmp_;
 };

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -77,6 +78,34 @@ TEST(Cli, PrintsTheText)
     r = runCli(dir, {doc}, "before\n");
     EXPECT_EQ(0, r.exit);
     EXPECT_EQ("before\nhello cli\nsecond line\n", r.out);
+}
+
+// Text bound for the null device is written straight to it: a failing
+// entry then removes its output through /proc, which must leave the device
+// alone.
+TEST(Cli, NullDeviceOutputSurvivesAFailure)
+{
+    TempDir dir;
+    std::string damaged = dir.write("damaged.txt", "ECHO lost\nSTATUS 3002\n");
+    std::string ok = dir.write("ok.txt", "ECHO fine\n");
+    for (const std::string& doc : {damaged, ok}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string exe = QF_CLI_PATH, arg = doc;
+        char* argv[] = {&exe[0], &arg[0], nullptr};
+        pid_t pid;
+        ASSERT_EQ(0, posix_spawn(&pid, QF_CLI_PATH, &actions, nullptr, argv, environ));
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+        }
+        EXPECT_EQ(doc == ok ? 0 : 1, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << doc;
+        struct stat st;
+        ASSERT_EQ(0, stat("/dev/null", &st));
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST(Cli, FailuresExitNonZeroWithStatusAndMeaning)
