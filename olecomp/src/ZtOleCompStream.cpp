@@ -33,6 +33,12 @@ bool ZtOleCompStream::GetStreamChain(int dirIndex)
         return false;
     chain.clear();
     chainSeen.clear();
+    // The whole chain at once (bounded by the table): growing it step by
+    // step would copy it several times.
+    const int64_t unit = isMini ? file->getMiniSectorSize() : file->getSectorSize();
+    if (unit > 0)
+        chain.reserve(
+            static_cast<size_t>(std::min<int64_t>(size / unit + 1, file->blockCount(isMini) + 1)));
     nextSector = e->startSector;
     chainEnded = false;
     chainBroken = false;
