@@ -39,6 +39,9 @@ enum WordStreamKind { kStreamMain = 1, kStreamData = 2, kStreamTable = 3 };
 constexpr uint32_t kFieldBufMax = 65536;
 // Chunk of piece text handed to the text writer at once (bytes, even).
 constexpr uint64_t kTextChunk = 256 * 1024;
+// Word 97 chunks are read and written in slices of this size (dividing
+// kTextChunk), so that the buffers the writer touches stay small.
+constexpr uint64_t kTextSlice = 32 * 1024;
 // Marks an absent story start, an unused header-table entry.
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
@@ -412,7 +415,10 @@ int myutoa(char* buf, uint32_t v);
 
 // ---- text writer (doc_writer.cpp) ----
 void TransOption(BIGBUS* b);
-int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base);
+// chunkEnds false: the next call goes on with the same chunk (a slice of
+// it), and what ends a chunk waits for that call.
+int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base,
+                  bool chunkEnds = true);
 int GetHFOffset(BIGBUS* b);
 int WriteBeginSHFTagFile(BIGBUS* b, int k);
 int WriteEndSHFTagFile(BIGBUS* b);

@@ -299,7 +299,8 @@ void CollectFieldChar(BIGBUS* b, uint16_t c, int special)
     }
 }
 
-int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base)
+int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base,
+                  bool chunkEnds)
 {
     if (n == 0)
         return QF_OK;
@@ -320,10 +321,10 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
     b->PieceWide = wide;
     // A character gathers at most two (a line end becomes CR LF) and runs
     // stop at the write threshold: with this room nothing is checked per
-    // character. The buffer is empty here: every call ends with a flush.
+    // character. The buffer is empty here: every call ends by writing it
+    // out; GatherPending carries on from a slice of the same chunk.
     b->GatherText.clear();
     b->GatherText.reserve(kGatherWrite + 64);
-    b->GatherPending = 0;
     b->GatherWide = wide;
     const bool plainHeaders = !b->Complex && b->ccpHdd != 0 && (b->Option & 0xC0000);
     const bool complexHeaders = b->Complex && b->InHeaderStory;
@@ -440,7 +441,7 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
         }
     }
     b->PrevChar = prev;
-    int fs = FlushGather(b);
+    int fs = chunkEnds ? FlushGather(b) : writeGathered(b);
     return st != QF_OK ? st : fs;
 }
 
