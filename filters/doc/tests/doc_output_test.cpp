@@ -86,6 +86,30 @@ TEST(DocOutput, NulBeforeLineEnds)
               afterText.bytes);
 }
 
+TEST(DocOutput, NulAfterTextWhereverTheWriterSplitsItsWork)
+{
+    // The writer writes gathered text out every 16 KB and reads 16-bit text
+    // in 32 KB slices (8-bit text in 32 KB slices too); a paragraph mark
+    // right after such a point still follows text, so it gets its NUL.
+    TempDir dir;
+    const std::string nul(1, '\0');
+    for (bool narrow : {false, true}) {
+        const size_t write = narrow ? 16384 : 8192;  // characters per write-out
+        const size_t slice = narrow ? 32768 : 16384; // characters per slice
+        std::u16string text = std::u16string(write, u'x') + u"\r" +
+                              std::u16string(slice - write - 1, u'y') + u"\rz\r";
+        WordDoc doc;
+        doc.pieces = {{text, narrow}};
+        std::string path = dir.write(narrow ? "narrow.doc" : "wide.doc", buildWord97(doc));
+        Extracted r = extract(path, textInfo("UTF-8", 0x8000000));
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ("\xEF\xBB\xBF" + std::string(write, 'x') + nul + "\r\n" +
+                      std::string(slice - write - 1, 'y') + nul + "\r\nz" + nul + "\r\n",
+                  r.bytes)
+            << (narrow ? "8-bit" : "16-bit");
+    }
+}
+
 TEST(DocOutput, ByteOrderMarkComesBeforeALeadingLineEnd)
 {
     WordDoc doc;
