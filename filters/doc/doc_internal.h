@@ -41,7 +41,7 @@ constexpr uint32_t kFieldBufMax = 65536;
 constexpr uint64_t kTextChunk = 256 * 1024;
 // Word 97 chunks are read and written in slices of this size (dividing
 // kTextChunk), so that the buffers the writer touches stay small.
-constexpr uint64_t kTextSlice = 32 * 1024;
+constexpr uint64_t kTextSlice = 64 * 1024;
 // Marks an absent story start, an unused header-table entry.
 constexpr uint32_t kNone = 0xFFFFFFFF;
 

@@ -45,12 +45,9 @@ int IsSpecChar(BIGBUS* b, uint64_t p)
 
 namespace {
 
-// Gathered text is converted and written whenever this much has gathered,
-// so that the buffers a conversion touches stay small. Splitting a run
+// Converts and writes the gathered text. Splitting a run of text this way
 // changes none of its bytes; what the writer decides from "text gathered"
-// (GatherPending) still sees the whole run.
-constexpr size_t kGatherWrite = 16 * 1024;
-
+// (GatherPending) goes on seeing the whole run.
 int writeGathered(BIGBUS* b)
 {
     if (b->GatherText.empty())
@@ -72,9 +69,8 @@ int FlushGather(BIGBUS* b)
 
 namespace {
 
-// The gather buffer has room for what one character adds (WriteFileText
-// reserves it, and writes the gathered text out before it fills): no check
-// per character.
+// The gather buffer has room for every character of the buffer being
+// written (WriteFileText reserves it): no check per character.
 void gather(BIGBUS* b, uint16_t c)
 {
     b->GatherPending = 1;
@@ -319,12 +315,12 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
             storyStart += hdrLen(b, k) == kNone ? 0 : hdrLen(b, k);
     }
     b->PieceWide = wide;
-    // A character gathers at most two (a line end becomes CR LF) and runs
-    // stop at the write threshold: with this room nothing is checked per
-    // character. The buffer is empty here: every call ends by writing it
-    // out; GatherPending carries on from a slice of the same chunk.
+    // A character gathers at most two (a line end becomes CR LF): with this
+    // room nothing is checked per character. The buffer is empty here: every
+    // call ends by writing it out; GatherPending carries on from a slice of
+    // the same chunk.
     b->GatherText.clear();
-    b->GatherText.reserve(kGatherWrite + 64);
+    b->GatherText.reserve(2 * n + 64);
     b->GatherWide = wide;
     const bool plainHeaders = !b->Complex && b->ccpHdd != 0 && (b->Option & 0xC0000);
     const bool complexHeaders = b->Complex && b->InHeaderStory;
@@ -336,11 +332,8 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
     int32_t prev = b->PrevChar;
     int st = QF_OK;
     for (uint64_t i = 0; i + step <= n && st == QF_OK; i += step) {
-        if (b->GatherText.size() >= kGatherWrite && (st = writeGathered(b)) != QF_OK)
-            break;
         if (runs && b->TextMode) {
-            const uint64_t room = kGatherWrite - b->GatherText.size();
-            const uint64_t len = plainRun(bytes, i, std::min(n, i + room), wide != 0);
+            const uint64_t len = plainRun(bytes, i, n, wide != 0);
             if (len > 0) {
                 b->GatherText.append(bytes + i, len);
                 b->GatherPending = 1;

@@ -88,14 +88,14 @@ TEST(DocOutput, NulBeforeLineEnds)
 
 TEST(DocOutput, NulAfterTextWhereverTheWriterSplitsItsWork)
 {
-    // The writer writes gathered text out every 16 KB and reads 16-bit text
-    // in 32 KB slices (8-bit text in 32 KB slices too); a paragraph mark
-    // right after such a point still follows text, so it gets its NUL.
+    // The writer takes 64 KB of text at a time; a paragraph mark that opens
+    // the next 64 KB still follows text, so it gets its NUL (as the one
+    // before it, in the middle of the first).
     TempDir dir;
     const std::string nul(1, '\0');
     for (bool narrow : {false, true}) {
-        const size_t write = narrow ? 16384 : 8192;  // characters per write-out
-        const size_t slice = narrow ? 32768 : 16384; // characters per slice
+        const size_t slice = narrow ? 65536 : 32768; // characters per 64 KB
+        const size_t write = slice / 2;
         std::u16string text = std::u16string(write, u'x') + u"\r" +
                               std::u16string(slice - write - 1, u'y') + u"\rz\r";
         WordDoc doc;
