@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vyrdoc {
 
 void TransOption(BIGBUS* b)
@@ -97,10 +101,46 @@ inline bool plainNarrow(uint32_t c)
     return c >= 42 ? !(c >= 0x91 && c <= 0x97) && c != 0xD7 && c != 0xF0 : c == 32 || c == 9;
 }
 
-// The length in bytes of the run of plain characters at bytes[i..n).
+// The length in bytes of the run of plain characters at bytes[i..n),
+// sixteen bytes at a time where the processor allows.
 uint64_t plainRun(const uint8_t* bytes, uint64_t i, uint64_t n, bool wide)
 {
     uint64_t j = i;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (wide) {
+        const __m128i below = _mm_set1_epi16(41), high = _mm_set1_epi16(static_cast<short>(0xFF00));
+        const __m128i symbol = _mm_set1_epi16(static_cast<short>(0xF000));
+        const __m128i space = _mm_set1_epi16(32), tab = _mm_set1_epi16(9);
+        while (j + 16 <= n) {
+            __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+            __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(u, below), zero); // u <= 41
+            low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(u, space), _mm_cmpeq_epi16(u, tab)),
+                                   low);
+            __m128i bad = _mm_or_si128(low, _mm_cmpeq_epi16(_mm_and_si128(u, high), symbol));
+            if (_mm_movemask_epi8(bad) != 0)
+                break;
+            j += 16;
+        }
+    } else {
+        const __m128i below = _mm_set1_epi8(41), quote = _mm_set1_epi8(static_cast<char>(0x91));
+        const __m128i six = _mm_set1_epi8(6), times = _mm_set1_epi8(static_cast<char>(0xD7));
+        const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
+        const __m128i space = _mm_set1_epi8(32), tab = _mm_set1_epi8(9);
+        while (j + 16 <= n) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+            __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(c, below), zero); // c <= 41
+            low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, tab)),
+                                   low);
+            __m128i mapped = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(c, quote), six), zero);
+            mapped =
+                _mm_or_si128(mapped, _mm_or_si128(_mm_cmpeq_epi8(c, times), _mm_cmpeq_epi8(c, f0)));
+            if (_mm_movemask_epi8(_mm_or_si128(low, mapped)) != 0)
+                break;
+            j += 16;
+        }
+    }
+#endif
     if (wide) {
         while (j + 2 <= n && plainWide(Le16(bytes + j)))
             j += 2;
