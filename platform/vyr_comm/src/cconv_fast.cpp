@@ -276,6 +276,15 @@ __attribute__((always_inline)) inline bool moveRun(const FastOutput& f, FastStep
                 pos += 16;
                 w += 8;
             }
+            // A CR LF pair is the line end at once: the CR writes it and
+            // swallows the LF, which leaves no CR pending.
+            if (lineConv && s.len - pos >= 4 && unit16<S>(src + pos) == 0x0D &&
+                unit16<S>(src + pos + 2) == 0x0A && s.room - w >= f.lineEndLen) {
+                std::memcpy(s.dst + w, f.lineEnd, static_cast<size_t>(f.lineEndLen));
+                w += f.lineEndLen;
+                pos += 4;
+                continue;
+            }
             if constexpr (O != FastSet::Utf8)
                 break;
             // Into UTF-8 the other BMP characters go one at a time up to the
