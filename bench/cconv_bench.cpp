@@ -9,7 +9,8 @@
 // 1 MB (the converter record set up once, as a text sink does); the best
 // of RUNS (default 5) is reported as source bytes per second. Each kind is
 // measured on the direct path and, for comparison, on the ICU road
-// (QUILLFRAME_CCONV_ICU_ONLY=1).
+// (QUILLFRAME_CCONV_ICU_ONLY=1). Then the cost of one terminate-and-switch
+// cycle, the Word filter's contract for each buffer, for a few output sets.
 #include "vyr_comm.h"
 
 #include <algorithm>
@@ -113,6 +114,43 @@ double convertAll(const std::vector<uint8_t>& src, bool bigEndian, bool icuOnly,
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// Microseconds per cycle of the Word filter's contract for each buffer:
+// switch the source, convert a few characters, terminate.
+double cycleMicros(const char* out, const char* in, bool icuOnly)
+{
+    if (icuOnly)
+        setenv("QUILLFRAME_CCONV_ICU_ONLY", "1", 1);
+    else
+        unsetenv("QUILLFRAME_CCONV_ICU_ONLY");
+    CCONV_ENCODE st;
+    std::memset(&st, 0, sizeof st);
+    CCONV_DSTOPTION opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.One = 1;
+    opt.LineConv = 1;
+    opt.LineEnd = 1;
+    if (cconvInitConvert(&st, &opt, out) != 0)
+        return -1;
+    static const char src[] = {0, 'a', 0, 'b', 0, '\r', 0, '\n', 0x30, 0x42};
+    char dst[64];
+    const int cycles = 20000;
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < cycles; ++i) {
+        CCONV_SRCOPTION so = {1, 0, 1};
+        cconvChgCharset(&st, &so, in);
+        st.Src = src;
+        st.SrcPos = 0;
+        st.SrcLen = sizeof src;
+        st.Dst = dst;
+        st.Produced = 0;
+        st.Room = sizeof dst;
+        cconvConvert(&st);
+        cconvTermConvert(&st);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * 1e6 /
+           cycles;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,6 +178,12 @@ int main(int argc, char** argv)
                             static_cast<double>(src.size()) / best / 1e9, produced);
             }
         }
+    }
+    std::printf("\nswitch source, convert 5 characters, terminate: microseconds per cycle\n");
+    for (const char* out : {"UTF-8", "WINDOWS31J", "ChineseGBK"}) {
+        double direct = cycleMicros(out, "UTF-16", false);
+        double icu = cycleMicros(out, "UTF-16", true);
+        std::printf("%-11s <- UTF-16  %6.2f us (ICU road %6.2f us)\n", out, direct, icu);
     }
     return 0;
 }
