@@ -70,26 +70,37 @@ std::vector<uint8_t> toBytes(const std::u16string& text, bool bigEndian)
     return out;
 }
 
-// Seconds for one pass over src; out receives the byte count produced.
-double convertAll(const std::vector<uint8_t>& src, bool bigEndian, bool icuOnly, size_t* out)
+// Sets a record up for the output set out, CR LF line ends, on the direct
+// paths or (icuOnly) the ICU road; exits when it cannot.
+void setUp(CCONV_ENCODE& st, const char* out, bool icuOnly)
 {
-    const size_t chunk = 1 << 20;
-    std::vector<uint8_t> dst(chunk * 3 / 2 * 2 + 64);
     if (icuOnly)
         setenv("QUILLFRAME_CCONV_ICU_ONLY", "1", 1);
     else
         unsetenv("QUILLFRAME_CCONV_ICU_ONLY");
-    auto begin = std::chrono::steady_clock::now();
-    CCONV_ENCODE st;
     std::memset(&st, 0, sizeof st);
     CCONV_DSTOPTION opt;
     std::memset(&opt, 0, sizeof opt);
     opt.One = 1;
     opt.LineConv = 1;
     opt.LineEnd = 1;
+    if (cconvInitConvert(&st, &opt, out) != 0) {
+        std::fprintf(stderr, "cconv_bench: the converter cannot be set up for %s\n", out);
+        std::exit(1);
+    }
+}
+
+// Seconds for one pass over src; out receives the byte count produced.
+double convertAll(const std::vector<uint8_t>& src, bool bigEndian, bool icuOnly, size_t* out)
+{
+    const size_t chunk = 1 << 20;
+    std::vector<uint8_t> dst(chunk * 3 / 2 * 2 + 64);
+    auto begin = std::chrono::steady_clock::now();
+    CCONV_ENCODE st;
+    setUp(st, "UTF-8", icuOnly);
     CCONV_SRCOPTION so = {bigEndian ? 1 : 0, 0, 1};
-    if (cconvInitConvert(&st, &opt, "UTF-8") != 0 || cconvChgCharset(&st, &so, "UTF-16") != 0) {
-        std::fprintf(stderr, "cconv_bench: the converter cannot be set up\n");
+    if (cconvChgCharset(&st, &so, "UTF-16") != 0) {
+        std::fprintf(stderr, "cconv_bench: the source cannot be set\n");
         std::exit(1);
     }
     size_t produced = 0;
@@ -118,19 +129,8 @@ double convertAll(const std::vector<uint8_t>& src, bool bigEndian, bool icuOnly,
 // switch the source, convert a few characters, terminate.
 double cycleMicros(const char* out, const char* in, bool icuOnly)
 {
-    if (icuOnly)
-        setenv("QUILLFRAME_CCONV_ICU_ONLY", "1", 1);
-    else
-        unsetenv("QUILLFRAME_CCONV_ICU_ONLY");
     CCONV_ENCODE st;
-    std::memset(&st, 0, sizeof st);
-    CCONV_DSTOPTION opt;
-    std::memset(&opt, 0, sizeof opt);
-    opt.One = 1;
-    opt.LineConv = 1;
-    opt.LineEnd = 1;
-    if (cconvInitConvert(&st, &opt, out) != 0)
-        return -1;
+    setUp(st, out, icuOnly);
     static const char src[] = {0, 'a', 0, 'b', 0, '\r', 0, '\n', 0x30, 0x42};
     char dst[64];
     const int cycles = 20000;

@@ -55,7 +55,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# ---- build -------------------------------------------------------------------
+# ---- build ---------------------------------------------------------------------------
 "$top/scripts/setup.sh"
 if [ ! -f "$top/build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DQF_TESTS=OFF >&2
@@ -75,7 +75,9 @@ wanted() {
   for f in "${formats[@]}"; do [ "$f" = "$1" ] && return 0; done
   return 1
 }
+
 active=()
+peers=()
 for row in "${ROWS[@]}"; do
   IFS='|' read -r format lib file package command <<<"$row"
   wanted "$format" || continue
@@ -84,29 +86,15 @@ for row in "${ROWS[@]}"; do
     continue
   fi
   active+=("$row")
+  case " ${peers[*]-} " in *" $package "*) ;; *) peers+=("$package") ;; esac
 done
 if [ ${#active[@]} -eq 0 ]; then
   echo "compare.sh: nothing to measure" >&2
   exit 1
 fi
 
-# ---- peers ------------------------------------------------------------------------
-missing=()
-for row in "${active[@]}"; do
-  IFS='|' read -r format lib file package command <<<"$row"
-  tool="${command%% *}"
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    case " ${missing[*]-} " in *" $package "*) ;; *) missing+=("$package") ;; esac
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  sudo_cmd=()
-  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q >&2
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+# ---- peers ---------------------------------------------------------------------------
+"$top/scripts/setup.sh" "${peers[@]}"
 
 # ---- corpus -------------------------------------------------------------------------
 mkdir -p "$corpus"

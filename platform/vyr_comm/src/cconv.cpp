@@ -388,65 +388,27 @@ bool openOutput(Converter& c, const RecordState& rs)
     const bool big = rs.outBigEndian != 0;
     c.icuOnly = rs.icuOnly != 0;
     c.outName = rs.outName;
-    // Our own names of the direct sets need no ICU at all; any other name
-    // is opened, and an alias of a direct set still takes its path.
-    FastSet fast = c.icuOnly ? FastSet::None : fastSetOfName(rs.outName, big, true);
+    // Our own names of the direct sets need no ICU at all; any other name is
+    // opened, and an alias of a direct set is known by its converter's type.
+    // The Unicode sets are written without ICU on both roads.
+    FastSet set = c.icuOnly ? FastSet::None : fastSetOfName(rs.outName, big, true);
     UConverter* cnv = nullptr;
     UConverterType type = UCNV_UNSUPPORTED_CONVERTER;
-    if (fast == FastSet::None) {
+    if (set == FastSet::None) {
         cnv = openIcu(rs.outName);
         if (!cnv)
             return false;
         type = ucnv_getType(cnv);
-        if (!c.icuOnly)
-            fast = fastSetOfType(type, big, true);
+        set = fastSetOfType(type, big, true);
     }
-    bool unicode = fast != FastSet::None && fast != FastSet::Latin1 && fast != FastSet::Ascii;
-    if (cnv && !unicode) {
-        switch (type) {
-        case UCNV_UTF8:
-            c.outKind = OutKind::Utf8;
-            unicode = true;
-            break;
-        case UCNV_UTF16:
-            c.outKind = big ? OutKind::Utf16BE : OutKind::Utf16LE;
-            unicode = true;
-            break;
-        case UCNV_UTF16_BigEndian:
-            c.outKind = OutKind::Utf16BE;
-            unicode = true;
-            break;
-        case UCNV_UTF16_LittleEndian:
-            c.outKind = OutKind::Utf16LE;
-            unicode = true;
-            break;
-        case UCNV_UTF32:
-            c.outKind = big ? OutKind::Utf32BE : OutKind::Utf32LE;
-            unicode = true;
-            break;
-        case UCNV_UTF32_BigEndian:
-            c.outKind = OutKind::Utf32BE;
-            unicode = true;
-            break;
-        case UCNV_UTF32_LittleEndian:
-            c.outKind = OutKind::Utf32LE;
-            unicode = true;
-            break;
-        default:
-            c.outKind = isStatelessType(type) ? OutKind::Icu : OutKind::IcuStateful;
-            break;
-        }
-    } else if (unicode) {
-        c.outKind = unicodeKind(fast);
-    } else {
-        c.outKind = OutKind::Icu; // ISO-8859-1 or US-ASCII by our name
-    }
-    static const uint8_t kBoms[5][4] = {{0xEF, 0xBB, 0xBF, 0},
-                                        {0xFE, 0xFF, 0, 0},
-                                        {0xFF, 0xFE, 0, 0},
-                                        {0, 0, 0xFE, 0xFF},
-                                        {0xFF, 0xFE, 0, 0}};
-    static const int32_t kBomLens[5] = {3, 2, 2, 4, 4};
+    const bool unicode = set != FastSet::None && set != FastSet::Latin1 && set != FastSet::Ascii;
+    if (unicode)
+        c.outKind = unicodeKind(set);
+    else if (cnv)
+        c.outKind = isStatelessType(type) ? OutKind::Icu : OutKind::IcuStateful;
+    else
+        c.outKind = OutKind::Icu; // ISO-8859-1 or US-ASCII by our name: ICU when needed
+    const FastSet fast = c.icuOnly ? FastSet::None : set;
     if (!unicode) {
         c.bomLen = 0;
         if (cnv) {
@@ -460,7 +422,7 @@ bool openOutput(Converter& c, const RecordState& rs)
                 c.subst = 0;
         } else {
             // The two sets hold exactly the characters up to their limit.
-            const uint32_t limit = fast == FastSet::Latin1 ? 0xFF : 0x7F;
+            const uint32_t limit = set == FastSet::Latin1 ? 0xFF : 0x7F;
             auto holds = [limit](uint16_t ch) { return ch != 0 && ch <= limit; };
             c.subst = holds(rs.subst2) ? rs.subst2 : holds(rs.subst1) ? rs.subst1 : 0;
             c.outMaxChar = 4;
@@ -468,9 +430,7 @@ bool openOutput(Converter& c, const RecordState& rs)
     } else {
         if (cnv)
             ucnv_close(cnv);
-        int kind = static_cast<int>(c.outKind);
-        std::memcpy(c.bom, kBoms[kind], 4);
-        c.bomLen = kBomLens[kind];
+        c.bomLen = byteOrderMark(set, c.bom);
         c.outMaxChar = 4;
         c.outMinChar = c.outKind == OutKind::Utf8 ? 1 : c.outKind == OutKind::Utf16BE ||
                                                                 c.outKind == OutKind::Utf16LE

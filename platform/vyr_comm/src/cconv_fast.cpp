@@ -25,6 +25,7 @@
 #include "cconv_names.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -429,23 +430,26 @@ template <FastSet S, FastSet O> void loop(const FastOutput& out, FastStep& step)
     step = s;
 }
 
-template <FastSet S> void withOutput(const FastOutput& f, FastStep& s)
+/* Calls f with the set as a compile-time constant
+ * (std::integral_constant<FastSet, set>); nothing for None. */
+template <class F> void withSet(FastSet set, F&& f)
 {
-    switch (f.set) {
+    using std::integral_constant;
+    switch (set) {
     case FastSet::Utf8:
-        return loop<S, FastSet::Utf8>(f, s);
+        return f(integral_constant<FastSet, FastSet::Utf8>());
     case FastSet::Utf16BE:
-        return loop<S, FastSet::Utf16BE>(f, s);
+        return f(integral_constant<FastSet, FastSet::Utf16BE>());
     case FastSet::Utf16LE:
-        return loop<S, FastSet::Utf16LE>(f, s);
+        return f(integral_constant<FastSet, FastSet::Utf16LE>());
     case FastSet::Utf32BE:
-        return loop<S, FastSet::Utf32BE>(f, s);
+        return f(integral_constant<FastSet, FastSet::Utf32BE>());
     case FastSet::Utf32LE:
-        return loop<S, FastSet::Utf32LE>(f, s);
+        return f(integral_constant<FastSet, FastSet::Utf32LE>());
     case FastSet::Latin1:
-        return loop<S, FastSet::Latin1>(f, s);
+        return f(integral_constant<FastSet, FastSet::Latin1>());
     case FastSet::Ascii:
-        return loop<S, FastSet::Ascii>(f, s);
+        return f(integral_constant<FastSet, FastSet::Ascii>());
     case FastSet::None:
         break;
     }
@@ -455,36 +459,12 @@ template <FastSet S> void withOutput(const FastOutput& f, FastStep& s)
 int32_t encodeOne(FastSet set, uint32_t cp, const FastOutput& f, uint8_t* o)
 {
     int32_t n = 0;
-    auto one = [&](auto writer) {
-        n = decltype(writer)::size(cp, f);
+    withSet(set, [&](auto out) {
+        using W = Writer<decltype(out)::value>;
+        n = W::size(cp, f);
         if (n > 0)
-            decltype(writer)::put(cp, o, f);
-    };
-    switch (set) {
-    case FastSet::Utf8:
-        one(Writer<FastSet::Utf8>());
-        break;
-    case FastSet::Utf16BE:
-        one(Writer<FastSet::Utf16BE>());
-        break;
-    case FastSet::Utf16LE:
-        one(Writer<FastSet::Utf16LE>());
-        break;
-    case FastSet::Utf32BE:
-        one(Writer<FastSet::Utf32BE>());
-        break;
-    case FastSet::Utf32LE:
-        one(Writer<FastSet::Utf32LE>());
-        break;
-    case FastSet::Latin1:
-        one(Writer<FastSet::Latin1>());
-        break;
-    case FastSet::Ascii:
-        one(Writer<FastSet::Ascii>());
-        break;
-    case FastSet::None:
-        break;
-    }
+            W::put(cp, o, f);
+    });
     return n;
 }
 
@@ -542,18 +522,14 @@ FastSet fastSetOfType(UConverterType type, bool bigEndian, bool output)
     }
 }
 
-void setUpFastOutput(FastOutput& out, FastSet set, bool lineConv, int32_t lineEnd, uint16_t subst1,
-                     uint16_t subst2)
+int32_t byteOrderMark(FastSet set, uint8_t mark[4])
 {
-    out = FastOutput();
-    out.set = set;
-    out.lineConv = lineConv;
-    static const uint8_t kBoms[][4] = {{0xEF, 0xBB, 0xBF, 0},
-                                       {0xFE, 0xFF, 0, 0},
-                                       {0xFF, 0xFE, 0, 0},
-                                       {0, 0, 0xFE, 0xFF},
-                                       {0xFF, 0xFE, 0, 0}};
-    static const int32_t kBomLens[] = {3, 2, 2, 4, 4};
+    static const uint8_t kMarks[][4] = {{0xEF, 0xBB, 0xBF, 0},
+                                        {0xFE, 0xFF, 0, 0},
+                                        {0xFF, 0xFE, 0, 0},
+                                        {0, 0, 0xFE, 0xFF},
+                                        {0xFF, 0xFE, 0, 0}};
+    static const int32_t kLengths[] = {3, 2, 2, 4, 4};
     switch (set) {
     case FastSet::Utf8:
     case FastSet::Utf16BE:
@@ -561,12 +537,22 @@ void setUpFastOutput(FastOutput& out, FastSet set, bool lineConv, int32_t lineEn
     case FastSet::Utf32BE:
     case FastSet::Utf32LE: {
         int i = static_cast<int>(set) - static_cast<int>(FastSet::Utf8);
-        std::memcpy(out.bom, kBoms[i], 4);
-        out.bomLen = kBomLens[i];
-        break;
+        std::memcpy(mark, kMarks[i], 4);
+        return kLengths[i];
     }
-    case FastSet::Latin1:
-    case FastSet::Ascii: {
+    default:
+        return 0;
+    }
+}
+
+void setUpFastOutput(FastOutput& out, FastSet set, bool lineConv, int32_t lineEnd, uint16_t subst1,
+                     uint16_t subst2)
+{
+    out = FastOutput();
+    out.set = set;
+    out.lineConv = lineConv;
+    out.bomLen = byteOrderMark(set, out.bom);
+    if (set == FastSet::Latin1 || set == FastSet::Ascii) {
         // The preferred substitute when the set holds it, else the plain one.
         const uint32_t limit = set == FastSet::Latin1 ? 0xFF : 0x7F;
         auto holds = [limit](uint16_t ch) { return ch != 0 && ch <= limit; };
@@ -574,10 +560,6 @@ void setUpFastOutput(FastOutput& out, FastSet set, bool lineConv, int32_t lineEn
             out.hasSubst = true;
             out.subst = static_cast<uint8_t>(holds(subst2) ? subst2 : subst1);
         }
-        break;
-    }
-    case FastSet::None:
-        break;
     }
     uint32_t units[2] = {0x0D, 0x0A};
     int count = 2;
@@ -606,20 +588,11 @@ void setUpFastOutput(FastOutput& out, FastSet set, bool lineConv, int32_t lineEn
 
 void runFast(FastSet source, const FastOutput& out, FastStep& s)
 {
-    switch (source) {
-    case FastSet::Utf8:
-        return withOutput<FastSet::Utf8>(out, s);
-    case FastSet::Utf16BE:
-        return withOutput<FastSet::Utf16BE>(out, s);
-    case FastSet::Utf16LE:
-        return withOutput<FastSet::Utf16LE>(out, s);
-    case FastSet::Latin1:
-        return withOutput<FastSet::Latin1>(out, s);
-    case FastSet::Ascii:
-        return withOutput<FastSet::Ascii>(out, s);
-    default:
-        break;
-    }
+    withSet(source, [&](auto in) {
+        constexpr FastSet S = decltype(in)::value;
+        if constexpr (S != FastSet::Utf32BE && S != FastSet::Utf32LE) // output sets only
+            withSet(out.set, [&](auto o) { loop<S, decltype(o)::value>(out, s); });
+    });
 }
 
 } // namespace vyr_cconv

@@ -25,6 +25,10 @@ FastSet fastSetOfName(const std::string& name, bool bigEndian, bool output);
 /* The same for a converter ICU opened under another alias. */
 FastSet fastSetOfType(UConverterType type, bool bigEndian, bool output);
 
+/* The byte-order mark of a Unicode set into mark; its length (0 for the
+ * other sets). */
+int32_t byteOrderMark(FastSet set, uint8_t mark[4]);
+
 /* What the output side needs: its set, mark, line end and substitute, all
  * as bytes of the output set. */
 struct FastOutput {
