@@ -290,7 +290,15 @@ double NumFromRk(uint32_t rk);
 int IsNumber(const char* s, int len);
 
 // ---- output (xls_output.cpp) ----
-void SetText(COMDT* c, const void* data, size_t n);
+// Puts n bytes into the text buffer as the next piece.
+inline void SetText(COMDT* c, const void* data, size_t n)
+{
+    if (c->text.size() < n)
+        c->text.resize(n);
+    if (n > 0)
+        std::memcpy(c->text.data(), data, n);
+    c->textLen = static_cast<int32_t>(n);
+}
 int CodeConvF(COMDT* c, int type);
 int CodeConvF1(COMDT* c, int type);
 int CodeConvF2(COMDT* c, int type);

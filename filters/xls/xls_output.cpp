@@ -320,15 +320,6 @@ int GetCodePage(const COMDT* c, int type)
     }
 }
 
-void SetText(COMDT* c, const void* data, size_t n)
-{
-    if (c->text.size() < n)
-        c->text.resize(n);
-    if (n > 0)
-        std::memcpy(c->text.data(), data, n);
-    c->textLen = static_cast<int32_t>(n);
-}
-
 void AsciiToUnicode(std::vector<uint8_t>& out, const char* in)
 {
     out.clear();

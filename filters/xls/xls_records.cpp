@@ -270,7 +270,12 @@ private:
     int handle()
     {
         const uint16_t type = c_->recType;
-        int rc = keepStack(type);
+        int rc;
+        // The shared-string table is finished by the first record that does
+        // not continue it, also when that record closes the substream.
+        if (type != kRecContinue && top() == kRecSst && (rc = GetSstPos(c_)) != QF_OK)
+            return rc;
+        rc = keepStack(type);
         if (rc != QF_OK)
             return rc;
         bool chartEnd = false;
@@ -295,8 +300,6 @@ private:
             }
             as = static_cast<uint16_t>(top());
         } else {
-            if (top() == kRecSst && (rc = GetSstPos(c_)) != QF_OK)
-                return rc;
             c_->flags &= ~kFlagContinued;
             if (type != kRecEof && type != kRecBof && type != kRecObj)
                 stack_.back() = type;
