@@ -12,66 +12,21 @@
 // resident size is its own; the best of RUNS (default 5) wall-clock times
 // is reported. antiword (a Debian package) is looked up in PATH; without it
 // only our figures are printed.
+#include "bench_support.h"
 #include "vyr_protocol.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
                                       OleErrCallback);
-extern char** environ;
 
 namespace {
-
-struct Figures {
-    double seconds = 1e30; // best wall-clock time
-    long maxRssKb = 0;     // largest peak resident size of a run
-    int status = 0;
-};
-
-// Starts a process with start() and measures it until it ends.
-template <class F> bool measure(F&& start, Figures* f)
-{
-    auto begin = std::chrono::steady_clock::now();
-    pid_t pid = start();
-    if (pid < 0)
-        return false;
-    int status = 0;
-    struct rusage ru;
-    std::memset(&ru, 0, sizeof ru);
-    while (wait4(pid, &status, 0, &ru) < 0) {
-    }
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    f->seconds = std::min(f->seconds, s);
-    f->maxRssKb = std::max(f->maxRssKb, static_cast<long>(ru.ru_maxrss));
-    f->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
-}
-
-// Runs work() in a forked child and measures it.
-template <class F> bool measureChild(F&& work, Figures* f)
-{
-    return measure(
-        [&]() -> pid_t {
-            pid_t pid = fork();
-            if (pid == 0)
-                _exit(work());
-            return pid;
-        },
-        f);
-}
 
 int ours(const char* file)
 {
@@ -84,40 +39,6 @@ int ours(const char* file)
     di.LangCode = 2000;
     int st = GetTextWithErrCallback(file, "/dev/null", &ti, &di, nullptr);
     return st == QF_OK ? 0 : 1;
-}
-
-std::string findInPath(const char* name)
-{
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string candidate = all.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-pid_t startAntiword(const std::string& exe, const char* file)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{exe, "-m", "UTF-8.txt", file};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
 }
 
 } // namespace
@@ -138,6 +59,7 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
     std::printf("file: %s, %.2f MB\n", file, mb);
 
+    using namespace bench;
     Figures idle, mine;
     // The resident size of a process that only loads the libraries.
     measureChild([] { return 0; }, &idle);
@@ -160,7 +82,7 @@ int main(int argc, char** argv)
     }
     Figures aw;
     for (int i = 0; i < runs; ++i)
-        measure([&] { return startAntiword(exe, file); }, &aw);
+        measure([&] { return startQuiet(exe, {exe, "-m", "UTF-8.txt", file}); }, &aw);
     std::printf("antiword: %.3f s (%.1f MB/s), peak %.1f MB; libvyr_txdoc is %.2f x as fast\n",
                 aw.seconds, mb / aw.seconds, aw.maxRssKb / 1024.0, aw.seconds / mine.seconds);
     return 0;

@@ -30,6 +30,9 @@ int separatorByte(const COMDT* c)
 int putRun(COMDT* c, uint8_t ch, int64_t n)
 {
     const bool wide = c->lastTextType == kTypeUtf16;
+    // One separator or line end into a UTF-16 batch, the most common piece.
+    if (n == 1 && WriteAsciiUnit(c, ch, wide ? kTypeUtf16 : kTypeWorkbook))
+        return QF_OK;
     while (n > 0) {
         int64_t part = std::min(n, kRunPiece);
         size_t bytes = static_cast<size_t>(part) * (wide ? 2 : 1);

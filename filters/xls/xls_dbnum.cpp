@@ -66,20 +66,14 @@ const char* const kCAmPm[3][2] = {
 // Japanese eras: Meiji, Taisho, Showa, Heisei, Reiwa (Shift_JIS), their
 // letters, the serials where the second to fifth begin (1912-07-30,
 // 1926-12-25, 1989-01-08, 2019-05-01) and the year offsets.
-const char* const kJapanYear[5] = {"\x96\xBE\x8E\xA1", "\x91\xE5\x90\xB3",
-                                   "\x8F\xBA\x98"
-                                   "a",
-                                   "\x95\xBD\x90\xAC",
-                                   "\x97\xDF\x98"
-                                   "a"};
+const char* const kJapanYear[5] = {"\x96\xBE\x8E\xA1", "\x91\xE5\x90\xB3", "\x8F\xBA\x98\x61",
+                                   "\x95\xBD\x90\xAC", "\x97\xDF\x98\x61"};
 const char kBJapanYear[5] = {'M', 'T', 'S', 'H', 'R'};
 const double kJpnDate[4] = {4595, 9856, 32516, 43586};
 const int kJpnYear[5] = {-33, 11, 25, 88, 118};
 
 // 中華民國, 民國, 前 and the year-0 text (Big5).
-const char* const kTwnian[4] = {"\xA4\xA4\xB5\xD8\xA5\xC1\xB0\xEA", "\xA5\xC1\xB0\xEA",
-                                "\xAB"
-                                "e",
+const char* const kTwnian[4] = {"\xA4\xA4\xB5\xD8\xA5\xC1\xB0\xEA", "\xA5\xC1\xB0\xEA", "\xAB\x65",
                                 "\xB8\xA6"};
 
 int blockOf(int lang, int kind)

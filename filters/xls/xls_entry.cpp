@@ -59,19 +59,15 @@ void takeTextInfo(COMDT* c, TEXTINFO_V5* ti, VYR_DOCINFO* di)
 
 int readRecordFile(COMDT* c, const char* source)
 {
-    FILE* f = VYR_FileOpen(source, "rb");
-    if (!f)
+    c->recordFile = VYR_FileOpen(source, "rb");
+    if (!c->recordFile)
         return QF_ERR_OPEN_INPUT;
-    int64_t size = VYR_FileTellSize(f);
-    if (size < 0) {
-        VYR_FileClose(f);
+    const int64_t size = VYR_FileTellSize(c->recordFile);
+    if (size < 0)
         return QF_ERR_IO;
-    }
-    c->recordBuf.resize(static_cast<size_t>(size));
-    size_t got = size > 0 ? std::fread(c->recordBuf.data(), 1, c->recordBuf.size(), f) : 0;
-    VYR_FileClose(f);
-    c->recordBuf.resize(got);
     c->readRecord = ReadRec4;
+    RewindInput(c);
+    c->input.size = static_cast<uint64_t>(size);
     return QF_OK;
 }
 
@@ -329,7 +325,7 @@ int GetPageTextWithErrCallbackSub(const char* src, const char* dst, VYR_OSTREAM*
 
 int InitMem(COMDT* c)
 {
-    c->recData.assign(kBufSize, 0);
+    c->recData.joined().assign(kBufSize, 0);
     c->text.assign(kBufSize, 0);
     c->work.clear();
     c->work.reserve(kBufSize);
@@ -343,14 +339,57 @@ int LoadStream(COMDT* c)
     int64_t size = c->OLE_seekStream(0, 2);
     if (size < 0)
         size = c->OLE_getStreamSize();
-    if (size < 0)
-        size = 0;
-    c->recordBuf.resize(static_cast<size_t>(size));
-    c->OLE_seekStream(0, 0);
-    int64_t got = size > 0 ? c->OLE_readStream(c->recordBuf.data(), size) : 0;
-    c->recordBuf.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    c->OLE_closeStream();
+    RewindInput(c);
+    c->input.size = static_cast<uint64_t>(std::max<int64_t>(size, 0));
     return QF_OK;
+}
+
+void RewindInput(COMDT* c)
+{
+    StreamWindow& in = c->input;
+    // Large enough for a record with its header, INDEX repeats and the
+    // headers after it; large reads keep the calls few.
+    constexpr size_t kWindow = 256 * 1024;
+    if (in.buf.size() < kWindow)
+        in.buf.resize(kWindow);
+    in.start = in.end = 0;
+    in.offset = 0;
+    in.ended = false;
+    if (c->recordFile)
+        VYR_FileSeek(c->recordFile, 0, 0);
+    else
+        c->OLE_seekStream(0, 0);
+}
+
+bool EnsureInput(COMDT* c, size_t n)
+{
+    StreamWindow& in = c->input;
+    if (in.end - in.start >= n)
+        return true;
+    if (in.ended || n > in.buf.size())
+        return false;
+    // The unread bytes move to the front; the rest of the window is filled.
+    std::memmove(in.buf.data(), in.buf.data() + in.start, in.end - in.start);
+    in.end -= in.start;
+    in.start = 0;
+    while (in.end < n && !in.ended) {
+        const size_t room = in.buf.size() - in.end;
+        int64_t got;
+        if (c->recordFile)
+            got = static_cast<int64_t>(std::fread(in.buf.data() + in.end, 1, room, c->recordFile));
+        else
+            got = c->OLE_readStream(in.buf.data() + in.end, static_cast<int64_t>(room));
+        if (got <= 0) {
+            in.ended = true;
+            break;
+        }
+        in.end += static_cast<size_t>(got);
+        in.offset += static_cast<uint64_t>(got);
+        // A stream holds no more than its stated size.
+        if (in.size > 0 && in.offset >= in.size)
+            in.ended = true;
+    }
+    return in.end - in.start >= n;
 }
 
 void FreeAll(COMDT* c)
@@ -361,8 +400,10 @@ void FreeAll(COMDT* c)
     c->sheets.clear();
     c->xfFormats.clear();
     c->txoBuf.clear();
-    std::vector<uint8_t>().swap(c->recordBuf);
-    std::vector<uint8_t>().swap(c->recData);
+    std::vector<uint8_t>().swap(c->input.buf);
+    c->input = StreamWindow();
+    std::vector<uint8_t>().swap(c->recData.joined());
+    c->recData.point(nullptr);
     std::vector<uint8_t>().swap(c->text);
     std::vector<uint8_t>().swap(c->work);
     if (!c->fenGiven && c->logHandle) {
@@ -386,6 +427,10 @@ int Exc_Close(COMDT* c)
             r = closeOutput(c, r);
     }
     c->outFile = nullptr;
+    if (c->recordFile) {
+        VYR_FileClose(c->recordFile);
+        c->recordFile = nullptr;
+    }
     int closed = c->OLE_close();
     LogLine(c, "Close Source File \n");
     LogLine(c, "Close Text File \n");

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -89,6 +90,37 @@ inline uint32_t Le32(const uint8_t* p)
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The workbook stream (or the whole record file), read in large pieces into
+// a window that slides over it: the record loop works on memory, and each
+// byte of the stream is copied once, into the same small buffer, instead of
+// into fresh memory as large as the stream (whose page faults cost more
+// than the reading itself).
+struct StreamWindow {
+    std::vector<uint8_t> buf;
+    size_t start = 0;    // first unread byte of buf
+    size_t end = 0;      // end of the valid bytes of buf
+    uint64_t size = 0;   // bytes of the stream
+    uint64_t offset = 0; // stream offset of buf[end]
+    bool ended = false;  // the source gave all it has
+};
+
+// The data of the current record: a view into the stream, or into a
+// buffer of its own when the tail of the record before is joined to it.
+class RecordData
+{
+public:
+    const uint8_t& operator[](size_t i) const { return p_[i]; }
+    const uint8_t* data() const { return p_; }
+    const uint8_t* begin() const { return p_; }
+    void point(const uint8_t* p) { p_ = p; }
+    // The buffer for joined records (kBufSize bytes once set up).
+    std::vector<uint8_t>& joined() { return joined_; }
+
+private:
+    const uint8_t* p_ = nullptr;
+    std::vector<uint8_t> joined_;
+};
+
 // One sheet of the BOUNDSHEET table.
 struct BNDSHT {
     uint16_t options = 0;
@@ -105,12 +137,15 @@ struct FmtEntry {
 // The parsed sections of the format code used last (the engine's cache).
 struct FmtSections {
     bool valid = false;
+    std::string raw; // the format code as the cell gave it
+    int codePage = 0;
     std::string key; // the whole normalised format code
     int count = 0;   // ';' met (0 to 3)
     std::string text[3];
     int cond[3] = {-1, -1, -1}; // operator index, -1 none
     double condValue[3] = {0, 0, 0};
     int dbnum = 0;
+    bool general = false; // one section, exactly GENERAL: no walk needed
 };
 
 struct COMDT {
@@ -142,13 +177,13 @@ struct COMDT {
     std::string sourcePath;
 
     // ---- input (xls_records.cpp) ----
-    std::vector<uint8_t> recordBuf;
-    uint64_t readPos = 0;
+    StreamWindow input;
+    FILE* recordFile = nullptr; // the open record file (formatCode 6000)
     int (*readRecord)(COMDT*) = nullptr;
     int64_t inputSize = -1;
     uint16_t recType = 0;
     int32_t recLen = 0;
-    std::vector<uint8_t> recData;
+    RecordData recData;
     int32_t keepFrom = 0;
 
     // ---- text piece being written (xls_output.cpp) ----
@@ -205,7 +240,8 @@ struct COMDT {
 
     // ---- output (xls_output.cpp) ----
     int lastCodePage = 0;
-    std::vector<uint8_t> pending;
+    std::vector<uint8_t> pending; // text waiting for the converter: its first pendingLen bytes
+    size_t pendingLen = 0;
     int sourceCodePage = 0;
     CCONV_ENCODE convState;
     bool convReady = false;
@@ -244,8 +280,13 @@ int Exc_Close(COMDT* c);
 int Exc_Close2(COMDT* c);
 // Frees what the call obtained (tables, buffers, the temporary file).
 void FreeAll(COMDT* c);
-// Reads the open stream whole into recordBuf; 0 or 12.
+// Makes the open stream (or the open record file) the input of the walk.
 int LoadStream(COMDT* c);
+// At least n unread bytes in the input window; false when the stream ends
+// first.
+bool EnsureInput(COMDT* c, size_t n);
+// Reads the input again from its start.
+void RewindInput(COMDT* c);
 
 // ---- records and walk (xls_records.cpp) ----
 int ReadRec5(COMDT* c);
@@ -300,6 +341,9 @@ inline void SetText(COMDT* c, const void* data, size_t n)
     c->textLen = static_cast<int32_t>(n);
 }
 int CodeConvF(COMDT* c, int type);
+// CodeConvF of one ASCII character as a separator or line end, done in
+// place when the pending batch is UTF-16; false when CodeConvF must do it.
+bool WriteAsciiUnit(COMDT* c, uint8_t ch, int type);
 int CodeConvF1(COMDT* c, int type);
 int CodeConvF2(COMDT* c, int type);
 int CodeConvF3(COMDT* c, int type);

@@ -17,6 +17,7 @@
 #include "xls_internal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,62 @@ const char* const kColStr[8] = {"BLACK", "WHITE",  "RED",     "GREEN",
 
 // Placeholders a fraction denominator search tries at most (10^5).
 constexpr int kMaxFractionDigits = 5;
+
+// v with precision digits after the point ("%.*f"), or in scientific form
+// with a capital E ("%.*E"); std::to_chars writes what printf writes in the
+// C locale, without its cost.
+std::string fixed(double v, int precision, bool scientific = false)
+{
+    char buf[400];
+    const auto form = scientific ? std::chars_format::scientific : std::chars_format::fixed;
+    auto res = std::to_chars(buf, buf + sizeof buf, v, form, precision);
+    if (res.ec != std::errc())
+        return std::string();
+    std::string out(buf, res.ptr);
+    if (scientific)
+        std::replace(out.begin(), out.end(), 'e', 'E');
+    return out;
+}
+
+std::string integer(long long v)
+{
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+// x rounded to n decimals as exc_round rounds it, as the whole number of
+// 10^-n units, when that number is below 2^52 (else false). Printing the
+// rounded double with n decimals gives exactly these digits: the double
+// lies within half a unit in the last place of it, which is far below
+// 10^-n there.
+bool scaled(double x, int n, uint64_t* units)
+{
+    if (n < 0 || n > 15 || !(x >= 0))
+        return false;
+    double scale = 1;
+    for (int k = 0; k < n; ++k)
+        scale *= 10;
+    const double y = x * scale + 0.5;
+    if (!(y < 4503599627370496.0))
+        return false;
+    *units = static_cast<uint64_t>(std::floor(y));
+    return true;
+}
+
+// The digits of units / 10^n with n decimals ("%.*f").
+std::string scaledText(uint64_t units, int n)
+{
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, units);
+    std::string digits(buf, res.ptr);
+    if (n <= 0)
+        return digits;
+    if (digits.size() <= static_cast<size_t>(n))
+        digits.insert(0, static_cast<size_t>(n) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(n), 1, '.');
+    return digits;
+}
 
 bool isColour(const std::string& name, int count)
 {
@@ -159,11 +216,25 @@ void parseSections(const std::string& t, int codepage, FmtSections& s)
     }
 }
 
-void getfmt(fmtstr& fs, COMDT* c)
+// The parsed sections of a format code, from the cache when the same code
+// came last.
+const FmtSections& sectionsOf(COMDT* c, const char* format, int codepage)
 {
     FmtSections& s = c->fmtCache;
-    if (!s.valid || s.key != fs.fmtbuf)
-        parseSections(fs.fmtbuf, fs.codepage, s);
+    if (s.valid && s.codePage == codepage && s.raw == format)
+        return s;
+    std::string key = normalise(format, codepage);
+    if (!s.valid || s.codePage != codepage || s.key != key) {
+        parseSections(key, codepage, s);
+        s.general = s.count == 0 && s.cond[0] < 0 && s.dbnum == 0 && s.text[0] == "GENERAL";
+    }
+    s.raw = format;
+    s.codePage = codepage;
+    return s;
+}
+
+void getfmt(fmtstr& fs, const FmtSections& s)
+{
     fs.dbnum = s.dbnum;
     const double v = fs.value;
     bool anyCond = false;
@@ -393,15 +464,18 @@ void stripZeros(std::string& s)
 void genout(fmtstr& fs)
 {
     const double v = fs.value;
+    // Whole numbers below the scientific range are their digits.
+    if (fs.dbnum != 1 && fs.dbnum != 2 && std::fabs(v) <= 1e11 && v == std::trunc(v)) {
+        fs.out = integer(static_cast<long long>(v));
+        return;
+    }
     if ((fs.dbnum == 1 || fs.dbnum == 2) && hasNumerals(fs.lang)) {
         fs.out = getdbnum(fs.lang, fs.dbnum - 1, v);
         return;
     }
     const double a = std::fabs(v);
-    char buf[400];
     if (a > 1e11 || (a < 1e-4 && exc_round(a, 9) != a)) {
-        std::snprintf(buf, sizeof buf, "%1.*E", 5, v);
-        std::string s = buf;
+        std::string s = fixed(v, 5, true);
         size_t e = s.find('E');
         std::string mantissa = s.substr(0, e);
         stripZeros(mantissa);
@@ -415,11 +489,68 @@ void genout(fmtstr& fs)
             ++k;
         d = std::max(0, 9 - k);
     }
-    double r = exc_round(a, d);
-    std::snprintf(buf, sizeof buf, "%1.*f", d, v < 0 ? -r : r);
-    fs.out = buf;
+    uint64_t units;
+    if (scaled(a, d, &units)) {
+        fs.out = scaledText(units, d);
+        if (v < 0)
+            fs.out.insert(fs.out.begin(), '-');
+    } else {
+        double r = exc_round(a, d);
+        fs.out = fixed(v < 0 ? -r : r, d);
+    }
     if (d > 0)
         stripZeros(fs.out);
+}
+
+// The General text of the values most cells hold, written straight into
+// buf (48 bytes at least): whole numbers and values in fixed notation; 0
+// for a value that needs the rendering of genout (which gives the same
+// text for these).
+size_t generalFast(double v, char* buf)
+{
+    const double a = std::fabs(v);
+    if (a <= 1e11 && v == std::trunc(v))
+        return static_cast<size_t>(std::to_chars(buf, buf + 32, static_cast<long long>(v)).ptr -
+                                   buf);
+    if (!(a <= 1e11) || (a < 1e-4 && exc_round(a, 9) != a))
+        return 0;
+    int d = 9;
+    if (a > 10) {
+        int k = 1;
+        for (double p = 100; a > p; p *= 10)
+            ++k;
+        d = std::max(0, 9 - k);
+    }
+    uint64_t units;
+    if (!scaled(a, d, &units))
+        return 0;
+    char digits[24];
+    const size_t nd =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+    const size_t dd = static_cast<size_t>(d);
+    char* p = buf;
+    if (v < 0)
+        *p++ = '-';
+    if (nd <= dd) {
+        *p++ = '0';
+    } else {
+        std::memcpy(p, digits, nd - dd);
+        p += nd - dd;
+    }
+    if (dd > 0) {
+        char* point = p;
+        *p++ = '.';
+        for (size_t k = nd; k < dd; ++k)
+            *p++ = '0';
+        const size_t from = nd > dd ? nd - dd : 0;
+        std::memcpy(p, digits + from, nd - from);
+        p += nd - from;
+        while (p > point + 1 && p[-1] == '0')
+            --p;
+        if (p == point + 1)
+            p = point;
+    }
+    return static_cast<size_t>(p - buf);
 }
 
 // ---- preparations -------------------------------------------------------
@@ -428,9 +559,7 @@ std::string decimalDigits(double frac, int decimals)
 {
     if (decimals <= 0)
         return std::string();
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 30), frac);
-    std::string s = buf;
+    std::string s = fixed(frac, std::min(decimals, 30));
     stripZeros(s);
     size_t dot = s.find('.');
     if (dot == std::string::npos)
@@ -440,15 +569,33 @@ std::string decimalDigits(double frac, int decimals)
 
 void prepareNumber(fmtstr& fs)
 {
+    uint64_t units;
+    if (fs.decimals <= 15 && scaled(std::fabs(fs.value), fs.decimals, &units)) {
+        if (fs.value < 0 && !fs.nosign) {
+            fs.fmtbuf.insert(fs.fmtbuf.begin(), '-');
+            fs.nosign = 1;
+        }
+        uint64_t pow = 1;
+        for (int k = 0; k < fs.decimals; ++k)
+            pow *= 10;
+        const uint64_t i = units / pow;
+        fs.intstr = i == 0 ? std::string() : scaledText(i, 0);
+        fs.decstr.clear();
+        if (fs.decimals > 0) {
+            std::string frac = scaledText(units % pow + pow, 0).substr(1);
+            while (!frac.empty() && frac.back() == '0')
+                frac.pop_back();
+            fs.decstr = frac;
+        }
+        return;
+    }
     const double r = exc_round(std::fabs(fs.value), fs.decimals);
     const double i = std::floor(r);
     if (fs.value < 0 && !fs.nosign) {
         fs.fmtbuf.insert(fs.fmtbuf.begin(), '-');
         fs.nosign = 1;
     }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%1.0f", i);
-    fs.intstr = i == 0 ? std::string() : std::string(buf);
+    fs.intstr = i == 0 ? std::string() : fixed(i, 0);
     if (fs.intstr.size() > 15) {
         // Digits past the fifteenth are not significant: round at the
         // sixteenth and write zeros from there.
@@ -486,12 +633,12 @@ void prepareScientific(fmtstr& fs)
         }
     }
     const double ip = std::floor(m);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%1.0f", (fs.value < 0 && !fs.nosign) ? -ip : ip);
-    fs.intstr = buf;
+    fs.intstr = fixed((fs.value < 0 && !fs.nosign) ? -ip : ip, 0);
     fs.decstr = decimalDigits(m - ip, fs.decimals);
-    std::snprintf(buf, sizeof buf, "%s%02i", exponent < 0 ? "-" : "", std::abs(exponent));
-    fs.expstr = buf;
+    fs.expstr = exponent < 0 ? "-" : "";
+    if (std::abs(exponent) < 10)
+        fs.expstr += '0';
+    fs.expstr += integer(std::abs(exponent));
 }
 
 void fraction(fmtstr& fs, int fixedDenom, int digits)
@@ -543,34 +690,26 @@ void prepareFraction(fmtstr& fs)
 {
     fraction(fs, fs.denom, fs.decimals);
     const bool negative = fs.value < 0 && !fs.nosign;
-    char buf[400];
     if (fs.wholedigs > 0) {
         fs.fracWhole = true;
         const double w = std::trunc(fs.improper / fs.denom);
-        std::snprintf(buf, sizeof buf, "%s%1.0f", (negative && w != 0) ? "-" : "", w);
-        fs.intstr = buf;
+        fs.intstr = ((negative && w != 0) ? "-" : "") + fixed(w, 0);
         if (fs.intstr == "0" && fs.numer != 0)
             fs.intstr.clear();
         fs.decstr.clear();
-        if (fs.numer != 0) {
-            std::snprintf(buf, sizeof buf, "%d", fs.numer);
-            fs.decstr = buf;
-        }
+        if (fs.numer != 0)
+            fs.decstr = integer(fs.numer);
         if (!fs.decstr.empty() && fs.intstr.empty() && negative)
             fs.decstr.insert(fs.decstr.begin(), '-');
         fs.expstr.clear();
-        if (fs.numer != 0) {
-            std::snprintf(buf, sizeof buf, "%d", fs.denom);
-            fs.expstr = buf;
-        }
+        if (fs.numer != 0)
+            fs.expstr = integer(fs.denom);
         const int numerators = fs.intdigs - fs.wholedigs;
         fs.intdigs = fs.wholedigs;
         fs.wholedigs = numerators;
     } else {
-        std::snprintf(buf, sizeof buf, "%s%1.0f", negative ? "-" : "", fs.improper);
-        fs.intstr = buf;
-        std::snprintf(buf, sizeof buf, "%d", fs.denom);
-        fs.expstr = buf;
+        fs.intstr = (negative ? "-" : "") + fixed(fs.improper, 0);
+        fs.expstr = integer(fs.denom);
     }
 }
 
@@ -791,10 +930,10 @@ struct Walk {
     }
 };
 
-int outfmt(fmtstr& fs, COMDT* c)
+int outfmt(fmtstr& fs, const FmtSections& sections)
 {
     fs.dbampm = getdbampm(fs.lang);
-    getfmt(fs, c);
+    getfmt(fs, sections);
     gettype(fs);
     if (fs.isgeneral || fs.textcnt) {
         genout(fs);
@@ -846,6 +985,21 @@ double exc_round(double x, int n)
 
 int FormatString(const char* format, COMDT* c, double value, int codepage)
 {
+    if (!format)
+        format = "";
+    const bool finite = std::isfinite(value);
+    if (finite) {
+        const FmtSections& sections = sectionsOf(c, format, codepage);
+        if (sections.general) {
+            // The common case: General needs no format record and no walk.
+            char buf[64];
+            size_t n = generalFast(value, buf);
+            if (n > 0) {
+                SetText(c, buf, n);
+                return QF_OK;
+            }
+        }
+    }
     fmtstr fs;
     fs.flags = c->flags;
     fs.codepage = codepage;
@@ -853,11 +1007,16 @@ int FormatString(const char* format, COMDT* c, double value, int codepage)
     fs.date1904 = c->date1904;
     fs.value = value;
     int rc = QF_OK;
-    if (!std::isfinite(value)) {
+    if (!finite) {
         fs.out = "#NUM!";
     } else {
-        fs.fmtbuf = normalise(format ? format : "", codepage);
-        rc = outfmt(fs, c);
+        const FmtSections& sections = sectionsOf(c, format, codepage);
+        if (sections.general) {
+            genout(fs);
+            SetText(c, fs.out.data(), fs.out.size());
+            return QF_OK;
+        }
+        rc = outfmt(fs, sections);
     }
     // Quoted runs lose their quotes, '*' its fill character's star, and
     // an exponent's "+-" becomes "-".

@@ -93,29 +93,45 @@ uint16_t substituteFor(const char* set)
     return 0;
 }
 
-// The bytes of text, widened to UTF-16LE: code page 1252 by its table, any
-// other code page only when all bytes are ASCII.
-void widen(COMDT* c, int codePage)
+bool allAscii(const uint8_t* t, size_t n)
 {
-    std::vector<uint8_t>& w = c->work;
-    w.resize(static_cast<size_t>(c->textLen) * 2);
-    for (int32_t i = 0; i < c->textLen; ++i) {
-        uint16_t u = c->text[static_cast<size_t>(i)];
-        if (codePage == 1252 && u >= 0x80 && u <= 0x9F)
-            u = kCp1252High[u - 0x80];
-        w[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(u & 0xFF);
-        w[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(u >> 8);
-    }
-    c->text.swap(w);
-    c->textLen *= 2;
-}
-
-bool allAscii(const COMDT* c)
-{
-    for (int32_t i = 0; i < c->textLen; ++i)
-        if (c->text[static_cast<size_t>(i)] >= 0x80)
+    for (size_t i = 0; i < n; ++i)
+        if (t[i] >= 0x80)
             return false;
     return true;
+}
+
+// Room for n more pending bytes; the buffer grows, it is never cleared.
+uint8_t* pendingRoom(COMDT* c, size_t n)
+{
+    if (c->pending.size() < c->pendingLen + n)
+        c->pending.resize(
+            std::max<size_t>(2 * c->pending.size(), c->pendingLen + n + kPendingFlush));
+    uint8_t* at = c->pending.data() + c->pendingLen;
+    c->pendingLen += n;
+    return at;
+}
+
+// Appends n bytes of 8-bit text to the pending buffer widened to UTF-16LE:
+// code page 1252 by its table, any other code page only when all bytes
+// are ASCII (the caller has checked).
+void appendWidened(COMDT* c, const uint8_t* t, size_t n, int codePage)
+{
+    uint8_t* w = pendingRoom(c, 2 * n);
+    if (codePage != 1252 || allAscii(t, n)) {
+        for (size_t i = 0; i < n; ++i) {
+            w[2 * i] = t[i];
+            w[2 * i + 1] = 0;
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint16_t u = t[i];
+        if (u >= 0x80 && u <= 0x9F)
+            u = kCp1252High[u - 0x80];
+        w[2 * i] = static_cast<uint8_t>(u & 0xFF);
+        w[2 * i + 1] = static_cast<uint8_t>(u >> 8);
+    }
 }
 
 int TextFileWrite(COMDT* c, const uint8_t* data, int64_t bytes)
@@ -175,23 +191,27 @@ int InitCodeConv(COMDT* c, int codePage)
 
 int CodeConv(COMDT* c, int codePage)
 {
-    if (codePage == 1252 || (codePage != 1200 && c->sourceCodePage == 1200 && allAscii(c))) {
-        widen(c, codePage);
-        codePage = 1200;
-    }
-    if (codePage != c->sourceCodePage) {
+    const uint8_t* t = c->text.data();
+    const size_t n = static_cast<size_t>(c->textLen);
+    const bool widened =
+        codePage == 1252 || (codePage != 1200 && c->sourceCodePage == 1200 && allAscii(t, n));
+    const int source = widened ? 1200 : codePage;
+    if (source != c->sourceCodePage) {
         int rc = TermCodeConv(c);
         if (rc != QF_OK)
             return rc;
-        if ((rc = InitCodeConv(c, codePage)) != QF_OK)
+        if ((rc = InitCodeConv(c, source)) != QF_OK)
             return rc;
     }
-    if (c->pending.size() > static_cast<size_t>(kPendingFlush)) {
+    if (c->pendingLen > static_cast<size_t>(kPendingFlush)) {
         int rc = TermCodeConv(c);
         if (rc != QF_OK)
             return rc;
     }
-    c->pending.insert(c->pending.end(), c->text.begin(), c->text.begin() + c->textLen);
+    if (widened)
+        appendWidened(c, t, n, codePage);
+    else if (n > 0)
+        std::memcpy(pendingRoom(c, n), t, n);
     return QF_OK;
 }
 
@@ -204,64 +224,75 @@ int FilterPiece(COMDT* c, int codePage, int kind)
     const bool quoting = quotingOn(c);
     const bool raw = isOutputRawNewline(c);
     const uint8_t esc = isQuoteQQ(c) ? '"' : '\\';
-    std::vector<uint8_t>& w = c->work;
-    w.clear();
-    w.reserve(static_cast<size_t>(c->textLen) * 2 + 4);
     const uint8_t* t = c->text.data();
     const int32_t n = c->textLen;
+    // Each byte or unit gives at most two, and the quotes a unit each. The
+    // work buffer only grows, so that no call pays for clearing it.
+    std::vector<uint8_t>& w = c->work;
+    if (w.size() < 2 * static_cast<size_t>(n) + 4)
+        w.resize(2 * static_cast<size_t>(n) + 4 + kPendingFlush);
+    uint8_t* o = w.data();
     if (codePage == 1200) {
         if (c->walkLimit())
             c->stepCount = 0;
-        if (quoting)
-            w.insert(w.end(), {'"', 0});
-        for (int32_t i = 0; i + 1 < n; i += 2) {
-            if (!c->step())
-                return QF_ERR_WALK_LIMIT;
-            uint8_t lo = t[i], hi = t[i + 1];
-            if (hi == 0 && lo == '\n' && !raw) {
-                lo = ' ';
-            } else if (hi == 0 && lo == '"' && quoting) {
-                w.push_back(esc);
-                w.push_back(0);
-            }
-            w.push_back(lo);
-            w.push_back(hi);
+        if (quoting) {
+            *o++ = '"';
+            *o++ = 0;
         }
-        if (quoting)
-            w.insert(w.end(), {'"', 0});
+        for (int32_t i = 0; i + 1 < n; i += 2) {
+            if (c->walkLimit() && !c->step())
+                return QF_ERR_WALK_LIMIT;
+            uint8_t lo = t[i];
+            const uint8_t hi = t[i + 1];
+            if (hi == 0) {
+                if (lo == '\n' && !raw) {
+                    lo = ' ';
+                } else if (lo == '"' && quoting) {
+                    *o++ = esc;
+                    *o++ = 0;
+                }
+            }
+            *o++ = lo;
+            *o++ = hi;
+        }
+        if (quoting) {
+            *o++ = '"';
+            *o++ = 0;
+        }
     } else {
         if (kind != 0 && !quoting)
             return QF_OK;
         if (quoting && kind != 2)
-            w.push_back('"');
+            *o++ = '"';
         for (int32_t i = 0; i < n; ++i) {
-            uint8_t b = t[i];
+            const uint8_t b = t[i];
             if (b >= 0x30 && b <= 0x7F) {
                 if (b == '"' && quoting)
-                    w.push_back(esc);
-                w.push_back(b);
+                    *o++ = esc;
+                *o++ = b;
             } else if (b >= 0x80 && func_ismblead(codePage, b)) {
-                w.push_back(b);
+                *o++ = b;
                 if (i + 1 < n)
-                    w.push_back(t[++i]);
+                    *o++ = t[++i];
             } else if (b == '\n') {
                 if (raw)
-                    w.push_back(b);
+                    *o++ = b;
                 else if (kind == 0)
-                    w.push_back(' ');
+                    *o++ = ' ';
             } else if (b == 0xA0 && kind == 0) {
                 // a lone no-break byte is dropped
             } else {
                 if (b == '"' && quoting)
-                    w.push_back(esc);
-                w.push_back(b);
+                    *o++ = esc;
+                *o++ = b;
             }
         }
         if (quoting && kind != 1)
-            w.push_back('"');
+            *o++ = '"';
     }
+    const int32_t len = static_cast<int32_t>(o - w.data());
     c->text.swap(w);
-    c->textLen = static_cast<int32_t>(c->text.size());
+    c->textLen = len;
     return QF_OK;
 }
 
@@ -331,6 +362,30 @@ void AsciiToUnicode(std::vector<uint8_t>& out, const char* in)
     }
 }
 
+bool WriteAsciiUnit(COMDT* c, uint8_t ch, int type)
+{
+    if (c->sourceCodePage != 1200 || c->pendingLen > static_cast<size_t>(kPendingFlush) ||
+        ch >= 0x80)
+        return false;
+    // What CodeConvF does for this piece: no quoting, widened into the
+    // UTF-16 batch.
+    if (type != c->lastTextType) {
+        c->lastTextType = type;
+        c->lastCodePage = GetCodePage(c, type);
+    }
+    if (c->text.size() < 2)
+        c->text.resize(2);
+    c->text[0] = ch;
+    c->text[1] = 0;
+    c->textLen = type == kTypeUtf16 ? 2 : 1;
+    c->noQuote = kCellText;
+    uint8_t* w = pendingRoom(c, 2);
+    w[0] = ch;
+    w[1] = 0;
+    c->flags |= kFlagTextWritten;
+    return true;
+}
+
 int CodeConvF(COMDT* c, int type)
 {
     int cp;
@@ -362,18 +417,18 @@ int CodeConvF3(COMDT* c, int type)
 
 int TermCodeConv(COMDT* c)
 {
-    if (c->pending.empty())
+    if (c->pendingLen == 0)
         return QF_OK;
     if (!c->convReady || c->sourceCodePage == 0)
         return QF_ERR_IO;
-    const size_t n = c->pending.size();
+    const size_t n = c->pendingLen;
     if (n > static_cast<size_t>(INT_MAX / 8 - 16))
         return QF_ERR_MEMORY;
     const int width = c->sourceCodePage == 1200 ? 2 : 1;
     c->convIn.resize(n + 16);
     int kept = VYR_CopyStripControlCode(c->convIn.data(), c->pending.data(), static_cast<int>(n),
                                         width, 0);
-    c->pending.clear();
+    c->pendingLen = 0;
     if (kept <= 0)
         return QF_OK;
     const size_t room = n * 8 + 4;
@@ -400,7 +455,7 @@ void CloseConverter(COMDT* c)
         cconvTermConvert(&c->convState);
     c->convReady = false;
     c->sourceCodePage = 0;
-    c->pending.clear();
+    c->pendingLen = 0;
 }
 
 int ConvertUnits(const uint8_t* units, int len, const char* setName, int bigEndian,

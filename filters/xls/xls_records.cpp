@@ -54,37 +54,49 @@ bool isDrawing(uint16_t type)
 // Reads the next record; endCode is what the end of data gives.
 int readRecord(COMDT* c, bool skipIndexRepeats, int endCode)
 {
-    const uint64_t size = c->recordBuf.size();
-    const uint8_t* buf = c->recordBuf.data();
-    if (c->readPos > size || size - c->readPos < 4)
-        return endCode;
-    const uint16_t type = Le16(buf + c->readPos);
-    const uint16_t len = Le16(buf + c->readPos + 2);
-    c->readPos += 4;
-    if (len > kMaxRecordLength)
-        return QF_ERR_FORMAT;
-    if (skipIndexRepeats && type == kRecIndex && len > 4) {
-        while (size - c->readPos >= 4 && Le16(buf + c->readPos) == type &&
-               Le16(buf + c->readPos + 2) == len)
-            c->readPos += 4;
-    }
-    if (size - c->readPos < len)
-        return endCode;
     // The unread tail of a drawing record joins the drawing data that
-    // continues it; any other record drops it.
+    // continues it: it is set aside before the window moves.
     size_t kept = 0;
     if (c->flags & kFlagKeepTail) {
         c->flags &= ~kFlagKeepTail;
-        if ((type == kRecContinue || isDrawing(type)) && c->keepFrom < c->recLen) {
+        if (c->keepFrom < c->recLen) {
             kept = static_cast<size_t>(c->recLen - c->keepFrom);
-            std::memmove(c->recData.data(), c->recData.data() + c->keepFrom, kept);
+            std::memmove(c->recData.joined().data(), c->recData.data() + c->keepFrom, kept);
         }
         c->keepFrom = 0;
     }
-    if (kept + len > c->recData.size())
+    StreamWindow& in = c->input;
+    if (!EnsureInput(c, 4))
+        return endCode;
+    const uint16_t type = Le16(&in.buf[in.start]);
+    const uint16_t len = Le16(&in.buf[in.start + 2]);
+    in.start += 4;
+    if (len > kMaxRecordLength)
         return QF_ERR_FORMAT;
-    std::memcpy(c->recData.data() + kept, buf + c->readPos, len);
-    c->readPos += len;
+    if (skipIndexRepeats && type == kRecIndex && len > 4) {
+        while (EnsureInput(c, 4) && Le16(&in.buf[in.start]) == type &&
+               Le16(&in.buf[in.start + 2]) == len)
+            in.start += 4;
+    }
+    if (!EnsureInput(c, len))
+        return endCode;
+    // The tail is dropped by any record but drawing data, and so is the
+    // rest of a drawing atom that was being passed over.
+    const bool drawingData = type == kRecContinue || isDrawing(type);
+    if (!drawingData) {
+        c->drawSkip = 0;
+        kept = 0;
+    }
+    if (kept > 0) {
+        if (kept + len > c->recData.joined().size())
+            return QF_ERR_FORMAT;
+        std::memcpy(c->recData.joined().data() + kept, &in.buf[in.start], len);
+        c->recData.point(c->recData.joined().data());
+    } else {
+        // Most records are read where they stand in the window.
+        c->recData.point(in.buf.data() + in.start);
+    }
+    in.start += len;
     c->recType = type;
     c->recLen = static_cast<int32_t>(kept + len);
     return QF_OK;
@@ -360,7 +372,7 @@ int Exc_GetCountry(COMDT* c)
             break;
         }
     }
-    c->readPos = 0;
+    RewindInput(c);
     c->recLen = 0;
     c->flags &= ~kFlagKeepTail;
     if (rc == QF_ERR_READ || rc == -1)

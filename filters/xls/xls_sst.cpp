@@ -168,7 +168,7 @@ int AddSst(COMDT* c)
     if (!(c->flags & kFlagContinued)) {
         if (c->recLen < 8 || c->sstFile || c->sstCount > 0)
             return QF_OK;
-        const int64_t limit = static_cast<int64_t>(c->recordBuf.size());
+        const int64_t limit = static_cast<int64_t>(c->input.size);
         int64_t count = Le32(&c->recData[0]);
         if (count < 1 || count > limit)
             count = Le32(&c->recData[4]);

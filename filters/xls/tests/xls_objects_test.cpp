@@ -83,6 +83,20 @@ TEST(XlsObjects, ChildWithoutTextIsReportedAndTheWalkGoesOn)
     EXPECT_EQ(utf8("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n"), r.bytes);
 }
 
+TEST(XlsObjects, FailingChildEndsTheWalkUnlessGoOn)
+{
+    // The damaged workbook object fails (3002, 4003 for the parent): the
+    // walk stops and the output goes; with 0x8000 the walk goes on and the
+    // object's status is the result.
+    Result stop = text("embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_CHILD_FAILED, stop.status);
+    EXPECT_FALSE(stop.exists);
+    Result goOn = text("embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
+    EXPECT_EQ(QF_CHILD_FAILED, goOn.status);
+    EXPECT_TRUE(goOn.exists);
+    EXPECT_EQ(utf8("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n"), goOn.bytes);
+}
+
 TEST(XlsObjects, CommentsAndChartsAreNoObjects)
 {
     const char* notes = "\"Notes\"\n\"Head text\"\n\"Left footPage \"\n\"With note\",1\n\"b\",2\n"

@@ -225,6 +225,7 @@ struct Converter {
     SrcKind srcKind = SrcKind::Icu;
     IsoFamily isoFamily = IsoFamily::Japanese;
     bool srcAsciiFix = false;
+    int srcUtf16 = 0; /* 1 UTF-16LE, 2 UTF-16BE: ASCII runs take the short way */
     std::string srcKey;
     // work buffers, reused from step to step
     std::vector<UChar> u;       /* decoded text */
@@ -450,6 +451,7 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
     c.src = cnv;
     c.srcKey = key;
     c.srcAsciiFix = false;
+    c.srcUtf16 = type == UCNV_UTF16_LittleEndian ? 1 : type == UCNV_UTF16_BigEndian ? 2 : 0;
     if (isStatelessType(type)) {
         c.srcKind = SrcKind::Icu;
         c.srcAsciiFix = sourceAsciiRotated(cnv);
@@ -838,6 +840,44 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
     bool stopped = false;
     bool failed = false;
     while (pos < len && !stopped) {
+        // A run of ASCII units (line ends aside) from UTF-16 is its own
+        // UTF-8: it is copied without the decode and bookkeeping below,
+        // which cost the most for the text most filters write. Only the
+        // characters up to the next such run (and one of it) take the long
+        // way.
+        int32_t chunkEnd = len;
+        if (c.srcUtf16 && c.outKind == OutKind::Utf8) {
+            const int hi = c.srcUtf16 == 2 ? 0 : 1;
+            auto plain = [&](int32_t q) {
+                const uint8_t lo = src[q + 1 - hi];
+                return src[q + hi] == 0 && lo < 0x80 && lo != 0x0D && lo != 0x0A;
+            };
+            if (!bomPending || room - written > c.bomLen) {
+                int32_t p = pos;
+                int64_t k = 0;
+                const int64_t fit = room - written - (bomPending ? c.bomLen : 0);
+                while (len - p >= 2 && k < fit && plain(p)) {
+                    ++k;
+                    p += 2;
+                }
+                if (k > 0) {
+                    if (bomPending) {
+                        std::memcpy(dst + written, c.bom, static_cast<size_t>(c.bomLen));
+                        written += c.bomLen;
+                        bomPending = false;
+                    }
+                    for (int32_t q = pos; q < p; q += 2)
+                        dst[written++] = src[q + 1 - hi];
+                    pos = p;
+                    cr = false;
+                    continue;
+                }
+            }
+            int32_t q = pos;
+            while (len - q >= 2 && !plain(q))
+                q += 2;
+            chunkEnd = static_cast<int32_t>(std::min<int64_t>(len, static_cast<int64_t>(q) + 2));
+        }
         int64_t avail = room - written;
         bool tailIncomplete = false;
         size_t n = 0;
@@ -846,9 +886,9 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
             // Every chunk starts afresh; a cut character is decoded again
             // by the next chunk from its first byte.
             ucnv_resetToUnicode(c.src);
-            size_t cap =
-                static_cast<size_t>(std::clamp<int64_t>(avail / c.outMinChar + 64, 256, 8192));
-            Decoded d = decode(c, src, pos, len, cap, true, n, complete);
+            size_t cap = static_cast<size_t>(std::clamp<int64_t>(
+                std::min<int64_t>(avail / c.outMinChar, chunkEnd - pos) + 64, 256, 8192));
+            Decoded d = decode(c, src, pos, chunkEnd, cap, true, n, complete);
             if (d == Decoded::Failed) {
                 failed = true;
                 break;
