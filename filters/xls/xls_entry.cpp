@@ -175,10 +175,11 @@ int pathText(const char* src, const char* dst, TEXTINFO_V5* ti, VYR_DOCINFO* di,
     c->callback = cb;
     c->childCallsEnabled = 1;
     rc = guarded([&] { return GetText0(c); });
-    if (fen && (c->option & QF_OPT_EMBED) && (c->option & QF_OPT_CONTINUE))
-        fen->OutBytes = c->bytesWritten;
     const bool written = (c->flags & kFlagTextWritten) != 0;
     int rc2 = Exc_Close(c);
+    // Counted after the close, whose flush writes the last of the text.
+    if (fen && (c->option & QF_OPT_EMBED) && (c->option & QF_OPT_CONTINUE))
+        fen->OutBytes = c->bytesWritten;
     if (rc == QF_OK)
         rc = rc2;
     if (rc == QF_OK && !written)

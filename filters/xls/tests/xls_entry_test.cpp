@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 using namespace xlstest;
@@ -101,6 +102,24 @@ TEST(XlsEntry, StreamOutput)
               GetTextStreamWithErrCallback(fixture("empty.xls").c_str(), &none, &ti, &di, nullptr));
     EXPECT_EQ(QF_ERR_PASSWORD, GetTextStreamWithErrCallback(fixture("filepass.xls").c_str(), &none,
                                                             &ti, &di, nullptr));
+}
+
+TEST(XlsEntry, ChildOfAParentDocument)
+{
+    // GetText5WithErrCallback continues the parent's byte count and logs
+    // into the parent's log (none here).
+    Scratch dir;
+    FEN parent;
+    std::memset(&parent, 0, sizeof parent);
+    parent.OutBytes = 100;
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED | QF_OPT_CONTINUE);
+    VYR_DOCINFO di = formatCode();
+    const std::string out = dir.file("out.txt");
+    EXPECT_EQ(QF_OK, GetText5WithErrCallback(fixture("onesheet.xls").c_str(), out.c_str(), &ti, &di,
+                                             &parent, nullptr));
+    const std::string text = slurp(out);
+    EXPECT_EQ(utf8("\"Only\"\n\"single\"\n7\n"), text);
+    EXPECT_EQ(static_cast<int64_t>(100 + text.size()), parent.OutBytes);
 }
 
 TEST(XlsEntry, PageEntries)

@@ -60,6 +60,24 @@ const LayoutCase kLayoutCases[] = {
      "1,\"#DIV/0!\",\"concat\"\n\"He said \\\"hi\\\"\",\"line1\nline2\"\n\n\"Offset\"\n\n\n\n"
      "\"row three\"\n"},
     {"OneSheetLabel", "onesheet.xls", 0, 0, "\"Only\"\n\"single\"\n7\n"},
+    // LibreOffice's number formats in a workbook of country 81 (code page
+    // 932 for its 8-bit text): a negative section in parentheses, the
+    // Japanese era of 1989-01-07 and of 2019-05-01, percent, scientific,
+    // a fraction in quarters, date and time, AM/PM, General.
+    {"NumberFormats", "formats.xls", 0, 0,
+     "\"Formats\"\n\"(1,234.50)\"\n\"\xE6\x98\xAD\xE5\x92\x8C"
+     "64\xE5\xB9\xB4"
+     "1\xE6\x9C\x88"
+     "7\xE6\x97\xA5\"\n\"\xE4\xBB\xA4\xE5\x92\x8C"
+     "1\xE5\xB9\xB4"
+     "5\xE6\x9C\x88"
+     "1\xE6\x97\xA5\"\n"
+     "\"50.00%\"\n\"1.50E+03\"\n\"2 3/4\"\n\"2000-01-01 18:00\"\n\"6:00 PM\"\n0.333333333\n"
+     "\"1.23457E+11\"\n"},
+    // Option1 0x100000: every number in the format of the first XF (General).
+    {"FirstFormatForAll", "formats.xls", 0, 0x100000,
+     "\"Formats\"\n-1234.5\n32515\n43586\n0.5\n1500\n2.75\n36526.75\n36526.75\n0.333333333\n"
+     "\"1.23457E+11\"\n"},
     // MULRK over columns 1 to 3, RK -5 and 12345 with the x100 flag,
     // BOOLERR #DIV/0!, TRUE and #N/A, a FORMULA with a STRING result, a
     // boolean one and a number.
