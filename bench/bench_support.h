@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,6 +92,41 @@ inline pid_t startQuiet(const std::string& exe, std::vector<std::string> args)
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+// The file's size in MB, printed as the first line of the report; -1
+// (with a message) when the file cannot be examined.
+inline double announceFile(const char* program, const char* file)
+{
+    struct stat st;
+    if (stat(file, &st) != 0) {
+        std::fprintf(stderr, "%s: cannot read %s\n", program, file);
+        return -1;
+    }
+    const double mb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
+    std::printf("file: %s, %.2f MB\n", file, mb);
+    return mb;
+}
+
+// The line of the filter's own figures: best time, throughput, peak
+// resident size, and the part of it above a process that only loaded the
+// libraries (idle).
+inline void printOurs(const char* library, const Figures& mine, const Figures& idle, double mb)
+{
+    const double peakMb = mine.maxRssKb / 1024.0;
+    const double addedMb = (mine.maxRssKb - idle.maxRssKb) / 1024.0;
+    std::printf("%s: %.3f s (%.1f MB/s), peak %.1f MB (%.2f x file; %.1f MB above an idle "
+                "process, %.2f x file)\n",
+                library, mine.seconds, mb / mine.seconds, peakMb, peakMb / mb, addedMb,
+                addedMb / mb);
+}
+
+// The line of a peer tool's figures against the filter's.
+inline void printPeer(const char* tool, const char* library, const Figures& peer,
+                      const Figures& mine, double mb)
+{
+    std::printf("%s: %.3f s (%.1f MB/s), peak %.1f MB; %s is %.2f x as fast\n", tool, peer.seconds,
+                mb / peer.seconds, peer.maxRssKb / 1024.0, library, peer.seconds / mine.seconds);
 }
 
 } // namespace bench

@@ -15,8 +15,6 @@
 #include "bench_support.h"
 #include "vyr_protocol.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,13 +49,9 @@ int main(int argc, char** argv)
     }
     const char* file = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    struct stat st;
-    if (stat(file, &st) != 0) {
-        std::fprintf(stderr, "doc_bench: cannot read %s\n", file);
+    const double mb = bench::announceFile("doc_bench", file);
+    if (mb < 0)
         return 1;
-    }
-    const double mb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
-    std::printf("file: %s, %.2f MB\n", file, mb);
 
     using namespace bench;
     Figures idle, mine;
@@ -69,11 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "doc_bench: the extraction failed\n");
         return 1;
     }
-    const double peakMb = mine.maxRssKb / 1024.0;
-    const double addedMb = (mine.maxRssKb - idle.maxRssKb) / 1024.0;
-    std::printf("libvyr_txdoc: %.3f s (%.1f MB/s), peak %.1f MB (%.2f x file; %.1f MB above an "
-                "idle process, %.2f x file)\n",
-                mine.seconds, mb / mine.seconds, peakMb, peakMb / mb, addedMb, addedMb / mb);
+    printOurs("libvyr_txdoc", mine, idle, mb);
 
     std::string exe = findInPath("antiword");
     if (exe.empty()) {
@@ -83,7 +73,6 @@ int main(int argc, char** argv)
     Figures aw;
     for (int i = 0; i < runs; ++i)
         measure([&] { return startQuiet(exe, {exe, "-m", "UTF-8.txt", file}); }, &aw);
-    std::printf("antiword: %.3f s (%.1f MB/s), peak %.1f MB; libvyr_txdoc is %.2f x as fast\n",
-                aw.seconds, mb / aw.seconds, aw.maxRssKb / 1024.0, aw.seconds / mine.seconds);
+    printPeer("antiword", "libvyr_txdoc", aw, mine, mb);
     return 0;
 }

@@ -14,8 +14,6 @@
 #include "bench_support.h"
 #include "vyr_protocol.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,11 +49,9 @@ int main(int argc, char** argv)
     }
     const char* file = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    struct stat st;
-    if (stat(file, &st) != 0) {
-        std::fprintf(stderr, "xls_bench: cannot read %s\n", file);
+    const double mb = announceFile("xls_bench", file);
+    if (mb < 0)
         return 1;
-    }
     char out[] = "/tmp/xls_bench_out.XXXXXX";
     int fd = mkstemp(out);
     if (fd < 0) {
@@ -63,8 +59,6 @@ int main(int argc, char** argv)
         return 1;
     }
     close(fd);
-    const double mb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
-    std::printf("file: %s, %.2f MB\n", file, mb);
 
     const std::string exe = findInPath("xls2csv");
     Figures idle, mine, peer;
@@ -80,17 +74,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xls_bench: the extraction failed\n");
         return 1;
     }
-    const double peakMb = mine.maxRssKb / 1024.0;
-    const double addedMb = (mine.maxRssKb - idle.maxRssKb) / 1024.0;
-    std::printf("libvyr_txxls: %.3f s (%.1f MB/s), peak %.1f MB (%.2f x file; %.1f MB above an "
-                "idle process, %.2f x file)\n",
-                mine.seconds, mb / mine.seconds, peakMb, peakMb / mb, addedMb, addedMb / mb);
+    printOurs("libvyr_txxls", mine, idle, mb);
     if (exe.empty()) {
         std::printf("xls2csv: not installed\n");
         return 0;
     }
-    std::printf("xls2csv: %.3f s (%.1f MB/s), peak %.1f MB; libvyr_txxls is %.2f x as fast\n",
-                peer.seconds, mb / peer.seconds, peer.maxRssKb / 1024.0,
-                peer.seconds / mine.seconds);
+    printPeer("xls2csv", "libvyr_txxls", peer, mine, mb);
     return 0;
 }

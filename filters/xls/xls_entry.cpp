@@ -45,18 +45,6 @@ bool hasRootStream(const MsOleCompFile& file, const char* name)
     return entry && entry->type == OleCompNS::ZtOleDirInfo::TYPE_STREAM;
 }
 
-void takeTextInfo(COMDT* c, TEXTINFO_V5* ti, VYR_DOCINFO* di)
-{
-    c->textInfo = ti;
-    c->tiCopy = *ti;
-    c->tiCopy.GroupName[sizeof c->tiCopy.GroupName - 1] = '\0';
-    c->tiCopy.DefLangName[sizeof c->tiCopy.DefLangName - 1] = '\0';
-    c->option = ti->Option;
-    c->option1 = ti->Option1;
-    c->docInfo = di;
-    c->formatCode = di ? di->FormatCode : 0;
-}
-
 int readRecordFile(COMDT* c, const char* source)
 {
     c->recordFile = VYR_FileOpen(source, "rb");
@@ -91,7 +79,7 @@ int Initial(COMDT* c, const char* source, const char* output, std::ostream* stre
     int rc = InitMem(c);
     if (rc != QF_OK)
         return rc;
-    takeTextInfo(c, ti, di);
+    TakeTextInfo(c, ti, di);
     c->sourcePath = source;
     if (output)
         c->outPath = output;
@@ -323,6 +311,18 @@ int GetPageTextWithErrCallbackSub(const char* src, const char* dst, VYR_OSTREAM*
 } // namespace
 
 // ---- set-up and close ------------------------------------------------------
+
+void TakeTextInfo(COMDT* c, TEXTINFO_V5* ti, VYR_DOCINFO* di)
+{
+    c->textInfo = ti;
+    c->tiCopy = *ti;
+    c->tiCopy.GroupName[sizeof c->tiCopy.GroupName - 1] = '\0';
+    c->tiCopy.DefLangName[sizeof c->tiCopy.DefLangName - 1] = '\0';
+    c->option = ti->Option;
+    c->option1 = ti->Option1;
+    c->docInfo = di;
+    c->formatCode = di ? di->FormatCode : 0;
+}
 
 int InitMem(COMDT* c)
 {

@@ -276,6 +276,9 @@ struct COMDT {
 
 // ---- entries, set-up and close (xls_entry.cpp) ----
 int InitMem(COMDT* c);
+// Takes the caller's records: a copy of the options with its names surely
+// terminated, the option words and the format code.
+void TakeTextInfo(COMDT* c, TEXTINFO_V5* ti, VYR_DOCINFO* di);
 int Exc_Close(COMDT* c);
 int Exc_Close2(COMDT* c);
 // Frees what the call obtained (tables, buffers, the temporary file).

@@ -77,14 +77,7 @@ int setUpChild(COMDT* c, TEXTINFO_V5* ti, VYR_DOCINFO* di, FEN* parent, OleErrCa
     int rc = InitMem(c);
     if (rc != QF_OK)
         return rc;
-    c->textInfo = ti;
-    c->tiCopy = *ti;
-    c->tiCopy.GroupName[sizeof c->tiCopy.GroupName - 1] = '\0';
-    c->tiCopy.DefLangName[sizeof c->tiCopy.DefLangName - 1] = '\0';
-    c->option = ti->Option;
-    c->option1 = ti->Option1;
-    c->docInfo = di;
-    c->formatCode = di ? di->FormatCode : 0;
+    TakeTextInfo(c, ti, di);
     c->inputSize = -1;
     if (parent) {
         c->fen = parent;
@@ -113,6 +106,22 @@ int loadStorage(COMDT* c, tag_VYR_STORAGE* storage)
         return QF_ERR_OPEN_INPUT;
     int rc = LoadStream(c);
     c->readRecord = ReadRec5;
+    return rc;
+}
+
+// The walk of a workbook handed in as a storage and its close: 0 when it
+// wrote text, 4004 when it wrote none, else the status that ended it.
+int walkStorage(COMDT* c)
+{
+    int rc = guarded([&] { return GetText0(c); });
+    int rc2 = Exc_Close2(c);
+    if (rc == QF_OK)
+        rc = rc2;
+    // Counted after the close, whose flush writes the last of the text.
+    if (continuing(c))
+        c->fen->OutBytes = c->bytesWritten;
+    if (rc == QF_OK && !(c->flags & kFlagTextWritten))
+        rc = QF_CHILD_NO_TEXT;
     return rc;
 }
 
@@ -232,17 +241,9 @@ QF_EXPORT int GetText2WithErrCallback(tag_VYR_STORAGE* storage, FILE* parentOutp
         Exc_Close2(c);
         return rc == QF_ERR_OPEN_INPUT ? report(c, rc) : rc;
     }
-    rc = guarded([&] { return GetText0(c); });
-    int rc2 = Exc_Close2(c);
+    rc = walkStorage(c);
     if (rc == QF_OK)
-        rc = rc2;
-    if (continuing(c))
-        c->fen->OutBytes = c->bytesWritten;
-    if (rc == QF_OK) {
-        if (c->flags & kFlagTextWritten)
-            return QF_OK;
-        rc = QF_CHILD_NO_TEXT;
-    }
+        return QF_OK;
     const int failure = c->lastChildFailure;
     if (failure == 0 || !cb)
         return rc;
@@ -282,17 +283,9 @@ QF_EXPORT int GetText2StreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREA
         Exc_Close2(c);
         return rc;
     }
-    rc = guarded([&] { return GetText0(c); });
-    int rc2 = Exc_Close2(c);
+    rc = walkStorage(c);
     if (rc == QF_OK)
-        rc = rc2;
-    if (continuing(c))
-        c->fen->OutBytes = c->bytesWritten;
-    if (rc == QF_OK) {
-        if (c->flags & kFlagTextWritten)
-            return c->lastChildFailure;
-        rc = QF_CHILD_NO_TEXT;
-    }
+        return c->lastChildFailure;
     const int failure = c->lastChildFailure;
     if (failure != 0 && (failure == rc || !cb))
         return failure;

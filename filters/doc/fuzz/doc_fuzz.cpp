@@ -9,43 +9,19 @@
 //   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target doc_fuzz;
 //   ./doc_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
 //   from the fixtures into fuzz/corpus of the build folder)
-#include "vyr_protocol.h"
+#include "fuzz_input.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
-
-namespace {
-
-const std::string& folder()
-{
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/vyr_doc_fuzz.XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string in = folder() + "/in.doc", out = folder() + "/out.txt";
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f)
+    const std::string& dir = fuzzinput::folder("doc");
+    const std::string in = dir + "/in.doc", out = dir + "/out.txt";
+    if (!fuzzinput::write(in, data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     static const uint32_t options[4][2] = {
         {0, 0},
