@@ -13,16 +13,13 @@
 // is reported. antiword (a Debian package) is looked up in PATH; without it
 // only our figures are printed.
 #include "bench_support.h"
-#include "vyr_protocol.h"
+#include "filter_exports.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
 
 namespace {
 

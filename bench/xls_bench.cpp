@@ -12,16 +12,13 @@
 // reported, the runs of the two programs taking turns. The text goes to a
 // temporary file (UTF-8, like xls2csv's), removed at the end.
 #include "bench_support.h"
-#include "vyr_protocol.h"
+#include "filter_exports.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
 
 namespace {
 

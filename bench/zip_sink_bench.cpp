@@ -29,8 +29,7 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-template <class F>
-double bestSeconds(int runs, F f)
+template <class F> double bestSeconds(int runs, F f)
 {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
@@ -42,7 +41,8 @@ double bestSeconds(int runs, F f)
 }
 
 // A stream buffer that counts and drops what it is given.
-class NullBuf : public std::streambuf {
+class NullBuf : public std::streambuf
+{
 public:
     size_t count = 0;
 
@@ -113,26 +113,50 @@ void put32(std::string& s, uint32_t v)
 std::string makeZip(const std::string& plain, const std::string& packed)
 {
     const std::string name = "word/document.xml";
-    uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plain.data()),
-                                               static_cast<uInt>(plain.size())));
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
     std::string z;
     put32(z, 0x04034B50);
-    put16(z, 20); put16(z, 0); put16(z, 8); put16(z, 0); put16(z, 0);
-    put32(z, crc); put32(z, static_cast<uint32_t>(packed.size())); put32(z, static_cast<uint32_t>(plain.size()));
-    put16(z, static_cast<unsigned>(name.size())); put16(z, 0);
+    put16(z, 20);
+    put16(z, 0);
+    put16(z, 8);
+    put16(z, 0);
+    put16(z, 0);
+    put32(z, crc);
+    put32(z, static_cast<uint32_t>(packed.size()));
+    put32(z, static_cast<uint32_t>(plain.size()));
+    put16(z, static_cast<unsigned>(name.size()));
+    put16(z, 0);
     z += name;
     z += packed;
     uint32_t cd = static_cast<uint32_t>(z.size());
     put32(z, 0x02014B50);
-    put16(z, 20); put16(z, 20); put16(z, 0); put16(z, 8); put16(z, 0); put16(z, 0);
-    put32(z, crc); put32(z, static_cast<uint32_t>(packed.size())); put32(z, static_cast<uint32_t>(plain.size()));
-    put16(z, static_cast<unsigned>(name.size())); put16(z, 0); put16(z, 0); put16(z, 0); put16(z, 0);
-    put32(z, 0); put32(z, 0);
+    put16(z, 20);
+    put16(z, 20);
+    put16(z, 0);
+    put16(z, 8);
+    put16(z, 0);
+    put16(z, 0);
+    put32(z, crc);
+    put32(z, static_cast<uint32_t>(packed.size()));
+    put32(z, static_cast<uint32_t>(plain.size()));
+    put16(z, static_cast<unsigned>(name.size()));
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0);
+    put32(z, 0);
+    put32(z, 0);
     z += name;
     uint32_t cdSize = static_cast<uint32_t>(z.size()) - cd;
     put32(z, 0x06054B50);
-    put16(z, 0); put16(z, 0); put16(z, 1); put16(z, 1);
-    put32(z, cdSize); put32(z, cd); put16(z, 0);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 1);
+    put16(z, 1);
+    put32(z, cdSize);
+    put32(z, cd);
+    put16(z, 0);
     return z;
 }
 
@@ -174,7 +198,12 @@ size_t rawConvert(const std::string& be, std::vector<char>& dst)
     std::memset(&rec, 0, sizeof rec);
     CCONV_DSTOPTION o;
     std::memset(&o, 0, sizeof o);
-    o.BigEndian = 1; o.One = 1; o.Subst1 = 0x3F; o.Subst2 = 0x3013; o.LineConv = 1; o.LineEnd = 1;
+    o.BigEndian = 1;
+    o.One = 1;
+    o.Subst1 = 0x3F;
+    o.Subst2 = 0x3013;
+    o.LineConv = 1;
+    o.LineEnd = 1;
     cconvInitConvert(&rec, &o, "UTF-8");
     CCONV_SRCOPTION src = {1, 0, 1};
     cconvChgCharset(&rec, &src, "UTF-16");
@@ -211,8 +240,8 @@ size_t icuConvert(const std::string& be, std::vector<char>& dst)
     for (;;) {
         char* target = dst.data();
         err = U_ZERO_ERROR;
-        ucnv_convertEx(to, from, &target, dst.data() + dst.size(), &src, srcEnd, pivot.data(), &pivotSource,
-                       &pivotTarget, pivot.data() + pivot.size(), false, true, &err);
+        ucnv_convertEx(to, from, &target, dst.data() + dst.size(), &src, srcEnd, pivot.data(),
+                       &pivotSource, &pivotTarget, pivot.data() + pivot.size(), false, true, &err);
         total += static_cast<size_t>(target - dst.data());
         if (err != U_BUFFER_OVERFLOW_ERROR)
             break;
@@ -240,7 +269,8 @@ void report(const char* what, size_t bytes, double seconds, double baseline)
 {
     double mbs = static_cast<double>(bytes) / seconds / 1e6;
     if (baseline > 0)
-        std::printf("  %-46s %8.1f MB/s  %6.3f s  %.2fx of baseline\n", what, mbs, seconds, seconds / baseline);
+        std::printf("  %-46s %8.1f MB/s  %6.3f s  %.2fx of baseline\n", what, mbs, seconds,
+                    seconds / baseline);
     else
         std::printf("  %-46s %8.1f MB/s  %6.3f s  (baseline)\n", what, mbs, seconds);
 }
@@ -256,7 +286,8 @@ int main(int argc, char** argv)
     const std::string xml = makeXml(mb << 20);
     const std::string packed = deflateRaw(xml);
     const std::string zip = makeZip(xml, packed);
-    std::printf("inflate: %zu bytes of XML, %zu deflated (best of %d runs)\n", xml.size(), packed.size(), runs);
+    std::printf("inflate: %zu bytes of XML, %zu deflated (best of %d runs)\n", xml.size(),
+                packed.size(), runs);
 
     std::vector<char> out(1 << 16);
     size_t check = 0;

@@ -1,21 +1,16 @@
 // Helpers of the filters' libFuzzer entries: each input is written to a file
 // in a folder of the process's own, which the entry then converts as a host
-// would, with the export family it declares here.
+// would.
 #ifndef VYR_FUZZ_INPUT_H
 #define VYR_FUZZ_INPUT_H
 
-#include "vyr_protocol.h"
+#include "filter_exports.h"
 
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
 
 namespace fuzzinput {
 

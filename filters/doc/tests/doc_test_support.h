@@ -4,31 +4,14 @@
 #ifndef VYR_DOC_TEST_SUPPORT_H
 #define VYR_DOC_TEST_SUPPORT_H
 
-#include "vyr_protocol.h"
+#include "filter_exports.h"
 
 #include <ostream>
 #include <string>
 
 extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, const char*,
-                            OleErrCallback);
-int GetText5WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
 int GetTextWithErrCallbackSub(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
                               OleErrCallback, const char*);
-int GetText2WithErrCallback(tag_VYR_STORAGE*, FILE*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                                  OleErrCallback);
-int GetPageTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                               OleErrCallback);
-int GetPageText1WithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                const char*, OleErrCallback);
-int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
-int GetProperty1(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*, const char*);
 int vbfieldget(const char*, const char*, int, int, uint16_t*, int*);
 int control_28_29(const char*, const uint16_t*, int, uint16_t*, int*, int);
 void control_macrobutton(const char*, const uint16_t*, int, uint16_t*, int*, int);

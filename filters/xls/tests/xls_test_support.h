@@ -1,35 +1,12 @@
-// Helpers of the Excel filter tests: the exported entries as a host
-// declares them, a private folder per test, the fixtures, and one-call
-// extraction through the entries.
+// Helpers of the Excel filter tests: a private folder per test, the
+// fixtures, and one-call extraction through the exported entries.
 #ifndef VYR_XLS_TEST_SUPPORT_H
 #define VYR_XLS_TEST_SUPPORT_H
 
-#include "vyr_protocol.h"
+#include "filter_exports.h"
 
 #include <ostream>
 #include <string>
-
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, const char*,
-                            OleErrCallback);
-int GetText5WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetText2WithErrCallback(tag_VYR_STORAGE*, FILE*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                                  OleErrCallback);
-int GetPageTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                               OleErrCallback);
-int GetPageText1WithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                const char*, OleErrCallback);
-int GetPageTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                     OleErrCallback);
-int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
-int GetProperty1(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*, const char*);
-}
 
 namespace xlstest {
 
