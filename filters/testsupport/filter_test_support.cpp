@@ -62,6 +62,17 @@ TempDir::~TempDir()
     rmdir(dir_.c_str());
 }
 
+int TempDir::count() const
+{
+    int n = 0;
+    if (DIR* d = opendir(dir_.c_str())) {
+        while (dirent* e = readdir(d))
+            n += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+        closedir(d);
+    }
+    return n;
+}
+
 std::string TempDir::write(const std::string& name, const std::string& bytes) const
 {
     std::string path = file(name);

@@ -27,6 +27,8 @@ public:
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
     // Writes bytes to a file in the folder and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
+    // How many entries the folder holds (a failed call leaves none behind).
+    int count() const;
 
 private:
     TempDir(const TempDir&) = delete;
