@@ -4,11 +4,11 @@
 // the size limit in turn (chosen by the input's length, so the input itself
 // stays the document). Every other length opens the input with the password
 // of the encrypted seed (encrypted_rc4.doc), so that the decrypting back
-// end reads it.
+// end reads it. Each input gets a folder of its own, removed with its files
+// after the conversion.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target doc_fuzz;
-//   ./doc_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   from the fixtures into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh doc SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through doc_fuzz_replay)
 #include "vyr_protocol.h"
 
 #include <stdlib.h>
@@ -25,21 +25,42 @@ extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, V
 
 namespace {
 
-const std::string& folder()
+// A new private folder for one input, below $TMPDIR (or /tmp); removed with
+// everything the harness put into it when the object goes.
+class InputFolder
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/vyr_doc_fuzz.XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
+public:
+    InputFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vyr_doc_fuzz.XXXXXX";
+        if (mkdtemp(&tmpl[0]))
+            dir = tmpl;
+    }
+    ~InputFolder()
+    {
+        if (dir.empty())
+            return;
+        unlink(in().c_str());
+        unlink(out().c_str());
+        rmdir(dir.c_str());
+    }
+    bool ok() const { return !dir.empty(); }
+    std::string in() const { return dir + "/in.doc"; }
+    std::string out() const { return dir + "/out.txt"; }
+
+private:
+    std::string dir;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string in = folder() + "/in.doc", out = folder() + "/out.txt";
+    InputFolder folder;
+    if (!folder.ok())
+        return 0;
+    const std::string in = folder.in(), out = folder.out();
     FILE* f = std::fopen(in.c_str(), "wb");
     if (!f)
         return 0;
@@ -67,6 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, "fixture", nullptr);
     else
         GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-    unlink(out.c_str());
     return 0;
 }
