@@ -1,14 +1,23 @@
-// libFuzzer entry over the Word filter's text entry: each input is written
-// to a file and converted as a host would convert it, with option words
-// that take the walk through headers, deleted text, embedded objects and
-// the size limit in turn (chosen by the input's length, so the input itself
-// stays the document). Every other length opens the input with the password
-// of the encrypted seed (encrypted_rc4.doc), so that the decrypting back
-// end reads it. Each input gets a folder of its own, removed with its files
-// after the conversion.
+// libFuzzer entry over the Word filter's entries: each input is written to
+// a file and converted as a host would convert it. The input's length picks
+// the road, so that the input itself stays the document (a compound file
+// ignores bytes after its last sector, so a seed padded at its end takes
+// another road):
+//   bits 0-1  option words: plain; headers tagged, deleted text marked,
+//             objects refused, CR line ends; embedded objects handed on;
+//             headers dropped, size and walk limits, NUL-marked line ends
+//   bit 2     UTF-16 output instead of UTF-8
+//   bit 3     language code 1000 instead of 2000
+//   bit 4     the password of the encrypted seed ("fixture", for
+//             encrypted_rc4.doc), so that the decrypting back end reads it
+//   bit 5     output to a stream; with bit 4 the document is handed over as
+//             an open storage, as a parent document hands an embedded one
+//   bit 6     the properties too (with the password when bit 4 is set)
+// Each input gets a folder of its own, removed with its files afterwards.
 //
 //   scripts/fuzz.sh doc SECONDS   (clang build, corpus in corpus/ beside this
 //   file; every test run replays that corpus through doc_fuzz_replay)
+#include "vyr_comm.h"
 #include "vyr_protocol.h"
 
 #include <stdlib.h>
@@ -16,12 +25,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
+extern "C" {
+int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
+int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, const char*,
+                            OleErrCallback);
+int GetTextStreamWithErrCallback(const char*, VYR_OSTREAM*, TEXTINFO_V5*, VYR_DOCINFO*,
+                                 OleErrCallback);
+int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, VYR_OSTREAM*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
+                                  OleErrCallback);
+int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
+int GetProperty1(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*, const char*);
+}
 
 namespace {
 
@@ -70,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static const uint32_t options[4][2] = {
         {0, 0},
-        {0x40000, 0x2000},
+        {0x40000 | QF_OPT_REFUSE_EMBED | QF_OPT_LINEEND_2, 0x2000},
         {QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, 0},
-        {0x80000 | QF_OPT_LIMIT | QF_OPT_WALK_LIMIT, 0x2000},
+        {0x80000 | 0x4000000 | QF_OPT_LIMIT | QF_OPT_WALK_LIMIT | QF_OPT_LINEEND_4, 0x2000},
     };
     TEXTINFO_V5 ti;
     std::memset(&ti, 0, sizeof ti);
@@ -84,9 +101,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 5001;
     di.LangCode = (size & 8) ? 1000 : 2000;
-    if (size & 16)
-        GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, "fixture", nullptr);
-    else
+    const char* password = (size & 16) ? "fixture" : nullptr;
+    if (size & 32) {
+        std::ostringstream os;
+        if (password) {
+            tag_VYR_STORAGE* root = VYR_2OLEopen(in.c_str());
+            if (root) {
+                GetText2StreamWithErrCallback(root, &os, &ti, &di, nullptr, nullptr);
+                VYR_2OLEclose(root);
+            }
+        } else {
+            GetTextStreamWithErrCallback(in.c_str(), &os, &ti, &di, nullptr);
+        }
+    } else if (password) {
+        GetText3WithErrCallback(in.c_str(), out.c_str(), &ti, &di, password, nullptr);
+    } else {
         GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+    }
+    if (size & 64) {
+        VYR_PROPERTY prop;
+        std::memset(&prop, 0, sizeof prop);
+        if (password)
+            GetProperty1(in.c_str(), &ti, &prop, &di, password);
+        else
+            GetProperty(in.c_str(), &ti, &prop, &di);
+    }
     return 0;
 }
