@@ -10,6 +10,11 @@
 # Review and commit what it added. A crash stops the script; its input is
 # in build-fuzz/fuzz/artifacts/FORMAT/.
 #
+#   scripts/fuzz.sh --merge FORMAT DIR...
+#
+# merges into the corpus the inputs of the folders that add coverage (new
+# seeds, such as fixtures made for a new feature), the same way.
+#
 #   scripts/fuzz.sh --coverage FORMAT
 #
 # measures what the committed corpus reaches: builds FORMAT_fuzz_replay in
@@ -21,26 +26,41 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-  echo "usage: $0 FORMAT SECONDS | $0 --coverage FORMAT" >&2
+  echo "usage: $0 FORMAT SECONDS | $0 --merge FORMAT DIR... | $0 --coverage FORMAT" >&2
   exit 2
 }
 
-coverage=0
-if [ "${1:-}" = "--coverage" ]; then
-  coverage=1
+mode=run
+seconds=0
+extra=()
+case "${1:-}" in
+  --coverage)
+    mode=coverage
+    [ $# -eq 2 ] || usage
+    ;;
+  --merge)
+    mode=merge
+    [ $# -ge 3 ] || usage
+    ;;
+  *)
+    [ $# -eq 2 ] || usage
+    case "$2" in '' | *[!0-9]*) usage ;; esac
+    seconds="$2"
+    ;;
+esac
+if [ $mode != run ]; then
   shift
-  [ $# -eq 1 ] || usage
-else
-  [ $# -eq 2 ] || usage
-  case "$2" in '' | *[!0-9]*) usage ;; esac
+  extra=("${@:2}")
+  for d in "${extra[@]}"; do
+    [ -d "$d" ] || { echo "$0: $d is no folder" >&2; exit 2; }
+  done
 fi
 format="$1"
-seconds="${2:-0}"
 jobs="$(nproc)"
 
 "$top/scripts/setup.sh" clang libclang-rt-dev llvm
 
-if [ $coverage -eq 1 ]; then
+if [ $mode = coverage ]; then
   build="$top/build-cov"
   flags="-fprofile-instr-generate -fcoverage-mapping"
   cmake -S "$top" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -69,13 +89,16 @@ corpus='' sources='' max_len=''
 work="$(mktemp -d "${TMPDIR:-/tmp}/qf-fuzz-$format.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-if [ $coverage -eq 1 ]; then
+if [ $mode = coverage ]; then
   cmake --build "$build" -j"$jobs" --target "${format}_fuzz_replay"
-  LLVM_PROFILE_FILE="$work/%p.profraw" TMPDIR="$work" \
+  # One profile per module (%m): the replay and the libraries it loads.
+  LLVM_PROFILE_FILE="$work/%m.profraw" TMPDIR="$work" \
     "$build/bin/${format}_fuzz_replay" "$corpus"
   llvm-profdata merge -sparse "$work"/*.profraw -o "$work/corpus.profdata"
-  llvm-cov report "$build/bin/${format}_fuzz_replay" -instr-profile="$work/corpus.profdata" \
-           -ignore-filename-regex='/fuzz/' "$sources"
+  objects=()
+  for lib in "$build"/lib/*.so; do objects+=(-object "$lib"); done
+  llvm-cov report "$build/bin/${format}_fuzz_replay" "${objects[@]}" \
+           -instr-profile="$work/corpus.profdata" -ignore-filename-regex='/fuzz/' "$sources"
   exit 0
 fi
 
@@ -88,6 +111,12 @@ export TMPDIR="$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 before=$(find "$corpus" -type f | wc -l)
+if [ $mode = merge ]; then
+  "$fuzzer" -merge=1 -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
+            -artifact_prefix="$artifacts/" "$corpus" "${extra[@]}"
+  echo "$0: $(($(find "$corpus" -type f | wc -l) - before)) new inputs in $corpus"
+  exit 0
+fi
 if ! "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 "$work/new" "$corpus"; then
   echo "$0: ${format}_fuzz failed; the input is in $artifacts/" >&2
