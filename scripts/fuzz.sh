@@ -112,7 +112,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 before=$(find "$corpus" -type f | wc -l)
 if [ $mode = merge ]; then
-  "$fuzzer" -merge=1 -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
+  "$fuzzer" -merge=1 -use_counters=0 -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
             -artifact_prefix="$artifacts/" "$corpus" "${extra[@]}"
   echo "$0: $(($(find "$corpus" -type f | wc -l) - before)) new inputs in $corpus"
   exit 0
@@ -122,7 +122,7 @@ if ! "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_l
   echo "$0: ${format}_fuzz failed; the input is in $artifacts/" >&2
   exit 1
 fi
-"$fuzzer" -merge=1 -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
+"$fuzzer" -merge=1 -use_counters=0 -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
           -artifact_prefix="$artifacts/" "$corpus" "$work/new"
 after=$(find "$corpus" -type f | wc -l)
 echo "$0: $((after - before)) new inputs in $corpus"

@@ -20,6 +20,7 @@
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -42,8 +43,9 @@ int GetProperty1(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*, const c
 
 namespace {
 
-// A new private folder for one input, below $TMPDIR (or /tmp); removed with
-// everything the harness put into it when the object goes.
+// A new private folder for one input, below $TMPDIR (or /tmp), removed with
+// everything in it when the object goes: the input, the output and the
+// outputs of embedded objects, which lie beside their parent's.
 class InputFolder
 {
 public:
@@ -58,8 +60,13 @@ public:
     {
         if (dir.empty())
             return;
-        unlink(in().c_str());
-        unlink(out().c_str());
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    unlink((dir + "/" + e->d_name).c_str());
+            }
+            closedir(d);
+        }
         rmdir(dir.c_str());
     }
     bool ok() const { return !dir.empty(); }
