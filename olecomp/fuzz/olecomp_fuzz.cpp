@@ -9,6 +9,8 @@
 //
 //   scripts/fuzz.sh olecomp SECONDS   (corpus in corpus/ beside this file;
 //   every test run replays it through olecomp_fuzz_replay)
+#include "fuzz_read.h"
+
 #include "ZtKvIOobj.h"
 #include "ZtOleCompFile.h"
 #include "ZtOleStreamBuf.h"
@@ -42,20 +44,7 @@ struct Walk {
 
 void readStream(Walk& w, ZtOleCompStream* s)
 {
-    unsigned char buf[1021];
-    const int size = s->GetStreamSize();
-    int n;
-    while (w.budget > 0 && (n = s->OLEread(buf, sizeof buf)) > 0)
-        w.budget -= n;
-    s->OLEtell();
-    // Sought from each origin, then a short read where it lands.
-    s->OLEseek(size / 2, 0);
-    s->OLEread(buf, 17);
-    s->OLEseek(-3, 1);
-    s->OLEread(buf, 5);
-    s->OLEseek(7, 2);
-    s->OLEread(buf, sizeof buf);
-    s->OLEseek(0, 3);
+    olecompfuzz::readStream(s, w.budget);
     // And through the stream buffer the filters read with, from position 0.
     if (w.budget > 0 && s->OLEseek(0, 0) == 0) {
         ZtOleStreamBuf sb(s, 4096);

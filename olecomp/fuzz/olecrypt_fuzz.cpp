@@ -9,6 +9,8 @@
 //
 //   scripts/fuzz.sh olecrypt SECONDS   (corpus in corpus/olecrypt/ beside
 //   this file; every test run replays it through olecrypt_fuzz_replay)
+#include "fuzz_read.h"
+
 #include "MsOleCompFile.h"
 #include "ZtKvIOobj.h"
 #include "ZtOleSummaryInformation.h"
@@ -44,29 +46,13 @@ const Kind kKinds[] = {
 
 const char* const kSummaries[] = {"\005SummaryInformation", "\005DocumentSummaryInformation"};
 
-void readStream(ZtOleCompStream* s, int64_t& budget)
-{
-    unsigned char buf[1021];
-    const int size = s->GetStreamSize();
-    int n;
-    while (budget > 0 && (n = s->OLEread(buf, sizeof buf)) > 0)
-        budget -= n;
-    s->OLEseek(size / 2, 0);
-    s->OLEread(buf, 37);
-    s->OLEseek(-5, 1);
-    s->OLEread(buf, 9);
-    s->OLEseek(11, 2);
-    s->OLEread(buf, sizeof buf);
-    s->OLEtell();
-}
-
 void openAndRead(const MsOleCompFile& file, const char* name, int64_t& budget)
 {
     ZtOleDirPath path = {1, {name, nullptr, nullptr, nullptr}};
     try {
         std::unique_ptr<ZtOleCompStream> s(file.OLEopenStream(&path));
         if (s)
-            readStream(s.get(), budget);
+            olecompfuzz::readStream(s.get(), budget);
     } catch (const MsOleCompError&) {
     }
 }
