@@ -14,8 +14,7 @@ using ZtCommonNS::ZtValue;
 
 namespace {
 
-const UnicodeString kJapanese =
-    UnicodeString::fromUTF8("\xE5\x9B\x9B\xE5\x8D\x8A\xE6\x9C\x9F\xE5\xA0\xB1\xE5\x91\x8A");
+const UnicodeString kJapanese = UnicodeString::fromUTF8("\xE5\x9B\x9B\xE5\x8D\x8A\xE6\x9C\x9F\xE5\xA0\xB1\xE5\x91\x8A");
 
 std::string utf8(const UnicodeString& s)
 {
@@ -50,8 +49,8 @@ TEST(ZtOleSummaryInformation, CodePagesDecideThe8BitCharacterSet)
     };
     const Case cases[] = {
         {"ps_cp1252.cfb", "cp1252", UnicodeString::fromUTF8("Caf\xC3\xA9 title")},
-        {"ps_nocp.cfb", "cp932", kJapanese},           // no code page: cp932
-        {"ps_utf8.cfb", "UTF-8", kJapanese},           // 65001
+        {"ps_nocp.cfb", "cp932", kJapanese},  // no code page: cp932
+        {"ps_utf8.cfb", "UTF-8", kJapanese},  // 65001
         {"ps_cp1200.cfb", "cp1200", kJapanese + " A"}, // UTF-16 strings
     };
     for (const Case& c : cases) {
@@ -76,25 +75,12 @@ TEST(ZtOleSummaryInformation, PropertiesOfTheSummarySet)
         const char* expected;
     };
     const Case cases[] = {
-        {1, "int:1252"},
-        {2, "Caf\xC3\xA9 title"},
-        {3, "The subject"},
-        {4, "Ann Author"},
-        {5, "alpha, beta"},
-        {6, "A comment"},
-        {8, "Rob Reviser"},
-        {9, "42"},
+        {1, "int:1252"}, {2, "Caf\xC3\xA9 title"}, {3, "The subject"}, {4, "Ann Author"},
+        {5, "alpha, beta"}, {6, "A comment"}, {8, "Rob Reviser"}, {9, "42"},
         {18, "Writer App"},
         // Time stamps, the thumbnail, absent ids and ids out of range never come.
-        {10, "-"},
-        {11, "-"},
-        {12, "-"},
-        {13, "-"},
-        {17, "-"},
-        {14, "-"},
-        {0, "-"},
-        {20, "-"},
-        {0x80000000u, "-"},
+        {10, "-"}, {11, "-"}, {12, "-"}, {13, "-"}, {17, "-"}, {14, "-"}, {0, "-"},
+        {20, "-"}, {0x80000000u, "-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(c.expected), prop(si, c.id)) << c.id;
@@ -165,13 +151,13 @@ TEST(ZtOleSummaryInformation, DamagedSetsFailWithoutReadingPastTheStream)
         unsigned id;
     };
     const Case cases[] = {
-        {"ps_hugecount.cfb", -1, 2},       // 0x10000000 properties in a small stream
-        {"ps_hugestring.cfb", 1, 2},       // a string longer than the stream
-        {"ps_hugestring.cfb", 1, 3},       // a vector of 0x40000000 strings
-        {"ps_hugesections.cfb", -1, 3},    // 0x0FFFFFFF sections
-        {"ps_notaset.cfb", -1, 2},         // no byte-order mark
+        {"ps_hugecount.cfb", -1, 2},    // 0x10000000 properties in a small stream
+        {"ps_hugestring.cfb", 1, 2},    // a string longer than the stream
+        {"ps_hugestring.cfb", 1, 3},    // a vector of 0x40000000 strings
+        {"ps_hugesections.cfb", -1, 3}, // 0x0FFFFFFF sections
+        {"ps_notaset.cfb", -1, 2},      // no byte-order mark
         {"ps_docsummary_only.cfb", -1, 2}, // no SummaryInformation stream
-        {"basic.cfb", 1, 7},               // the property is simply absent
+        {"basic.cfb", 1, 7},            // the property is simply absent
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.id));
@@ -258,8 +244,8 @@ TEST(ZtOleSummaryInformation, DocumentSummarySetsAndDictionaries)
         int64_t integer;
     };
     const Case cases[] = {
-        {2, "Reports", 0}, {14, "Meg Manager", 0}, {15, "Example Corp", 0}, {4, nullptr, 123456},
-        {6, nullptr, 17},  {7, nullptr, 9},        {8, nullptr, 3},
+        {2, "Reports", 0}, {14, "Meg Manager", 0}, {15, "Example Corp", 0},
+        {4, nullptr, 123456}, {6, nullptr, 17}, {7, nullptr, 9}, {8, nullptr, 3},
     };
     for (const Case& c : cases) {
         ZtOlePropertyValue v;
