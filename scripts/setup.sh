@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing,
-# and the packages named as arguments (bench/compare.sh names its peers).
+# and the packages named as arguments (bench/compare.sh names its peers,
+# scripts/fuzz.sh clang's).
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config python3 libicu-dev zlib1g-dev libjpeg62-turbo-dev

@@ -4,9 +4,8 @@
 // stays the page): every language road of the sniff, line-end kinds, the
 // NUL before line ends, the size limit, file and stream output.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target html_fuzz;
-//   ./html_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh html SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through html_fuzz_replay)
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 

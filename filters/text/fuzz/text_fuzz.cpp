@@ -4,9 +4,8 @@
 // itself stays the text): copies and conversions, the skip of unknown
 // encodings, line-end kinds, the size limit, file and stream output.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target text_fuzz;
-//   ./text_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   from the fixtures into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh text SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through text_fuzz_replay)
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 

@@ -7,9 +7,8 @@
 // with the password of the encrypted seed (cells_rc4.xls), so that the
 // decrypting back end reads it.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target xls_fuzz;
-//   ./xls_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   from the fixtures into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh xls SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through xls_fuzz_replay)
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 
