@@ -30,6 +30,12 @@ ROWS=(
   "doc|doc|doc-large.doc|antiword|antiword -m UTF-8.txt FILE"
   "doc|doc|doc-small.doc|catdoc|catdoc -d utf-8 FILE"
   "doc|doc|doc-small.doc|antiword|antiword -m UTF-8.txt FILE"
+  "ppt|ppt|ppt-large.ppt|catdoc|catppt -d utf-8 FILE"
+  "ppt|ppt|ppt-small.ppt|catdoc|catppt -d utf-8 FILE"
+  "xls|xls|xls-large.xls|catdoc|xls2csv -d utf-8 FILE"
+  "xls|xls|xls-small.xls|catdoc|xls2csv -d utf-8 FILE"
+  "text|text|text-large.txt|coreutils|cat FILE"
+  "html|html|html-large.html|html2text|html2text -utf8 -nobs FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -116,7 +122,9 @@ make_file() { # name: makes $corpus/name from its CORPUS entry
   else
     src="$top/$source"
   fi
-  if command -v soffice >/dev/null 2>&1; then
+  if [ "$filter" = "-" ]; then
+    cp "$src" "$corpus/$name"
+  elif command -v soffice >/dev/null 2>&1; then
     soffice "-env:UserInstallation=file://$work/profile" --headless --convert-to "$filter" \
       --outdir "$work/out" "$src" >&2
     local made
