@@ -8,9 +8,8 @@
 // and every page's dictionary and first content stream. Raster sizes are
 // kept small so that every input runs fast.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target pdf_fuzz;
-//   ./pdf_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   from the fixtures into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh pdf SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through pdf_fuzz_replay)
 #include "GraphicService.h"
 #include "PDFProofReader.h"
 #include "pdfobj_harness.h"
