@@ -42,10 +42,18 @@ ROWS=(
 # How each corpus file is made: its source (a committed file, or a command
 # that writes the source to SRC), the LibreOffice filter that converts the
 # source into the file, and the file taken when soffice is missing (SRC for
-# the generated source itself).
+# the generated source itself). A filter of "-" takes the source as it is:
+# the generated file (the presentation and workbook scripts run LibreOffice
+# themselves), or a committed fixture.
 CORPUS=(
   "doc-large.doc|python3 filters/doc/tests/fixtures/make_bench_doc.py SRC|doc:MS Word 97|SRC"
   "doc-small.doc|bench/corpus/one-page.fodt|doc:MS Word 97|filters/doc/tests/fixtures/basic.doc"
+  "ppt-large.ppt|python3 filters/ppt/tests/fixtures/make_bench_ppt.py SRC|-|SRC"
+  "ppt-small.ppt|filters/ppt/tests/fixtures/deck.ppt|-|filters/ppt/tests/fixtures/deck.ppt"
+  "xls-large.xls|python3 filters/xls/tests/fixtures/make_bench_xls.py SRC|-|SRC"
+  "xls-small.xls|filters/xls/tests/fixtures/cells.xls|-|filters/xls/tests/fixtures/cells.xls"
+  "text-large.txt|python3 filters/text/tests/fixtures/make_bench_text.py SRC|-|SRC"
+  "html-large.html|python3 filters/html/tests/fixtures/make_bench_page.py SRC|-|SRC"
 )
 
 runs=11
@@ -169,7 +177,7 @@ for row in "${active[@]}"; do
     seen="$seen$file "
   esac
   read -r -a words <<<"${command//FILE/$corpus/$file}"
-  add "$package" "$file" "${words[@]}"
+  add "${words[0]}" "$file" "${words[@]}"
 done
 echo "Measuring ${#labels[@]} commands, $runs runs each, interleaved..." >&2
 mapfile -t results < <("$runner" "$runs" "$list")
