@@ -10,6 +10,7 @@
 #include "xls_internal.h"
 
 #include "MsOleCompFile.h"
+#include "OleFilterSupport.h"
 #include "ZtOleSummaryInformation.h"
 
 #include <algorithm>
@@ -27,15 +28,7 @@ namespace {
 
 template <class F> int guarded(F&& f) noexcept
 {
-    try {
-        return f();
-    } catch (const MsOleCompError& e) {
-        return e.isWrongPassword() ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
+    return OleCompNS::guardedFilterCall(std::forward<F>(f));
 }
 
 bool hasRootStream(const MsOleCompFile& file, const char* name)
