@@ -458,6 +458,12 @@ TEST(SecDecrypt, BadAesDataAndEmptyStrings)
     int len = static_cast<int>(s.size());
     EXPECT_EQ(DecryptLongString(nullptr, &e, &ref, text.data(), &len, len), 0);
     EXPECT_EQ(len, 0);
+    // The fixed-buffer variant gives the same as the long one.
+    std::vector<char> text2(s.begin(), s.end());
+    text2.push_back(0);
+    len = static_cast<int>(s.size());
+    EXPECT_EQ(DecryptString(nullptr, &e, &ref, text2.data(), &len, len), 0);
+    EXPECT_EQ(len, 0);
     char empty[] = "()";
     len = 2;
     EXPECT_EQ(DecryptLongString(nullptr, &e, &ref, empty, &len, 4), 1000);
@@ -554,6 +560,38 @@ TEST(SecEncrypt, MadeEntriesPassTheTests)
     ASSERT_TRUE(pcrypt::PDFEncryptionManager::createKey(one, ""));
     ASSERT_TRUE(pcrypt::PDFEncryptionManager::createKey(two, ""));
     EXPECT_NE(one.fileKey, two.fileKey);
+}
+
+TEST(SecEncrypt, LongPasswordsCountAsTheirFirstBytes)
+{
+    // Revisions 2-4 use the first 32 bytes, revisions 5 and 6 the first 127.
+    for (int r : {3, 6}) {
+        const size_t used = r == 3 ? 32 : 127;
+        const std::string longUser(200, 'u');
+        pcrypt::EncryptOption opt;
+        opt.userPassword = longUser;
+        opt.ownerPassword = std::string(40, 'o');
+        pcrypt::EncryptInfo info;
+        info.revision = r;
+        info.keyLength = r == 6 ? 256 : 128;
+        info.fileId = "id";
+        if (r == 3) {
+            pcrypt::PDFEncryptionManager::calculateOKey(opt, info);
+            ASSERT_TRUE(pcrypt::PDFEncryptionManager::createKey(info, opt.userPassword));
+            pcrypt::PDFEncryptionManager::calculateUKey(opt, info);
+        } else {
+            ASSERT_TRUE(pcrypt::PDFEncryptionManager::createKey(info, opt.userPassword));
+            pcrypt::PDFEncryptionManager::calculateUKey(opt, info);
+            pcrypt::PDFEncryptionManager::calculateOKey(opt, info);
+        }
+        pcrypt::PDFDecryptionManager m;
+        pcrypt::EncryptInfo a = info;
+        EXPECT_TRUE(m.isUserPWD(a, longUser.substr(0, used) + "tail differs")) << r;
+        EXPECT_FALSE(m.isUserPWD(a, longUser.substr(0, used - 1))) << r;
+        pcrypt::EncryptInfo b = info;
+        b.fileKey.clear();
+        EXPECT_TRUE(m.isOwnerPWD(b, std::string(40, 'o'))) << r;
+    }
 }
 
 // ---- R6 cross-check ---------------------------------------------------------------------------
