@@ -12,32 +12,36 @@
 
 namespace pcrypt {
 
-void md5(const unsigned char* in, size_t length, unsigned char out[16])
+namespace {
+
+// One whole message through a digest context of the common library.
+template <class Context> void digest(const unsigned char* in, size_t length, unsigned char* out)
 {
-    ZtCommonNS::MD5_CTX ctx;
+    Context ctx;
     ctx.Update(in, static_cast<unsigned long>(length));
     ctx.Final(out);
+}
+
+} // namespace
+
+void md5(const unsigned char* in, size_t length, unsigned char out[16])
+{
+    digest<ZtCommonNS::MD5_CTX>(in, length, out);
 }
 
 void sha256(const unsigned char* in, size_t length, unsigned char out[32])
 {
-    ZtCommonNS::SHA256_CTX ctx;
-    ctx.Update(in, static_cast<unsigned long>(length));
-    ctx.Final(out);
+    digest<ZtCommonNS::SHA256_CTX>(in, length, out);
 }
 
 void sha384(const unsigned char* in, size_t length, unsigned char out[48])
 {
-    ZtCommonNS::SHA384_CTX ctx;
-    ctx.Update(in, static_cast<unsigned long>(length));
-    ctx.Final(out);
+    digest<ZtCommonNS::SHA384_CTX>(in, length, out);
 }
 
 void sha512(const unsigned char* in, size_t length, unsigned char out[64])
 {
-    ZtCommonNS::SHA512_CTX ctx;
-    ctx.Update(in, static_cast<unsigned long>(length));
-    ctx.Final(out);
+    digest<ZtCommonNS::SHA512_CTX>(in, length, out);
 }
 
 void PDFEncryptionMD5::MD5(const unsigned char* in, size_t length, unsigned char* out,
