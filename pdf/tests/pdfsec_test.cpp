@@ -552,6 +552,14 @@ TEST(SecEncrypt, MadeEntriesPassTheTests)
         c.fileKey.clear();
         EXPECT_TRUE(m.getFileKey(c, "owner pw", user, empty)) << r;
         EXPECT_EQ(hex(c.fileKey), hex(key)) << r;
+        if (r == 6) {
+            // Perms decrypts under the file key: a known key opens the
+            // document whatever the password.
+            pcrypt::EncryptInfo d = info;
+            EXPECT_TRUE(m.isUserPWDR6(d, "neither"));
+            d.fileKey[0] ^= 1;
+            EXPECT_FALSE(m.isUserPWDR6(d, "neither"));
+        }
     }
     // Two documents never share a file key.
     pcrypt::EncryptInfo one, two;
