@@ -545,7 +545,7 @@ int ChgKeyWord(const unsigned char* src, unsigned char* dst, int len)
 
 // ---- the exported entries -------------------------------------------------------------
 
-extern "C" int GetFileKey(WorkInfoTD*, EncryptInfo* info, int usePassword, int)
+static int getFileKey(EncryptInfo* info, int usePassword)
 {
     if (!info)
         return PF_OK;
@@ -574,7 +574,7 @@ extern "C" int GetFileKey(WorkInfoTD*, EncryptInfo* info, int usePassword, int)
     return PF_OK;
 }
 
-extern "C" int calPassWordState(WorkInfoTD* work, const char* password, unsigned long)
+static int passwordState(WorkInfoTD* work, const char* password)
 {
     if (!work)
         return pcrypt::PWD_NOT_TESTED;
@@ -603,8 +603,8 @@ extern "C" int calPassWordState(WorkInfoTD* work, const char* password, unsigned
     return result;
 }
 
-extern "C" int DecryptData(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref,
-                           unsigned char* data, int* length)
+static int decryptData(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref,
+                       unsigned char* data, int* length)
 {
     if (!info || !data || !length || *length <= 0)
         return PF_OK;
@@ -616,29 +616,65 @@ extern "C" int DecryptData(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* 
     return decryptBytes(work, *info, ref, data, *length) ? PF_OK : PF_ERR_SYNTAX;
 }
 
-extern "C" int DecryptLongString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref,
-                                 char* str, int* length, int scanLimit)
+static int decryptLongString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref, char* str,
+                             int* length, int scanLimit)
 {
     if (!info || !str || !length || *length <= 0)
         return PF_ERR_SYNTAX;
-    std::vector<unsigned char> block;
-    try {
-        block.resize(static_cast<size_t>(*length) + 2);
-    } catch (const std::bad_alloc&) {
-        return PF_ERR_MEMORY;
-    }
+    std::vector<unsigned char> block(static_cast<size_t>(*length) + 2);
     return decodeString(work, info, ref, str, length, scanLimit, block.data(),
                         static_cast<int>(block.size()));
 }
 
-extern "C" int DecryptString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref, char* str,
-                             int* length, int scanLimit)
+static int decryptString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref, char* str,
+                         int* length, int scanLimit)
 {
     if (!info || !str || !length || *length <= 0)
         return PF_ERR_SYNTAX;
     // Strings longer than the buffer are decoded as far as it holds.
     unsigned char block[2048] = {};
     return decodeString(work, info, ref, str, length, scanLimit, block, sizeof block);
+}
+
+// No exception leaves an exported entry: exhausted memory is its status
+// (5000; for the classification "nothing tested").
+template <class Body> static int guarded(int onMemory, Body body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return onMemory;
+    }
+}
+
+extern "C" int GetFileKey(WorkInfoTD*, EncryptInfo* info, int usePassword, int)
+{
+    return guarded(PF_ERR_MEMORY, [&] { return getFileKey(info, usePassword); });
+}
+
+extern "C" int calPassWordState(WorkInfoTD* work, const char* password, unsigned long)
+{
+    return guarded(pcrypt::PWD_NOT_TESTED, [&] { return passwordState(work, password); });
+}
+
+extern "C" int DecryptData(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref,
+                           unsigned char* data, int* length)
+{
+    return guarded(PF_ERR_MEMORY, [&] { return decryptData(work, info, ref, data, length); });
+}
+
+extern "C" int DecryptLongString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref,
+                                 char* str, int* length, int scanLimit)
+{
+    return guarded(PF_ERR_MEMORY,
+                   [&] { return decryptLongString(work, info, ref, str, length, scanLimit); });
+}
+
+extern "C" int DecryptString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref, char* str,
+                             int* length, int scanLimit)
+{
+    return guarded(PF_ERR_MEMORY,
+                   [&] { return decryptString(work, info, ref, str, length, scanLimit); });
 }
 
 } // namespace DER_OVOZOZUZU
