@@ -157,42 +157,48 @@ const uint64_t H384[8] = {
         ZT_SHA2_ROUND(b, c, d, e, f, g, h, a, K[t + 7], W[t + 7], S0, S1);                         \
     } while (0)
 
-inline uint32_t bigSigma0_256(uint32_t x)
-{
-    return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22);
-}
+// The word size, rounds and rotations of SHA-256 and of SHA-512 (which
+// SHA-384 shares).
+struct Sha256Words {
+    using Word = uint32_t;
+    static constexpr int rounds = 64;
+    static constexpr size_t blockBytes = 64;
+    static const Word* constants() { return K256; }
+    static Word load(const unsigned char* p) { return loadBE32(p); }
+    static Word sigma0(Word x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
+    static Word sigma1(Word x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
+    static Word bigSigma0(Word x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
+    static Word bigSigma1(Word x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
+};
 
-inline uint32_t bigSigma1_256(uint32_t x)
-{
-    return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25);
-}
+struct Sha512Words {
+    using Word = uint64_t;
+    static constexpr int rounds = 80;
+    static constexpr size_t blockBytes = 128;
+    static const Word* constants() { return K512; }
+    static Word load(const unsigned char* p) { return loadBE64(p); }
+    static Word sigma0(Word x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
+    static Word sigma1(Word x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
+    static Word bigSigma0(Word x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
+    static Word bigSigma1(Word x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
+};
 
-inline uint64_t bigSigma0_512(uint64_t x)
+template <typename T>
+void sha2CompressPortable(typename T::Word* state, const unsigned char* data, size_t blocks)
 {
-    return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39);
-}
-
-inline uint64_t bigSigma1_512(uint64_t x)
-{
-    return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41);
-}
-
-void sha256CompressPortable(uint32_t* state, const unsigned char* data, size_t blocks)
-{
-    for (; blocks > 0; --blocks, data += 64) {
-        uint32_t w[64];
+    using Word = typename T::Word;
+    const Word* const K = T::constants();
+    for (; blocks > 0; --blocks, data += T::blockBytes) {
+        Word w[T::rounds];
         for (int t = 0; t < 16; ++t)
-            w[t] = loadBE32(data + 4 * t);
+            w[t] = T::load(data + sizeof(Word) * t);
 #pragma GCC unroll 8
-        for (int t = 16; t < 64; ++t) {
-            uint32_t s0 = rotr32(w[t - 15], 7) ^ rotr32(w[t - 15], 18) ^ (w[t - 15] >> 3);
-            uint32_t s1 = rotr32(w[t - 2], 17) ^ rotr32(w[t - 2], 19) ^ (w[t - 2] >> 10);
-            w[t] = w[t - 16] + s0 + w[t - 7] + s1;
-        }
-        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int t = 0; t < 64; t += 8)
-            ZT_SHA2_EIGHT(t, K256, w, bigSigma0_256, bigSigma1_256);
+        for (int t = 16; t < T::rounds; ++t)
+            w[t] = w[t - 16] + T::sigma0(w[t - 15]) + w[t - 7] + T::sigma1(w[t - 2]);
+        Word a = state[0], b = state[1], c = state[2], d = state[3];
+        Word e = state[4], f = state[5], g = state[6], h = state[7];
+        for (int t = 0; t < T::rounds; t += 8)
+            ZT_SHA2_EIGHT(t, K, w, T::bigSigma0, T::bigSigma1);
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -264,36 +270,14 @@ void sha256Compress(uint32_t* state, const unsigned char* data, size_t blocks = 
         return;
     }
 #endif
-    sha256CompressPortable(state, data, blocks);
+    sha2CompressPortable<Sha256Words>(state, data, blocks);
 }
 
 // ---- SHA-512 and SHA-384 (one engine over the raw fields) ----------------
 
 void sha512Compress(uint64_t* state, const unsigned char* data, size_t blocks = 1)
 {
-    for (; blocks > 0; --blocks, data += 128) {
-        uint64_t w[80];
-        for (int t = 0; t < 16; ++t)
-            w[t] = loadBE64(data + 8 * t);
-#pragma GCC unroll 8
-        for (int t = 16; t < 80; ++t) {
-            uint64_t s0 = rotr64(w[t - 15], 1) ^ rotr64(w[t - 15], 8) ^ (w[t - 15] >> 7);
-            uint64_t s1 = rotr64(w[t - 2], 19) ^ rotr64(w[t - 2], 61) ^ (w[t - 2] >> 6);
-            w[t] = w[t - 16] + s0 + w[t - 7] + s1;
-        }
-        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int t = 0; t < 80; t += 8)
-            ZT_SHA2_EIGHT(t, K512, w, bigSigma0_512, bigSigma1_512);
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
-    }
+    sha2CompressPortable<Sha512Words>(state, data, blocks);
 }
 
 #undef ZT_SHA2_EIGHT
