@@ -60,7 +60,7 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
     if (work->passWord.encryptState != 0) {
         EncryptInfo copy = work->encrypt;
         objrTDEx key{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
-        if (int rc = DecryptData(work, &copy, &key, reinterpret_cast<char*>(data.data), data)) {
+        if (int rc = DecryptData(work, &copy, &key, data.data, &data.length)) {
             MemClear(&data);
             return rc;
         }

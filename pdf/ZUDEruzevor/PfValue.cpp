@@ -447,7 +447,7 @@ int decryptStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& valu
     std::memcpy(text.data() + 1, value.c_str(), value.length());
     text[value.length() + 1] = close;
     int len = static_cast<int>(value.length()) + 2;
-    const int result = DecryptLongString(work, work->encrypt, key, text.data(), &len,
+    const int result = DecryptLongString(work, &work->encrypt, key, text.data(), &len,
                                          static_cast<int>(text.size()));
     len = std::max(0, std::min(len, static_cast<int>(text.size())));
     value = BinaryBuffer(text.data(), static_cast<unsigned long>(len));

@@ -262,17 +262,40 @@ int DefilterStream(CMemBlockTD* in, CMemBlockTD* out, ZtGraphicService_NS::Filte
 int FilterMemBlock_Image(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list, void* image,
                          void* colorSpace, int width, int height);
 
-// ---- security seams
-// --------------------------------------------------------------------------------- Until the
-// standard security handler is built, every document reads as unencrypted: these read nothing and
-// leave the password state at 0.
+// ---- security handler
+// --------------------------------------------------------------------------
 
+// Reads the /Encrypt value at the input (a reference or a direct
+// dictionary) into the document's encryption record.
 int pfReadEncrypt(WorkInfoTD* work);
-int GetFileKey(WorkInfoTD* work, EncryptInfo* info, int state, int flag);
-int DecryptData(WorkInfoTD* work, EncryptInfo* info, objrTDEx* obj, char* bytes,
-                CMemBlockTD& block);
-int DecryptLongString(WorkInfoTD* work, EncryptInfo info, const objrTDEx* key, char* text, int* len,
-                      int size);
+int pfGetEncrypt(WorkInfoTD* work);
+
+// Decodes one string written in PDF syntax (literal with escapes or hex)
+// found in the first len bytes of src; dst receives at most len bytes.
+// Returns the byte count (0 when no string opens before a NUL).
+int ChgKeyWord(const unsigned char* src, unsigned char* dst, int len);
+int GetASCIIStringD(const unsigned char* src, unsigned char* dst, int len);
+int GetHexStringD(const unsigned char* src, unsigned char* dst, int len);
+
+// The exported entries of the security handler (unmangled names; only the
+// engine itself calls them). GetFileKey: 0 key stored or nothing to do,
+// 1000 a value of the dictionary has a wrong length, 5002 no password
+// matches, 3 no key without a password. calPassWordState: what the password
+// is (1 to 8, see pcrypt::PDFPassWordTypeOU). DecryptData: stream bytes in
+// place, *length the plain length; 0, or 1000 for AES data that does not
+// decrypt. DecryptLongString, DecryptString: a string in PDF syntax
+// (delimiters included) in str becomes its plain bytes and a NUL; 0, 1000
+// no string or an empty one, 5000 out of memory.
+extern "C" {
+FT_EXPORT int GetFileKey(WorkInfoTD* work, EncryptInfo* info, int usePassword, int unused);
+FT_EXPORT int calPassWordState(WorkInfoTD* work, const char* password, unsigned long length);
+FT_EXPORT int DecryptData(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref,
+                          unsigned char* data, int* length);
+FT_EXPORT int DecryptLongString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref, char* str,
+                                int* length, int scanLimit);
+FT_EXPORT int DecryptString(WorkInfoTD* work, EncryptInfo* info, const objrTDEx* ref, char* str,
+                            int* length, int scanLimit);
+}
 
 // ---- readers of the page-content code
 // --------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "PdfDocRecords.h"
 #include "vyr_comm.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <istream>
@@ -268,6 +269,16 @@ struct EncryptInfo {
     char streamFilter[32] = {};
 };
 
+// The object keys of a document, derived once per object (one MD5 each) and
+// kept while the file key they came from stays the same.
+struct ObjKeyCacheTD {
+    uint8_t fileKey[33] = {};
+    int32_t keyBytes = -1;
+    int32_t cryptMethod = 0;
+    // (object number << 32 | generation) -> key bytes, the count in the last
+    std::map<int64_t, std::array<uint8_t, 17>> keys;
+};
+
 // ---- stream filter chain ---------------------------------------------------------------
 
 // The filter chain of one stream. The list owns the JBIG2Globals blocks of
@@ -452,6 +463,7 @@ struct WorkInfoTD {
     int32_t proofSound = 0;
     int32_t inRepair = 0;
     std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
+    ObjKeyCacheTD objKeys;
 };
 
 } // namespace DER_OVOZOZUZU
