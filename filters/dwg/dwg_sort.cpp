@@ -10,6 +10,24 @@
 
 namespace vyrdwg {
 
+namespace {
+
+double sortKey(double v)
+{
+    return std::isnan(v) ? -HUGE_VAL : v;
+}
+
+// True when a sorts strictly before b in the final reading order.
+bool readsBefore(const DwgCompEntry& a, const DwgCompEntry& b)
+{
+    const double ya = sortKey(a.CompY), yb = sortKey(b.CompY);
+    if (ya != yb)
+        return ya > yb;
+    return sortKey(a.CompX) < sortKey(b.CompX);
+}
+
+} // namespace
+
 int dwg_compare(const DwgCompEntry& a, const DwgCompEntry& b)
 {
     if (a.CompY < b.CompY)
@@ -64,19 +82,44 @@ void dwg_qsort(std::vector<DwgCompEntry>& list, int32_t low, int32_t high)
 // last.
 void dwg_inssort(std::vector<DwgCompEntry>& list, int32_t count)
 {
-    auto key = [](double v) { return std::isnan(v) ? -HUGE_VAL : v; };
-    std::stable_sort(list.begin(), list.begin() + count,
-                     [&](const DwgCompEntry& a, const DwgCompEntry& b) {
-                         const double ya = key(a.CompY), yb = key(b.CompY);
-                         if (ya != yb)
-                             return ya > yb;
-                         return key(a.CompX) < key(b.CompX);
-                     });
+    std::stable_sort(list.begin(), list.begin() + count, readsBefore);
 }
+
+namespace {
+
+// Where no two entries share a position the reading order is fully decided
+// by the positions, whatever the pre-pass does to the list; only entries
+// at one position depend on it. So a list without such ties is sorted
+// directly, and one that is already in reading order is left alone (the
+// usual case for generated drawings, where the pre-pass took longest).
+bool sortWithoutTies(std::vector<DwgCompEntry>& list)
+{
+    bool ordered = true;
+    for (size_t k = 1; k < list.size(); ++k) {
+        if (!readsBefore(list[k - 1], list[k])) {
+            ordered = false;
+            break;
+        }
+    }
+    if (ordered)
+        return true;
+    std::vector<DwgCompEntry> sorted(list);
+    std::sort(sorted.begin(), sorted.end(), readsBefore);
+    for (size_t k = 1; k < sorted.size(); ++k) {
+        if (!readsBefore(sorted[k - 1], sorted[k]))
+            return false;
+    }
+    list.swap(sorted);
+    return true;
+}
+
+} // namespace
 
 int order_comp(DwgContext* ctx)
 {
     if (ctx->CompList.size() < 2)
+        return QF_OK;
+    if (sortWithoutTies(ctx->CompList))
         return QF_OK;
     dwg_qsort(ctx->CompList, 0, static_cast<int32_t>(ctx->CompList.size()) - 1);
     return QF_OK;
