@@ -44,8 +44,12 @@ int ReadObj(DwgContext* ctx)
     ctx->ObjIndex = 0;
     ctx->Items.clear();
     ctx->TextPool.clear();
-    // Room for a text a map entry, within reason for a damaged map.
-    ctx->Items.reserve(std::min<size_t>(ctx->ObjMap.size(), size_t(1) << 16));
+    // Room for a text a map entry (the map is no larger than its section),
+    // and for the texts' bytes, which come out of the objects section: both
+    // lists then grow without copying. Reserved pages that stay unused cost
+    // no memory.
+    ctx->Items.reserve(std::min<size_t>(ctx->ObjMap.size(), size_t(1) << 20));
+    ctx->TextPool.reserve(ctx->Section[kSecObjects].size());
     LogLine(ctx, "Starting to read objects.\r\n");
     if (ctx->Option & QF_OPT_WALK_LIMIT)
         ctx->WalkSteps = 0;
