@@ -106,6 +106,12 @@ private:
     FILE* file_ = nullptr;
 };
 
+// Unpacks the caller's option word into the ten switches both mail
+// filters read: 0 extract attachments, 1 embedded, 2 attachment names
+// outside an embedding, 3 and 4 the embedded forms, 5 size limit, 6 and 7
+// the message-only switches, 8 child failures deferred, 9 line-end kind.
+void TransOption(uint32_t* opt, uint32_t option);
+
 // Reads a whole file into memory; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::string& out, uint64_t maxBytes);
 
