@@ -1,6 +1,6 @@
-// Character conversion and temporary files shared by the two mail filters
-// (libvyr_txeml and the libvyr_txmsg builds). Compiled into each plug-in
-// with hidden visibility; nothing here is exported.
+// Character conversion, temporary files and the option switches shared by
+// the two mail filters (libvyr_txeml and the libvyr_txmsg builds). Compiled
+// into each plug-in with hidden visibility; nothing here is exported.
 #ifndef QF_MAIL_CONV_H
 #define QF_MAIL_CONV_H
 
@@ -106,10 +106,8 @@ private:
     FILE* file_ = nullptr;
 };
 
-// Unpacks the caller's option word into the ten switches both mail
-// filters read: 0 extract attachments, 1 embedded, 2 attachment names
-// outside an embedding, 3 and 4 the embedded forms, 5 size limit, 6 and 7
-// the message-only switches, 8 child failures deferred, 9 line-end kind.
+// Unpacks the caller's option word into the ten switches the mail
+// filters read (6 and 7 only the message filter; 9 is the line-end kind).
 void TransOption(uint32_t* opt, uint32_t option);
 
 // Reads a whole file into memory; false when it cannot be opened or read.
