@@ -18,20 +18,6 @@ const char Base64Alphatbet[66] =
 
 namespace vyreml {
 
-void TransOption(uint32_t* opt, uint32_t option)
-{
-    std::memset(opt, 0, 10 * sizeof *opt);
-    const bool embed = (option & 0x1000) != 0;
-    opt[0] = (option & 0x2) ? 1 : 0;
-    opt[1] = embed ? 1 : 0;
-    opt[2] = (!embed && (option & 0x2000)) ? 1 : 0;
-    opt[3] = (embed && (option & 0x4000)) ? 1 : 0;
-    opt[4] = (embed && (option & 0x8000)) ? 1 : 0;
-    opt[5] = (option & 0x400000) ? 1 : 0;
-    opt[8] = (option & 0x8000000) ? 1 : 0;
-    opt[9] = static_cast<uint32_t>(GetSeparator(option));
-}
-
 int EmlStrCat(char* dest, const char* text)
 {
     const size_t a = strnlen(dest, 1024), b = std::strlen(text);
@@ -156,7 +142,7 @@ void setUp(Call& c, const char* fenPath, TEXTINFO_V5* ti, OleErrCallback cb)
     h->ti = *ti;
     h->ti.GroupName[sizeof h->ti.GroupName - 1] = '\0';
     h->ti.DefLangName[sizeof h->ti.DefLangName - 1] = '\0';
-    TransOption(h->opt, ti->Option);
+    qfmail::TransOption(h->opt, ti->Option);
     h->sizeLimit = ti->Size > 0 ? static_cast<uint64_t>(ti->Size) : 0;
     h->errCallback = cb;
     h->fen = &c.fen;

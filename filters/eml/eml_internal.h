@@ -134,7 +134,6 @@ struct EmlHobj {
 };
 
 // ---- option record and helpers (eml_entry.cpp) ----
-void TransOption(uint32_t* opt, uint32_t option);
 int EmlStrCat(char* dest, const char* text);
 void copyField(char* dst, size_t room, const char* src, size_t n);
 

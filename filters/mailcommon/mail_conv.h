@@ -1,6 +1,6 @@
-// Character conversion and temporary files shared by the two mail filters
-// (libvyr_txeml and the libvyr_txmsg builds). Compiled into each plug-in
-// with hidden visibility; nothing here is exported.
+// Character conversion, temporary files and the option switches shared by
+// the two mail filters (libvyr_txeml and the libvyr_txmsg builds). Compiled
+// into each plug-in with hidden visibility; nothing here is exported.
 #ifndef QF_MAIL_CONV_H
 #define QF_MAIL_CONV_H
 
@@ -105,6 +105,10 @@ private:
     std::string path_;
     FILE* file_ = nullptr;
 };
+
+// Unpacks the caller's option word into the ten switches the mail
+// filters read (6 and 7 only the message filter; 9 is the line-end kind).
+void TransOption(uint32_t* opt, uint32_t option);
 
 // Reads a whole file into memory; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::string& out, uint64_t maxBytes);

@@ -8,26 +8,6 @@
 
 using namespace vyrmsg;
 
-namespace vyrmsg {
-
-void TransOption(uint32_t* opt, uint32_t option)
-{
-    std::memset(opt, 0, 10 * sizeof *opt);
-    const bool embed = (option & 0x1000) != 0;
-    opt[0] = (option & 0x2) ? 1 : 0;
-    opt[1] = embed ? 1 : 0;
-    opt[2] = (!embed && (option & 0x2000)) ? 1 : 0;
-    opt[3] = (embed && (option & 0x4000)) ? 1 : 0;
-    opt[4] = (embed && (option & 0x8000)) ? 1 : 0;
-    opt[5] = (option & 0x400000) ? 1 : 0;
-    opt[6] = (option & 0x40000) ? 1 : 0;
-    opt[7] = (option & 0x80000) ? 1 : 0;
-    opt[8] = (option & 0x8000000) ? 1 : 0;
-    opt[9] = static_cast<uint32_t>(GetSeparator(option));
-}
-
-} // namespace vyrmsg
-
 namespace {
 
 template <class F> int guarded(F&& f) noexcept
@@ -43,7 +23,7 @@ std::unique_ptr<MsgCtx> newContext(TEXTINFO_V5* ti, OleErrCallback cb)
     c->ti.DefLangName[sizeof c->ti.DefLangName - 1] = '\0';
     c->sizeLimit = ti->Size > 0 ? static_cast<uint64_t>(ti->Size) : 0;
     c->errCallback = cb;
-    TransOption(c->opt, ti->Option);
+    qfmail::TransOption(c->opt, ti->Option);
     return c;
 }
 

@@ -152,9 +152,6 @@ private:
 std::string propName(const char* tag, TextKind kind);
 Stream openProp(tag_VYR_STORAGE* st, const char* tag, TextKind kind);
 
-// ---- option record (msg_entry.cpp) ----
-void TransOption(uint32_t* opt, uint32_t option);
-
 // ---- charsets, writer and helpers (msg_output.cpp) ----
 void chooseSourceCharset(MsgCtx* c, tag_VYR_STORAGE* st, TextKind kind, bool wholeName);
 void initGroupName(const char* name, char* group, size_t room);

@@ -9,59 +9,31 @@
 //   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target eml_fuzz;
 //   ./eml_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
 //   from the fixtures into fuzz/corpus of the build folder)
+#include "fuzz_support.h"
 #include "vyr_protocol.h"
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-
-namespace {
-
-const std::string& folder()
-{
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/vyr_eml_fuzz.XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string in = folder() + "/in.eml", out = folder() + "/out.txt";
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f)
+    std::string in, out;
+    if (!qffuzz::writeInput(data, size, ".eml", &in, &out))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
     static const uint32_t options[4][2] = {
         {0, 0},
         {0, 0x2 | 0x8 | 0x10},
         {QF_OPT_LIMIT | 0x20, 0x2 | 0x8000},
         {0x4000000 | 0x10, 0x2 | 0x4},
     };
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", (size & 4) ? "UTF-16" : "UTF-8");
+    TEXTINFO_V5 ti = qffuzz::textInfoFor(size, options);
     std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", (size & 8) ? "Japanese" : "English");
-    ti.Option = options[size % 4][0];
-    ti.Option1 = options[size % 4][1];
     ti.Size = 2048;
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 3000;
     GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-    unlink(out.c_str());
+    std::remove(out.c_str());
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "eml_test_support.h"
 
-#include <sstream>
-
 namespace emltest {
 
 std::string fixture(const std::string& name)
@@ -11,11 +9,7 @@ std::string fixture(const std::string& name)
 
 Extracted extract(const std::string& src, TEXTINFO_V5 ti)
 {
-    mailtest::TempDir dir;
-    std::string path = dir.file("out.txt");
-    VYR_DOCINFO di = {};
-    int st = GetTextWithErrCallback(src.c_str(), path.c_str(), &ti, &di, nullptr);
-    return Extracted{st, mailtest::fileExists(path), mailtest::readFile(path)};
+    return mailtest::extract(&GetTextWithErrCallback, src, ti);
 }
 
 Extracted extractFixture(const std::string& name, uint32_t option, uint32_t option1,
@@ -26,10 +20,7 @@ Extracted extractFixture(const std::string& name, uint32_t option, uint32_t opti
 
 Extracted extractStream(const std::string& src, TEXTINFO_V5 ti)
 {
-    std::ostringstream os;
-    VYR_DOCINFO di = {};
-    int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, nullptr);
-    return Extracted{st, true, os.str()};
+    return qftest::extractStream(src, ti, VYR_DOCINFO{});
 }
 
 } // namespace emltest

@@ -3,25 +3,15 @@
 #ifndef VYR_EML_TEST_SUPPORT_H
 #define VYR_EML_TEST_SUPPORT_H
 
+#include "filter_entries.h"
 #include "mail_test_support.h"
 #include "vyr_protocol.h"
 
-#include <ostream>
 #include <string>
-
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-}
 
 namespace emltest {
 
-struct Extracted {
-    int status;
-    bool exists; // the output file is there after the call
-    std::string bytes;
-};
+using mailtest::Extracted;
 
 std::string fixture(const std::string& name);
 

@@ -1,9 +1,10 @@
-// Helpers of the mail filter tests: a private folder per test, files,
-// text-info records, and the folder of stand-in filters that the
-// dispatcher loads while these tests run.
+// Helpers of the mail filter tests, on top of the shared ones: text-info
+// records with a language, extraction through a given build, and the folder of stand-in filters
+// that the dispatcher loads while these tests run.
 #ifndef QF_MAIL_TEST_SUPPORT_H
 #define QF_MAIL_TEST_SUPPORT_H
 
+#include "filter_test_support.h"
 #include "vyr_protocol.h"
 
 #include <string>
@@ -11,24 +12,12 @@
 
 namespace mailtest {
 
-// A fresh folder, removed with its files when the test ends.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return dir_; }
-    std::string file(const std::string& name) const { return dir_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const;
+using qftest::fileExists;
+using qftest::readFile;
+using qftest::TempDir;
+using qftest::utf8Output;
+using Extracted = qftest::Extracted;
 
-private:
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string dir_;
-};
-
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
 // Names of the files left in the runtime layer's private temporary folder.
 std::vector<std::string> leftoverTemporaries();
 
@@ -39,8 +28,8 @@ TEXTINFO_V5 textInfo(const char* set = "UTF-8", uint32_t option = 0, uint32_t op
 // length of the test program.
 void useStandInFilters(const char* folder);
 
-// "\n" becomes CR LF; the UTF-8 byte-order mark goes in front.
-std::string utf8Output(const std::string& text);
+// GetTextWithErrCallback of the given build into a fresh output file.
+Extracted extract(PFN_GetTextWithErrCallback fn, const std::string& src, TEXTINFO_V5 ti);
 
 } // namespace mailtest
 

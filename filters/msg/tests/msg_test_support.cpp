@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <sstream>
-
 namespace msgtest {
 
 namespace {
@@ -26,14 +24,10 @@ std::string fixture(const std::string& name)
 
 Extracted extract(const std::string& src, TEXTINFO_V5 ti, bool secondBuild)
 {
-    mailtest::TempDir dir;
-    std::string path = dir.file("out.txt");
-    VYR_DOCINFO di = {};
     PFN_GetTextWithErrCallback fn = secondBuild ? secondBuildEntry() : &GetTextWithErrCallback;
     if (!fn)
         return Extracted{-1, false, std::string()};
-    int st = fn(src.c_str(), path.c_str(), &ti, &di, nullptr);
-    return Extracted{st, mailtest::fileExists(path), mailtest::readFile(path)};
+    return mailtest::extract(fn, src, ti);
 }
 
 Extracted extractFixture(const std::string& name, uint32_t option, uint32_t option1,
@@ -44,10 +38,7 @@ Extracted extractFixture(const std::string& name, uint32_t option, uint32_t opti
 
 Extracted extractStream(const std::string& src, TEXTINFO_V5 ti)
 {
-    std::ostringstream os;
-    VYR_DOCINFO di = {};
-    int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, nullptr);
-    return Extracted{st, true, os.str()};
+    return qftest::extractStream(src, ti, VYR_DOCINFO{});
 }
 
 } // namespace msgtest

@@ -3,29 +3,15 @@
 #ifndef VYR_MSG_TEST_SUPPORT_H
 #define VYR_MSG_TEST_SUPPORT_H
 
+#include "filter_entries.h"
 #include "mail_test_support.h"
 #include "vyr_protocol.h"
 
-#include <ostream>
 #include <string>
-
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-int GetText2WithErrCallback(tag_VYR_STORAGE*, FILE*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                                  OleErrCallback);
-}
 
 namespace msgtest {
 
-struct Extracted {
-    int status;
-    bool exists;
-    std::string bytes;
-};
+using mailtest::Extracted;
 
 std::string fixture(const std::string& name);
 
