@@ -43,7 +43,7 @@ public:
     // Converts src[0..n) and appends the result to out. startOfOutput puts
     // the output set's byte-order mark in front (when the set has one).
     // Bytes of an incomplete last character are left unconverted. False
-    // when the converter cannot be set up for the spec or a step fails;
+    // when the converter cannot be set up for these character sets or a step fails;
     // out then holds what was produced before the failure.
     bool convert(const ConvSpec& spec, const void* src, size_t n, bool startOfOutput,
                  std::string& out);

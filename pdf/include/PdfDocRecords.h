@@ -358,7 +358,7 @@ struct StampAnnotTD {
 struct FileAttachAnnotTD {
     BinaryBuffer name;
     // The first block holds the attached file's name (written when the
-    // attachment's file specification is read).
+    // attachment's dictionary is read).
     CMemBlockTD fileName = {0, 0, 0, nullptr};
     CMemBlockTD data = {0, 0, 0, nullptr};
     AnnotsAttributeTD attr;

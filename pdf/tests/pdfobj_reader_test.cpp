@@ -130,7 +130,7 @@ TEST(PdfReaders, SkippingValuesAndReadingAnAttachmentName)
     EXPECT_EQ(GetObj(&w, GetAttachmentFileName), 0);
     ASSERT_EQ(record.fileName.length, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(record.fileName.data), 10), "report.txt");
-    // A second file specification adds nothing once the name is there.
+    // A second attachment dictionary adds nothing once the name is there.
     pfseek(input, 0, 0);
     EXPECT_EQ(GetObj(&w, GetAttachmentFileName), 0);
     EXPECT_EQ(record.fileName.length, 10);
