@@ -22,12 +22,13 @@
 #include "ZtStreamBuf.h"
 #include "ZtXmlParser.h"
 #include "ZtXmlUtil.h"
+#include "bench_timing.h"
 
 using namespace ZtCommonNS;
 
-namespace {
+using qfbench::bestSeconds;
 
-typedef std::chrono::steady_clock Clock;
+namespace {
 
 const char* const kNamespaces[][2] = {
     {"office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
@@ -118,17 +119,6 @@ long streamOnce(const std::string& doc)
     for (int b = sb->sbumpc(); b != std::char_traits<char>::eof(); b = sb->sbumpc())
         sum += b;
     return sum;
-}
-
-template <class F> double bestSeconds(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        Clock::time_point t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <unicode/ucnv.h>
 
+#include "bench_timing.h"
 #include "vyr_comm.h"
 
 #include "ZtMemStream.h"
@@ -25,21 +26,9 @@
 
 using namespace ZtCommonNS;
 
+using qfbench::bestSeconds;
+
 namespace {
-
-typedef std::chrono::steady_clock Clock;
-
-template <class F>
-double bestSeconds(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        Clock::time_point t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
 
 // A stream buffer that counts and drops what it is given.
 class NullBuf : public std::streambuf {
