@@ -1,0 +1,196 @@
+// The .123 filter through its exported entries, as a host calls them, on
+// the fixtures that bento.py writes.
+#include "vyr_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
+int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
+                                 OleErrCallback);
+int GetPageTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
+                               OleErrCallback);
+int GetPageTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
+                                     OleErrCallback);
+int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
+}
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    return std::string(QF_LOTUS_FIXTURES "/") + name;
+}
+
+TEXTINFO_V5 textInfo(uint32_t option = 0)
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::strcpy(ti.GroupName, "UTF-8");
+    ti.Option = option;
+    return ti;
+}
+
+VYR_DOCINFO docInfo(int16_t lang = 1000)
+{
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    di.FormatCode = 19100;
+    di.LangCode = lang;
+    return di;
+}
+
+struct Out {
+    int status;
+    bool exists;
+    std::string bytes;
+};
+
+std::string outPath()
+{
+    static int n = 0;
+    return testing::TempDir() + "lotus123_" + std::to_string(getpid()) + "_" + std::to_string(++n) +
+           ".txt";
+}
+
+Out readOut(int status, const std::string& path)
+{
+    Out o{status, false, {}};
+    std::ifstream f(path, std::ios::binary);
+    if (f) {
+        o.exists = true;
+        std::stringstream ss;
+        ss << f.rdbuf();
+        o.bytes = ss.str();
+    }
+    std::remove(path.c_str());
+    return o;
+}
+
+Out text(const char* name, TEXTINFO_V5 ti = textInfo())
+{
+    const std::string p = outPath();
+    VYR_DOCINFO di = docInfo();
+    return readOut(GetTextWithErrCallback(fixture(name).c_str(), p.c_str(), &ti, &di, nullptr), p);
+}
+
+Out pageText(const char* name, int* page, TEXTINFO_V5 ti = textInfo())
+{
+    const std::string p = outPath();
+    VYR_DOCINFO di = docInfo();
+    return readOut(
+        GetPageTextWithErrCallback(fixture(name).c_str(), p.c_str(), &ti, page, &di, nullptr), p);
+}
+
+const std::string kWhole =
+    "\"Budget\"\r\n\"Item\",\"Cost\"\r\n\"Say \\\"hi\\\"\",12.5\r\n\"caf\xC3\xA9\",-3\r\n\r\n"
+    "\"Notes\"\r\n,,\"memo\"\r\n";
+
+TEST(Lotus123Entry, WholeWorkbookToFileAndStream)
+{
+    Out o = text("basic.123");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.bytes, kWhole);
+
+    std::ostringstream os;
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di = docInfo();
+    EXPECT_EQ(GetTextStreamWithErrCallback(fixture("basic.123").c_str(), &os, &ti, &di, nullptr),
+              0);
+    EXPECT_EQ(os.str(), kWhole);
+}
+
+TEST(Lotus123Entry, Pages)
+{
+    int page = 0;
+    Out o = pageText("basic.123", &page);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(page, 2);
+    EXPECT_FALSE(o.exists);
+
+    page = 3;
+    o = pageText("basic.123", &page);
+    EXPECT_EQ(o.status, 3000);
+    EXPECT_FALSE(o.exists);
+
+    page = 2;
+    o = pageText("basic.123", &page);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.bytes, "\"Notes\"\r\n\"memo\"\r\n");
+
+    page = 1;
+    std::ostringstream os;
+    TEXTINFO_V5 ti = textInfo(0x100000);
+    VYR_DOCINFO di = docInfo();
+    EXPECT_EQ(GetPageTextStreamWithErrCallback(fixture("basic.123").c_str(), &os, &ti, &page, &di,
+                                               nullptr),
+              0);
+    EXPECT_EQ(os.str(), "\"Item\",\"Cost\"\r\n\"Say \\\"hi\\\"\",12.5\r\n\"caf\xC3\xA9\",-3\r\n");
+}
+
+TEST(Lotus123Entry, Statuses)
+{
+    Out o = text("protected.123");
+    EXPECT_EQ(o.status, 3001);
+    EXPECT_FALSE(o.exists);
+    o = text("nostream.123");
+    EXPECT_EQ(o.status, 3002);
+    EXPECT_FALSE(o.exists);
+    o = text("missing.123");
+    EXPECT_EQ(o.status, 22);
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di = docInfo();
+    EXPECT_EQ(GetTextWithErrCallback(fixture("basic.123").c_str(), "/nonexistent/dir/out.txt", &ti,
+                                     &di, nullptr),
+              23);
+}
+
+TEST(Lotus123Entry, SeparatorsQuotesAndLimit)
+{
+    TEXTINFO_V5 ti = textInfo(QF_OPT_CSV_CHAR | 0x1000000);
+    ti.Csv_c = 9;
+    Out o = text("basic.123", ti);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(
+        o.bytes,
+        "Budget\r\nItem\tCost\r\nSay \"hi\"\t12.5\r\ncaf\xC3\xA9\t-3\r\n\r\nNotes\r\n\t\tmemo\r\n");
+    ti.Csv_c = 7;
+    EXPECT_EQ(text("basic.123", ti).status, 3000);
+
+    ti = textInfo(QF_OPT_LIMIT);
+    ti.Size = 10;
+    o = text("basic.123", ti);
+    EXPECT_EQ(o.status, 3005);
+    EXPECT_TRUE(o.exists);
+    EXPECT_EQ(o.bytes, kWhole.substr(0, 10));
+    // a limit of 2^32 is no limit of 0
+    ti.Size = int64_t(1) << 32;
+    o = text("basic.123", ti);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.bytes, kWhole);
+}
+
+TEST(Lotus123Entry, Properties)
+{
+    VYR_PROPERTY prop;
+    std::memset(&prop, 0x55, sizeof prop);
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(GetProperty(fixture("basic.123").c_str(), &ti, &prop, &di), 0);
+    EXPECT_STREQ(prop.title, "Quarterly");
+    EXPECT_STREQ(prop.author, "Mara");
+    EXPECT_STREQ(prop.revisioncount, "7");
+    EXPECT_STREQ(prop.lastprintdate, "2000-01-01 13:05:09");
+    EXPECT_STREQ(prop.subject, "");
+    EXPECT_EQ(GetProperty(fixture("missing.123").c_str(), &ti, &prop, &di), 22);
+    EXPECT_STREQ(prop.title, "");
+}
+
+} // namespace
