@@ -11,9 +11,10 @@
 // own; the best of RUNS (default 5) wall-clock times is reported.
 #include "bench_support.h"
 
-int main(int argc, char** argv) {
-  return qfbench::compare(
-      "tx123_bench", "libvyr_tx123", argc, argv,
-      [](const char* file) { return qfbench::extractToNull(file, 19100, 1000); },
-      {"ssconvert", "--export-type=Gnumeric_stf:stf_csv", "fd://1"});
+int main(int argc, char** argv)
+{
+    return qfbench::compare(
+        "tx123_bench", "libvyr_tx123", argc, argv,
+        [](const char* file) { return qfbench::extractToNull(file, 19100, 1000); },
+        {"ssconvert", "--export-type=Gnumeric_stf:stf_csv", "fd://1"});
 }
