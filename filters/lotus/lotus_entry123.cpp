@@ -12,6 +12,7 @@
 #include "vyr_oscomm.h"
 #include "vyr_protocol.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -41,12 +42,33 @@ public:
             return false;
         if (n == 0)
             return true;
+        if (n > kWindow)
+            return readFile(offset, buffer, n);
+        // Records are a few bytes each: reads are served from a window of
+        // the file, not one seek and read per record.
+        if (offset < winStart_ || offset + n > winStart_ + window_.size()) {
+            const size_t len = size_t(std::min<uint64_t>(kWindow, size_ - offset));
+            window_.resize(len);
+            if (!readFile(offset, window_.data(), len)) {
+                window_.clear();
+                return false;
+            }
+            winStart_ = offset;
+        }
+        std::memcpy(buffer, window_.data() + (offset - winStart_), n);
+        return true;
+    }
+
+private:
+    static constexpr size_t kWindow = 64 * 1024;
+    bool readFile(uint64_t offset, void* buffer, size_t n)
+    {
         if (VYR_FileSeek(f_, int64_t(offset), 0) != 0)
             return false;
         return VYR_FileRead(buffer, 1, n, f_) == int(n);
     }
-
-private:
+    std::vector<uint8_t> window_;
+    uint64_t winStart_ = 0;
     FILE* f_;
     uint64_t size_ = 0;
 };
@@ -82,6 +104,7 @@ struct Context123 {
     std::vector<std::unique_ptr<Converter>> convs;
     std::vector<uint8_t> convOut;
     std::vector<uint8_t> stripped;
+    std::string pending; // output not yet handed to the file or stream
 
     ~Context123()
     {
@@ -158,6 +181,25 @@ int CodeConv(Context123& c, const std::string& text, int index, size_t* n)
     return 0;
 }
 
+// Cell texts are short: the output is handed on in pieces of this size.
+constexpr size_t kFlushSize = 64 * 1024;
+
+int flushOutput(Context123& c)
+{
+    if (c.pending.empty())
+        return 0;
+    const std::string data = std::move(c.pending);
+    c.pending.clear();
+    if (c.os) {
+        if (VYR_WriteStream(c.os, uint32_t(data.size()), data.data()) != 0)
+            return 24;
+    } else if (c.out) {
+        if (VYR_FileWrite(data.data(), 1, data.size(), c.out) != int(data.size()))
+            return 24;
+    }
+    return 0;
+}
+
 int TextFileWrite(Context123& c, const uint8_t* bytes, size_t n)
 {
     vyr_logfprintf(c.option, c.log, "Write Text File %d Bytes\n",
@@ -177,12 +219,10 @@ int TextFileWrite(Context123& c, const uint8_t* bytes, size_t n)
     c.written += n;
     if (n == 0)
         return status;
-    if (c.os) {
-        if (VYR_WriteStream(c.os, uint32_t(n), reinterpret_cast<const char*>(bytes)) != 0)
-            return 24;
-    } else if (c.out) {
-        if (VYR_FileWrite(bytes, 1, n, c.out) != int(n))
-            return 24;
+    c.pending.append(reinterpret_cast<const char*>(bytes), n);
+    if (c.pending.size() >= kFlushSize || status != 0) {
+        if (int rc = flushOutput(c))
+            return rc;
     }
     return status;
 }
@@ -299,6 +339,8 @@ int Exc_Close(Context123& c, int status)
         int rc = 0;
         if (c.written > 0 && c.textWritten && status == 0)
             rc = PutEol(c, 1);
+        if (int f = flushOutput(c))
+            rc = rc ? rc : f;
         const bool empty = c.written == 0;
         VYR_FileClose(c.out);
         c.out = nullptr;
@@ -307,8 +349,11 @@ int Exc_Close(Context123& c, int status)
             VYR_FileRemove(c.outPath.c_str());
         if (status == 0)
             status = rc;
-    } else if (c.os && status == 0 && c.written > 0) {
-        status = PutEol(c, 1);
+    } else if (c.os) {
+        if (status == 0 && c.written > 0)
+            status = PutEol(c, 1);
+        if (int f = flushOutput(c))
+            status = (status && status != 3005) ? status : f;
     }
     return status;
 }
