@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "filter_entries.h"
 #include "vyr_protocol.h"
 
 extern char** environ;
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
 
 namespace qfbench {
 

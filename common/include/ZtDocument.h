@@ -1,7 +1,12 @@
 #ifndef ZTDOCUMENT_H
 #define ZTDOCUMENT_H
 
+#include <iosfwd>
+
+#include "ZtMutex.h"
 #include "ZtNode.h"
+#include "ZtXmlParser.h"
+#include "ZtXmlSerializer.h"
 
 namespace ZtCommonNS {
 
@@ -11,12 +16,20 @@ class ZtElement;
 class ZtNameTable;
 class ZtProcessingInstruction;
 class ZtTextNode;
+class ZtUri;
 
 // The document node and the factory of every node of its tree. Format
 // libraries override the create operations to make their own node classes
 // (the three-name createElementNS above all). Every created node is
 // detached, owned by this document, has no flags, and is answered holding
 // the only reference.
+//
+// It is also the tree builder: load and loadXml read a document through the
+// document's pull parser, either at once or, with lazy loading (a subclass
+// choice), one node at a time whenever navigation reaches a node flagged
+// FLAG_LOADING. Elements of the XInclude namespace are resolved while
+// loading unless the XInclude switch is off (package readers turn it off:
+// a document must not make the library read files or URLs it names).
 //
 // Its ownerDocument link points to itself (getOwnerDocument() answers
 // null), and it holds a reference on the shared name table for its life.
@@ -62,22 +75,117 @@ public:
     // here; subclasses may make another node, or none (null drops the text).
     virtual ZtPtr<ZtNode> createTextNodeElement(const UnicodeString& text, ZtNode* parent);
 
+    // ---- Saving -------------------------------------------------------------
+    //
+    // The tree, or the subtree of node (the document when null), written as
+    // XML through the document's writer. Writer errors propagate; a node
+    // that is neither element, text, processing instruction, document nor
+    // fragment raises common error 18, and the output ends where the walk
+    // stopped.
+
+    // To the file at path: declaration, tree, end of document.
+    void save(const UnicodeString& path, ZtNode* node, const UnicodeString& encoding,
+              const UnicodeString& standalone);
+    void save(std::ostream& out, ZtNode* node, const UnicodeString& encoding,
+              const UnicodeString& standalone);
+    // With a comment and a document type declaration (each written when not
+    // empty) between the XML declaration and the tree.
+    void save(const UnicodeString& comment, const UnicodeString& docdecl, std::ostream& out,
+              ZtNode* node, const UnicodeString& encoding, const UnicodeString& standalone);
+    // The XML of node as text; the XML declaration only for the whole
+    // document.
+    UnicodeString saveXml(ZtNode* node);
+    // Incremental writing: the document element's start tag with its
+    // attributes, then saveChildElement for each subtree to stand inside
+    // it, then closeDocumentElement. The output stays open in between (a
+    // stream must stay alive until closeDocumentElement).
+    void saveDocumentElement(const UnicodeString& path);
+    void saveDocumentElement(std::ostream& out);
+    void saveChildElement(ZtNode* node);
+    void closeDocumentElement();
+    // The save walk onto the writer's current output.
+    void doSave(ZtNode* node);
+    void doSave(ZtNode* node, bool startTagOnly);
+    // The attributes of one element, compounds as one attribute per member.
+    void saveAttributes(ZtNode* element);
+    // The document's writer, created on first use; the document keeps it.
+    ZtXmlSerializer* getSerializer();
+    // Replaces the writer (null allowed).
+    void setSerializer(ZtXmlSerializer* serializer);
+
     // The document URI, else the base URI.
     UnicodeString getDocumentUri() const;
     // Stores text as the base URI, after an http URI has followed its known
     // or live redirection.
     void setBaseUri(const UnicodeString& text);
 
+    // ---- Loading ------------------------------------------------------------
+    //
+    // Each form replaces the children of its target (parent, or the document
+    // when parent is null) with what it reads; loading the document itself
+    // also sets the document URI. A load in progress is abandoned first.
+    // Parser errors propagate to the caller of the load or of the navigation
+    // that triggered a lazy step; the nodes added before stay.
+
+    // Reads the resource uri names.
+    void load(ZtUri& uri, ZtNode* parent);
+    // The same with a path or URI text.
+    void load(const UnicodeString& uri, ZtNode* parent);
+    // Reads in, which stays the caller's and must stay alive and unmoved
+    // while loading may continue (with lazy loading, until the tree has been
+    // read, abort has been called or the document is gone).
+    void load(std::istream& in, ZtNode* parent, const UnicodeString& documentUri);
+    // Loads the document from the input the parser was given beforehand.
+    void load();
+    // Reads the text completely, whatever the lazy-loading choice. Loading
+    // ends with the call, also when it fails.
+    void loadXml(const UnicodeString& xml, ZtNode* parent);
+    // Starts loading into parent (the document when null) from the parser's
+    // current input: the whole input at once, or only on demand when lazy.
+    void doLoad(ZtNode* parent, bool lazy);
+
     // Adds the next node of the input to the tree and answers it; null when
     // nothing more is to be added. The lazy navigation of ZtNode calls it
-    // for nodes flagged FLAG_LOADING. While no input is being loaded it
-    // answers null.
+    // for nodes flagged FLAG_LOADING. Each step holds the document's lock.
     ZtNode* loadNextNode();
+    // Ends any loading: later navigation answers what has been read.
+    void abort();
+
+    // The document's parser, created on first need; the document keeps it.
+    ZtXmlParser* getParser();
+    // Replaces the parser (null allowed) and empties the document URI.
+    void setParser(ZtXmlParser* parser);
+
+    // Whether XInclude elements are resolved while loading (the default).
+    // Off, they are ordinary elements and nothing they name is read.
+    void setXIncludeEnabled(bool enabled);
+    bool isXIncludeEnabled() const { return m_xincludeEnabled; }
 
 protected:
+    ZtLock m_lock;
     ZtNameTable* m_nameTable;
+    ZtPtr<ZtXmlParser> m_parser;
     UnicodeString m_baseUri;
     UnicodeString m_documentUri;
+    ZtPtr<ZtXmlSerializer> m_serializer;
+    // The last node the builder added (the load target before the first);
+    // null when no loading is in progress. It is counted, so that a subtree
+    // removed while loading cannot leave the builder on a freed node.
+    ZtPtr<ZtNode> m_loadPosition;
+    // Parser depth of an element whose content is being skipped; 0 if none.
+    int32_t m_skipDepth;
+    // Load on demand; subclasses choose it in their constructors.
+    bool m_lazyLoad;
+    // An XInclude include element has been processed.
+    bool m_xincludeSeen;
+    bool m_xincludeEnabled;
+
+private:
+    // Handles a start tag in the XInclude namespace. Answers true when the
+    // input ended inside it.
+    bool processXInclude(ZtElement* element);
+    // The step of loadNextNode, under the lock.
+    ZtNode* buildNextNode();
 };
 
 } // namespace ZtCommonNS

@@ -262,6 +262,11 @@ protected:
     // Asks the owner document for one more node; false when nothing was
     // added.
     bool loadNext() const;
+    // Releases the whole subtree as the destructor does (without recursion;
+    // a descendant held elsewhere keeps its own subtree). The document runs
+    // it before its own members die, since the teardown may still reach
+    // the tree builder.
+    void tearDown();
     // The base URI of node by the xml:base rule, walking up iteratively.
     static UnicodeString computeBaseUri(const ZtNode* node);
     // The recorded source line (or column) of the nearest element at or

@@ -14,7 +14,30 @@
 #include <stdexcept>
 #include <vector>
 
+// The filters export different parts of the protocol (the plain-text and
+// HTML filters have no password or page entries): the helpers bind to the
+// optional entries weakly, so that every suite links, and a helper whose
+// entry the filter under test lacks stops the test program.
+extern "C" {
+#pragma weak GetText3WithErrCallback
+#pragma weak GetPageTextWithErrCallback
+#pragma weak GetPageText1WithErrCallback
+}
+
 namespace qftest {
+
+namespace {
+
+template <class F> F* entry(F* f, const char* name)
+{
+    if (!f) {
+        std::fprintf(stderr, "the filter under test does not export %s\n", name);
+        std::abort();
+    }
+    return f;
+}
+
+} // namespace
 
 TempDir::TempDir()
 {
@@ -37,6 +60,17 @@ TempDir::~TempDir()
         closedir(d);
     }
     rmdir(dir_.c_str());
+}
+
+int TempDir::count() const
+{
+    int n = 0;
+    if (DIR* d = opendir(dir_.c_str())) {
+        while (dirent* e = readdir(d))
+            n += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+        closedir(d);
+    }
+    return n;
 }
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const
@@ -89,9 +123,9 @@ Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di, const 
 {
     TempDir dir;
     std::string out = dir.file("out.txt");
-    int st = password
-                 ? GetText3WithErrCallback(src.c_str(), out.c_str(), &ti, &di, password, nullptr)
-                 : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, nullptr);
+    int st = password ? entry(GetText3WithErrCallback, "GetText3WithErrCallback")(
+                            src.c_str(), out.c_str(), &ti, &di, password, nullptr)
+                      : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, nullptr);
     return Extracted{st, fileExists(out), readFile(out)};
 }
 
@@ -100,10 +134,10 @@ Extracted extractPage(const std::string& src, int* page, TEXTINFO_V5 ti, VYR_DOC
 {
     TempDir dir;
     std::string out = dir.file("out.txt");
-    int st = password
-                 ? GetPageText1WithErrCallback(src.c_str(), out.c_str(), &ti, page, &di, password,
-                                               nullptr)
-                 : GetPageTextWithErrCallback(src.c_str(), out.c_str(), &ti, page, &di, nullptr);
+    int st = password ? entry(GetPageText1WithErrCallback, "GetPageText1WithErrCallback")(
+                            src.c_str(), out.c_str(), &ti, page, &di, password, nullptr)
+                      : entry(GetPageTextWithErrCallback, "GetPageTextWithErrCallback")(
+                            src.c_str(), out.c_str(), &ti, page, &di, nullptr);
     return Extracted{st, fileExists(out), readFile(out)};
 }
 
@@ -111,7 +145,12 @@ Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di)
 {
     std::ostringstream os;
     int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, nullptr);
-    return Extracted{st, true, os.str()};
+    return Extracted{st, os.good(), os.str()};
+}
+
+FailingStream::FailingStream() : std::ostream(nullptr)
+{
+    rdbuf(&buf_);
 }
 
 const std::set<int>& filterStatuses()
@@ -183,6 +222,11 @@ std::string utf8Output(const std::string& text)
             out += c;
     }
     return out;
+}
+
+std::string withoutUtf8Bom(const std::string& bytes)
+{
+    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
 }
 
 } // namespace qftest

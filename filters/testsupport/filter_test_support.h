@@ -1,10 +1,12 @@
 // Helpers every filter's tests share: the protocol entries as a host
-// declares them, a private folder per test, file reading, the caller's
-// records as a host fills them, one-call extraction, and the UTF-8 form of
-// an expected text.
+// declares them, a private folder per test, files read and written whole,
+// the caller's records as a host fills them, one-call extraction through
+// the file, page and stream entries, a stream whose writes fail, and the
+// UTF-8 form of an expected text.
 #ifndef QF_FILTER_TEST_SUPPORT_H
 #define QF_FILTER_TEST_SUPPORT_H
 
+#include "filter_entries.h"
 #include "vyr_protocol.h"
 
 #include <cstdint>
@@ -12,30 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// The entries of the plug-in protocol; the test links the filter that
-// exports them.
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, const char*,
-                            OleErrCallback);
-int GetText5WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetText2WithErrCallback(tag_VYR_STORAGE*, FILE*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                            OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
-                                  OleErrCallback);
-int GetPageTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                               OleErrCallback);
-int GetPageText1WithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                const char*, OleErrCallback);
-int GetPageTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                     OleErrCallback);
-int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
-int GetProperty1(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*, const char*);
-}
 
 namespace qftest {
 
@@ -47,7 +25,10 @@ public:
     ~TempDir();
     const std::string& path() const { return dir_; }
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
+    // Writes bytes to a file in the folder and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
+    // How many entries the folder holds (a failed call leaves none behind).
+    int count() const;
 
 private:
     TempDir(const TempDir&) = delete;
@@ -63,6 +44,7 @@ std::vector<std::string> filesWithExtension(const std::string& dir, const std::s
 // out.txt in dir (the last such file), or "".
 std::string childOutput(const std::string& dir);
 
+// The named output set (16-bit units little-endian), language "English".
 TEXTINFO_V5 textInfo(const char* set = "UTF-8", uint32_t option = 0, uint32_t option1 = 0);
 VYR_DOCINFO docInfo(int16_t langCode, uint16_t formatCode);
 
@@ -72,22 +54,38 @@ std::string caseName(const char* file, uint32_t option = 0, uint32_t option1 = 0
 // The UTF-8 output of text written with "\n" for each line end: a
 // byte-order mark, then the text with CR LF line ends.
 std::string utf8Output(const std::string& text);
+// The bytes without a leading UTF-8 byte-order mark.
+std::string withoutUtf8Bom(const std::string& bytes);
 
 struct Extracted {
     int status;
-    bool exists; // the output file is there after the call
+    bool exists; // the output file is there after the call (stream: still good)
     std::string bytes;
 };
 
 // GetTextWithErrCallback (GetText3WithErrCallback with a password) into a
 // fresh output file.
-Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di, const char* password);
+Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di,
+                  const char* password = nullptr);
 // GetPageTextWithErrCallback (GetPageText1WithErrCallback with a
 // password); *page is updated as the entry leaves it.
 Extracted extractPage(const std::string& src, int* page, TEXTINFO_V5 ti, VYR_DOCINFO di,
-                      const char* password);
+                      const char* password = nullptr);
 // GetTextStreamWithErrCallback into a string.
 Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di);
+
+// A stream whose writes fail, as on a full disk.
+class FailingStream : public std::ostream
+{
+public:
+    FailingStream();
+
+private:
+    struct Buf : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    } buf_;
+};
 
 // The statuses a filter entry may return.
 const std::set<int>& filterStatuses();

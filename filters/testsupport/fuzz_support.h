@@ -5,6 +5,7 @@
 #ifndef QF_FUZZ_SUPPORT_H
 #define QF_FUZZ_SUPPORT_H
 
+#include "filter_entries.h"
 #include "vyr_protocol.h"
 
 #include <stdlib.h>
@@ -12,11 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-extern "C" int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                      OleErrCallback);
-extern "C" int GetText3WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                       const char*, OleErrCallback);
 
 namespace qffuzz {
 

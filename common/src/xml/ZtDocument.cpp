@@ -1,22 +1,36 @@
 #include "ZtDocument.h"
 
+#include <unicode/platform.h>
+
 #include "ZtAttr.h"
+#include "ZtCommonError.h"
 #include "ZtDocumentFragment.h"
 #include "ZtDomInternal.h"
 #include "ZtElement.h"
 #include "ZtNameTable.h"
 #include "ZtProcessingInstruction.h"
+#include "ZtStreamBuf.h"
 #include "ZtTextNode.h"
 #include "ZtUri.h"
+#include "ZtXmlUtil.h"
 
 namespace ZtCommonNS {
 
 // The document owns itself, so that lazy loading in the document node finds
 // the builder like any other node.
-ZtDocument::ZtDocument() : ZtNode(this), m_nameTable(ZtNameTable::addRefSharedNameTable()) {}
+ZtDocument::ZtDocument()
+    : ZtNode(this), m_nameTable(ZtNameTable::addRefSharedNameTable()), m_skipDepth(0),
+      m_lazyLoad(false), m_xincludeSeen(false), m_xincludeEnabled(true)
+{}
 
 ZtDocument::~ZtDocument()
 {
+    // Nothing more is read: loading ends and the parser goes first. The tree
+    // is torn down while the lock and the parser fields still exist, because
+    // the teardown's navigation may still call loadNextNode.
+    m_loadPosition = nullptr;
+    m_parser = nullptr;
+    tearDown();
     ZtNameTable::releaseSharedNameTable();
 }
 
@@ -67,9 +81,261 @@ void ZtDocument::setBaseUri(const UnicodeString& text)
     m_baseUri = uri.m_uri;
 }
 
+// ---- Loading -------------------------------------------------------------------------
+
+ZtXmlParser* ZtDocument::getParser()
+{
+    if (!m_parser)
+        m_parser = ZtXmlUtil::createXmlParser();
+    return m_parser.get();
+}
+
+void ZtDocument::setParser(ZtXmlParser* parser)
+{
+    m_loadPosition = nullptr;
+    m_parser = parser;
+    m_documentUri.remove();
+}
+
+void ZtDocument::setXIncludeEnabled(bool enabled)
+{
+    m_xincludeEnabled = enabled;
+}
+
+void ZtDocument::load(ZtUri& uri, ZtNode* parent)
+{
+    // A load in progress must not read on from the input being replaced.
+    m_loadPosition = nullptr;
+    getParser()->setInput(uri, UnicodeString(), m_baseUri);
+    if (!parent || parent == this)
+        m_documentUri = uri.m_uri;
+    doLoad(parent, m_lazyLoad);
+}
+
+void ZtDocument::load(const UnicodeString& uri, ZtNode* parent)
+{
+    ZtUri target(uri, ZtUri::URISTR_AUTO);
+    load(target, parent);
+}
+
+void ZtDocument::load(std::istream& in, ZtNode* parent, const UnicodeString& documentUri)
+{
+    m_loadPosition = nullptr;
+    if (!parent || parent == this)
+        m_documentUri = documentUri;
+    getParser()->setInput(in, UnicodeString(), m_baseUri);
+    doLoad(parent, m_lazyLoad);
+}
+
+void ZtDocument::load()
+{
+    doLoad(nullptr, m_lazyLoad);
+}
+
+void ZtDocument::loadXml(const UnicodeString& xml, ZtNode* parent)
+{
+    if (!parent || parent == this)
+        m_documentUri.remove();
+    m_loadPosition = nullptr;
+    // The code units are read where they are, in the byte order of memory.
+    const char* bytes = reinterpret_cast<const char*>(xml.getBuffer());
+    ZtStrStream stream(bytes, bytes + static_cast<size_t>(xml.length()) * sizeof(UChar));
+#if U_IS_BIG_ENDIAN
+    const UnicodeString encoding(u"UTF-16BE");
+#else
+    const UnicodeString encoding(u"UTF-16LE");
+#endif
+    ZtXmlParser* parser = getParser();
+    parser->setInput(stream, encoding, m_baseUri);
+    // The stream dies with this call: whatever happens, nothing may read
+    // from it afterwards (a failed load would otherwise leave the builder
+    // positioned on it).
+    struct EndLoading {
+        ZtDocument* document;
+        ZtXmlParser* parser;
+        ~EndLoading()
+        {
+            document->m_loadPosition = nullptr;
+            parser->closeStream();
+        }
+    } endLoading{this, parser};
+    doLoad(parent, false);
+}
+
+void ZtDocument::doLoad(ZtNode* parent, bool lazy)
+{
+    ZtNode* target = parent ? parent : this;
+    m_skipDepth = 0;
+    target->removeAllChildNodes();
+    target->clearFlags(FLAG_CLOSED);
+    target->addFlags(FLAG_LOADING);
+    m_loadPosition = target;
+    if (!lazy) {
+        while (loadNextNode()) {
+        }
+    }
+}
+
+void ZtDocument::abort()
+{
+    ZtMutex guard(&m_lock);
+    m_loadPosition = nullptr;
+}
+
 ZtNode* ZtDocument::loadNextNode()
 {
-    return nullptr;
+    ZtMutex guard(&m_lock);
+    if (!m_loadPosition)
+        return nullptr;
+    if (!m_parser) {
+        m_loadPosition = nullptr;
+        return nullptr;
+    }
+    return buildNextNode();
+}
+
+namespace {
+
+void closeNode(ZtNode* node)
+{
+    node->clearFlags(ZtNode::FLAG_LOADING);
+    node->addFlags(ZtNode::FLAG_CLOSED);
+}
+
+} // namespace
+
+ZtNode* ZtDocument::buildNextNode()
+{
+    ZtXmlParser* parser = m_parser.get();
+    // The last node added is still open when it is an element (the step
+    // that added it answered at once); text and instructions are leaves.
+    ZtNode* position = m_loadPosition.get();
+    ZtNode* parent = position->isText() || position->isProcessingInstruction()
+                         ? position->getParentNode()
+                         : position;
+    for (;;) {
+        ZtXmlParser::EventType event = parser->next();
+        if (m_skipDepth != 0) {
+            if (event == ZtXmlParser::END_DOCUMENT) {
+                m_skipDepth = 0;
+            } else {
+                if (event == ZtXmlParser::END_TAG && parser->getDepth() == m_skipDepth)
+                    m_skipDepth = 0;
+                continue;
+            }
+        }
+        if (!parent) {
+            // The end tags climbed above a node that lost its parent while
+            // it was loading: the rest of the input has no place to go.
+            m_loadPosition = nullptr;
+            return nullptr;
+        }
+        switch (event) {
+        case ZtXmlParser::END_TAG:
+            closeNode(parent);
+            parent = parent->getParentNodeUncomplemental();
+            continue;
+        case ZtXmlParser::END_DOCUMENT:
+            closeNode(parent);
+            m_loadPosition = nullptr;
+            return nullptr;
+        case ZtXmlParser::TEXT: {
+            ZtNode* text = parent->appendChildText(parser->getText());
+            if (!text)
+                continue;
+            m_loadPosition = text;
+            return text;
+        }
+        case ZtXmlParser::PROCESSING_INSTRUCTION: {
+            ZtPtr<ZtProcessingInstruction> pi =
+                createProcessingInstruction(parser->getTarget(), parser->getText());
+            parent->appendChild(pi.get());
+            m_loadPosition = pi.get();
+            return pi.get();
+        }
+        case ZtXmlParser::START_TAG:
+            break;
+        default:
+            throwCommonError(ZtCOMMON_ERR_NODE_VALUE, ZtSRC_ZtDocument_loadNextNode);
+        }
+
+        ZtPtr<ZtElement> element =
+            createElementNS(parser->getNamespace(), parser->getPrefix(), parser->getName());
+        if (element) {
+            element->addFlags(FLAG_LOADING);
+            element->setSourceLineNumber(parser->getLineNumber());
+            element->setSourceColumnNumber(parser->getColumnNumber());
+            int count = parser->getAttributeCount();
+            for (int i = 0; i < count; ++i)
+                element->setAttributeEx(parser->getAttributeNamespace(i),
+                                        parser->getAttributePrefix(i), parser->getAttributeName(i),
+                                        parser->getAttributeValue(i));
+            if (m_xincludeEnabled && parser->getNamespace() == ZtName(ZtNAME_NS_XINCLUDE)) {
+                if (processXInclude(element.get())) {
+                    closeNode(parent);
+                    m_loadPosition = nullptr;
+                    return nullptr;
+                }
+                continue;
+            }
+        }
+        ZtElement* added = nullptr;
+        if (element) {
+            ZtNode* node = parent->appendChildEx(element.get());
+            if (node == element.get())
+                added = element.get();
+            else if (node && node->isA(ZtElement::TYPE_ID))
+                added = static_cast<ZtElement*>(node);
+        }
+        if (!added) {
+            // A refused element vanishes with its whole content.
+            m_skipDepth = parser->getDepth();
+            continue;
+        }
+        m_loadPosition = added;
+        return added;
+    }
+}
+
+bool ZtDocument::processXInclude(ZtElement* element)
+{
+    ZtXmlParser* parser = m_parser.get();
+    if (parser->getName() != ZtName(ZtNAME_include)) {
+        ZtName prefix = parser->getPrefix();
+        UnicodeString name;
+        if (!prefix.isEmpty())
+            name.append(prefix.toString()).append(static_cast<UChar>(u':'));
+        name.append(parser->getName().toString());
+        parser->throwError(186, name, UnicodeString());
+        // Reached only with an error callback that lets parsing go on: the
+        // element goes with its content, so its end tag closes nothing else.
+        m_skipDepth = parser->getDepth();
+        return false;
+    }
+    m_xincludeSeen = true;
+    UnicodeString href = element->getAttribute(ZtName(ZtNAME_href)).toString();
+    UnicodeString encoding = element->getAttribute(ZtName(ZtNAME_encoding)).toString();
+    ZtName parse(element->getAttribute(ZtName(ZtNAME_parse)));
+    // The include's content (a fallback among it) is not used. The end of
+    // the input ends the skip too: an include cut off by it has no end tag.
+    for (int open = 1; open >= 1;) {
+        ZtXmlParser::EventType event = parser->next();
+        if (event == ZtXmlParser::START_TAG)
+            ++open;
+        else if (event == ZtXmlParser::END_TAG)
+            --open;
+        else if (event == ZtXmlParser::END_DOCUMENT)
+            return true;
+    }
+    if (href.isEmpty())
+        return false;
+    if (parse.isEmpty())
+        parse = ZtName(ZtNAME_xml);
+    if (parse == ZtName(ZtNAME_xml) || parse == ZtName(ZtNAME_text))
+        parser->pushStream(href, parse, encoding);
+    else
+        parser->throwError(187, UnicodeString(u"parse"), parse.toString());
+    return false;
 }
 
 ZtElement* ZtDocument::getDocumentElement() const

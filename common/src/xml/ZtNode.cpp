@@ -124,6 +124,11 @@ ZtNode::ZtNode(ZtDocument* ownerDocument)
 
 ZtNode::~ZtNode()
 {
+    tearDown();
+}
+
+void ZtNode::tearDown()
+{
     if (!m_lastChild)
         return;
     // Each node is emptied at its exit, after its children were emptied at

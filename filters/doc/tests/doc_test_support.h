@@ -34,6 +34,7 @@ using qftest::textInfo;
 using qftest::utf8Output;
 
 std::string fixture(const std::string& name);
+// A Word 97-2003 document with Japanese as its language by default.
 VYR_DOCINFO docInfo(int16_t langCode = 2000, uint16_t formatCode = 5001);
 
 // GetTextWithErrCallback (GetText3WithErrCallback with a password) into a

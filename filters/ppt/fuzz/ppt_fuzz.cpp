@@ -7,9 +7,8 @@
 // decrypting back end reads it, and some lengths walk PowerPoint 95 files
 // with another language code.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target ppt_fuzz;
-//   ./ppt_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   from the fixtures into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh ppt SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through ppt_fuzz_replay)
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 

@@ -441,6 +441,33 @@ TEST(CconvConvert, Utf16IntoUnicodeSetsAsTheGeneralPath)
     }
 }
 
+TEST(CconvConvert, AsciiRunsOfUtf16InBothByteOrders)
+{
+    // ASCII runs go the short way into UTF-8; line ends, the byte-order
+    // mark and the other characters around them come out as always.
+    const std::u16string text =
+        u"plain ASCII, \"quoted\"\r\nline two\rthree\n\u00E9t\u00E9 4\u20AC\r\n\nend";
+    const std::string want = "\xEF\xBB\xBFplain ASCII, \"quoted\"\r\nline two\r\nthree\r\n"
+                             "\xC3\xA9t\xC3\xA9 4\xE2\x82\xAC\r\n\r\nend";
+    for (int bigEndian = 0; bigEndian <= 1; ++bigEndian) {
+        for (int maxRoom : {4, 5, 9, 4096}) {
+            SCOPED_TRACE(std::to_string(bigEndian) + " room " + std::to_string(maxRoom));
+            Out o;
+            o.bom = 1;
+            Record r;
+            ASSERT_EQ(0, r.init("UTF-8", o));
+            ASSERT_EQ(0, r.source("UTF-16", bigEndian));
+            const std::string src = bigEndian ? be16(text) : le16(text);
+            std::string got;
+            int rc = 12;
+            for (int i = 0; i < 2000 && rc == 12; ++i)
+                rc = r.step(src, i == 0 ? 4 : maxRoom, got);
+            EXPECT_EQ(0, rc);
+            EXPECT_EQ(hex(want), hex(got));
+        }
+    }
+}
+
 TEST(CconvConvert, Utf16IncompleteEndAndLoneSurrogates)
 {
     Record r;

@@ -1,0 +1,412 @@
+// The tree builder: eager and lazy loading, refused elements, XInclude,
+// abort, and the ends of loading.
+#include "ZtDocument.h"
+#include "ZtElement.h"
+#include "ZtError.h"
+#include "ZtProcessingInstruction.h"
+#include "ZtStreamBuf.h"
+#include "ZtTextNode.h"
+#include "ZtXmlUtil.h"
+
+#include "DomTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+using namespace ZtCommonNS;
+using namespace domtest;
+
+namespace {
+
+// A document that loads lazily and refuses the elements named "skip".
+class LazyDocument : public TestDocument
+{
+public:
+    explicit LazyDocument(bool lazy = true) { m_lazyLoad = lazy; }
+
+    using TestDocument::createElementNS;
+    ZtPtr<ZtElement> createElementNS(ZtName ns, ZtName prefix, ZtName local) override
+    {
+        if (local == nm("skip"))
+            return ZtPtr<ZtElement>();
+        return TestDocument::createElementNS(ns, prefix, local);
+    }
+    bool xincludeSeen() const { return m_xincludeSeen; }
+};
+
+// Input that hands out one byte per refill and counts the refills, so a
+// test sees whether anything more was read.
+class CountingBuf : public std::streambuf
+{
+public:
+    explicit CountingBuf(std::string data) : m_data(std::move(data)) {}
+    int reads = 0;
+
+protected:
+    int_type underflow() override
+    {
+        if (m_pos >= m_data.size())
+            return traits_type::eof();
+        ++reads;
+        m_byte = m_data[m_pos++];
+        setg(&m_byte, &m_byte, &m_byte + 1);
+        return traits_type::to_int_type(m_byte);
+    }
+
+private:
+    std::string m_data;
+    size_t m_pos = 0;
+    char m_byte = 0;
+};
+
+// A temporary folder with files, removed at the end.
+class TempFiles
+{
+public:
+    TempFiles()
+    {
+        char pattern[] = "/tmp/ztdocload_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_dir = made ? made : "";
+    }
+    ~TempFiles()
+    {
+        for (const std::string& f : m_files)
+            ::unlink(f.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    std::string write(const std::string& name, const std::string& content)
+    {
+        std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        m_files.push_back(path);
+        return path;
+    }
+
+private:
+    std::string m_dir;
+    std::vector<std::string> m_files;
+};
+
+// The element children of node as "a,b,c".
+std::string childNames(const ZtNode* node)
+{
+    std::string out;
+    for (ZtNode* n = node->getFirstChild(); n; n = n->getNextSibling()) {
+        if (!out.empty())
+            out += ",";
+        out += n->getNodeType() == ZtNode::TEXT_NODE ? "#" + utf8(n->getText()) : nameOf(n);
+    }
+    return out;
+}
+
+const char* const kXi = "xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
+
+// ---- Eager loading -------------------------------------------------------------------
+
+TEST(ZtDocumentLoad, LoadXmlReadsEverythingWithPositionsAndAttributes)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    doc->loadXml(
+        u("<r a=\"1\" xmlns:p=\"urn:p\">\n <p:b p:c=\"2\">t\u00e9\u20ac\U0001D11E</p:b><d/></r>"),
+        nullptr);
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    // Everything was read within loadXml although the document is lazy.
+    EXPECT_EQ(0u, r->getFlags() & ZtNode::FLAG_LOADING);
+    EXPECT_NE(0u, r->getFlags() & ZtNode::FLAG_CLOSED);
+    EXPECT_NE(nullptr, asTest(r)->rawLast());
+    EXPECT_EQ("1", utf8(r->getAttribute(nm("a")).toString()));
+    EXPECT_EQ("#\n ,p:b,d", childNames(r));
+    ZtElement* b = static_cast<ZtElement*>(r->getFirstChild()->getNextSibling());
+    EXPECT_EQ("urn:p", utf8(b->getNamespaceUri().toString()));
+    EXPECT_EQ("2", utf8(b->getAttributeNS(nm("urn:p"), nm("c")).toString()));
+    EXPECT_EQ("t\u00e9\u20ac\U0001D11E", utf8(b->getInnerText()));
+    EXPECT_EQ(2, b->getSourceLineNumber());
+    EXPECT_TRUE(doc->getDocumentUri().isEmpty());
+}
+
+TEST(ZtDocumentLoad, LoadIntoAnElementReplacesItsChildrenOnly)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->loadXml(u("<r><a/><b/></r>"), nullptr);
+    ZtElement* r = doc->getDocumentElement();
+    doc->loadXml(u("<x>1</x>"), r);
+    EXPECT_EQ("x", childNames(r));
+    EXPECT_EQ("r", childNames(doc.get()));
+}
+
+TEST(ZtDocumentLoad, FailedLoadXmlLeavesNothingReadingTheDeadString)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    ZtError e = catchError([&] { doc->loadXml(u("<r><a/><b>&undefined;</b><c/></r>"), nullptr); });
+    EXPECT_NE(0, e.getErrorCode());
+    // The nodes read before the error stay; navigation reads nothing more
+    // (the sanitizers would see a read of the freed text).
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ("a,b", childNames(r));
+    EXPECT_EQ(nullptr, doc->loadNextNode());
+}
+
+// ---- Lazy loading ----------------------------------------------------------------------
+
+TEST(ZtDocumentLoad, DocumentElementOfALazyDocumentReadsOnlyUpToTheRootStartTag)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    // Reading past the root's start tag would meet the undefined entity.
+    std::istringstream in("<?xml version=\"1.0\"?>\n<r><a/><b>&undefined;</b></r>");
+    doc->load(in, nullptr, u("doc.xml"));
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ("r", nameOf(r));
+    EXPECT_NE(0u, r->getFlags() & ZtNode::FLAG_LOADING);
+    EXPECT_EQ(nullptr, asTest(r)->rawLast());
+    EXPECT_EQ("doc.xml", utf8(doc->getDocumentUri()));
+
+    // One navigation step adds exactly one node.
+    ZtNode* a = r->getFirstChild();
+    EXPECT_EQ("a", nameOf(a));
+    EXPECT_EQ(a, asTest(r)->rawLast());
+
+    // The rest fails where the damage is; what was read stays (navigation
+    // would meet the error again, so the links are looked at directly).
+    ZtError e = catchError([&] { r->getLastChild(); });
+    EXPECT_EQ(158, e.getErrorCode());
+    EXPECT_EQ("b", nameOf(asTest(r)->rawLast()));
+    EXPECT_EQ(a, asTest(r)->rawLast()->getPreviousSibling());
+    // The parser ended that input: the next step reports it again.
+    EXPECT_NE(0, catchError([&] { r->getLastChild(); }).getErrorCode());
+}
+
+TEST(ZtDocumentLoad, LastChildReadsTheWholeElement)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    std::istringstream in("<r><a><x/><y>t</y></a><b/></r>tail-ignored");
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    ZtNode* a = r->getFirstChild();
+    ZtNode* y = a->getLastChild();
+    EXPECT_EQ("y", nameOf(y));
+    EXPECT_EQ(0u, a->getFlags() & ZtNode::FLAG_LOADING);
+    EXPECT_NE(0u, a->getFlags() & ZtNode::FLAG_CLOSED);
+    // a is known complete only once the node after its end is in: b, which
+    // is still open, as is r.
+    ZtNode* b = asTest(r)->rawLast();
+    EXPECT_EQ("b", nameOf(b));
+    EXPECT_NE(0u, b->getFlags() & ZtNode::FLAG_LOADING);
+    EXPECT_NE(0u, r->getFlags() & ZtNode::FLAG_LOADING);
+}
+
+TEST(ZtDocumentLoad, RefusedElementVanishesWithItsContent)
+{
+    for (bool lazy : {false, true}) {
+        ZtPtr<LazyDocument> doc(new LazyDocument(lazy));
+        std::istringstream in("<r><x/><skip a=\"1\"><y/><skip>inner</skip>text<z/></skip>"
+                              "after<w/></r>");
+        doc->load(in, nullptr, UnicodeString());
+        ZtElement* r = doc->getDocumentElement();
+        EXPECT_EQ("x,#after,w", childNames(r)) << lazy;
+        EXPECT_NE(0u, r->getFlags() & ZtNode::FLAG_CLOSED);
+    }
+}
+
+TEST(ZtDocumentLoad, AbortEndsLoadingWithoutReadingMore)
+{
+    CountingBuf buf("<r><a/><b/><c/></r>");
+    std::istream in(&buf);
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    ASSERT_EQ("a", nameOf(r->getFirstChild()));
+    doc->abort();
+    int reads = buf.reads;
+    // Navigation answers what has been read and never waits for input.
+    EXPECT_EQ("a", childNames(r));
+    EXPECT_EQ("a", nameOf(r->getLastChild()));
+    EXPECT_EQ(nullptr, doc->loadNextNode());
+    EXPECT_EQ(reads, buf.reads);
+}
+
+TEST(ZtDocumentLoad, DestroyingADocumentMidLoadReadsNothingMore)
+{
+    CountingBuf buf("<r><a><b/></a><c/></r>");
+    std::istream in(&buf);
+    {
+        ZtPtr<LazyDocument> doc(new LazyDocument());
+        doc->load(in, nullptr, UnicodeString());
+        doc->getDocumentElement()->getFirstChild();
+        int reads = buf.reads;
+        doc = nullptr;
+        EXPECT_EQ(reads, buf.reads);
+    }
+}
+
+TEST(ZtDocumentLoad, RemovingTheSubtreeBeingLoadedEndsLoadingSafely)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    std::istringstream in("<r><a><b><c/></b></a><d/></r>");
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    ZtNode* a = r->getFirstChild();
+    ZtNode* b = a->getFirstChild();
+    ASSERT_EQ("b", nameOf(b));
+    // The builder stands inside b; a goes, with nobody else holding it.
+    r->removeChild(a);
+    // Loading goes on into the detached subtree and ends when the end tags
+    // climb above it; the sanitizers watch for a freed builder position.
+    while (doc->loadNextNode()) {
+    }
+    EXPECT_EQ(nullptr, r->getFirstChild());
+}
+
+TEST(ZtDocumentLoad, SetParserForgetsTheDocumentUri)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    std::istringstream in("<r/>");
+    doc->load(in, nullptr, u("first.xml"));
+    EXPECT_EQ("first.xml", utf8(doc->getDocumentUri()));
+    ZtPtr<ZtXmlParser> parser = ZtXmlUtil::createXmlParser();
+    doc->setParser(parser.get());
+    EXPECT_EQ(parser.get(), doc->getParser());
+    EXPECT_TRUE(doc->getDocumentUri().isEmpty());
+    std::istringstream again("<s/>");
+    parser->setInput(again, UnicodeString(), UnicodeString());
+    doc->load();
+    EXPECT_EQ("s", nameOf(doc->getDocumentElement()));
+}
+
+TEST(ZtDocumentLoad, BaseUriOfNodesIsTheStoredOneElseTheDocumentUri)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    std::istringstream in("<r><a/></r>");
+    doc->load(in, nullptr, u("http://example.com/dir/doc.xml"));
+    ZtNode* a = doc->getDocumentElement()->getFirstChild();
+    EXPECT_EQ("http://example.com/dir/doc.xml", utf8(a->getBaseUri()));
+    doc->setBaseUri(u("http://example.com/other/"));
+    EXPECT_EQ("http://example.com/other/", utf8(a->getBaseUri()));
+    EXPECT_EQ("http://example.com/dir/doc.xml", utf8(doc->getDocumentUri()));
+}
+
+// ---- XInclude --------------------------------------------------------------------------
+
+TEST(ZtDocumentLoad, IncludeTextInsertsTheFileWhereTheElementStood)
+{
+    TempFiles files;
+    std::string path = files.write("inc.txt", "included <text> & more");
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->loadXml(u(("<r " + std::string(kXi) + ">a<xi:include href=\"" + path +
+                    "\" parse=\"text\"><xi:fallback><f/></xi:fallback></xi:include>b</r>")
+                       .c_str()),
+                 nullptr);
+    ZtElement* r = doc->getDocumentElement();
+    EXPECT_EQ("aincluded <text> & moreb", utf8(r->getInnerText()));
+    EXPECT_EQ(nullptr, r->getElementsByTagName(nm("include"))->item(0));
+    EXPECT_EQ(nullptr, r->getElementsByTagName(nm("f"))->item(0));
+    EXPECT_TRUE(doc->xincludeSeen());
+}
+
+TEST(ZtDocumentLoad, IncludeXmlInsertsTheFilesElements)
+{
+    TempFiles files;
+    std::string path = files.write("inc.xml", "<?xml version=\"1.0\"?><inc k=\"v\">x</inc>");
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    std::istringstream in("<r " + std::string(kXi) + "><xi:include href=\"" + path +
+                          "\"/><after/></r>");
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    EXPECT_EQ("inc,after", childNames(r));
+    EXPECT_EQ("x", utf8(r->getFirstChild()->getInnerText()));
+}
+
+TEST(ZtDocumentLoad, IncludeWithParseHtmlRaises187)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    ZtError e = catchError([&] {
+        doc->loadXml(
+            u(("<r " + std::string(kXi) + "><xi:include href=\"x.html\" parse=\"html\"/></r>")
+                  .c_str()),
+            nullptr);
+    });
+    EXPECT_EQ(187, e.getErrorCode());
+    EXPECT_NE(std::string::npos, utf8(e.getRawMessage()).find("parse=\"html\""));
+}
+
+TEST(ZtDocumentLoad, IncludeWithoutHrefVanishesWithItsFallback)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->loadXml(u(("<r " + std::string(kXi) +
+                    ">a<xi:include><xi:fallback><f>fb</f></xi:fallback></xi:include>b</r>")
+                       .c_str()),
+                 nullptr);
+    EXPECT_EQ("#a,#b", childNames(doc->getDocumentElement()));
+}
+
+TEST(ZtDocumentLoad, FallbackOutsideAnIncludeRaises186)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    ZtError e = catchError([&] {
+        doc->loadXml(u(("<r " + std::string(kXi) + "><xi:fallback/></r>").c_str()), nullptr);
+    });
+    EXPECT_EQ(186, e.getErrorCode());
+    EXPECT_NE(std::string::npos, utf8(e.getRawMessage()).find("xi:fallback"));
+}
+
+void swallow(const ZtError&, void* count)
+{
+    ++*static_cast<int*>(count);
+}
+
+TEST(ZtDocumentLoad, WithACallbackAStrayXIncludeElementGoesWithItsContent)
+{
+    int errors = 0;
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->getParser()->setCallbackError(swallow, &errors);
+    doc->loadXml(
+        u(("<r " + std::string(kXi) + "><a><xi:fallback><f/></xi:fallback></a><b/></r>").c_str()),
+        nullptr);
+    EXPECT_EQ(1, errors);
+    // The fallback's end tag closed nothing else: b is still r's child.
+    EXPECT_EQ("a,b", childNames(doc->getDocumentElement()));
+}
+
+TEST(ZtDocumentLoad, AnIncludeCutOffByTheEndOfInputEndsLoading)
+{
+    int errors = 0;
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->getParser()->setCallbackError(swallow, &errors);
+    // With a callback the parser goes on past the missing end tags; the
+    // skip over the include's content must stop at the end of the input.
+    doc->loadXml(u(("<r " + std::string(kXi) + "><a/><xi:include href=\"x\"><x><y>").c_str()),
+                 nullptr);
+    EXPECT_GT(errors, 0);
+    EXPECT_EQ("a", childNames(doc->getDocumentElement()));
+    EXPECT_EQ(nullptr, doc->loadNextNode());
+}
+
+TEST(ZtDocumentLoad, WithXIncludeOffAnIncludeIsAnOrdinaryElementAndNothingIsRead)
+{
+    TempFiles files;
+    std::string path = files.write("secret.txt", "SECRET-CONTENT");
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->setXIncludeEnabled(false);
+    EXPECT_FALSE(doc->isXIncludeEnabled());
+    doc->loadXml(
+        u(("<r " + std::string(kXi) + "><xi:include href=\"" + path + "\" parse=\"text\"/></r>")
+              .c_str()),
+        nullptr);
+    ZtElement* r = doc->getDocumentElement();
+    EXPECT_EQ("xi:include", childNames(r));
+    EXPECT_EQ(std::string::npos, utf8(r->getInnerText()).find("SECRET"));
+    EXPECT_FALSE(doc->xincludeSeen());
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// Package kind from the "mimetype" entry, and the properties of "meta.xml".
+#include <cstring>
+#include <string>
+
+#include "OdfDocument.h"
+
+namespace OdfCommon {
+
+using namespace ZtCommonNS;
+using OoxCommon::OoxZipFile;
+
+namespace {
+
+// The media types of the kinds 1 to 6.
+const char* const kMediaTypes[] = {"application/vnd.oasis.opendocument.text",
+                                   "application/vnd.oasis.opendocument.spreadsheet",
+                                   "application/vnd.oasis.opendocument.presentation",
+                                   "application/vnd.oasis.opendocument.graphics",
+                                   "application/vnd.oasis.opendocument.base",
+                                   "application/vnd.oasis.opendocument.formula"};
+
+// Whether an element at depth 3 of meta.xml is a property this library keeps.
+bool isProperty(ODFName ns, ODFName local)
+{
+    if (ns == ODFName(ODFNS_DC)) {
+        ODFNameEnum id = local.getID();
+        return id == ODF_title || id == ODF_creator || id == ODF_subject || id == ODF_description;
+    }
+    return ns == ODFName(ODFNS_META) && local == ODFName(ODF_keyword);
+}
+
+} // namespace
+
+OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(OoxZipFile* package)
+{
+    ZtZipFileEntry* entry = package ? package->getFileEntry(UnicodeString(u"mimetype")) : nullptr;
+    std::istream* in = entry ? entry->getUncompressedStream(false) : nullptr;
+    if (!in)
+        return ODF_UNKNOWN;
+    // The first line, up to a line feed, of at most 99 characters: a longer
+    // line fails the read.
+    char line[100];
+    in->getline(line, sizeof line);
+    if (in->fail())
+        return ODF_UNKNOWN;
+    std::streamsize length = in->gcount();
+    if (length > 0 && !in->eof())
+        --length; // the line feed
+    std::string text(line, static_cast<size_t>(length));
+    for (size_t i = 0; i < sizeof kMediaTypes / sizeof kMediaTypes[0]; ++i) {
+        if (text == kMediaTypes[i])
+            return static_cast<ODFDOCUMENT_TYPE>(i + 1);
+    }
+    return ODF_UNKNOWN;
+}
+
+OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(std::istream* in)
+{
+    if (!in)
+        return ODF_UNKNOWN;
+    OoxCommon::StreamPositionKeeper keeper(in);
+    OoxZipFile package;
+    package.open(in, false);
+    ODFDOCUMENT_TYPE type = detectOdfDocument(&package);
+    return type;
+}
+
+OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(const char* path)
+{
+    OoxZipFile package;
+    package.open(path);
+    return detectOdfDocument(&package);
+}
+
+OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(const UnicodeString&)
+{
+    return ODF_UNKNOWN;
+}
+
+const ZtValue& OdfDocument::getOdfProperties() const
+{
+    if (!m_propertiesRead) {
+        const OoxZipFile* package = getPackage();
+        loadProperty(package ? package->getFileEntry(UnicodeString(u"meta.xml")) : nullptr,
+                     m_properties);
+        m_propertiesRead = true;
+    }
+    return m_properties;
+}
+
+void OdfDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
+{
+    // The properties are the children of the meta element below the root.
+    OoxCommon::loadPropertyPart(entry, 3, out,
+                                [](ZtName& ns, ZtName& local, const UnicodeString& text) {
+                                    ODFName odfNs(ns), odfLocal(local);
+                                    if (!isProperty(odfNs, odfLocal))
+                                        return ZtValue();
+                                    ns = static_cast<ZtName>(odfNs);
+                                    local = static_cast<ZtName>(odfLocal);
+                                    return ZtValue(text);
+                                });
+}
+
+} // namespace OdfCommon

@@ -1,0 +1,63 @@
+#ifndef OOXPACKAGEDOCUMENT_H
+#define OOXPACKAGEDOCUMENT_H
+
+#include <istream>
+#include <memory>
+
+#include "OoxZipFile.h"
+#include "ZtDocument.h"
+#include "ZtTreeIterator.h"
+
+namespace OoxCommon {
+
+// What the OOXML and the ODF part documents share: a package owned by the
+// root document, the part entry read into the tree lazily from a stream of
+// the document's own, and the position of the element walk with its
+// auto-remove switch. It has no type identity of its own.
+//
+// Nothing a part names outside the package is read: no DTD, no external
+// entity, no XInclude.
+class PackageDocument : public ZtCommonNS::ZtDocument
+{
+public:
+    // With auto-remove (the default) the walk drops the elements it has
+    // passed.
+    void setAutoRemove(bool autoRemove) { m_autoRemove = autoRemove; }
+    // Removes node from the tree unless it is null, detached or the walk's
+    // current node; whether it did.
+    bool removeElement(ZtCommonNS::ZtNode* node);
+    // The entry this document holds; null before loading.
+    ZtCommonNS::ZtZipFileEntry* getPartEntry() const { return m_partEntry; }
+
+protected:
+    PackageDocument();
+    // Ends loading, then deletes the package this document owns.
+    ~PackageDocument() override;
+
+    // Replaces the package by a new one opened on path, or on in (deleted
+    // with the package when own).
+    void openPackage(const char* path);
+    void openPackage(std::istream* in, bool own);
+    // Starts reading entry into the tree (lazily); false, with the tree
+    // emptied, when the entry has no data.
+    bool loadEntry(ZtCommonNS::ZtZipFileEntry* entry);
+    // Drops the part being read: loading ends before its stream goes, and
+    // the walk has no root.
+    void closePart();
+    // The next event of the walk will be element's end (end true) or start.
+    void positionWalk(ZtCommonNS::ZtNode* element, bool end);
+
+    OoxZipFile* m_package;
+    ZtCommonNS::ZtZipFileEntry* m_partEntry;
+    ZtCommonNS::ZtTreeIterator m_walk;
+    bool m_autoRemove;
+
+private:
+    // The part's content, a stream of this document's own: another reader
+    // of the same entry cannot rewind it under the lazy parser.
+    std::unique_ptr<std::istream> m_partStream;
+};
+
+} // namespace OoxCommon
+
+#endif

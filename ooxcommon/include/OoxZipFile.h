@@ -1,0 +1,220 @@
+#ifndef OOXZIPFILE_H
+#define OOXZIPFILE_H
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "ZtCommon.h"
+#include "ZtPtr.h"
+#include "ZtXmlParser.h"
+#include "ZtZipFile.h"
+
+namespace ZtCommonNS {
+class ZtValue;
+}
+
+namespace OoxCommon {
+
+using icu::UnicodeString;
+
+// The relationships whose source is one part (or the package), read once
+// from the part's relationship part. A relationship part that is missing,
+// empty or unusable is remembered as read, so no query reads it again.
+struct OoxRelationships {
+    // Id to target, Type to target (the first of a type), target to
+    // TargetMode (only relationships that give one). Targets are rewritten:
+    // internal ones resolved against the source part, without a leading "/".
+    std::map<UnicodeString, UnicodeString> byId;
+    std::map<UnicodeString, UnicodeString> byType;
+    std::map<UnicodeString, UnicodeString> modeByTarget;
+    // Every relationship in document order: type and target as written.
+    std::vector<std::pair<UnicodeString, UnicodeString>> all;
+    bool read = false;
+
+    void clear();
+};
+
+// A member of an OOXML (or ODF) package: an archive entry that also knows
+// its content type and its relationships.
+class OoxZipFileEntry : public ZtCommonNS::ZtZipFileEntry
+{
+public:
+    static constexpr unsigned TYPE_ID = 0x0F2BCACDu;
+
+    explicit OoxZipFileEntry(std::istream& archive);
+    ~OoxZipFileEntry() override;
+
+    unsigned getTypeID() const override;
+    bool isA(unsigned id) const override;
+    UnicodeString getTypeName() const override;
+
+    // Empty until [Content_Types].xml has been read (and after it when the
+    // part has none).
+    UnicodeString m_contentType;
+    OoxRelationships m_relationships;
+};
+
+// An OOXML package: a ZIP archive whose content types and relationships are
+// read lazily, on the first question that needs them, and cached in the
+// package and its entries. A package and its entries serve one thread at a
+// time; the caches are not locked.
+//
+// Every part is read by a parser that fetches nothing outside the package
+// (no DTD, no external entity), and a part that breaks the expected shape
+// ends its reading quietly, keeping what was stored before. Errors of the
+// archive reader and malformed XML (ZtError) reach the caller.
+class OoxZipFile : public ZtCommonNS::ZtZipFile
+{
+public:
+    // The kind of package, by the content type of its main part.
+    enum OOXDOCUMENT_TYPE {
+        OOX_UNKNOWN = 0,
+        OOX_WORD_DOCUMENT = 1,
+        OOX_WORD_DOCUMENT_MACRO = 2,
+        OOX_WORD_TEMPLATE = 3,
+        OOX_WORD_TEMPLATE_MACRO = 4,
+        OOX_WORKBOOK = 5,
+        OOX_WORKBOOK_MACRO = 6,
+        OOX_WORKBOOK_TEMPLATE = 7,
+        OOX_WORKBOOK_TEMPLATE_MACRO = 8,
+        OOX_WORKBOOK_BINARY = 9,
+        OOX_PRESENTATION = 10,
+        OOX_PRESENTATION_MACRO = 11,
+        OOX_SLIDESHOW = 12,
+        OOX_SLIDESHOW_MACRO = 13,
+        OOX_PRESENTATION_TEMPLATE = 14,
+        OOX_PRESENTATION_TEMPLATE_MACRO = 15,
+        OOX_THEME = 16,
+        OOX_DRAWING = 17,
+        OOX_DRAWING_MACRO = 18,
+        OOX_STENCIL = 19,
+        OOX_STENCIL_MACRO = 20,
+        OOX_DRAWING_TEMPLATE = 21,
+        OOX_DRAWING_TEMPLATE_MACRO = 22
+    };
+
+    OoxZipFile();
+    ~OoxZipFile() override;
+
+    // Forgets the package relationships and content types, then reads the
+    // directory again (the entries are replaced).
+    void init() override;
+    // Every entry is an OoxZipFileEntry.
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtZipFileEntry> createZipFileEntry() override;
+
+    // ---- Content types --------------------------------------------------------
+
+    // The content type of entry; empty for null, a foreign entry, or a
+    // package without [Content_Types].xml. That part is read once.
+    const UnicodeString& getContentType(ZtCommonNS::ZtZipFileEntry* entry) const;
+    // Reads [Content_Types].xml and gives the entries their content types.
+    void setContentType() const;
+
+    // ---- Relationships ---------------------------------------------------------
+    //
+    // source is the part whose relationships are asked for; null or an entry
+    // that is no OoxZipFileEntry means the package itself. noCharCheck skips
+    // the check of character validity (parser feature 7) on the first read.
+
+    void makeRelationships(ZtCommonNS::ZtZipFileEntry* source, bool noCharCheck) const;
+    // The target of the relationship with that Id; empty when none.
+    const UnicodeString& getRelationshipTargetFromId(const UnicodeString& id,
+                                                     ZtCommonNS::ZtZipFileEntry* source,
+                                                     bool noCharCheck) const;
+    // The target of the first relationship of that Type; empty when none.
+    const UnicodeString& getRelationshipTargetFromType(const UnicodeString& type,
+                                                       ZtCommonNS::ZtZipFileEntry* source,
+                                                       bool noCharCheck) const;
+    // The TargetMode given for the (rewritten) target, else "Internal".
+    const UnicodeString& getRelationshipTargetMode(const UnicodeString& target,
+                                                   ZtCommonNS::ZtZipFileEntry* source,
+                                                   bool noCharCheck) const;
+    // Appends the targets of all relationships of that Type in document
+    // order, as written (never resolved, no "/" removed).
+    void getRelationshipListTargetFromType(const UnicodeString& type,
+                                           ZtCommonNS::ZtZipFileEntry* source,
+                                           std::vector<UnicodeString>& out) const;
+    // The main part: the target of the officeDocument relationship
+    // (transitional, then Strict, then the drawing document relationship)
+    // that names an entry; *strict tells which flavour it was. Null (and
+    // *strict unchanged) when none does; strict may be null.
+    ZtCommonNS::ZtZipFileEntry* getOfficeDocument(bool* strict) const;
+
+    // ---- Kind and application ---------------------------------------------------
+
+    OOXDOCUMENT_TYPE detectOOXDocument() const;
+    // Classifies the package at path (opened and closed here).
+    static OOXDOCUMENT_TYPE detectOOXDocument(const char* path);
+    // Classifies the package on in, which stays the caller's; its position
+    // is restored on every way out.
+    static OOXDOCUMENT_TYPE detectOOXDocument(std::istream* in);
+    // The text of AppVersion in docProps/app.xml, or the empty string.
+    UnicodeString getAppVersion() const;
+
+    // The name of the relationship part of a part (of the package for an
+    // empty name): word/document.xml gives word/_rels/document.xml.rels.
+    static UnicodeString getRelationshipPartName(const UnicodeString& partName);
+    // An internal relationship target resolved against the name of its
+    // source part as a URI reference (media/a.png from word/document.xml is
+    // /word/media/a.png, ../x.xml is /x.xml). Only text is involved: no
+    // escaping changes and no file system lookup; a target with a scheme
+    // stays as it is.
+    static UnicodeString resolvePartTarget(const UnicodeString& sourcePart,
+                                           const UnicodeString& target);
+
+private:
+    OoxRelationships& relationshipsOf(ZtCommonNS::ZtZipFileEntry* source) const;
+    OoxZipFileEntry* lookupOoxEntry(const UnicodeString& name) const;
+
+    mutable OoxRelationships m_relationships;
+    mutable bool m_contentTypesRead;
+};
+
+// Puts a stream back where it stood when the keeper was made, whatever way
+// the scope ends (the static classifiers borrow the caller's stream).
+class StreamPositionKeeper
+{
+public:
+    explicit StreamPositionKeeper(std::istream* in) : m_in(in), m_position(in->tellg()) {}
+    ~StreamPositionKeeper()
+    {
+        m_in->clear();
+        if (m_position != std::streampos(-1))
+            m_in->seekg(m_position);
+    }
+    StreamPositionKeeper(const StreamPositionKeeper&) = delete;
+    StreamPositionKeeper& operator=(const StreamPositionKeeper&) = delete;
+
+private:
+    std::istream* m_in;
+    std::streampos m_position;
+};
+
+// Set-up of every parser that reads a package part: no DTD and no external
+// entity is fetched, and with noCharCheck the characters are not checked.
+void setPackageParserFeatures(ZtCommonNS::ZtXmlParser* parser, bool noCharCheck);
+// A new parser so set up over entry's own uncompressed stream; null when
+// the entry is null, its data cannot be read or it holds no byte.
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtXmlParser> openPartParser(ZtCommonNS::ZtZipFileEntry* entry,
+                                                          bool noCharCheck);
+
+// Reads the document properties of a property part (docProps/core.xml,
+// meta.xml): the elements at depth, each with its text (deeper text
+// included). makeValue answers the value of an element with a non-empty
+// text, null for one that is no property, and may replace the two names by
+// those the member is kept under. Each value is stored twice: as out's
+// member named by the local name, and in out's compound member named by
+// the namespace, under the local name; a later element replaces an earlier
+// one. Nothing happens without an entry or data.
+typedef std::function<ZtCommonNS::ZtValue(ZtCommonNS::ZtName& ns, ZtCommonNS::ZtName& local,
+                                          const UnicodeString& text)>
+    PropertyMaker;
+void loadPropertyPart(ZtCommonNS::ZtZipFileEntry* entry, int32_t depth, ZtCommonNS::ZtValue& out,
+                      const PropertyMaker& makeValue);
+
+} // namespace OoxCommon
+
+#endif

@@ -1,0 +1,381 @@
+#include "OoxDocument.h"
+
+#include "ZtString.h"
+
+namespace OoxCommon {
+
+using namespace ZtCommonNS;
+
+namespace {
+
+// Whether a namespace is one whose elements the walk dispatches.
+bool isOoxNamespace(OXNameEnum ns)
+{
+    return (ns >= 1 && ns <= 32) || (ns >= 37 && ns <= 39) || (ns >= 42 && ns <= 47) ||
+           (ns >= 50 && ns <= 56) || ns == OXNS_PACKAGE_RELATIONSHIPS || ns == OXNS_RELATIONSHIPS;
+}
+
+OXNameEnum strictNamespace(OXNameEnum ns)
+{
+    switch (ns) {
+    case OXNS_RELATIONSHIPS:
+        return OXNS_STRICT_RELATIONSHIPS;
+    case OXNS_PML:
+        return OXNS_STRICT_PML;
+    case OXNS_DML_MAIN:
+        return OXNS_STRICT_DML_MAIN;
+    case OXNS_DML_PICTURE:
+        return OXNS_STRICT_DML_PICTURE;
+    case OXNS_DML_CHART:
+        return OXNS_STRICT_DML_CHART;
+    case OXNS_DML_DIAGRAM:
+        return OXNS_STRICT_DML_DIAGRAM;
+    case OXNS_SML:
+        return OXNS_STRICT_SML;
+    case OXNS_DML_SPREADSHEET_DRAWING:
+        return OXNS_STRICT_DML_SPREADSHEET_DRAWING;
+    case OXNS_WML:
+        return OXNS_STRICT_WML;
+    case OXNS_DML_WORDPROCESSING_DRAWING:
+        return OXNS_STRICT_DML_WORDPROCESSING_DRAWING;
+    default:
+        return ns;
+    }
+}
+
+OXNameEnum strictRelationship(OXNameEnum type)
+{
+    switch (type) {
+    case OXREL_PREFIX:
+        return OXREL_STRICT_PREFIX;
+    case OXREL_EXTENDED_PROPERTIES:
+        return OXREL_STRICT_EXTENDED_PROPERTIES;
+    case OXREL_SLIDE_LAYOUT:
+        return OXREL_STRICT_SLIDE_LAYOUT;
+    case OXREL_SLIDE_MASTER:
+        return OXREL_STRICT_SLIDE_MASTER;
+    case OXREL_THEME:
+        return OXREL_STRICT_THEME;
+    case OXREL_THEME_OVERRIDE:
+        return OXREL_STRICT_THEME_OVERRIDE;
+    case OXREL_STYLES:
+        return OXREL_STRICT_STYLES;
+    case OXREL_SHARED_STRINGS:
+        return OXREL_STRICT_SHARED_STRINGS;
+    case OXREL_PIVOT_TABLE:
+        return OXREL_STRICT_PIVOT_TABLE;
+    case OXREL_FONT_TABLE:
+        return OXREL_STRICT_FONT_TABLE;
+    default:
+        return type;
+    }
+}
+
+} // namespace
+
+// ---- Elements ---------------------------------------------------------------------------
+
+OoxElement::OoxElement(OoxDocument* ownerDocument, ZtName namespaceUri, ZtName prefix,
+                       ZtName localName)
+    : PackageElement(ownerDocument, namespaceUri, prefix, localName)
+{}
+
+OoxElement::~OoxElement() {}
+
+unsigned OoxElement::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool OoxElement::isA(unsigned id) const
+{
+    return id == TYPE_ID || ZtElement::isA(id);
+}
+
+UnicodeString OoxElement::getTypeName() const
+{
+    return UnicodeString(u"OoxElement");
+}
+
+ZtValue OoxElement::getAttributeNS(OXName ns, ZtName localName) const
+{
+    // The owner is always the OoxDocument that made the element.
+    const OoxDocument* owner = static_cast<const OoxDocument*>(getOwnerDocument());
+    OXName mapped = owner ? owner->getStrictNS(ns) : ns;
+    return ZtElement::getAttributeNS(static_cast<ZtName>(mapped), localName);
+}
+
+// ---- Construction -----------------------------------------------------------------------
+
+const OOX_HANDLERENTRY OoxDocument::handlerEntries[] = {OOX_HANDLER_END};
+const OOX_HANDLERMAP OoxDocument::handlerMap = {nullptr, OoxDocument::handlerEntries};
+
+OoxDocument::OoxDocument()
+    : m_strict(false), m_handlersMap(nullptr), m_handlersStrict(false), m_corePropertiesRead(false),
+      m_appPropertiesRead(false)
+{}
+
+OoxDocument::OoxDocument(OoxDocument* parent) : OoxDocument()
+{
+    m_parent = parent;
+    if (parent) {
+        m_strict = parent->m_strict;
+        setBaseUri(parent->getBaseUri());
+    }
+}
+
+OoxDocument::~OoxDocument()
+{
+    m_parent = nullptr;
+}
+
+unsigned OoxDocument::getTypeID() const
+{
+    return TYPE_ID;
+}
+
+bool OoxDocument::isA(unsigned id) const
+{
+    return id == TYPE_ID || ZtDocument::isA(id);
+}
+
+UnicodeString OoxDocument::getTypeName() const
+{
+    return UnicodeString(u"OoxDocument");
+}
+
+ZtPtr<ZtElement> OoxDocument::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    if (isOoxNamespace(OXName(namespaceUri).getID()))
+        return ZtPtr<ZtElement>(new OoxElement(this, namespaceUri, prefix, localName));
+    return ZtDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
+bool OoxDocument::isParseError()
+{
+    return false;
+}
+
+const OOX_HANDLERMAP* OoxDocument::getHandlerMap() const
+{
+    return &handlerMap;
+}
+
+// ---- Package and parts ------------------------------------------------------------------
+
+void OoxDocument::open(const char* path)
+{
+    m_savedWalks.clear();
+    openPackage(path);
+    loadDocument();
+    setBaseUri(UnicodeString::fromUTF8(path ? path : ""));
+}
+
+void OoxDocument::open(std::istream* in, bool own)
+{
+    m_savedWalks.clear();
+    openPackage(in, own);
+    loadDocument();
+}
+
+bool OoxDocument::loadPart(ZtZipFileEntry* entry)
+{
+    // Saved walks point into the tree that goes.
+    m_savedWalks.clear();
+    if (!loadEntry(entry))
+        return false;
+    setParse();
+    return true;
+}
+
+void OoxDocument::loadDocument()
+{
+    if (!m_package)
+        return;
+    m_partEntry = m_package->getOfficeDocument(&m_strict);
+    if (m_partEntry)
+        loadPart(m_partEntry);
+}
+
+void OoxDocument::loadRelationship(const UnicodeString& target)
+{
+    const OoxZipFile* package = getPackage();
+    m_partEntry = package ? package->getFileEntry(target) : nullptr;
+    if (m_partEntry)
+        loadPart(m_partEntry);
+}
+
+// ---- The walk -----------------------------------------------------------------------------
+
+void OoxDocument::setParse()
+{
+    m_walk = ZtTreeIterator{getOoxDocumentElement(), nullptr, false, ZtTreeIterator::MODE_BOTH};
+}
+
+void OoxDocument::parseDocument()
+{
+    while (nextElement(nullptr) && !isParseError()) {
+    }
+}
+
+OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
+{
+    const OOX_HANDLERMAP* map = getHandlerMap();
+    if (map != m_handlersMap || m_strict != m_handlersStrict) {
+        m_handlers.build(map, OX_NAME_COUNT, [this](int32_t rowNs) {
+            return getStrictNS(OXName(static_cast<OXNameEnum>(rowNs))).getID();
+        });
+        m_handlersMap = map;
+        m_handlersStrict = m_strict;
+    }
+    return m_handlers.find(ns.getID(), local.getID());
+}
+
+bool OoxDocument::nextElement(OoxElement* stop)
+{
+    bool end = false;
+    while (ZtNode* node = nextWalkNode(m_walk, OoxElement::TYPE_ID, stop, m_autoRemove, end)) {
+        OoxElement* element = static_cast<OoxElement*>(node);
+        OXName local(element->getLocalName());
+        if (local.isEmpty())
+            continue;
+        if (OOX_HANDLER handler = findHandler(OXName(element->getNamespaceUri()), local)) {
+            (this->*handler)(element, end);
+            return true;
+        }
+    }
+    return false;
+}
+
+void OoxDocument::setNextElement(OoxElement* element, bool end)
+{
+    positionWalk(element, end);
+}
+
+void OoxDocument::setCurrentElement(OoxElement* element, bool end)
+{
+    m_walk.current = element;
+    m_walk.leaving = end;
+}
+
+OoxElement* OoxDocument::getNextElement(bool& end) const
+{
+    ZtTreeIterator walk = m_walk;
+    while (ZtNode* node = walk.nextNode()) {
+        if (node->isA(OoxElement::TYPE_ID)) {
+            end = walk.leaving;
+            return static_cast<OoxElement*>(node);
+        }
+    }
+    return nullptr;
+}
+
+void OoxDocument::saveIterator()
+{
+    m_savedWalks.push_back(m_walk);
+}
+
+void OoxDocument::restoreIterator()
+{
+    if (m_savedWalks.empty())
+        return;
+    m_walk = m_savedWalks.back();
+    m_savedWalks.pop_back();
+}
+
+OoxElement* OoxDocument::getOoxDocumentElement() const
+{
+    ZtElement* root = getDocumentElement();
+    return root && root->isA(OoxElement::TYPE_ID) ? static_cast<OoxElement*>(root) : nullptr;
+}
+
+// ---- Strict packages ------------------------------------------------------------------------
+
+OXName OoxDocument::getStrictNS(OXName ns) const
+{
+    return m_strict ? OXName(strictNamespace(ns.getID())) : ns;
+}
+
+OXName OoxDocument::getStrictRelationshipNS(OXName type) const
+{
+    return m_strict ? OXName(strictRelationship(type.getID())) : type;
+}
+
+// ---- Relationships ------------------------------------------------------------------------------
+
+const UnicodeString& OoxDocument::getRelationshipFromId(const UnicodeString& id) const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getRelationshipTargetFromId(id, m_partEntry, true)
+                   : ZtEmptyString::EMPTY_VALUE;
+}
+
+const UnicodeString& OoxDocument::getRelationshipFromType(const UnicodeString& type) const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getRelationshipTargetFromType(type, m_partEntry, true)
+                   : ZtEmptyString::EMPTY_VALUE;
+}
+
+const UnicodeString& OoxDocument::getRelationshipFromType(OXName type) const
+{
+    return getRelationshipFromType(getStrictRelationshipNS(type).toString());
+}
+
+const UnicodeString& OoxDocument::getRelationshipFromName(const UnicodeString& name) const
+{
+    UnicodeString type(getStrictRelationshipNS(OXName(OXREL_PREFIX)).toString());
+    return getRelationshipFromType(type.append(name));
+}
+
+void OoxDocument::getRelationshipListFromType(OXName type, std::vector<UnicodeString>& out) const
+{
+    if (const OoxZipFile* package = getPackage())
+        package->getRelationshipListTargetFromType(getStrictRelationshipNS(type).toString(),
+                                                   m_partEntry, out);
+}
+
+OXName OoxDocument::getRelationshipMode(const UnicodeString& target) const
+{
+    const OoxZipFile* package = getPackage();
+    if (!package)
+        return OXName(OX_Internal);
+    return OXName(package->getRelationshipTargetMode(target, m_partEntry, false));
+}
+
+std::istream* OoxDocument::getRelationshipStream(const UnicodeString& target) const
+{
+    const OoxZipFile* package = getPackage();
+    ZtZipFileEntry* entry = package ? package->getFileEntry(target) : nullptr;
+    return entry ? entry->getUncompressedStream(false) : nullptr;
+}
+
+const UnicodeString& OoxDocument::getRelationshipContentType(const UnicodeString& target) const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getContentType(package->getFileEntry(target))
+                   : ZtEmptyString::EMPTY_VALUE;
+}
+
+ZtZipFileEntry* OoxDocument::getOfficeDocument() const
+{
+    const OoxZipFile* package = getPackage();
+    return package ? package->getOfficeDocument(nullptr) : nullptr;
+}
+
+OoxDocument* OoxDocument::getPackageDocument() const
+{
+    // Parents are documents the caller keeps alive; the bound only keeps a
+    // mistaken cycle of parents from looping.
+    const OoxDocument* document = this;
+    for (int depth = 0; document->m_parent && depth < 4096; ++depth)
+        document = document->m_parent.get();
+    return const_cast<OoxDocument*>(document);
+}
+
+const OoxZipFile* OoxDocument::getPackage() const
+{
+    return getPackageDocument()->m_package;
+}
+
+} // namespace OoxCommon

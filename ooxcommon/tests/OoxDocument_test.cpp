@@ -1,0 +1,562 @@
+// Part documents: loading, the handler-map walk, Strict packages,
+// auto-remove, relationships of a part, and what a part may not reach.
+#include "OoxDocument.h"
+#include "PackageTestText.h"
+
+#include "LoopbackHttpServer.h"
+#include "PackageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace OoxCommon;
+using namespace ZtCommonNS;
+using packagetest::PackageBuilder;
+using packagetest::u;
+using packagetest::utf8;
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    return std::string(QF_OOX_FIXTURES) + "/" + name;
+}
+
+const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string kStrictW = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+const std::string kA = "http://schemas.openxmlformats.org/drawingml/2006/main";
+const std::string kRelsHead =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+
+// A package whose main part is word/document.xml with the given text.
+PackageBuilder wordPackage(const std::string& document, bool strict = false)
+{
+    std::string type =
+        strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument"
+               : "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                 "officeDocument";
+    PackageBuilder b;
+    b.add("_rels/.rels", kRelsHead + "<Relationship Id=\"rId1\" Type=\"" + type +
+                             "\" Target=\"word/document.xml\"/></Relationships>")
+        .add("word/document.xml", document);
+    return b;
+}
+
+// A document class that records the events of its rows as "p", "/p".
+class WalkDocument : public OoxDocument
+{
+public:
+    std::vector<std::string> events;
+    // Runs after an event is recorded.
+    std::function<void(OoxElement*, bool)> hook;
+    bool stopAfterFirst = false;
+
+    const OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    bool isParseError() override { return stopAfterFirst && !events.empty(); }
+
+    void onElement(OoxElement* e, bool end)
+    {
+        events.push_back((end ? "/" : "") + utf8(e->getLocalName().toString()));
+        if (hook)
+            hook(e, end);
+    }
+    void onDrawingText(OoxElement* e, bool end)
+    {
+        events.push_back((end ? "/a:" : "a:") + utf8(e->getLocalName().toString()));
+    }
+
+    std::string joined() const
+    {
+        std::string out;
+        for (const std::string& e : events)
+            out += (out.empty() ? "" : " ") + e;
+        return out;
+    }
+
+    static const OOX_HANDLERENTRY handlerEntries[];
+    static const OOX_HANDLERMAP handlerMap;
+};
+
+const OOX_HANDLERENTRY WalkDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_body, WalkDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, WalkDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_r, WalkDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_t, WalkDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_tbl, WalkDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_tc, WalkDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_DML_MAIN, OX_t, WalkDocument::onDrawingText),
+    // Shadowed by the first (24, p) row.
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, WalkDocument::onDrawingText), OOX_HANDLER_END};
+const OOX_HANDLERMAP WalkDocument::handlerMap = {&OoxDocument::handlerMap,
+                                                 WalkDocument::handlerEntries};
+
+// A derived class: its own row for p wins over the inherited one.
+class DerivedDocument : public WalkDocument
+{
+public:
+    const OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    void onParagraph(OoxElement*, bool end) { events.push_back(end ? "/P" : "P"); }
+
+    static const OOX_HANDLERENTRY handlerEntries[];
+    static const OOX_HANDLERMAP handlerMap;
+};
+
+const OOX_HANDLERENTRY DerivedDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, DerivedDocument::onParagraph), OOX_HANDLER_END};
+const OOX_HANDLERMAP DerivedDocument::handlerMap = {&WalkDocument::handlerMap,
+                                                    DerivedDocument::handlerEntries};
+
+std::string wordXml(const std::string& body, const std::string& ns = kW)
+{
+    return "<w:document xmlns:w=\"" + ns + "\" xmlns:a=\"" + kA + "\"><w:body>" + body +
+           "</w:body></w:document>";
+}
+
+template <class Document> void openWord(Document& doc, const std::string& body, bool strict = false)
+{
+    doc.open(wordPackage(wordXml(body, strict ? kStrictW : kW), strict).openStream(), true);
+}
+
+// ---- The walk ----------------------------------------------------------------------------
+
+TEST(OoxDocumentWalk, EmptyElementGetsStartThenEnd)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p/>");
+    doc->parseDocument();
+    EXPECT_EQ("body p /p /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, ElementsWithoutRowsAreWalkedThrough)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    // x has no row; a:p is in another namespace than the (24, p) row; a:t
+    // has a row of its own; the Dublin Core element is no OoxElement.
+    openWord(*doc, "<w:x><w:p><w:r><w:t>1</w:t></w:r></w:p></w:x><a:p><a:t>2</a:t></a:p>"
+                   "<dc:t xmlns:dc=\"http://purl.org/dc/elements/1.1/\"/>");
+    doc->parseDocument();
+    EXPECT_EQ("body p r t /t /r /p a:t /a:t /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, MostDerivedTableWins)
+{
+    ZtPtr<DerivedDocument> doc(new DerivedDocument());
+    openWord(*doc, "<w:p><w:r/></w:p>");
+    doc->parseDocument();
+    EXPECT_EQ("body P r /r /P /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, SetNextElementToTheEndSkipsTheDescendants)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:tbl><w:tc><w:p/></w:tc><w:tc/></w:tbl><w:p/>");
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (!end && e->getLocalName() == ZtName(OXName(OX_tbl)))
+            doc->setNextElement(e, true);
+    };
+    doc->parseDocument();
+    EXPECT_EQ("body tbl /tbl p /p /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, SetNextElementToTheStartRepeatsIt)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p/><w:r/>");
+    bool repeated = false;
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (end && !repeated && e->getLocalName() == ZtName(OXName(OX_p))) {
+            repeated = true;
+            doc->setNextElement(e, false);
+        }
+    };
+    doc->parseDocument();
+    EXPECT_EQ("body p /p p /p r /r /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, NestedWalkStopsAtTheElementsEnd)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:tbl><w:tc><w:p/></w:tc></w:tbl><w:r/>");
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (end || e->getLocalName() != ZtName(OXName(OX_tbl)))
+            return;
+        doc->events.push_back("[");
+        while (doc->nextElement(e)) {
+        }
+        doc->events.push_back("]");
+    };
+    doc->parseDocument();
+    // The table's end event is consumed by the nested walk.
+    EXPECT_EQ("body tbl [ tc p /p /tc ] r /r /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, NextElementPeeksAndSavedWalksReplay)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p/><w:r/>");
+    bool end = true;
+    OoxElement* next = doc->getNextElement(end);
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ("document", utf8(next->getLocalName().toString()));
+    EXPECT_FALSE(end);
+    ASSERT_TRUE(doc->nextElement(nullptr)); // body
+    doc->saveIterator();
+    ASSERT_TRUE(doc->nextElement(nullptr)); // p
+    ASSERT_TRUE(doc->nextElement(nullptr)); // /p
+    doc->restoreIterator();
+    doc->restoreIterator(); // nothing saved any more: no change
+    doc->parseDocument();
+    EXPECT_EQ("body p /p p /p r /r /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, SetCurrentElementContinuesAfterThatEvent)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p><w:r/></w:p><w:t/>");
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (!end && e->getLocalName() == ZtName(OXName(OX_p)))
+            doc->setCurrentElement(e, true);
+    };
+    doc->parseDocument();
+    EXPECT_EQ("body p t /t /body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, ParseErrorEndsTheWalk)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p/><w:p/>");
+    doc->stopAfterFirst = true;
+    doc->parseDocument();
+    EXPECT_EQ("body", doc->joined());
+}
+
+TEST(OoxDocumentWalk, StrictPackageFiresTheRowsThroughTheStrictNamespace)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    // A Strict package: the (24, ...) rows fire for namespace 47 only.
+    std::string body = "<w:p><w:t>strict</w:t></w:p><old:p xmlns:old=\"" + kW + "\"/>";
+    openWord(*doc, body, true);
+    EXPECT_TRUE(doc->isStrict());
+    doc->parseDocument();
+    EXPECT_EQ("body p t /t /p /body", doc->joined());
+    EXPECT_EQ(OXName(OXNS_STRICT_WML), doc->getStrictNS(OXName(OXNS_WML)));
+    EXPECT_EQ(OXName(OXNS_VML_OFFICE), doc->getStrictNS(OXName(OXNS_VML_OFFICE)));
+
+    // The same body in a transitional package fires only the old element.
+    ZtPtr<WalkDocument> plain(new WalkDocument());
+    plain->open(wordPackage(wordXml(body, kStrictW)).openStream(), true);
+    plain->parseDocument();
+    EXPECT_EQ("p /p", plain->joined());
+}
+
+TEST(OoxDocumentWalk, StrictFixturePackage)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->open(fixture("strict.docx").c_str());
+    std::string text;
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (end && e->getLocalName() == ZtName(OXName(OX_t)))
+            text += utf8(e->getInnerText());
+    };
+    doc->parseDocument();
+    EXPECT_EQ("Strict text", text);
+    EXPECT_EQ("word/styles.xml", utf8(doc->getRelationshipFromName(u("styles"))));
+    EXPECT_EQ(OXName(OXREL_STRICT_STYLES), doc->getStrictRelationshipNS(OXName(OXREL_STYLES)));
+    EXPECT_EQ(OXName(OXREL_OFFICE_DOCUMENT),
+              doc->getStrictRelationshipNS(OXName(OXREL_OFFICE_DOCUMENT)));
+}
+
+// The element children of node as "p,#text,r".
+std::string childNames(const ZtNode* node)
+{
+    std::string out;
+    for (ZtNode* n = node->getFirstChild(); n; n = n->getNextSibling()) {
+        if (!out.empty())
+            out += ",";
+        out += n->getNodeType() == ZtNode::TEXT_NODE ? "#" + utf8(n->getText())
+                                                     : utf8(n->getLocalName().toString());
+    }
+    return out;
+}
+
+TEST(OoxDocumentWalk, AutoRemoveDropsWalkedSiblingsAtTheNextStart)
+{
+    for (bool autoRemove : {true, false}) {
+        ZtPtr<WalkDocument> doc(new WalkDocument());
+        doc->setAutoRemove(autoRemove);
+        openWord(*doc, "<w:p n=\"1\"><w:r/></w:p>between<w:p n=\"2\"/><w:p n=\"3\"/>");
+        std::string atThird;
+        doc->hook = [&](OoxElement* e, bool end) {
+            if (!end && e->getAttribute(ZtName(UnicodeString(u"n"))).toString() == u("3"))
+                atThird = childNames(e->getParentNode());
+        };
+        doc->parseDocument();
+        EXPECT_EQ(autoRemove ? "p" : "p,#between,p,p", atThird) << autoRemove;
+        ZtNode* body = doc->getOoxDocumentElement()->getFirstChild();
+        EXPECT_EQ(autoRemove ? "p" : "p,#between,p,p", childNames(body)) << autoRemove;
+    }
+}
+
+TEST(OoxDocumentWalk, AutoRemoveKeepsTheLastChildAndTextUntilTheEnd)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p><w:r/><w:r><w:t>text</w:t></w:r></w:p>");
+    std::vector<std::string> atEnd;
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (end)
+            atEnd.push_back(utf8(e->getLocalName().toString()) + "=" + childNames(e));
+    };
+    doc->parseDocument();
+    // At p's end its last child is still there, the first r left when the
+    // second started; the text node stays with t.
+    EXPECT_EQ((std::vector<std::string>{"r=", "t=#text", "r=t", "p=r", "body=p"}), atEnd);
+}
+
+TEST(OoxDocumentWalk, RemoveElementSparesTheCurrentNode)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p/>");
+    bool removedSelf = true;
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (!end && e->getLocalName() == ZtName(OXName(OX_p)))
+            removedSelf = doc->removeElement(e);
+    };
+    doc->parseDocument();
+    EXPECT_FALSE(removedSelf);
+    EXPECT_FALSE(doc->removeElement(nullptr));
+}
+
+// ---- Elements --------------------------------------------------------------------------
+
+TEST(OoxDocument, OoxNamespacesMakeOoxElements)
+{
+    ZtPtr<OoxDocument> doc(new OoxDocument());
+    const struct {
+        int ns;
+        bool ooxElement;
+    } cases[] = {{1, true},    {24, true},   {32, true},    {33, false}, {36, false},
+                 {37, true},   {39, true},   {40, false},   {41, false}, {42, true},
+                 {47, true},   {48, false},  {49, false},   {50, true},  {56, true},
+                 {1636, true}, {1638, true}, {1652, false}, {0, false}};
+    for (const auto& c : cases) {
+        ZtName ns = OXName(static_cast<OXNameEnum>(c.ns));
+        ZtPtr<ZtElement> e = doc->createElementNS(ns, ZtName(), ZtName(UnicodeString(u"x")));
+        EXPECT_EQ(c.ooxElement, e->isA(OoxElement::TYPE_ID)) << c.ns;
+        EXPECT_EQ(ns, e->getNamespaceUri()) << c.ns;
+    }
+    EXPECT_EQ(OoxDocument::TYPE_ID, doc->getTypeID());
+    EXPECT_TRUE(doc->isA(ZtDocument::TYPE_ID));
+    EXPECT_EQ("OoxDocument", utf8(doc->getTypeName()));
+}
+
+TEST(OoxDocument, AttributesInAStrictPackageAreReadInTheStrictNamespace)
+{
+    ZtPtr<OoxDocument> doc(new OoxDocument());
+    std::string rel = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+    doc->open(wordPackage("<w:document xmlns:w=\"" + kStrictW + "\" xmlns:r=\"" + rel +
+                              "\"><w:body w:val=\"v\" r:id=\"rId7\"/></w:document>",
+                          true)
+                  .openStream(),
+              true);
+    OoxElement* body = static_cast<OoxElement*>(doc->getOoxDocumentElement()->getFirstChild());
+    EXPECT_EQ("v", utf8(body->getAttributeNS(OXNS_WML, ZtName(UnicodeString(u"val"))).toString()));
+    EXPECT_EQ("rId7",
+              utf8(body->getAttributeNS(OXName(OXNS_RELATIONSHIPS), ZtName(UnicodeString(u"id")))
+                       .toString()));
+    EXPECT_TRUE(body->getAttributeNS(OXNS_SML, ZtName(UnicodeString(u"val"))).isNull());
+}
+
+// ---- Packages and parts ------------------------------------------------------------------
+
+TEST(OoxDocument, PackageWithoutMainPartStaysEmpty)
+{
+    PackageBuilder b;
+    b.add("word/document.xml", wordXml("<w:p/>"));
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->open(b.openStream(), true);
+    EXPECT_EQ(nullptr, doc->getPartEntry());
+    EXPECT_EQ(nullptr, doc->getOoxDocumentElement());
+    doc->parseDocument();
+    EXPECT_EQ("", doc->joined());
+}
+
+TEST(OoxDocument, ForeignRootIsNotWalked)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->open(
+        wordPackage("<root xmlns=\"urn:other\"><w:p xmlns:w=\"" + kW + "\"/></root>").openStream(),
+        true);
+    EXPECT_EQ(nullptr, doc->getOoxDocumentElement());
+    doc->parseDocument();
+    EXPECT_EQ("", doc->joined());
+}
+
+TEST(OoxDocument, MalformedPartRaisesFromTheWalk)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    openWord(*doc, "<w:p/><w:p></w:r>");
+    EXPECT_THROW(doc->parseDocument(), ZtError);
+    EXPECT_EQ("body p /p p", doc->joined());
+}
+
+TEST(OoxDocument, RealWordDocument)
+{
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->open(fixture("office.docx").c_str());
+    ASSERT_NE(nullptr, doc->getPartEntry());
+    EXPECT_EQ("word/document.xml", utf8(doc->getPartEntry()->m_name));
+    EXPECT_FALSE(doc->isStrict());
+    std::vector<std::string> texts;
+    doc->hook = [&](OoxElement* e, bool end) {
+        if (end && e->getLocalName() == ZtName(OXName(OX_t)))
+            texts.push_back(utf8(e->getInnerText()));
+    };
+    doc->parseDocument();
+    EXPECT_EQ(
+        (std::vector<std::string>{"Heading one", "First paragraph.",
+                                  "Second paragraph with a span.", "A1", "B1", "Last paragraph."}),
+        texts);
+    EXPECT_EQ("word/styles.xml", utf8(doc->getRelationshipFromName(u("styles"))));
+    EXPECT_EQ("word/styles.xml", utf8(doc->getRelationshipFromType(OXName(OXREL_STYLES))));
+    EXPECT_EQ("word/fontTable.xml", utf8(doc->getRelationshipFromId(u("rId3"))));
+    EXPECT_EQ(OXName(OX_Internal), doc->getRelationshipMode(u("word/styles.xml")));
+    EXPECT_EQ("application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml",
+              utf8(doc->getRelationshipContentType(u("word/styles.xml"))));
+    EXPECT_NE(nullptr, doc->getRelationshipStream(u("word/styles.xml")));
+    EXPECT_EQ(nullptr, doc->getRelationshipStream(u("word/none.xml")));
+    EXPECT_EQ(doc->getPartEntry(), doc->getOfficeDocument());
+    EXPECT_EQ(doc.get(), doc->getPackageDocument());
+    EXPECT_TRUE(doc->isPackageDocument());
+}
+
+// Collects the text of every t element (any namespace) of a part.
+class TextDocument : public OoxDocument
+{
+public:
+    using OoxDocument::OoxDocument;
+    std::vector<std::string> texts;
+    const OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    void onText(OoxElement* e, bool end)
+    {
+        if (end)
+            texts.push_back(utf8(e->getInnerText()));
+    }
+    static const OOX_HANDLERENTRY handlerEntries[];
+    static const OOX_HANDLERMAP handlerMap;
+};
+
+const OOX_HANDLERENTRY TextDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_SML, OX_t, TextDocument::onText),
+    OOX_HANDLER_ROW(OXNS_DML_MAIN, OX_t, TextDocument::onText), OOX_HANDLER_END};
+const OOX_HANDLERMAP TextDocument::handlerMap = {&OoxDocument::handlerMap,
+                                                 TextDocument::handlerEntries};
+
+TEST(OoxDocument, RealWorkbookPartsThroughRelationships)
+{
+    ZtPtr<TextDocument> workbook(new TextDocument());
+    workbook->open(fixture("office.xlsx").c_str());
+    EXPECT_EQ("xl/workbook.xml", utf8(workbook->getPartEntry()->m_name));
+    std::vector<UnicodeString> sheets;
+    workbook->getPackage()->getRelationshipListTargetFromType(
+        u("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"),
+        workbook->getPartEntry(), sheets);
+    ASSERT_EQ(2u, sheets.size());
+    EXPECT_EQ("worksheets/sheet1.xml", utf8(sheets[0]));
+    EXPECT_EQ("worksheets/sheet2.xml", utf8(sheets[1]));
+
+    const UnicodeString& target = workbook->getRelationshipFromType(OXName(OXREL_SHARED_STRINGS));
+    EXPECT_EQ("xl/sharedStrings.xml", utf8(target));
+    ZtPtr<TextDocument> strings(new TextDocument(workbook.get()));
+    strings->loadRelationship(target);
+    strings->parseDocument();
+    EXPECT_EQ((std::vector<std::string>{"Name", "Other", "Second sheet"}), strings->texts);
+    EXPECT_EQ(workbook.get(), strings->getPackageDocument());
+    EXPECT_FALSE(strings->isPackageDocument());
+    EXPECT_EQ(workbook->getPackage(), strings->getPackage());
+
+    // A name the package does not hold: no part, and the walk stays.
+    strings->loadRelationship(u("xl/none.xml"));
+    EXPECT_EQ(nullptr, strings->getPartEntry());
+}
+
+TEST(OoxDocument, RealPresentationSlides)
+{
+    ZtPtr<TextDocument> presentation(new TextDocument());
+    presentation->open(fixture("office.pptx").c_str());
+    std::vector<UnicodeString> masters;
+    presentation->getRelationshipListFromType(OXName(OXREL_SLIDE_MASTER), masters);
+    ASSERT_EQ(1u, masters.size());
+    EXPECT_EQ("slideMasters/slideMaster1.xml", utf8(masters[0]));
+    std::vector<std::string> texts;
+    for (const char* slide : {"rId3", "rId4"}) {
+        ZtPtr<TextDocument> part(new TextDocument(presentation.get()));
+        part->loadRelationship(presentation->getRelationshipFromId(u(slide)));
+        ASSERT_NE(nullptr, part->getPartEntry()) << slide;
+        part->parseDocument();
+        texts.insert(texts.end(), part->texts.begin(), part->texts.end());
+    }
+    EXPECT_EQ((std::vector<std::string>{"Slide one text", "Slide two text"}), texts);
+}
+
+TEST(OoxDocument, ChildDocumentsOfTheSamePartReadIndependently)
+{
+    ZtPtr<TextDocument> workbook(new TextDocument());
+    workbook->open(fixture("office.xlsx").c_str());
+    UnicodeString target = workbook->getRelationshipFromType(OXName(OXREL_SHARED_STRINGS));
+    ZtPtr<TextDocument> first(new TextDocument(workbook.get()));
+    ZtPtr<TextDocument> second(new TextDocument(workbook.get()));
+    first->loadRelationship(target);
+    ASSERT_TRUE(first->nextElement(nullptr));
+    // The second reader of the entry (and a stream query) must not rewind
+    // the first one's input.
+    second->loadRelationship(target);
+    second->parseDocument();
+    workbook->getRelationshipStream(target);
+    first->parseDocument();
+    EXPECT_EQ((std::vector<std::string>{"Name", "Other", "Second sheet"}), first->texts);
+    EXPECT_EQ(first->texts, second->texts);
+}
+
+// ---- Nothing outside the package is read -------------------------------------------------
+
+TEST(OoxDocument, IncludesAndExternalEntitiesReadNothing)
+{
+    char pattern[] = "/tmp/ooxdoc_XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(pattern) << "SECRET-FILE-CONTENT";
+
+    LoopbackHttpServer server([](const std::string&, int) {
+        return LoopbackHttpServer::Reply{
+            "HTTP/1.0 200 OK\r\nContent-Length: 13\r\n\r\nSECRET-ENTITY"};
+    });
+    std::string document = "<!DOCTYPE w:document [<!ENTITY ext SYSTEM \"" + server.base() +
+                           "/entity\">]>"
+                           "<w:document xmlns:w=\"" +
+                           kW +
+                           "\" xmlns:xi=\"http://www.w3.org/2001/XInclude\"><w:body>"
+                           "<w:p><w:r><w:t>before</w:t><xi:include href=\"" +
+                           std::string(pattern) + "\" parse=\"text\"/><xi:include href=\"" +
+                           server.base() +
+                           "/include\" parse=\"text\"/>"
+                           "<w:t>&ext;</w:t><w:t>after</w:t></w:r></w:p></w:body></w:document>";
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->setAutoRemove(false);
+    doc->open(wordPackage(document).openStream(), true);
+    doc->parseDocument();
+    // The includes stay inert elements and the entity expands to nothing.
+    EXPECT_EQ("beforeafter", utf8(doc->getOoxDocumentElement()->getInnerText()));
+    EXPECT_EQ("body p r t /t t /t t /t /r /p /body", doc->joined());
+    EXPECT_TRUE(server.requests().empty());
+    ::unlink(pattern);
+}
+
+} // namespace
