@@ -480,6 +480,8 @@ int Walk123::printSection(TextSink123& sink)
     for (;;) {
         if (!countStep())
             return 3006;
+        if (log)
+            log("Get Print Infromation\n");
         int rc = readRec();
         if (rc)
             return rc;
@@ -514,6 +516,8 @@ int Walk123::drawText(TextSink123& sink)
 {
     if (int rc = sink.eol(1))
         return rc;
+    if (log)
+        log("Get DrawText from record\n");
     const size_t l1 = word(14);
     if (l1) {
         if (int rc = sink.text(bodyText(16, l1 - 1), 0))

@@ -7,6 +7,7 @@
 #include "lotus_bento.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     int firstWalk();
     // Second walk over the whole workbook, or over sheet `page` (1-based).
     int secondWalk(TextSink123& sink, int page = 0);
+
+    // Receives the walk's trace lines; may be empty.
+    std::function<void(const char*)> log;
 
     int sheetCount() const { return int(sheetNames_.size()); }
     int fileVersion() const { return version_; }

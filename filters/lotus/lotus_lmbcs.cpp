@@ -81,6 +81,8 @@ const char* GetLanName(int index)
 
 int ReadLmbcs(const uint8_t* p, size_t n, const LmbcsOptions& opt, const LmbcsSink& sink)
 {
+    if (opt.log)
+        opt.log("Get LMBCS Information\n");
     std::string run;
     int group = 0;
     uint64_t steps = 0;

@@ -34,6 +34,8 @@ struct LmbcsOptions {
     int codeByte = 0; // the workbook's code byte; below 16 maps 0x81-0xFF by group 1
     // With the walk limit, more than this many steps end the decoding with 3006.
     bool walkLimit = false;
+    // Receives the decoder's trace line; may be empty.
+    std::function<void(const char*)> log;
 };
 
 // Cuts LMBCS bytes into runs and hands each to the sink. Returns 0, the

@@ -1,10 +1,9 @@
-// libFuzzer entry over the .123 filter's text entry: each input is written
-// to a file and converted as a host would convert it, with option words
-// (quotes, separators, walk and size limits) and the document's language
-// chosen by the input's length, so that the input itself stays the workbook.
-//
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target tx123_fuzz;
-//   ./tx123_fuzz -max_len=65536 CORPUS_DIR
+// libFuzzer entry over the .123 filter's entries: each input is written to
+// a file and converted as a host would convert it, with option words
+// (quotes, separators, walk and size limits), the document's language and
+// the entry (text, second page, properties) chosen by the input's length, so
+// that the input itself stays the workbook. scripts/fuzz.sh tx123 SECONDS
+// runs it.
 #include "fuzz_support.h"
 #include "vyr_protocol.h"
 
@@ -29,7 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     di.FormatCode = 19100;
     static const int16_t langs[4] = {1000, 2000, 3000, 5000};
     di.LangCode = langs[(size / 8) % 4];
-    GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+    switch ((size / 32) % 4) {
+    case 1: {
+        int page = 2;
+        GetPageTextWithErrCallback(in.c_str(), out.c_str(), &ti, &page, &di, nullptr);
+        break;
+    }
+    case 2: {
+        VYR_PROPERTY prop;
+        GetProperty(in.c_str(), &ti, &prop, &di);
+        break;
+    }
+    default:
+        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+        break;
+    }
     std::remove(out.c_str());
     return 0;
 }
