@@ -213,10 +213,12 @@ int Exc_Close(Context123& c, int status)
     return status;
 }
 
+} // namespace
+
 // Runs the Bento walk, both record walks and the close. page: null for the
 // whole workbook, else in: the sheet wanted, out: the sheet count.
-int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, int* page,
-            VYR_DOCINFO* di)
+int vyrlotus::runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
+                      int* page, VYR_DOCINFO* di)
 {
     if (!src || !ti || (!dst && !os))
         return 21;
@@ -266,6 +268,8 @@ int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
     return Exc_Close(c, st);
 }
 
+namespace {
+
 #define QF_SLOT QF_LOTUS_SLOT
 const PropertySlot kSlots123[] = {
     QF_SLOT("Title", title),
@@ -281,7 +285,9 @@ const PropertySlot kSlots123[] = {
 };
 #undef QF_SLOT
 
-int runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
+} // namespace
+
+int vyrlotus::runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
 {
     if (!src || !ti || !prop)
         return 21;
@@ -314,42 +320,3 @@ int runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINF
     vyr_logfprintf(c.option, c.log, "Get Bento Data\n");
     return Exc_Close(c, getBentoData(in, bento));
 }
-
-} // namespace
-
-extern "C" {
-
-QF_EXPORT int GetTextWithErrCallback(const char* src, const char* dst, TEXTINFO_V5* ti,
-                                     VYR_DOCINFO* di, OleErrCallback)
-{
-    return guardedCall([&] { return runText(src, dst, nullptr, ti, nullptr, di); });
-}
-
-QF_EXPORT int GetTextStreamWithErrCallback(const char* src, std::ostream* os, TEXTINFO_V5* ti,
-                                           VYR_DOCINFO* di, OleErrCallback)
-{
-    return guardedCall([&] { return runText(src, nullptr, os, ti, nullptr, di); });
-}
-
-QF_EXPORT int GetPageTextWithErrCallback(const char* src, const char* dst, TEXTINFO_V5* ti,
-                                         int* page, VYR_DOCINFO* di, OleErrCallback)
-{
-    if (!page)
-        return 21;
-    return guardedCall([&] { return runText(src, dst, nullptr, ti, page, di); });
-}
-
-QF_EXPORT int GetPageTextStreamWithErrCallback(const char* src, std::ostream* os, TEXTINFO_V5* ti,
-                                               int* page, VYR_DOCINFO* di, OleErrCallback)
-{
-    if (!page)
-        return 21;
-    return guardedCall([&] { return runText(src, nullptr, os, ti, page, di); });
-}
-
-QF_EXPORT int GetProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
-{
-    return guardedCall([&] { return runProperty(src, ti, prop, di); });
-}
-
-} // extern "C"

@@ -158,10 +158,12 @@ int finish(ContextWk4& c, int status)
     return status;
 }
 
+} // namespace
+
 // The four text entries. page: null for the whole workbook; else in: the
 // sheet wanted (1-based), and for 0 out: the sheet count.
-int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, int* page,
-            VYR_DOCINFO* di)
+int vyrlotus::runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
+                      int* page, VYR_DOCINFO* di)
 {
     if (!src || !ti || (!dst && !os))
         return 21;
@@ -216,6 +218,8 @@ int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
     return st;
 }
 
+namespace {
+
 enum class Treat { kText, kDate, kEditTime, kInteger };
 
 struct DocInfoSlot {
@@ -246,7 +250,9 @@ int putSlot(ContextWk4& c, VYR_PROPERTY* prop, const PropertySlot& s, const std:
     return 0;
 }
 
-int runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
+} // namespace
+
+int vyrlotus::runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
 {
     if (!src || !ti || !prop)
         return 21;
@@ -303,42 +309,3 @@ int runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINF
         c.trace("\nGETPROPERTY() operate successful!");
     return st;
 }
-
-} // namespace
-
-extern "C" {
-
-QF_EXPORT int GetTextWithErrCallback(const char* src, const char* dst, TEXTINFO_V5* ti,
-                                     VYR_DOCINFO* di, OleErrCallback)
-{
-    return guardedCall([&] { return runText(src, dst, nullptr, ti, nullptr, di); });
-}
-
-QF_EXPORT int GetTextStreamWithErrCallback(const char* src, std::ostream* os, TEXTINFO_V5* ti,
-                                           VYR_DOCINFO* di, OleErrCallback)
-{
-    return guardedCall([&] { return runText(src, nullptr, os, ti, nullptr, di); });
-}
-
-QF_EXPORT int GetPageTextWithErrCallback(const char* src, const char* dst, TEXTINFO_V5* ti,
-                                         int* page, VYR_DOCINFO* di, OleErrCallback)
-{
-    if (!page)
-        return 21;
-    return guardedCall([&] { return runText(src, dst, nullptr, ti, page, di); });
-}
-
-QF_EXPORT int GetPageTextStreamWithErrCallback(const char* src, std::ostream* os, TEXTINFO_V5* ti,
-                                               int* page, VYR_DOCINFO* di, OleErrCallback)
-{
-    if (!page)
-        return 21;
-    return guardedCall([&] { return runText(src, nullptr, os, ti, page, di); });
-}
-
-QF_EXPORT int GetProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
-{
-    return guardedCall([&] { return runProperty(src, ti, prop, di); });
-}
-
-} // extern "C"

@@ -96,6 +96,13 @@ struct PropertySlot {
 // character boundary so that the NUL fits.
 void copySlot(char* slot, size_t width, const uint8_t* bytes, size_t n, const TEXTINFO_V5* ti);
 
+// What the exported entries run, defined by each plug-in's entry unit.
+// page: null for the whole workbook; else in: the sheet wanted (1-based),
+// and for 0 out: the sheet count.
+int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, int* page,
+            VYR_DOCINFO* di);
+int runProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di);
+
 // Runs an entry's body; nothing thrown crosses the C boundary.
 template <class F> int guardedCall(F&& f) noexcept
 {

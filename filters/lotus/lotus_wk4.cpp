@@ -612,6 +612,18 @@ int Wk4Walk::PutEol(int n)
     return 0;
 }
 
+// Goes down `lines` line ends to a cell of a new row: without the one-
+// separator option the cell stands behind its column's separators.
+int Wk4Walk::startRow(int lines, int row, int col)
+{
+    if (lines > 0)
+        if (int rc = PutEol(lines))
+            return rc;
+    curRow_ = row;
+    curCol_ = col;
+    return (option_ & kWk4OptOneSeparator) ? 0 : PutMark(0, col);
+}
+
 int Wk4Walk::WriteCell(int row, int col, int sheet)
 {
     const bool oneSep = (option_ & kWk4OptOneSeparator) != 0;
@@ -639,30 +651,12 @@ int Wk4Walk::WriteCell(int row, int col, int sheet)
         }
     }
     if (newSheet) {
-        curRow_ = 0;
-        curCol_ = 0;
         curSheet_ = sheet;
-        if (row > 0)
-            if (int rc = PutEol(row))
-                return rc;
-        curRow_ = row;
-        if (!oneSep)
-            if (int rc = PutMark(0, col))
-                return rc;
-        curCol_ = col;
-        return 0;
+        return startRow(row, row, col);
     }
     curSheet_ = sheet;
-    if (row > curRow_) {
-        if (int rc = PutEol(row - curRow_))
-            return rc;
-        curRow_ = row;
-        if (!oneSep)
-            if (int rc = PutMark(0, col))
-                return rc;
-        curCol_ = col;
-        return 0;
-    }
+    if (row > curRow_)
+        return startRow(row - curRow_, row, col);
     curRow_ = row;
     if (col > curCol_) {
         const int gap = oneSep ? (wasWritten ? 1 : 0) : col - curCol_;
@@ -681,16 +675,8 @@ int Wk4Walk::WriteCellPg(int row, int col, int sheet)
         if (int rc = PutSheetName(sheet))
             return rc;
     curSheet_ = std::max(curSheet_, sheet);
-    if (row > curRow_) {
-        if (int rc = PutEol(row - curRow_))
-            return rc;
-        curRow_ = row;
-        if (!oneSep)
-            if (int rc = PutMark(0, col))
-                return rc;
-        curCol_ = col;
-        return 0;
-    }
+    if (row > curRow_)
+        return startRow(row - curRow_, row, col);
     if (col <= curCol_)
         return 0;
     int gap = col - curCol_;

@@ -163,6 +163,7 @@ private:
     void Attrib();
     void FmtBlkDup();
     void NameShtRec();
+    int startRow(int lines, int row, int col);
     int catchUpSheetNames();
     int HeadFootRec(bool pageForm);
     int LayerTextRec(bool pageForm);

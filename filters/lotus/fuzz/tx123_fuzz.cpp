@@ -1,48 +1,9 @@
-// libFuzzer entry over the .123 filter's entries: each input is written to
-// a file and converted as a host would convert it, with option words
-// (quotes, separators, walk and size limits), the document's language and
-// the entry (text, second page, properties) chosen by the input's length, so
-// that the input itself stays the workbook. scripts/fuzz.sh tx123 SECONDS
-// runs it.
-#include "fuzz_support.h"
-#include "vyr_protocol.h"
-
-#include <cstring>
-#include <string>
+// libFuzzer entry over the .123 filter's entries (lotus_fuzz.h says how an
+// input is handed over). scripts/fuzz.sh tx123 SECONDS runs it.
+#include "lotus_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string in, out;
-    if (!qffuzz::writeInput(data, size, ".123", &in, &out))
-        return 0;
-    static const uint32_t options[4][2] = {
-        {0, 0},
-        {0x1000000 | 0x200000, 0},
-        {0x100000 | QF_OPT_CSV_CHAR, 0},
-        {QF_OPT_LIMIT | QF_OPT_WALK_LIMIT, 0},
-    };
-    TEXTINFO_V5 ti = qffuzz::textInfoFor(size, options);
-    ti.Csv_c = 9;
-    VYR_DOCINFO di;
-    std::memset(&di, 0, sizeof di);
-    di.FormatCode = 19100;
     static const int16_t langs[4] = {1000, 2000, 3000, 5000};
-    di.LangCode = langs[(size / 8) % 4];
-    switch ((size / 32) % 4) {
-    case 1: {
-        int page = 2;
-        GetPageTextWithErrCallback(in.c_str(), out.c_str(), &ti, &page, &di, nullptr);
-        break;
-    }
-    case 2: {
-        VYR_PROPERTY prop;
-        GetProperty(in.c_str(), &ti, &prop, &di);
-        break;
-    }
-    default:
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-        break;
-    }
-    std::remove(out.c_str());
-    return 0;
+    return lotusfuzz::run(data, size, ".123", 19100, langs);
 }

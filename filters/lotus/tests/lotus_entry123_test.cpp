@@ -1,6 +1,7 @@
 // The .123 filter through its exported entries, as a host calls them, on
 // the fixtures that bento.py writes.
 #include "bento_builder.h"
+#include "entry_support.h"
 #include "vyr_protocol.h"
 
 #include <gtest/gtest.h>
@@ -12,67 +13,13 @@
 #include <string>
 #include <unistd.h>
 
-extern "C" {
-int GetTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, OleErrCallback);
-int GetTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*,
-                                 OleErrCallback);
-int GetPageTextWithErrCallback(const char*, const char*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                               OleErrCallback);
-int GetPageTextStreamWithErrCallback(const char*, std::ostream*, TEXTINFO_V5*, int*, VYR_DOCINFO*,
-                                     OleErrCallback);
-int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
-}
+using namespace lotustest;
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    return std::string(QF_LOTUS_FIXTURES "/") + name;
-}
-
-TEXTINFO_V5 textInfo(uint32_t option = 0)
-{
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::strcpy(ti.GroupName, "UTF-8");
-    ti.Option = option;
-    return ti;
-}
-
 VYR_DOCINFO docInfo(int16_t lang = 1000)
 {
-    VYR_DOCINFO di;
-    std::memset(&di, 0, sizeof di);
-    di.FormatCode = 19100;
-    di.LangCode = lang;
-    return di;
-}
-
-struct Out {
-    int status;
-    bool exists;
-    std::string bytes;
-};
-
-std::string outPath()
-{
-    static int n = 0;
-    return testing::TempDir() + "lotus123_" + std::to_string(getpid()) + "_" + std::to_string(++n) +
-           ".txt";
-}
-
-Out readOut(int status, const std::string& path)
-{
-    Out o{status, false, {}};
-    std::ifstream f(path, std::ios::binary);
-    if (f) {
-        o.exists = true;
-        std::stringstream ss;
-        ss << f.rdbuf();
-        o.bytes = ss.str();
-    }
-    std::remove(path.c_str());
-    return o;
+    return docInfoOf(19100, lang);
 }
 
 Out text(const char* name, TEXTINFO_V5 ti = textInfo())
