@@ -115,6 +115,7 @@ struct WalkRun {
     int first = 0, second = 0;
     std::string out;
     int sheets = 0;
+    std::string log;
 };
 
 WalkRun run(const std::string& records, uint32_t option = 0, int page = 0)
@@ -127,6 +128,7 @@ WalkRun run(const std::string& records, uint32_t option = 0, int page = 0)
     if (w.objects.empty())
         return r;
     Walk123 walk(in, w.objects[0], option, kLangEnglish);
+    walk.log = [&r](const char* line) { r.log += line; };
     r.first = walk.firstWalk();
     r.sheets = walk.sheetCount();
     if (r.first)
@@ -257,6 +259,7 @@ TEST(Lotus123Layout, PrintSectionsAndDrawnText)
     // only the last print section; codes dropped
     WalkRun r = run(bof() + label(0, 0, 0, "a") + print("first") + print("@ page #"));
     EXPECT_EQ(r.out, "\"a\"\n\" page \"");
+    EXPECT_NE(r.log.find("Get Print Infromation\n"), std::string::npos);
     // drawn object: first text, second text, then two continuation records
     std::string body(16, '\0');
     body[14] = 3;
@@ -269,6 +272,7 @@ TEST(Lotus123Layout, PrintSectionsAndDrawnText)
     r = run(bof() + label(0, 0, 0, "a") + rec(912, body) + rec(269, std::string("abc\0", 4)) +
             rec(269, std::string("def\0", 4)));
     EXPECT_EQ(r.out, "\"a\"\n\"T1\",\"T2\",\"abc\"\"def\"");
+    EXPECT_EQ(r.log, "Get DrawText from record\n");
     EXPECT_EQ(run(bof() + rec(912, body) + rec(22, addr(0, 0, 0) + "'x")).second, 3002);
 }
 

@@ -89,6 +89,28 @@ TEST(Wk4Entry, Pages)
                         "1,234.00\r\n10,ERR\r\nReport  page ");
 }
 
+TEST(Wk4Entry, TraceLog)
+{
+    const std::string out = outPath();
+    TEXTINFO_V5 ti = textInfo(QF_OPT_LOG);
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(GetTextWithErrCallback(fixture("basic.wk4").c_str(), out.c_str(), &ti, &di, nullptr),
+              0);
+    std::remove(out.c_str());
+    const std::string logPath = out + ".wk4.log";
+    std::ifstream f(logPath, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string log = ss.str();
+    std::remove(logPath.c_str());
+    for (const char* line :
+         {"\nLib VYR_TXWK4 export function:GETTEXT() start!", "\nopened Appfile!",
+          "\nopened Txtfile!", "\nFirst do getBentoData!", "\nSecond do getBentoData!",
+          "\nRecord data:Type: 22, Len: 10, Row: 0, Col: 0, Sheet: 0", "\nclosed Txtfile!",
+          "\nclosed Appfile!", "\nGETTEXT() operate successful!"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 TEST(Wk4Entry, Statuses)
 {
     struct Case {

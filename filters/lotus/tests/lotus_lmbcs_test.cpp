@@ -22,12 +22,15 @@ std::vector<LRun> decode(const std::string& in, int lang, int codeByte)
     LmbcsOptions o;
     o.langCode = lang;
     o.codeByte = codeByte;
+    std::string log;
+    o.log = [&log](const char* line) { log += line; };
     EXPECT_EQ(ReadLmbcs(reinterpret_cast<const uint8_t*>(in.data()), in.size(), o,
                         [&](const std::string& r, int i) {
                             runs.push_back({r, i});
                             return 0;
                         }),
               0);
+    EXPECT_EQ(log, "Get LMBCS Information\n");
     return runs;
 }
 
