@@ -37,10 +37,14 @@ enum : int {
 
 } // namespace
 
+uint8_t Wk4Walk::byte(size_t at) const
+{
+    return at < len_ ? body_[at] : 0;
+}
+
 uint16_t Wk4Walk::word(size_t at) const
 {
-    const auto b = [&](size_t i) -> unsigned { return i < len_ ? body_[i] : 0; };
-    return uint16_t(b(at) | b(at + 1) << 8);
+    return uint16_t(byte(at) | byte(at + 1) << 8);
 }
 
 std::string Wk4Walk::bodyText(size_t from) const
@@ -106,7 +110,7 @@ int Wk4Walk::run(Wk4Sink& sink, int page)
         switch (type_) {
         case kRecBof:
             if (eofCount_ == 0)
-                lastSheet_ = len_ > 10 ? body_[10] : 0;
+                lastSheet_ = byte(10);
             continue;
         case kRecEof:
             // The worksheet section and the format section each end with one.
@@ -132,9 +136,9 @@ int Wk4Walk::dispatch(int page)
     const int wanted = page - 1;
     switch (type_) {
     case kRecFormat:
-        if (pageForm && (len_ ? body_[0] : 0) != wanted)
+        if (pageForm && byte(0) != wanted)
             return 0;
-        switch (len_ > 1 ? body_[1] : -1) {
+        switch (len_ > 1 ? byte(1) : -1) {
         case 0:
             FormatRec();
             break;
@@ -178,7 +182,7 @@ int Wk4Walk::dispatch(int page)
         return HeadFootRec(pageForm);
     case kRecLayerSheet:
         if (pageForm)
-            layerSheet_ = len_ ? body_[0] : 0;
+            layerSheet_ = byte(0);
         return 0;
     case kRecLayerText:
         if (pageForm) {
@@ -195,8 +199,8 @@ int Wk4Walk::dispatch(int page)
 int Wk4Walk::cellRecord(int page)
 {
     const int row = word(0);
-    const int sheet = len_ > 2 ? body_[2] : 0;
-    const int col = len_ > 3 ? body_[3] : 0;
+    const int sheet = byte(2);
+    const int col = byte(3);
     if (log) {
         log(", Row: %i", row);
         log(", Col: %i", col);
@@ -439,18 +443,17 @@ int Wk4Walk::GetCur(int offset, int attrNo) const
 CellFormat Wk4Walk::decodeEntry(size_t at) const
 {
     CellFormat e;
-    const auto b = [&](size_t i) -> unsigned { return i < len_ ? body_[i] : 0; };
-    e.fmt = uint8_t(b(at));
-    e.attr = uint8_t(b(at + 1) & 3);
+    e.fmt = byte(at);
+    e.attr = uint8_t(byte(at + 1) & 3);
     e.offset = uint8_t(word(at + 1) >> 6);
     e.attrNo = uint8_t(word(at + 2) >> 6);
-    e.repeat = (b(at + 3) & 0x80) != 0;
+    e.repeat = (byte(at + 3) & 0x80) != 0;
     return e;
 }
 
 void Wk4Walk::FormatRec()
 {
-    const int sheet = body_[0];
+    const int sheet = byte(0);
     FormatRow fr;
     fr.row = word(2);
     if (log) {
@@ -462,7 +465,7 @@ void Wk4Walk::FormatRec()
         CellFormat e = decodeEntry(4 + used);
         used += 4;
         if (e.repeat) {
-            e.n = 4 + used < len_ ? body_[4 + used] : 0;
+            e.n = byte(4 + used);
             used += 1;
         }
         e.currency = uint8_t(GetCur(e.offset, e.attrNo));
@@ -477,7 +480,7 @@ void Wk4Walk::FormatRec()
 void Wk4Walk::GblFmtRec()
 {
     GlobalFormat g;
-    g.sheet = body_[0];
+    g.sheet = byte(0);
     if (log)
         log(",Sheet: %i", g.sheet);
     g.fmt = decodeEntry(4);
@@ -492,7 +495,7 @@ void Wk4Walk::GblFmtRec()
 
 void Wk4Walk::DupFmtRec()
 {
-    const int sheet = body_[0];
+    const int sheet = byte(0);
     RowCopy d{word(2), word(4), word(6)};
     if (log) {
         log(",Sheet: %i", sheet);
@@ -507,16 +510,14 @@ void Wk4Walk::Attrib()
 {
     AttribEntry a;
     a.attrNo = word(10);
-    const auto b = [&](size_t i) -> uint8_t { return i < len_ ? body_[i] : 0; };
     for (size_t j = 0; len_ >= 13 && 15 * j <= len_ - 13 && j < kMaxAttribPairs; ++j)
-        a.pairs.emplace_back(b(12 + 15 * j), b(25 + 15 * j));
+        a.pairs.emplace_back(byte(12 + 15 * j), byte(25 + 15 * j));
     attribs_.push_back(std::move(a));
 }
 
 void Wk4Walk::FmtBlkDup()
 {
-    const auto b = [&](size_t i) -> int { return i < len_ ? body_[i] : 0; };
-    BlockCopy k{b(2), b(3) * 64, (b(3) + b(4)) * 64 - 1, b(5), b(6)};
+    BlockCopy k{byte(2), byte(3) * 64, (byte(3) + byte(4)) * 64 - 1, byte(5), byte(6)};
     if (log) {
         log(",Sheet: %i", k.sheet);
         log(",FirstRowNo: %i", k.firstRow);
@@ -750,7 +751,6 @@ int Wk4Walk::LayerTextRec(bool pageForm)
         if (int rc = PutEol(1))
             return rc;
     }
-    const auto b = [&](size_t i) -> uint8_t { return i < len_ ? body_[i] : 0; };
     // Texts never run past the record's body.
     const auto slice = [&](size_t from, size_t n) {
         if (from >= len_)
@@ -760,7 +760,7 @@ int Wk4Walk::LayerTextRec(bool pageForm)
     };
     const size_t l = word(0);
     if (l > 0) {
-        const size_t n = (b(l) != 0 || l < 2) ? l - 1 : l - 2;
+        const size_t n = (byte(l) != 0 || l < 2) ? l - 1 : l - 2;
         const std::string t = slice(2, std::min(n, len_ >= 2 ? len_ - 2 : 0));
         if (!t.empty())
             if (int rc = put(t, true))
@@ -771,7 +771,7 @@ int Wk4Walk::LayerTextRec(bool pageForm)
         if (c > 2) {
             if (int rc = PutMark(0, 1))
                 return rc;
-            const size_t n = b(l + c + 2) != 0 ? c - 1 : c - 2;
+            const size_t n = byte(l + c + 2) != 0 ? c - 1 : c - 2;
             const std::string t = slice(l + 4, n);
             if (!t.empty())
                 if (int rc = put(t, true))

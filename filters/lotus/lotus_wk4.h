@@ -168,6 +168,8 @@ private:
     int HeadFootRec(bool pageForm);
     int LayerTextRec(bool pageForm);
 
+    // Bytes and words of the body; past its end they read 0.
+    uint8_t byte(size_t at) const;
     uint16_t word(size_t at) const;
     std::string bodyText(size_t from) const;
 
@@ -181,9 +183,8 @@ private:
 
     int type_ = 0;
     size_t len_ = 0;
-    // The record body, zero-padded so that fixed offsets past a short body
-    // read zeros.
-    std::vector<uint8_t> body_;
+    std::vector<uint8_t> body_; // kWk4MaxBody bytes, len_ of them the record's
+
     uint64_t fills_ = 0;
     uint64_t recsInFill_ = 0;
     uint64_t fillIndex_ = 0;
