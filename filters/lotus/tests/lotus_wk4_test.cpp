@@ -186,6 +186,13 @@ TEST(Wk4Format, NumberDateAndTimeTable)
         {0x22, 1234.5, 1000, 43, "$1,234.50", true},
         {0x22, 12.5, 1000, 14, "12.50 DM", true},
         {0x22, 12.5, 2000, 45, "\\12.50", true},
+        // national symbol sets: English after the number, Chinese moved before
+        {0x22, 12.5, 1000, 3, "12.50\xD6S", true},
+        {0x22, 12.5, 3000, 8,
+         "\xA3\xA4"
+         "12.50",
+         true},
+        {0x22, 12.5, 2000, 8, "12.50\x8C\xB3", true},
         {0x22, 12.5, 1000, 0,
          "\xA5"
          "12.50",
