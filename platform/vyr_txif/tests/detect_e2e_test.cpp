@@ -1,7 +1,7 @@
 // The command-line host's --info over documents made by LibreOffice and by
 // python3 (fixtures/formats/make_formats.py): every format is named as
-// detection names it, and Word documents, text files and HTML pages reach
-// their filters.
+// detection names it, and Word documents, text files, HTML pages and 1-2-3
+// workbooks reach their filters.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +98,16 @@ TEST(DetectEndToEnd, TextAndHtmlReachTheirFilters)
                QF_REAL_FILTER_DIR);
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("{T}\r\n\r\n日本語のページです。")) << r.out;
+}
+
+TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
+{
+    // A release 4/5 workbook and a 97-2000 one, both in Bento containers.
+    TempDir dir;
+    CliRun r = runCli(dir, {std::string(QF_LOTUS_FIXTURES) + "/basic.wk4"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("12.50,\"1,234.50\",\"-¥1,234.00\"")) << r.out;
+    r = runCli(dir, {std::string(QF_LOTUS_FIXTURES) + "/basic.123"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\"café\",-3")) << r.out;
 }
