@@ -36,6 +36,10 @@ ROWS=(
   "xls|xls|xls-small.xls|catdoc|xls2csv -d utf-8 FILE"
   "text|text|text-large.txt|coreutils|cat FILE"
   "html|html|html-large.html|html2text|html2text -utf8 -nobs FILE"
+  "wpd|wpd|wpd-large.wpd|libwpd-tools|wpd2text FILE"
+  "wks|wks|wks-small.wks|libwps-tools|wks2text FILE"
+  "wdb|wdb|wdb-small.wdb|libwps-tools|wks2text FILE"
+  "wps|wps|wps-small.wps|libwps-tools|wps2text FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -54,6 +58,10 @@ CORPUS=(
   "xls-small.xls|filters/xls/tests/fixtures/cells.xls|-|filters/xls/tests/fixtures/cells.xls"
   "text-large.txt|python3 filters/text/tests/fixtures/make_bench_text.py SRC|-|SRC"
   "html-large.html|python3 filters/html/tests/fixtures/make_bench_page.py SRC|-|SRC"
+  "wpd-large.wpd|python3 filters/wpd/tests/fixtures/make_bench_wpd.py SRC|-|SRC"
+  "wks-small.wks|filters/works/tests/fixtures/sheet.wks|-|filters/works/tests/fixtures/sheet.wks"
+  "wdb-small.wdb|filters/works/tests/fixtures/db.wdb|-|filters/works/tests/fixtures/db.wdb"
+  "wps-small.wps|filters/works/tests/fixtures/doc.wps|-|filters/works/tests/fixtures/doc.wps"
 )
 
 runs=11
