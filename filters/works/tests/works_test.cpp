@@ -5,6 +5,7 @@
 // "[xls: Workbook <size> bytes]").
 #include "filter_test_support.h"
 #include "vyr_comm.h"
+#include "vyr_txif.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -307,6 +308,98 @@ TEST_F(WorksEmbedded, WordProcessorLimitCutsAndReports3005)
     Extracted cut = wps().file(fixture("doc.wps"), ti);
     EXPECT_EQ(QF_ERR_LIMIT, cut.status);
     EXPECT_EQ("Hel", cut.bytes);
+}
+
+TEST(WorksPlugins, OpenFailuresOfEveryPlugin)
+{
+    TempDir dir;
+    struct Case {
+        const Plugin* plugin;
+        const char* fixture;
+    } cases[] = {{&wks(), "sheet.wks"}, {&wdb(), "db.wdb"}, {&wps(), "doc.wps"}};
+    for (const Case& c : cases) {
+        Extracted missing = c.plugin->file(dir.file("missing"), textInfo());
+        EXPECT_EQ(QF_ERR_OPEN_INPUT, missing.status) << c.fixture;
+        EXPECT_FALSE(missing.exists);
+        TEXTINFO_V5 ti = textInfo();
+        VYR_DOCINFO di = docInfo(-1, 0);
+        std::string out = dir.path() + "/no/such/dir/out.txt";
+        EXPECT_EQ(QF_ERR_OPEN_OUTPUT,
+                  c.plugin->text(fixture(c.fixture).c_str(), out.c_str(), &ti, &di, nullptr))
+            << c.fixture;
+    }
+}
+
+LDVYR_OLEERR g_lastReport;
+int g_reports = 0;
+int keepFailure(LDVYR_OLEERR* e)
+{
+    g_lastReport = *e;
+    ++g_reports;
+    return 1;
+}
+int forgive(LDVYR_OLEERR* e)
+{
+    g_lastReport = *e;
+    ++g_reports;
+    return 0;
+}
+
+TEST(WorksPlugins, StorageEntriesReportThroughTheCallback)
+{
+    tag_VYR_STORAGE* root = VYR_2OLEopen(fixture("doc.wps").c_str());
+    ASSERT_NE(nullptr, root);
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di = docInfo(-1, 0);
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    fen.NestLevel = 1;
+    std::ostringstream os;
+    g_reports = 0;
+    EXPECT_EQ(QF_OK, wps().stream2(root, &os, &ti, &di, &fen, keepFailure));
+    EXPECT_EQ(utf8Output("Hello Works\nPage two end"), os.str());
+    ASSERT_EQ(1, g_reports) << "success is reported too";
+    EXPECT_EQ(0, g_lastReport.ErrCode);
+    EXPECT_STREQ("wps", g_lastReport.DtctResult);
+    EXPECT_EQ(1, g_lastReport.LevNum);
+    // The database filter finds no record stream in it: 3000, forgiven by
+    // an answer of 0.
+    g_reports = 0;
+    EXPECT_EQ(QF_ERR_IO, wdb().stream2(root, &os, &ti, &di, &fen, keepFailure));
+    EXPECT_STREQ("wdb", g_lastReport.DtctResult);
+    EXPECT_EQ(QF_OK, wdb().stream2(root, &os, &ti, &di, &fen, forgive));
+    EXPECT_EQ(2, g_reports);
+    VYR_2OLEclose(root);
+}
+
+TEST(WorksPlugins, DispatcherRoutesEachKind)
+{
+    const char* old = getenv("QUILLFRAME_FILTER_DIR");
+    std::string saved = old ? old : "";
+    std::string dir = QF_WPS_PLUGIN;
+    setenv("QUILLFRAME_FILTER_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
+    struct Case {
+        const char* fixture;
+        const char* text;
+    } cases[] = {{"db.wdb", "\"Name\",\"Age\"\n\"Ann\",\"30\""},
+                 {"doc.wps", "Hello Works\nPage two end"},
+                 {"empty.wks", nullptr}};
+    for (const Case& c : cases) {
+        TempDir out;
+        TEXTINFO_V5 ti = textInfo();
+        int st =
+            VYR_GetText_V5(fixture(c.fixture).c_str(), out.file("o.txt").c_str(), &ti, nullptr);
+        if (c.text) {
+            EXPECT_EQ(QF_OK, st) << c.fixture;
+            EXPECT_EQ(utf8Output(c.text), readFile(out.file("o.txt")));
+        } else {
+            EXPECT_EQ(QF_ERR_NO_TEXT, st) << c.fixture;
+        }
+    }
+    if (old)
+        setenv("QUILLFRAME_FILTER_DIR", saved.c_str(), 1);
+    else
+        unsetenv("QUILLFRAME_FILTER_DIR");
 }
 
 TEST(WorksDamage, CraftedRecordsEndInAStatus)
