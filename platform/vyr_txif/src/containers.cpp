@@ -173,8 +173,16 @@ Kind classifyNames(tag_VYR_STORAGE* storage)
         return Kind::WordPerfect;
     if (has("MN0"))
         return Kind::WorksDb;
-    if (has("CONTENTS"))
-        return Kind::WorksWp;
+    // "CONTENTS" is a common name: a Works document's begins with its
+    // chunk signature, as format detection checks it.
+    if (has("CONTENTS")) {
+        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, "CONTENTS");
+        uint8_t b[8];
+        int got = s ? VYR_2OLEreadStream(s, b, sizeof b) : 0;
+        VYR_2OLEcloseStream(s);
+        if (got == 8 && std::memcmp(b, "CHNKINK ", 8) == 0)
+            return Kind::WorksWp;
+    }
     // An embedded package: "Package" is the package itself, "\1Ole10Native"
     // a 4-byte length and then the data.
     auto holdsZip = [storage](const char* stream, int at) {
