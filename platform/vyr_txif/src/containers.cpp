@@ -36,7 +36,10 @@ enum class Kind {
     Odt,
     Ods,
     Odp,
-    Zip
+    Zip,
+    WordPerfect,
+    WorksWp,
+    WorksDb
 };
 
 // How each kind is reported: as detection names it.
@@ -64,6 +67,9 @@ const Report kReports[] = {
     {Kind::Ods, 403, 3, "Open Office 3.1 Calc", 0},
     {Kind::Odp, 405, 3, "Open Office 3.1 Presentation", 0},
     {Kind::Zip, 373, 0, "ZIP", 0},
+    {Kind::WordPerfect, 354, 0, "WordPerfect 7/8/9", 0},
+    {Kind::WorksWp, 357, 0, "MS Works 2000 WP", 0},
+    {Kind::WorksDb, 358, 0, "MS Works 2000 DB", 0},
 };
 
 bool answer(Kind kind, Detection* out)
@@ -162,6 +168,21 @@ Kind classifyNames(tag_VYR_STORAGE* storage)
             return Kind::Msg;
     if (has("EncryptedPackage"))
         return Kind::Protected;
+    // The stream names are case-sensitive: "Contents" is another format's.
+    if (has("PerfectOffice_MAIN"))
+        return Kind::WordPerfect;
+    if (has("MN0"))
+        return Kind::WorksDb;
+    // "CONTENTS" is a common name: a Works document's begins with its
+    // chunk signature, as format detection checks it.
+    if (has("CONTENTS")) {
+        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, "CONTENTS");
+        uint8_t b[8];
+        int got = s ? VYR_2OLEreadStream(s, b, sizeof b) : 0;
+        VYR_2OLEcloseStream(s);
+        if (got == 8 && std::memcmp(b, "CHNKINK ", 8) == 0)
+            return Kind::WorksWp;
+    }
     // An embedded package: "Package" is the package itself, "\1Ole10Native"
     // a 4-byte length and then the data.
     auto holdsZip = [storage](const char* stream, int at) {
