@@ -36,6 +36,7 @@ ROWS=(
   "xls|xls|xls-small.xls|catdoc|xls2csv -d utf-8 FILE"
   "text|text|text-large.txt|coreutils|cat FILE"
   "html|html|html-large.html|html2text|html2text -utf8 -nobs FILE"
+  "dxf|dxf2k|dxf-large.dxf|coreutils|cat FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -54,6 +55,7 @@ CORPUS=(
   "xls-small.xls|filters/xls/tests/fixtures/cells.xls|-|filters/xls/tests/fixtures/cells.xls"
   "text-large.txt|python3 filters/text/tests/fixtures/make_bench_text.py SRC|-|SRC"
   "html-large.html|python3 filters/html/tests/fixtures/make_bench_page.py SRC|-|SRC"
+  "dxf-large.dxf|python3 filters/dxf/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
 )
 
 runs=11

@@ -51,26 +51,77 @@ int openConverter(Output& o, const char* source, int sourceFlag, const char* tar
     return QF_OK;
 }
 
-bool lessExact(const double* a, const double* b)
+// Groups the values of the given members into runs that lie within the
+// tolerance: a new run starts where the gap to the previous value exceeds
+// it. False when a run spans more than the tolerance, since its ends would
+// then compare unequal while each neighbour pair compares equal.
+bool clusters(std::vector<size_t>& members, const std::vector<const double*>& keys, int axis,
+              std::vector<uint32_t>& cluster)
 {
-    if (a[1] != b[1])
-        return a[1] > b[1];
-    if (a[0] != b[0])
-        return a[0] < b[0];
-    return a[2] > b[2];
-}
-
-// Distinct values of a sorted run lie more than the tolerance apart.
-bool separated(std::vector<double>& v)
-{
-    std::sort(v.begin(), v.end());
-    for (size_t i = 1; i < v.size(); ++i)
-        if (v[i] != v[i - 1] && v[i] - v[i - 1] <= kTolerance)
+    std::sort(members.begin(), members.end(),
+              [&](size_t a, size_t b) { return keys[a][axis] < keys[b][axis]; });
+    uint32_t id = 0;
+    double first = 0, prev = 0;
+    for (size_t k = 0; k < members.size(); ++k) {
+        const double v = keys[members[k]][axis];
+        if (k == 0 || v - prev > kTolerance) {
+            if (k != 0)
+                ++id;
+            first = v;
+        } else if (v - first > kTolerance) {
             return false;
+        }
+        cluster[members[k]] = id;
+        prev = v;
+    }
     return true;
 }
 
 } // namespace
+
+// When the values of every axis fall into runs that lie within 0.001 and
+// more than 0.001 apart from each other (y over all items, x within a y
+// run, z within an x run), "within the tolerance" is an equivalence, the
+// exchange rule is a strict weak order on the runs, and neighbour passes
+// that stop after a pass without an exchange end in the one stable sorted
+// order; a stable sort by the runs gives it directly.
+bool ClusterKeys(const std::vector<const double*>& keys, std::vector<uint32_t> (&cl)[3])
+{
+    const size_t n = keys.size();
+    for (const double* k : keys)
+        for (int a = 0; a < 3; ++a)
+            if (!std::isfinite(k[a]))
+                return false;
+    for (auto& c : cl)
+        c.assign(n, 0);
+    std::vector<size_t> all(n);
+    for (size_t i = 0; i < n; ++i)
+        all[i] = i;
+    if (!clusters(all, keys, 1, cl[1]))
+        return false;
+    // all is sorted by y now: each y run is a contiguous stretch.
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && cl[1][all[j]] == cl[1][all[i]])
+            ++j;
+        std::vector<size_t> run(all.begin() + i, all.begin() + j);
+        if (!clusters(run, keys, 0, cl[0]))
+            return false;
+        for (size_t a = 0; a < run.size();) {
+            size_t b = a;
+            while (b < run.size() && cl[0][run[b]] == cl[0][run[a]])
+                ++b;
+            std::vector<size_t> xs(run.begin() + a, run.begin() + b);
+            if (!clusters(xs, keys, 2, cl[2]))
+                return false;
+            a = b;
+        }
+        i = j;
+    }
+    return true;
+}
+
+namespace {} // namespace
 
 Output::~Output()
 {
@@ -203,68 +254,56 @@ bool ShouldExchange(const double* a, const double* b)
     return b[2] - a[2] > kTolerance;
 }
 
-// Under the tolerance two values count as equal when they lie within
-// 0.001; when every pair of distinct values that can meet in a comparison
-// lies further apart, the tolerant comparison is the exact one, a strict
-// weak order, and neighbour passes that stop after a pass without an
-// exchange give exactly the stable sorted order.
 bool ExactOrderHolds(const std::vector<const double*>& keys)
 {
-    std::vector<double> ys;
-    ys.reserve(keys.size());
-    for (const double* k : keys) {
-        if (std::isnan(k[0]) || std::isnan(k[1]) || std::isnan(k[2]) || std::isinf(k[0]) ||
-            std::isinf(k[1]) || std::isinf(k[2]))
-            return false;
-        ys.push_back(k[1]);
-    }
-    if (!separated(ys))
-        return false;
-    // x is compared only between items of one y, z only between items of
-    // one x and y.
-    std::vector<const double*> sorted(keys);
-    std::sort(sorted.begin(), sorted.end(), lessExact);
-    for (size_t i = 0; i < sorted.size();) {
-        size_t j = i;
-        std::vector<double> xs;
-        while (j < sorted.size() && sorted[j][1] == sorted[i][1])
-            xs.push_back(sorted[j++][0]);
-        if (!separated(xs))
-            return false;
-        for (size_t a = i; a < j;) {
-            size_t b = a;
-            std::vector<double> zs;
-            while (b < j && sorted[b][0] == sorted[a][0])
-                zs.push_back(sorted[b++][2]);
-            if (!separated(zs))
-                return false;
-            a = b;
-        }
-        i = j;
-    }
-    return true;
+    std::vector<uint32_t> cl[3];
+    return ClusterKeys(keys, cl);
 }
 
 void SortStable(std::vector<size_t>& order, const std::vector<const double*>& keys)
 {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return lessExact(keys[a], keys[b]); });
+    std::vector<uint32_t> cl[3];
+    if (!ClusterKeys(keys, cl)) {
+        SortByPasses(order, keys);
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (cl[1][a] != cl[1][b])
+            return cl[1][a] > cl[1][b];
+        if (cl[0][a] != cl[0][b])
+            return cl[0][a] < cl[0][b];
+        return cl[2][a] > cl[2][b];
+    });
 }
 
 void SortByPasses(std::vector<size_t>& order, const std::vector<const double*>& keys)
 {
+    // The keys side by side, so that the passes stay in the cache.
+    struct Item {
+        double k[3];
+        size_t index;
+    };
     const size_t n = order.size();
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        items[i].k[0] = keys[order[i]][0];
+        items[i].k[1] = keys[order[i]][1];
+        items[i].k[2] = keys[order[i]][2];
+        items[i].index = order[i];
+    }
     for (size_t i = 1; i < n; ++i) {
         bool exchanged = false;
         for (size_t k = 0; k + i < n; ++k) {
-            if (ShouldExchange(keys[order[k]], keys[order[k + 1]])) {
-                std::swap(order[k], order[k + 1]);
+            if (ShouldExchange(items[k].k, items[k + 1].k)) {
+                std::swap(items[k], items[k + 1]);
                 exchanged = true;
             }
         }
         if (!exchanged)
             break;
     }
+    for (size_t i = 0; i < n; ++i)
+        order[i] = items[i].index;
 }
 
 bool isSJIS1(uint8_t b)

@@ -65,9 +65,10 @@ int CheckSeparator(const Output& o);
 template <class T, class Key> void OrderPoint(std::vector<T*>& list, Key key);
 // The exchange rule of the neighbour passes (true: b goes before a).
 bool ShouldExchange(const double* a, const double* b);
-// True when every comparison under the tolerance gives what an exact
-// comparison gives, so a stable sort gives the neighbour passes' order.
+// True when "within the tolerance" is an equivalence over the keys, so a
+// stable sort gives the neighbour passes' order.
 bool ExactOrderHolds(const std::vector<const double*>& keys);
+bool ClusterKeys(const std::vector<const double*>& keys, std::vector<uint32_t> (&cl)[3]);
 void SortStable(std::vector<size_t>& order, const std::vector<const double*>& keys);
 void SortByPasses(std::vector<size_t>& order, const std::vector<const double*>& keys);
 
