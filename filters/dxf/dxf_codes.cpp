@@ -16,30 +16,12 @@ namespace {
 
 bool isMulChar1(const DxfContext* c, uint8_t b)
 {
-    switch (c->LangCode) {
-    case 2000:
-        return isSJIS1(b);
-    case 3000:
-    case 4000:
-    case 5000:
-        return b >= 0x80;
-    default:
-        return false;
-    }
+    return IsMulChar1(c->LangCode, b);
 }
 
 bool isMulChar2(const DxfContext* c, uint8_t b)
 {
-    switch (c->LangCode) {
-    case 2000:
-        return isSJIS2(b);
-    case 3000:
-    case 4000:
-    case 5000:
-        return true;
-    default:
-        return false;
-    }
+    return IsMulChar2(c->LangCode, b);
 }
 
 // The length of the character at i; trail: a double-byte character also

@@ -13,17 +13,6 @@ namespace vyrdxf {
 
 namespace {
 
-template <class F> int guarded(F&& f) noexcept
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
-}
-
 bool stepOver(DxfContext* c)
 {
     return (c->Option & QF_OPT_WALK_LIMIT) && ++c->StepCount > QF_WALK_LIMIT;
@@ -142,25 +131,13 @@ int openInput(DxfContext* c, const char* src)
 int closeAll(DxfContext* c)
 {
     int st = CloseOleTemp(c);
-    if (c->Out.TxtFile) {
-        if (VYR_FileClose(c->Out.TxtFile) != 0) {
-            Log(c, "\ncan't close Txtfile!");
-            st = QF_ERR_IO;
-        } else {
-            Log(c, "\nclosed Txtfile!");
-        }
-        c->Out.TxtFile = nullptr;
-    }
-    if (c->In) {
-        if (VYR_FileClose(c->In) != 0) {
-            Log(c, "\ncan't close Appfile!");
-            st = QF_ERR_IO;
-        } else {
-            Log(c, "\nclosed Appfile!");
-        }
-        c->In = nullptr;
-    }
-    return st;
+    const int out = CloseLogged(&c->Out.TxtFile, c->Option, c->LogFile, "\nclosed Txtfile!",
+                                "\ncan't close Txtfile!");
+    const int in =
+        CloseLogged(&c->In, c->Option, c->LogFile, "\nclosed Appfile!", "\ncan't close Appfile!");
+    if (st == QF_OK)
+        st = out;
+    return st != QF_OK ? st : in;
 }
 
 int runText(Build b, const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
@@ -192,15 +169,11 @@ int runText(Build b, const char* src, const char* dst, std::ostream* os, TEXTINF
         Log(c, "\nopened Txtfile!");
     }
     if (st == QF_OK)
-        st = guarded([&] { return readText(c); });
+        st = Guarded([&] { return readText(c); });
     const int closed = closeAll(c);
     if (st == QF_OK)
         st = closed;
-    const uint64_t written = c->Out.WrittenBytes;
-    if (st == QF_OK && written == 0)
-        st = QF_ERR_NO_TEXT;
-    if (made && st != QF_OK && !(st == QF_ERR_LIMIT && written > 0))
-        VYR_ASC_remove(dst);
+    st = FinishText(st, c->Out.WrittenBytes, made, dst);
     if (st == QF_OK)
         Log(c, "\nGETTEXT() operate successful!");
     vyr_logfclose(c->Option, c->LogFile);
@@ -215,7 +188,7 @@ int TextToFile(Build b, const char* src, const char* dst, TEXTINFO_V5* ti, VYR_D
 {
     if (!dst)
         return QF_ERR_ARGUMENT;
-    return guarded([&] { return runText(b, src, dst, nullptr, ti, di, cb); });
+    return Guarded([&] { return runText(b, src, dst, nullptr, ti, di, cb); });
 }
 
 int TextToStream(Build b, const char* src, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO* di,
@@ -223,7 +196,7 @@ int TextToStream(Build b, const char* src, std::ostream* os, TEXTINFO_V5* ti, VY
 {
     if (!os)
         return QF_ERR_ARGUMENT;
-    return guarded([&] { return runText(b, src, nullptr, os, ti, di, cb); });
+    return Guarded([&] { return runText(b, src, nullptr, os, ti, di, cb); });
 }
 
 int PropertyOf(Build b, const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
@@ -231,7 +204,7 @@ int PropertyOf(Build b, const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VY
     if (!src || !ti || !prop)
         return QF_ERR_ARGUMENT;
     std::memset(prop, 0, sizeof *prop);
-    return guarded([&] {
+    return Guarded([&] {
         std::unique_ptr<DxfContext> owner(new DxfContext);
         DxfContext* c = owner.get();
         SetUpContext(c, traitsOf(b), ti, di);
@@ -242,7 +215,7 @@ int PropertyOf(Build b, const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VY
         openLog(c, src, c->B->propStartLine);
         int st = openInput(c, src);
         if (st == QF_OK)
-            st = guarded([&] { return readProperties(c); });
+            st = Guarded([&] { return readProperties(c); });
         const int closed = closeAll(c);
         if (st == QF_OK)
             st = closed;

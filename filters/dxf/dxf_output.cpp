@@ -306,6 +306,53 @@ void SortByPasses(std::vector<size_t>& order, const std::vector<const double*>& 
         order[i] = items[i].index;
 }
 
+int CloseLogged(FILE** f, uint32_t option, FILE* log, const char* okLine, const char* failLine)
+{
+    if (!*f)
+        return QF_OK;
+    const bool ok = VYR_FileClose(*f) == 0;
+    *f = nullptr;
+    vyr_logfprintf(option, log, "%s", ok ? okLine : failLine);
+    return ok ? QF_OK : QF_ERR_IO;
+}
+
+int FinishText(int status, uint64_t written, bool made, const char* dst)
+{
+    if (status == QF_OK && written == 0)
+        status = QF_ERR_NO_TEXT;
+    if (made && status != QF_OK && !(status == QF_ERR_LIMIT && written > 0))
+        VYR_ASC_remove(dst);
+    return status;
+}
+
+bool IsMulChar1(uint16_t langCode, uint8_t b)
+{
+    switch (langCode) {
+    case 2000:
+        return isSJIS1(b);
+    case 3000:
+    case 4000:
+    case 5000:
+        return b >= 0x80;
+    default:
+        return false;
+    }
+}
+
+bool IsMulChar2(uint16_t langCode, uint8_t b)
+{
+    switch (langCode) {
+    case 2000:
+        return isSJIS2(b);
+    case 3000:
+    case 4000:
+    case 5000:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isSJIS1(uint8_t b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

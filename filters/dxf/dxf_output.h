@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,7 +93,31 @@ template <class T, class Key> void OrderPoint(std::vector<T*>& list, Key key)
     list.swap(sorted);
 }
 
+// Exceptions become statuses in one place per entry: memory 12, anything
+// else 3000.
+template <class F> int Guarded(F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return QF_ERR_MEMORY;
+    } catch (...) {
+        return QF_ERR_IO;
+    }
+}
+
+// Closes *f (when open) and logs okLine or failLine: 0 or 3000.
+int CloseLogged(FILE** f, uint32_t option, FILE* log, const char* okLine, const char* failLine);
+// The output rule of a text call once its files are closed: nothing
+// written is 3003; the output file stays only on success, or when the
+// limit cut an output that holds something.
+int FinishText(int status, uint64_t written, bool made, const char* dst);
+
 // Small byte helpers of the readers.
+// The lead and trail bytes of a double-byte character of a language code's
+// set: Shift_JIS for 2000, any high byte for 3000 to 5000, none otherwise.
+bool IsMulChar1(uint16_t langCode, uint8_t b);
+bool IsMulChar2(uint16_t langCode, uint8_t b);
 bool isSJIS1(uint8_t b);
 bool isSJIS2(uint8_t b);
 int GetUtf8ByteNumPerWord(uint8_t b);

@@ -16,25 +16,14 @@ bool leadByte(const DxfContext* c, uint8_t b)
 {
     if (b < 0x80)
         return false;
-    if (c->B->utf8)
-        return true;
-    switch (c->LangCode) {
-    case 2000:
-        return isSJIS1(b);
-    case 3000:
-    case 4000:
-    case 5000:
-        return true;
-    default:
-        return false;
-    }
+    return c->B->utf8 || IsMulChar1(c->LangCode, b);
 }
 
 bool trailByte(const DxfContext* c, uint8_t b)
 {
     if (c->B->utf8)
         return b >= 0x80;
-    return c->LangCode == 2000 ? isSJIS2(b) : true;
+    return IsMulChar2(c->LangCode, b);
 }
 
 // Keeps the unread bytes and reads behind them; false at the end of input.

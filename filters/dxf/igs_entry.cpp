@@ -11,43 +11,16 @@ namespace vyrigs {
 
 namespace {
 
-template <class F> int guarded(F&& f) noexcept
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
-}
+using vyrdxf::Guarded;
 
 bool mulChar1(int16_t lang, uint8_t b)
 {
-    switch (lang) {
-    case 2000:
-        return vyrdxf::isSJIS1(b);
-    case 3000:
-    case 4000:
-    case 5000:
-        return b >= 0x80;
-    default:
-        return false;
-    }
+    return vyrdxf::IsMulChar1(static_cast<uint16_t>(lang), b);
 }
 
 bool mulChar2(int16_t lang, uint8_t b)
 {
-    switch (lang) {
-    case 2000:
-        return vyrdxf::isSJIS2(b);
-    case 3000:
-    case 4000:
-    case 5000:
-        return true;
-    default:
-        return false;
-    }
+    return vyrdxf::IsMulChar2(static_cast<uint16_t>(lang), b);
 }
 
 // Drops the incomplete double-byte characters of a plain text.
@@ -171,26 +144,11 @@ int openSource(IgsContext* c, const char* src, const char* logPath)
 
 int closeAll(IgsContext* c)
 {
-    int st = QF_OK;
-    if (c->Out.TxtFile) {
-        if (VYR_FileClose(c->Out.TxtFile) != 0) {
-            Log(c, "\ncan't close Txtfile!");
-            st = QF_ERR_IO;
-        } else {
-            Log(c, "\nclosed Txtfile!");
-        }
-        c->Out.TxtFile = nullptr;
-    }
-    if (c->In) {
-        if (VYR_FileClose(c->In) != 0) {
-            Log(c, "\ncan't close Appfile!");
-            st = QF_ERR_IO;
-        } else {
-            Log(c, "\nclosed Appfile!");
-        }
-        c->In = nullptr;
-    }
-    return st;
+    int st = vyrdxf::CloseLogged(&c->Out.TxtFile, c->Option, c->LogFile, "\nclosed Txtfile!",
+                                 "\ncan't close Txtfile!");
+    const int in = vyrdxf::CloseLogged(&c->In, c->Option, c->LogFile, "\nclosed Appfile!",
+                                       "\ncan't close Appfile!");
+    return st != QF_OK ? st : in;
 }
 
 void setUp(IgsContext* c, const TEXTINFO_V5* ti, const VYR_DOCINFO* di)
@@ -226,18 +184,14 @@ int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
         Log(c, "\nopened Txtfile!");
     }
     if (st == QF_OK)
-        st = guarded([&] {
+        st = Guarded([&] {
             int r = Prepare(c);
             return r == QF_OK ? textPass(c) : r;
         });
     const int closed = closeAll(c);
     if (st == QF_OK)
         st = closed;
-    const uint64_t written = c->Out.WrittenBytes;
-    if (st == QF_OK && written == 0)
-        st = QF_ERR_NO_TEXT;
-    if (made && st != QF_OK && !(st == QF_ERR_LIMIT && written > 0))
-        VYR_ASC_remove(dst);
+    st = vyrdxf::FinishText(st, c->Out.WrittenBytes, made, dst);
     if (st == QF_OK)
         Log(c, "\nGETTEXT() operate successful!");
     vyr_logfclose(c->Option, c->LogFile);
@@ -330,14 +284,14 @@ int TextToFile(const char* src, const char* dst, TEXTINFO_V5* ti, VYR_DOCINFO* d
 {
     if (!dst)
         return QF_ERR_ARGUMENT;
-    return guarded([&] { return runText(src, dst, nullptr, ti, di); });
+    return Guarded([&] { return runText(src, dst, nullptr, ti, di); });
 }
 
 int TextToStream(const char* src, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO* di)
 {
     if (!os)
         return QF_ERR_ARGUMENT;
-    return guarded([&] { return runText(src, nullptr, os, ti, di); });
+    return Guarded([&] { return runText(src, nullptr, os, ti, di); });
 }
 
 int PropertyOf(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
@@ -345,7 +299,7 @@ int PropertyOf(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO
     if (!src || !ti || !prop)
         return QF_ERR_ARGUMENT;
     std::memset(prop, 0, sizeof *prop);
-    return guarded([&] {
+    return Guarded([&] {
         std::unique_ptr<IgsContext> owner(new IgsContext);
         IgsContext* c = owner.get();
         setUp(c, ti, di);
@@ -353,7 +307,7 @@ int PropertyOf(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO
         c->Out.FirstDone = true; // no byte-order mark in a property slot
         int st = openSource(c, src, src);
         if (st == QF_OK)
-            st = guarded([&] {
+            st = Guarded([&] {
                 int r = Prepare(c);
                 return r == QF_OK ? propertyPass(c) : r;
             });
