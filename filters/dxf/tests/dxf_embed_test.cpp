@@ -105,3 +105,27 @@ TEST_F(DxfEmbedded, TwoObjectsShareOneTemporaryFile)
 }
 
 } // namespace
+
+namespace {
+
+// A LibreOffice-made Word document as the object, converted by the real
+// Word filter from the build's library folder.
+TEST(DxfEmbeddedDocument, WordTextJoinsTheOutput)
+{
+    const char* old = getenv("QUILLFRAME_FILTER_DIR");
+    const std::string saved = old ? old : "";
+    setenv("QUILLFRAME_FILTER_DIR", QF_DXF_PLUGIN_DIR, 1);
+    Result r = extractFile(Build::Dxf2010, fixture("embedded_doc.dxf"),
+                           qftest::textInfo("UTF-8", QF_OPT_EMBED), qftest::docInfo(1000, 18008));
+    if (old)
+        setenv("QUILLFRAME_FILTER_DIR", saved.c_str(), 1);
+    else
+        unsetenv("QUILLFRAME_FILTER_DIR");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text.rfind("First paragraph.\r\n", 0), 0u) << r.text.substr(0, 40);
+    const std::string tail = "BeforeAfter";
+    ASSERT_GE(r.text.size(), tail.size());
+    EXPECT_EQ(r.text.substr(r.text.size() - tail.size()), tail);
+}
+
+} // namespace
