@@ -18,12 +18,13 @@
 
 namespace vyrdxf {
 
-constexpr size_t kMaxLine = 1024;          // a line longer than this is cut
-constexpr size_t kMaxString = 65535;       // a collected string, its NUL included
-constexpr size_t kMaxBinaryString = 256;   // a binary string value
-constexpr int kMaxNesting = 64;            // blocks placed inside blocks
-constexpr size_t kMaxPlacements = 1000000; // copies made by block resolution
-constexpr int kNoCode = 10000;             // a group code the section does not use
+constexpr size_t kMaxLine = 1024;         // a line longer than this is cut
+constexpr size_t kMaxString = 65535;      // a collected string, its NUL included
+constexpr size_t kMaxBinaryString = 256;  // a binary string value
+constexpr int kMaxNesting = 64;           // blocks placed inside blocks
+constexpr size_t kMaxPlacements = 100000; // placements of blocks inside blocks
+constexpr size_t kMaxCopies = 1000000;    // copies of block texts
+constexpr int kNoCode = 10000;            // a group code the section does not use
 
 enum Section : uint8_t {
     kSecNone = 0,

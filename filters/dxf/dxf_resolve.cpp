@@ -82,9 +82,17 @@ struct Resolver {
     }
 };
 
-void addCopy(DxfContext* c, size_t t, const double* pos)
+// The text bytes that copies may take together: a few blocks of long
+// texts placed a million times stay within memory.
+constexpr size_t kMaxCopyBytes = size_t(64) << 20;
+
+void addCopy(DxfContext* c, size_t t, const double* pos, size_t* bytes)
 {
     const DxfPoint& src = c->TextPool[t];
+    const size_t cost = src.Text.size() + src.BlockName.size() + 1;
+    if (cost > *bytes)
+        return;
+    *bytes -= cost;
     DxfPoint p;
     p.Text = src.Text;
     p.BlockName = src.BlockName;
@@ -140,7 +148,8 @@ int SearchPoint(DxfContext* c)
         if (l.Flags == 0)
             frozen.insert(l.Name);
 
-    size_t copies = kMaxPlacements;
+    size_t copies = kMaxCopies;
+    size_t copyBytes = kMaxCopyBytes;
     const size_t n = c->TextPool.size();
     for (size_t t = 0; t < n; ++t) {
         if (c->TextPool[t].Section != kSecBlocks) {
@@ -163,7 +172,7 @@ int SearchPoint(DxfContext* c)
                     --copies;
                     const double pos[3] = {ref[0] + pl.RefPos[0], ref[1] + pl.RefPos[1],
                                            ref[2] + pl.RefPos[2]};
-                    addCopy(c, t, pos);
+                    addCopy(c, t, pos, &copyBytes);
                 }
             }
         }
@@ -182,7 +191,7 @@ int SearchPoint(DxfContext* c)
                         found = true;
                     } else if (copies > 0) {
                         --copies;
-                        addCopy(c, t, pos);
+                        addCopy(c, t, pos, &copyBytes);
                     }
                 }
             }
@@ -199,7 +208,7 @@ int SearchPoint(DxfContext* c)
                     --copies;
                     double pos[3];
                     std::memcpy(pos, c->TextPool[t].Pos, sizeof pos);
-                    addCopy(c, t, pos);
+                    addCopy(c, t, pos, &copyBytes);
                 }
             }
         }

@@ -299,6 +299,24 @@ TEST(DxfBlocks, ASelfInsertingBlockEnds)
     }
 }
 
+TEST(DxfBlocks, ExplosiveNestingEndsWithinItsBudget)
+{
+    // Block Ln places L(n+1) twice: 2^21 placements below one insert.
+    Pairs blocks;
+    for (int n = 0; n < 21; ++n) {
+        const std::string next = "L" + std::to_string(n + 1);
+        Pairs body{{0, "INSERT"}, {2, next}, {10, "1"}, {20, "0"}, {30, "0"},
+                   {0, "INSERT"}, {2, next}, {10, "2"}, {20, "0"}, {30, "0"}};
+        Pairs b = blockWith("L" + std::to_string(n), body);
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    Pairs last = blockWith("L21", blockText("leaf", 0, 0));
+    blocks.insert(blocks.end(), last.begin(), last.end());
+    Result r = run(Build::Dxf14, drawingWith(blocks, insertOf("L0", 0, 0)));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text.substr(0, 4), "leaf");
+}
+
 TEST(DxfBlocks, DimensionBlocksAndPaperSpace)
 {
     Pairs dim{{0, "DIMENSION"}, {100, "AcDbDimension"}, {2, "*D1"}, {11, "1"}, {21, "1"},
