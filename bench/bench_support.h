@@ -202,6 +202,57 @@ int compare(const char* bench, const char* library, int argc, char** argv, F&& o
     return 0;
 }
 
+// The text of file into a fresh temporary file through the filter's text
+// entry, UTF-8 output: 0 on success, else 1. (A filter removes its output
+// when it fails, so the output is never a shared device.)
+inline int extractToTemp(const char* file, uint16_t formatCode, int16_t langCode)
+{
+    char out[] = "/tmp/qf_bench.XXXXXX";
+    const int fd = mkstemp(out);
+    if (fd < 0)
+        return 1;
+    close(fd);
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    di.FormatCode = formatCode;
+    di.LangCode = langCode;
+    const int st = GetTextWithErrCallback(file, out, &ti, &di, nullptr);
+    unlink(out);
+    return st == QF_OK ? 0 : 1;
+}
+
+// The main of a benchmark of a filter that no peer tool reads:
+//   tool FILE [RUNS]
+// the best of RUNS (default 5) extractions, each in a process of its own,
+// beside a process that only loads the libraries.
+inline int measureAlone(const char* tool, const char* library, int argc, char** argv,
+                        uint16_t formatCode, int16_t langCode)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE [RUNS]\n", tool);
+        return 2;
+    }
+    const char* file = argv[1];
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    Figures idle, mine;
+    for (int i = 0; i < runs; ++i)
+        measureChild([] { return 0; }, &idle);
+    for (int i = 0; i < runs; ++i)
+        measureChild([&] { return extractToTemp(file, formatCode, langCode); }, &mine);
+    if (mine.status != 0) {
+        std::fprintf(stderr, "%s: the extraction failed\n", tool);
+        return 1;
+    }
+    std::printf("%s: %.3f s (CPU %.3f s), peak %.1f MB; an idle process %.3f s, "
+                "peak %.1f MB\n",
+                library, mine.seconds, mine.cpuSeconds, mine.maxRssKb / 1024.0, idle.seconds,
+                idle.maxRssKb / 1024.0);
+    return 0;
+}
+
 } // namespace qfbench
 
 #endif

@@ -37,11 +37,11 @@ ROWS=(
   "text|text|text-large.txt|coreutils|cat FILE"
   "html|html|html-large.html|html2text|html2text -utf8 -nobs FILE"
   "wk4|wk4|wk4-large.wk4|gnumeric|ssconvert --export-type=Gnumeric_stf:stf_csv FILE fd://1"
-
   "wpd|wpd|wpd-large.wpd|libwpd-tools|wpd2text FILE"
   "wks|wks|wks-small.wks|libwps-tools|wks2text FILE"
   "wdb|wdb|wdb-small.wdb|libwps-tools|wks2text FILE"
   "wps|wps|wps-small.wps|libwps-tools|wps2text FILE"
+  "dxf|dxf2k|dxf-large.dxf|coreutils|cat FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -61,11 +61,11 @@ CORPUS=(
   "text-large.txt|python3 filters/text/tests/fixtures/make_bench_text.py SRC|-|SRC"
   "html-large.html|python3 filters/html/tests/fixtures/make_bench_page.py SRC|-|SRC"
   "wk4-large.wk4|python3 filters/lotus/tests/fixtures/wk4.py --bench SRC|-|SRC"
-
   "wpd-large.wpd|python3 filters/wpd/tests/fixtures/make_bench_wpd.py SRC|-|SRC"
   "wks-small.wks|filters/works/tests/fixtures/sheet.wks|-|filters/works/tests/fixtures/sheet.wks"
   "wdb-small.wdb|filters/works/tests/fixtures/db.wdb|-|filters/works/tests/fixtures/db.wdb"
   "wps-small.wps|filters/works/tests/fixtures/doc.wps|-|filters/works/tests/fixtures/doc.wps"
+  "dxf-large.dxf|python3 filters/dxf/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
 )
 
 runs=11

@@ -1,0 +1,82 @@
+// The binary DXF reader: the sentinel, values by code range, damage.
+#include "dxf_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace dxftest;
+
+namespace {
+
+TEXTINFO_V5 utf8()
+{
+    return qftest::textInfo("UTF-8");
+}
+
+VYR_DOCINFO doc()
+{
+    return qftest::docInfo(1000, 18100);
+}
+
+Result runBinary(const std::string& bytes)
+{
+    return extract(Build::Dxf14b, bytes, utf8(), doc());
+}
+
+TEST(DxfBinary, FixtureGivesTheDrawingsTexts)
+{
+    Result r = extractFile(Build::Dxf14b, fixture("binary.dxf"), utf8(), doc());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "TitleLine one\r\nLine two \xC2\xB0XX");
+}
+
+TEST(DxfBinary, SentinelIsSkippedWhateverItHolds)
+{
+    std::string bytes = binary(entities(textEntity("x", 0, 0)));
+    bytes.replace(0, 22, std::string(22, '\x01'));
+    EXPECT_EQ(runBinary(bytes).text, "x");
+}
+
+TEST(DxfBinary, DoublesAreLittleEndian)
+{
+    // Two texts whose order depends on their y read as doubles.
+    Pairs body = textEntity("low", 0, 1.5);
+    Pairs high = textEntity("high", 0, 2.5);
+    body.insert(body.end(), high.begin(), high.end());
+    EXPECT_EQ(runBinary(binary(entities(body))).text, "highlow");
+    const uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F};
+    EXPECT_EQ(vyrdxf::GetDbl(b), 1.5);
+}
+
+TEST(DxfBinary, LongStringsKeepTheir256FirstBytes)
+{
+    Result r = runBinary(binary(entities(textEntity(std::string(300, 'q'), 0, 0))));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, std::string(256, 'q'));
+}
+
+TEST(DxfBinary, CodeRangeAndDamage)
+{
+    Pairs body = textEntity("x", 0, 0);
+    body.push_back({1071, "7"}); // a 4-byte integer
+    std::string ok = binary(entities(body));
+    EXPECT_EQ(runBinary(ok).text, "x");
+
+    std::string bad = binary({{0, "SECTION"}});
+    bad += std::string("\x30\x04", 2); // 1072
+    bad += std::string(8, '\0');
+    Result r = runBinary(bad);
+    EXPECT_EQ(r.status, QF_ERR_FORMAT);
+    EXPECT_FALSE(r.exists);
+
+    std::string cut = binary({{0, "SECTION"}, {2, "ENTITIES"}});
+    cut.push_back('\x01'); // half a group code
+    r = runBinary(cut);
+    EXPECT_EQ(r.status, QF_ERR_READ);
+    EXPECT_FALSE(r.exists);
+
+    std::string number = binary({{0, "SECTION"}, {2, "ENTITIES"}});
+    number += std::string("\x0a\x00\x01\x02", 4); // code 10, 2 of 8 bytes
+    EXPECT_EQ(runBinary(number).status, QF_ERR_FORMAT);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The six plug-ins loaded as the dispatcher loads them, each called through
+// its exported entries on a drawing of its own kind.
+#include "dxf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace {
+
+struct Plugin {
+    const char* file;
+    const char* fixture;
+    uint16_t format;
+    const char* text;
+};
+
+const Plugin kPlugins[] = {
+    {"libvyr_txdxf2010.so", "drawing.dxf", 18008, "TitleLine one\r\nLine two \xC2\xB0XX"},
+    {"libvyr_txdxf2007.so", "drawing.dxf", 18006, "TitleLine one\r\nLine two \xC2\xB0XX"},
+    {"libvyr_txdxf2k.so", "drawing.dxf", 18005, "TitleLine one\r\nLine two \xC2\xB0XX"},
+    {"libvyr_txdxf14.so", "drawing_lf.dxf", 18004, "TitleLine one\r\nLine two \xC2\xB0XX"},
+    {"libvyr_txdxf14b.so", "binary.dxf", 18100, "TitleLine one\r\nLine two \xC2\xB0XX"},
+    {"libvyr_txigs.so", "notes.igs", 18200, "UpperLeftRight"},
+};
+
+TEST(DxfPlugins, EachPluginThroughItsExports)
+{
+    for (const Plugin& p : kPlugins) {
+        const std::string path = std::string(QF_DXF_PLUGIN_DIR) + "/" + p.file;
+        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(h, nullptr) << dlerror();
+        auto text =
+            reinterpret_cast<PFN_GetTextWithErrCallback>(dlsym(h, "GetTextWithErrCallback"));
+        auto prop = reinterpret_cast<PFN_GetProperty>(dlsym(h, "GetProperty"));
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(prop, nullptr);
+        EXPECT_NE(dlsym(h, "GetTextStreamWithErrCallback"), nullptr);
+        EXPECT_EQ(dlsym(h, "TextToFile"), nullptr);
+        qftest::TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+        VYR_DOCINFO di = qftest::docInfo(1000, p.format);
+        const std::string src = dxftest::fixture(p.fixture);
+        EXPECT_EQ(text(src.c_str(), out.c_str(), &ti, &di, nullptr), 0) << p.file;
+        EXPECT_EQ(qftest::withoutUtf8Bom(qftest::readFile(out)), p.text) << p.file;
+        VYR_PROPERTY pr;
+        EXPECT_EQ(prop(src.c_str(), &ti, &pr, &di), 0) << p.file;
+        // The caller's record is never changed.
+        TEXTINFO_V5 before = qftest::textInfo("UTF-8", QF_OPT_CSV_CHAR);
+        before.Csv_c = ',';
+        TEXTINFO_V5 after = before;
+        text(src.c_str(), out.c_str(), &after, &di, nullptr);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << p.file;
+    }
+}
+
+} // namespace
