@@ -7,6 +7,10 @@
 #include "vyr_comm.h"
 #include "vyr_dtct.h"
 
+namespace ZtCommonNS {
+class ZtMemStream;
+}
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -140,14 +144,22 @@ int oawDOCCheck(KvFileDetect* ctx);
 int adCharset(KvFileDetect* ctx);
 // The mail-header test shared by IsNoFileType and autoEML.
 int mailHeaders(const KvFileDetect* ctx, bool needColons);
-// Container detectors that follow in a later step of the library; they
-// answer 0 until then.
+// The compound-file classifier (dtct_dispatch.cpp until it is built).
 int autoOLE(KvFileDetect* ctx);
+
+// ---- archives and packages (dtct_archive.cpp, dtct_package.cpp) ----------
 int autoRAR(KvFileDetect* ctx);
 int autoZIP(KvFileDetect* ctx);
 int autoLZH(KvFileDetect* ctx);
 int autoGZIP(KvFileDetect* ctx);
 int autoTAR(KvFileDetect* ctx);
+// 0; they only ever set the encrypted flag.
+int zipPassWord(KvFileDetect* ctx);
+int rarPassWord(KvFileDetect* ctx);
+// The OOXML and ODF package probes, on the input file or on a package held
+// in a memory stream (stream null: the input, when it is a file).
+int autoMSOffice2007(KvFileDetect* ctx, ZtCommonNS::ZtMemStream* stream);
+int autoOpenOfficeV3(KvFileDetect* ctx, ZtCommonNS::ZtMemStream* stream);
 
 // ---- per-format detectors (dtct_formats.cpp, dtct_cad.cpp, dtct_oo.cpp) --
 int autoXL(KvFileDetect* ctx);
