@@ -130,14 +130,6 @@ int AutoOthers(KvFileDetect* ctx)
     return autoOLE(ctx);
 }
 
-// The compound-file classifier needs the decryption of the package library;
-// until it is built here it recognises nothing, and the callers of
-// detection handle compound files themselves.
-int autoOLE(KvFileDetect*)
-{
-    return 0;
-}
-
 int DtctFileType(const char* path, KvFileDetect* ctx)
 {
     for (const dtct::MagicRow* m = dtct::kMagic; m->type != 0; ++m) {

@@ -144,8 +144,11 @@ int oawDOCCheck(KvFileDetect* ctx);
 int adCharset(KvFileDetect* ctx);
 // The mail-header test shared by IsNoFileType and autoEML.
 int mailHeaders(const KvFileDetect* ctx, bool needColons);
-// The compound-file classifier (dtct_dispatch.cpp until it is built).
+// ---- compound files (dtct_ole.cpp) ----------------------------------------
 int autoOLE(KvFileDetect* ctx);
+// Word, Excel and PowerPoint 97-2003 by their streams, and password-protected
+// OOXML packages (443 without a password, decrypted and classified with one).
+int autoMSOffice2003(KvFileDetect* ctx);
 
 // ---- archives and packages (dtct_archive.cpp, dtct_package.cpp) ----------
 int autoRAR(KvFileDetect* ctx);
