@@ -32,12 +32,12 @@ TEST(DetectEndToEnd, InfoOfOfficeDocumentsMailAndText)
                        "class: 2\nversion: 6.0\nencrypted: no\n"},
         {"office.ppt", "format: PowerPoint 97/2000/XP\nsubformat: \ncountry: \nformat id: 316\n"
                        "class: 6\nversion: 7.0\nencrypted: no\n"},
-        {"office.docx", "format: Word 2007\nsubformat: \ncountry: \nformat id: 386\nclass: 1\n"
-                        "version: 2007.0\nencrypted: no\n"},
-        {"office.xlsx", "format: Excel 2007\nsubformat: \ncountry: \nformat id: 391\nclass: 2\n"
-                        "version: 2007.0\nencrypted: no\n"},
-        {"office.pptx", "format: PowerPoint 2007\nsubformat: \ncountry: \nformat id: 396\n"
-                        "class: 6\nversion: 2007.0\nencrypted: no\n"},
+        {"office.docx", "format: Word 2013\nsubformat: \ncountry: \nformat id: 426\nclass: 1\n"
+                        "version: 2013.0\nencrypted: no\n"},
+        {"office.xlsx", "format: Excel 2013\nsubformat: \ncountry: \nformat id: 431\nclass: 2\n"
+                        "version: 2013.0\nencrypted: no\n"},
+        {"office.pptx", "format: PowerPoint 2013\nsubformat: \ncountry: \nformat id: 436\n"
+                        "class: 6\nversion: 2013.0\nencrypted: no\n"},
         {"office.odt", "format: Open Office 3.1 Writer\nsubformat: \ncountry: \nformat id: 406\n"
                        "class: 1\nversion: 3.0\nencrypted: no\n"},
         {"office.ods", "format: Open Office 3.1 Calc\nsubformat: \ncountry: \nformat id: 403\n"
