@@ -38,3 +38,62 @@ function(qf_check_exports target map)
            COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DMAP=${map}
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
 endfunction()
+
+# qf_fuzz(<name> SOURCES... [FUZZ_SOURCES...] [INCLUDES dirs...] [LIBS ...]
+#         CORPUS <dir> [MAX_LEN n]):
+# one fuzz entry, a source that defines LLVMFuzzerTestOneInput, built twice:
+# - under clang, the libFuzzer program <name>: SOURCES and FUZZ_SOURCES
+#   compiled with coverage instrumentation, linked with LIBS. FUZZ_SOURCES
+#   are the sources of the library under test, compiled into the program so
+#   that libFuzzer sees their edges (the copy in LIBS is then left unused).
+#   scripts/fuzz.sh builds and runs it; the manifest fuzz/<name>.env in the
+#   build folder tells the script where the corpus is and how long an input
+#   may grow (MAX_LEN, 65536 bytes by default);
+# - with the tests, under any compiler, <name>_replay: SOURCES with
+#   cmake/fuzz_replay.cpp as main, linked with LIBS, and registered as the
+#   CTest test <name>_corpus, which feeds every file of CORPUS to the entry
+#   once under the build's sanitizers.
+# CORPUS (relative to the calling folder) holds the seed fixtures and the
+# minimised inputs fuzz runs found that add coverage; keep it small, it runs
+# in every ./test.sh. A new entry is one call in <folder>/fuzz/CMakeLists.txt,
+# which the folder's CMakeLists.txt adds with add_subdirectory(fuzz) for
+# every compiler:
+#   qf_fuzz(xls_fuzz SOURCES xls_fuzz.cpp FUZZ_SOURCES ${QF_XLS_SOURCES}
+#           INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/..
+#           LIBS vyr_txxls vyr_protocol vyr_comm vyr_txif vyr_oscomm olecomp
+#           CORPUS corpus)
+# (An entry written as a plain add_executable with -fsanitize=fuzzer converts
+# by moving its sources into that call and its seeds into corpus/.)
+set(QF_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay.cpp)
+function(qf_fuzz name)
+  cmake_parse_arguments(QZ "" "CORPUS;MAX_LEN" "SOURCES;FUZZ_SOURCES;INCLUDES;LIBS" ${ARGN})
+  if(NOT QZ_CORPUS OR NOT QZ_SOURCES)
+    message(FATAL_ERROR "qf_fuzz(${name}): SOURCES and CORPUS are required")
+  endif()
+  get_filename_component(corpus ${QZ_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT QZ_MAX_LEN)
+    set(QZ_MAX_LEN 65536)
+  endif()
+  get_filename_component(owner ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.env
+       "corpus='${corpus}'\nsources='${owner}'\nmax_len=${QZ_MAX_LEN}\n")
+
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name} ${QZ_SOURCES} ${QZ_FUZZ_SOURCES})
+    target_include_directories(${name} PRIVATE ${QZ_INCLUDES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    # -nostdlib++ and the C++ library named last: clang's driver would put
+    # the C++ library that libFuzzer needs before the shared sanitizer
+    # runtime (-shared-libsan), which must come first.
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -nostdlib++)
+    target_link_libraries(${name} PRIVATE ${QZ_LIBS} stdc++)
+  endif()
+
+  if(QF_TESTS)
+    add_executable(${name}_replay ${QZ_SOURCES} ${QF_FUZZ_REPLAY_MAIN})
+    target_include_directories(${name}_replay PRIVATE ${QZ_INCLUDES})
+    target_link_libraries(${name}_replay PRIVATE ${QZ_LIBS})
+    add_test(NAME ${name}_corpus COMMAND ${name}_replay ${corpus})
+    set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300 LABELS fuzz)
+  endif()
+endfunction()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing,
+# and the packages named as arguments (bench/compare.sh names its peers,
+# scripts/fuzz.sh clang's).
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config python3 libicu-dev zlib1g-dev libjpeg62-turbo-dev
-          uuid-dev libgtest-dev libgmock-dev openjdk-17-jdk-headless)
+          uuid-dev libgtest-dev libgmock-dev openjdk-17-jdk-headless "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -9,6 +9,7 @@
 #ifndef ZT_CIPHER_H
 #define ZT_CIPHER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace ZtCommonNS {
@@ -73,14 +74,18 @@ private:
     void keySched(const unsigned char* key, int keyBytes);
     void keyEncToDec();
     void encrypt(const unsigned char* in, unsigned char* out) const;
+    // ECB when chain is null, else CBC from and back into chain[16]; the
+    // processor's AES instructions when it has them.
+    void encryptBlocks(const unsigned char* in, size_t blocks, unsigned char* out,
+                       unsigned char* chain) const;
     void decrypt(const unsigned char* in, unsigned char* out) const;
     void cfb1(const unsigned char* in, int blocks, unsigned char* out, bool encrypting) const;
 
-    int32_t state;        // 0 when initialised, 1 when not
+    int32_t state; // 0 when initialised, 1 when not
     Mode mode;
     Direction direction;
     unsigned char iv[16];
-    uint32_t rounds;      // 10, 12 or 14
+    uint32_t rounds; // 10, 12 or 14
     unsigned char roundKeys[15][16];
 };
 

@@ -23,6 +23,7 @@ enum ZtErrorCodeCOMMON : int {
     ZtCOMMON_ERR_UNEXPECTED_END_TAG = 14,
     ZtCOMMON_ERR_END_TAG_MISMATCH = 15,
     ZtCOMMON_ERR_UNEXPECTED_DOCDECL = 16,
+    ZtCOMMON_ERR_PI_DATA = 17,               // processing-instruction data holding "?>"
     ZtCOMMON_ERR_UNSUPPORTED_NODE = 18,
     ZtCOMMON_ERR_OPEN_FILE = 67,
     ZtCOMMON_ERR_END_OF_INPUT = 68,
@@ -63,6 +64,7 @@ enum ZtCommonErrorSource : int {
     ZtSRC_ZtXmlSerializerImpl_checkStream = 24,
     ZtSRC_ZtMSXmlParser = 25,
     ZtSRC_ZtTempFile = 26,
+    ZtSRC_ZtXmlSerializerImpl_processingInstruction = 27,
 };
 
 // "ZtCommonNS::" followed by the operation's name; the empty text for a

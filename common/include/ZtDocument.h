@@ -6,6 +6,7 @@
 #include "ZtMutex.h"
 #include "ZtNode.h"
 #include "ZtXmlParser.h"
+#include "ZtXmlSerializer.h"
 
 namespace ZtCommonNS {
 
@@ -74,6 +75,44 @@ public:
     // here; subclasses may make another node, or none (null drops the text).
     virtual ZtPtr<ZtNode> createTextNodeElement(const UnicodeString& text, ZtNode* parent);
 
+    // ---- Saving -------------------------------------------------------------
+    //
+    // The tree, or the subtree of node (the document when null), written as
+    // XML through the document's writer. Writer errors propagate; a node
+    // that is neither element, text, processing instruction, document nor
+    // fragment raises common error 18, and the output ends where the walk
+    // stopped.
+
+    // To the file at path: declaration, tree, end of document.
+    void save(const UnicodeString& path, ZtNode* node, const UnicodeString& encoding,
+              const UnicodeString& standalone);
+    void save(std::ostream& out, ZtNode* node, const UnicodeString& encoding,
+              const UnicodeString& standalone);
+    // With a comment and a document type declaration (each written when not
+    // empty) between the XML declaration and the tree.
+    void save(const UnicodeString& comment, const UnicodeString& docdecl, std::ostream& out,
+              ZtNode* node, const UnicodeString& encoding, const UnicodeString& standalone);
+    // The XML of node as text; the XML declaration only for the whole
+    // document.
+    UnicodeString saveXml(ZtNode* node);
+    // Incremental writing: the document element's start tag with its
+    // attributes, then saveChildElement for each subtree to stand inside
+    // it, then closeDocumentElement. The output stays open in between (a
+    // stream must stay alive until closeDocumentElement).
+    void saveDocumentElement(const UnicodeString& path);
+    void saveDocumentElement(std::ostream& out);
+    void saveChildElement(ZtNode* node);
+    void closeDocumentElement();
+    // The save walk onto the writer's current output.
+    void doSave(ZtNode* node);
+    void doSave(ZtNode* node, bool startTagOnly);
+    // The attributes of one element, compounds as one attribute per member.
+    void saveAttributes(ZtNode* element);
+    // The document's writer, created on first use; the document keeps it.
+    ZtXmlSerializer* getSerializer();
+    // Replaces the writer (null allowed).
+    void setSerializer(ZtXmlSerializer* serializer);
+
     // The document URI, else the base URI.
     UnicodeString getDocumentUri() const;
     // Stores text as the base URI, after an http URI has followed its known
@@ -128,6 +167,7 @@ protected:
     ZtPtr<ZtXmlParser> m_parser;
     UnicodeString m_baseUri;
     UnicodeString m_documentUri;
+    ZtPtr<ZtXmlSerializer> m_serializer;
     // The last node the builder added (the load target before the first);
     // null when no loading is in progress. It is counted, so that a subtree
     // removed while loading cannot leave the builder on a freed node.

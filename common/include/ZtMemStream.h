@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 #include <string>
 

@@ -84,8 +84,8 @@ private:
     ZtNameEnum m_lastId;
 };
 
-// Builds the builtin name index at load time; its cleanup() discards the
-// shared table.
+// Its cleanup() discards the shared table (the builtin name index is a
+// constant of the library and needs no building).
 class NameTableInitializer {
 public:
     NameTableInitializer();

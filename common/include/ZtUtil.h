@@ -79,8 +79,9 @@ public:
 
     // ---- Number parsing and string quoting --------------------------------
 
-    // Bits of the quoting style.
-    enum QuoteMode {
+    // Bits of the quoting style. Modes carry bits no enumerator names (the
+    // CSS mode 43 has 0x20), so the type holds every int.
+    enum QuoteMode : int {
         QUOTE_DOUBLE = 0x01,
         QUOTE_SINGLE = 0x02,
         QUOTE_DOUBLED_INNER = 0x04,

@@ -8,6 +8,7 @@
 #include "ZtPtr.h"
 #include "ZtUri.h"
 #include "ZtXmlParser.h"
+#include "ZtXmlSerializer.h"
 
 namespace ZtCommonNS {
 
@@ -19,6 +20,8 @@ public:
 
     // A new parser with default settings.
     static ZtPtr<ZtXmlParser> createXmlParser();
+    // A new writer without output.
+    static ZtPtr<ZtXmlSerializer> createXmlSerializer();
 
     // A parser positioned on the START_TAG of the document element (idValue
     // empty) or of the first element, in document order, with an attribute

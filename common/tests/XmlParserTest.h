@@ -99,6 +99,36 @@ inline std::string trace(ZtXmlParserImpl& p, bool tokens, int limit = 200)
     return out;
 }
 
+// The events of next() over an opened document whose parser records every
+// report, and the codes of those reports.
+struct Recorded {
+    std::string events;
+    std::vector<unsigned short> codes;
+};
+
+inline Recorded traceRecorded(Doc& d, const std::string& baseUri = std::string())
+{
+    d.recordErrors();
+    d.open(std::string(), baseUri);
+    Recorded r;
+    r.events = trace(*d.parser, false);
+    r.codes = d.codes();
+    return r;
+}
+
+// The code of the error that next() throws over the document (no callback);
+// 0 when it parses.
+inline int thrownCode(Doc& d, const std::string& baseUri = std::string())
+{
+    d.open(std::string(), baseUri);
+    try {
+        trace(*d.parser, false);
+    } catch (const ZtError& e) {
+        return e.getErrorCode();
+    }
+    return 0;
+}
+
 inline std::string traceOf(const std::string& bytes, bool tokens = false)
 {
     Doc d(bytes);

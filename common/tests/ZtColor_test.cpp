@@ -468,7 +468,7 @@ TEST(ZtColorParse, ColourOfValues)
     EXPECT_EQ(ZtColor::RGB_TRANSPARENT, ZtValue(ZtName(u("nosuchcolour"))).getColorValue().m_rgb);
     EXPECT_EQ(ZtColor::RGB_TRANSPARENT, ZtValue(12).getColorValue().m_rgb);
 
-    ZtValue transparentBase(ZtColor(ZtColor::RGB_TRANSPARENT));
+    ZtValue transparentBase{ZtColor(ZtColor::RGB_TRANSPARENT)};
     transparentBase.setNamedItem(ZtName(ZtNAME_HASH_CMYK), ZtValue(1));
     transparentBase.setUnit(ZtUNIT_COLOR);
     EXPECT_EQ(ZtColor::RGB_INVALID, transparentBase.getColorValue(true).m_rgb);

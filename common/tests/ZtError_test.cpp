@@ -160,6 +160,7 @@ TEST(ZtCommonError, MessageCatalogue)
         {15, u"a", u"b", "SYSTEM ERROR: End tag 'a' does not match the start tag 'b'."},
         {15, u"", u"", "SYSTEM ERROR: End tag '' does not match the start tag ''."},
         {16, u"", u"", "SYSTEM ERROR: Unexpected docdecl()."},
+        {17, u"", u"", "SYSTEM ERROR: Processing instruction data cannot contain '?>'."},
         {18, u"", u"", "SYSTEM ERROR: Unsupported node type."},
         {67, u"", u"", "Cannot open file: "},
         {67, u"/tmp/x", u"", "Cannot open file: /tmp/x"},
@@ -201,7 +202,8 @@ TEST(ZtCommonError, Sources)
         {24, "ZtCommonNS::ZtXmlSerializerImpl::checkStream"},
         {25, "ZtCommonNS::ZtMSXmlParser"},
         {26, "ZtCommonNS::ZtTempFile"},
-        {27, ""},
+        {27, "ZtCommonNS::ZtXmlSerializerImpl::processingInstruction"},
+        {28, ""},
         {-1, ""},
     };
     for (const auto& c : cases)

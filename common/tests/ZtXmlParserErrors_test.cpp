@@ -71,14 +71,16 @@ TEST(ZtXmlParserErrors, CallbackLetsParsingGoOn)
     html.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
     html.recordErrors();
     html.open();
-    EXPECT_EQ("S(html) S(b) S(i/) E(i) E(b) E(html) END", trace(*html.parser, false));
+    EXPECT_EQ("S(html) S(body) S(b) S(i/) E(i) E(b) E(body) E(html) END",
+              trace(*html.parser, false));
     EXPECT_EQ(std::vector<unsigned short>{513}, html.codes());
     // An end tag of an element further out closes the ones inside it.
     Doc outer("<html><b><i></b></html>");
     outer.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
     outer.recordErrors();
     outer.open();
-    EXPECT_EQ("S(html) S(b) S(i) E(i) E(b) E(html) END", trace(*outer.parser, false));
+    EXPECT_EQ("S(html) S(body) S(b) S(i) E(i) E(b) E(body) E(html) END",
+              trace(*outer.parser, false));
     EXPECT_EQ(std::vector<unsigned short>{513}, outer.codes());
     // Without a callback the warning is thrown as its error twin.
     Doc thrown("<html><b></i></b></html>");

@@ -159,10 +159,10 @@ TEST(ZtXmlParserLexer, WhatsNextInScript)
         const char* events;
     } cases[] = {
         {"<html><script>a < b</p>&amp;</SCRIPT ></html>",
-         "S(html) S(script) T(a < b</p>&amp;) E(script) E(html) END"},
-        {"<html><p>1 <2</p></html>", "S(html) S(p) T(1 <2) E(p) E(html) END"},
+         "S(html) S(head) S(script) T(a < b</p>&amp;) E(script) E(head) E(html) END"},
+        {"<html><p>1 <2</p></html>", "S(html) S(body) S(p) T(1 <2) E(p) E(body) E(html) END"},
         {"<html><style><!--x--></style></html>",
-         "S(html) S(style) T(<!--x-->) E(style) E(html) END"},
+         "S(html) S(head) S(style) T(<!--x-->) E(style) E(head) E(html) END"},
     };
     for (const auto& c : cases) {
         Doc d(c.doc);

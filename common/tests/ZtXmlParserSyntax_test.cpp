@@ -146,7 +146,7 @@ TEST(ZtXmlParserSyntax, ContentTypeOfTheCallerStays)
 TEST(ZtXmlParserSyntax, RawTextElements)
 {
     for (bool html : {true, false}) {
-        Doc d("<html><script>x</script></html>");
+        Doc d("<div><script>x</script></div>");
         if (html)
             d.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
         else
@@ -161,12 +161,12 @@ TEST(ZtXmlParserSyntax, RawTextElements)
 
 TEST(ZtXmlParserSyntax, HtmlTagsAndAttributes)
 {
-    Doc d("<HTML><INPUT TYPE=text disabled><svg viewBox='0 0 1 1'/><DIV ID=x></DIV></HTML>");
+    Doc d("<BODY><INPUT TYPE=text disabled><svg viewBox='0 0 1 1'/><DIV ID=x></DIV></BODY>");
     d.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
     d.open();
     ZtXmlParserImpl& p = *d.parser;
     ASSERT_EQ(ZtXmlParser::START_TAG, p.next());
-    EXPECT_EQ("html", utf8(p.getName().toString()));
+    EXPECT_EQ("body", utf8(p.getName().toString()));
     EXPECT_EQ("http://www.w3.org/1999/xhtml", utf8(p.getNamespace().toString()));
     ASSERT_EQ(ZtXmlParser::START_TAG, p.next());
     EXPECT_EQ("input", utf8(p.getName().toString()));
@@ -175,6 +175,7 @@ TEST(ZtXmlParserSyntax, HtmlTagsAndAttributes)
     EXPECT_EQ("text", utf8(p.getAttributeValue(0)));
     EXPECT_EQ("disabled", utf8(p.getAttributeName(1).toString()));
     EXPECT_EQ("", utf8(p.getAttributeValue(1)));
+    ASSERT_EQ(ZtXmlParser::END_TAG, p.next()); // a void element
     ASSERT_EQ(ZtXmlParser::START_TAG, p.next());
     EXPECT_EQ("svg", utf8(p.getName().toString()));
     EXPECT_EQ("http://www.w3.org/2000/svg", utf8(p.getNamespace().toString()));
@@ -191,7 +192,7 @@ TEST(ZtXmlParserSyntax, HtmlEndOfInput)
     d.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
     d.recordErrors();
     d.open();
-    EXPECT_EQ("S(html) S(p) S(b) E(b) E(p) E(html) END", trace(*d.parser, false));
+    EXPECT_EQ("S(html) S(body) S(p) S(b) E(b) E(p) E(body) E(html) END", trace(*d.parser, false));
     EXPECT_EQ(std::vector<unsigned short>{140}, d.codes());
 }
 
@@ -204,7 +205,8 @@ TEST(ZtXmlParserSyntax, ImpliedDocumentElement)
     Doc tag("<!DOCTYPE html><title>x</title>");
     tag.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));
     tag.open();
-    EXPECT_EQ("S(html) S(title) T(x) E(title) E(html) END", trace(*tag.parser, false));
+    EXPECT_EQ("S(html) S(head) S(title) T(x) E(title) E(head) E(html) END",
+              trace(*tag.parser, false));
     // Without the declaration nothing is implied at the top level.
     Doc bare("hello<p/>");
     bare.parser->setParserType(ZtName(ZtNAME_html), ZtName(ZtNAME_html));

@@ -7,6 +7,7 @@
 #include "doc_internal.h"
 
 #include "MsOleCompFile.h"
+#include "OleFilterSupport.h"
 #include "ZtOleSummaryInformation.h"
 #include "vyr_comm.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 using namespace vyrdoc;
 using MsOleCompNS::MsOleCompError;
@@ -25,15 +27,7 @@ namespace {
 
 template <class F> int guarded(F&& f) noexcept
 {
-    try {
-        return f();
-    } catch (const MsOleCompError& e) {
-        return e.isWrongPassword() ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
+    return OleCompNS::guardedFilterCall(std::forward<F>(f));
 }
 
 // Copies a name into a short field; the converter reads the caller's
@@ -334,19 +328,6 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     return b->LimitHit ? QF_ERR_LIMIT : QF_OK;
 }
 
-// Copies a text as UTF-8 into a property slot, cut so that it ends, with
-// its NUL, inside the slot and never inside a character.
-template <size_t N> void setSlot(char (&slot)[N], const icu::UnicodeString& text)
-{
-    std::string utf8;
-    text.toUTF8String(utf8);
-    size_t n = std::min(utf8.size(), N - 1);
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(slot, utf8.data(), n);
-    slot[n] = '\0';
-}
-
 // The summary properties through the decrypting compound file: the
 // properties of an encrypted document may themselves be encrypted, and
 // those of the others are given only for the right password.
@@ -371,10 +352,7 @@ int passwordProperties(const char* src, VYR_PROPERTY* prop, const char* password
     } catch (const MsOleCompError& e) {
         return e.isWrongPassword() ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
     }
-    setSlot(prop->title, set.getTitle());
-    setSlot(prop->subject, set.getSubject());
-    setSlot(prop->author, set.getAuthor());
-    setSlot(prop->keyword, set.getKeywords());
+    OleCompNS::fillSummarySlots(set, prop);
     return QF_OK;
 }
 

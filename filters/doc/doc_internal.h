@@ -15,8 +15,10 @@
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -37,8 +39,56 @@ enum WordStreamKind { kStreamMain = 1, kStreamData = 2, kStreamTable = 3 };
 constexpr uint32_t kFieldBufMax = 65536;
 // Chunk of piece text handed to the text writer at once (bytes, even).
 constexpr uint64_t kTextChunk = 256 * 1024;
+// Word 97 chunks are read and written in slices of this size (dividing
+// kTextChunk), so that the buffers the writer touches stay small.
+constexpr uint64_t kTextSlice = 64 * 1024;
 // Marks an absent story start, an unused header-table entry.
 constexpr uint32_t kNone = 0xFFFFFFFF;
+
+// Bytes for text on its way out: it grows without zeroing what it gains,
+// because every byte is written before it is read, and a large buffer
+// zeroed for every piece costs more than the conversion.
+class TextBuffer
+{
+public:
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    // Room for at least n bytes in all; the content is kept.
+    void reserve(size_t n)
+    {
+        if (n <= capacity_)
+            return;
+        size_t cap = std::max(n, capacity_ + capacity_ / 2);
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[cap]);
+        if (size_ > 0)
+            std::memcpy(grown.get(), bytes_.get(), size_);
+        bytes_ = std::move(grown);
+        capacity_ = cap;
+    }
+    // The first n bytes, their content left to the caller.
+    uint8_t* prepare(size_t n)
+    {
+        size_ = 0;
+        reserve(n);
+        size_ = n;
+        return bytes_.get();
+    }
+    // Appends without checking: the caller reserved the room.
+    void put(uint8_t c) { bytes_[size_++] = c; }
+    void append(const uint8_t* p, size_t n)
+    {
+        std::memcpy(bytes_.get() + size_, p, n);
+        size_ += n;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 inline uint16_t Le16(const uint8_t* p)
 {
@@ -229,7 +279,8 @@ struct BIGBUS {
 
     // ---- output (doc_output.cpp) ----
     Converter Conv; // document text
-    std::vector<uint8_t> ConvCopy, ConvOut, ConvNarrow;
+    TextBuffer ConvCopy, ConvOut;
+    std::vector<uint8_t> ConvNarrow;
     int32_t ConvCarry[2] = {};
     bool CrlfReady = false; // the converted line end is cached
     std::vector<uint8_t> CrlfBytes;
@@ -249,7 +300,9 @@ struct BIGBUS {
     uint32_t HdrCharCount = 0;
     int32_t InHeaderStory = 0;
     int32_t PrevChar = -1;       // the character before the buffer, within one piece
-    std::vector<uint8_t> Gather; // ordinary text gathered for one conversion
+    std::vector<uint8_t> Gather; // scratch of the Word 6/95 writers
+    TextBuffer GatherText;       // ordinary text gathered for one conversion
+    int32_t GatherPending = 0;   // text gathered since the last flush (part may be written)
     int32_t GatherWide = 0;
 
     // ---- document walk (doc_walk.cpp) ----
@@ -394,7 +447,10 @@ int myutoa(char* buf, uint32_t v);
 
 // ---- text writer (doc_writer.cpp) ----
 void TransOption(BIGBUS* b);
-int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base);
+// chunkEnds false: the next call goes on with the same chunk (a slice of
+// it), and what ends a chunk waits for that call.
+int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base,
+                  bool chunkEnds = true);
 int GetHFOffset(BIGBUS* b);
 int WriteBeginSHFTagFile(BIGBUS* b, int k);
 int WriteEndSHFTagFile(BIGBUS* b);

@@ -74,16 +74,15 @@ int convert(BIGBUS* b, const char* set, int srcBig, const uint8_t* src, size_t n
     int kept = static_cast<int>(n);
     const void* text = src;
     if (strip) {
-        b->ConvCopy.resize(n + 16);
-        kept = VYR_CopyStripControlCode(b->ConvCopy.data(), src, static_cast<int>(n),
-                                        b->Conv.SourceWidth, srcBig);
+        uint8_t* copy = b->ConvCopy.prepare(n + 16);
+        kept = VYR_CopyStripControlCode(copy, src, static_cast<int>(n), b->Conv.SourceWidth,
+                                        srcBig);
         if (kept <= 0)
             return QF_OK;
-        text = b->ConvCopy.data();
+        text = copy;
     }
     const size_t room = n * 8 + 4;
-    if (b->ConvOut.size() < room)
-        b->ConvOut.resize(room);
+    b->ConvOut.prepare(room);
     st.Src = text;
     st.SrcPos = 0;
     st.SrcLen = kept;
@@ -178,7 +177,7 @@ int cachedUnits(BIGBUS* b, const uint8_t* units, size_t n, std::vector<uint8_t>&
         return st;
     if (!b->Conv.Ready)
         return QF_OK; // nothing can be converted: try again next time
-    cache.assign(b->ConvOut.begin(), b->ConvOut.begin() + produced);
+    cache.assign(b->ConvOut.data(), b->ConvOut.data() + produced);
     *ready = true;
     return QF_OK;
 }

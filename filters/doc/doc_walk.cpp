@@ -103,7 +103,9 @@ int writePieceRange(BIGBUS* b, uint32_t i, uint64_t cpFrom, uint64_t cpTo)
     const uint64_t n = (cpTo - cpFrom) * w;
     b->PrevChar = -1;
     for (uint64_t done = 0; done < n;) {
-        const uint64_t part = std::min<uint64_t>(n - done, kTextChunk);
+        // Word 6/95 text in whole chunks: its section lookup follows them.
+        const uint64_t slice = b->isWord95() ? kTextChunk : kTextSlice;
+        const uint64_t part = std::min<uint64_t>(n - done, slice);
         b->PieceText.resize(part);
         // A piece whose text lies outside the stream cannot be read.
         if (ReadInto(b, kStreamMain, from + done, part, b->PieceText.data()) != QF_OK)
@@ -117,7 +119,9 @@ int writePieceRange(BIGBUS* b, uint32_t i, uint64_t cpFrom, uint64_t cpTo)
             if (st != QF_OK)
                 return st;
         }
-        int st = WriteFileText(b, b->PieceText.data(), part, wide ? 1 : 0, b->CurTextPos);
+        const bool chunkEnds = (done + part) % kTextChunk == 0 || done + part == n;
+        int st =
+            WriteFileText(b, b->PieceText.data(), part, wide ? 1 : 0, b->CurTextPos, chunkEnds);
         if (st != QF_OK)
             return st;
         done += part;

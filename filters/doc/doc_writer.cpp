@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vyrdoc {
 
 void TransOption(BIGBUS* b)
@@ -43,27 +47,108 @@ int IsSpecChar(BIGBUS* b, uint64_t p)
     return i < count && runs[i].Start <= p ? 1 : 0;
 }
 
-int FlushGather(BIGBUS* b)
+namespace {
+
+// Converts and writes the gathered text. Splitting a run of text this way
+// changes none of its bytes; what the writer decides from "text gathered"
+// (GatherPending) goes on seeing the whole run.
+int writeGathered(BIGBUS* b)
 {
-    if (b->Gather.empty())
+    if (b->GatherText.empty())
         return QF_OK;
     SetGroupName(b, b->GatherWide ? "UTF-16" : "ISO-8859-1");
     // The writer gathers no control character but TAB, CR and LF.
-    int st = WriteText(b, b->Gather.data(), b->Gather.size(), false);
-    b->Gather.clear();
+    int st = WriteText(b, b->GatherText.data(), b->GatherText.size(), false);
+    b->GatherText.clear();
     return st;
+}
+
+} // namespace
+
+int FlushGather(BIGBUS* b)
+{
+    b->GatherPending = 0;
+    return writeGathered(b);
 }
 
 namespace {
 
+// The gather buffer has room for every character of the buffer being
+// written (WriteFileText reserves it): no check per character.
 void gather(BIGBUS* b, uint16_t c)
 {
+    b->GatherPending = 1;
     if (b->GatherWide) {
-        b->Gather.push_back(static_cast<uint8_t>(c & 0xFF));
-        b->Gather.push_back(static_cast<uint8_t>(c >> 8));
+        b->GatherText.put(static_cast<uint8_t>(c & 0xFF));
+        b->GatherText.put(static_cast<uint8_t>(c >> 8));
     } else {
-        b->Gather.push_back(static_cast<uint8_t>(c));
+        b->GatherText.put(static_cast<uint8_t>(c));
     }
+}
+
+// Characters that go to the gathered text as they are, whatever the
+// position (no special-character, field or line-end rule applies to them):
+// TAB, space, and from '*' on all but the symbol-font area (16-bit text)
+// or the quotes, dashes, bullet, multiplication sign and 0xF0 that 8-bit
+// text maps (8-bit text).
+inline bool plainWide(uint32_t c)
+{
+    return c >= 42 ? (c & 0xFF00) != 0xF000 : c == 32 || c == 9;
+}
+
+inline bool plainNarrow(uint32_t c)
+{
+    return c >= 42 ? !(c >= 0x91 && c <= 0x97) && c != 0xD7 && c != 0xF0 : c == 32 || c == 9;
+}
+
+// The length in bytes of the run of plain characters at bytes[i..n),
+// sixteen bytes at a time where the processor allows.
+uint64_t plainRun(const uint8_t* bytes, uint64_t i, uint64_t n, bool wide)
+{
+    uint64_t j = i;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (wide) {
+        const __m128i below = _mm_set1_epi16(41), high = _mm_set1_epi16(static_cast<short>(0xFF00));
+        const __m128i symbol = _mm_set1_epi16(static_cast<short>(0xF000));
+        const __m128i space = _mm_set1_epi16(32), tab = _mm_set1_epi16(9);
+        while (j + 16 <= n) {
+            __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+            __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(u, below), zero); // u <= 41
+            low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(u, space), _mm_cmpeq_epi16(u, tab)),
+                                   low);
+            __m128i bad = _mm_or_si128(low, _mm_cmpeq_epi16(_mm_and_si128(u, high), symbol));
+            if (_mm_movemask_epi8(bad) != 0)
+                break;
+            j += 16;
+        }
+    } else {
+        const __m128i below = _mm_set1_epi8(41), quote = _mm_set1_epi8(static_cast<char>(0x91));
+        const __m128i six = _mm_set1_epi8(6), times = _mm_set1_epi8(static_cast<char>(0xD7));
+        const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
+        const __m128i space = _mm_set1_epi8(32), tab = _mm_set1_epi8(9);
+        while (j + 16 <= n) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+            __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(c, below), zero); // c <= 41
+            low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, tab)),
+                                   low);
+            __m128i mapped = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(c, quote), six), zero);
+            mapped =
+                _mm_or_si128(mapped, _mm_or_si128(_mm_cmpeq_epi8(c, times), _mm_cmpeq_epi8(c, f0)));
+            if (_mm_movemask_epi8(_mm_or_si128(low, mapped)) != 0)
+                break;
+            j += 16;
+        }
+    }
+#endif
+    if (wide) {
+        while (j + 2 <= n && plainWide(Le16(bytes + j)))
+            j += 2;
+    } else {
+        while (j < n && plainNarrow(bytes[j]))
+            ++j;
+    }
+    return j - i;
 }
 
 void append(std::vector<uint8_t>& buf, std::vector<uint8_t>& marks, uint32_t& len, uint16_t c,
@@ -72,9 +157,12 @@ void append(std::vector<uint8_t>& buf, std::vector<uint8_t>& marks, uint32_t& le
     // A buffer holds at most kFieldBufMax bytes; later characters are dropped.
     if (len + 2 > kFieldBufMax)
         return;
-    if (buf.size() < kFieldBufMax) {
-        buf.resize(kFieldBufMax);
-        marks.resize(kFieldBufMax);
+    if (buf.size() < len + 2 || marks.size() < len + 2) {
+        // grown as the field needs: most fields are a few characters long
+        size_t want =
+            std::min<size_t>(kFieldBufMax, std::max<size_t>(len + 2, 2 * buf.size() + 64));
+        buf.resize(want);
+        marks.resize(want);
     }
     buf[len] = static_cast<uint8_t>(c & 0xFF);
     buf[len + 1] = static_cast<uint8_t>(c >> 8);
@@ -90,9 +178,9 @@ int lineBreak(BIGBUS* b)
     if (!(b->Option & (0x4000000 | 0x8000000))) {
         gather(b, 0x0D);
         gather(b, 0x0A);
-        return b->Gather.size() >= kTextChunk ? FlushGather(b) : QF_OK;
+        return QF_OK;
     }
-    if (!b->Gather.empty()) {
+    if (b->GatherPending) {
         int st = FlushGather(b);
         if (st != QF_OK)
             return st;
@@ -247,7 +335,8 @@ void CollectFieldChar(BIGBUS* b, uint16_t c, int special)
     }
 }
 
-int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base)
+int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_t base,
+                  bool chunkEnds)
 {
     if (n == 0)
         return QF_OK;
@@ -266,16 +355,34 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
             storyStart += hdrLen(b, k) == kNone ? 0 : hdrLen(b, k);
     }
     b->PieceWide = wide;
-    b->Gather.clear();
-    b->Gather.reserve(n + 64);
+    // A character gathers at most two (a line end becomes CR LF): with this
+    // room nothing is checked per character. The buffer is empty here: every
+    // call ends by writing it out; GatherPending carries on from a slice of
+    // the same chunk.
+    b->GatherText.clear();
+    b->GatherText.reserve(2 * n + 64);
     b->GatherWide = wide;
     const bool plainHeaders = !b->Complex && b->ccpHdd != 0 && (b->Option & 0xC0000);
     const bool complexHeaders = b->Complex && b->InHeaderStory;
     const bool markdel = (b->Option1 & 0x2000) != 0;
+    // Without per-character rules in force, runs of plain characters are
+    // gathered at once.
+    const bool runs = !plainHeaders && !complexHeaders && !markdel;
     const uint64_t step = wide ? 2 : 1;
     int32_t prev = b->PrevChar;
     int st = QF_OK;
     for (uint64_t i = 0; i + step <= n && st == QF_OK; i += step) {
+        if (runs && b->TextMode) {
+            const uint64_t len = plainRun(bytes, i, n, wide != 0);
+            if (len > 0) {
+                b->GatherText.append(bytes + i, len);
+                b->GatherPending = 1;
+                i += len;
+                prev = wide ? Le16(bytes + i - 2) : bytes[i - 1];
+                if (i + step > n)
+                    break;
+            }
+        }
         const uint64_t p = base + i;
         uint32_t c = wide ? Le16(bytes + i) : bytes[i];
         if (!wide && c == 0xF0)
@@ -367,7 +474,7 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
         }
     }
     b->PrevChar = prev;
-    int fs = FlushGather(b);
+    int fs = chunkEnds ? FlushGather(b) : writeGathered(b);
     return st != QF_OK ? st : fs;
 }
 

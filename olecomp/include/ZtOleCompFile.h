@@ -163,6 +163,11 @@ public:
     int64_t sectorOffset(int64_t n) const;
     // The FAT (or MiniFAT) entry of n; -1 for anything outside the table.
     int64_t getNextBlock(int64_t n, bool mini) const;
+    // The number of entries of the FAT (or MiniFAT).
+    int64_t blockCount(bool mini) const
+    {
+        return static_cast<int64_t>(mini ? miniFat.size() : fat.size());
+    }
     // The file offset of mini sector m, or -1 when the mini stream does not
     // reach it.
     int64_t miniSectorOffset(int64_t m) const;
@@ -254,7 +259,9 @@ protected:
 
     const ZtOleCompFile* file;
     std::vector<int32_t> chain;
-    std::unordered_set<int32_t> chainSeen;
+    // The sectors of the chain so far, one bit per entry of the table (a
+    // sector outside it has no successor, so it cannot close a loop).
+    std::vector<bool> chainSeen;
     int64_t nextSector;
     bool chainEnded;
     bool chainBroken;

@@ -36,8 +36,7 @@ bool writeAll(const ZtKvIOobj& out, const char* data, int n)
 ZtOleCompStream::ZtOleCompStream(const ZtOleCompFile* f)
     : file(f), nextSector(OLE_ENDOFCHAIN), chainEnded(false), chainBroken(false), size(0),
       isMini(false), position(-1)
-{
-}
+{}
 
 ZtOleCompStream::~ZtOleCompStream() {}
 
@@ -54,6 +53,12 @@ bool ZtOleCompStream::GetStreamChain(int dirIndex)
         return false;
     chain.clear();
     chainSeen.clear();
+    // The whole chain at once (bounded by the table): growing it step by
+    // step would copy it several times.
+    const int64_t unit = isMini ? file->getMiniSectorSize() : file->getSectorSize();
+    if (unit > 0)
+        chain.reserve(
+            static_cast<size_t>(std::min<int64_t>(size / unit + 1, file->blockCount(isMini) + 1)));
     nextSector = e->startSector;
     chainEnded = false;
     chainBroken = false;
@@ -78,9 +83,14 @@ bool ZtOleCompStream::GetStreamChainIndex(int64_t n)
             chainBroken = true;
             return false;
         }
-        if (!chainSeen.insert(static_cast<int32_t>(nextSector)).second) {
-            chainBroken = true; // the chain comes back to itself
-            return false;
+        if (nextSector < file->blockCount(isMini)) {
+            if (chainSeen.empty())
+                chainSeen.assign(static_cast<size_t>(file->blockCount(isMini)), false);
+            if (chainSeen[static_cast<size_t>(nextSector)]) {
+                chainBroken = true; // the chain comes back to itself
+                return false;
+            }
+            chainSeen[static_cast<size_t>(nextSector)] = true;
         }
         chain.push_back(static_cast<int32_t>(nextSector));
         nextSector = file->getNextBlock(nextSector, isMini);

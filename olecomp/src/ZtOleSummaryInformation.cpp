@@ -53,6 +53,29 @@ bool convert(const std::string& bytes, const char* name, UnicodeString& out)
     return U_SUCCESS(err);
 }
 
+// The bytes the stream really holds: a damaged directory entry may state far
+// more than its chain reaches, and the counts and lengths of the set are
+// checked against this size before they size an allocation. The chain is
+// followed by seeking (at most 32 seeks); the stream is left at 0.
+int64_t reachableSize(ZtOleCompStream* stream)
+{
+    const int64_t stated = stream->GetStreamSize();
+    int64_t size = stated;
+    if (stated > 0 && stream->OLEseek(static_cast<int>(stated), 0) != stated) {
+        int64_t reached = 0, missed = stated;
+        while (missed - reached > 1) {
+            const int64_t mid = reached + (missed - reached) / 2;
+            if (stream->OLEseek(static_cast<int>(mid), 0) == mid)
+                reached = mid;
+            else
+                missed = mid;
+        }
+        size = reached;
+    }
+    stream->OLEseek(0, 0);
+    return std::max<int64_t>(size, 0);
+}
+
 } // namespace
 
 ZtOleSummaryInformation::ZtOleSummaryInformation()
@@ -176,7 +199,7 @@ int ZtOleSummaryInformation::open(ZtOleCompFile* f, const char* name)
     if (!stream)
         return -1;
     file = f;
-    streamSize = stream->GetStreamSize();
+    streamSize = reachableSize(stream);
     streamPos = 0;
     int result;
     try {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace OleCompNS;
 using namespace olecomptest;
 using ZtCommonNS::ZtValue;
@@ -171,6 +173,54 @@ TEST(ZtOleSummaryInformation, DamagedSetsFailWithoutReadingPastTheStream)
     EXPECT_EQ(-1, none.initSummaryInformation(nullptr));
     EXPECT_EQ("cp932", utf8(none.getCharset()));
     EXPECT_EQ("-", prop(none, 2));
+}
+
+// Hands out the reader's streams through a wrapper that keeps the largest
+// read asked of them.
+class ReadSizeFile : public ZtOleCompFile
+{
+public:
+    using ZtOleCompFile::OLEopenStream;
+    ZtOleCompStream* OLEopenStream(const ZtOleDirPath* path) const override
+    {
+        ZtOleCompStream* inner = ZtOleCompFile::OLEopenStream(path);
+        return inner ? new Wrapper(inner, &largestRead) : nullptr;
+    }
+    mutable unsigned largestRead = 0;
+
+private:
+    struct Wrapper : ZtOleCompStream {
+        Wrapper(ZtOleCompStream* s, unsigned* l) : ZtOleCompStream(nullptr), inner(s), largest(l) {}
+        ~Wrapper() override { delete inner; }
+        int OLEseek(int offset, int whence) override { return inner->OLEseek(offset, whence); }
+        int OLEtell() override { return inner->OLEtell(); }
+        int OLEread(unsigned char* buffer, unsigned count) override
+        {
+            *largest = std::max(*largest, count);
+            return inner->OLEread(buffer, count);
+        }
+        int GetStreamSize() const override { return inner->GetStreamSize(); }
+        ZtOleCompStream* inner;
+        unsigned* largest;
+    };
+};
+
+TEST(ZtOleSummaryInformation, CountsAreMeasuredAgainstTheBytesTheChainHolds)
+{
+    // The directory states 0x7FFFFF00 bytes, the chain holds one sector: a
+    // string of 0x7FFFF000 bytes and a vector of 0x3FFFF000 values are
+    // measured against that sector, so no read (and no buffer) is sized by
+    // them.
+    ReadSizeFile file;
+    ASSERT_TRUE(file.OLEopen(fixture("ps_statedsize.cfb").c_str()));
+    ZtOleSummaryInformation si;
+    EXPECT_EQ(1, si.initSummaryInformation(&file));
+    EXPECT_EQ("cp1252", utf8(si.getCharset()));
+    ZtOlePropertyValue v;
+    EXPECT_EQ(-1, si.getPropertyValue(2, v));
+    EXPECT_EQ(-1, si.getPropertyValue(3, v));
+    EXPECT_EQ("-", prop(si, 2));
+    EXPECT_LE(file.largestRead, 512u);
 }
 
 TEST(ZtOleSummaryInformation, DocumentSummarySetsAndDictionaries)

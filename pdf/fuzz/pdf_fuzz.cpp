@@ -1,20 +1,25 @@
-// libFuzzer entry over the PDF engine's codec dispatch and the
-// cross-reference checker. A first byte of 0xF9 to 0xFF chooses one of the
-// seven decoders (with decode parameters from the next five bytes) over the
-// rest of the input, then the encoder of the same filter; any other input
-// (a PDF starts with "%") goes to the checker whole. Raster sizes are kept
-// small so that every input runs fast.
+// libFuzzer entry over the PDF engine's codec dispatch, the
+// cross-reference checker and the object layer. A first byte of 0xF9 to
+// 0xFF chooses one of the seven decoders (with decode parameters from the
+// next five bytes) over the rest of the input, then the encoder of the same
+// filter; any other input (a PDF starts with "%") goes to the checker
+// whole, and is then opened as the document code opens it: header,
+// cross-reference data (repaired when broken), the page tree from /Root,
+// and every page's dictionary and first content stream. Raster sizes are
+// kept small so that every input runs fast.
 //
-//   clang build: cmake -DCMAKE_CXX_COMPILER=clang++ ...; build target pdf_fuzz;
-//   ./pdf_fuzz -max_len=65536 CORPUS_DIR   (the build copies a seed corpus
-//   from the fixtures into fuzz/corpus of the build folder)
+//   scripts/fuzz.sh pdf SECONDS   (clang build, corpus in corpus/ beside this
+//   file; every test run replays that corpus through pdf_fuzz_replay)
 #include "GraphicService.h"
 #include "PDFProofReader.h"
+#include "pdfobj_harness.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace ZtGraphicService_NS;
 
@@ -57,5 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PDF_PROOF::XrefChgMode mode;
     if (reader.checkAndTidyXref(mode) == PDF_PROOF::ProofOk)
         (void)reader.getXref().size();
+
+    pdftest::PdfDoc doc(std::string(reinterpret_cast<const char*>(data), size));
+    if (doc.status() != 0)
+        return 0;
+    std::vector<DER_OVOZOZUZU::objrTDEx> pages;
+    doc.pages(pages);
+    std::string text;
+    for (size_t i = 0; i < pages.size() && i < 64; ++i) {
+        doc.objectText(pages[i], text);
+        if (doc.dictValue(pages[i], "/Contents", text) == 0) {
+            DER_OVOZOZUZU::objrTDEx c;
+            if (std::sscanf(text.c_str(), "%d %d R", &c.objNum, &c.genNum) == 2)
+                doc.streamData(c, text);
+        }
+    }
     return 0;
 }

@@ -5,6 +5,13 @@
 #include "vyr_protocol.h"
 #include "vyr_txif.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +38,8 @@ const char kUsage[] =
     "  --info              print the detected format: its strings, id, class,\n"
     "                      version and whether it is encrypted\n"
     "  --option HEX        option word (hexadecimal, 0x optional)\n"
-    "  --option1 HEX       second option word (hexadecimal, 0x optional)\n"
+    "  --option1 HEX       second option word (hexadecimal, 0x optional; default\n"
+    "                      10000: plain text is converted into the output set)\n"
     "  --limit BYTES       cut the output at BYTES bytes (sets option 0x400000)\n"
     "  --log               write a log file beside the output (sets option 0x10000)\n"
     "  -h, --help          print this help\n"
@@ -53,7 +61,7 @@ struct Options {
     bool hasPage = false;
     int page = 0;
     uint32_t option = 0;
-    uint32_t option1 = 0;
+    uint32_t option1 = 0x10000; // the plain-text filter converts instead of copying bytes
     bool hasLimit = false;
     int64_t limit = 0;
     bool help = false;
@@ -196,6 +204,105 @@ bool copyToStdout(const char* path)
     return ok;
 }
 
+// Where the text waits until the entry has finished: an anonymous memory
+// file, named for the entry through /proc (nothing on disk to create,
+// write back and remove), or a temporary file where the system has no such
+// files. The entry removes its output on every failure but the limit; it
+// cannot remove a memory file, so the host then leaves it unshown itself.
+// Text bound for the null device is not held at all: nothing of it can be
+// seen, whatever the outcome.
+class TextHolder
+{
+public:
+    ~TextHolder()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!tmp_.empty())
+            VYR_ASC_remove(tmp_.c_str());
+    }
+
+    // The output path for the entry; null when none could be made. A log
+    // file is named after the output, so with --log a real file is used.
+    const char* open(bool wantLog)
+    {
+        // Named through /proc, never as /dev/null itself: the entry removes
+        // its output when it fails, and /proc will not let it.
+        struct stat out, null;
+        if (fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) &&
+            stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev &&
+            usable("/proc/self/fd/1")) {
+            path_ = "/proc/self/fd/1";
+            discard_ = true;
+            return path_.c_str();
+        }
+        if (!wantLog) {
+            int fd = memfd_create("quillframe-text", MFD_CLOEXEC);
+            if (fd >= 0) {
+                std::string path = "/proc/self/fd/" + std::to_string(fd);
+                if (usable(path.c_str())) {
+                    fd_ = fd;
+                    path_ = path;
+                    return path_.c_str();
+                }
+                ::close(fd);
+            }
+        }
+        char tmp[256];
+        if (!VYR_ASC_tmpnam(tmp))
+            return nullptr;
+        tmp_ = path_ = tmp;
+        return path_.c_str();
+    }
+
+    // Copies what the entry kept to standard output.
+    bool show() const
+    {
+        if (discard_)
+            return true;
+        if (fd_ < 0)
+            return copyToStdout(path_.c_str());
+        if (std::fflush(stdout) != 0)
+            return false;
+        const off_t size = lseek(fd_, 0, SEEK_END);
+        if (size < 0)
+            return false;
+        off_t at = 0;
+        while (at < size) {
+            ssize_t n = sendfile(STDOUT_FILENO, fd_, &at, static_cast<size_t>(size - at));
+            if (n > 0 || (n < 0 && errno == EINTR))
+                continue;
+            if (n < 0 && at == 0 && (errno == EINVAL || errno == ENOSYS))
+                break; // standard output takes no sendfile (opened for appending, say)
+            return false;
+        }
+        char buf[65536];
+        ssize_t got = 0;
+        while (at < size && (got = pread(fd_, buf, sizeof buf, at)) > 0) {
+            if (std::fwrite(buf, 1, static_cast<size_t>(got), stdout) != static_cast<size_t>(got))
+                return false;
+            at += got;
+        }
+        return at >= size;
+    }
+
+private:
+    // Whether the entry will be able to open path for writing.
+    static bool usable(const char* path)
+    {
+        int probe = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            return false;
+        ::close(probe);
+        return true;
+    }
+
+    int fd_ = -1;
+    bool discard_ = false;
+    std::string path_;
+    std::string tmp_;
+};
+
 void printSlot(const char* name, const char* value, size_t width)
 {
     size_t n = strnlen(value, width);
@@ -242,14 +349,11 @@ int showProperties(const Options& o, TEXTINFO_V5* ti)
 
 int extractText(const Options& o, TEXTINFO_V5* ti)
 {
-    char tmp[256];
+    TextHolder holder;
     const char* dst = o.output;
-    if (!dst) {
-        if (!VYR_ASC_tmpnam(tmp)) {
-            std::fprintf(stderr, "quillframe: cannot create a temporary file\n");
-            return 1;
-        }
-        dst = tmp;
+    if (!dst && !(dst = holder.open(o.log))) {
+        std::fprintf(stderr, "quillframe: cannot create a temporary file\n");
+        return 1;
     }
     int page = o.page;
     int st;
@@ -260,10 +364,9 @@ int extractText(const Options& o, TEXTINFO_V5* ti)
         st = o.password ? VYR_GetPwdText_V5(o.file, dst, ti, o.password, reportEmbedded)
                         : VYR_GetText_V5(o.file, dst, ti, reportEmbedded);
     bool written = true;
-    if (!o.output) {
-        // Whatever the entry kept is shown: after 3005 that is the cut text.
-        written = copyToStdout(tmp);
-        VYR_ASC_remove(tmp);
+    if (!o.output && (st == QF_OK || st == QF_ERR_LIMIT)) {
+        // After 3005 the entry keeps the cut text, and it is shown.
+        written = holder.show();
     }
     if (st == QF_OK && o.hasPage && o.page == 0)
         std::fprintf(stderr, "pages: %d\n", page);

@@ -31,6 +31,7 @@ const char16_t* const kCommonErrorSources[kCommonErrorSourceCount] = {
     u"ZtXmlSerializerImpl::checkStream",
     u"ZtMSXmlParser",
     u"ZtTempFile",
+    u"ZtXmlSerializerImpl::processingInstruction",
 };
 
 const CommonErrorMessage kCommonErrorMessages[kCommonErrorMessageCount] = {
@@ -47,6 +48,7 @@ const CommonErrorMessage kCommonErrorMessages[kCommonErrorMessageCount] = {
     {14, true, 1, {{PART_TEXT, u"Unexpected endTag()."}}},
     {15, true, 5, {{PART_TEXT, u"End tag '"}, {PART_DETAIL, nullptr}, {PART_TEXT, u"' does not match the start tag '"}, {PART_DETAIL2, nullptr}, {PART_TEXT, u"'."}}},
     {16, true, 1, {{PART_TEXT, u"Unexpected docdecl()."}}},
+    {17, true, 1, {{PART_TEXT, u"Processing instruction data cannot contain '?>'."}}},
     {18, true, 1, {{PART_TEXT, u"Unsupported node type."}}},
     {67, false, 2, {{PART_TEXT, u"Cannot open file: "}, {PART_DETAIL, nullptr}}},
     {68, false, 2, {{PART_TEXT, u"Unexpected end of input stream"}, {PART_TAIL, nullptr}}},

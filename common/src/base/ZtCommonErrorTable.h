@@ -4,7 +4,7 @@
 
 namespace ZtCommonNS {
 
-constexpr int kCommonErrorSourceCount = 27;
+constexpr int kCommonErrorSourceCount = 28;
 // Operation names without the namespace prefix; null where a source has none.
 extern const char16_t* const kCommonErrorSources[kCommonErrorSourceCount];
 
@@ -28,7 +28,7 @@ struct CommonErrorMessage {
     CommonErrorPart parts[5];
 };
 
-constexpr int kCommonErrorMessageCount = 22;
+constexpr int kCommonErrorMessageCount = 23;
 // Sorted by code.
 extern const CommonErrorMessage kCommonErrorMessages[kCommonErrorMessageCount];
 // The message of a code without an entry of its own.

@@ -14,11 +14,12 @@ namespace {
 // Builtin names are looked up through an open-addressing hash index over the
 // constant texts: every XML element and attribute name passes through it, so
 // a hit costs one hash and usually one comparison, with no lock and no
-// allocation.
+// allocation. The index is computed by the compiler: loading the library
+// builds nothing for it.
 constexpr uint32_t kSlotCount = 8192; // more than twice the builtin count
 constexpr uint32_t kSlotMask = kSlotCount - 1;
 
-uint32_t hashUnits(const UChar* s, int32_t len)
+constexpr uint32_t hashUnits(const char16_t* s, int32_t len)
 {
     uint32_t h = 2166136261u;
     for (int32_t i = 0; i < len; ++i) {
@@ -28,39 +29,88 @@ uint32_t hashUnits(const UChar* s, int32_t len)
     return h;
 }
 
-struct BuiltinNames {
-    BuiltinNames()
-    {
-        // Entry 0 stays empty; the others alias the constant texts, so
-        // building the array allocates nothing.
-        for (int i = 1; i < kBuiltinNameCount; ++i) {
-            strings[i].setTo(true, kBuiltinNameTexts[i], -1);
-            int32_t len = strings[i].length();
-            lengths[i] = static_cast<uint8_t>(len);
-            if (len > maxLength)
-                maxLength = len;
-        }
-    }
-
-    UnicodeString strings[kBuiltinNameCount];
-    uint8_t lengths[kBuiltinNameCount] = {};
-    int32_t maxLength = 0;
+struct BuiltinIndex {
+    uint32_t start[kBuiltinNameCount] = {}; // offset of each text in the blob
+    uint8_t length[kBuiltinNameCount] = {};
     uint16_t slots[kSlotCount] = {};
+    int32_t maxLength = 0;
+    uint32_t blobEnd = 0;
 };
 
-BuiltinNames s_builtin ZT_INIT_NAMES;
-NameTableInitializer s_nameTableInitializer ZT_INIT_NAMES;
+constexpr bool sameText(const char16_t* a, const char16_t* b, int32_t len)
+{
+    for (int32_t i = 0; i < len; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+constexpr BuiltinIndex makeBuiltinIndex()
+{
+    BuiltinIndex x;
+    uint32_t at = 0;
+    for (int id = 0; id < kBuiltinNameCount; ++id) {
+        uint32_t len = 0;
+        while (kBuiltinNameBlob[at + len] != 0)
+            ++len;
+        x.start[id] = at;
+        x.length[id] = static_cast<uint8_t>(len);
+        if (static_cast<int32_t>(len) > x.maxLength)
+            x.maxLength = static_cast<int32_t>(len);
+        at += len + 1;
+    }
+    x.blobEnd = at;
+    // Ascending ids; an insertion never replaces an existing text (the
+    // builtin texts are all distinct, so none is ever skipped).
+    for (int id = 1; id < kBuiltinNameCount; ++id) {
+        const char16_t* text = kBuiltinNameBlob + x.start[id];
+        const int32_t len = x.length[id];
+        uint32_t i = hashUnits(text, len) & kSlotMask;
+        bool known = false;
+        while (uint16_t other = x.slots[i]) {
+            if (x.length[other] == len && sameText(kBuiltinNameBlob + x.start[other], text, len))
+                known = true;
+            i = (i + 1) & kSlotMask;
+        }
+        if (!known)
+            x.slots[i] = static_cast<uint16_t>(id);
+    }
+    return x;
+}
+
+constexpr BuiltinIndex kBuiltin = makeBuiltinIndex();
+static_assert(kBuiltin.blobEnd + 1 == sizeof kBuiltinNameBlob / sizeof kBuiltinNameBlob[0],
+              "the blob holds exactly the builtin texts");
+static_assert(kBuiltin.maxLength < 256, "lengths fit a byte");
+
+// The builtin texts as strings, read-only aliases of the blob, made on the
+// first request for one: building all of them costs 180 KB of written
+// memory, which processes that never ask for a text need not pay.
+const UnicodeString& builtinString(ZtNameEnum id)
+{
+    struct Strings {
+        Strings()
+        {
+            for (int i = 1; i < kBuiltinNameCount; ++i)
+                texts[i].setTo(true, kBuiltinNameBlob + kBuiltin.start[i], kBuiltin.length[i]);
+        }
+        UnicodeString texts[kBuiltinNameCount];
+    };
+    static const Strings strings;
+    return strings.texts[id];
+}
 
 std::atomic<ZtNameTable*> s_sharedNameTable(nullptr);
 
 ZtNameEnum lookupBuiltin(const UChar* text, int32_t len)
 {
-    if (len <= 0 || len > s_builtin.maxLength)
+    if (len <= 0 || len > kBuiltin.maxLength)
         return 0;
     uint32_t i = hashUnits(text, len) & kSlotMask;
-    while (uint16_t id = s_builtin.slots[i]) {
-        if (s_builtin.lengths[id] == len
-            && std::memcmp(kBuiltinNameTexts[id], text, static_cast<size_t>(len) * sizeof(UChar)) == 0)
+    while (uint16_t id = kBuiltin.slots[i]) {
+        if (kBuiltin.length[id] == len &&
+            std::memcmp(kBuiltinNameBlob + kBuiltin.start[id], text,
+                        static_cast<size_t>(len) * sizeof(UChar)) == 0)
             return id;
         i = (i + 1) & kSlotMask;
     }
@@ -76,21 +126,7 @@ ZtNameEnum lookupBuiltin(const UnicodeString& text)
 
 ZtLock ZtNameTable::s_sharedNameTableLock ZT_INIT_NAMES;
 
-NameTableInitializer::NameTableInitializer()
-{
-    // Ascending ids; an insertion never replaces an existing text (the
-    // builtin texts are all distinct, so none is ever skipped).
-    for (int id = 1; id < kBuiltinNameCount; ++id) {
-        const UChar* text = kBuiltinNameTexts[id];
-        int32_t len = s_builtin.lengths[id];
-        if (lookupBuiltin(text, len) != 0)
-            continue;
-        uint32_t i = hashUnits(text, len) & kSlotMask;
-        while (s_builtin.slots[i])
-            i = (i + 1) & kSlotMask;
-        s_builtin.slots[i] = static_cast<uint16_t>(id);
-    }
-}
+NameTableInitializer::NameTableInitializer() {}
 
 void NameTableInitializer::cleanup()
 {
@@ -159,9 +195,9 @@ ZtNameEnum ZtNameTable::getNonBuiltinNameEnumMutexed(const UnicodeString& text)
 const UnicodeString& ZtNameTable::getNameString(ZtNameEnum id) const
 {
     if (id <= 0 || id > m_lastId)
-        return s_builtin.strings[0];
+        return builtinString(0);
     if (id < FIRST_DYNAMIC_ID)
-        return s_builtin.strings[id];
+        return builtinString(id);
     return m_texts[static_cast<size_t>(id - FIRST_DYNAMIC_ID)];
 }
 
@@ -202,13 +238,13 @@ ZtNameEnum ZtNameTable::getSharedNameEnum(const UnicodeString& text)
 const UnicodeString& ZtNameTable::getSharedNameString(ZtNameEnum id)
 {
     if (id <= 0)
-        return s_builtin.strings[0];
+        return builtinString(0);
     if (id < FIRST_DYNAMIC_ID)
-        return s_builtin.strings[id];
+        return builtinString(id);
     ZtMutex guard(&s_sharedNameTableLock);
     ZtNameTable* table = s_sharedNameTable.load(std::memory_order_acquire);
     if (!table || id > table->m_lastId)
-        return s_builtin.strings[0];
+        return builtinString(0);
     return table->m_texts[static_cast<size_t>(id - FIRST_DYNAMIC_ID)];
 }
 
@@ -227,8 +263,8 @@ ZtNameEnum ZtNameTable::getBuiltinNameEnum(const UChar* text, int32_t length)
 const UnicodeString& ZtNameTable::getBuiltinNameString(ZtNameEnum id)
 {
     if (id <= 0 || id >= FIRST_DYNAMIC_ID)
-        return s_builtin.strings[0];
-    return s_builtin.strings[id];
+        return builtinString(0);
+    return builtinString(id);
 }
 
 ZtNameTable* ZtNameTable::getSharedNameTable()

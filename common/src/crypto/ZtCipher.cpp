@@ -1,9 +1,16 @@
 #include "ZtCipher.h"
 
+#include "ZtCryptoAccel.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZT_AES_X86 1
+#endif
 
 namespace ZtCommonNS {
 
@@ -50,8 +57,7 @@ constexpr uint32_t word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
     return (uint32_t(b0) << 24) | (uint32_t(b1) << 16) | (uint32_t(b2) << 8) | b3;
 }
 
-struct AesTables
-{
+struct AesTables {
     uint8_t S[256];
     uint8_t Si[256];
     uint32_t Te[4][256];
@@ -119,6 +125,57 @@ inline uint32_t subWord(uint32_t w)
     return word(Tab.S[w >> 24], Tab.S[(w >> 16) & 0xff], Tab.S[(w >> 8) & 0xff], Tab.S[w & 0xff]);
 }
 
+#ifdef ZT_AES_X86
+// AES-NI takes the round keys in the byte order the key schedule stores.
+// chain is null for ECB; for CBC it holds the vector on entry and the last
+// cipher block on return. Each block is read whole before its output is
+// written, so in and out may be the same buffer.
+template <unsigned Rounds>
+__attribute__((target("aes,sse4.1"))) void
+aesniEncryptBlocks(const unsigned char (*roundKeys)[16], const unsigned char* in, size_t blocks,
+                   unsigned char* out, unsigned char* chain)
+{
+    __m128i k[Rounds + 1];
+    for (unsigned r = 0; r <= Rounds; ++r)
+        k[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundKeys[r]));
+    if (chain) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+        for (size_t b = 0; b < blocks; ++b) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * b));
+            x = _mm_xor_si128(_mm_xor_si128(x, c), k[0]);
+            for (unsigned r = 1; r < Rounds; ++r)
+                x = _mm_aesenc_si128(x, k[r]);
+            c = _mm_aesenclast_si128(x, k[Rounds]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * b), c);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), c);
+        return;
+    }
+    // ECB blocks are independent: four at a time keep the unit busy.
+    size_t b = 0;
+    for (; b + 4 <= blocks; b += 4) {
+        __m128i x[4];
+        for (int q = 0; q < 4; ++q)
+            x[q] = _mm_xor_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (b + q))), k[0]);
+        for (unsigned r = 1; r < Rounds; ++r)
+            for (int q = 0; q < 4; ++q)
+                x[q] = _mm_aesenc_si128(x[q], k[r]);
+        for (int q = 0; q < 4; ++q)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * (b + q)),
+                             _mm_aesenclast_si128(x[q], k[Rounds]));
+    }
+    for (; b < blocks; ++b) {
+        __m128i x =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * b)), k[0]);
+        for (unsigned r = 1; r < Rounds; ++r)
+            x = _mm_aesenc_si128(x, k[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * b),
+                         _mm_aesenclast_si128(x, k[Rounds]));
+    }
+}
+#endif
+
 } // namespace
 
 // ---- RC4 -----------------------------------------------------------------
@@ -158,13 +215,9 @@ void RC4_KEY::RC4(int len, const unsigned char* in, unsigned char* out)
 
 // ---- Rijndael ------------------------------------------------------------
 
-Rijndael::Rijndael() : state(1), mode(ECB), direction(Encrypt), iv{}, rounds(0), roundKeys{}
-{
-}
+Rijndael::Rijndael() : state(1), mode(ECB), direction(Encrypt), iv{}, rounds(0), roundKeys{} {}
 
-Rijndael::~Rijndael()
-{
-}
+Rijndael::~Rijndael() {}
 
 int Rijndael::init(Mode m, Direction dir, const unsigned char* key, KeyLength keyLen,
                    const unsigned char* ivIn)
@@ -253,31 +306,32 @@ void Rijndael::encrypt(const unsigned char* in, unsigned char* out) const
     uint32_t s3 = load32(in + 12) ^ load32(rk + 12);
     for (unsigned r = 1; r < rounds; ++r) {
         rk = roundKeys[r];
-        uint32_t t0 = Tab.Te[0][s0 >> 24] ^ Tab.Te[1][(s1 >> 16) & 0xff] ^ Tab.Te[2][(s2 >> 8) & 0xff] ^
-                      Tab.Te[3][s3 & 0xff] ^ load32(rk);
-        uint32_t t1 = Tab.Te[0][s1 >> 24] ^ Tab.Te[1][(s2 >> 16) & 0xff] ^ Tab.Te[2][(s3 >> 8) & 0xff] ^
-                      Tab.Te[3][s0 & 0xff] ^ load32(rk + 4);
-        uint32_t t2 = Tab.Te[0][s2 >> 24] ^ Tab.Te[1][(s3 >> 16) & 0xff] ^ Tab.Te[2][(s0 >> 8) & 0xff] ^
-                      Tab.Te[3][s1 & 0xff] ^ load32(rk + 8);
-        uint32_t t3 = Tab.Te[0][s3 >> 24] ^ Tab.Te[1][(s0 >> 16) & 0xff] ^ Tab.Te[2][(s1 >> 8) & 0xff] ^
-                      Tab.Te[3][s2 & 0xff] ^ load32(rk + 12);
+        uint32_t t0 = Tab.Te[0][s0 >> 24] ^ Tab.Te[1][(s1 >> 16) & 0xff] ^
+                      Tab.Te[2][(s2 >> 8) & 0xff] ^ Tab.Te[3][s3 & 0xff] ^ load32(rk);
+        uint32_t t1 = Tab.Te[0][s1 >> 24] ^ Tab.Te[1][(s2 >> 16) & 0xff] ^
+                      Tab.Te[2][(s3 >> 8) & 0xff] ^ Tab.Te[3][s0 & 0xff] ^ load32(rk + 4);
+        uint32_t t2 = Tab.Te[0][s2 >> 24] ^ Tab.Te[1][(s3 >> 16) & 0xff] ^
+                      Tab.Te[2][(s0 >> 8) & 0xff] ^ Tab.Te[3][s1 & 0xff] ^ load32(rk + 8);
+        uint32_t t3 = Tab.Te[0][s3 >> 24] ^ Tab.Te[1][(s0 >> 16) & 0xff] ^
+                      Tab.Te[2][(s1 >> 8) & 0xff] ^ Tab.Te[3][s2 & 0xff] ^ load32(rk + 12);
         s0 = t0;
         s1 = t1;
         s2 = t2;
         s3 = t3;
     }
     rk = roundKeys[rounds];
-    store32(out, word(Tab.S[s0 >> 24], Tab.S[(s1 >> 16) & 0xff], Tab.S[(s2 >> 8) & 0xff], Tab.S[s3 & 0xff]) ^
+    store32(out, word(Tab.S[s0 >> 24], Tab.S[(s1 >> 16) & 0xff], Tab.S[(s2 >> 8) & 0xff],
+                      Tab.S[s3 & 0xff]) ^
                      load32(rk));
-    store32(out + 4,
-            word(Tab.S[s1 >> 24], Tab.S[(s2 >> 16) & 0xff], Tab.S[(s3 >> 8) & 0xff], Tab.S[s0 & 0xff]) ^
-                load32(rk + 4));
-    store32(out + 8,
-            word(Tab.S[s2 >> 24], Tab.S[(s3 >> 16) & 0xff], Tab.S[(s0 >> 8) & 0xff], Tab.S[s1 & 0xff]) ^
-                load32(rk + 8));
-    store32(out + 12,
-            word(Tab.S[s3 >> 24], Tab.S[(s0 >> 16) & 0xff], Tab.S[(s1 >> 8) & 0xff], Tab.S[s2 & 0xff]) ^
-                load32(rk + 12));
+    store32(out + 4, word(Tab.S[s1 >> 24], Tab.S[(s2 >> 16) & 0xff], Tab.S[(s3 >> 8) & 0xff],
+                          Tab.S[s0 & 0xff]) ^
+                         load32(rk + 4));
+    store32(out + 8, word(Tab.S[s2 >> 24], Tab.S[(s3 >> 16) & 0xff], Tab.S[(s0 >> 8) & 0xff],
+                          Tab.S[s1 & 0xff]) ^
+                         load32(rk + 8));
+    store32(out + 12, word(Tab.S[s3 >> 24], Tab.S[(s0 >> 16) & 0xff], Tab.S[(s1 >> 8) & 0xff],
+                           Tab.S[s2 & 0xff]) ^
+                          load32(rk + 12));
 }
 
 void Rijndael::decrypt(const unsigned char* in, unsigned char* out) const
@@ -289,32 +343,66 @@ void Rijndael::decrypt(const unsigned char* in, unsigned char* out) const
     uint32_t s3 = load32(in + 12) ^ load32(rk + 12);
     for (unsigned r = rounds - 1; r > 0; --r) {
         rk = roundKeys[r];
-        uint32_t t0 = Tab.Td[0][s0 >> 24] ^ Tab.Td[1][(s3 >> 16) & 0xff] ^ Tab.Td[2][(s2 >> 8) & 0xff] ^
-                      Tab.Td[3][s1 & 0xff] ^ load32(rk);
-        uint32_t t1 = Tab.Td[0][s1 >> 24] ^ Tab.Td[1][(s0 >> 16) & 0xff] ^ Tab.Td[2][(s3 >> 8) & 0xff] ^
-                      Tab.Td[3][s2 & 0xff] ^ load32(rk + 4);
-        uint32_t t2 = Tab.Td[0][s2 >> 24] ^ Tab.Td[1][(s1 >> 16) & 0xff] ^ Tab.Td[2][(s0 >> 8) & 0xff] ^
-                      Tab.Td[3][s3 & 0xff] ^ load32(rk + 8);
-        uint32_t t3 = Tab.Td[0][s3 >> 24] ^ Tab.Td[1][(s2 >> 16) & 0xff] ^ Tab.Td[2][(s1 >> 8) & 0xff] ^
-                      Tab.Td[3][s0 & 0xff] ^ load32(rk + 12);
+        uint32_t t0 = Tab.Td[0][s0 >> 24] ^ Tab.Td[1][(s3 >> 16) & 0xff] ^
+                      Tab.Td[2][(s2 >> 8) & 0xff] ^ Tab.Td[3][s1 & 0xff] ^ load32(rk);
+        uint32_t t1 = Tab.Td[0][s1 >> 24] ^ Tab.Td[1][(s0 >> 16) & 0xff] ^
+                      Tab.Td[2][(s3 >> 8) & 0xff] ^ Tab.Td[3][s2 & 0xff] ^ load32(rk + 4);
+        uint32_t t2 = Tab.Td[0][s2 >> 24] ^ Tab.Td[1][(s1 >> 16) & 0xff] ^
+                      Tab.Td[2][(s0 >> 8) & 0xff] ^ Tab.Td[3][s3 & 0xff] ^ load32(rk + 8);
+        uint32_t t3 = Tab.Td[0][s3 >> 24] ^ Tab.Td[1][(s2 >> 16) & 0xff] ^
+                      Tab.Td[2][(s1 >> 8) & 0xff] ^ Tab.Td[3][s0 & 0xff] ^ load32(rk + 12);
         s0 = t0;
         s1 = t1;
         s2 = t2;
         s3 = t3;
     }
     rk = roundKeys[0];
-    store32(out,
-            word(Tab.Si[s0 >> 24], Tab.Si[(s3 >> 16) & 0xff], Tab.Si[(s2 >> 8) & 0xff], Tab.Si[s1 & 0xff]) ^
-                load32(rk));
-    store32(out + 4,
-            word(Tab.Si[s1 >> 24], Tab.Si[(s0 >> 16) & 0xff], Tab.Si[(s3 >> 8) & 0xff], Tab.Si[s2 & 0xff]) ^
-                load32(rk + 4));
-    store32(out + 8,
-            word(Tab.Si[s2 >> 24], Tab.Si[(s1 >> 16) & 0xff], Tab.Si[(s0 >> 8) & 0xff], Tab.Si[s3 & 0xff]) ^
-                load32(rk + 8));
-    store32(out + 12,
-            word(Tab.Si[s3 >> 24], Tab.Si[(s2 >> 16) & 0xff], Tab.Si[(s1 >> 8) & 0xff], Tab.Si[s0 & 0xff]) ^
-                load32(rk + 12));
+    store32(out, word(Tab.Si[s0 >> 24], Tab.Si[(s3 >> 16) & 0xff], Tab.Si[(s2 >> 8) & 0xff],
+                      Tab.Si[s1 & 0xff]) ^
+                     load32(rk));
+    store32(out + 4, word(Tab.Si[s1 >> 24], Tab.Si[(s0 >> 16) & 0xff], Tab.Si[(s3 >> 8) & 0xff],
+                          Tab.Si[s2 & 0xff]) ^
+                         load32(rk + 4));
+    store32(out + 8, word(Tab.Si[s2 >> 24], Tab.Si[(s1 >> 16) & 0xff], Tab.Si[(s0 >> 8) & 0xff],
+                          Tab.Si[s3 & 0xff]) ^
+                         load32(rk + 8));
+    store32(out + 12, word(Tab.Si[s3 >> 24], Tab.Si[(s2 >> 16) & 0xff], Tab.Si[(s1 >> 8) & 0xff],
+                           Tab.Si[s0 & 0xff]) ^
+                          load32(rk + 12));
+}
+
+void Rijndael::encryptBlocks(const unsigned char* in, size_t blocks, unsigned char* out,
+                             unsigned char* chain) const
+{
+#ifdef ZT_AES_X86
+    if (cryptoaccel::useAes()) {
+        switch (rounds) {
+        case 10:
+            aesniEncryptBlocks<10>(roundKeys, in, blocks, out, chain);
+            return;
+        case 12:
+            aesniEncryptBlocks<12>(roundKeys, in, blocks, out, chain);
+            return;
+        case 14:
+            aesniEncryptBlocks<14>(roundKeys, in, blocks, out, chain);
+            return;
+        default:
+            break;
+        }
+    }
+#endif
+    unsigned char work[16];
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t off = 16 * b;
+        if (chain) {
+            memcpy(work, in + off, 16);
+            xor16(work, chain);
+            encrypt(work, chain);
+            memcpy(out + off, chain, 16);
+        } else {
+            encrypt(in + off, out + off);
+        }
+    }
 }
 
 // One bit per forward-cipher call; each input byte is read whole before its
@@ -351,22 +439,14 @@ int Rijndael::blockEncrypt(const unsigned char* in, int inputBits, unsigned char
     if (!in || !out || inputBits < 1)
         return 0;
     const int blocks = inputBits / 128;
-    unsigned char work[16];
     switch (mode) {
     case ECB:
-        for (int b = 0; b < blocks; ++b)
-            encrypt(in + 16 * static_cast<size_t>(b), out + 16 * static_cast<size_t>(b));
+        encryptBlocks(in, static_cast<size_t>(blocks), out, nullptr);
         break;
     case CBC: {
         unsigned char chain[16];
         memcpy(chain, iv, sizeof chain);
-        for (int b = 0; b < blocks; ++b) {
-            const size_t off = 16 * static_cast<size_t>(b);
-            memcpy(work, in + off, 16);
-            xor16(work, chain);
-            encrypt(work, chain);
-            memcpy(out + off, chain, 16);
-        }
+        encryptBlocks(in, static_cast<size_t>(blocks), out, chain);
         break;
     }
     case CFB1:
@@ -397,7 +477,7 @@ int Rijndael::blockDecrypt(const unsigned char* in, int inputBits, unsigned char
         memcpy(chain, iv, sizeof chain);
         for (int b = 0; b < blocks; ++b) {
             const size_t off = 16 * static_cast<size_t>(b);
-            memcpy(cipher, in + off, 16);  // in may be out
+            memcpy(cipher, in + off, 16); // in may be out
             decrypt(cipher, work);
             xor16(work, chain);
             memcpy(out + off, work, 16);
@@ -431,21 +511,14 @@ int Rijndael::padEncrypt(const unsigned char* in, int inputBytes, unsigned char*
     unsigned char chain[16];
     unsigned char work[16];
     memcpy(chain, iv, sizeof chain);
-    for (int b = 0; b < blocks; ++b) {
-        const size_t off = 16 * static_cast<size_t>(b);
-        memcpy(work, in + off, 16);
-        if (mode == CBC)
-            xor16(work, chain);
-        encrypt(work, chain);
-        memcpy(out + off, chain, 16);
-    }
+    unsigned char* const chaining = mode == CBC ? chain : nullptr;
+    if (blocks > 0)
+        encryptBlocks(in, static_cast<size_t>(blocks), out, chaining);
     const size_t off = 16 * static_cast<size_t>(blocks);
     if (pad < 16)
         memcpy(work, in + off, static_cast<size_t>(16 - pad));
     memset(work + (16 - pad), pad, static_cast<size_t>(pad));
-    if (mode == CBC)
-        xor16(work, chain);
-    encrypt(work, out + off);
+    encryptBlocks(work, 1, out + off, chaining);
     return 16 * (blocks + 1);
 }
 
@@ -468,7 +541,7 @@ int Rijndael::padDecrypt(const unsigned char* in, int inputBytes, unsigned char*
     memcpy(chain, iv, sizeof chain);
     for (int b = 0; b < blocks; ++b) {
         const size_t off = 16 * static_cast<size_t>(b);
-        memcpy(cipher, in + off, 16);  // in may be out
+        memcpy(cipher, in + off, 16); // in may be out
         decrypt(cipher, work);
         if (mode == CBC) {
             xor16(work, chain);
@@ -507,7 +580,7 @@ AES_Base::AES_Base(AES_Mode mode, bool encrypt, const unsigned char* key, int ke
         keyLen = Rijndael::Key256;
         break;
     default:
-        return;  // the engine stays uninitialised and answers -5
+        return; // the engine stays uninitialised and answers -5
     }
     engine->init(static_cast<Rijndael::Mode>(mode), encrypt ? Rijndael::Encrypt : Rijndael::Decrypt,
                  key, keyLen, iv);
@@ -521,12 +594,9 @@ AES_Base::~AES_Base()
 AES_Encryption::AES_Encryption(AES_Mode mode, const unsigned char* key, int keyBytes,
                                const unsigned char* iv)
     : AES_Base(mode, true, key, keyBytes, iv)
-{
-}
+{}
 
-AES_Encryption::~AES_Encryption()
-{
-}
+AES_Encryption::~AES_Encryption() {}
 
 int AES_Encryption::blockEncrypt(const unsigned char* in, int inputBits, unsigned char* out)
 {
@@ -541,12 +611,9 @@ int AES_Encryption::padEncrypt(const unsigned char* in, int inputBytes, unsigned
 AES_Decryption::AES_Decryption(AES_Mode mode, const unsigned char* key, int keyBytes,
                                const unsigned char* iv)
     : AES_Base(mode, false, key, keyBytes, iv)
-{
-}
+{}
 
-AES_Decryption::~AES_Decryption()
-{
-}
+AES_Decryption::~AES_Decryption() {}
 
 int AES_Decryption::blockDecrypt(const unsigned char* in, int inputBits, unsigned char* out)
 {

@@ -5,277 +5,2046 @@
 
 namespace ZtCommonNS {
 
-namespace {
+// The names of the styles, each ended by a NUL, at the offsets of the table.
+const char kCounterStyleNames[] =
+    "afar\0"
+    "agaw\0"
+    "ancient-tamil\0"
+    "arabic-indic\0"
+    "ari\0"
+    "armenian\0"
+    "bengali\0"
+    "binary\0"
+    "blin\0"
+    "box\0"
+    "cambodian\0"
+    "check\0"
+    "circle\0"
+    "circled-decimal\0"
+    "circled-ideograph\0"
+    "circled-katakana\0"
+    "circled-korean-consonant\0"
+    "circled-korean-syllable\0"
+    "circled-lower-latin\0"
+    "circled-upper-latin\0"
+    "cjk-decimal\0"
+    "cjk-earthly-branch\0"
+    "cjk-heavenly-stem\0"
+    "cjk-ideographic\0"
+    "decimal\0"
+    "decimal-leading-zero\0"
+    "devanagari\0"
+    "diamond\0"
+    "disc\0"
+    "dizi\0"
+    "dotted-decimal\0"
+    "double-circled-decimal\0"
+    "ethiopic-numeric\0"
+    "filled-circled-decimal\0"
+    "fullwidth-decimal\0"
+    "fullwidth-lower-alpha\0"
+    "fullwidth-lower-roman\0"
+    "fullwidth-upper-alpha\0"
+    "fullwidth-upper-roman\0"
+    "gedeo\0"
+    "georgian\0"
+    "greek\0"
+    "gujarati\0"
+    "gumuz\0"
+    "gurmukhi\0"
+    "hadiyya\0"
+    "harari\0"
+    "hebrew\0"
+    "hindi\0"
+    "hiragana\0"
+    "hiragana-iroha\0"
+    "hyphen\0"
+    "japanese-formal\0"
+    "japanese-informal\0"
+    "kaffa\0"
+    "kannada\0"
+    "kansuji\0"
+    "katakana\0"
+    "katakana-iroha\0"
+    "kebena\0"
+    "kembata\0"
+    "khmer\0"
+    "khmer-consonant\0"
+    "konso\0"
+    "korean-consonant\0"
+    "korean-hangul-formal\0"
+    "korean-hanja-formal\0"
+    "korean-hanja-informal\0"
+    "korean-syllable\0"
+    "kunama\0"
+    "lao\0"
+    "lepcha\0"
+    "lower-alpha\0"
+    "lower-alpha-symbolic\0"
+    "lower-armenian\0"
+    "lower-belorussian\0"
+    "lower-bulgarian\0"
+    "lower-greek\0"
+    "lower-hexadecimal\0"
+    "lower-macedonian\0"
+    "lower-oromo-qubee\0"
+    "lower-roman\0"
+    "lower-russian\0"
+    "lower-russian-full\0"
+    "lower-serbo-croatian\0"
+    "lower-ukrainian\0"
+    "lower-ukrainian-full\0"
+    "malayalam\0"
+    "meen\0"
+    "mongolian\0"
+    "myanmar\0"
+    "new-base-60\0"
+    "octal\0"
+    "oriya\0"
+    "oromo\0"
+    "parenthesized-decimal\0"
+    "parenthesized-hangul-consonant\0"
+    "parenthesized-hangul-syllable\0"
+    "parenthesized-ideograph\0"
+    "parenthesized-lower-latin\0"
+    "persian\0"
+    "persian-abjad\0"
+    "persian-alphabetic\0"
+    "saho\0"
+    "shan\0"
+    "sidama\0"
+    "silti\0"
+    "simp-chinese-formal\0"
+    "simp-chinese-informal\0"
+    "simple-lower-roman\0"
+    "simple-upper-roman\0"
+    "square\0"
+    "super-decimal\0"
+    "tamil\0"
+    "telugu\0"
+    "thai\0"
+    "thai-alphabetic\0"
+    "tibetan\0"
+    "tigre\0"
+    "trad-chinese-formal\0"
+    "trad-chinese-informal\0"
+    "upper-alpha\0"
+    "upper-alpha-symbolic\0"
+    "upper-armenian\0"
+    "upper-belorussian\0"
+    "upper-bulgarian\0"
+    "upper-hexadecimal\0"
+    "upper-macedonian\0"
+    "upper-oromo-qubee\0"
+    "upper-roman\0"
+    "upper-russian\0"
+    "upper-russian-full\0"
+    "upper-serbo-croatian\0"
+    "upper-ukrainian\0"
+    "upper-ukrainian-full\0"
+    "wolaita\0"
+    "yemsa\0";
 
-const char16_t* const kSymbols0[] = {u"ሀ", u"ለ", u"ሐ", u"መ", u"ረ", u"ሰ", u"በ", u"ተ", u"ነ", u"አ", u"ከ", u"ወ", u"ዐ", u"የ", u"ደ", u"ዸ", u"ገ", u"ጸ", u"ፈ", nullptr};
-const char16_t* const kSymbols1[] = {u"ሀ", u"ለ", u"ሐ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"ቐ", u"በ", u"ቨ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጘ", u"ጠ", u"ጨ", u"ጰ", u"ጸ", u"ፈ", u"ፐ", nullptr};
-const AdditiveTupleDef kTuples0[] = {{9000, u"௯௲"}, {8000, u"௮௲"}, {7000, u"௭௲"}, {6000, u"௬௲"}, {5000, u"௫௲"}, {4000, u"௪௲"}, {3000, u"௩௲"}, {2000, u"௨௲"}, {1000, u"௲"}, {900, u"௯௱"}, {800, u"௮௱"}, {700, u"௭௱"}, {600, u"௬௱"}, {500, u"௫௱"}, {400, u"௪௱"}, {300, u"௩௱"}, {200, u"௨௱"}, {100, u"௱"}, {90, u"௯௰"}, {80, u"௮௰"}, {70, u"௭௰"}, {60, u"௬௰"}, {50, u"௫௰"}, {40, u"௪௰"}, {30, u"௩௰"}, {20, u"௨௰"}, {10, u"௰"}, {9, u"௯"}, {8, u"௮"}, {7, u"௭"}, {6, u"௬"}, {5, u"௫"}, {4, u"௪"}, {3, u"௩"}, {2, u"௨"}, {1, u"௧"}};
-const char16_t* const kSymbols2[] = {u"٠", u"١", u"٢", u"٣", u"٤", u"٥", u"٦", u"٧", u"٨", u"٩", nullptr};
-const char16_t* const kSymbols3[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"በ", u"ቨ", u"ተ", u"ቸ", u"ነ", u"ጀ", u"ገ", u"ጨ", u"ፀ", u"ፐ", nullptr};
-const AdditiveTupleDef kTuples1[] = {{9000, u"Ք"}, {8000, u"Փ"}, {7000, u"Ւ"}, {6000, u"Ց"}, {5000, u"Ր"}, {4000, u"Տ"}, {3000, u"Վ"}, {2000, u"Ս"}, {1000, u"Ռ"}, {900, u"Ջ"}, {800, u"Պ"}, {700, u"Չ"}, {600, u"Ո"}, {500, u"Շ"}, {400, u"Ն"}, {300, u"Յ"}, {200, u"Մ"}, {100, u"Ճ"}, {90, u"Ղ"}, {80, u"Ձ"}, {70, u"Հ"}, {60, u"Կ"}, {50, u"Ծ"}, {40, u"Խ"}, {30, u"Լ"}, {20, u"Ի"}, {10, u"Ժ"}, {9, u"Թ"}, {8, u"Ը"}, {7, u"Է"}, {6, u"Զ"}, {5, u"Ե"}, {4, u"Դ"}, {3, u"Գ"}, {2, u"Բ"}, {1, u"Ա"}};
-const char16_t* const kSymbols4[] = {u"০", u"১", u"২", u"৩", u"৪", u"৫", u"৬", u"৭", u"৮", u"৯", nullptr};
-const char16_t* const kSymbols5[] = {u"0", u"1", nullptr};
-const char16_t* const kSymbols6[] = {u"ሀ", u"ለ", u"ሐ", u"መ", u"ሰ", u"ሸ", u"ረ", u"ቀ", u"ቐ", u"በ", u"ተ", u"ነ", u"ጀ", u"ገ", u"ጘ", u"ጠ", u"ጨ", u"ፈ", u"ቸ", u"ኘ", u"ጸ", u"ጰ", u"ፐ", nullptr};
-const char16_t* const kSymbols7[] = {u"◽", nullptr};
-const char16_t* const kSymbols8[] = {u"០", u"១", u"២", u"៣", u"៤", u"៥", u"៦", u"៧", u"៨", u"៩", nullptr};
-const char16_t* const kSymbols9[] = {u"✓", nullptr};
-const char16_t* const kSymbols10[] = {u"◦", nullptr};
-const char16_t* const kSymbols11[] = {u"⓪", u"①", u"②", u"③", u"④", u"⑤", u"⑥", u"⑦", u"⑧", u"⑨", u"⑩", u"⑪", u"⑫", u"⑬", u"⑭", u"⑮", u"⑯", u"⑰", u"⑱", u"⑲", u"⑳", u"㉑", u"㉒", u"㉓", u"㉔", u"㉕", u"㉖", u"㉗", u"㉘", u"㉙", u"㉚", u"㉛", u"㉜", u"㉝", u"㉞", u"㉟", u"㊱", u"㊲", u"㊳", u"㊴", u"㊵", u"㊶", u"㊷", u"㊸", u"㊹", u"㊺", u"㊻", u"㊼", u"㊽", u"㊾", u"㊿", nullptr};
-const char16_t* const kSymbols12[] = {u"㊀", u"㊁", u"㊂", u"㊃", u"㊄", u"㊅", u"㊆", u"㊇", u"㊈", u"㊉", nullptr};
-const char16_t* const kSymbols13[] = {u"㋐", u"㋑", u"㋒", u"㋓", u"㋔", u"㋕", u"㋖", u"㋗", u"㋘", u"㋙", u"㋚", u"㋛", u"㋜", u"㋝", u"㋞", u"㋟", u"㋠", u"㋡", u"㋢", u"㋣", u"㋤", u"㋥", u"㋦", u"㋧", u"㋨", u"㋩", u"㋪", u"㋫", u"㋬", u"㋭", u"㋮", u"㋯", u"㋰", u"㋱", u"㋲", u"㋳", u"㋴", u"㋵", u"㋶", u"㋷", u"㋸", u"㋹", u"㋺", u"㋻", u"㋼", u"㋽", u"㋾", nullptr};
-const char16_t* const kSymbols14[] = {u"㉠", u"㉡", u"㉢", u"㉣", u"㉤", u"㉥", u"㉦", u"㉧", u"㉨", u"㉩", u"㉪", u"㉫", u"㉬", u"㉭", nullptr};
-const char16_t* const kSymbols15[] = {u"㉮", u"㉯", u"㉰", u"㉱", u"㉲", u"㉳", u"㉴", u"㉵", u"㉶", u"㉷", u"㉸", u"㉹", u"㉺", u"㉻", nullptr};
-const char16_t* const kSymbols16[] = {u"ⓐ", u"ⓑ", u"ⓒ", u"ⓓ", u"ⓔ", u"ⓕ", u"ⓖ", u"ⓗ", u"ⓘ", u"ⓙ", u"ⓚ", u"ⓛ", u"ⓜ", u"ⓝ", u"ⓞ", u"ⓟ", u"ⓠ", u"ⓡ", u"ⓢ", u"ⓣ", u"ⓤ", u"ⓥ", u"ⓦ", u"ⓧ", u"ⓨ", u"ⓩ", nullptr};
-const char16_t* const kSymbols17[] = {u"Ⓐ", u"Ⓑ", u"Ⓒ", u"Ⓓ", u"Ⓔ", u"Ⓕ", u"Ⓖ", u"Ⓗ", u"Ⓘ", u"Ⓙ", u"Ⓚ", u"Ⓛ", u"Ⓜ", u"Ⓝ", u"Ⓞ", u"Ⓟ", u"Ⓠ", u"Ⓡ", u"Ⓢ", u"Ⓣ", u"Ⓤ", u"Ⓥ", u"Ⓦ", u"Ⓧ", u"Ⓨ", u"Ⓩ", nullptr};
-const char16_t* const kSymbols18[] = {u"〇", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九", nullptr};
-const char16_t* const kSymbols19[] = {u"子", u"丑", u"寅", u"卯", u"辰", u"巳", u"午", u"未", u"申", u"酉", u"戌", u"亥", nullptr};
-const char16_t* const kSymbols20[] = {u"甲", u"乙", u"丙", u"丁", u"戊", u"己", u"庚", u"辛", u"壬", u"癸", nullptr};
-const char16_t* const kSymbols21[] = {u"零", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九", u"十", u"百", u"千", nullptr};
-const char16_t* const kSymbols22[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", nullptr};
-const char16_t* const kSymbols23[] = {u"-09", u"-08", u"-07", u"-06", u"-05", u"-04", u"-03", u"-02", u"-01", u"00", u"01", u"02", u"03", u"04", u"05", u"06", u"07", u"08", u"09", nullptr};
-const char16_t* const kSymbols24[] = {u"०", u"१", u"२", u"३", u"४", u"५", u"६", u"७", u"८", u"९", nullptr};
-const char16_t* const kSymbols25[] = {u"♦", nullptr};
-const char16_t* const kSymbols26[] = {u"•", nullptr};
-const char16_t* const kSymbols27[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጸ", u"ፀ", u"ፈ", nullptr};
-const char16_t* const kSymbols28[] = {u"⒈", u"⒉", u"⒊", u"⒋", u"⒌", u"⒍", u"⒎", u"⒏", u"⒐", u"⒑", u"⒒", u"⒓", u"⒔", u"⒕", u"⒖", u"⒗", u"⒘", u"⒙", u"⒚", u"⒛", nullptr};
-const char16_t* const kSymbols29[] = {u"⓵", u"⓶", u"⓷", u"⓸", u"⓹", u"⓺", u"⓻", u"⓼", u"⓽", u"⓾", nullptr};
-const char16_t* const kSymbols30[] = {u"❶", u"❷", u"❸", u"❹", u"❺", u"❻", u"❼", u"❽", u"❾", u"❿", u"⓫", u"⓬", u"⓭", u"⓮", u"⓯", u"⓰", u"⓱", u"⓲", u"⓳", u"⓴", nullptr};
-const char16_t* const kSymbols31[] = {u"０", u"１", u"２", u"３", u"４", u"５", u"６", u"７", u"８", u"９", nullptr};
-const char16_t* const kSymbols32[] = {u"ａ", u"ｂ", u"ｃ", u"ｄ", u"ｅ", u"ｆ", u"ｇ", u"ｈ", u"ｉ", u"ｊ", u"ｋ", u"ｌ", u"ｍ", u"ｎ", u"ｏ", u"ｐ", u"ｑ", u"ｒ", u"ｓ", u"ｔ", u"ｕ", u"ｖ", u"ｗ", u"ｘ", u"ｙ", u"ｚ", nullptr};
-const char16_t* const kSymbols33[] = {u"ⅰ", u"ⅱ", u"ⅲ", u"ⅳ", u"ⅴ", u"ⅵ", u"ⅶ", u"ⅷ", u"ⅸ", u"ⅹ", u"ⅺ", u"ⅻ", nullptr};
-const char16_t* const kSymbols34[] = {u"Ａ", u"Ｂ", u"Ｃ", u"Ｄ", u"Ｅ", u"Ｆ", u"Ｇ", u"Ｈ", u"Ｉ", u"Ｊ", u"Ｋ", u"Ｌ", u"Ｍ", u"Ｎ", u"Ｏ", u"Ｐ", u"Ｑ", u"Ｒ", u"Ｓ", u"Ｔ", u"Ｕ", u"Ｖ", u"Ｗ", u"Ｘ", u"Ｙ", u"Ｚ", nullptr};
-const char16_t* const kSymbols35[] = {u"Ⅰ", u"Ⅱ", u"Ⅲ", u"Ⅳ", u"Ⅴ", u"Ⅵ", u"Ⅶ", u"Ⅷ", u"Ⅸ", u"Ⅹ", u"Ⅺ", u"Ⅻ", nullptr};
-const char16_t* const kSymbols36[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ጸ", u"ፈ", u"ፐ", nullptr};
-const AdditiveTupleDef kTuples2[] = {{10000, u"ჵ"}, {9000, u"ჰ"}, {8000, u"ჯ"}, {7000, u"ჴ"}, {6000, u"ხ"}, {5000, u"ჭ"}, {4000, u"წ"}, {3000, u"ძ"}, {2000, u"ც"}, {1000, u"ჩ"}, {900, u"შ"}, {800, u"ყ"}, {700, u"ღ"}, {600, u"ქ"}, {500, u"ფ"}, {400, u"ჳ"}, {300, u"ტ"}, {200, u"ს"}, {100, u"რ"}, {90, u"ჟ"}, {80, u"პ"}, {70, u"ო"}, {60, u"ჲ"}, {50, u"ნ"}, {40, u"მ"}, {30, u"ლ"}, {20, u"კ"}, {10, u"ი"}, {9, u"თ"}, {8, u"ჱ"}, {7, u"ზ"}, {6, u"ვ"}, {5, u"ე"}, {4, u"დ"}, {3, u"გ"}, {2, u"ბ"}, {1, u"ა"}};
-const AdditiveTupleDef kTuples3[] = {{900, u"ϡ"}, {800, u"ω"}, {700, u"ψ"}, {600, u"χ"}, {500, u"φ"}, {400, u"υ"}, {300, u"τ"}, {200, u"σ"}, {100, u"ρ"}, {90, u"ϟ"}, {80, u"π"}, {70, u"ο"}, {60, u"ξ"}, {50, u"ν"}, {40, u"μ"}, {30, u"λ"}, {20, u"κ"}, {10, u"ι"}, {9, u"θ"}, {8, u"η"}, {7, u"ζ"}, {6, u"στ"}, {5, u"ε"}, {4, u"δ"}, {3, u"γ"}, {2, u"β"}, {1, u"α"}};
-const char16_t* const kSymbols37[] = {u"૦", u"૧", u"૨", u"૩", u"૪", u"૫", u"૬", u"૭", u"૮", u"૯", nullptr};
-const char16_t* const kSymbols38[] = {u"ሀ", u"ሐ", u"ለ", u"ሐ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ቨ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ገ", u"ጨ", u"ጰ", u"ፀ", u"ፐ", nullptr};
-const char16_t* const kSymbols39[] = {u"੦", u"੧", u"੨", u"੩", u"੪", u"੫", u"੬", u"੭", u"੮", u"੯", nullptr};
-const char16_t* const kSymbols40[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ፈ", u"ፐ", nullptr};
-const char16_t* const kSymbols41[] = {u"ሐ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ፈ", nullptr};
-const AdditiveTupleDef kTuples4[] = {{10000, u"י׳"}, {9000, u"ט׳"}, {8000, u"ח׳"}, {7000, u"ז׳"}, {6000, u"ו׳"}, {5000, u"ה׳"}, {4000, u"ד׳"}, {3000, u"ג׳"}, {2000, u"ב׳"}, {1000, u"א׳"}, {400, u"ת"}, {300, u"ש"}, {200, u"ר"}, {100, u"ק"}, {90, u"צ"}, {80, u"פ"}, {70, u"ע"}, {60, u"ס"}, {50, u"נ"}, {40, u"מ"}, {30, u"ל"}, {20, u"כ"}, {19, u"יט"}, {18, u"יח"}, {17, u"יז"}, {16, u"טז"}, {15, u"טו"}, {10, u"י"}, {9, u"ט"}, {8, u"ח"}, {7, u"ז"}, {6, u"ו"}, {5, u"ה"}, {4, u"ד"}, {3, u"ג"}, {2, u"ב"}, {1, u"א"}};
-const char16_t* const kSymbols42[] = {u"क", u"ख", u"ग", u"घ", u"ङ", u"च", u"छ", u"ज", u"झ", u"ञ", u"ट", u"ठ", u"ड", u"ढ", u"ण", u"त", u"थ", u"द", u"ध", u"न", u"प", u"फ", u"ब", u"भ", u"म", u"य", u"र", u"ल", u"व", u"श", u"ष", u"स", u"ह", nullptr};
-const char16_t* const kSymbols43[] = {u"あ", u"い", u"う", u"え", u"お", u"か", u"き", u"く", u"け", u"こ", u"さ", u"し", u"す", u"せ", u"そ", u"た", u"ち", u"つ", u"て", u"と", u"な", u"に", u"ぬ", u"ね", u"の", u"は", u"ひ", u"ふ", u"へ", u"ほ", u"ま", u"み", u"む", u"め", u"も", u"や", u"ゆ", u"よ", u"ら", u"り", u"る", u"れ", u"ろ", u"わ", u"ゐ", u"ゑ", u"を", u"ん", nullptr};
-const char16_t* const kSymbols44[] = {u"い", u"ろ", u"は", u"に", u"ほ", u"へ", u"と", u"ち", u"り", u"ぬ", u"る", u"を", u"わ", u"か", u"よ", u"た", u"れ", u"そ", u"つ", u"ね", u"な", u"ら", u"む", u"う", u"ゐ", u"の", u"お", u"く", u"や", u"ま", u"け", u"ふ", u"こ", u"え", u"て", u"あ", u"さ", u"き", u"ゆ", u"め", u"み", u"し", u"ゑ", u"ひ", u"も", u"せ", u"す", nullptr};
-const char16_t* const kSymbols45[] = {u"⁃", nullptr};
-const AdditiveTupleDef kTuples5[] = {{9000, u"九阡"}, {8000, u"八阡"}, {7000, u"七阡"}, {6000, u"六阡"}, {5000, u"伍阡"}, {4000, u"四阡"}, {3000, u"参阡"}, {2000, u"弐阡"}, {1000, u"壱阡"}, {900, u"九百"}, {800, u"八百"}, {700, u"七百"}, {600, u"六百"}, {500, u"伍百"}, {400, u"四百"}, {300, u"参百"}, {200, u"弐百"}, {100, u"壱百"}, {90, u"九拾"}, {80, u"八拾"}, {70, u"七拾"}, {60, u"六拾"}, {50, u"伍拾"}, {40, u"四拾"}, {30, u"参拾"}, {20, u"弐拾"}, {10, u"壱拾"}, {9, u"九"}, {8, u"八"}, {7, u"七"}, {6, u"六"}, {5, u"伍"}, {4, u"四"}, {3, u"参"}, {2, u"弐"}, {1, u"壱"}, {0, u"零"}};
-const AdditiveTupleDef kTuples6[] = {{9000, u"九千"}, {8000, u"八千"}, {7000, u"七千"}, {6000, u"六千"}, {5000, u"五千"}, {4000, u"四千"}, {3000, u"三千"}, {2000, u"二千"}, {1000, u"千"}, {900, u"九百"}, {800, u"八百"}, {700, u"七百"}, {600, u"六百"}, {500, u"五百"}, {400, u"四百"}, {300, u"三百"}, {200, u"二百"}, {100, u"百"}, {90, u"九十"}, {80, u"八十"}, {70, u"七十"}, {60, u"六十"}, {50, u"五十"}, {40, u"四十"}, {30, u"三十"}, {20, u"二十"}, {10, u"十"}, {9, u"九"}, {8, u"八"}, {7, u"七"}, {6, u"六"}, {5, u"五"}, {4, u"四"}, {3, u"三"}, {2, u"二"}, {1, u"一"}, {0, u"〇"}};
-const char16_t* const kSymbols46[] = {u"ሀ", u"ለ", u"ሐ", u"መ", u"ሠ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ኀ", u"ነ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ፈ", u"ፐ", nullptr};
-const char16_t* const kSymbols47[] = {u"೦", u"೧", u"೨", u"೩", u"೪", u"೫", u"೬", u"೭", u"೮", u"೯", nullptr};
-const char16_t* const kSymbols48[] = {u"〇", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九", u"十", u"百", u"千", u"万", u"億", u"兆", u"京", u"垓", u"𥝱", u"穣", u"溝", u"澗", u"正", u"載", u"極", nullptr};
-const char16_t* const kSymbols49[] = {u"ア", u"イ", u"ウ", u"エ", u"オ", u"カ", u"キ", u"ク", u"ケ", u"コ", u"サ", u"シ", u"ス", u"セ", u"ソ", u"タ", u"チ", u"ツ", u"テ", u"ト", u"ナ", u"ニ", u"ヌ", u"ネ", u"ノ", u"ハ", u"ヒ", u"フ", u"ヘ", u"ホ", u"マ", u"ミ", u"ム", u"メ", u"モ", u"ヤ", u"ユ", u"ヨ", u"ラ", u"リ", u"ル", u"レ", u"ロ", u"ワ", u"ヰ", u"ヱ", u"ヲ", u"ン", nullptr};
-const char16_t* const kSymbols50[] = {u"イ", u"ロ", u"ハ", u"ニ", u"ホ", u"ヘ", u"ト", u"チ", u"リ", u"ヌ", u"ル", u"ヲ", u"ワ", u"カ", u"ヨ", u"タ", u"レ", u"ソ", u"ツ", u"ネ", u"ナ", u"ラ", u"ム", u"ウ", u"ヰ", u"ノ", u"オ", u"ク", u"ヤ", u"マ", u"ケ", u"フ", u"コ", u"エ", u"テ", u"ア", u"サ", u"キ", u"ユ", u"メ", u"ミ", u"シ", u"ヱ", u"ヒ", u"モ", u"セ", u"ス", nullptr};
-const char16_t* const kSymbols51[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ቨ", u"ተ", u"ቸ", u"ነ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ፈ", nullptr};
-const char16_t* const kSymbols52[] = {u"ក", u"ខ", u"គ", u"ឃ", u"ង", u"ច", u"ឆ", u"ជ", u"ឈ", u"ញ", u"ដ", u"ឋ", u"ឌ", u"ឍ", u"ណ", u"ត", u"ថ", u"ទ", u"ធ", u"ន", u"ប", u"ផ", u"ព", u"ភ", u"ម", u"យ", u"រ", u"ល", u"វ", u"ស", u"ហ", u"ឡ", u"អ", nullptr};
-const char16_t* const kSymbols53[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ፈ", u"ፐ", nullptr};
-const char16_t* const kSymbols54[] = {u"ㄱ", u"ㄴ", u"ㄷ", u"ㄹ", u"ㅁ", u"ㅂ", u"ㅅ", u"ㅇ", u"ㅈ", u"ㅊ", u"ㅋ", u"ㅌ", u"ㅍ", u"ㅎ", nullptr};
-const AdditiveTupleDef kTuples7[] = {{9000, u"구천"}, {8000, u"팔천"}, {7000, u"칠천"}, {6000, u"육천"}, {5000, u"오천"}, {4000, u"사천"}, {3000, u"삼천"}, {2000, u"이천"}, {1000, u"일천"}, {900, u"구백"}, {800, u"팔백"}, {700, u"칠백"}, {600, u"육백"}, {500, u"오백"}, {400, u"사백"}, {300, u"삼백"}, {200, u"이백"}, {100, u"일백"}, {90, u"구십"}, {80, u"팔십"}, {70, u"칠십"}, {60, u"육십"}, {50, u"오십"}, {40, u"사십"}, {30, u"삼십"}, {20, u"이십"}, {10, u"일십"}, {9, u"구"}, {8, u"팔"}, {7, u"칠"}, {6, u"육"}, {5, u"오"}, {4, u"사"}, {3, u"삼"}, {2, u"이"}, {1, u"일"}, {0, u"영"}};
-const AdditiveTupleDef kTuples8[] = {{9000, u"九仟"}, {8000, u"八仟"}, {7000, u"七仟"}, {6000, u"六仟"}, {5000, u"五仟"}, {4000, u"四仟"}, {3000, u"參仟"}, {2000, u"貳仟"}, {1000, u"壹仟"}, {900, u"九百"}, {800, u"八百"}, {700, u"七百"}, {600, u"六百"}, {500, u"五百"}, {400, u"四百"}, {300, u"參百"}, {200, u"貳百"}, {100, u"壹百"}, {90, u"九拾"}, {80, u"八拾"}, {70, u"七拾"}, {60, u"六拾"}, {50, u"五拾"}, {40, u"四拾"}, {30, u"參拾"}, {20, u"貳拾"}, {10, u"壹拾"}, {9, u"九"}, {8, u"八"}, {7, u"七"}, {6, u"六"}, {5, u"五"}, {4, u"四"}, {3, u"參"}, {2, u"貳"}, {1, u"壹"}, {0, u"零"}};
-const AdditiveTupleDef kTuples9[] = {{9000, u"九千"}, {8000, u"八千"}, {7000, u"七千"}, {6000, u"六千"}, {5000, u"五千"}, {4000, u"四千"}, {3000, u"三千"}, {2000, u"二千"}, {1000, u"千"}, {900, u"九百"}, {800, u"八百"}, {700, u"七百"}, {600, u"六百"}, {500, u"五百"}, {400, u"四百"}, {300, u"三百"}, {200, u"二百"}, {100, u"百"}, {90, u"九十"}, {80, u"八十"}, {70, u"七十"}, {60, u"六十"}, {50, u"五十"}, {40, u"四十"}, {30, u"三十"}, {20, u"二十"}, {10, u"十"}, {9, u"九"}, {8, u"八"}, {7, u"七"}, {6, u"六"}, {5, u"五"}, {4, u"四"}, {3, u"三"}, {2, u"二"}, {1, u"一"}, {0, u"零"}};
-const char16_t* const kSymbols55[] = {u"가", u"나", u"다", u"라", u"마", u"바", u"사", u"아", u"자", u"차", u"카", u"타", u"파", u"하", nullptr};
-const char16_t* const kSymbols56[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", nullptr};
-const char16_t* const kSymbols57[] = {u"໐", u"໑", u"໒", u"໓", u"໔", u"໕", u"໖", u"໗", u"໘", u"໙", nullptr};
-const char16_t* const kSymbols58[] = {u"᱀", u"᱁", u"᱂", u"᱃", u"᱄", u"᱅", u"᱆", u"᱇", u"᱈", u"᱉", nullptr};
-const char16_t* const kSymbols59[] = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l", u"m", u"n", u"o", u"p", u"q", u"r", u"s", u"t", u"u", u"v", u"w", u"x", u"y", u"z", nullptr};
-const AdditiveTupleDef kTuples10[] = {{9000, u"ք"}, {8000, u"փ"}, {7000, u"ւ"}, {6000, u"ց"}, {5000, u"ր"}, {4000, u"տ"}, {3000, u"վ"}, {2000, u"ս"}, {1000, u"ռ"}, {900, u"ջ"}, {800, u"պ"}, {700, u"չ"}, {600, u"ո"}, {500, u"շ"}, {400, u"ն"}, {300, u"յ"}, {200, u"մ"}, {100, u"ճ"}, {90, u"ղ"}, {80, u"ձ"}, {70, u"հ"}, {60, u"կ"}, {50, u"ծ"}, {40, u"խ"}, {30, u"լ"}, {20, u"ի"}, {10, u"ժ"}, {9, u"թ"}, {8, u"ը"}, {7, u"է"}, {6, u"զ"}, {5, u"ե"}, {4, u"դ"}, {3, u"գ"}, {2, u"բ"}, {1, u"ա"}};
-const char16_t* const kSymbols60[] = {u"а", u"б", u"в", u"г", u"д", u"е", u"ё", u"ж", u"з", u"і", u"й", u"к", u"л", u"м", u"н", u"о", u"п", u"р", u"с", u"т", u"у", u"ў", u"ф", u"х", u"ц", u"ч", u"ш", u"ы", u"ь", u"э", u"ю", u"я", nullptr};
-const char16_t* const kSymbols61[] = {u"а", u"б", u"в", u"г", u"д", u"е", u"ж", u"з", u"и", u"й", u"к", u"л", u"м", u"н", u"о", u"п", u"р", u"с", u"т", u"у", u"ф", u"х", u"ц", u"ч", u"ш", u"щ", u"ъ", u"ь", u"ю", u"я", nullptr};
-const char16_t* const kSymbols62[] = {u"α", u"β", u"γ", u"δ", u"ε", u"ζ", u"η", u"θ", u"ι", u"κ", u"λ", u"μ", u"ν", u"ξ", u"ο", u"π", u"ρ", u"σ", u"τ", u"υ", u"φ", u"χ", u"ψ", u"ω", nullptr};
-const char16_t* const kSymbols63[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"a", u"b", u"c", u"d", u"e", u"f", nullptr};
-const char16_t* const kSymbols64[] = {u"а", u"б", u"в", u"г", u"д", u"ѓ", u"е", u"ж", u"з", u"ѕ", u"и", u"ј", u"к", u"л", u"љ", u"м", u"н", u"њ", u"о", u"п", u"р", u"с", u"т", u"ќ", u"у", u"ф", u"х", u"ц", u"ч", u"џ", u"ш", nullptr};
-const char16_t* const kSymbols65[] = {u"a", u"aa", u"b", u"c", u"d", u"e", u"ee", u"f", u"g", u"h", u"i", u"ii", u"j", u"k", u"l", u"m", u"n", u"o", u"oo", u"p", u"q", u"r", u"s", u"t", u"u", u"uu", u"v", u"w", u"x", u"y", u"z", u"ch", u"dh", u"kh", u"ny", u"ph", u"sh", nullptr};
-const AdditiveTupleDef kTuples11[] = {{1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"}, {50, u"l"}, {40, u"xl"}, {10, u"x"}, {9, u"ix"}, {5, u"v"}, {4, u"iv"}, {1, u"i"}};
-const char16_t* const kSymbols66[] = {u"а", u"б", u"в", u"г", u"д", u"е", u"ж", u"з", u"и", u"к", u"л", u"м", u"н", u"о", u"п", u"р", u"с", u"т", u"у", u"ф", u"х", u"ц", u"ч", u"ш", u"щ", u"э", u"ю", u"я", nullptr};
-const char16_t* const kSymbols67[] = {u"а", u"б", u"в", u"г", u"д", u"е", u"ё", u"ж", u"з", u"и", u"й", u"к", u"л", u"м", u"н", u"о", u"п", u"р", u"с", u"т", u"у", u"ф", u"х", u"ц", u"ч", u"ш", u"щ", u"ъ", u"ы", u"ь", u"э", u"ю", u"я", nullptr};
-const char16_t* const kSymbols68[] = {u"а", u"б", u"в", u"г", u"д", u"ђ", u"е", u"ж", u"з", u"и", u"ј", u"к", u"л", u"љ", u"м", u"н", u"њ", u"о", u"п", u"р", u"с", u"т", u"ћ", u"у", u"ф", u"х", u"ц", u"ч", u"џ", u"ш", nullptr};
-const char16_t* const kSymbols69[] = {u"а", u"б", u"в", u"г", u"д", u"е", u"є", u"ж", u"з", u"и", u"і", u"к", u"л", u"м", u"н", u"о", u"п", u"р", u"с", u"т", u"у", u"ф", u"х", u"ц", u"ч", u"ш", u"ю", u"я", nullptr};
-const char16_t* const kSymbols70[] = {u"а", u"б", u"в", u"г", u"ґ", u"д", u"е", u"є", u"ж", u"з", u"и", u"і", u"ї", u"й", u"к", u"л", u"м", u"н", u"о", u"п", u"р", u"с", u"т", u"у", u"ф", u"х", u"ц", u"ч", u"ш", u"щ", u"ь", u"ю", u"я", nullptr};
-const char16_t* const kSymbols71[] = {u"൦", u"൧", u"൨", u"൩", u"൪", u"൫", u"൬", u"൭", u"൮", u"൯", nullptr};
-const char16_t* const kSymbols72[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ኀ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ፐ", u"ፀ", nullptr};
-const char16_t* const kSymbols73[] = {u"᠐", u"᠑", u"᠒", u"᠓", u"᠔", u"᠕", u"᠖", u"᠗", u"᠘", u"᠙", nullptr};
-const char16_t* const kSymbols74[] = {u"၀", u"၁", u"၂", u"၃", u"၄", u"၅", u"၆", u"၇", u"၈", u"၉", nullptr};
-const char16_t* const kSymbols75[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"J", u"K", u"L", u"M", u"N", u"P", u"Q", u"R", u"S", u"T", u"U", u"V", u"W", u"X", u"Y", u"Z", u"_", u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"m", u"n", u"o", u"p", u"q", u"r", u"s", u"t", u"u", u"v", u"w", u"x", u"y", u"z", nullptr};
-const char16_t* const kSymbols76[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", nullptr};
-const char16_t* const kSymbols77[] = {u"୦", u"୧", u"୨", u"୩", u"୪", u"୫", u"୬", u"୭", u"୮", u"୯", nullptr};
-const char16_t* const kSymbols78[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"አ", u"ከ", u"ወ", u"የ", u"ደ", u"ዸ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ጸ", u"ፈ", nullptr};
-const char16_t* const kSymbols79[] = {u"⑴", u"⑵", u"⑶", u"⑷", u"⑸", u"⑹", u"⑺", u"⑻", u"⑼", u"⑽", u"⑾", u"⑿", u"⒀", u"⒁", u"⒂", u"⒃", u"⒄", u"⒅", u"⒆", u"⒇", nullptr};
-const char16_t* const kSymbols80[] = {u"㈀", u"㈁", u"㈂", u"㈃", u"㈄", u"㈅", u"㈆", u"㈇", u"㈈", u"㈉", u"㈊", u"㈋", u"㈌", u"㈍", nullptr};
-const char16_t* const kSymbols81[] = {u"㈎", u"㈏", u"㈐", u"㈑", u"㈒", u"㈓", u"㈔", u"㈕", u"㈖", u"㈗", u"㈘", u"㈙", u"㈚", nullptr};
-const char16_t* const kSymbols82[] = {u"㈠", u"㈡", u"㈢", u"㈣", u"㈤", u"㈥", u"㈦", u"㈧", u"㈨", u"㈩", nullptr};
-const char16_t* const kSymbols83[] = {u"⒜", u"⒝", u"⒞", u"⒟", u"⒠", u"⒡", u"⒢", u"⒣", u"⒤", u"⒥", u"⒦", u"⒧", u"⒨", u"⒩", u"⒪", u"⒫", u"⒬", u"⒭", u"⒮", u"⒯", u"⒰", u"⒱", u"⒲", u"⒳", u"⒴", u"⒵", nullptr};
-const char16_t* const kSymbols84[] = {u"۰", u"۱", u"۲", u"۳", u"۴", u"۵", u"۶", u"۷", u"۸", u"۹", nullptr};
-const char16_t* const kSymbols85[] = {u"ا", u"ب", u"ج", u"د", u"ه\u200D", u"و", u"ز", u"ح", u"ط", u"ی", u"ک", u"ل", u"م", u"ن", u"س", u"ع", u"ف", u"ص", u"ق", u"ر", u"ش", u"ت", u"ث", u"خ", u"ذ", u"ض", u"ظ", u"غ", nullptr};
-const char16_t* const kSymbols86[] = {u"ا", u"ب", u"پ", u"ت", u"ث", u"ج", u"چ", u"ح", u"خ", u"د", u"ذ", u"ر", u"ز", u"ژ", u"س", u"ش", u"ص", u"ض", u"ط", u"ظ", u"ع", u"غ", u"ف", u"ق", u"ک", u"گ", u"ل", u"م", u"ن", u"و", u"ه\u200D", u"ی", nullptr};
-const char16_t* const kSymbols87[] = {u"ሀ", u"ለ", u"ሐ", u"መ", u"ረ", u"ሰ", u"ቀ", u"በ", u"ተ", u"ነ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ጸ", u"ፈ", nullptr};
-const char16_t* const kSymbols88[] = {u"႐", u"႑", u"႒", u"႓", u"႔", u"႕", u"႖", u"႗", u"႘", u"႙", nullptr};
-const char16_t* const kSymbols89[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ፈ", nullptr};
-const char16_t* const kSymbols90[] = {u"零", u"壹", u"贰", u"叁", u"肆", u"伍", u"陆", u"柒", u"捌", u"玖", u"拾", u"佰", u"仟", nullptr};
-const AdditiveTupleDef kTuples12[] = {{1000, u"m"}, {500, u"d"}, {100, u"c"}, {50, u"l"}, {10, u"x"}, {5, u"v"}, {1, u"i"}};
-const AdditiveTupleDef kTuples13[] = {{1000, u"M"}, {500, u"D"}, {100, u"C"}, {50, u"L"}, {10, u"X"}, {5, u"V"}, {1, u"I"}};
-const char16_t* const kSymbols91[] = {u"◾", nullptr};
-const char16_t* const kSymbols92[] = {u"⁰", u"¹", u"²", u"³", u"⁴", u"⁵", u"⁶", u"⁷", u"⁸", u"⁹", nullptr};
-const char16_t* const kSymbols93[] = {u"௦", u"௧", u"௨", u"௩", u"௪", u"௫", u"௬", u"௭", u"௮", u"௯", nullptr};
-const char16_t* const kSymbols94[] = {u"౦", u"౧", u"౨", u"౩", u"౪", u"౫", u"౬", u"౭", u"౮", u"౯", nullptr};
-const char16_t* const kSymbols95[] = {u"๐", u"๑", u"๒", u"๓", u"๔", u"๕", u"๖", u"๗", u"๘", u"๙", nullptr};
-const char16_t* const kSymbols96[] = {u"ก", u"ข", u"ค", u"ง", u"จ", u"ฉ", u"ช", u"ซ", u"ฌ", u"ญ", u"ฎ", u"ฏ", u"ฐ", u"ฑ", u"ฒ", u"ณ", u"ด", u"ต", u"ถ", u"ท", u"ธ", u"น", u"บ", u"ป", u"ผ", u"ฝ", u"พ", u"ฟ", u"ภ", u"ม", u"ย", u"ร", u"ล", u"ว", u"ศ", u"ษ", u"ส", u"ห", u"ฬ", u"อ", u"ฮ", nullptr};
-const char16_t* const kSymbols97[] = {u"༠", u"༡", u"༢", u"༣", u"༤", u"༥", u"༦", u"༧", u"༨", u"༩", nullptr};
-const char16_t* const kSymbols98[] = {u"ሀ", u"ለ", u"ሐ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"አ", u"ከ", u"ወ", u"ዐ", u"ዘ", u"የ", u"ደ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ጸ", u"ፈ", u"ፐ", nullptr};
-const char16_t* const kSymbols99[] = {u"零", u"壹", u"貳", u"參", u"肆", u"伍", u"陸", u"柒", u"捌", u"玖", u"拾", u"佰", u"仟", nullptr};
-const char16_t* const kSymbols100[] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L", u"M", u"N", u"O", u"P", u"Q", u"R", u"S", u"T", u"U", u"V", u"W", u"X", u"Y", u"Z", nullptr};
-const char16_t* const kSymbols101[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Е", u"Ё", u"Ж", u"З", u"І", u"Й", u"К", u"Л", u"М", u"Н", u"О", u"П", u"Р", u"С", u"Т", u"У", u"Ў", u"Ф", u"Х", u"Ц", u"Ч", u"Ш", u"Ы", u"Ь", u"Э", u"Ю", u"Я", nullptr};
-const char16_t* const kSymbols102[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Е", u"Ж", u"З", u"И", u"Й", u"К", u"Л", u"М", u"Н", u"О", u"П", u"Р", u"С", u"Т", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Ш", u"Щ", u"Ъ", u"Ь", u"Ю", u"Я", nullptr};
-const char16_t* const kSymbols103[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"A", u"B", u"C", u"D", u"E", u"F", nullptr};
-const char16_t* const kSymbols104[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Ѓ", u"Е", u"Ж", u"З", u"Ѕ", u"И", u"Ј", u"К", u"Л", u"Љ", u"М", u"Н", u"Њ", u"О", u"П", u"Р", u"С", u"Т", u"Ќ", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Џ", u"Ш", nullptr};
-const char16_t* const kSymbols105[] = {u"A", u"AA", u"B", u"C", u"D", u"E", u"EE", u"F", u"G", u"H", u"I", u"II", u"J", u"K", u"L", u"M", u"N", u"O", u"OO", u"P", u"Q", u"R", u"S", u"T", u"U", u"UU", u"V", u"W", u"X", u"Y", u"Z", u"CH", u"DH", u"KH", u"NY", u"PH", u"SH", nullptr};
-const AdditiveTupleDef kTuples14[] = {{1000, u"M"}, {900, u"CM"}, {500, u"D"}, {400, u"CD"}, {100, u"C"}, {90, u"XC"}, {50, u"L"}, {40, u"XL"}, {10, u"X"}, {9, u"IX"}, {5, u"V"}, {4, u"IV"}, {1, u"I"}};
-const char16_t* const kSymbols106[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Е", u"Ж", u"З", u"И", u"К", u"Л", u"М", u"Н", u"О", u"П", u"Р", u"С", u"Т", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Ш", u"Щ", u"Э", u"Ю", u"Я", nullptr};
-const char16_t* const kSymbols107[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Е", u"Ё", u"Ж", u"З", u"И", u"Й", u"К", u"Л", u"М", u"Н", u"О", u"П", u"Р", u"С", u"Т", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Ш", u"Щ", u"Ъ", u"Ы", u"Ь", u"Э", u"Ю", u"Я", nullptr};
-const char16_t* const kSymbols108[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Ђ", u"Е", u"Ж", u"З", u"И", u"Ј", u"К", u"Л", u"Љ", u"М", u"Н", u"Њ", u"О", u"П", u"Р", u"С", u"Т", u"Ћ", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Џ", u"Ш", nullptr};
-const char16_t* const kSymbols109[] = {u"А", u"Б", u"В", u"Г", u"Д", u"Е", u"Є", u"Ж", u"З", u"И", u"І", u"К", u"Л", u"М", u"Н", u"О", u"П", u"Р", u"С", u"Т", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Ш", u"Ю", u"Я", nullptr};
-const char16_t* const kSymbols110[] = {u"А", u"Б", u"В", u"Г", u"Ґ", u"Д", u"Е", u"Є", u"Ж", u"З", u"И", u"І", u"Ї", u"Й", u"К", u"Л", u"М", u"Н", u"О", u"П", u"Р", u"С", u"Т", u"У", u"Ф", u"Х", u"Ц", u"Ч", u"Ш", u"Щ", u"Ь", u"Ю", u"Я", nullptr};
-const char16_t* const kSymbols111[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጠ", u"ጨ", u"ጰ", u"ጸ", u"ፀ", u"ፈ", u"ፐ", nullptr};
-const char16_t* const kSymbols112[] = {u"ሀ", u"ለ", u"መ", u"ረ", u"ሰ", u"ሸ", u"ቀ", u"በ", u"ቨ", u"ተ", u"ቸ", u"ነ", u"ኘ", u"ጀ", u"ገ", u"ጘ", u"ጠ", u"ጨ", u"ጰ", u"ፈ", u"ፐ", nullptr};
+// The symbols, suffixes and signs, each ended by a NUL, at the offsets of
+// the lists and the table.
+const char16_t kCounterStyleTexts[] =
+    u"ሀ\0"
+    u"ለ\0"
+    u"ሐ\0"
+    u"መ\0"
+    u"ረ\0"
+    u"ሰ\0"
+    u"በ\0"
+    u"ተ\0"
+    u"ነ\0"
+    u"አ\0"
+    u"ከ\0"
+    u"ወ\0"
+    u"ዐ\0"
+    u"የ\0"
+    u"ደ\0"
+    u"ዸ\0"
+    u"ገ\0"
+    u"ጸ\0"
+    u"ፈ\0"
+    u"ㅦ\0"
+    u"ሸ\0"
+    u"ቀ\0"
+    u"ቐ\0"
+    u"ቨ\0"
+    u"ቸ\0"
+    u"ኘ\0"
+    u"ጀ\0"
+    u"ጘ\0"
+    u"ጠ\0"
+    u"ጨ\0"
+    u"ጰ\0"
+    u"ፐ\0"
+    u"௯௲\0"
+    u"௮௲\0"
+    u"௭௲\0"
+    u"௬௲\0"
+    u"௫௲\0"
+    u"௪௲\0"
+    u"௩௲\0"
+    u"௨௲\0"
+    u"௲\0"
+    u"௯௱\0"
+    u"௮௱\0"
+    u"௭௱\0"
+    u"௬௱\0"
+    u"௫௱\0"
+    u"௪௱\0"
+    u"௩௱\0"
+    u"௨௱\0"
+    u"௱\0"
+    u"௯௰\0"
+    u"௮௰\0"
+    u"௭௰\0"
+    u"௬௰\0"
+    u"௫௰\0"
+    u"௪௰\0"
+    u"௩௰\0"
+    u"௨௰\0"
+    u"௰\0"
+    u"௯\0"
+    u"௮\0"
+    u"௭\0"
+    u"௬\0"
+    u"௫\0"
+    u"௪\0"
+    u"௩\0"
+    u"௨\0"
+    u"௧\0"
+    u"٠\0"
+    u"١\0"
+    u"٢\0"
+    u"٣\0"
+    u"٤\0"
+    u"٥\0"
+    u"٦\0"
+    u"٧\0"
+    u"٨\0"
+    u"٩\0"
+    u"ፀ\0"
+    u"Ք\0"
+    u"Փ\0"
+    u"Ւ\0"
+    u"Ց\0"
+    u"Ր\0"
+    u"Տ\0"
+    u"Վ\0"
+    u"Ս\0"
+    u"Ռ\0"
+    u"Ջ\0"
+    u"Պ\0"
+    u"Չ\0"
+    u"Ո\0"
+    u"Շ\0"
+    u"Ն\0"
+    u"Յ\0"
+    u"Մ\0"
+    u"Ճ\0"
+    u"Ղ\0"
+    u"Ձ\0"
+    u"Հ\0"
+    u"Կ\0"
+    u"Ծ\0"
+    u"Խ\0"
+    u"Լ\0"
+    u"Ի\0"
+    u"Ժ\0"
+    u"Թ\0"
+    u"Ը\0"
+    u"Է\0"
+    u"Զ\0"
+    u"Ե\0"
+    u"Դ\0"
+    u"Գ\0"
+    u"Բ\0"
+    u"Ա\0"
+    u"০\0"
+    u"১\0"
+    u"২\0"
+    u"৩\0"
+    u"৪\0"
+    u"৫\0"
+    u"৬\0"
+    u"৭\0"
+    u"৮\0"
+    u"৯\0"
+    u"0\0"
+    u"1\0"
+    u"◽\0"
+    u" \0"
+    u"០\0"
+    u"១\0"
+    u"២\0"
+    u"៣\0"
+    u"៤\0"
+    u"៥\0"
+    u"៦\0"
+    u"៧\0"
+    u"៨\0"
+    u"៩\0"
+    u"✓\0"
+    u"◦\0"
+    u"⓪\0"
+    u"①\0"
+    u"②\0"
+    u"③\0"
+    u"④\0"
+    u"⑤\0"
+    u"⑥\0"
+    u"⑦\0"
+    u"⑧\0"
+    u"⑨\0"
+    u"⑩\0"
+    u"⑪\0"
+    u"⑫\0"
+    u"⑬\0"
+    u"⑭\0"
+    u"⑮\0"
+    u"⑯\0"
+    u"⑰\0"
+    u"⑱\0"
+    u"⑲\0"
+    u"⑳\0"
+    u"㉑\0"
+    u"㉒\0"
+    u"㉓\0"
+    u"㉔\0"
+    u"㉕\0"
+    u"㉖\0"
+    u"㉗\0"
+    u"㉘\0"
+    u"㉙\0"
+    u"㉚\0"
+    u"㉛\0"
+    u"㉜\0"
+    u"㉝\0"
+    u"㉞\0"
+    u"㉟\0"
+    u"㊱\0"
+    u"㊲\0"
+    u"㊳\0"
+    u"㊴\0"
+    u"㊵\0"
+    u"㊶\0"
+    u"㊷\0"
+    u"㊸\0"
+    u"㊹\0"
+    u"㊺\0"
+    u"㊻\0"
+    u"㊼\0"
+    u"㊽\0"
+    u"㊾\0"
+    u"㊿\0"
+    u"㊀\0"
+    u"㊁\0"
+    u"㊂\0"
+    u"㊃\0"
+    u"㊄\0"
+    u"㊅\0"
+    u"㊆\0"
+    u"㊇\0"
+    u"㊈\0"
+    u"㊉\0"
+    u"㋐\0"
+    u"㋑\0"
+    u"㋒\0"
+    u"㋓\0"
+    u"㋔\0"
+    u"㋕\0"
+    u"㋖\0"
+    u"㋗\0"
+    u"㋘\0"
+    u"㋙\0"
+    u"㋚\0"
+    u"㋛\0"
+    u"㋜\0"
+    u"㋝\0"
+    u"㋞\0"
+    u"㋟\0"
+    u"㋠\0"
+    u"㋡\0"
+    u"㋢\0"
+    u"㋣\0"
+    u"㋤\0"
+    u"㋥\0"
+    u"㋦\0"
+    u"㋧\0"
+    u"㋨\0"
+    u"㋩\0"
+    u"㋪\0"
+    u"㋫\0"
+    u"㋬\0"
+    u"㋭\0"
+    u"㋮\0"
+    u"㋯\0"
+    u"㋰\0"
+    u"㋱\0"
+    u"㋲\0"
+    u"㋳\0"
+    u"㋴\0"
+    u"㋵\0"
+    u"㋶\0"
+    u"㋷\0"
+    u"㋸\0"
+    u"㋹\0"
+    u"㋺\0"
+    u"㋻\0"
+    u"㋼\0"
+    u"㋽\0"
+    u"㋾\0"
+    u"㉠\0"
+    u"㉡\0"
+    u"㉢\0"
+    u"㉣\0"
+    u"㉤\0"
+    u"㉥\0"
+    u"㉦\0"
+    u"㉧\0"
+    u"㉨\0"
+    u"㉩\0"
+    u"㉪\0"
+    u"㉫\0"
+    u"㉬\0"
+    u"㉭\0"
+    u"㉮\0"
+    u"㉯\0"
+    u"㉰\0"
+    u"㉱\0"
+    u"㉲\0"
+    u"㉳\0"
+    u"㉴\0"
+    u"㉵\0"
+    u"㉶\0"
+    u"㉷\0"
+    u"㉸\0"
+    u"㉹\0"
+    u"㉺\0"
+    u"㉻\0"
+    u"ⓐ\0"
+    u"ⓑ\0"
+    u"ⓒ\0"
+    u"ⓓ\0"
+    u"ⓔ\0"
+    u"ⓕ\0"
+    u"ⓖ\0"
+    u"ⓗ\0"
+    u"ⓘ\0"
+    u"ⓙ\0"
+    u"ⓚ\0"
+    u"ⓛ\0"
+    u"ⓜ\0"
+    u"ⓝ\0"
+    u"ⓞ\0"
+    u"ⓟ\0"
+    u"ⓠ\0"
+    u"ⓡ\0"
+    u"ⓢ\0"
+    u"ⓣ\0"
+    u"ⓤ\0"
+    u"ⓥ\0"
+    u"ⓦ\0"
+    u"ⓧ\0"
+    u"ⓨ\0"
+    u"ⓩ\0"
+    u"Ⓐ\0"
+    u"Ⓑ\0"
+    u"Ⓒ\0"
+    u"Ⓓ\0"
+    u"Ⓔ\0"
+    u"Ⓕ\0"
+    u"Ⓖ\0"
+    u"Ⓗ\0"
+    u"Ⓘ\0"
+    u"Ⓙ\0"
+    u"Ⓚ\0"
+    u"Ⓛ\0"
+    u"Ⓜ\0"
+    u"Ⓝ\0"
+    u"Ⓞ\0"
+    u"Ⓟ\0"
+    u"Ⓠ\0"
+    u"Ⓡ\0"
+    u"Ⓢ\0"
+    u"Ⓣ\0"
+    u"Ⓤ\0"
+    u"Ⓥ\0"
+    u"Ⓦ\0"
+    u"Ⓧ\0"
+    u"Ⓨ\0"
+    u"Ⓩ\0"
+    u"〇\0"
+    u"一\0"
+    u"二\0"
+    u"三\0"
+    u"四\0"
+    u"五\0"
+    u"六\0"
+    u"七\0"
+    u"八\0"
+    u"九\0"
+    u"、\0"
+    u"子\0"
+    u"丑\0"
+    u"寅\0"
+    u"卯\0"
+    u"辰\0"
+    u"巳\0"
+    u"午\0"
+    u"未\0"
+    u"申\0"
+    u"酉\0"
+    u"戌\0"
+    u"亥\0"
+    u"甲\0"
+    u"乙\0"
+    u"丙\0"
+    u"丁\0"
+    u"戊\0"
+    u"己\0"
+    u"庚\0"
+    u"辛\0"
+    u"壬\0"
+    u"癸\0"
+    u"零\0"
+    u"十\0"
+    u"百\0"
+    u"千\0"
+    u"負\0"
+    u"2\0"
+    u"3\0"
+    u"4\0"
+    u"5\0"
+    u"6\0"
+    u"7\0"
+    u"8\0"
+    u"9\0"
+    u"-09\0"
+    u"-08\0"
+    u"-07\0"
+    u"-06\0"
+    u"-05\0"
+    u"-04\0"
+    u"-03\0"
+    u"-02\0"
+    u"-01\0"
+    u"00\0"
+    u"01\0"
+    u"02\0"
+    u"03\0"
+    u"04\0"
+    u"05\0"
+    u"06\0"
+    u"07\0"
+    u"08\0"
+    u"09\0"
+    u"०\0"
+    u"१\0"
+    u"२\0"
+    u"३\0"
+    u"४\0"
+    u"५\0"
+    u"६\0"
+    u"७\0"
+    u"८\0"
+    u"९\0"
+    u"♦\0"
+    u"•\0"
+    u"⒈\0"
+    u"⒉\0"
+    u"⒊\0"
+    u"⒋\0"
+    u"⒌\0"
+    u"⒍\0"
+    u"⒎\0"
+    u"⒏\0"
+    u"⒐\0"
+    u"⒑\0"
+    u"⒒\0"
+    u"⒓\0"
+    u"⒔\0"
+    u"⒕\0"
+    u"⒖\0"
+    u"⒗\0"
+    u"⒘\0"
+    u"⒙\0"
+    u"⒚\0"
+    u"⒛\0"
+    u"⓵\0"
+    u"⓶\0"
+    u"⓷\0"
+    u"⓸\0"
+    u"⓹\0"
+    u"⓺\0"
+    u"⓻\0"
+    u"⓼\0"
+    u"⓽\0"
+    u"⓾\0"
+    u"/ \0"
+    u"❶\0"
+    u"❷\0"
+    u"❸\0"
+    u"❹\0"
+    u"❺\0"
+    u"❻\0"
+    u"❼\0"
+    u"❽\0"
+    u"❾\0"
+    u"❿\0"
+    u"⓫\0"
+    u"⓬\0"
+    u"⓭\0"
+    u"⓮\0"
+    u"⓯\0"
+    u"⓰\0"
+    u"⓱\0"
+    u"⓲\0"
+    u"⓳\0"
+    u"⓴\0"
+    u"０\0"
+    u"１\0"
+    u"２\0"
+    u"３\0"
+    u"４\0"
+    u"５\0"
+    u"６\0"
+    u"７\0"
+    u"８\0"
+    u"９\0"
+    u"．\0"
+    u"ａ\0"
+    u"ｂ\0"
+    u"ｃ\0"
+    u"ｄ\0"
+    u"ｅ\0"
+    u"ｆ\0"
+    u"ｇ\0"
+    u"ｈ\0"
+    u"ｉ\0"
+    u"ｊ\0"
+    u"ｋ\0"
+    u"ｌ\0"
+    u"ｍ\0"
+    u"ｎ\0"
+    u"ｏ\0"
+    u"ｐ\0"
+    u"ｑ\0"
+    u"ｒ\0"
+    u"ｓ\0"
+    u"ｔ\0"
+    u"ｕ\0"
+    u"ｖ\0"
+    u"ｗ\0"
+    u"ｘ\0"
+    u"ｙ\0"
+    u"ｚ\0"
+    u"ⅰ\0"
+    u"ⅱ\0"
+    u"ⅲ\0"
+    u"ⅳ\0"
+    u"ⅴ\0"
+    u"ⅵ\0"
+    u"ⅶ\0"
+    u"ⅷ\0"
+    u"ⅸ\0"
+    u"ⅹ\0"
+    u"ⅺ\0"
+    u"ⅻ\0"
+    u"Ａ\0"
+    u"Ｂ\0"
+    u"Ｃ\0"
+    u"Ｄ\0"
+    u"Ｅ\0"
+    u"Ｆ\0"
+    u"Ｇ\0"
+    u"Ｈ\0"
+    u"Ｉ\0"
+    u"Ｊ\0"
+    u"Ｋ\0"
+    u"Ｌ\0"
+    u"Ｍ\0"
+    u"Ｎ\0"
+    u"Ｏ\0"
+    u"Ｐ\0"
+    u"Ｑ\0"
+    u"Ｒ\0"
+    u"Ｓ\0"
+    u"Ｔ\0"
+    u"Ｕ\0"
+    u"Ｖ\0"
+    u"Ｗ\0"
+    u"Ｘ\0"
+    u"Ｙ\0"
+    u"Ｚ\0"
+    u"Ⅰ\0"
+    u"Ⅱ\0"
+    u"Ⅲ\0"
+    u"Ⅳ\0"
+    u"Ⅴ\0"
+    u"Ⅵ\0"
+    u"Ⅶ\0"
+    u"Ⅷ\0"
+    u"Ⅸ\0"
+    u"Ⅹ\0"
+    u"Ⅺ\0"
+    u"Ⅻ\0"
+    u"ჵ\0"
+    u"ჰ\0"
+    u"ჯ\0"
+    u"ჴ\0"
+    u"ხ\0"
+    u"ჭ\0"
+    u"წ\0"
+    u"ძ\0"
+    u"ც\0"
+    u"ჩ\0"
+    u"შ\0"
+    u"ყ\0"
+    u"ღ\0"
+    u"ქ\0"
+    u"ფ\0"
+    u"ჳ\0"
+    u"ტ\0"
+    u"ს\0"
+    u"რ\0"
+    u"ჟ\0"
+    u"პ\0"
+    u"ო\0"
+    u"ჲ\0"
+    u"ნ\0"
+    u"მ\0"
+    u"ლ\0"
+    u"კ\0"
+    u"ი\0"
+    u"თ\0"
+    u"ჱ\0"
+    u"ზ\0"
+    u"ვ\0"
+    u"ე\0"
+    u"დ\0"
+    u"გ\0"
+    u"ბ\0"
+    u"ა\0"
+    u"ϡ\0"
+    u"ω\0"
+    u"ψ\0"
+    u"χ\0"
+    u"φ\0"
+    u"υ\0"
+    u"τ\0"
+    u"σ\0"
+    u"ρ\0"
+    u"ϟ\0"
+    u"π\0"
+    u"ο\0"
+    u"ξ\0"
+    u"ν\0"
+    u"μ\0"
+    u"λ\0"
+    u"κ\0"
+    u"ι\0"
+    u"θ\0"
+    u"η\0"
+    u"ζ\0"
+    u"στ\0"
+    u"ε\0"
+    u"δ\0"
+    u"γ\0"
+    u"β\0"
+    u"α\0"
+    u"૦\0"
+    u"૧\0"
+    u"૨\0"
+    u"૩\0"
+    u"૪\0"
+    u"૫\0"
+    u"૬\0"
+    u"૭\0"
+    u"૮\0"
+    u"૯\0"
+    u"੦\0"
+    u"੧\0"
+    u"੨\0"
+    u"੩\0"
+    u"੪\0"
+    u"੫\0"
+    u"੬\0"
+    u"੭\0"
+    u"੮\0"
+    u"੯\0"
+    u"י׳\0"
+    u"ט׳\0"
+    u"ח׳\0"
+    u"ז׳\0"
+    u"ו׳\0"
+    u"ה׳\0"
+    u"ד׳\0"
+    u"ג׳\0"
+    u"ב׳\0"
+    u"א׳\0"
+    u"ת\0"
+    u"ש\0"
+    u"ר\0"
+    u"ק\0"
+    u"צ\0"
+    u"פ\0"
+    u"ע\0"
+    u"ס\0"
+    u"נ\0"
+    u"מ\0"
+    u"ל\0"
+    u"כ\0"
+    u"יט\0"
+    u"יח\0"
+    u"יז\0"
+    u"טז\0"
+    u"טו\0"
+    u"י\0"
+    u"ט\0"
+    u"ח\0"
+    u"ז\0"
+    u"ו\0"
+    u"ה\0"
+    u"ד\0"
+    u"ג\0"
+    u"ב\0"
+    u"א\0"
+    u"क\0"
+    u"ख\0"
+    u"ग\0"
+    u"घ\0"
+    u"ङ\0"
+    u"च\0"
+    u"छ\0"
+    u"ज\0"
+    u"झ\0"
+    u"ञ\0"
+    u"ट\0"
+    u"ठ\0"
+    u"ड\0"
+    u"ढ\0"
+    u"ण\0"
+    u"त\0"
+    u"थ\0"
+    u"द\0"
+    u"ध\0"
+    u"न\0"
+    u"प\0"
+    u"फ\0"
+    u"ब\0"
+    u"भ\0"
+    u"म\0"
+    u"य\0"
+    u"र\0"
+    u"ल\0"
+    u"व\0"
+    u"श\0"
+    u"ष\0"
+    u"स\0"
+    u"ह\0"
+    u"あ\0"
+    u"い\0"
+    u"う\0"
+    u"え\0"
+    u"お\0"
+    u"か\0"
+    u"き\0"
+    u"く\0"
+    u"け\0"
+    u"こ\0"
+    u"さ\0"
+    u"し\0"
+    u"す\0"
+    u"せ\0"
+    u"そ\0"
+    u"た\0"
+    u"ち\0"
+    u"つ\0"
+    u"て\0"
+    u"と\0"
+    u"な\0"
+    u"に\0"
+    u"ぬ\0"
+    u"ね\0"
+    u"の\0"
+    u"は\0"
+    u"ひ\0"
+    u"ふ\0"
+    u"へ\0"
+    u"ほ\0"
+    u"ま\0"
+    u"み\0"
+    u"む\0"
+    u"め\0"
+    u"も\0"
+    u"や\0"
+    u"ゆ\0"
+    u"よ\0"
+    u"ら\0"
+    u"り\0"
+    u"る\0"
+    u"れ\0"
+    u"ろ\0"
+    u"わ\0"
+    u"ゐ\0"
+    u"ゑ\0"
+    u"を\0"
+    u"ん\0"
+    u"⁃\0"
+    u"九阡\0"
+    u"八阡\0"
+    u"七阡\0"
+    u"六阡\0"
+    u"伍阡\0"
+    u"四阡\0"
+    u"参阡\0"
+    u"弐阡\0"
+    u"壱阡\0"
+    u"九百\0"
+    u"八百\0"
+    u"七百\0"
+    u"六百\0"
+    u"伍百\0"
+    u"四百\0"
+    u"参百\0"
+    u"弐百\0"
+    u"壱百\0"
+    u"九拾\0"
+    u"八拾\0"
+    u"七拾\0"
+    u"六拾\0"
+    u"伍拾\0"
+    u"四拾\0"
+    u"参拾\0"
+    u"弐拾\0"
+    u"壱拾\0"
+    u"伍\0"
+    u"参\0"
+    u"弐\0"
+    u"壱\0"
+    u"マイナス\0"
+    u"九千\0"
+    u"八千\0"
+    u"七千\0"
+    u"六千\0"
+    u"五千\0"
+    u"四千\0"
+    u"三千\0"
+    u"二千\0"
+    u"五百\0"
+    u"三百\0"
+    u"二百\0"
+    u"九十\0"
+    u"八十\0"
+    u"七十\0"
+    u"六十\0"
+    u"五十\0"
+    u"四十\0"
+    u"三十\0"
+    u"二十\0"
+    u"ሠ\0"
+    u"ኀ\0"
+    u"೦\0"
+    u"೧\0"
+    u"೨\0"
+    u"೩\0"
+    u"೪\0"
+    u"೫\0"
+    u"೬\0"
+    u"೭\0"
+    u"೮\0"
+    u"೯\0"
+    u"万\0"
+    u"億\0"
+    u"兆\0"
+    u"京\0"
+    u"垓\0"
+    u"𥝱\0"
+    u"穣\0"
+    u"溝\0"
+    u"澗\0"
+    u"正\0"
+    u"載\0"
+    u"極\0"
+    u"ア\0"
+    u"イ\0"
+    u"ウ\0"
+    u"エ\0"
+    u"オ\0"
+    u"カ\0"
+    u"キ\0"
+    u"ク\0"
+    u"ケ\0"
+    u"コ\0"
+    u"サ\0"
+    u"シ\0"
+    u"ス\0"
+    u"セ\0"
+    u"ソ\0"
+    u"タ\0"
+    u"チ\0"
+    u"ツ\0"
+    u"テ\0"
+    u"ト\0"
+    u"ナ\0"
+    u"ニ\0"
+    u"ヌ\0"
+    u"ネ\0"
+    u"ノ\0"
+    u"ハ\0"
+    u"ヒ\0"
+    u"フ\0"
+    u"ヘ\0"
+    u"ホ\0"
+    u"マ\0"
+    u"ミ\0"
+    u"ム\0"
+    u"メ\0"
+    u"モ\0"
+    u"ヤ\0"
+    u"ユ\0"
+    u"ヨ\0"
+    u"ラ\0"
+    u"リ\0"
+    u"ル\0"
+    u"レ\0"
+    u"ロ\0"
+    u"ワ\0"
+    u"ヰ\0"
+    u"ヱ\0"
+    u"ヲ\0"
+    u"ン\0"
+    u"ក\0"
+    u"ខ\0"
+    u"គ\0"
+    u"ឃ\0"
+    u"ង\0"
+    u"ច\0"
+    u"ឆ\0"
+    u"ជ\0"
+    u"ឈ\0"
+    u"ញ\0"
+    u"ដ\0"
+    u"ឋ\0"
+    u"ឌ\0"
+    u"ឍ\0"
+    u"ណ\0"
+    u"ត\0"
+    u"ថ\0"
+    u"ទ\0"
+    u"ធ\0"
+    u"ន\0"
+    u"ប\0"
+    u"ផ\0"
+    u"ព\0"
+    u"ភ\0"
+    u"ម\0"
+    u"យ\0"
+    u"រ\0"
+    u"ល\0"
+    u"វ\0"
+    u"ស\0"
+    u"ហ\0"
+    u"ឡ\0"
+    u"អ\0"
+    u"ㄱ\0"
+    u"ㄴ\0"
+    u"ㄷ\0"
+    u"ㄹ\0"
+    u"ㅁ\0"
+    u"ㅂ\0"
+    u"ㅅ\0"
+    u"ㅇ\0"
+    u"ㅈ\0"
+    u"ㅊ\0"
+    u"ㅋ\0"
+    u"ㅌ\0"
+    u"ㅍ\0"
+    u"ㅎ\0"
+    u"구천\0"
+    u"팔천\0"
+    u"칠천\0"
+    u"육천\0"
+    u"오천\0"
+    u"사천\0"
+    u"삼천\0"
+    u"이천\0"
+    u"일천\0"
+    u"구백\0"
+    u"팔백\0"
+    u"칠백\0"
+    u"육백\0"
+    u"오백\0"
+    u"사백\0"
+    u"삼백\0"
+    u"이백\0"
+    u"일백\0"
+    u"구십\0"
+    u"팔십\0"
+    u"칠십\0"
+    u"육십\0"
+    u"오십\0"
+    u"사십\0"
+    u"삼십\0"
+    u"이십\0"
+    u"일십\0"
+    u"구\0"
+    u"팔\0"
+    u"칠\0"
+    u"육\0"
+    u"오\0"
+    u"사\0"
+    u"삼\0"
+    u"이\0"
+    u"일\0"
+    u"영\0"
+    u", \0"
+    u"마이너스 \0"
+    u"九仟\0"
+    u"八仟\0"
+    u"七仟\0"
+    u"六仟\0"
+    u"五仟\0"
+    u"四仟\0"
+    u"參仟\0"
+    u"貳仟\0"
+    u"壹仟\0"
+    u"參百\0"
+    u"貳百\0"
+    u"壹百\0"
+    u"五拾\0"
+    u"參拾\0"
+    u"貳拾\0"
+    u"壹拾\0"
+    u"參\0"
+    u"貳\0"
+    u"壹\0"
+    u"가\0"
+    u"나\0"
+    u"다\0"
+    u"라\0"
+    u"마\0"
+    u"바\0"
+    u"아\0"
+    u"자\0"
+    u"차\0"
+    u"카\0"
+    u"타\0"
+    u"파\0"
+    u"하\0"
+    u"໐\0"
+    u"໑\0"
+    u"໒\0"
+    u"໓\0"
+    u"໔\0"
+    u"໕\0"
+    u"໖\0"
+    u"໗\0"
+    u"໘\0"
+    u"໙\0"
+    u"᱀\0"
+    u"᱁\0"
+    u"᱂\0"
+    u"᱃\0"
+    u"᱄\0"
+    u"᱅\0"
+    u"᱆\0"
+    u"᱇\0"
+    u"᱈\0"
+    u"᱉\0"
+    u"a\0"
+    u"b\0"
+    u"c\0"
+    u"d\0"
+    u"e\0"
+    u"f\0"
+    u"g\0"
+    u"h\0"
+    u"i\0"
+    u"j\0"
+    u"k\0"
+    u"l\0"
+    u"m\0"
+    u"n\0"
+    u"o\0"
+    u"p\0"
+    u"q\0"
+    u"r\0"
+    u"s\0"
+    u"t\0"
+    u"u\0"
+    u"v\0"
+    u"w\0"
+    u"x\0"
+    u"y\0"
+    u"z\0"
+    u"ք\0"
+    u"փ\0"
+    u"ւ\0"
+    u"ց\0"
+    u"ր\0"
+    u"տ\0"
+    u"վ\0"
+    u"ս\0"
+    u"ռ\0"
+    u"ջ\0"
+    u"պ\0"
+    u"չ\0"
+    u"ո\0"
+    u"շ\0"
+    u"ն\0"
+    u"յ\0"
+    u"մ\0"
+    u"ճ\0"
+    u"ղ\0"
+    u"ձ\0"
+    u"հ\0"
+    u"կ\0"
+    u"ծ\0"
+    u"խ\0"
+    u"լ\0"
+    u"ի\0"
+    u"ժ\0"
+    u"թ\0"
+    u"ը\0"
+    u"է\0"
+    u"զ\0"
+    u"ե\0"
+    u"դ\0"
+    u"գ\0"
+    u"բ\0"
+    u"ա\0"
+    u"а\0"
+    u"б\0"
+    u"в\0"
+    u"г\0"
+    u"д\0"
+    u"е\0"
+    u"ё\0"
+    u"ж\0"
+    u"з\0"
+    u"і\0"
+    u"й\0"
+    u"к\0"
+    u"л\0"
+    u"м\0"
+    u"н\0"
+    u"о\0"
+    u"п\0"
+    u"р\0"
+    u"с\0"
+    u"т\0"
+    u"у\0"
+    u"ў\0"
+    u"ф\0"
+    u"х\0"
+    u"ц\0"
+    u"ч\0"
+    u"ш\0"
+    u"ы\0"
+    u"ь\0"
+    u"э\0"
+    u"ю\0"
+    u"я\0"
+    u") \0"
+    u"и\0"
+    u"щ\0"
+    u"ъ\0"
+    u"ѓ\0"
+    u"ѕ\0"
+    u"ј\0"
+    u"љ\0"
+    u"њ\0"
+    u"ќ\0"
+    u"џ\0"
+    u"aa\0"
+    u"ee\0"
+    u"ii\0"
+    u"oo\0"
+    u"uu\0"
+    u"ch\0"
+    u"dh\0"
+    u"kh\0"
+    u"ny\0"
+    u"ph\0"
+    u"sh\0"
+    u"cm\0"
+    u"cd\0"
+    u"xc\0"
+    u"xl\0"
+    u"ix\0"
+    u"iv\0"
+    u"ђ\0"
+    u"ћ\0"
+    u"є\0"
+    u"ґ\0"
+    u"ї\0"
+    u"൦\0"
+    u"൧\0"
+    u"൨\0"
+    u"൩\0"
+    u"൪\0"
+    u"൫\0"
+    u"൬\0"
+    u"൭\0"
+    u"൮\0"
+    u"൯\0"
+    u"᠐\0"
+    u"᠑\0"
+    u"᠒\0"
+    u"᠓\0"
+    u"᠔\0"
+    u"᠕\0"
+    u"᠖\0"
+    u"᠗\0"
+    u"᠘\0"
+    u"᠙\0"
+    u"၀\0"
+    u"၁\0"
+    u"၂\0"
+    u"၃\0"
+    u"၄\0"
+    u"၅\0"
+    u"၆\0"
+    u"၇\0"
+    u"၈\0"
+    u"၉\0"
+    u"A\0"
+    u"B\0"
+    u"C\0"
+    u"D\0"
+    u"E\0"
+    u"F\0"
+    u"G\0"
+    u"H\0"
+    u"J\0"
+    u"K\0"
+    u"L\0"
+    u"M\0"
+    u"N\0"
+    u"P\0"
+    u"Q\0"
+    u"R\0"
+    u"S\0"
+    u"T\0"
+    u"U\0"
+    u"V\0"
+    u"W\0"
+    u"X\0"
+    u"Y\0"
+    u"Z\0"
+    u"_\0"
+    u"୦\0"
+    u"୧\0"
+    u"୨\0"
+    u"୩\0"
+    u"୪\0"
+    u"୫\0"
+    u"୬\0"
+    u"୭\0"
+    u"୮\0"
+    u"୯\0"
+    u"⑴\0"
+    u"⑵\0"
+    u"⑶\0"
+    u"⑷\0"
+    u"⑸\0"
+    u"⑹\0"
+    u"⑺\0"
+    u"⑻\0"
+    u"⑼\0"
+    u"⑽\0"
+    u"⑾\0"
+    u"⑿\0"
+    u"⒀\0"
+    u"⒁\0"
+    u"⒂\0"
+    u"⒃\0"
+    u"⒄\0"
+    u"⒅\0"
+    u"⒆\0"
+    u"⒇\0"
+    u"㈀\0"
+    u"㈁\0"
+    u"㈂\0"
+    u"㈃\0"
+    u"㈄\0"
+    u"㈅\0"
+    u"㈆\0"
+    u"㈇\0"
+    u"㈈\0"
+    u"㈉\0"
+    u"㈊\0"
+    u"㈋\0"
+    u"㈌\0"
+    u"㈍\0"
+    u"㈎\0"
+    u"㈏\0"
+    u"㈐\0"
+    u"㈑\0"
+    u"㈒\0"
+    u"㈓\0"
+    u"㈔\0"
+    u"㈕\0"
+    u"㈖\0"
+    u"㈗\0"
+    u"㈘\0"
+    u"㈙\0"
+    u"㈚\0"
+    u"㈠\0"
+    u"㈡\0"
+    u"㈢\0"
+    u"㈣\0"
+    u"㈤\0"
+    u"㈥\0"
+    u"㈦\0"
+    u"㈧\0"
+    u"㈨\0"
+    u"㈩\0"
+    u"⒜\0"
+    u"⒝\0"
+    u"⒞\0"
+    u"⒟\0"
+    u"⒠\0"
+    u"⒡\0"
+    u"⒢\0"
+    u"⒣\0"
+    u"⒤\0"
+    u"⒥\0"
+    u"⒦\0"
+    u"⒧\0"
+    u"⒨\0"
+    u"⒩\0"
+    u"⒪\0"
+    u"⒫\0"
+    u"⒬\0"
+    u"⒭\0"
+    u"⒮\0"
+    u"⒯\0"
+    u"⒰\0"
+    u"⒱\0"
+    u"⒲\0"
+    u"⒳\0"
+    u"⒴\0"
+    u"⒵\0"
+    u"۰\0"
+    u"۱\0"
+    u"۲\0"
+    u"۳\0"
+    u"۴\0"
+    u"۵\0"
+    u"۶\0"
+    u"۷\0"
+    u"۸\0"
+    u"۹\0"
+    u"ا\0"
+    u"ب\0"
+    u"ج\0"
+    u"د\0"
+    u"ه\u200D\0"
+    u"و\0"
+    u"ز\0"
+    u"ح\0"
+    u"ط\0"
+    u"ی\0"
+    u"ک\0"
+    u"ل\0"
+    u"م\0"
+    u"ن\0"
+    u"س\0"
+    u"ع\0"
+    u"ف\0"
+    u"ص\0"
+    u"ق\0"
+    u"ر\0"
+    u"ش\0"
+    u"ت\0"
+    u"ث\0"
+    u"خ\0"
+    u"ذ\0"
+    u"ض\0"
+    u"ظ\0"
+    u"غ\0"
+    u"پ\0"
+    u"چ\0"
+    u"ژ\0"
+    u"گ\0"
+    u"႐\0"
+    u"႑\0"
+    u"႒\0"
+    u"႓\0"
+    u"႔\0"
+    u"႕\0"
+    u"႖\0"
+    u"႗\0"
+    u"႘\0"
+    u"႙\0"
+    u"贰\0"
+    u"叁\0"
+    u"肆\0"
+    u"陆\0"
+    u"柒\0"
+    u"捌\0"
+    u"玖\0"
+    u"拾\0"
+    u"佰\0"
+    u"仟\0"
+    u"负\0"
+    u"I\0"
+    u"◾\0"
+    u"⁰\0"
+    u"¹\0"
+    u"²\0"
+    u"³\0"
+    u"⁴\0"
+    u"⁵\0"
+    u"⁶\0"
+    u"⁷\0"
+    u"⁸\0"
+    u"⁹\0"
+    u"௦\0"
+    u"౦\0"
+    u"౧\0"
+    u"౨\0"
+    u"౩\0"
+    u"౪\0"
+    u"౫\0"
+    u"౬\0"
+    u"౭\0"
+    u"౮\0"
+    u"౯\0"
+    u"๐\0"
+    u"๑\0"
+    u"๒\0"
+    u"๓\0"
+    u"๔\0"
+    u"๕\0"
+    u"๖\0"
+    u"๗\0"
+    u"๘\0"
+    u"๙\0"
+    u"ก\0"
+    u"ข\0"
+    u"ค\0"
+    u"ง\0"
+    u"จ\0"
+    u"ฉ\0"
+    u"ช\0"
+    u"ซ\0"
+    u"ฌ\0"
+    u"ญ\0"
+    u"ฎ\0"
+    u"ฏ\0"
+    u"ฐ\0"
+    u"ฑ\0"
+    u"ฒ\0"
+    u"ณ\0"
+    u"ด\0"
+    u"ต\0"
+    u"ถ\0"
+    u"ท\0"
+    u"ธ\0"
+    u"น\0"
+    u"บ\0"
+    u"ป\0"
+    u"ผ\0"
+    u"ฝ\0"
+    u"พ\0"
+    u"ฟ\0"
+    u"ภ\0"
+    u"ม\0"
+    u"ย\0"
+    u"ร\0"
+    u"ล\0"
+    u"ว\0"
+    u"ศ\0"
+    u"ษ\0"
+    u"ส\0"
+    u"ห\0"
+    u"ฬ\0"
+    u"อ\0"
+    u"ฮ\0"
+    u"༠\0"
+    u"༡\0"
+    u"༢\0"
+    u"༣\0"
+    u"༤\0"
+    u"༥\0"
+    u"༦\0"
+    u"༧\0"
+    u"༨\0"
+    u"༩\0"
+    u"ዘ\0"
+    u"陸\0"
+    u"O\0"
+    u"А\0"
+    u"Б\0"
+    u"В\0"
+    u"Г\0"
+    u"Д\0"
+    u"Е\0"
+    u"Ё\0"
+    u"Ж\0"
+    u"З\0"
+    u"І\0"
+    u"Й\0"
+    u"К\0"
+    u"Л\0"
+    u"М\0"
+    u"Н\0"
+    u"О\0"
+    u"П\0"
+    u"Р\0"
+    u"С\0"
+    u"Т\0"
+    u"У\0"
+    u"Ў\0"
+    u"Ф\0"
+    u"Х\0"
+    u"Ц\0"
+    u"Ч\0"
+    u"Ш\0"
+    u"Ы\0"
+    u"Ь\0"
+    u"Э\0"
+    u"Ю\0"
+    u"Я\0"
+    u"И\0"
+    u"Щ\0"
+    u"Ъ\0"
+    u"Ѓ\0"
+    u"Ѕ\0"
+    u"Ј\0"
+    u"Љ\0"
+    u"Њ\0"
+    u"Ќ\0"
+    u"Џ\0"
+    u"AA\0"
+    u"EE\0"
+    u"II\0"
+    u"OO\0"
+    u"UU\0"
+    u"CH\0"
+    u"DH\0"
+    u"KH\0"
+    u"NY\0"
+    u"PH\0"
+    u"SH\0"
+    u"CM\0"
+    u"CD\0"
+    u"XC\0"
+    u"XL\0"
+    u"IX\0"
+    u"IV\0"
+    u"Ђ\0"
+    u"Ћ\0"
+    u"Є\0"
+    u"Ґ\0"
+    u"Ї\0";
 
-} // namespace
+// Lists of symbols: text offsets, each list ended by kCounterStyleListEnd.
+const uint32_t kCounterStyleSymbols[] = {
+    0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
+    24, 26, 28, 30, 32, 34, 36, kCounterStyleListEnd, 0, 2, 4, 6,
+    8, 10, 40, 42, 44, 12, 46, 14, 48, 16, 50, 52,
+    32, 54, 56, 58, 60, 34, 36, 62, kCounterStyleListEnd, 160, 162, 164,
+    166, 168, 170, 172, 174, 176, 178, kCounterStyleListEnd, 0, 2, 6, 8,
+    10, 40, 12, 46, 14, 48, 16, 52, 32, 58, 180, 62,
+    kCounterStyleListEnd, 254, 256, 258, 260, 262, 264, 266, 268, 270, 272, kCounterStyleListEnd,
+    274, 276, kCounterStyleListEnd, 0, 2, 4, 6, 10, 40, 8, 42, 44,
+    12, 14, 16, 52, 32, 54, 56, 58, 36, 48, 50, 34,
+    60, 62, kCounterStyleListEnd, 278, kCounterStyleListEnd, 282, 284, 286, 288, 290, 292, 294,
+    296, 298, 300, kCounterStyleListEnd, 302, kCounterStyleListEnd, 304, kCounterStyleListEnd, 306, 308, 310, 312,
+    314, 316, 318, 320, 322, 324, 326, 328, 330, 332, 334, 336,
+    338, 340, 342, 344, 346, 348, 350, 352, 354, 356, 358, 360,
+    362, 364, 366, 368, 370, 372, 374, 376, 378, 380, 382, 384,
+    386, 388, 390, 392, 394, 396, 398, 400, 402, 404, 406, kCounterStyleListEnd,
+    408, 410, 412, 414, 416, 418, 420, 422, 424, 426, kCounterStyleListEnd, 428,
+    430, 432, 434, 436, 438, 440, 442, 444, 446, 448, 450, 452,
+    454, 456, 458, 460, 462, 464, 466, 468, 470, 472, 474, 476,
+    478, 480, 482, 484, 486, 488, 490, 492, 494, 496, 498, 500,
+    502, 504, 506, 508, 510, 512, 514, 516, 518, 520, kCounterStyleListEnd, 522,
+    524, 526, 528, 530, 532, 534, 536, 538, 540, 542, 544, 546,
+    548, kCounterStyleListEnd, 550, 552, 554, 556, 558, 560, 562, 564, 566, 568,
+    570, 572, 574, 576, kCounterStyleListEnd, 578, 580, 582, 584, 586, 588, 590,
+    592, 594, 596, 598, 600, 602, 604, 606, 608, 610, 612, 614,
+    616, 618, 620, 622, 624, 626, 628, kCounterStyleListEnd, 630, 632, 634, 636,
+    638, 640, 642, 644, 646, 648, 650, 652, 654, 656, 658, 660,
+    662, 664, 666, 668, 670, 672, 674, 676, 678, 680, kCounterStyleListEnd, 682,
+    684, 686, 688, 690, 692, 694, 696, 698, 700, kCounterStyleListEnd, 704, 706,
+    708, 710, 712, 714, 716, 718, 720, 722, 724, 726, kCounterStyleListEnd, 728,
+    730, 732, 734, 736, 738, 740, 742, 744, 746, kCounterStyleListEnd, 748, 684,
+    686, 688, 690, 692, 694, 696, 698, 700, 750, 752, 754, kCounterStyleListEnd,
+    274, 276, 758, 760, 762, 764, 766, 768, 770, 772, kCounterStyleListEnd, 774,
+    778, 782, 786, 790, 794, 798, 802, 806, 810, 813, 816, 819,
+    822, 825, 828, 831, 834, 837, kCounterStyleListEnd, 840, 842, 844, 846, 848,
+    850, 852, 854, 856, 858, kCounterStyleListEnd, 860, kCounterStyleListEnd, 862, kCounterStyleListEnd, 0, 2,
+    6, 8, 10, 40, 42, 12, 14, 48, 16, 50, 52, 32,
+    56, 58, 34, 180, 36, kCounterStyleListEnd, 864, 866, 868, 870, 872, 874,
+    876, 878, 880, 882, 884, 886, 888, 890, 892, 894, 896, 898,
+    900, 902, kCounterStyleListEnd, 904, 906, 908, 910, 912, 914, 916, 918, 920,
+    922, kCounterStyleListEnd, 927, 929, 931, 933, 935, 937, 939, 941, 943, 945,
+    947, 949, 951, 953, 955, 957, 959, 961, 963, 965, kCounterStyleListEnd, 967,
+    969, 971, 973, 975, 977, 979, 981, 983, 985, kCounterStyleListEnd, 989, 991,
+    993, 995, 997, 999, 1001, 1003, 1005, 1007, 1009, 1011, 1013, 1015,
+    1017, 1019, 1021, 1023, 1025, 1027, 1029, 1031, 1033, 1035, 1037, 1039,
+    kCounterStyleListEnd, 1041, 1043, 1045, 1047, 1049, 1051, 1053, 1055, 1057, 1059, 1061,
+    1063, kCounterStyleListEnd, 1065, 1067, 1069, 1071, 1073, 1075, 1077, 1079, 1081, 1083,
+    1085, 1087, 1089, 1091, 1093, 1095, 1097, 1099, 1101, 1103, 1105, 1107,
+    1109, 1111, 1113, 1115, kCounterStyleListEnd, 1117, 1119, 1121, 1123, 1125, 1127, 1129,
+    1131, 1133, 1135, 1137, 1139, kCounterStyleListEnd, 0, 2, 6, 8, 10, 40,
+    42, 12, 14, 48, 16, 52, 32, 56, 58, 60, 34, 36,
+    62, kCounterStyleListEnd, 1270, 1272, 1274, 1276, 1278, 1280, 1282, 1284, 1286, 1288,
+    kCounterStyleListEnd, 0, 4, 2, 4, 6, 8, 10, 40, 42, 12, 46,
+    14, 48, 16, 50, 32, 58, 60, 180, 62, kCounterStyleListEnd, 1290, 1292,
+    1294, 1296, 1298, 1300, 1302, 1304, 1306, 1308, kCounterStyleListEnd, 0, 2, 6,
+    8, 10, 40, 42, 12, 14, 48, 16, 52, 32, 56, 58,
+    60, 36, 62, kCounterStyleListEnd, 4, 2, 6, 8, 10, 40, 42, 12,
+    14, 48, 16, 50, 52, 32, 56, 58, 36, kCounterStyleListEnd, 1399, 1401,
+    1403, 1405, 1407, 1409, 1411, 1413, 1415, 1417, 1419, 1421, 1423, 1425,
+    1427, 1429, 1431, 1433, 1435, 1437, 1439, 1441, 1443, 1445, 1447, 1449,
+    1451, 1453, 1455, 1457, 1459, 1461, 1463, kCounterStyleListEnd, 1465, 1467, 1469, 1471,
+    1473, 1475, 1477, 1479, 1481, 1483, 1485, 1487, 1489, 1491, 1493, 1495,
+    1497, 1499, 1501, 1503, 1505, 1507, 1509, 1511, 1513, 1515, 1517, 1519,
+    1521, 1523, 1525, 1527, 1529, 1531, 1533, 1535, 1537, 1539, 1541, 1543,
+    1545, 1547, 1549, 1551, 1553, 1555, 1557, 1559, kCounterStyleListEnd, 1467, 1549, 1515,
+    1507, 1523, 1521, 1503, 1497, 1543, 1509, 1545, 1557, 1551, 1475, 1539,
+    1495, 1547, 1493, 1499, 1511, 1505, 1541, 1529, 1469, 1553, 1513, 1473,
+    1479, 1535, 1525, 1481, 1519, 1483, 1471, 1501, 1465, 1485, 1477, 1537,
+    1531, 1527, 1487, 1555, 1517, 1533, 1491, 1489, kCounterStyleListEnd, 1561, kCounterStyleListEnd, 0,
+    2, 4, 6, 1714, 8, 10, 40, 42, 12, 14, 48, 1716,
+    16, 52, 32, 56, 58, 60, 36, 62, kCounterStyleListEnd, 1718, 1720, 1722,
+    1724, 1726, 1728, 1730, 1732, 1734, 1736, kCounterStyleListEnd, 682, 684, 686, 688,
+    690, 692, 694, 696, 698, 700, 750, 752, 754, 1738, 1740, 1742,
+    1744, 1746, 1748, 1751, 1753, 1755, 1757, 1759, 1761, kCounterStyleListEnd, 1763, 1765,
+    1767, 1769, 1771, 1773, 1775, 1777, 1779, 1781, 1783, 1785, 1787, 1789,
+    1791, 1793, 1795, 1797, 1799, 1801, 1803, 1805, 1807, 1809, 1811, 1813,
+    1815, 1817, 1819, 1821, 1823, 1825, 1827, 1829, 1831, 1833, 1835, 1837,
+    1839, 1841, 1843, 1845, 1847, 1849, 1851, 1853, 1855, 1857, kCounterStyleListEnd, 1765,
+    1847, 1813, 1805, 1821, 1819, 1801, 1795, 1841, 1807, 1843, 1855, 1849,
+    1773, 1837, 1793, 1845, 1791, 1797, 1809, 1803, 1839, 1827, 1767, 1851,
+    1811, 1771, 1777, 1833, 1823, 1779, 1817, 1781, 1769, 1799, 1763, 1783,
+    1775, 1835, 1829, 1825, 1785, 1853, 1815, 1831, 1789, 1787, kCounterStyleListEnd, 0,
+    2, 6, 8, 10, 40, 42, 12, 46, 14, 48, 16, 52,
+    32, 56, 58, 60, 36, kCounterStyleListEnd, 1859, 1861, 1863, 1865, 1867, 1869,
+    1871, 1873, 1875, 1877, 1879, 1881, 1883, 1885, 1887, 1889, 1891, 1893,
+    1895, 1897, 1899, 1901, 1903, 1905, 1907, 1909, 1911, 1913, 1915, 1917,
+    1919, 1921, 1923, kCounterStyleListEnd, 0, 2, 6, 8, 10, 40, 42, 12,
+    14, 48, 16, 50, 52, 36, 62, kCounterStyleListEnd, 1925, 1927, 1929, 1931,
+    1933, 1935, 1937, 1939, 1941, 1943, 1945, 1947, 1949, 1951, kCounterStyleListEnd, 2117,
+    2119, 2121, 2123, 2125, 2127, 2044, 2129, 2131, 2133, 2135, 2137, 2139,
+    2141, kCounterStyleListEnd, 0, 2, 6, 8, 10, 40, 12, 14, 48, 16,
+    50, 52, 32, kCounterStyleListEnd, 2143, 2145, 2147, 2149, 2151, 2153, 2155, 2157,
+    2159, 2161, kCounterStyleListEnd, 2163, 2165, 2167, 2169, 2171, 2173, 2175, 2177, 2179,
+    2181, kCounterStyleListEnd, 2183, 2185, 2187, 2189, 2191, 2193, 2195, 2197, 2199, 2201,
+    2203, 2205, 2207, 2209, 2211, 2213, 2215, 2217, 2219, 2221, 2223, 2225,
+    2227, 2229, 2231, 2233, kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2315, 2317, 2319,
+    2321, 2323, 2325, 2327, 2329, 2331, 2333, 2335, 2337, 2339, 2341, 2343,
+    2345, 2347, 2349, 2351, 2353, 2355, 2357, 2359, 2361, 2363, 2365, 2367,
+    2369, kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2315, 2317, 2321, 2323, 2374, 2327,
+    2329, 2331, 2333, 2335, 2337, 2339, 2341, 2343, 2345, 2347, 2351, 2353,
+    2355, 2357, 2359, 2376, 2378, 2363, 2367, 2369, kCounterStyleListEnd, 1268, 1266, 1264,
+    1262, 1260, 1255, 1253, 1251, 1249, 1247, 1245, 1243, 1241, 1239, 1237,
+    1235, 1231, 1229, 1227, 1225, 1223, 1221, 1219, 1217, kCounterStyleListEnd, 274, 276,
+    758, 760, 762, 764, 766, 768, 770, 772, 2183, 2185, 2187, 2189,
+    2191, 2193, kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2315, 2380, 2317, 2321, 2323,
+    2382, 2374, 2384, 2329, 2331, 2386, 2333, 2335, 2388, 2337, 2339, 2341,
+    2343, 2345, 2390, 2347, 2351, 2353, 2355, 2357, 2392, 2359, kCounterStyleListEnd, 2183,
+    2394, 2185, 2187, 2189, 2191, 2397, 2193, 2195, 2197, 2199, 2400, 2201,
+    2203, 2205, 2207, 2209, 2211, 2403, 2213, 2215, 2217, 2219, 2221, 2223,
+    2406, 2225, 2227, 2229, 2231, 2233, 2409, 2412, 2415, 2418, 2421, 2424,
+    kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2315, 2317, 2321, 2323, 2374, 2329, 2331,
+    2333, 2335, 2337, 2339, 2341, 2343, 2345, 2347, 2351, 2353, 2355, 2357,
+    2359, 2376, 2365, 2367, 2369, kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2315, 2317,
+    2319, 2321, 2323, 2374, 2327, 2329, 2331, 2333, 2335, 2337, 2339, 2341,
+    2343, 2345, 2347, 2351, 2353, 2355, 2357, 2359, 2376, 2378, 2361, 2363,
+    2365, 2367, 2369, kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2315, 2445, 2317, 2321,
+    2323, 2374, 2384, 2329, 2331, 2386, 2333, 2335, 2388, 2337, 2339, 2341,
+    2343, 2345, 2447, 2347, 2351, 2353, 2355, 2357, 2392, 2359, kCounterStyleListEnd, 2307,
+    2309, 2311, 2313, 2315, 2317, 2449, 2321, 2323, 2374, 2325, 2329, 2331,
+    2333, 2335, 2337, 2339, 2341, 2343, 2345, 2347, 2351, 2353, 2355, 2357,
+    2359, 2367, 2369, kCounterStyleListEnd, 2307, 2309, 2311, 2313, 2451, 2315, 2317, 2449,
+    2321, 2323, 2374, 2325, 2453, 2327, 2329, 2331, 2333, 2335, 2337, 2339,
+    2341, 2343, 2345, 2347, 2351, 2353, 2355, 2357, 2359, 2376, 2363, 2367,
+    2369, kCounterStyleListEnd, 2455, 2457, 2459, 2461, 2463, 2465, 2467, 2469, 2471, 2473,
+    kCounterStyleListEnd, 0, 2, 6, 8, 10, 40, 42, 12, 14, 48, 1716,
+    16, 50, 52, 32, 56, 58, 60, 62, 180, kCounterStyleListEnd, 2475, 2477,
+    2479, 2481, 2483, 2485, 2487, 2489, 2491, 2493, kCounterStyleListEnd, 2495, 2497, 2499,
+    2501, 2503, 2505, 2507, 2509, 2511, 2513, kCounterStyleListEnd, 274, 276, 758, 760,
+    762, 764, 766, 768, 770, 772, 2515, 2517, 2519, 2521, 2523, 2525,
+    2527, 2529, 2531, 2533, 2535, 2537, 2539, 2541, 2543, 2545, 2547, 2549,
+    2551, 2553, 2555, 2557, 2559, 2561, 2563, 2183, 2185, 2187, 2189, 2191,
+    2193, 2195, 2197, 2199, 2201, 2203, 2207, 2209, 2211, 2213, 2215, 2217,
+    2219, 2221, 2223, 2225, 2227, 2229, 2231, 2233, kCounterStyleListEnd, 274, 276, 758,
+    760, 762, 764, 766, 768, kCounterStyleListEnd, 2565, 2567, 2569, 2571, 2573, 2575,
+    2577, 2579, 2581, 2583, kCounterStyleListEnd, 0, 2, 6, 8, 10, 40, 42,
+    12, 14, 48, 16, 50, 18, 20, 22, 26, 28, 30, 52,
+    32, 56, 58, 60, 34, 36, kCounterStyleListEnd, 2585, 2587, 2589, 2591, 2593,
+    2595, 2597, 2599, 2601, 2603, 2605, 2607, 2609, 2611, 2613, 2615, 2617,
+    2619, 2621, 2623, kCounterStyleListEnd, 2625, 2627, 2629, 2631, 2633, 2635, 2637, 2639,
+    2641, 2643, 2645, 2647, 2649, 2651, kCounterStyleListEnd, 2653, 2655, 2657, 2659, 2661,
+    2663, 2665, 2667, 2669, 2671, 2673, 2675, 2677, kCounterStyleListEnd, 2679, 2681, 2683,
+    2685, 2687, 2689, 2691, 2693, 2695, 2697, kCounterStyleListEnd, 2699, 2701, 2703, 2705,
+    2707, 2709, 2711, 2713, 2715, 2717, 2719, 2721, 2723, 2725, 2727, 2729,
+    2731, 2733, 2735, 2737, 2739, 2741, 2743, 2745, 2747, 2749, kCounterStyleListEnd, 2751,
+    2753, 2755, 2757, 2759, 2761, 2763, 2765, 2767, 2769, kCounterStyleListEnd, 2771, 2773,
+    2775, 2777, 2779, 2782, 2784, 2786, 2788, 2790, 2792, 2794, 2796, 2798,
+    2800, 2802, 2804, 2806, 2808, 2810, 2812, 2814, 2816, 2818, 2820, 2822,
+    2824, 2826, kCounterStyleListEnd, 2771, 2773, 2828, 2814, 2816, 2775, 2830, 2786, 2818,
+    2777, 2820, 2810, 2784, 2832, 2800, 2812, 2806, 2822, 2788, 2824, 2802,
+    2826, 2804, 2808, 2792, 2834, 2794, 2796, 2798, 2782, 2779, 2790, kCounterStyleListEnd,
+    0, 2, 4, 6, 8, 10, 42, 12, 14, 16, 32, 56,
+    58, 60, 34, 36, kCounterStyleListEnd, 2836, 2838, 2840, 2842, 2844, 2846, 2848,
+    2850, 2852, 2854, kCounterStyleListEnd, 0, 2, 6, 8, 10, 40, 42, 12,
+    14, 48, 16, 50, 52, 32, 56, 58, 60, 36, kCounterStyleListEnd, 748,
+    2115, 2856, 2858, 2860, 1644, 2862, 2864, 2866, 2868, 2870, 2872, 2874,
+    kCounterStyleListEnd, 2880, kCounterStyleListEnd, 2882, 2884, 2886, 2888, 2890, 2892, 2894, 2896, 2898,
+    2900, kCounterStyleListEnd, 2902, 158, 156, 154, 152, 150, 148, 146, 144, 142,
+    kCounterStyleListEnd, 2904, 2906, 2908, 2910, 2912, 2914, 2916, 2918, 2920, 2922, kCounterStyleListEnd,
+    2924, 2926, 2928, 2930, 2932, 2934, 2936, 2938, 2940, 2942, kCounterStyleListEnd, 2944,
+    2946, 2948, 2950, 2952, 2954, 2956, 2958, 2960, 2962, 2964, 2966, 2968,
+    2970, 2972, 2974, 2976, 2978, 2980, 2982, 2984, 2986, 2988, 2990, 2992,
+    2994, 2996, 2998, 3000, 3002, 3004, 3006, 3008, 3010, 3012, 3014, 3016,
+    3018, 3020, 3022, 3024, kCounterStyleListEnd, 3026, 3028, 3030, 3032, 3034, 3036, 3038,
+    3040, 3042, 3044, kCounterStyleListEnd, 0, 2, 4, 6, 8, 10, 40, 42,
+    12, 14, 48, 16, 18, 20, 22, 24, 3046, 26, 28, 52,
+    32, 56, 58, 60, 34, 36, 62, kCounterStyleListEnd, 748, 2115, 2113, 2111,
+    2860, 1644, 3048, 2864, 2866, 2868, 2870, 2872, 2874, kCounterStyleListEnd, 2515, 2517,
+    2519, 2521, 2523, 2525, 2527, 2529, 2878, 2531, 2533, 2535, 2537, 2539,
+    3050, 2541, 2543, 2545, 2547, 2549, 2551, 2553, 2555, 2557, 2559, 2561,
+    kCounterStyleListEnd, 3052, 3054, 3056, 3058, 3060, 3062, 3064, 3066, 3068, 3070, 3072,
+    3074, 3076, 3078, 3080, 3082, 3084, 3086, 3088, 3090, 3092, 3094, 3096,
+    3098, 3100, 3102, 3104, 3106, 3108, 3110, 3112, 3114, kCounterStyleListEnd, 3052, 3054,
+    3056, 3058, 3060, 3062, 3066, 3068, 3116, 3072, 3074, 3076, 3078, 3080,
+    3082, 3084, 3086, 3088, 3090, 3092, 3096, 3098, 3100, 3102, 3104, 3118,
+    3120, 3108, 3112, 3114, kCounterStyleListEnd, 274, 276, 758, 760, 762, 764, 766,
+    768, 770, 772, 2515, 2517, 2519, 2521, 2523, 2525, kCounterStyleListEnd, 3052, 3054,
+    3056, 3058, 3060, 3122, 3062, 3066, 3068, 3124, 3116, 3126, 3074, 3076,
+    3128, 3078, 3080, 3130, 3082, 3084, 3086, 3088, 3090, 3132, 3092, 3096,
+    3098, 3100, 3102, 3134, 3104, kCounterStyleListEnd, 2515, 3136, 2517, 2519, 2521, 2523,
+    3139, 2525, 2527, 2529, 2878, 3142, 2531, 2533, 2535, 2537, 2539, 3050,
+    3145, 2541, 2543, 2545, 2547, 2549, 2551, 3148, 2553, 2555, 2557, 2559,
+    2561, 3151, 3154, 3157, 3160, 3163, 3166, kCounterStyleListEnd, 3052, 3054, 3056, 3058,
+    3060, 3062, 3066, 3068, 3116, 3074, 3076, 3078, 3080, 3082, 3084, 3086,
+    3088, 3090, 3092, 3096, 3098, 3100, 3102, 3104, 3118, 3110, 3112, 3114,
+    kCounterStyleListEnd, 3052, 3054, 3056, 3058, 3060, 3062, 3064, 3066, 3068, 3116, 3072,
+    3074, 3076, 3078, 3080, 3082, 3084, 3086, 3088, 3090, 3092, 3096, 3098,
+    3100, 3102, 3104, 3118, 3120, 3106, 3108, 3110, 3112, 3114, kCounterStyleListEnd, 3052,
+    3054, 3056, 3058, 3060, 3187, 3062, 3066, 3068, 3116, 3126, 3074, 3076,
+    3128, 3078, 3080, 3130, 3082, 3084, 3086, 3088, 3090, 3189, 3092, 3096,
+    3098, 3100, 3102, 3134, 3104, kCounterStyleListEnd, 3052, 3054, 3056, 3058, 3060, 3062,
+    3191, 3066, 3068, 3116, 3070, 3074, 3076, 3078, 3080, 3082, 3084, 3086,
+    3088, 3090, 3092, 3096, 3098, 3100, 3102, 3104, 3112, 3114, kCounterStyleListEnd, 3052,
+    3054, 3056, 3058, 3193, 3060, 3062, 3191, 3066, 3068, 3116, 3070, 3195,
+    3072, 3074, 3076, 3078, 3080, 3082, 3084, 3086, 3088, 3090, 3092, 3096,
+    3098, 3100, 3102, 3104, 3118, 3108, 3112, 3114, kCounterStyleListEnd, 0, 2, 6,
+    8, 10, 40, 42, 12, 14, 48, 16, 50, 52, 32, 56,
+    58, 60, 34, 180, 36, 62, kCounterStyleListEnd, 0, 2, 6, 8, 10,
+    40, 42, 12, 46, 14, 48, 16, 50, 52, 32, 54, 56,
+    58, 60, 36, 62, kCounterStyleListEnd,
+};
+
+// Additive tuples: weight and text offset.
+const AdditiveTupleDef kCounterStyleTuples[] = {
+    {9000, 64}, {8000, 67}, {7000, 70}, {6000, 73}, {5000, 76}, {4000, 79}, {3000, 82}, {2000, 85},
+    {1000, 88}, {900, 90}, {800, 93}, {700, 96}, {600, 99}, {500, 102}, {400, 105}, {300, 108},
+    {200, 111}, {100, 114}, {90, 116}, {80, 119}, {70, 122}, {60, 125}, {50, 128}, {40, 131},
+    {30, 134}, {20, 137}, {10, 140}, {9, 142}, {8, 144}, {7, 146}, {6, 148}, {5, 150},
+    {4, 152}, {3, 154}, {2, 156}, {1, 158}, {9000, 182}, {8000, 184}, {7000, 186}, {6000, 188},
+    {5000, 190}, {4000, 192}, {3000, 194}, {2000, 196}, {1000, 198}, {900, 200}, {800, 202}, {700, 204},
+    {600, 206}, {500, 208}, {400, 210}, {300, 212}, {200, 214}, {100, 216}, {90, 218}, {80, 220},
+    {70, 222}, {60, 224}, {50, 226}, {40, 228}, {30, 230}, {20, 232}, {10, 234}, {9, 236},
+    {8, 238}, {7, 240}, {6, 242}, {5, 244}, {4, 246}, {3, 248}, {2, 250}, {1, 252},
+    {10000, 1141}, {9000, 1143}, {8000, 1145}, {7000, 1147}, {6000, 1149}, {5000, 1151}, {4000, 1153}, {3000, 1155},
+    {2000, 1157}, {1000, 1159}, {900, 1161}, {800, 1163}, {700, 1165}, {600, 1167}, {500, 1169}, {400, 1171},
+    {300, 1173}, {200, 1175}, {100, 1177}, {90, 1179}, {80, 1181}, {70, 1183}, {60, 1185}, {50, 1187},
+    {40, 1189}, {30, 1191}, {20, 1193}, {10, 1195}, {9, 1197}, {8, 1199}, {7, 1201}, {6, 1203},
+    {5, 1205}, {4, 1207}, {3, 1209}, {2, 1211}, {1, 1213}, {900, 1215}, {800, 1217}, {700, 1219},
+    {600, 1221}, {500, 1223}, {400, 1225}, {300, 1227}, {200, 1229}, {100, 1231}, {90, 1233}, {80, 1235},
+    {70, 1237}, {60, 1239}, {50, 1241}, {40, 1243}, {30, 1245}, {20, 1247}, {10, 1249}, {9, 1251},
+    {8, 1253}, {7, 1255}, {6, 1257}, {5, 1260}, {4, 1262}, {3, 1264}, {2, 1266}, {1, 1268},
+    {10000, 1310}, {9000, 1313}, {8000, 1316}, {7000, 1319}, {6000, 1322}, {5000, 1325}, {4000, 1328}, {3000, 1331},
+    {2000, 1334}, {1000, 1337}, {400, 1340}, {300, 1342}, {200, 1344}, {100, 1346}, {90, 1348}, {80, 1350},
+    {70, 1352}, {60, 1354}, {50, 1356}, {40, 1358}, {30, 1360}, {20, 1362}, {19, 1364}, {18, 1367},
+    {17, 1370}, {16, 1373}, {15, 1376}, {10, 1379}, {9, 1381}, {8, 1383}, {7, 1385}, {6, 1387},
+    {5, 1389}, {4, 1391}, {3, 1393}, {2, 1395}, {1, 1397}, {9000, 1563}, {8000, 1566}, {7000, 1569},
+    {6000, 1572}, {5000, 1575}, {4000, 1578}, {3000, 1581}, {2000, 1584}, {1000, 1587}, {900, 1590}, {800, 1593},
+    {700, 1596}, {600, 1599}, {500, 1602}, {400, 1605}, {300, 1608}, {200, 1611}, {100, 1614}, {90, 1617},
+    {80, 1620}, {70, 1623}, {60, 1626}, {50, 1629}, {40, 1632}, {30, 1635}, {20, 1638}, {10, 1641},
+    {9, 700}, {8, 698}, {7, 696}, {6, 694}, {5, 1644}, {4, 690}, {3, 1646}, {2, 1648},
+    {1, 1650}, {0, 748}, {9000, 1657}, {8000, 1660}, {7000, 1663}, {6000, 1666}, {5000, 1669}, {4000, 1672},
+    {3000, 1675}, {2000, 1678}, {1000, 754}, {900, 1590}, {800, 1593}, {700, 1596}, {600, 1599}, {500, 1681},
+    {400, 1605}, {300, 1684}, {200, 1687}, {100, 752}, {90, 1690}, {80, 1693}, {70, 1696}, {60, 1699},
+    {50, 1702}, {40, 1705}, {30, 1708}, {20, 1711}, {10, 750}, {9, 700}, {8, 698}, {7, 696},
+    {6, 694}, {5, 692}, {4, 690}, {3, 688}, {2, 686}, {1, 684}, {0, 682}, {9000, 1953},
+    {8000, 1956}, {7000, 1959}, {6000, 1962}, {5000, 1965}, {4000, 1968}, {3000, 1971}, {2000, 1974}, {1000, 1977},
+    {900, 1980}, {800, 1983}, {700, 1986}, {600, 1989}, {500, 1992}, {400, 1995}, {300, 1998}, {200, 2001},
+    {100, 2004}, {90, 2007}, {80, 2010}, {70, 2013}, {60, 2016}, {50, 2019}, {40, 2022}, {30, 2025},
+    {20, 2028}, {10, 2031}, {9, 2034}, {8, 2036}, {7, 2038}, {6, 2040}, {5, 2042}, {4, 2044},
+    {3, 2046}, {2, 2048}, {1, 2050}, {0, 2052}, {9000, 2063}, {8000, 2066}, {7000, 2069}, {6000, 2072},
+    {5000, 2075}, {4000, 2078}, {3000, 2081}, {2000, 2084}, {1000, 2087}, {900, 1590}, {800, 1593}, {700, 1596},
+    {600, 1599}, {500, 1681}, {400, 1605}, {300, 2090}, {200, 2093}, {100, 2096}, {90, 1617}, {80, 1620},
+    {70, 1623}, {60, 1626}, {50, 2099}, {40, 1632}, {30, 2102}, {20, 2105}, {10, 2108}, {9, 700},
+    {8, 698}, {7, 696}, {6, 694}, {5, 692}, {4, 690}, {3, 2111}, {2, 2113}, {1, 2115},
+    {0, 748}, {9000, 1657}, {8000, 1660}, {7000, 1663}, {6000, 1666}, {5000, 1669}, {4000, 1672}, {3000, 1675},
+    {2000, 1678}, {1000, 754}, {900, 1590}, {800, 1593}, {700, 1596}, {600, 1599}, {500, 1681}, {400, 1605},
+    {300, 1684}, {200, 1687}, {100, 752}, {90, 1690}, {80, 1693}, {70, 1696}, {60, 1699}, {50, 1702},
+    {40, 1705}, {30, 1708}, {20, 1711}, {10, 750}, {9, 700}, {8, 698}, {7, 696}, {6, 694},
+    {5, 692}, {4, 690}, {3, 688}, {2, 686}, {1, 684}, {0, 748}, {9000, 2235}, {8000, 2237},
+    {7000, 2239}, {6000, 2241}, {5000, 2243}, {4000, 2245}, {3000, 2247}, {2000, 2249}, {1000, 2251}, {900, 2253},
+    {800, 2255}, {700, 2257}, {600, 2259}, {500, 2261}, {400, 2263}, {300, 2265}, {200, 2267}, {100, 2269},
+    {90, 2271}, {80, 2273}, {70, 2275}, {60, 2277}, {50, 2279}, {40, 2281}, {30, 2283}, {20, 2285},
+    {10, 2287}, {9, 2289}, {8, 2291}, {7, 2293}, {6, 2295}, {5, 2297}, {4, 2299}, {3, 2301},
+    {2, 2303}, {1, 2305}, {1000, 2207}, {900, 2427}, {500, 2189}, {400, 2430}, {100, 2187}, {90, 2433},
+    {50, 2205}, {40, 2436}, {10, 2229}, {9, 2439}, {5, 2225}, {4, 2442}, {1, 2199}, {1000, 2207},
+    {500, 2189}, {100, 2187}, {50, 2205}, {10, 2229}, {5, 2225}, {1, 2199}, {1000, 2537}, {500, 2521},
+    {100, 2519}, {50, 2535}, {10, 2557}, {5, 2553}, {1, 2878}, {1000, 2537}, {900, 3169}, {500, 2521},
+    {400, 3172}, {100, 2519}, {90, 3175}, {50, 2535}, {40, 3178}, {10, 2557}, {9, 3181}, {5, 2553},
+    {4, 3184}, {1, 2878},
+};
 
 const PredefinedCounterStyleDef kPredefinedCounterStyles[kPredefinedCounterStyleCount] = {
-    {"afar", ZtNAME_alphabetic, kSymbols0, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"agaw", ZtNAME_alphabetic, kSymbols1, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"ancient-tamil", ZtNAME_additive, nullptr, kTuples0, 36, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 9999LL},
-    {"arabic-indic", ZtNAME_numeric, kSymbols2, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"ari", ZtNAME_alphabetic, kSymbols3, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"armenian", ZtNAME_additive, nullptr, kTuples1, 36, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 9999LL},
-    {"bengali", ZtNAME_numeric, kSymbols4, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"binary", ZtNAME_numeric, kSymbols5, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"blin", ZtNAME_alphabetic, kSymbols6, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"box", ZtNAME_cyclic, kSymbols7, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"cambodian", ZtNAME_numeric, kSymbols8, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"check", ZtNAME_cyclic, kSymbols9, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circle", ZtNAME_cyclic, kSymbols10, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circled-decimal", ZtNAME_fixed, kSymbols11, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 0, false, 0, 0},
-    {"circled-ideograph", ZtNAME_fixed, kSymbols12, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circled-katakana", ZtNAME_fixed, kSymbols13, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circled-korean-consonant", ZtNAME_fixed, kSymbols14, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circled-korean-syllable", ZtNAME_fixed, kSymbols15, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circled-lower-latin", ZtNAME_fixed, kSymbols16, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"circled-upper-latin", ZtNAME_fixed, kSymbols17, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"cjk-decimal", ZtNAME_numeric, kSymbols18, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, true, 0LL, LLONG_MAX},
-    {"cjk-earthly-branch", ZtNAME_alphabetic, kSymbols19, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"cjk-heavenly-stem", ZtNAME_alphabetic, kSymbols20, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"cjk-ideographic", ZtNAME_trad_chinese_informal, kSymbols21, nullptr, 0, u"、", u"負", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"decimal", ZtNAME_numeric, kSymbols22, nullptr, 0, nullptr, nullptr, ZtNAME_EMPTY, 1, false, 0, 0},
-    {"decimal-leading-zero", ZtNAME_fixed, kSymbols23, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, -9, false, 0, 0},
-    {"devanagari", ZtNAME_numeric, kSymbols24, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"diamond", ZtNAME_cyclic, kSymbols25, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"disc", ZtNAME_cyclic, kSymbols26, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"dizi", ZtNAME_alphabetic, kSymbols27, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"dotted-decimal", ZtNAME_fixed, kSymbols28, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"double-circled-decimal", ZtNAME_fixed, kSymbols29, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"ethiopic-numeric", ZtNAME_ethiopic_numeric, nullptr, nullptr, 0, u"/ ", nullptr, ZtNAME_decimal, 1, true, 1LL, LLONG_MAX},
-    {"filled-circled-decimal", ZtNAME_fixed, kSymbols30, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"fullwidth-decimal", ZtNAME_numeric, kSymbols31, nullptr, 0, u"．", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"fullwidth-lower-alpha", ZtNAME_alphabetic, kSymbols32, nullptr, 0, u"．", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"fullwidth-lower-roman", ZtNAME_fixed, kSymbols33, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"fullwidth-upper-alpha", ZtNAME_alphabetic, kSymbols34, nullptr, 0, u"．", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"fullwidth-upper-roman", ZtNAME_fixed, kSymbols35, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"gedeo", ZtNAME_alphabetic, kSymbols36, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"georgian", ZtNAME_additive, nullptr, kTuples2, 37, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 19999LL},
-    {"greek", ZtNAME_additive, nullptr, kTuples3, 27, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 999LL},
-    {"gujarati", ZtNAME_numeric, kSymbols37, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"gumuz", ZtNAME_alphabetic, kSymbols38, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"gurmukhi", ZtNAME_numeric, kSymbols39, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"hadiyya", ZtNAME_alphabetic, kSymbols40, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"harari", ZtNAME_alphabetic, kSymbols41, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"hebrew", ZtNAME_additive, nullptr, kTuples4, 37, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 10999LL},
-    {"hindi", ZtNAME_alphabetic, kSymbols42, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"hiragana", ZtNAME_alphabetic, kSymbols43, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"hiragana-iroha", ZtNAME_alphabetic, kSymbols44, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"hyphen", ZtNAME_cyclic, kSymbols45, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"japanese-formal", ZtNAME_additive, nullptr, kTuples5, 37, u"、", u"マイナス", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"japanese-informal", ZtNAME_additive, nullptr, kTuples6, 37, u"、", u"マイナス", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"kaffa", ZtNAME_alphabetic, kSymbols46, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"kannada", ZtNAME_numeric, kSymbols47, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"kansuji", ZtNAME_kansuji, kSymbols48, nullptr, 0, u"、", u"マイナス", ZtNAME_cjk_decimal, 1, false, 0, 0},
-    {"katakana", ZtNAME_alphabetic, kSymbols49, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"katakana-iroha", ZtNAME_alphabetic, kSymbols50, nullptr, 0, u"、", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"kebena", ZtNAME_alphabetic, kSymbols40, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"kembata", ZtNAME_alphabetic, kSymbols51, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"khmer", ZtNAME_numeric, kSymbols8, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"khmer-consonant", ZtNAME_alphabetic, kSymbols52, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"konso", ZtNAME_alphabetic, kSymbols53, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"korean-consonant", ZtNAME_alphabetic, kSymbols54, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"korean-hangul-formal", ZtNAME_additive, nullptr, kTuples7, 37, u", ", u"마이너스 ", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"korean-hanja-formal", ZtNAME_additive, nullptr, kTuples8, 37, u", ", u"마이너스 ", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"korean-hanja-informal", ZtNAME_additive, nullptr, kTuples9, 37, u", ", u"마이너스 ", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"korean-syllable", ZtNAME_alphabetic, kSymbols55, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"kunama", ZtNAME_alphabetic, kSymbols56, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lao", ZtNAME_numeric, kSymbols57, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lepcha", ZtNAME_numeric, kSymbols58, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-alpha", ZtNAME_alphabetic, kSymbols59, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-alpha-symbolic", ZtNAME_symbolic, kSymbols59, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-armenian", ZtNAME_additive, nullptr, kTuples10, 36, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 9999LL},
-    {"lower-belorussian", ZtNAME_alphabetic, kSymbols60, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-bulgarian", ZtNAME_alphabetic, kSymbols61, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-greek", ZtNAME_alphabetic, kSymbols62, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-hexadecimal", ZtNAME_numeric, kSymbols63, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-macedonian", ZtNAME_alphabetic, kSymbols64, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-oromo-qubee", ZtNAME_alphabetic, kSymbols65, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-roman", ZtNAME_additive, nullptr, kTuples11, 13, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 3999LL},
-    {"lower-russian", ZtNAME_alphabetic, kSymbols66, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-russian-full", ZtNAME_alphabetic, kSymbols67, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-serbo-croatian", ZtNAME_alphabetic, kSymbols68, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-ukrainian", ZtNAME_alphabetic, kSymbols69, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"lower-ukrainian-full", ZtNAME_alphabetic, kSymbols70, nullptr, 0, u") ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"malayalam", ZtNAME_numeric, kSymbols71, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"meen", ZtNAME_alphabetic, kSymbols72, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"mongolian", ZtNAME_numeric, kSymbols73, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"myanmar", ZtNAME_numeric, kSymbols74, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"new-base-60", ZtNAME_numeric, kSymbols75, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"octal", ZtNAME_numeric, kSymbols76, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"oriya", ZtNAME_numeric, kSymbols77, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"oromo", ZtNAME_alphabetic, kSymbols78, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"parenthesized-decimal", ZtNAME_fixed, kSymbols79, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"parenthesized-hangul-consonant", ZtNAME_fixed, kSymbols80, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"parenthesized-hangul-syllable", ZtNAME_fixed, kSymbols81, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"parenthesized-ideograph", ZtNAME_fixed, kSymbols82, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"parenthesized-lower-latin", ZtNAME_fixed, kSymbols83, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"persian", ZtNAME_numeric, kSymbols84, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"persian-abjad", ZtNAME_fixed, kSymbols85, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"persian-alphabetic", ZtNAME_fixed, kSymbols86, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"saho", ZtNAME_alphabetic, kSymbols87, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"shan", ZtNAME_numeric, kSymbols88, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"sidama", ZtNAME_alphabetic, kSymbols78, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"silti", ZtNAME_alphabetic, kSymbols89, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"simp-chinese-formal", ZtNAME_simp_chinese_formal, kSymbols90, nullptr, 0, u"、", u"负", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"simp-chinese-informal", ZtNAME_simp_chinese_informal, kSymbols21, nullptr, 0, u"、", u"负", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"simple-lower-roman", ZtNAME_additive, nullptr, kTuples12, 7, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 4999LL},
-    {"simple-upper-roman", ZtNAME_additive, nullptr, kTuples13, 7, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 4999LL},
-    {"square", ZtNAME_cyclic, kSymbols91, nullptr, 0, u" ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"super-decimal", ZtNAME_numeric, kSymbols92, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"tamil", ZtNAME_numeric, kSymbols93, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"telugu", ZtNAME_numeric, kSymbols94, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"thai", ZtNAME_numeric, kSymbols95, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"thai-alphabetic", ZtNAME_alphabetic, kSymbols96, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"tibetan", ZtNAME_numeric, kSymbols97, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"tigre", ZtNAME_alphabetic, kSymbols98, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"trad-chinese-formal", ZtNAME_trad_chinese_formal, kSymbols99, nullptr, 0, u"、", u"負", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"trad-chinese-informal", ZtNAME_trad_chinese_informal, kSymbols21, nullptr, 0, u"、", u"負", ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
-    {"upper-alpha", ZtNAME_alphabetic, kSymbols100, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-alpha-symbolic", ZtNAME_symbolic, kSymbols100, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-armenian", ZtNAME_additive, nullptr, kTuples1, 36, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 9999LL},
-    {"upper-belorussian", ZtNAME_alphabetic, kSymbols101, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-bulgarian", ZtNAME_alphabetic, kSymbols102, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-hexadecimal", ZtNAME_numeric, kSymbols103, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-macedonian", ZtNAME_alphabetic, kSymbols104, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-oromo-qubee", ZtNAME_alphabetic, kSymbols105, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-roman", ZtNAME_additive, nullptr, kTuples14, 13, nullptr, nullptr, ZtNAME_decimal, 1, true, 1LL, 3999LL},
-    {"upper-russian", ZtNAME_alphabetic, kSymbols106, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-russian-full", ZtNAME_alphabetic, kSymbols107, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-serbo-croatian", ZtNAME_alphabetic, kSymbols108, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-ukrainian", ZtNAME_alphabetic, kSymbols109, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"upper-ukrainian-full", ZtNAME_alphabetic, kSymbols110, nullptr, 0, nullptr, nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"wolaita", ZtNAME_alphabetic, kSymbols111, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
-    {"yemsa", ZtNAME_alphabetic, kSymbols112, nullptr, 0, u"ㅦ", nullptr, ZtNAME_decimal, 1, false, 0, 0},
+    {0, ZtNAME_alphabetic, 0, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {5, ZtNAME_alphabetic, 20, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {10, ZtNAME_additive, -1, 0, 36, -1, -1, ZtNAME_decimal, 1, true, 1LL, 9999LL},
+    {24, ZtNAME_numeric, 45, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {37, ZtNAME_alphabetic, 56, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {41, ZtNAME_additive, -1, 36, 36, -1, -1, ZtNAME_decimal, 1, true, 1LL, 9999LL},
+    {50, ZtNAME_numeric, 73, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {58, ZtNAME_numeric, 84, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {65, ZtNAME_alphabetic, 87, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {70, ZtNAME_cyclic, 111, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {74, ZtNAME_numeric, 113, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {84, ZtNAME_cyclic, 124, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {90, ZtNAME_cyclic, 126, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {97, ZtNAME_fixed, 128, -1, 0, 280, -1, ZtNAME_decimal, 0, false, 0, 0},
+    {113, ZtNAME_fixed, 180, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {131, ZtNAME_fixed, 191, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {148, ZtNAME_fixed, 239, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {173, ZtNAME_fixed, 254, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {197, ZtNAME_fixed, 269, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {217, ZtNAME_fixed, 296, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {237, ZtNAME_numeric, 323, -1, 0, 702, -1, ZtNAME_decimal, 1, true, 0LL, LLONG_MAX},
+    {249, ZtNAME_alphabetic, 334, -1, 0, 702, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {268, ZtNAME_alphabetic, 347, -1, 0, 702, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {286, ZtNAME_trad_chinese_informal, 358, -1, 0, 702, 756, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {302, ZtNAME_numeric, 372, -1, 0, -1, -1, ZtNAME_EMPTY, 1, false, 0, 0},
+    {310, ZtNAME_fixed, 383, -1, 0, -1, -1, ZtNAME_decimal, -9, false, 0, 0},
+    {331, ZtNAME_numeric, 403, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {342, ZtNAME_cyclic, 414, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {350, ZtNAME_cyclic, 416, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {355, ZtNAME_alphabetic, 418, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {360, ZtNAME_fixed, 438, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {375, ZtNAME_fixed, 459, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {398, ZtNAME_ethiopic_numeric, -1, -1, 0, 924, -1, ZtNAME_decimal, 1, true, 1LL, LLONG_MAX},
+    {415, ZtNAME_fixed, 470, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {438, ZtNAME_numeric, 491, -1, 0, 987, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {456, ZtNAME_alphabetic, 502, -1, 0, 987, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {478, ZtNAME_fixed, 529, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {500, ZtNAME_alphabetic, 542, -1, 0, 987, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {522, ZtNAME_fixed, 569, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {544, ZtNAME_alphabetic, 582, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {550, ZtNAME_additive, -1, 72, 37, -1, -1, ZtNAME_decimal, 1, true, 1LL, 19999LL},
+    {559, ZtNAME_additive, -1, 109, 27, -1, -1, ZtNAME_decimal, 1, true, 1LL, 999LL},
+    {565, ZtNAME_numeric, 602, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {574, ZtNAME_alphabetic, 613, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {580, ZtNAME_numeric, 634, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {589, ZtNAME_alphabetic, 645, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {597, ZtNAME_alphabetic, 664, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {604, ZtNAME_additive, -1, 136, 37, -1, -1, ZtNAME_decimal, 1, true, 1LL, 10999LL},
+    {611, ZtNAME_alphabetic, 682, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {617, ZtNAME_alphabetic, 716, -1, 0, 702, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {626, ZtNAME_alphabetic, 765, -1, 0, 702, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {641, ZtNAME_cyclic, 813, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {648, ZtNAME_additive, -1, 173, 37, 702, 1652, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {664, ZtNAME_additive, -1, 210, 37, 702, 1652, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {682, ZtNAME_alphabetic, 815, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {688, ZtNAME_numeric, 837, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {696, ZtNAME_kansuji, 848, -1, 0, 702, 1652, ZtNAME_cjk_decimal, 1, false, 0, 0},
+    {704, ZtNAME_alphabetic, 874, -1, 0, 702, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {713, ZtNAME_alphabetic, 923, -1, 0, 702, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {728, ZtNAME_alphabetic, 645, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {735, ZtNAME_alphabetic, 971, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {743, ZtNAME_numeric, 113, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {749, ZtNAME_alphabetic, 990, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {765, ZtNAME_alphabetic, 1024, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {771, ZtNAME_alphabetic, 1040, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {788, ZtNAME_additive, -1, 247, 37, 2054, 2057, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {809, ZtNAME_additive, -1, 284, 37, 2054, 2057, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {829, ZtNAME_additive, -1, 321, 37, 2054, 2057, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {851, ZtNAME_alphabetic, 1055, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {867, ZtNAME_alphabetic, 1070, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {874, ZtNAME_numeric, 1084, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {878, ZtNAME_numeric, 1095, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {885, ZtNAME_alphabetic, 1106, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {897, ZtNAME_symbolic, 1106, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {918, ZtNAME_additive, -1, 358, 36, -1, -1, ZtNAME_decimal, 1, true, 1LL, 9999LL},
+    {933, ZtNAME_alphabetic, 1133, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {951, ZtNAME_alphabetic, 1166, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {967, ZtNAME_alphabetic, 1197, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {979, ZtNAME_numeric, 1222, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {997, ZtNAME_alphabetic, 1239, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1014, ZtNAME_alphabetic, 1271, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1032, ZtNAME_additive, -1, 394, 13, -1, -1, ZtNAME_decimal, 1, true, 1LL, 3999LL},
+    {1044, ZtNAME_alphabetic, 1309, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1058, ZtNAME_alphabetic, 1338, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1077, ZtNAME_alphabetic, 1372, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1098, ZtNAME_alphabetic, 1403, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1114, ZtNAME_alphabetic, 1432, -1, 0, 2371, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1135, ZtNAME_numeric, 1466, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1145, ZtNAME_alphabetic, 1477, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1150, ZtNAME_numeric, 1498, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1160, ZtNAME_numeric, 1509, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1168, ZtNAME_numeric, 1520, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1180, ZtNAME_numeric, 1581, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1186, ZtNAME_numeric, 1590, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1192, ZtNAME_alphabetic, 1601, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1198, ZtNAME_fixed, 1627, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1220, ZtNAME_fixed, 1648, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1251, ZtNAME_fixed, 1663, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1281, ZtNAME_fixed, 1677, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1305, ZtNAME_fixed, 1688, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1331, ZtNAME_numeric, 1715, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1339, ZtNAME_fixed, 1726, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1353, ZtNAME_fixed, 1755, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1372, ZtNAME_alphabetic, 1788, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1377, ZtNAME_numeric, 1805, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1382, ZtNAME_alphabetic, 1601, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1389, ZtNAME_alphabetic, 1816, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1395, ZtNAME_simp_chinese_formal, 1835, -1, 0, 702, 2876, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {1415, ZtNAME_simp_chinese_informal, 358, -1, 0, 702, 2876, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {1437, ZtNAME_additive, -1, 407, 7, -1, -1, ZtNAME_decimal, 1, true, 1LL, 4999LL},
+    {1456, ZtNAME_additive, -1, 414, 7, -1, -1, ZtNAME_decimal, 1, true, 1LL, 4999LL},
+    {1475, ZtNAME_cyclic, 1849, -1, 0, 280, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1482, ZtNAME_numeric, 1851, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1496, ZtNAME_numeric, 1862, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1502, ZtNAME_numeric, 1873, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1509, ZtNAME_numeric, 1884, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1514, ZtNAME_alphabetic, 1895, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1530, ZtNAME_numeric, 1937, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1538, ZtNAME_alphabetic, 1948, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1544, ZtNAME_trad_chinese_formal, 1976, -1, 0, 702, 756, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {1564, ZtNAME_trad_chinese_informal, 358, -1, 0, 702, 756, ZtNAME_cjk_decimal, 1, true, -9999LL, 9999LL},
+    {1586, ZtNAME_alphabetic, 1990, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1598, ZtNAME_symbolic, 1990, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1619, ZtNAME_additive, -1, 36, 36, -1, -1, ZtNAME_decimal, 1, true, 1LL, 9999LL},
+    {1634, ZtNAME_alphabetic, 2017, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1652, ZtNAME_alphabetic, 2050, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1668, ZtNAME_numeric, 2081, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1686, ZtNAME_alphabetic, 2098, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1703, ZtNAME_alphabetic, 2130, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1721, ZtNAME_additive, -1, 421, 13, -1, -1, ZtNAME_decimal, 1, true, 1LL, 3999LL},
+    {1733, ZtNAME_alphabetic, 2168, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1747, ZtNAME_alphabetic, 2197, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1766, ZtNAME_alphabetic, 2231, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1787, ZtNAME_alphabetic, 2262, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1803, ZtNAME_alphabetic, 2291, -1, 0, -1, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1824, ZtNAME_alphabetic, 2325, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
+    {1832, ZtNAME_alphabetic, 2347, -1, 0, 38, -1, ZtNAME_decimal, 1, false, 0, 0},
 };
 
 } // namespace ZtCommonNS

@@ -2,7 +2,6 @@
 
 #include <unicode/ucnv.h>
 
-#include "ZtInitOrder.h"
 #include "ZtNameTable.h"
 #include "ZtString.h"
 #include "ZtUtilEncodingTable.h"
@@ -12,13 +11,18 @@ namespace ZtCommonNS {
 
 namespace {
 
-EncodingMap s_encodingMap ZT_INIT_TABLES;
+// Built on first use: most processes never look up a set alias.
+EncodingMap& theEncodingMap()
+{
+    static EncodingMap map;
+    return map;
+}
 
 } // namespace
 
 EncodingMap* ZtUtilInternal::encodingMap()
 {
-    return &s_encodingMap;
+    return &theEncodingMap();
 }
 
 EncodingMap::EncodingMap() : m_map(new std::map<UnicodeString, ZtName>())
@@ -81,7 +85,7 @@ UnicodeString EncodingMap::getCanonicalEncoding(const UnicodeString& name) const
 
 UnicodeString ZtUtil::getCanonicalEncoding(const UnicodeString& name)
 {
-    return s_encodingMap.getCanonicalEncoding(name);
+    return theEncodingMap().getCanonicalEncoding(name);
 }
 
 UnicodeString ZtUtil::getStandardEncoding(const UnicodeString& name)

@@ -28,7 +28,8 @@ const PredefinedCounterStyleDef* findDefinition(const UnicodeString& name)
     int high = kPredefinedCounterStyleCount;
     while (low < high) {
         int mid = low + (high - low) / 2;
-        int order = std::strcmp(key.c_str(), kPredefinedCounterStyles[mid].name);
+        int order =
+            std::strcmp(key.c_str(), kCounterStyleNames + kPredefinedCounterStyles[mid].name);
         if (order == 0)
             return &kPredefinedCounterStyles[mid];
         if (order < 0)
@@ -43,16 +44,20 @@ ZtUtil::CounterStyle* buildStyle(const PredefinedCounterStyleDef& def)
 {
     typedef ZtUtil::CounterStyle::Symbol Symbol;
     std::unique_ptr<ZtUtil::CounterStyle> style(new ZtUtil::CounterStyle(ZtName(def.system)));
-    if (def.symbols) {
-        for (const char16_t* const* s = def.symbols; *s; ++s)
-            style->addSymbol(Symbol(UnicodeString(*s)));
+    auto text = [](uint32_t offset) { return UnicodeString(kCounterStyleTexts + offset); };
+    if (def.symbols >= 0) {
+        for (const uint32_t* s = kCounterStyleSymbols + def.symbols; *s != kCounterStyleListEnd;
+             ++s)
+            style->addSymbol(Symbol(text(*s)));
     }
-    for (int32_t i = 0; i < def.tupleCount; ++i)
-        style->addAdditiveSymbol(def.tuples[i].weight, Symbol(UnicodeString(def.tuples[i].text)));
-    if (def.suffix)
-        style->setSuffix(Symbol(UnicodeString(def.suffix)));
-    if (def.negative)
-        style->setNegative(Symbol(UnicodeString(def.negative)), Symbol());
+    for (int32_t i = 0; i < def.tupleCount; ++i) {
+        const AdditiveTupleDef& tuple = kCounterStyleTuples[def.tuples + i];
+        style->addAdditiveSymbol(tuple.weight, Symbol(text(tuple.text)));
+    }
+    if (def.suffix >= 0)
+        style->setSuffix(Symbol(text(static_cast<uint32_t>(def.suffix))));
+    if (def.negative >= 0)
+        style->setNegative(Symbol(text(static_cast<uint32_t>(def.negative))), Symbol());
     style->setFallback(ZtName(def.fallback));
     style->setFirst(def.first);
     if (def.hasRange)

@@ -17,6 +17,16 @@ void splitQualifiedName(ZtName qualifiedName, ZtName& prefix, ZtName& localName)
     localName = ZtName(UnicodeString(text, colon + 1));
 }
 
+UnicodeString qualifiedNameText(ZtName prefix, ZtName localName)
+{
+    if (prefix.isEmpty())
+        return localName.toString();
+    UnicodeString text(prefix.toString());
+    text.append(static_cast<UChar>(u':'));
+    text.append(localName.toString());
+    return text;
+}
+
 bool qualifiedNameEquals(ZtName name, ZtName prefix, ZtName localName)
 {
     if (prefix.isEmpty())

@@ -15,6 +15,9 @@ class ZtNode;
 // whole name without a colon).
 void splitQualifiedName(ZtName qualifiedName, ZtName& prefix, ZtName& localName);
 
+// "prefix:localName", or localName alone when prefix is empty.
+UnicodeString qualifiedNameText(ZtName prefix, ZtName localName);
+
 // Whether name is "prefix:localName" (or localName when prefix is empty),
 // compared as text without interning anything.
 bool qualifiedNameEquals(ZtName name, ZtName prefix, ZtName localName);

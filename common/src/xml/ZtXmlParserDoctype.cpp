@@ -1,7 +1,7 @@
 // What follows "<!": CDATA sections and comments (read by the loop), the
 // document type declaration with its internal subset and entity
 // declarations. Of a DTD only the entity declarations are used; external
-// DTDs are not read here.
+// DTDs are read by ZtXmlParserExternalDtd.cpp.
 #include "ZtXmlParserImpl.h"
 
 #include "ZtChar.h"
@@ -198,7 +198,7 @@ void ZtXmlParserImpl::parseDocDecl()
         }
     }
     if (scan)
-        scanDeclaration();
+        scanDeclaration(false);
 
     // What the identifiers tell.
     if (publicId.startsWith(UnicodeString(u"-//W3C//DTD SVG"))) {
@@ -218,9 +218,11 @@ void ZtXmlParserImpl::parseDocDecl()
                    htmlPublic) {
             addStaticEntityStringMap(initXhtmlEntityMap());
             m_xhtmlEntities = true;
+        } else if (!m_features[FEATURE_NO_EXTERNAL_ENTITIES]) {
+            // Any other DTD is fetched only for a caller that allows
+            // external resources.
+            useExternalDTD(u);
         }
-        // Any other external DTD is not read: only its entity declarations
-        // would count, and fetching it is left to a DTD reader.
     } else if (!m_features[FEATURE_IGNORE_DTD] && htmlRoot && htmlPublic && !m_xhtmlEntities) {
         m_xhtmlEntities = true;
         addStaticEntityStringMap(initXhtmlEntityMap());
@@ -234,7 +236,7 @@ void ZtXmlParserImpl::parseDocDecl()
 // The rest of a declaration up to its closing ">": the internal subset with
 // its quoted literals, comments, processing instructions, parameter-entity
 // references and entity declarations.
-void ZtXmlParserImpl::scanDeclaration()
+void ZtXmlParserImpl::scanDeclaration(bool externalDtd)
 {
     int depth = 1;
     int quote = 0;
@@ -243,7 +245,8 @@ void ZtXmlParserImpl::scanDeclaration()
     for (;;) {
         int c = readChar();
         if (c == NOCHAR) {
-            throwError(154, UnicodeString(u"DOCTYPE"), ZtEmptyString::EMPTY_VALUE);
+            if (!externalDtd)
+                throwError(154, UnicodeString(u"DOCTYPE"), ZtEmptyString::EMPTY_VALUE);
             return;
         }
         if (quote) {
@@ -288,7 +291,12 @@ void ZtXmlParserImpl::scanDeclaration()
             appendText(c);
             break;
         case '%':
-            referenceParameterEntity();
+            referenceParameterEntity(externalDtd);
+            break;
+        case '[':
+            appendText(c);
+            if (externalDtd && opensIgnoreSection())
+                skipIgnoreSection();
             break;
         case 'Y':
             if (textEndsWith(u"<!ENTIT")) {
@@ -308,7 +316,7 @@ void ZtXmlParserImpl::scanDeclaration()
 }
 
 // After "%" in a declaration: the parameter entity's text is read in place.
-void ZtXmlParserImpl::referenceParameterEntity()
+void ZtXmlParserImpl::referenceParameterEntity(bool externalDtd)
 {
     ZtName name = readNCName();
     if (name.isEmpty()) {
@@ -325,9 +333,19 @@ void ZtXmlParserImpl::referenceParameterEntity()
     }
     UnicodeString value = lookupEntityValue(name, true);
     if (value.isBogus()) {
-        throwError(514, name.toString(), ZtEmptyString::EMPTY_VALUE);
+        // An external DTD may name entities its own includes define.
+        if (!externalDtd)
+            throwError(514, name.toString(), ZtEmptyString::EMPTY_VALUE);
         return;
     }
+    expandParameterEntity(name, value, externalDtd);
+}
+
+// A defined parameter entity read in place: its value, or the resource its
+// system identifier names.
+void ZtXmlParserImpl::expandParameterEntity(ZtName name, const UnicodeString& value,
+                                            bool externalDtd)
+{
     if (m_entities.externalParameterEntities.count(name) &&
         !m_entities.parameterEntities.count(name)) {
         // External resources are read only when the caller allows DTDs and
@@ -340,7 +358,7 @@ void ZtXmlParserImpl::referenceParameterEntity()
         try {
             pushStream(value, ZtName(), ZtEmptyString::EMPTY_VALUE);
         } catch (const ZtError&) {
-            if (!m_features[FEATURE_IGNORE_UNDEFINED_ENTITIES])
+            if (externalDtd || !m_features[FEATURE_IGNORE_UNDEFINED_ENTITIES])
                 throw;
         }
         if (currentLevel() == level && !m_expansions.empty())
@@ -349,6 +367,37 @@ void ZtXmlParserImpl::referenceParameterEntity()
     }
     if (!value.isEmpty() && beginExpansion(name, value.length(), false, true))
         unreadBuffer(value);
+}
+
+// Whether the text ends with "<![", the keyword IGNORE and "[", white space
+// allowed around the keyword. Only a short tail is looked at, so that a
+// declaration full of brackets costs no quadratic time.
+bool ZtXmlParserImpl::opensIgnoreSection() const
+{
+    std::u16string keyword;
+    size_t floor = static_cast<size_t>(m_textStart);
+    size_t i = m_text.size() - 1; // the "[" just appended
+    for (int budget = 64; budget > 0 && i >= floor + 3; --budget) {
+        --i;
+        char16_t c = m_text[i];
+        if (c == u'[')
+            return m_text.compare(i - 2, 3, u"<![") == 0 && keyword == u"ERONGI"; // reversed
+        if (!ZtChar::isWhitespace(c))
+            keyword.push_back(c);
+    }
+    return false;
+}
+
+// The body of an IGNORE section of an external DTD, up to "]]", taken
+// without looking at it.
+void ZtXmlParserImpl::skipIgnoreSection()
+{
+    int previous = 0;
+    for (int c = readChar(); c != NOCHAR; c = readChar()) {
+        if (c == ']' && previous == ']')
+            return;
+        previous = c;
+    }
 }
 
 // After "<!ENTITY" (already in the text buffer).

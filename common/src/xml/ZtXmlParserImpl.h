@@ -5,6 +5,7 @@
 #include <deque>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@ extern ZtLock s_entityLock;
 // source (ZtXmlParserInput.cpp), encodings (ZtXmlParserEncoding.cpp), names,
 // literals and references (ZtXmlParserLexer.cpp), the event loop
 // (ZtXmlParserLoop.cpp), declarations and processing instructions
-// (ZtXmlParserDecl.cpp), document type declarations (ZtXmlParserDoctype.cpp),
-// entities (ZtXmlParserEntities.cpp), errors (ZtXmlParserErrors.cpp) and the
-// HTML/XHTML decision with its tag rules (ZtXmlParserSyntax.cpp).
+// (ZtXmlParserDecl.cpp), document type declarations (ZtXmlParserDoctype.cpp)
+// and the external DTDs they name (ZtXmlParserExternalDtd.cpp), entities
+// (ZtXmlParserEntities.cpp), errors (ZtXmlParserErrors.cpp) and the HTML/XHTML
+// decision with its tag rules (ZtXmlParserSyntax.cpp).
 //
 // The readers are public so that the library's own tests can drive them;
 // the class itself is never seen outside the library.
@@ -126,6 +128,32 @@ public:
     };
 
     typedef std::map<UnicodeString, UnicodeString> EntityStringMap;
+
+    // The entity declarations of an external DTD in text form, as the
+    // process-wide cache keeps them. A map exists only when the DTD
+    // declares an entity of its kind.
+    struct EntityStringMaps {
+        std::unique_ptr<EntityStringMap> generalEntities;
+        std::unique_ptr<EntityStringMap> parameterEntities;
+        std::unique_ptr<EntityStringMap> externalGeneralEntities;
+        std::unique_ptr<EntityStringMap> externalParameterEntities;
+    };
+
+    // Suspends a parser's error callback for its lifetime, so that every
+    // error in between is thrown (reading an external DTD must end at its
+    // first error, whatever the document's callback would do).
+    class ForceThrow
+    {
+    public:
+        explicit ForceThrow(ZtXmlParserImpl* parser);
+        ~ForceThrow();
+        ForceThrow(const ForceThrow&) = delete;
+        ForceThrow& operator=(const ForceThrow&) = delete;
+
+    private:
+        ZtXmlParserImpl* m_parser;
+        ErrorCallback m_callback;
+    };
 
     // Bounds of entity expansion: a document whose references expand
     // themselves (directly or through others) or multiply ("billion laughs")
@@ -295,6 +323,9 @@ public:
     void parseDeclEtc();
     void parseDocDecl();
     void parseEntityDecl();
+    // Reads a whole external DTD from this parser's input (a parser made
+    // for the purpose): its entity declarations fill this parser's maps.
+    void parseExternalDTD();
 
     // ---- Entities ---------------------------------------------------------------
 
@@ -390,8 +421,17 @@ private:
     void classifyStreamType();
     bool textEndsWith(const char16_t* suffix) const;
     void skipBracketBlock();
-    void scanDeclaration();
-    void referenceParameterEntity();
+    // externalDtd: the declaration stands in an external DTD read by
+    // parseExternalDTD, not in a document's internal subset.
+    void scanDeclaration(bool externalDtd);
+    void referenceParameterEntity(bool externalDtd);
+    void expandParameterEntity(ZtName name, const UnicodeString& value, bool externalDtd);
+    bool opensIgnoreSection() const;
+    void skipIgnoreSection();
+    // The entity declarations of the external DTD at uri, read once per
+    // process and merged under what this document already defines.
+    void useExternalDTD(const UnicodeString& uri);
+    void mergeEntityStringMaps(const EntityStringMaps& maps);
     static int builtinEncodingType(const UnicodeString& name, int current);
 
     // ---- Members ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "ZtChar.h"
+#include "ZtDomInternal.h"
 #include "ZtTokenizer.h"
 
 namespace ZtCommonNS {
@@ -79,12 +80,7 @@ void ZtXmlParserImpl::appendText(const UnicodeString& text)
 
 UnicodeString ZtXmlParserImpl::qualifiedName(ZtName prefix, ZtName localName) const
 {
-    if (prefix.isEmpty())
-        return localName.toString();
-    UnicodeString text(prefix.toString());
-    text.append(static_cast<UChar>(u':'));
-    text.append(localName.toString());
-    return text;
+    return qualifiedNameText(prefix, localName);
 }
 
 UnicodeString ZtXmlParserImpl::codePointArgument(int c)

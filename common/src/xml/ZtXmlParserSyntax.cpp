@@ -4,6 +4,8 @@
 // the loop applies; and rewind().
 #include "ZtXmlParserImpl.h"
 
+#include <initializer_list>
+
 #include "ZtChar.h"
 
 namespace ZtCommonNS {
@@ -12,29 +14,127 @@ namespace {
 
 enum Kind { KIND_NONE = 0, KIND_HTML = 1, KIND_XHTML = 2, KIND_OTHER = 3 };
 
-// The predicates over element names that imply HTML tags left out. Their
-// tables are not filled in yet: every predicate answers "no rule", so an
-// HTML document is read with the tags it writes.
-ZtName isOptionalStartTag(ZtName /*current*/, ZtName /*next*/)
+bool isAnyOf(ZtNameEnum id, std::initializer_list<ZtNameEnum> names)
 {
-    return ZtName();
-}
-
-bool isOptionalEndTag(ZtName /*current*/, ZtName /*next*/)
-{
+    for (ZtNameEnum n : names) {
+        if (n == id)
+            return true;
+    }
     return false;
 }
 
-bool isOmitEndTag(ZtName /*child*/, ZtName /*parent*/)
+// The elements that belong in the head of an HTML document.
+bool isHeadChildElement(ZtNameEnum name)
 {
-    return false;
+    return isAnyOf(name, {ZtNAME_base, ZtNAME_isindex, ZtNAME_link, ZtNAME_meta, ZtNAME_object,
+                          ZtNAME_script, ZtNAME_style, ZtNAME_title});
+}
+
+// The element HTML lets a document leave out before next while current is
+// the innermost open element (only html has such children: head and body).
+ZtName isOptionalStartTag(ZtName current, ZtName next)
+{
+    if (current.getID() != ZtNAME_html)
+        return ZtName();
+    ZtNameEnum n = next.getID();
+    if (n == ZtNAME_head || n == ZtNAME_body)
+        return ZtName();
+    return ZtName(isHeadChildElement(n) ? ZtNAME_head : ZtNAME_body);
+}
+
+// Whether a tag of next ends the open element current without its end tag.
+bool isOptionalEndTag(ZtName current, ZtName next)
+{
+    ZtNameEnum c = current.getID();
+    ZtNameEnum n = next.getID();
+    switch (c) {
+    case ZtNAME_dd:
+    case ZtNAME_dt:
+        return isAnyOf(n, {ZtNAME_dd, ZtNAME_dt});
+    case ZtNAME_colgroup:
+    case ZtNAME_marquee:
+    case ZtNAME_nobr:
+    case ZtNAME_optgroup:
+    case ZtNAME_option:
+        return n == c;
+    case ZtNAME_head:
+        return !isHeadChildElement(n);
+    case ZtNAME_li:
+        return n == ZtNAME_li;
+    case ZtNAME_p:
+        return isAnyOf(n, {ZtNAME_address, ZtNAME_blockquote, ZtNAME_div, ZtNAME_dl,
+                           ZtNAME_fieldset, ZtNAME_form, ZtNAME_h1, ZtNAME_h2, ZtNAME_h3, ZtNAME_h4,
+                           ZtNAME_h5, ZtNAME_h6, ZtNAME_hr, ZtNAME_menu, ZtNAME_ol, ZtNAME_p,
+                           ZtNAME_pre, ZtNAME_table, ZtNAME_ul});
+    case ZtNAME_rb:
+    case ZtNAME_rp:
+    case ZtNAME_rt:
+        return isAnyOf(n, {ZtNAME_rb, ZtNAME_rp, ZtNAME_rt});
+    case ZtNAME_tbody:
+    case ZtNAME_tfoot:
+    case ZtNAME_thead:
+        return isAnyOf(n, {ZtNAME_tbody, ZtNAME_tfoot, ZtNAME_thead});
+    case ZtNAME_td:
+    case ZtNAME_th:
+        return isAnyOf(n,
+                       {ZtNAME_tbody, ZtNAME_td, ZtNAME_tfoot, ZtNAME_th, ZtNAME_thead, ZtNAME_tr});
+    case ZtNAME_tr:
+        return isAnyOf(n, {ZtNAME_tbody, ZtNAME_tfoot, ZtNAME_thead, ZtNAME_tr});
+    default:
+        return false;
+    }
+}
+
+// Whether the end tag of child may be left out when the end tag of parent
+// comes.
+bool isOmitEndTag(ZtName child, ZtName parent)
+{
+    ZtNameEnum p = parent.getID();
+    switch (child.getID()) {
+    case ZtNAME_dd:
+        return isAnyOf(p, {ZtNAME_dialog, ZtNAME_dl});
+    case ZtNAME_dt:
+        return p == ZtNAME_dl;
+    case ZtNAME_p:
+        return true;
+    case ZtNAME_body:
+    case ZtNAME_head:
+        return p == ZtNAME_html;
+    case ZtNAME_li:
+        return isAnyOf(p, {ZtNAME_menu, ZtNAME_ol, ZtNAME_ul});
+    case ZtNAME_optgroup:
+    case ZtNAME_option:
+        return p == ZtNAME_select;
+    case ZtNAME_rb:
+    case ZtNAME_rp:
+    case ZtNAME_rt:
+        return p == ZtNAME_ruby;
+    case ZtNAME_tbody:
+    case ZtNAME_tfoot:
+    case ZtNAME_thead:
+        return p == ZtNAME_table;
+    case ZtNAME_td:
+    case ZtNAME_th:
+        return isAnyOf(p, {ZtNAME_tr, ZtNAME_table, ZtNAME_tbody, ZtNAME_tfoot, ZtNAME_thead});
+    case ZtNAME_tr:
+        return isAnyOf(p, {ZtNAME_table, ZtNAME_tbody, ZtNAME_tfoot, ZtNAME_thead});
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
-bool ZtXmlParserImpl::isHtmlVoidElement(ZtName /*name*/)
+// Elements that never have content.
+bool ZtXmlParserImpl::isHtmlVoidElement(ZtName name)
 {
-    return false;
+    return isAnyOf(name.getID(),
+                   {ZtNAME_area,         ZtNAME_base,   ZtNAME_basefont, ZtNAME_bgsound,
+                    ZtNAME_br,           ZtNAME_col,    ZtNAME_command,  ZtNAME_embed,
+                    ZtNAME_event_source, ZtNAME_frame,  ZtNAME_hr,       ZtNAME_hype,
+                    ZtNAME_img,          ZtNAME_input,  ZtNAME_isindex,  ZtNAME_keygen,
+                    ZtNAME_link,         ZtNAME_meta,   ZtNAME_nest,     ZtNAME_param,
+                    ZtNAME_source,       ZtNAME_spacer, ZtNAME_wbr});
 }
 
 // ---- The decision ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "ZtChar.h"
 #include "ZtMemStream.h"
 #include "ZtXmlParserImpl.h"
+#include "ZtXmlSerializerImpl.h"
 
 namespace ZtCommonNS {
 
@@ -59,6 +60,11 @@ ZtName rootOf(const ZtPtr<ZtXmlParser>& parser, ZtName& localName)
 ZtPtr<ZtXmlParser> ZtXmlUtil::createXmlParser()
 {
     return ZtPtr<ZtXmlParser>(new ZtXmlParserImpl());
+}
+
+ZtPtr<ZtXmlSerializer> ZtXmlUtil::createXmlSerializer()
+{
+    return ZtPtr<ZtXmlSerializer>(new ZtXmlSerializerImpl());
 }
 
 ZtPtr<ZtXmlParser> ZtXmlUtil::getRootParser(std::istream& in, const ZtUri::ContentInfo* info,

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <set>
 #include <string>
@@ -18,48 +16,14 @@ using namespace doctest;
 
 namespace {
 
-const std::set<int> kStatuses = {QF_OK,
-                                 QF_ERR_MEMORY,
-                                 QF_ERR_OPEN_OUTPUT,
-                                 QF_ERR_WRITE,
-                                 QF_ERR_READ,
-                                 QF_ERR_IO,
-                                 QF_ERR_PASSWORD,
-                                 QF_ERR_FORMAT,
-                                 QF_ERR_NO_TEXT,
-                                 QF_ERR_EMBED_REFUSED,
-                                 QF_ERR_LIMIT,
-                                 QF_CHILD_UNKNOWN,
-                                 QF_CHILD_OPEN,
-                                 QF_CHILD_PASSWORD,
-                                 QF_CHILD_FAILED,
-                                 QF_CHILD_NO_TEXT,
-                                 QF_ACCESS_DENIED};
+using qftest::Random;
+
+const std::set<int>& kStatuses = qftest::filterStatuses();
 
 std::vector<std::string> fixtureFiles()
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(QF_DOC_FIXTURES)) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".doc") == 0)
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return qftest::filesWithExtension(QF_DOC_FIXTURES, ".doc");
 }
-
-// A small deterministic generator: the same damage on every run.
-struct Random {
-    uint64_t state;
-    uint32_t next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-};
 
 // Options that take the walk through fields, deleted text, headers, objects
 // and the limit, in turn.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdlib>
 #include <sstream>
 
@@ -15,19 +13,6 @@ using namespace doctest;
 namespace {
 
 const char kChildText[] = "[xls: Workbook 1668 bytes]\r\n";
-
-// The output a child wrote beside the parent's out.txt in dir.
-std::string childOutput(const TempDir& dir)
-{
-    std::string child;
-    if (DIR* d = opendir(dir.path().c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind("out.txt.emb", 0) == 0)
-                child = readFile(dir.file(e->d_name));
-        closedir(d);
-    }
-    return child;
-}
 
 class DocEmbedded : public ::testing::Test
 {
@@ -85,7 +70,7 @@ TEST_F(DocEmbedded, ObjectOfAPasswordOpenedDocumentComesFromTheRootStorage)
     ASSERT_EQ(QF_OK,
               GetText3WithErrCallback(file.c_str(), out.c_str(), &ti, &di, "Embed pw1", nullptr));
     EXPECT_EQ(text, readFile(out));
-    EXPECT_EQ(kChildText, childOutput(dir));
+    EXPECT_EQ(kChildText, childOutput(dir.path()));
 
     Extracted wrong =
         extract(file, textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), docInfo(), "wrong");
@@ -112,7 +97,7 @@ TEST_F(DocEmbedded, WithoutContinuationTheChildWritesItsOwnFile)
     ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("embedded.doc").c_str(), out.c_str(), &ti, &di,
                                             nullptr));
     EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n"), readFile(out));
-    EXPECT_EQ(kChildText, childOutput(dir));
+    EXPECT_EQ(kChildText, childOutput(dir.path()));
 }
 
 TEST_F(DocEmbedded, ObjectsLeftAloneOrRefused)

@@ -86,6 +86,30 @@ TEST(DocOutput, NulBeforeLineEnds)
               afterText.bytes);
 }
 
+TEST(DocOutput, NulAfterTextWhereverTheWriterSplitsItsWork)
+{
+    // The writer takes 64 KB of text at a time; a paragraph mark that opens
+    // the next 64 KB still follows text, so it gets its NUL (as the one
+    // before it, in the middle of the first).
+    TempDir dir;
+    const std::string nul(1, '\0');
+    for (bool narrow : {false, true}) {
+        const size_t slice = narrow ? 65536 : 32768; // characters per 64 KB
+        const size_t write = slice / 2;
+        std::u16string text = std::u16string(write, u'x') + u"\r" +
+                              std::u16string(slice - write - 1, u'y') + u"\rz\r";
+        WordDoc doc;
+        doc.pieces = {{text, narrow}};
+        std::string path = dir.write(narrow ? "narrow.doc" : "wide.doc", buildWord97(doc));
+        Extracted r = extract(path, textInfo("UTF-8", 0x8000000));
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ("\xEF\xBB\xBF" + std::string(write, 'x') + nul + "\r\n" +
+                      std::string(slice - write - 1, 'y') + nul + "\r\nz" + nul + "\r\n",
+                  r.bytes)
+            << (narrow ? "8-bit" : "16-bit");
+    }
+}
+
 TEST(DocOutput, ByteOrderMarkComesBeforeALeadingLineEnd)
 {
     WordDoc doc;

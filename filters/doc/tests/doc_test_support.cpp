@@ -1,134 +1,27 @@
 #include "doc_test_support.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <vector>
 
 namespace doctest {
-
-TempDir::TempDir()
-{
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vyr_txdoc_test.XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir_ = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    if (DIR* d = opendir(dir_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                unlink((dir_ + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir_.c_str());
-}
-
-std::string TempDir::write(const std::string& name, const std::string& bytes) const
-{
-    std::string path = file(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 std::string fixture(const std::string& name)
 {
     return std::string(QF_DOC_FIXTURES) + "/" + name;
 }
 
-TEXTINFO_V5 textInfo(const char* set, uint32_t option, uint32_t option1)
-{
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", set);
-    std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", "English");
-    ti.Option = option;
-    ti.Option1 = option1;
-    return ti;
-}
-
 VYR_DOCINFO docInfo(int16_t langCode, uint16_t formatCode)
 {
-    VYR_DOCINFO di;
-    std::memset(&di, 0, sizeof di);
-    di.FormatCode = formatCode;
-    di.LangCode = langCode;
-    return di;
+    return qftest::docInfo(langCode, formatCode);
 }
 
 Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di, const char* password)
 {
-    TempDir dir;
-    std::string out = dir.file("out.txt");
-    int st = password
-                 ? GetText3WithErrCallback(src.c_str(), out.c_str(), &ti, &di, password, nullptr)
-                 : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, nullptr);
-    Extracted r{st, fileExists(out), readFile(out)};
-    return r;
+    return qftest::extract(src, ti, di, password);
 }
 
 Extracted extractFixture(const std::string& name, uint32_t option, uint32_t option1)
 {
     return extract(fixture(name), textInfo("UTF-8", option, option1));
-}
-
-std::string caseName(const char* file, uint32_t option, uint32_t option1)
-{
-    std::string n;
-    for (const char* p = file; *p && *p != '.'; ++p)
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    char buf[32];
-    if (option) {
-        std::snprintf(buf, sizeof buf, "_o%X", option);
-        n += buf;
-    }
-    if (option1) {
-        std::snprintf(buf, sizeof buf, "_p%X", option1);
-        n += buf;
-    }
-    return n;
-}
-
-std::string utf8Output(const std::string& text)
-{
-    std::string out = "\xEF\xBB\xBF";
-    for (char c : text) {
-        if (c == '\n')
-            out += "\r\n";
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace doctest

@@ -27,6 +27,13 @@
  * Bytes the source set cannot decode become U+FFFD first, which then goes
  * the same way.
  *
+ * Direct paths. Between UTF-8, UTF-16 (either order), ISO-8859-1 and
+ * US-ASCII and into those and UTF-32, text is converted in one pass without
+ * ICU (cconv_fast.cpp), with the same result as the ICU road below, which
+ * serves every other pair. QUILLFRAME_CCONV_ICU_ONLY=1 in the environment at
+ * cconvInitConvert sends a record through ICU for all sets, so that tests
+ * hold the two roads to each other.
+ *
  * Set names. Our names match case-blind and map to ICU converters, the
  * table and the reasons beside it in cconv_names.cpp: WINDOWS31J and
  * Shift_JIS windows-31j, EUC-JP and EUC-JP-FIX EUC-JP, ChineseGBK and GB2312
@@ -39,13 +46,18 @@
  * with cconvChgCharset. So the output options live in the record itself
  * (offset 128, away from the words at 120 and 3248 that callers touch) and
  * only the ICU converters and work buffers are on the heap (Impl); a later
- * cconvChgCharset reopens them. ISO-2022 sources keep their shift state in
- * the state word at offset 120 (plain-text callers carry it between
- * records); other stateful sources (UTF-7, HZ, SCSU, ...) start every step
+ * cconvChgCharset sets them up again. Termination parks them with the
+ * thread (a few per thread, the oldest closed first), and setting up takes
+ * back a parked one opened for the same output options, so that such
+ * callers open their ICU converters once rather than per buffer.
+ *
+ * ISO-2022 sources keep their shift state in the state word at offset 120
+ * (plain-text callers carry it between records); other stateful sources (UTF-7, HZ, SCSU, ...) start every step
  * in their initial state. Stateful output sets (ISO-2022-JP) end every step
  * with their closing shift, so that each step's bytes stand alone whatever
  * the caller does between steps.
  */
+#include "cconv_fast.h"
 #include "cconv_names.h"
 #include "vyr_comm.h"
 
@@ -54,6 +66,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -89,6 +103,7 @@ struct RecordState {
     uint16_t subst1;
     uint16_t subst2;
     int32_t srcBigEndian;
+    int32_t icuOnly; /* every set through ICU (tests compare the two roads) */
     char outName[kMaxSetName + 1];
     char srcName[kMaxSetName + 1];
 };
@@ -208,8 +223,11 @@ enum class OutKind { Utf8, Utf16BE, Utf16LE, Utf32BE, Utf32LE, Icu, IcuStateful 
 enum class SrcKind { Icu, Iso2022, OtherStateful };
 
 struct Converter {
+    bool icuOnly = false;
     // output side
+    FastOutput fast; /* fast.set: the output set has a direct path */
     UConverter* out = nullptr;
+    std::string outName;
     OutKind outKind = OutKind::Utf8;
     bool outAsciiFix = false;
     int32_t outMaxChar = 4;
@@ -221,6 +239,9 @@ struct Converter {
     UChar lineEnd[2] = {0x0D, 0x0A};
     int32_t lineEndLen = 2;
     // source side
+    bool sourceReady = false;
+    FastSet fastSrc = FastSet::None; /* with fast.set: the direct path, no ICU */
+    bool srcBigEndian = true;
     UConverter* src = nullptr;
     SrcKind srcKind = SrcKind::Icu;
     IsoFamily isoFamily = IsoFamily::Japanese;
@@ -252,6 +273,8 @@ void closeSource(Converter& c)
         ucnv_close(c.src);
     c.src = nullptr;
     c.srcKey.clear();
+    c.sourceReady = false;
+    c.fastSrc = FastSet::None;
 }
 
 /* The sets whose table moves a few C0 controls (0x1A, 0x1C, 0x7F, the IBM
@@ -320,67 +343,94 @@ bool icuRepresents(UConverter* cnv, UChar ch)
     return U_SUCCESS(err) && n > 0;
 }
 
+/* The ICU converter of an output set without a direct writer (ICU
+ * sources into ISO-8859-1 or US-ASCII open it only when first needed). */
+bool openIcuOutput(Converter& c, UConverter* cnv)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) {
+        ucnv_close(cnv);
+        return false;
+    }
+    c.out = cnv;
+    c.outMaxChar = std::max<int32_t>(ucnv_getMaxCharSize(cnv), 4);
+    c.outAsciiFix = c.outKind == OutKind::Icu && outputAsciiRotated(cnv);
+    return true;
+}
+
+bool ensureIcuOutput(Converter& c)
+{
+    if (c.out || (c.outKind != OutKind::Icu && c.outKind != OutKind::IcuStateful))
+        return true;
+    UConverter* cnv = openIcu(c.outName);
+    return cnv && openIcuOutput(c, cnv);
+}
+
+OutKind unicodeKind(FastSet set)
+{
+    switch (set) {
+    case FastSet::Utf16BE:
+        return OutKind::Utf16BE;
+    case FastSet::Utf16LE:
+        return OutKind::Utf16LE;
+    case FastSet::Utf32BE:
+        return OutKind::Utf32BE;
+    case FastSet::Utf32LE:
+        return OutKind::Utf32LE;
+    default:
+        return OutKind::Utf8;
+    }
+}
+
 bool openOutput(Converter& c, const RecordState& rs)
 {
-    UConverter* cnv = openIcu(rs.outName);
-    if (!cnv)
-        return false;
-    bool big = rs.outBigEndian != 0;
-    UConverterType type = ucnv_getType(cnv);
-    switch (type) {
-    case UCNV_UTF8:
-        c.outKind = OutKind::Utf8;
-        break;
-    case UCNV_UTF16:
-        c.outKind = big ? OutKind::Utf16BE : OutKind::Utf16LE;
-        break;
-    case UCNV_UTF16_BigEndian:
-        c.outKind = OutKind::Utf16BE;
-        break;
-    case UCNV_UTF16_LittleEndian:
-        c.outKind = OutKind::Utf16LE;
-        break;
-    case UCNV_UTF32:
-        c.outKind = big ? OutKind::Utf32BE : OutKind::Utf32LE;
-        break;
-    case UCNV_UTF32_BigEndian:
-        c.outKind = OutKind::Utf32BE;
-        break;
-    case UCNV_UTF32_LittleEndian:
-        c.outKind = OutKind::Utf32LE;
-        break;
-    default:
-        c.outKind = isStatelessType(type) ? OutKind::Icu : OutKind::IcuStateful;
-        break;
-    }
-    static const uint8_t kBoms[5][4] = {{0xEF, 0xBB, 0xBF, 0},
-                                        {0xFE, 0xFF, 0, 0},
-                                        {0xFF, 0xFE, 0, 0},
-                                        {0, 0, 0xFE, 0xFF},
-                                        {0xFF, 0xFE, 0, 0}};
-    static const int32_t kBomLens[5] = {3, 2, 2, 4, 4};
-    if (c.outKind == OutKind::Icu || c.outKind == OutKind::IcuStateful) {
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        if (U_FAILURE(err)) {
-            ucnv_close(cnv);
+    const bool big = rs.outBigEndian != 0;
+    c.icuOnly = rs.icuOnly != 0;
+    c.outName = rs.outName;
+    // Our own names of the direct sets need no ICU at all; any other name is
+    // opened, and an alias of a direct set is known by its converter's type.
+    // The Unicode sets are written without ICU on both roads.
+    FastSet set = c.icuOnly ? FastSet::None : fastSetOfName(rs.outName, big, true);
+    UConverter* cnv = nullptr;
+    UConverterType type = UCNV_UNSUPPORTED_CONVERTER;
+    if (set == FastSet::None) {
+        cnv = openIcu(rs.outName);
+        if (!cnv)
             return false;
-        }
-        c.out = cnv;
-        c.outMaxChar = std::max<int32_t>(ucnv_getMaxCharSize(cnv), 4);
-        c.outAsciiFix = c.outKind == OutKind::Icu && outputAsciiRotated(cnv);
+        type = ucnv_getType(cnv);
+        set = fastSetOfType(type, big, true);
+    }
+    const bool unicode = set != FastSet::None && set != FastSet::Latin1 && set != FastSet::Ascii;
+    if (unicode)
+        c.outKind = unicodeKind(set);
+    else if (cnv)
+        c.outKind = isStatelessType(type) ? OutKind::Icu : OutKind::IcuStateful;
+    else
+        c.outKind = OutKind::Icu; // ISO-8859-1 or US-ASCII by our name: ICU when needed
+    const FastSet fast = c.icuOnly ? FastSet::None : set;
+    if (!unicode) {
         c.bomLen = 0;
-        if (icuRepresents(cnv, rs.subst2))
-            c.subst = rs.subst2;
-        else if (icuRepresents(cnv, rs.subst1))
-            c.subst = rs.subst1;
-        else
-            c.subst = 0;
+        if (cnv) {
+            if (!openIcuOutput(c, cnv))
+                return false;
+            if (icuRepresents(cnv, rs.subst2))
+                c.subst = rs.subst2;
+            else if (icuRepresents(cnv, rs.subst1))
+                c.subst = rs.subst1;
+            else
+                c.subst = 0;
+        } else {
+            // The two sets hold exactly the characters up to their limit.
+            const uint32_t limit = set == FastSet::Latin1 ? 0xFF : 0x7F;
+            auto holds = [limit](uint16_t ch) { return ch != 0 && ch <= limit; };
+            c.subst = holds(rs.subst2) ? rs.subst2 : holds(rs.subst1) ? rs.subst1 : 0;
+            c.outMaxChar = 4;
+        }
     } else {
-        ucnv_close(cnv);
-        int kind = static_cast<int>(c.outKind);
-        std::memcpy(c.bom, kBoms[kind], 4);
-        c.bomLen = kBomLens[kind];
+        if (cnv)
+            ucnv_close(cnv);
+        c.bomLen = byteOrderMark(set, c.bom);
         c.outMaxChar = 4;
         c.outMinChar = c.outKind == OutKind::Utf8 ? 1 : c.outKind == OutKind::Utf16BE ||
                                                                 c.outKind == OutKind::Utf16LE
@@ -417,15 +467,29 @@ bool openOutput(Converter& c, const RecordState& rs)
         c.lineEndLen = 2;
         break;
     }
+    if (fast != FastSet::None)
+        setUpFastOutput(c.fast, fast, c.lineConv, rs.lineEnd, rs.subst1, rs.subst2);
+    else
+        c.fast = FastOutput();
     return true;
 }
 
 bool openSource(Converter& c, const std::string& name, bool bigEndian)
 {
     std::string key = icuNameFor(name) + (bigEndian ? "|BE" : "|LE");
-    if (c.src && key == c.srcKey)
+    if (c.sourceReady && key == c.srcKey)
         return true;
     closeSource(c);
+    const bool direct = c.fast.set != FastSet::None;
+    FastSet fast = direct ? fastSetOfName(name, bigEndian, false) : FastSet::None;
+    if (fast != FastSet::None) {
+        // Both sides direct: no ICU converter at all.
+        c.fastSrc = fast;
+        c.srcBigEndian = bigEndian;
+        c.srcKey = key;
+        c.sourceReady = true;
+        return true;
+    }
     UConverter* cnv = openIcu(name);
     if (!cnv)
         return false;
@@ -441,6 +505,18 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
             return false;
         type = ucnv_getType(cnv);
     }
+    if (direct && (fast = fastSetOfType(type, bigEndian, false)) != FastSet::None) {
+        ucnv_close(cnv);
+        c.fastSrc = fast;
+        c.srcBigEndian = bigEndian;
+        c.srcKey = key;
+        c.sourceReady = true;
+        return true;
+    }
+    if (!ensureIcuOutput(c)) {
+        ucnv_close(cnv);
+        return false;
+    }
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     if (U_FAILURE(err)) {
@@ -449,6 +525,7 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
     }
     c.src = cnv;
     c.srcKey = key;
+    c.sourceReady = true;
     c.srcAsciiFix = false;
     if (isStatelessType(type)) {
         c.srcKind = SrcKind::Icu;
@@ -813,8 +890,55 @@ void mapIcuBytes(Converter& c, size_t chars, size_t len)
 
 /* ---- one step ------------------------------------------------------------ */
 
+/* The line-end and mark state a step starts from. */
+bool startCr(CCONV_ENCODE* st, const Converter& c, uint32_t word)
+{
+    int32_t carry = st->Carry[0];
+    bool cr = carry == 1 ? true : carry == 2 ? false : (word & kWordCr) != 0;
+    return c.lineConv && cr;
+}
+
+int finishStep(CCONV_ENCODE* st, int32_t pos, int64_t written, bool cr, uint32_t iso,
+               bool bomPending, bool failed)
+{
+    st->SrcPos = pos;
+    st->Produced += static_cast<int32_t>(written);
+    st->Carry[0] = cr ? 1 : 2;
+    storeWord(st, kStateWordOffset,
+              static_cast<int32_t>(kWordValid | (cr ? kWordCr : 0u) | (iso & kWordIsoMask)));
+    storeWord(st, kStartOfOutputOffset, bomPending ? 1 : 0);
+    if (failed) {
+        st->Result = 1;
+        return kConvertFailed;
+    }
+    st->Result = 0;
+    return pos >= st->SrcLen ? kConvertDone : kConvertStopped;
+}
+
+int convertDirect(CCONV_ENCODE* st, Converter& c)
+{
+    uint32_t word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
+    if (!(word & kWordValid))
+        word = 0;
+    FastStep s;
+    s.src = static_cast<const uint8_t*>(st->Src);
+    s.pos = st->SrcPos;
+    s.len = st->SrcLen;
+    int64_t room = std::max<int32_t>(st->Room, 0);
+    s.room = std::min<int64_t>(room, static_cast<int64_t>(INT32_MAX) - st->Produced);
+    s.dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    s.written = 0;
+    s.cr = startCr(st, c, word);
+    s.bomPending = loadWord(st, kStartOfOutputOffset) != 0;
+    runFast(c.fastSrc, c.fast, s);
+    return finishStep(st, s.pos, s.written, s.cr, 0, s.bomPending, false);
+}
+
 int convertStep(CCONV_ENCODE* st, Converter& c)
 {
+    if (c.fastSrc != FastSet::None && c.fast.set != FastSet::None)
+        return convertDirect(st, c);
+
     const uint8_t* src = static_cast<const uint8_t*>(st->Src);
     const int32_t len = st->SrcLen;
     int32_t pos = st->SrcPos;
@@ -826,10 +950,7 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
     uint32_t word = static_cast<uint32_t>(loadWord(st, kStateWordOffset));
     if (!(word & kWordValid))
         word = 0;
-    int32_t carry = st->Carry[0];
-    bool cr = carry == 1 ? true : carry == 2 ? false : (word & kWordCr) != 0;
-    if (!c.lineConv)
-        cr = false;
+    bool cr = startCr(st, c, word);
     uint32_t iso = word & kWordIsoMask;
     if (c.srcKind != SrcKind::Iso2022 || !validIsoState(iso))
         iso = 0;
@@ -966,18 +1087,7 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
             stopped = true;
     }
 
-    st->SrcPos = pos;
-    st->Produced += static_cast<int32_t>(written);
-    st->Carry[0] = cr ? 1 : 2;
-    storeWord(st, kStateWordOffset,
-              static_cast<int32_t>(kWordValid | (cr ? kWordCr : 0u) | (iso & kWordIsoMask)));
-    storeWord(st, kStartOfOutputOffset, bomPending ? 1 : 0);
-    if (failed) {
-        st->Result = 1;
-        return kConvertFailed;
-    }
-    st->Result = 0;
-    return pos >= len ? kConvertDone : kConvertStopped;
+    return finishStep(st, pos, written, cr, iso, bomPending, failed);
 }
 
 /* The heap state when it belongs to this very record. */
@@ -988,18 +1098,112 @@ Converter* ownedImpl(CCONV_ENCODE* st, const RecordState& rs)
     return static_cast<Converter*>(st->Impl);
 }
 
+/* The output options a converter was opened for. */
+std::string outputKey(const RecordState& rs)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "%d %d %d %u %u %d|", rs.outBigEndian, rs.lineConv, rs.lineEnd,
+                  rs.subst1, rs.subst2, rs.icuOnly);
+    return head + std::string(rs.outName);
+}
+
+/* Converters of terminated records, kept by the thread that terminated
+ * them. Callers that terminate after every buffer and then switch the
+ * source again (the Word filter's contract, the text sinks) get the same
+ * ICU converters back instead of opening them for every buffer. */
+class ParkedConverters
+{
+public:
+    ~ParkedConverters()
+    {
+        for (Slot& s : slots_)
+            delete s.c;
+    }
+
+    Converter* take(const std::string& key)
+    {
+        for (Slot& s : slots_) {
+            if (s.c && s.key == key) {
+                Converter* c = s.c;
+                s.c = nullptr;
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    void park(Converter* c, std::string key)
+    {
+        // A stateful source may have grown the work buffers to a whole
+        // buffer's size: those are not kept.
+        size_t held = (c->u.capacity() + c->v.capacity()) * sizeof(UChar) +
+                      (c->uoff.capacity() + c->gSrc.capacity() + c->gV.capacity() +
+                       c->gEnd.capacity() + c->toff.capacity()) *
+                          sizeof(int32_t) +
+                      c->gCr.capacity() + c->t.capacity();
+        if (held > (1u << 20))
+            shrink(*c);
+        Slot* slot = &slots_[0];
+        for (Slot& s : slots_) {
+            if (!s.c) {
+                slot = &s;
+                break;
+            }
+            if (s.age < slot->age)
+                slot = &s;
+        }
+        delete slot->c;
+        slot->c = c;
+        slot->key = std::move(key);
+        slot->age = ++clock_;
+    }
+
+private:
+    static void shrink(Converter& c)
+    {
+        std::vector<UChar>().swap(c.u);
+        std::vector<UChar>().swap(c.v);
+        std::vector<int32_t>().swap(c.uoff);
+        std::vector<int32_t>().swap(c.gSrc);
+        std::vector<int32_t>().swap(c.gV);
+        std::vector<int32_t>().swap(c.gEnd);
+        std::vector<int32_t>().swap(c.toff);
+        std::vector<uint8_t>().swap(c.gCr);
+        std::vector<char>().swap(c.t);
+    }
+
+    struct Slot {
+        Converter* c = nullptr;
+        std::string key;
+        uint64_t age = 0;
+    };
+    Slot slots_[4];
+    uint64_t clock_ = 0;
+};
+
+thread_local ParkedConverters t_parked;
+
 void releaseImpl(CCONV_ENCODE* st, RecordState& rs)
 {
-    delete ownedImpl(st, rs);
+    if (Converter* c = ownedImpl(st, rs)) {
+        try {
+            t_parked.park(c, outputKey(rs));
+        } catch (...) {
+            delete c;
+        }
+    }
     st->Impl = nullptr;
     rs.cookie = 0;
 }
 
 Converter* createImpl(CCONV_ENCODE* st, RecordState& rs)
 {
-    std::unique_ptr<Converter> c(new (std::nothrow) Converter);
-    if (!c || !openOutput(*c, rs))
-        return nullptr;
+    std::unique_ptr<Converter> c(t_parked.take(outputKey(rs)));
+    if (!c) {
+        c.reset(new (std::nothrow) Converter);
+        if (!c || !openOutput(*c, rs))
+            return nullptr;
+    }
     st->Impl = c.release();
     rs.cookie = cookieOf(st, st->Impl);
     return static_cast<Converter*>(st->Impl);
@@ -1027,6 +1231,9 @@ int cconvInitConvert(CCONV_ENCODE* st, const CCONV_DSTOPTION* opt, const void* o
     rs.lineEnd = opt->LineEnd >= 1 && opt->LineEnd <= 5 ? opt->LineEnd : 1;
     rs.subst1 = opt->Subst1;
     rs.subst2 = opt->Subst2;
+    // Tests and comparisons send every set through ICU with this variable.
+    const char* icuOnly = std::getenv("QUILLFRAME_CCONV_ICU_ONLY");
+    rs.icuOnly = icuOnly && *icuOnly && std::strcmp(icuOnly, "0") != 0;
     std::memcpy(rs.outName, name.c_str(), name.size() + 1);
     try {
         if (!createImpl(st, rs)) {
@@ -1080,7 +1287,7 @@ int cconvConvert(CCONV_ENCODE* st)
         return kConvertFailed;
     RecordState rs = loadState(st);
     Converter* c = ownedImpl(st, rs);
-    if (!c || !c->src || !rs.sourceSet || st->SrcLen < 0 || st->SrcPos < 0 ||
+    if (!c || !c->sourceReady || !rs.sourceSet || st->SrcLen < 0 || st->SrcPos < 0 ||
         st->SrcPos > st->SrcLen || (!st->Src && st->SrcPos < st->SrcLen) || !st->Dst ||
         st->Produced < 0) {
         st->Result = 1;

@@ -31,6 +31,9 @@ struct NameEntry {
  *   UCS-2, ISO-10646-UCS-2  UTF-16: surrogate pairs pass instead of being
  *                           refused, so no text is lost either way.
  *   UCS-4, ISO-10646-UCS-4  UTF-32.
+ *   UNIJIS-UCS2-H           UTF-16: the PDF engine names text strings that
+ *                           carry a byte-order mark after the CMap whose
+ *                           two-byte codes are the UCS-2 values.
  *   ISO8859-n               ISO-8859-n (the spelling without the hyphen).
  * UTF-16, UCS-2 and UTF-32 take their byte order from the caller's flag; the
  * names with BE or LE fix it. Every other name goes to ICU as given. */
@@ -39,6 +42,7 @@ const NameEntry kNames[] = {
     {"UTF-16", "UTF-16", Layout::Utf16},
     {"UCS-2", "UTF-16", Layout::Utf16},
     {"ISO-10646-UCS-2", "UTF-16", Layout::Utf16},
+    {"UNIJIS-UCS2-H", "UTF-16", Layout::Utf16},
     {"UTF-16BE", "UTF-16BE", Layout::Utf16BE},
     {"UTF-16LE", "UTF-16LE", Layout::Utf16LE},
     {"UCS-4", "UTF-32", Layout::Utf32},

@@ -149,20 +149,22 @@ int VYR_CopyStripControlCode(void* dst, const void* src, int n, int width, int b
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = static_cast<uint8_t*>(dst);
     int kept = 0;
-    int i = 0;
-    for (; i + width <= n; i += width) {
+    int run = 0;                               // where the run of units being kept starts
+    const int low = bigEndian ? width - 1 : 0; // the unit's least significant byte
+    for (int i = 0; i + width <= n; i += width) {
+        if (s[i + low] >= 0x20)
+            continue; // no control: the common case, one look
         uint32_t v = readUnit(s + i, width, bigEndian != 0);
         // TAB, LF and CR are text; ESC switches ISO-2022-JP between its sets
-        if (v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D && v != 0x1B)
-            continue;
-        std::memmove(d + kept, s + i, static_cast<size_t>(width));
-        kept += width;
+        if (v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D && v != 0x1B) {
+            std::memmove(d + kept, s + run, static_cast<size_t>(i - run));
+            kept += i - run;
+            run = i + width;
+        }
     }
-    if (i < n) {
-        std::memmove(d + kept, s + i, static_cast<size_t>(n - i));
-        kept += n - i;
-    }
-    return kept;
+    // the last run, with a part unit at the end
+    std::memmove(d + kept, s + run, static_cast<size_t>(n - run));
+    return kept + (n - run);
 }
 
 int CutStr(const void* bytes, int n, int room, const TEXTINFO_V5* ti)

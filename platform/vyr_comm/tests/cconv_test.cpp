@@ -367,6 +367,130 @@ TEST(CconvConvert, StepsOfAnyRoomAddUpToOneStep)
     }
 }
 
+/* UTF-16 sources into the Unicode sets take a path of their own: they must
+ * give what the general path gives for the same characters, here read from
+ * UTF-32 (whose decoder also turns a surrogate code point into U+FFFD), in
+ * buffers cut anywhere between characters and steps of any room. */
+TEST(CconvConvert, Utf16IntoUnicodeSetsAsTheGeneralPath)
+{
+    uint64_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 33);
+    };
+    const char16_t pool[] = {u'a', u'Z', u' ', u'\t', 0x0D, 0x0A, 0xE9, 0x65E5, 0xFEFF,
+                             0xFFFD, 0xD83D, 0xDE00, 0xDC00, 0xD800, 0x2028, 0x0000};
+    const char* sets[] = {"UTF-8", "UTF-16", "UCS-4"};
+    for (int round = 0; round < 60; ++round) {
+        std::u16string text;
+        const int n = 1 + static_cast<int>(next() % 40);
+        for (int i = 0; i < n; ++i)
+            text += pool[next() % (sizeof pool / sizeof pool[0])];
+        // the same characters in UTF-32BE: pairs joined, lone halves kept
+        std::string utf32;
+        std::vector<size_t> cuts16 = {0}, cuts32 = {0};
+        for (size_t i = 0; i < text.size();) {
+            uint32_t cp = text[i];
+            size_t used = 1;
+            if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                used = 2;
+            }
+            for (int k = 3; k >= 0; --k)
+                utf32 += static_cast<char>(cp >> (8 * k));
+            i += used;
+            cuts16.push_back(2 * i);
+            cuts32.push_back(utf32.size());
+        }
+        if (!text.empty() && text.back() >= 0xD800 && text.back() < 0xDC00)
+            continue; // a lead at the very end waits for more in UTF-16 only
+        const std::string utf16 = be16(text);
+        const int bigEndian16 = static_cast<int>(next() % 2);
+        const std::string src16 = bigEndian16 ? utf16 : le16(text);
+        for (const char* set : sets) {
+            Out o;
+            o.lineEnd = 1 + static_cast<int>(next() % 5);
+            o.lineConv = static_cast<int>(next() % 4 != 0);
+            o.bom = static_cast<int>(next() % 2);
+            o.bigEndian = static_cast<int>(next() % 2);
+            SCOPED_TRACE(std::string(set) + " round " + std::to_string(round));
+            // both cut into the same characters and converted in small rooms;
+            // a lead right before the cut waits for its trail in UTF-16 only
+            size_t cut = next() % cuts16.size();
+            const size_t unit = cuts16[cut] / 2;
+            if (unit > 0 && text[unit - 1] >= 0xD800 && text[unit - 1] < 0xDC00)
+                cut = 0;
+            std::string got[2];
+            for (int which = 0; which < 2; ++which) {
+                Record r;
+                ASSERT_EQ(0, r.init(set, o));
+                ASSERT_EQ(0, which == 0 ? r.source("UTF-16", bigEndian16) : r.source("UTF-32", 1));
+                const std::string& src = which == 0 ? src16 : utf32;
+                const size_t at = which == 0 ? cuts16[cut] : cuts32[cut];
+                for (const std::string& part : {src.substr(0, at), src.substr(at)}) {
+                    r.st.SrcPos = 0;
+                    int rc = 12;
+                    for (int i = 0; i < 400 && rc == 12; ++i)
+                        rc = r.step(part, 4 + static_cast<int>((i * 7 + round) % 9), got[which]);
+                    EXPECT_EQ(0, rc);
+                }
+            }
+            EXPECT_EQ(hex(got[1]), hex(got[0]));
+        }
+    }
+}
+
+TEST(CconvConvert, AsciiRunsOfUtf16InBothByteOrders)
+{
+    // ASCII runs go the short way into UTF-8; line ends, the byte-order
+    // mark and the other characters around them come out as always.
+    const std::u16string text =
+        u"plain ASCII, \"quoted\"\r\nline two\rthree\n\u00E9t\u00E9 4\u20AC\r\n\nend";
+    const std::string want = "\xEF\xBB\xBFplain ASCII, \"quoted\"\r\nline two\r\nthree\r\n"
+                             "\xC3\xA9t\xC3\xA9 4\xE2\x82\xAC\r\n\r\nend";
+    for (int bigEndian = 0; bigEndian <= 1; ++bigEndian) {
+        for (int maxRoom : {4, 5, 9, 4096}) {
+            SCOPED_TRACE(std::to_string(bigEndian) + " room " + std::to_string(maxRoom));
+            Out o;
+            o.bom = 1;
+            Record r;
+            ASSERT_EQ(0, r.init("UTF-8", o));
+            ASSERT_EQ(0, r.source("UTF-16", bigEndian));
+            const std::string src = bigEndian ? be16(text) : le16(text);
+            std::string got;
+            int rc = 12;
+            for (int i = 0; i < 2000 && rc == 12; ++i)
+                rc = r.step(src, i == 0 ? 4 : maxRoom, got);
+            EXPECT_EQ(0, rc);
+            EXPECT_EQ(hex(want), hex(got));
+        }
+    }
+}
+
+TEST(CconvConvert, Utf16IncompleteEndAndLoneSurrogates)
+{
+    Record r;
+    Out o;
+    o.lineConv = 0;
+    ASSERT_EQ(0, r.init("UTF-8", o));
+    ASSERT_EQ(0, r.source("UTF-16", 0));
+    // a lone trail and a lead before a plain unit each become U+FFFD
+    int rc = -1;
+    EXPECT_EQ("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c",
+              r.all(le16(std::u16string(u"a") + char16_t(0xDC00) + u"b" + char16_t(0xD800) + u"c"),
+                    &rc));
+    EXPECT_EQ(0, rc);
+    // a lead or a single byte at the very end is left for later
+    std::string half = le16(std::u16string(u"x") + char16_t(0xD83D));
+    EXPECT_EQ("x", r.all(half, &rc));
+    EXPECT_EQ(12, rc);
+    EXPECT_EQ(2, r.st.SrcPos);
+    EXPECT_EQ("y", r.all(le16(u"y") + "z", &rc));
+    EXPECT_EQ(12, rc);
+    EXPECT_EQ(2, r.st.SrcPos);
+}
+
 /* ---- names ---------------------------------------------------------------- */
 
 TEST(CconvNames, KnownNamesOpenBothWays)

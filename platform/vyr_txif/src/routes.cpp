@@ -127,7 +127,8 @@ const RouteRow kRoutes[] = {
     {365, 365, kAny, kLo, kHi, nullptr, kAny, "pm", 16000, 21},
     // drawings, named by their format string
     QF_NAME("AutoCAD 2000 DWG", "dwg2k", 17005),
-    QF_NAME("AutoCAD 2007 DWG", "dwg2007", 17006),
+    // the R2007/R2010 filter reads AC1021 drawings as well
+    QF_NAME("AutoCAD 2007 DWG", "dwg2010", 17006),
     QF_NAME("AutoCAD 2010 DWG", "dwg2010", 17008),
     QF_NAME("AutoCAD R13/LT95 DXF", "dxf14", 18003),
     QF_NAME("AutoCAD R14/LT97 DXF", "dxf14", 18004),

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +30,39 @@ TEST(Cli, PrintsTheText)
     EXPECT_EQ(0, r.exit);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("hello cli\nsecond line\n", readFile(out));
+
+    // a standard output opened for appending (no sendfile into it)
+    r = runCli(dir, {doc}, nullptr, "before\n");
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ("before\nhello cli\nsecond line\n", r.out);
+}
+
+// Text bound for the null device is written straight to it: a failing
+// entry then removes its output through /proc, which must leave the device
+// alone.
+TEST(Cli, NullDeviceOutputSurvivesAFailure)
+{
+    TempDir dir;
+    std::string damaged = dir.write("damaged.txt", "ECHO lost\nSTATUS 3002\n");
+    std::string ok = dir.write("ok.txt", "ECHO fine\n");
+    for (const std::string& doc : {damaged, ok}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string exe = QF_CLI_PATH, arg = doc;
+        char* argv[] = {&exe[0], &arg[0], nullptr};
+        pid_t pid;
+        ASSERT_EQ(0, posix_spawn(&pid, QF_CLI_PATH, &actions, nullptr, argv, environ));
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+        }
+        EXPECT_EQ(doc == ok ? 0 : 1, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << doc;
+        struct stat st;
+        ASSERT_EQ(0, stat("/dev/null", &st));
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST(Cli, FailuresExitNonZeroWithStatusAndMeaning)
@@ -64,9 +102,9 @@ TEST(Cli, OptionsReachTheRecords)
 {
     TempDir dir;
     std::string doc = dir.write("doc.txt", "RECORDS\n");
-    CliRun r = runCli(dir, {doc, "--limit", "100000", "--charset", "WINDOWS31J", "--lang",
-                         "Japanese", "--big-endian", "--option", "0x1000", "--option1", "A",
-                         "--log"});
+    CliRun r =
+        runCli(dir, {doc, "--limit", "100000", "--charset", "WINDOWS31J", "--lang", "Japanese",
+                     "--big-endian", "--option", "0x1000", "--option1", "A", "--log"});
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_EQ("group=WINDOWS31J\nlang=Japanese\nbigendian=1\noption=00411000\n"
               "option1=0000000a\nsize=100000\ncsv=0\nformatcode=1100\nsubformat=0\n"
@@ -77,6 +115,8 @@ TEST(Cli, OptionsReachTheRecords)
     EXPECT_NE(std::string::npos, r.out.find("option=deadbeef\n")) << r.out << r.err;
     r = runCli(dir, {doc});
     EXPECT_NE(std::string::npos, r.out.find("group=UTF-8\n"));
+    // By default plain text is converted into the output set.
+    EXPECT_NE(std::string::npos, r.out.find("option1=00010000\n")) << r.out;
 }
 
 TEST(Cli, UsageErrorsExitWith2)
@@ -84,13 +124,20 @@ TEST(Cli, UsageErrorsExitWith2)
     TempDir dir;
     std::string doc = dir.write("doc.txt", "ECHO x\n");
     const std::vector<std::vector<std::string>> bad = {
-        {doc, "--option", "zz"},        {doc, "--option", "0x"},
-        {doc, "--option", "123456789"}, {doc, "--option", "-1"},
-        {doc, "--option1", "+5"},       {doc, "--page", "-1"},
-        {doc, "--page", "2x"},          {doc, "--page", "99999999999"},
-        {doc, "--limit", "12abc"},      {doc, "--limit", " 5"},
-        {doc, "--limit"},               {},
-        {doc, "--bogus"},               {doc, doc},
+        {doc, "--option", "zz"},
+        {doc, "--option", "0x"},
+        {doc, "--option", "123456789"},
+        {doc, "--option", "-1"},
+        {doc, "--option1", "+5"},
+        {doc, "--page", "-1"},
+        {doc, "--page", "2x"},
+        {doc, "--page", "99999999999"},
+        {doc, "--limit", "12abc"},
+        {doc, "--limit", " 5"},
+        {doc, "--limit"},
+        {},
+        {doc, "--bogus"},
+        {doc, doc},
         {doc, "--info", "--properties"},
     };
     for (const auto& args : bad) {

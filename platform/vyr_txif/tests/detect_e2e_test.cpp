@@ -1,6 +1,7 @@
 // The command-line host's --info over documents made by LibreOffice and by
 // python3 (fixtures/formats/make_formats.py): every format is named as
-// detection names it, and a Word document still reaches the Word filter.
+// detection names it, and Word documents, text files and HTML pages reach
+// their filters.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -82,4 +83,19 @@ TEST(DetectEndToEnd, WordDocumentStillGivesItsText)
     EXPECT_NE(std::string::npos,
               r.out.find("Detection fixture: the quick brown fox jumps over the lazy dog."))
         << r.out;
+}
+
+TEST(DetectEndToEnd, TextAndHtmlReachTheirFilters)
+{
+    // Shift_JIS text converted by the plain-text filter, and a Shift_JIS
+    // page declared in its META by the HTML filter, both printed as UTF-8.
+    TempDir dir;
+    CliRun r =
+        runCli(dir, {std::string(QF_TEXT_FIXTURES) + "/ja_shift_jis.txt"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("日本語のテキストファイルです。")) << r.out;
+    r = runCli(dir, {std::string(QF_HTML_FIXTURES) + "/sjis_content_type.html"},
+               QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("{T}\r\n\r\n日本語のページです。")) << r.out;
 }

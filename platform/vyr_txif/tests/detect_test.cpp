@@ -263,6 +263,9 @@ std::vector<Case> cases()
          1100, 0},
         {"utf-16 text", std::string("\xFF\xFEh\0i\0", 6), "text", "TEXT", "UTF-16", 0, 27, 1100, 0},
         {"empty file", "", "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        // AC1021 drawings go to the R2007/R2010 filter.
+        {"dwg 2007", std::string("AC1021\0", 7) + std::string(0x200, '\0'), "dwg2010",
+         "AutoCAD 2007 DWG", "", 0, 1, 17006, 0},
         {"random binary", binaryBytes(4000), nullptr, "", "", 0, -1, 0, QF_ERR_NO_FILTER},
     };
 }

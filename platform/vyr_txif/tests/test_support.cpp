@@ -96,13 +96,17 @@ std::string binaryBytes(size_t n)
     return s;
 }
 
-CliRun runCli(const TempDir& dir, const std::vector<std::string>& args, const char* filterDir)
+CliRun runCli(const TempDir& dir, const std::vector<std::string>& args, const char* filterDir,
+              const std::string& appendTo)
 {
     std::string outPath = dir.file("cli.stdout"), errPath = dir.file("cli.stderr");
+    if (!appendTo.empty())
+        dir.write("cli.stdout", appendTo);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | (appendTo.empty() ? O_TRUNC : O_APPEND),
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);

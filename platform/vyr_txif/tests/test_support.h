@@ -11,7 +11,8 @@
 namespace txiftest {
 
 // A fresh folder, removed with its files when the test ends.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -41,8 +42,10 @@ struct CliRun {
     int exit;
     std::string out, err;
 };
+// Standard output goes to a file, which appendTo (when given) has already
+// started and which the host then appends to.
 CliRun runCli(const TempDir& dir, const std::vector<std::string>& args,
-              const char* filterDir = nullptr);
+              const char* filterDir = nullptr, const std::string& appendTo = "");
 
 } // namespace txiftest
 

@@ -1,0 +1,128 @@
+// Reading order of the texts: higher y first, then lower x. A quicksort
+// pre-pass leaves ranges of ten entries or fewer alone and an insertion
+// sort finishes the list; entries at one position come out in the order
+// the pre-pass leaves them, which hosts see in their output.
+#include "dwg_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vyrdwg {
+
+namespace {
+
+double sortKey(double v)
+{
+    return std::isnan(v) ? -HUGE_VAL : v;
+}
+
+// True when a sorts strictly before b in the final reading order.
+bool readsBefore(const DwgCompEntry& a, const DwgCompEntry& b)
+{
+    const double ya = sortKey(a.CompY), yb = sortKey(b.CompY);
+    if (ya != yb)
+        return ya > yb;
+    return sortKey(a.CompX) < sortKey(b.CompX);
+}
+
+} // namespace
+
+int dwg_compare(const DwgCompEntry& a, const DwgCompEntry& b)
+{
+    if (a.CompY < b.CompY)
+        return 1;
+    if (a.CompY == b.CompY && a.CompX >= b.CompX)
+        return 1;
+    return 0;
+}
+
+void dwg_qsort(std::vector<DwgCompEntry>& list, int32_t low, int32_t high)
+{
+    if (high <= low)
+        return;
+    // One range a pushed pair; the stack never holds more pairs than the
+    // list has entries.
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    stack.reserve(list.size() <= 1000 ? 1000 : list.size());
+    stack.emplace_back(low, high);
+    const int32_t n = high - low + 1;
+    while (!stack.empty()) {
+        const int32_t lo = stack.back().first, hi = stack.back().second;
+        stack.pop_back();
+        const int32_t m = lo + (hi - lo) / 2;
+        std::swap(list[m], list[hi]);
+        int32_t i = lo - 1, j = hi;
+        do {
+            if (i + 1 <= hi)
+                ++i;
+            while (dwg_compare(list[i], list[m]) == 0 && i + 1 <= hi)
+                ++i;
+            if (j != 0)
+                --j;
+            while (dwg_compare(list[j], list[m]) == 1 && j != 0)
+                --j;
+            std::swap(list[i], list[j]);
+        } while (i < j);
+        std::swap(list[i], list[j]);
+        std::swap(list[i], list[hi]);
+        if (i - lo > 9)
+            stack.emplace_back(lo, i - 1);
+        if (hi - i > 9)
+            stack.emplace_back(i + 1, hi);
+    }
+    dwg_inssort(list, n);
+}
+
+// The insertion sort moves an entry down while it sorts strictly before
+// its predecessor, so entries at one position keep the order the pre-pass
+// left them in: that is a stable sort, done here in n log n steps (the
+// pre-pass may leave entries far from their place, and moving them one by
+// one took seconds on large drawings). A position that is no number sorts
+// last.
+void dwg_inssort(std::vector<DwgCompEntry>& list, int32_t count)
+{
+    std::stable_sort(list.begin(), list.begin() + count, readsBefore);
+}
+
+namespace {
+
+// Where no two entries share a position the reading order is fully decided
+// by the positions, whatever the pre-pass does to the list; only entries
+// at one position depend on it. So a list without such ties is sorted
+// directly, and one that is already in reading order is left alone (the
+// usual case for generated drawings, where the pre-pass took longest).
+bool sortWithoutTies(std::vector<DwgCompEntry>& list)
+{
+    bool ordered = true;
+    for (size_t k = 1; k < list.size(); ++k) {
+        if (!readsBefore(list[k - 1], list[k])) {
+            ordered = false;
+            break;
+        }
+    }
+    if (ordered)
+        return true;
+    std::vector<DwgCompEntry> sorted(list);
+    std::sort(sorted.begin(), sorted.end(), readsBefore);
+    for (size_t k = 1; k < sorted.size(); ++k) {
+        if (!readsBefore(sorted[k - 1], sorted[k]))
+            return false;
+    }
+    list.swap(sorted);
+    return true;
+}
+
+} // namespace
+
+int order_comp(DwgContext* ctx)
+{
+    if (ctx->CompList.size() < 2)
+        return QF_OK;
+    if (sortWithoutTies(ctx->CompList))
+        return QF_OK;
+    dwg_qsort(ctx->CompList, 0, static_cast<int32_t>(ctx->CompList.size()) - 1);
+    return QF_OK;
+}
+
+} // namespace vyrdwg

@@ -1,0 +1,278 @@
+// The readers of the text entities (TEXT, MTEXT, ATTRIB, ATTDEF,
+// TOLERANCE) and of their strings. Each adds at most one text item; the
+// string is cleaned of its format codes and multibyte escapes on the way.
+#include "dwg_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vyrdwg {
+
+namespace {
+
+// The common beginning: the start of the handle stream h (bits from the
+// object origin) from the data-size field, the pass-over test, and the
+// common entity data. false: the object is passed over.
+bool beginEntity(DwgContext* ctx, bool tolerance, uint32_t* h)
+{
+    DwgBitReader& r = ctx->Bits;
+    *h = GetRLValue(r);
+    const uint32_t probe = tolerance ? *h / 8 : (*h - 17u) / 8;
+    if (static_cast<int64_t>(probe) >= r.ObjSize)
+        return false;
+    r.Pos -= 32;
+    ReadObjHeader(r);
+    return true;
+}
+
+// The rest of the common entity data.
+void entityTail(DwgContext* ctx)
+{
+    DwgBitReader& r = ctx->Bits;
+    SkipBD(r);
+    r.bits(4);
+    r.rc();
+    r.bits(2);
+    if (ctx->Version == 24)
+        r.bits(3);
+    SkipBS(r);
+    r.rc();
+}
+
+// The common beginning and the entity tail of a text entity, its own handle
+// kept in the new item. false: the object is passed over.
+bool startItem(DwgContext* ctx, bool tolerance, uint32_t* h, DwgTextItem& item)
+{
+    if (!beginEntity(ctx, tolerance, h))
+        return false;
+    item.OwnHandle = ctx->Bits.HandleValue;
+    entityTail(ctx);
+    return true;
+}
+
+// Seeks to the string data in front of the handle stream: their 16-bit size
+// stands 17 bits before h (with a second word 16 bits earlier when its top
+// bit is set). false when the size does not fit in front of it.
+bool seekStrings(DwgContext* ctx, uint32_t h)
+{
+    DwgBitReader& r = ctx->Bits;
+    if (h < 17)
+        return false;
+    uint64_t end = h - 17u;
+    r.seek(end);
+    const uint32_t b1 = r.rc(), b2 = r.rc();
+    uint64_t size = b2 * 256u + b1;
+    if (size & 0x8000) {
+        if (end < 16)
+            return false;
+        end -= 16;
+        r.seek(end);
+        const uint32_t c1 = r.rc(), c2 = r.rc();
+        size = (size & 0x7FFF) | (static_cast<uint64_t>(c2 * 256u + c1) << 15);
+    }
+    if (size > end)
+        return false;
+    r.seek(end - size);
+    return true;
+}
+
+// The data flags, the elevation when present and the insertion point.
+uint8_t textPlacement(DwgContext* ctx, DwgTextItem& item)
+{
+    DwgBitReader& r = ctx->Bits;
+    const uint8_t f = GetCharVal(r);
+    if (!(f & 0x01))
+        r.rd();
+    Get2RDValue(r);
+    item.PosX = r.Last2RD[0];
+    item.PosY = r.Last2RD[1];
+    return f;
+}
+
+void storeItemText(DwgContext* ctx, DwgTextItem& item, const uint8_t* text, uint32_t len)
+{
+    item.TextOff = ctx->TextPool.size();
+    item.TextLen = len;
+    ctx->TextPool.insert(ctx->TextPool.end(), text, text + len);
+    ctx->TextPool.push_back(0);
+    ctx->TextPool.push_back(0);
+}
+
+// Adds the item with the string ReadWord left in Work.
+void keepItem(DwgContext* ctx, DwgTextItem& item, int32_t kind)
+{
+    item.ItemKind = kind;
+    item.ItemIndex = static_cast<int32_t>(ctx->Items.size());
+    storeItemText(ctx, item, ctx->Work.data(), static_cast<uint32_t>(ctx->Work.size()));
+    ctx->Items.push_back(item);
+}
+
+// A string of the given kind at the cursor, its 2-bit code first.
+int readString(DwgContext* ctx, int kind)
+{
+    ReadBS_BL_BD(ctx->Bits);
+    ctx->TextKind = kind;
+    const int st = ReadWord(ctx);
+    ctx->TextKind = kKindOther;
+    return st;
+}
+
+// The three coordinates of an insertion point, then n more doubles passed over.
+void readPoint(DwgBitReader& r, DwgTextItem& item, int skipped)
+{
+    item.PosX = ReadBD(r);
+    item.PosY = ReadBD(r);
+    item.PosZ = ReadBD(r);
+    for (int i = 0; i < skipped; ++i)
+        SkipBD(r);
+}
+
+} // namespace
+
+int ReadWord(DwgContext* ctx)
+{
+    DwgBitReader& r = ctx->Bits;
+    const uint32_t n = GetBSValue(r);
+    uint64_t L = 2ull * n;
+    // A count beyond the object is read only to the object's end.
+    const int64_t left = r.left();
+    if (static_cast<int64_t>(L) > std::max<int64_t>(left, 0))
+        L = static_cast<uint64_t>(std::max<int64_t>(left, 0)) & ~1ull;
+    std::vector<uint8_t>& s = ctx->Work;
+    s.assign(static_cast<size_t>(L) + 2, 0);
+    if (L == 0) {
+        if (ctx->AttribMode == 1) {
+            (ctx->AttTagSlot ? ctx->AttTagBuf : ctx->AttValueBuf).clear();
+        }
+        s.clear();
+        return QF_OK;
+    }
+    for (uint64_t i = 0; i < L; ++i)
+        s[static_cast<size_t>(i)] = r.rc();
+    uint32_t len = static_cast<uint32_t>(L);
+    int st = CleanText(ctx, s, &len);
+    if (st != QF_OK) {
+        s.clear();
+        return st;
+    }
+    s.resize(len);
+    if (ctx->AttribMode == 1)
+        (ctx->AttTagSlot ? ctx->AttTagBuf : ctx->AttValueBuf) = s;
+    return QF_OK;
+}
+
+int ReadText(DwgContext* ctx)
+{
+    uint32_t h;
+    DwgTextItem item;
+    if (!startItem(ctx, false, &h, item))
+        return QF_OK;
+    const uint8_t f = textPlacement(ctx, item);
+    ctx->Work.clear();
+    if (seekStrings(ctx, h)) {
+        const int st = readString(ctx, kKindText);
+        if (st != QF_OK)
+            return st;
+    }
+    const int g = ((f & 0x80) ? 1 : 0) - ((f & 0x40) ? 0 : 1);
+    if (f & 0x20)
+        item.AlignedText = g == 0 ? 1 : 0;
+    else
+        item.AlignedText = (g == 0 || g == 1) ? 1 : 0;
+    keepItem(ctx, item, 1);
+    return QF_OK;
+}
+
+int ReadMText(DwgContext* ctx)
+{
+    uint32_t h;
+    DwgTextItem item;
+    if (!startItem(ctx, false, &h, item))
+        return QF_OK;
+    DwgBitReader& r = ctx->Bits;
+    readPoint(r, item, 9);
+    SkipBS(r);
+    SkipBS(r);
+    SkipBD(r);
+    SkipBD(r);
+    if (!seekStrings(ctx, h))
+        return QF_OK;
+    const int st = readString(ctx, kKindMText);
+    if (st != QF_OK)
+        return st;
+    if (!ctx->Work.empty())
+        keepItem(ctx, item, 2);
+    return QF_OK;
+}
+
+int ReadTolerance(DwgContext* ctx)
+{
+    uint32_t h;
+    DwgTextItem item;
+    if (!startItem(ctx, true, &h, item))
+        return QF_OK;
+    DwgBitReader& r = ctx->Bits;
+    readPoint(r, item, 6);
+    // The string follows at once: no string data in front of the handles.
+    const int st = readString(ctx, kKindTolerance);
+    if (st != QF_OK)
+        return st;
+    keepItem(ctx, item, 0);
+    return QF_OK;
+}
+
+int ReadAttrib(DwgContext* ctx)
+{
+    uint32_t h;
+    DwgTextItem item;
+    if (!startItem(ctx, false, &h, item))
+        return QF_OK;
+    DwgBitReader& r = ctx->Bits;
+    textPlacement(ctx, item);
+    ctx->AttValueBuf.clear();
+    ctx->AttTagBuf.clear();
+    if (seekStrings(ctx, h)) {
+        ctx->AttTagSlot = 0;
+        if (ReadBS_BL_BD(r) == 2) {
+            ctx->AttribFlag = 0;
+        } else {
+            const int st = ReadWord(ctx);
+            if (st != QF_OK)
+                return st;
+        }
+        ctx->AttTagSlot = 1;
+        ReadBS_BL_BD(r);
+        const int st = ReadWord(ctx);
+        ctx->AttTagSlot = 0;
+        if (st != QF_OK)
+            return st;
+    } else {
+        ctx->AttribFlag = 0;
+    }
+    const int32_t index = static_cast<int32_t>(ctx->Items.size());
+    if (ctx->AttribFlag == 1) {
+        storeItemText(ctx, item, ctx->AttValueBuf.data(),
+                      static_cast<uint32_t>(ctx->AttValueBuf.size()));
+        item.TagText = 0;
+        item.ItemIndex = index;
+    } else {
+        storeItemText(ctx, item, ctx->AttTagBuf.data(),
+                      static_cast<uint32_t>(ctx->AttTagBuf.size()));
+        item.TagText = 1;
+        item.ItemIndex = ctx->AttDefFlag ? index : -1;
+    }
+    item.ItemKind = 4;
+    // Any reference in front of the first hard pointer (owner, reactors,
+    // xdictionary) means the attribute belongs to something.
+    r.seek(h);
+    while (r.consumed() < r.ObjSize) {
+        ReadHandle(r);
+        if (r.HandleCode == 5)
+            break;
+        item.Owned = 1;
+    }
+    ctx->Items.push_back(item);
+    return QF_OK;
+}
+
+} // namespace vyrdwg

@@ -1,0 +1,419 @@
+// The body driver: for each read window it chooses the walk from the
+// message's media type and boundary (mixed, alternative, digest, single
+// body), hands text parts to the walkers and attachments to the
+// attachment handlers, and decodes a single body itself: plain text
+// collected in a text file and converted into the output, HTML collected
+// in a ".htm" file that the dispatcher reads once the last window is done.
+#include "eml_internal.h"
+
+namespace vyreml {
+
+namespace {
+
+void resetParts(EmlHobj* h)
+{
+    h->part[0].kind = h->part[0].transfer = 0;
+    h->nested = 0;
+    h->part[1].kind = h->part[1].transfer = 0;
+}
+
+// The part-name flag: the part's Content-Type line or the line after it
+// mentions a name.
+void notePartName(EmlHobj* h, const char* line)
+{
+    char peek[256] = {};
+    peekLine(h, peek, 255);
+    const char* p = skipSpace(peek);
+    h->hasName =
+        (holds(p, "name") || holds(p, "Name") || holds(line, "Name") || holds(line, "name")) ? 1
+                                                                                             : 0;
+}
+
+// Steps shared by the part Content-Type lines of the mixed and the
+// alternative walk: decoders restart, charset, part name.
+void partTypeStart(EmlHobj* h, const char* line)
+{
+    resetDecoders(h);
+    if (holds(line, "charset=")) {
+        findChartset_pre_special(h, line);
+        setCurrentCharset(h, h->part[0].charset);
+    }
+}
+
+int partTypeMixed(EmlHobj* h, const char* line, bool indented, int& marker)
+{
+    partTypeStart(h, line);
+    if (holds(line, "boundary=") && h->contentKind == kKindMixed)
+        findBoundary_pre(h, line);
+    notePartName(h, line);
+    analyzeContentType_pre(h, std::strlen(line) >= 13 ? line + 13 : "");
+    int st = QF_OK;
+    int32_t k = h->part[0].kind;
+    if (k == kKindDeliveryStatus && h->part[1].kind != kKindMessage) {
+        h->hasName = 0;
+    } else if (k == kKindMessage || h->part[1].kind == kKindMessage || h->hasName ||
+               (!indented && k == kKindApplication)) {
+        h->hasName = 1;
+        if (k == kKindApplication)
+            h->part[0].kind = kKindMessage;
+        st = Mix_attach(h);
+        h->attachLinePending = 0;
+    } else if (!indented) {
+        if (k == kKindAlternative)
+            st = Mix_Content_alter(h);
+        else if (k == kKindPlain || k == kKindHtml)
+            st = Mix_Content_OnePart(h);
+        h->hasName = 1;
+    }
+    marker = 5;
+    return st;
+}
+
+int mixedWalk(EmlHobj* h)
+{
+    int marker = 0;
+    int delimiters = 0;
+    while (h->canRead()) {
+        MemLineRead(h, h->winLen);
+        if (h->ioStatus)
+            return h->ioStatus;
+        const char* line = h->lineBuf;
+        if (std::strcmp(line, ".") == 0) {
+            // A lone "." ends the message: nothing behind it is read.
+            h->winBase = h->fileSize;
+            h->winPos = 0;
+            break;
+        }
+        const bool indented = IsSpace(static_cast<unsigned char>(line[0])) != 0;
+        const char* text = line;
+        if (indented) {
+            text = skipSpace(line);
+            if (!startsWith(text, "--") && marker != 1) {
+                int st = QF_OK;
+                if (VyrEmlCMPBuf(text, "Content-Type:", 13) || marker == 5) {
+                    st = partTypeMixed(h, text, true, marker);
+                } else if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
+                    findTransfer_pre(h, text + 26);
+                }
+                if (st != QF_OK)
+                    return st;
+                continue;
+            }
+        }
+        if (indented || startsWith(text, "--")) {
+            if (isDelimiter(text, h->boundary)) {
+                resetParts(h);
+                ++delimiters;
+            } else if (delimiters == 1 && isDelimiter(text, h->part[0].boundary)) {
+                h->nested = 1;
+            } else {
+                // The delimiter line of a nested multipart.
+                std::memset(h->part[1].boundary, 0, sizeof h->part[1].boundary);
+                copyField(h->part[1].boundary, sizeof h->part[1].boundary, text, std::strlen(text));
+            }
+            marker = 1;
+            continue;
+        }
+        if (VyrEmlCMPBuf(text, "Content-Type:", 13)) {
+            int st = partTypeMixed(h, text, false, marker);
+            if (st != QF_OK)
+                return st;
+            continue;
+        }
+        marker = 0;
+        if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
+            findTransfer_pre(h, text + 26);
+        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) &&
+                   (holds(text, "filename=") || holds(text, "FileName="))) {
+            // Read again by the attachment walker when the part's type follows.
+            h->attachLinePending = 1;
+            h->attachLine = text;
+        }
+    }
+    return QF_OK;
+}
+
+int alternativeWalk(EmlHobj* h)
+{
+    int marker = 0;
+    while (h->canRead()) {
+        MemLineRead(h, h->winLen);
+        if (h->ioStatus)
+            return h->ioStatus;
+        const char* line = h->lineBuf;
+        const bool indented = IsSpace(static_cast<unsigned char>(line[0])) != 0;
+        const char* text = indented ? skipSpace(line) : line;
+        bool partType = false;
+        if (indented) {
+            if (startsWith(text, "--") || marker == 1) {
+                marker = 1;
+                continue;
+            }
+            if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26))
+                findTransfer_pre(h, text + 26);
+            else if (VyrEmlCMPBuf(text, "Content-Type:", 13) || marker == 5)
+                partType = true;
+        } else if (startsWith(text, "--")) {
+            marker = 1; // delimiters are left to the walker
+        } else if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
+            marker = 0;
+            findTransfer_pre(h, text + 26);
+        } else if (VyrEmlCMPBuf(text, "Content-Type:", 13)) {
+            partType = true;
+        } else {
+            marker = 0;
+        }
+        if (!partType)
+            continue;
+        partTypeStart(h, text);
+        notePartName(h, text);
+        analyzeContentType_pre(h, std::strlen(text) >= 13 ? text + 13 : "");
+        if (!h->hasName) {
+            if (indented) {
+                if (holds(text, "boundary=") &&
+                    (h->contentKind == kKindAlternative || h->contentKind == kKindRelated))
+                    findBoundary_pre(h, text);
+            } else if (h->part[0].kind == kKindPlain || h->part[0].kind == kKindHtml) {
+                int st = Mix_Content_Only(h);
+                h->hasName = 1;
+                if (st != QF_OK)
+                    return st;
+            }
+        }
+        marker = 5;
+    }
+    return QF_OK;
+}
+
+int digestWalk(EmlHobj* h)
+{
+    const size_t blen = std::strlen(h->boundary);
+    while (h->canRead()) {
+        MemEveryLineRead(h, h->winLen);
+        if (h->ioStatus)
+            return h->ioStatus;
+        const char* line = h->lineBuf;
+        if (!startsWith(line, "--"))
+            continue;
+        if (isClosingDelimiter(line, h->boundary) ||
+            (static_cast<size_t>(h->lineLen) > blen + 3 && line[blen + 3] == '-' &&
+             isDelimiter(line, h->boundary))) {
+            h->winBase = h->fileSize; // the closing delimiter ends the digest
+            h->winPos = 0;
+            break;
+        }
+        if (isDelimiter(line, h->boundary)) {
+            ++h->attachCount;
+            resetParts(h);
+            // An entry's own result ends nothing: the next entry is read.
+            Mix_attach_list(h);
+            if (h->ioStatus)
+                return h->ioStatus;
+        }
+    }
+    return QF_OK;
+}
+
+// The first non-empty line of an HTML body in this window: the HTML file
+// is created, or the one of the earlier windows is continued in place.
+int openHtmlBody(EmlHobj* h)
+{
+    setCurrentCharset(h, h->charset);
+    qfmail::TempFile& html = h->pendingHtml;
+    if (h->htmlPending && html.exists()) {
+        if (!html.reopen("ab"))
+            return QF_ERR_IO;
+        return QF_OK;
+    }
+    if (!createTemp(h, html, ".htm"))
+        return QF_ERR_IO;
+    std::string decl = "<META CONTENT=\"text/html;charset=";
+    decl.append(h->charset, strnlen(h->charset, 58));
+    decl += "\">";
+    if (std::fwrite(decl.data(), 1, decl.size(), html.file()) != decl.size()) {
+        html.discard();
+        return QF_ERR_WRITE;
+    }
+    return QF_OK;
+}
+
+int singleBody(EmlHobj* h, bool withBoundary)
+{
+    setCurrentCharset(h, h->charset);
+    const int32_t kind = h->contentKind;
+    const int32_t transfer = h->transferEnc;
+    qfmail::TempFile text;
+    if (withBoundary || kind != kKindHtml) {
+        if (!createTemp(h, text, ""))
+            return QF_ERR_OPEN_INPUT;
+    }
+    bool htmlOpen = false;
+    int st = QF_OK;
+    while (h->canRead()) {
+        const int n = MemEveryLineRead(h, h->winLen);
+        if (h->ioStatus)
+            return h->ioStatus;
+        const char* line = h->lineBuf;
+        const bool html = (kind == kKindHtml || (!withBoundary && kind == kKindMixed));
+        if (n == 0 && html && !withBoundary)
+            continue; // empty lines of an HTML body mean nothing
+        if (n == 0 && html) {
+            WriteCRLFToFile_tmp(h, text.file());
+            continue;
+        }
+        if (html) {
+            if (!htmlOpen) {
+                st = openHtmlBody(h);
+                if (st != QF_OK)
+                    return st;
+                htmlOpen = true;
+            }
+            st = writeBodyLine(h, line, n, transfer, h->pendingHtml.file(), h->lineEnded != 0);
+            if (st != QF_OK) {
+                h->pendingHtml.discard();
+                h->htmlPending = 0;
+                return st;
+            }
+            continue;
+        }
+        if (n == 0 && kind != kKindNone && kind != kKindPlain)
+            continue;
+        if (kind == kKindNone && !withBoundary) {
+            // No Content-Type: the body goes to the output as it stands.
+            if (!h->streamMode && !ensureOutput(h))
+                return QF_ERR_OPEN_INPUT;
+            st = writeBodyLine(h, line, n, transfer, h->streamMode ? nullptr : h->outFile,
+                               h->lineEnded != 0);
+            if (st != QF_OK)
+                return st;
+            continue;
+        }
+        if (kind == kKindPlain) {
+            st = writeBodyLine(h, line, n, transfer, text.file(), h->lineEnded != 0);
+            if (st != QF_OK)
+                return st;
+        }
+    }
+    // The finish: the plain text into the output, the HTML file kept for
+    // the next window or handed to the dispatcher after the last one.
+    if (text.exists()) {
+        st = flushTextFile(h, text);
+        if (st != QF_OK && st != QF_ERR_LIMIT)
+            return st;
+    }
+    if (htmlOpen) {
+        if (h->pendingHtml.close() != 0) {
+            h->pendingHtml.discard();
+            return QF_ERR_WRITE;
+        }
+        h->htmlPending = 1;
+        if (!h->lastWindow)
+            return QF_OK;
+        st = htmlHandoff(h, h->pendingHtml);
+        h->htmlPending = 0;
+        return st;
+    }
+    return QF_OK;
+}
+
+} // namespace
+
+void setCurrentCharset(EmlHobj* h, const char* set)
+{
+    char copy[32];
+    std::memcpy(copy, set, sizeof copy);
+    copy[31] = '\0';
+    std::memcpy(h->curCharset, copy, sizeof copy);
+    TranType(h, h->curCharset);
+}
+
+// Raw lines keep their line end (unless the line goes on in the next
+// window): joining them would run the last word of one line into the first
+// word of the next. An empty line is an empty raw or quoted-printable line;
+// between base64 lines it means nothing, and adding a line end there would
+// change a decoded binary attachment.
+int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
+                  bool lineEndAfterRaw)
+{
+    if (transfer == kXferBase64)
+        return n > 0 ? analyzeBase64_tmpfile(h, line, n, file) : QF_OK;
+    if (transfer == kXferQP)
+        return analyzeQF(h, line, n, file, 0);
+    if (n == 0)
+        return WriteCRLFToFile_tmp(h, file);
+    int st = writeRawTo(h, file, line, static_cast<size_t>(n));
+    if (st == QF_OK && lineEndAfterRaw)
+        st = WriteCRLFToFile_tmp(h, file);
+    return st;
+}
+
+bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext)
+{
+    resetDecoders(h);
+    return file.create((h->ti.Option1 & kOpt1TmpFromFen) ? h->fen : nullptr, ext);
+}
+
+int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
+{
+    if (html.close() != 0) {
+        html.discard();
+        return QF_ERR_WRITE;
+    }
+    h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
+    TEXTINFO_V5 child;
+    std::memset(&child, 0, sizeof child);
+    std::memcpy(child.GroupName, h->ti.GroupName, sizeof child.GroupName);
+    std::memcpy(child.DefLangName, h->ti.DefLangName, sizeof child.DefLangName);
+    child.bBigEndian = h->ti.bBigEndian;
+    child.Option = h->ti.Option;
+    child.Size = h->ti.Size;
+    child.Option1 = kOpt1Attach | kOpt1Count;
+    int st = QF_OK;
+    if (h->streamMode) {
+        st = VYR_GetInsertFileTextStreamWithErrCallback(html.path(), h->outStream, &child, h->fen,
+                                                        h->errCallback);
+    } else if (h->fileMode && ensureOutput(h)) {
+        std::fflush(h->outFile);
+        st = VYR_GetInsertFileTextWithErrCallback(html.path(), h->outFile, &child, h->fen,
+                                                  h->errCallback);
+    }
+    if (h->fen->OutBytes >= 0)
+        h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
+    html.discard();
+    if (st == QF_ERR_LIMIT)
+        h->limitHit = 1; // the child filled the output to the limit
+    if (st != QF_OK) {
+        if (h->ti.Option1 & kOpt1Defer) {
+            h->deferredStatus = st;
+            return QF_OK;
+        }
+        return st;
+    }
+    return QF_OK;
+}
+
+int EMLReadContent(EmlHobj* h)
+{
+    if (!h->boundary[0])
+        return singleBody(h, false);
+    switch (h->contentKind) {
+    case kKindNone:
+    case kKindMixed:
+    case kKindReport:
+        return mixedWalk(h);
+    case kKindAlternative:
+    case kKindRelated:
+        return alternativeWalk(h);
+    case kKindDigest:
+        return digestWalk(h);
+    case kKindPlain:
+    case kKindHtml:
+        return singleBody(h, true);
+    default:
+        // A multipart of a kind no walk reads: its lines are passed over.
+        h->winPos = h->winLen;
+        return QF_OK;
+    }
+}
+
+} // namespace vyreml

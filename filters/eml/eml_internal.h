@@ -1,0 +1,212 @@
+// The MIME mail filter libvyr_txeml: the per-call message context and the
+// routines that share it. The filter reads the mail file through a window
+// of at most 16384 bytes, writes the header block, the "Content: " label
+// and the body, and hands HTML bodies and attachments to the dispatcher.
+#ifndef VYR_EML_INTERNAL_H
+#define VYR_EML_INTERNAL_H
+
+#include "mail_conv.h"
+#include "vyr_comm.h"
+#include "vyr_protocol.h"
+#include "vyr_txif.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vyreml {
+
+constexpr int32_t kWindow = 16384; // bytes of the read window
+constexpr int kLineMax = 2047;     // characters of one line
+constexpr int kRefillBelow = 78;   // walkers slide the window below this
+const char* const kEngineTag = "eml";
+
+// Content kinds (message level and part level).
+enum {
+    kKindNone = 0,
+    kKindPlain = 1,
+    kKindHtml = 2,
+    kKindApplication = 3,
+    kKindMixed = 4,
+    kKindAlternative = 5,
+    kKindRelated = 6,
+    kKindReport = 7,
+    kKindJpeg = 8,
+    kKindGif = 9,
+    kKindDigest = 10,
+    kKindMessage = 20,
+    kKindDeliveryStatus = 30
+};
+// Transfer codes; 0: no Content-Transfer-Encoding seen.
+enum { kXferNone = 0, kXferBase64 = 1, kXferQP = 2, kXferOther = 3 };
+
+// Option1 bits this filter reads.
+enum {
+    kOpt1TmpFromFen = 0x1,
+    kOpt1Attach = 0x2,
+    kOpt1NoHandoff = 0x4,
+    kOpt1Count = 0x8,
+    kOpt1Defer = 0x10,
+    kOpt1NoLabels = 0x8000
+};
+
+struct PartHeader {
+    char charset[32];
+    char boundary[80];
+    int32_t kind;
+    int32_t transfer;
+};
+
+// RFC 2045 base64 decoding that runs across lines: up to three values of
+// an unfinished group wait for the next line.
+struct Base64State {
+    uint32_t acc = 0;
+    int count = 0;      // values held in acc (0..3)
+    bool ended = false; // padding seen: the data has ended
+    void reset() { *this = Base64State(); }
+    // Appends the bytes of text to out.
+    void decode(const char* text, size_t n, std::string& out);
+    // The bytes of an unfinished last group (two or three values).
+    void finish(std::string& out);
+};
+
+struct EmlHobj {
+    FEN* fen = nullptr;
+    FILE* outFile = nullptr;
+    FILE* inFile = nullptr;
+    int64_t fileSize = 0;
+    int convStarted = 0;
+    int outFailed = 0;
+    uint32_t opt[10] = {};
+    uint64_t sizeLimit = 0;
+    TEXTINFO_V5 ti; // the caller's record, copied: never changed
+    const char* outPath = nullptr;
+    uint64_t bytesWritten = 0;
+    int limitHit = 0;
+    int writeFailed = 0; // a write to the output came short
+    FILE* logHandle = nullptr;
+    std::string qpBuf;      // quoted-printable lines joined by soft breaks
+    std::vector<char> buff; // the read window, one NUL behind it
+    char lineBuf[2048] = {};
+    int64_t winBase = 0;
+    int32_t winPos = 0;
+    int32_t winLen = 0;
+    int32_t lineStart = 0;
+    int32_t lineLen = 0;
+    char boundary[80] = {};
+    int32_t contentKind = 0;
+    char charset[32] = {};
+    int32_t transferEnc = 0;
+    char curCharset[32] = {};
+    PartHeader part[2] = {};
+    int32_t nested = 0;
+    Base64State b64;
+    int32_t attachCount = 0;
+    int32_t hasName = 0;
+    char numText[10] = {};
+    int32_t numLen = 0;
+    int32_t lastWindow = 0;
+    qfmail::TempFile pendingHtml; // the HTML body of earlier windows
+    int32_t htmlPending = 0;
+    int32_t inHeaderValue = 0;
+    char defCharset[256] = {};
+    std::ostream* outStream = nullptr;
+    int32_t streamMode = 0;
+    OleErrCallback errCallback = nullptr;
+    int32_t fileMode = 0;
+    std::string attachLine; // a Content-Disposition line met before its part's type
+    int32_t attachLinePending = 0;
+    int32_t lineEnded = 0;
+    char attachBase[1024] = {};
+    int32_t deferredStatus = 0;
+    int32_t ioStatus = 0; // a window that could not be loaded: 3000
+    qfmail::ConvCache conv;
+
+    EmlHobj() { std::memset(&ti, 0, sizeof ti); }
+    PartHeader& sel() { return part[nested ? 1 : 0]; }
+    bool canRead() const
+    {
+        return winPos < winLen && winBase < fileSize && winBase + winPos < fileSize;
+    }
+    uint32_t option1() const { return ti.Option1; }
+};
+
+// ---- option record and helpers (eml_entry.cpp) ----
+int EmlStrCat(char* dest, const char* text);
+void copyField(char* dst, size_t room, const char* src, size_t n);
+
+// ---- line reading (eml_lines.cpp) ----
+int loadWindow(EmlHobj* h, int64_t offset);
+int MemEveryLineRead(EmlHobj* h, int32_t limit);
+int MemLineRead(EmlHobj* h, int32_t limit);
+int peekLine(EmlHobj* h, char* buffer, int n);
+int EmlReadAgain(EmlHobj* h);
+int EnterRead(EmlHobj* h, int32_t n);
+void refillWindow(EmlHobj* h);
+
+// ---- decoders and charset names (eml_decode.cpp) ----
+int analyzeQF(EmlHobj* h, const char* text, int len, FILE* file, int direct);
+int analyzeQFWord(EmlHobj* h, const char* text, int len);
+int analyzeBase64(EmlHobj* h, const char* text, int len);
+int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, FILE* file);
+int atoi_my(const char* pair);
+int TranType(EmlHobj* h, char* name);
+void normaliseCharset(char* name, size_t room);
+void resetDecoders(EmlHobj* h);
+
+// ---- output (eml_output.cpp) ----
+int IsSpace(int c);
+int writeText(EmlHobj* h, const char* set, const void* text, size_t n);
+int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file);
+int myfwrite(EmlHobj* h, const void* data, size_t n);
+int WriteStrToFile(EmlHobj* h, const void* data, size_t n);
+int WriteCRLFToFile(EmlHobj* h);
+int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file);
+int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n);
+int flushTextFile(EmlHobj* h, qfmail::TempFile& file);
+bool ensureOutput(EmlHobj* h);
+
+// ---- header block (eml_header.cpp) ----
+int EMLReadHeader(EmlHobj* h);
+int VyrEmlCMPBuf(const char* text, const char* name, int n);
+int analyzeSpecialName(EmlHobj* h, const char* value, int flag);
+int WriteHder(EmlHobj* h, const char* label);
+
+// ---- header values (eml_values.cpp) ----
+void analyzeContentType(EmlHobj* h, const char* value);
+void analyzeContentType_pre(EmlHobj* h, const char* value);
+void findTransfer(EmlHobj* h, const char* value);
+void findTransfer_pre(EmlHobj* h, const char* value);
+void findBoundary(EmlHobj* h, const char* line);
+void findBoundary_pre(EmlHobj* h, const char* text);
+void findChartset(EmlHobj* h, const char* line);
+void findChartset_pre(EmlHobj* h, const char* text);
+void findChartset_pre_special(EmlHobj* h, const char* line);
+bool paramValue(const char* text, const char* name, char* out, size_t room);
+bool tokenValue(const char* text, char* out, size_t room);
+// White space (IsSpace: blanks, tabs, CR and LF) skipped.
+const char* skipSpace(const char* p);
+bool holds(const char* text, const char* what);
+bool startsWith(const char* text, const char* what);
+bool isDelimiter(const char* line, const char* boundary);
+bool isClosingDelimiter(const char* line, const char* boundary);
+
+// ---- body (eml_body.cpp, eml_walkers.cpp, eml_attach.cpp) ----
+int EMLReadContent(EmlHobj* h);
+int Mix_Content_alter(EmlHobj* h);
+int Mix_Content_OnePart(EmlHobj* h);
+int Mix_Content_Only(EmlHobj* h);
+int Mix_attach(EmlHobj* h);
+int Mix_attach_list(EmlHobj* h);
+int htmlHandoff(EmlHobj* h, qfmail::TempFile& html);
+int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
+                  bool lineEndAfterRaw);
+void setCurrentCharset(EmlHobj* h, const char* set);
+bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext);
+void WriteNum(EmlHobj* h);
+
+} // namespace vyreml
+
+#endif

@@ -1,0 +1,265 @@
+// Character conversion and output writing of the MIME mail filter: every
+// byte of the output passes through myfwrite, which enforces the size
+// limit in file and stream mode alike and notices short writes.
+#include "eml_internal.h"
+#include "vyr_oscomm.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace vyreml {
+
+namespace {
+
+// Line ends inside temporary text files: the conversion that finally
+// writes such a file turns them into the requested kind.
+const char kTmpLineEnd[] = "\r\n";
+
+qfmail::ConvSpec textSpec(EmlHobj* h, const char* from, const char* to)
+{
+    qfmail::ConvSpec s;
+    s.dstSet = to;
+    s.dstBigEndian = h->ti.bBigEndian;
+    s.one = 1;
+    s.lineConv = 1;
+    s.lineEnd = static_cast<int32_t>(h->opt[9]);
+    s.srcSet = from;
+    s.srcOpt = {1, 0, 1};
+    return s;
+}
+
+bool startOfOutput(EmlHobj* h)
+{
+    if (h->convStarted)
+        return false;
+    h->convStarted = 1;
+    return true;
+}
+
+// Converts text[0..n) from set into the caller's output set (or into to)
+// without its control codes. Nothing is produced when the conversion
+// cannot be set up or fails.
+bool convertText(EmlHobj* h, const char* set, const char* to, const void* text, size_t n,
+                 std::string& out)
+{
+    out.clear();
+    if (n == 0)
+        return true;
+    if (n > static_cast<size_t>(INT_MAX - 16))
+        return false;
+    std::string copy(n + 16, '\0');
+    int kept = VYR_CopyStripControlCode(&copy[0], text, static_cast<int>(n),
+                                        VYR_GetGroupCharWidth(set), 1);
+    bool sos = startOfOutput(h);
+    if (kept <= 0)
+        return true;
+    if (!h->conv.convert(textSpec(h, set, to), copy.data(), static_cast<size_t>(kept), sos, out)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+int writeOut(EmlHobj* h, const void* data, size_t n)
+{
+    if (n == 0)
+        return QF_OK;
+    const char* p = static_cast<const char*>(data);
+    if (h->streamMode) {
+        while (n > 0) {
+            uint32_t k = static_cast<uint32_t>(std::min<size_t>(n, 1u << 30));
+            if (VYR_WriteStream(h->outStream, k, p) != 0) {
+                h->writeFailed = QF_ERR_WRITE;
+                return QF_ERR_WRITE;
+            }
+            p += k;
+            n -= k;
+        }
+        return QF_OK;
+    }
+    if (!ensureOutput(h))
+        return QF_OK;
+    if (std::fwrite(p, 1, n, h->outFile) != n) {
+        h->writeFailed = QF_ERR_WRITE;
+        return QF_ERR_WRITE;
+    }
+    return QF_OK;
+}
+
+} // namespace
+
+int IsSpace(int c)
+{
+    if (c == 9 || c == 32)
+        return 1;
+    if (c == 10 || c == 13)
+        return 2;
+    return 0;
+}
+
+bool ensureOutput(EmlHobj* h)
+{
+    if (h->streamMode)
+        return true;
+    if (h->outFile)
+        return true;
+    if (h->outFailed || !h->outPath)
+        return false;
+    h->outFile = VYR_FileOpen(h->outPath, "wb");
+    if (!h->outFile)
+        h->outFailed = 1;
+    return h->outFile != nullptr;
+}
+
+int myfwrite(EmlHobj* h, const void* data, size_t n)
+{
+    auto count = [h](size_t k) {
+        // The count runs with or without a limit: a parent that continues
+        // it reads it back from the FEN.
+        h->bytesWritten += k;
+        if (h->opt[3] && h->fen)
+            h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
+    };
+    if (!h->opt[5]) {
+        count(n);
+        return writeOut(h, data, n);
+    }
+    if (h->limitHit)
+        return QF_ERR_LIMIT;
+    if (h->bytesWritten >= h->sizeLimit) {
+        h->limitHit = 1;
+        return QF_ERR_LIMIT;
+    }
+    const uint64_t room = h->sizeLimit - h->bytesWritten;
+    size_t k = n;
+    int st = QF_OK;
+    if (n > room) {
+        // The bytes that fit, without splitting a character of the output set.
+        const int r = static_cast<int>(std::min<uint64_t>(room, INT_MAX - 64));
+        const int m = static_cast<int>(std::min<size_t>(n, static_cast<size_t>(r) + 16));
+        k = static_cast<size_t>(std::max(0, CutStr(data, m, r, &h->ti)));
+        st = QF_ERR_LIMIT;
+        h->limitHit = 1;
+    }
+    int w = writeOut(h, data, k);
+    count(k);
+    return w != QF_OK ? w : st;
+}
+
+int writeText(EmlHobj* h, const char* set, const void* text, size_t n)
+{
+    if (set != h->curCharset)
+        copyField(h->curCharset, sizeof h->curCharset, set, std::strlen(set));
+    std::string out;
+    convertText(h, h->curCharset, h->ti.GroupName, text, n, out);
+    return out.empty() ? QF_OK : myfwrite(h, out.data(), out.size());
+}
+
+int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file)
+{
+    std::string out;
+    convertText(h, set, "UTF-8", text, n, out);
+    return writeRawTo(h, file, out.data(), out.size());
+}
+
+int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
+{
+    return writeText(h, h->curCharset, data, n);
+}
+
+int WriteCRLFToFile(EmlHobj* h)
+{
+    if (h->outFailed || !ensureOutput(h))
+        return QF_OK;
+    int st = QF_OK;
+    if (h->ti.Option & (0x4000000 | 0x8000000)) {
+        st = myfwrite(h, "", 1);
+        if (st != QF_OK)
+            return st;
+    }
+    qfmail::ConvSpec s = textSpec(h, "ISO-8859-1", h->ti.GroupName);
+    s.one = 0;
+    std::string out;
+    if (!h->conv.convert(s, "\r", 1, startOfOutput(h), out))
+        return QF_OK;
+    return myfwrite(h, out.data(), out.size());
+}
+
+int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n)
+{
+    if (n == 0)
+        return QF_OK;
+    // The body of a message without Content-Type goes to the output as it
+    // stands, in file and stream mode alike.
+    if (!file)
+        return h->streamMode ? myfwrite(h, data, n) : QF_OK;
+    if (file == h->outFile)
+        return myfwrite(h, data, n);
+    return std::fwrite(data, 1, n, file) == n ? QF_OK : QF_ERR_WRITE;
+}
+
+int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file)
+{
+    if (!file && !h->streamMode)
+        return QF_OK;
+    if (!file || file == h->outFile) {
+        static const char* const kRaw[] = {"\r\n", "\r\n", "\r", "\n", "\r\n", "\r\n"};
+        const char* le = kRaw[std::min<uint32_t>(h->opt[9], 5)];
+        return writeRawTo(h, file, le, std::strlen(le));
+    }
+    return writeRawTo(h, file, kTmpLineEnd, 2);
+}
+
+int flushTextFile(EmlHobj* h, qfmail::TempFile& file)
+{
+    if (!file.exists())
+        return QF_OK;
+    if (file.close() != 0 || !file.reopen("rb")) {
+        file.discard();
+        return QF_ERR_OPEN_INPUT;
+    }
+    // Converted in chunks that continue one another: one converter for the
+    // whole text, whatever its size.
+    const char* set = h->curCharset;
+    const int width = std::max(1, VYR_GetGroupCharWidth(set));
+    const bool sos = startOfOutput(h);
+    if (!h->conv.begin(textSpec(h, set, h->ti.GroupName), sos)) {
+        file.discard();
+        return QF_OK;
+    }
+    std::string pending, stripped, out;
+    std::vector<char> chunk(65536);
+    int st = QF_OK;
+    for (;;) {
+        size_t got = std::fread(chunk.data(), 1, chunk.size(), file.file());
+        const bool last = got < chunk.size();
+        pending.append(chunk.data(), got);
+        // Whole units only, so that control codes are judged per unit.
+        size_t whole = pending.size() - pending.size() % static_cast<size_t>(width);
+        if (last)
+            whole = pending.size();
+        stripped.resize(whole + 16);
+        int kept = whole ? VYR_CopyStripControlCode(&stripped[0], pending.data(),
+                                                    static_cast<int>(whole), width, 1)
+                         : 0;
+        pending.erase(0, whole);
+        out.clear();
+        size_t used = 0;
+        if (kept > 0 && !h->conv.feed(stripped.data(), static_cast<size_t>(kept), out, &used))
+            out.clear();
+        // A character cut by the chunk waits for the next chunk.
+        if (!last && kept > 0 && used < static_cast<size_t>(kept))
+            pending.insert(0, stripped.data() + used, static_cast<size_t>(kept) - used);
+        if (!out.empty()) {
+            st = myfwrite(h, out.data(), out.size());
+            if (st != QF_OK)
+                break;
+        }
+        if (last)
+            break;
+    }
+    file.discard();
+    return st;
+}
+
+} // namespace vyreml

@@ -1,0 +1,171 @@
+// Bodies: single bodies in every transfer encoding and set, the HTML body
+// handed to the dispatcher once, the multipart walkers, attachments and
+// digests. The stand-in HTML filter echoes what it was handed between
+// "[html]" and "[/html]"; the stand-in PDF filter reports its size.
+#include "eml_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace emltest;
+
+namespace {
+
+size_t count(const std::string& s, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+std::string bodyOf(const std::string& output)
+{
+    const std::string label = "Content: \r\n";
+    size_t p = output.find(label);
+    return p == std::string::npos ? std::string() : output.substr(p + label.size());
+}
+
+struct BodyCase {
+    const char* file;
+    const char* body; // after "Content: " and its line end; "\n" is CR LF
+};
+
+class SingleBody : public ::testing::TestWithParam<BodyCase>
+{};
+
+TEST_P(SingleBody, DecodedAndConverted)
+{
+    Extracted r = extractFixture(GetParam().file);
+    ASSERT_EQ(0, r.status);
+    std::string expected = out(GetParam().body).substr(3); // no byte-order mark in the body
+    EXPECT_EQ(expected, bodyOf(r.bytes)) << GetParam().file;
+}
+
+const BodyCase kBodies[] = {
+    // One output line per encoded line; soft line breaks joined.
+    {"plain_qp.eml", "Gr\u00fc\u00dfe aus K\u00f6ln, d\u00e9j\u00e0 vu.\nZweite Zeile mit einer "
+                     "sehr langen Zeile, die weich umbrochen werden muss, weil sie l\u00e4nger "
+                     "als sechsundsiebzig Zeichen ist.\n"},
+    // Soft breaks (with transport padding), an encoded CR LF without a line
+    // end of its own, an invalid escape kept, a lone "=" joining nothing.
+    {"qp_soft.eml", "caf\u00e9 au lait\nsoftbreak\ntail =G1 = ok\nend\n"},
+    {"base64_body.eml", "Base64 body: lines of odd length, stray characters, padding.\n"},
+    // Each of CR, LF and CR LF ends one line.
+    {"line_ends.eml", "one\ntwo\nthree\nfour\n"},
+    // gb2312 and unicode are the converter's ChineseGBK and UTF-16; ISO-8859-15
+    // is not ISO-8859-1 (0xA4 is the euro sign).
+    {"gb2312.eml", "\u4e2d\u6587\u6587\u672c\n"},
+    {"latin9.eml", "\u20ac 5 \u0160\n"},
+    {"unicode.eml", "Unicode \u00e9\u4e2d"},
+    // No Content-Type: the body goes out as it stands, line by line.
+    {"no_type.eml", "raw body line\nsecond raw line\n"},
+    // An unquoted boundary is a boundary; the part's empty header line
+    // begins its body.
+    {"unquoted_boundary.eml", "\ntext of the only part\n"},
+    // A lone "." ends the message.
+    {"dot_line.eml", "\nbefore the dot\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SingleBody, ::testing::ValuesIn(kBodies),
+                         [](const ::testing::TestParamInfo<BodyCase>& i) {
+                             std::string n = i.param.file;
+                             return n.substr(0, n.find('.'));
+                         });
+
+TEST(Bodies, CrLfSplitAcrossTheWindowIsOneLineEnd)
+{
+    Extracted r = extractFixture("crlf_split.eml");
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find("XXXX\r\nafter the split\r\n"));
+    EXPECT_EQ(std::string::npos, r.bytes.find("\r\n\r\nafter"));
+}
+
+TEST(Bodies, LongHtmlBodyIsHandedOverOnce)
+{
+    Extracted r = extractFixture("html_40k.eml");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(1u, count(r.bytes, "[html]"));
+    EXPECT_EQ(1u, count(r.bytes, "[/html]"));
+    const std::string body = bodyOf(r.bytes);
+    const std::string decl = "[html]<META CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
+    EXPECT_EQ(0u, body.find(decl));
+    // Every paragraph of all three windows, in order.
+    size_t at = 0;
+    for (int i = 0; i < 850; ++i) {
+        char p[64];
+        std::snprintf(p, sizeof p, "<p>Paragraph %05d of the long HTML body.</p>\r\n", i);
+        size_t found = body.find(p, at);
+        ASSERT_NE(std::string::npos, found) << i;
+        at = found;
+    }
+    const std::string tail = "</body></html>\r\n[/html]";
+    EXPECT_EQ(body.size() - tail.size(), body.rfind(tail));
+    EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}
+
+TEST(Bodies, AlternativeHandsOnlyTheHtml)
+{
+    Extracted r = extractFixture("alternative.eml");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ("[html]<META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
+              "text</p></body></html>\n[/html]",
+              bodyOf(r.bytes));
+}
+
+TEST(Bodies, MixedWithAttachedPdf)
+{
+    const std::string text = "See the attached report.\r\n\r\n";
+    const std::string labels = "\r\nAttach1:\r\nattachmemt_name: report.pdf\r\n\r\n";
+    const std::string child = "[pdf 125 bytes]";
+    struct {
+        uint32_t option1;
+        std::string body;
+    } cases[] = {
+        {0x2, text + labels + child},
+        {0x2 | 0x8000, text + child}, // no labels, the text still inserted
+        {0x0, text},                  // decoded, but neither labelled nor read
+        {0x2 | 0x4, text + labels},   // labelled, but not handed over
+    };
+    for (const auto& c : cases) {
+        Extracted r = extractFixture("mixed_pdf.eml", 0, c.option1);
+        ASSERT_EQ(0, r.status) << c.option1;
+        EXPECT_EQ(c.body, bodyOf(r.bytes)) << std::hex << c.option1;
+        EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+    }
+}
+
+TEST(Bodies, DigestEntriesAreAttachedMessages)
+{
+    Extracted r = extractFixture("digest.eml", 0, 0x2);
+    ASSERT_EQ(0, r.status);
+    const std::string body = bodyOf(r.bytes);
+    size_t one = body.find("\r\nAttach1:\r\nattachmemt_name:  First entry.eml\r\n\r\n");
+    size_t two = body.find("\r\nAttach2:\r\nattachmemt_name:  Second entry.eml\r\n\r\n");
+    ASSERT_NE(std::string::npos, one);
+    ASSERT_NE(std::string::npos, two);
+    // Each entry read by the mail filter itself, through the dispatcher.
+    const std::string date = "\r\nDate: Thu, 02 Jan 2020 03:04:05 +0000\r\n\r\nContent: \r\n";
+    size_t text1 = body.find("To: list@example.com\r\nSubject: First entry" + date +
+                             "First entry body.\r\n\r\n");
+    size_t text2 = body.find("To: list@example.com\r\nSubject: Second entry" + date +
+                             "Second entry body.\r\n\r\n");
+    EXPECT_LT(one, text1);
+    EXPECT_LT(text1, two);
+    EXPECT_LT(two, text2);
+    EXPECT_NE(std::string::npos, text2);
+}
+
+TEST(Bodies, StreamEntryWritesTheSameText)
+{
+    for (const char* name : {"plain_qp.eml", "alternative.eml", "html_40k.eml", "no_type.eml"}) {
+        Extracted f = extractFixture(name, 0, 0x2);
+        Extracted s = extractStream(fixture(name), mailtest::textInfo("UTF-8", 0, 0x2));
+        ASSERT_EQ(0, s.status) << name;
+        EXPECT_EQ(f.bytes, s.bytes) << name;
+    }
+    Extracted f = extractFixture("mixed_pdf.eml", 0, 0x2);
+    Extracted s = extractStream(fixture("mixed_pdf.eml"), mailtest::textInfo("UTF-8", 0, 0x2));
+    EXPECT_EQ(f.bytes, s.bytes);
+}
+
+} // namespace

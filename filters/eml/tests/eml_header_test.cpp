@@ -1,0 +1,139 @@
+// The header block: which fields are written, with which labels, in which
+// order, and how header values are decoded. Exact output bytes.
+#include "eml_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace emltest;
+
+namespace {
+
+struct HeaderCase {
+    const char* file;
+    const char* lang;
+    const char* expected; // "\n" stands for one CR LF
+};
+
+class HeaderBlock : public ::testing::TestWithParam<HeaderCase>
+{};
+
+TEST_P(HeaderBlock, ExactOutput)
+{
+    const HeaderCase& c = GetParam();
+    Extracted r = extractFixture(c.file, 0, 0, c.lang);
+    ASSERT_EQ(0, r.status) << c.file;
+    EXPECT_EQ(out(c.expected), r.bytes) << c.file;
+}
+
+const HeaderCase kHeaderCases[] = {
+    // From, Date, To: labels in the order of the message, the Date line last.
+    {"order.eml", "English",
+     "From: Alice <alice@example.com>\nTo: bob@example.com\n"
+     "Date: Thu, 02 Jan 2020 03:04:05 +0000\n\nContent: \nHello.\n"},
+    // Two To lines: one label, the second line appended with its own "To:".
+    {"two_to.eml", "English",
+     "From: a@example.com\nTo: b@example.comTo: c@example.com\n\n\nContent: \nx\n"},
+    // A To list that ends in a comma goes on in the next line, column one.
+    {"comma.eml", "English",
+     "From: a@example.com\nTo: b@example.com,c@example.com\nSubject: s\n\n\nContent: \nx\n"},
+    // Two B words in ISO-2022-JP, folded over two lines: one Subject line.
+    {"subject_jis.eml", "English",
+     "From: a@example.com\nSubject: \u65e5\u672c\u8a9e\u306e\u4ef6\u540d\u3067\u3059\u3002"
+     "\u3068\u3066\u3082\u9577\u3044\u4ef6\u540d\u306b\u306a\u308a\u307e\u3059\n\n\n"
+     "Content: \nx\n"},
+    {"subject_q.eml", "English", "From: a@example.com\nSubject: caf\u00e9\n\n\nContent: \nx\n"},
+    // A Q word without a charset name is read in the default set (ISO-8859-1
+    // for English); "_" is a space.
+    {"subject_q_nocharset.eml", "English",
+     "From: a@example.com\nSubject: caf\u00e9 noir\n\n\nContent: \nx\n"},
+    // An undeclared Shift_JIS display name in quotes, default set WINDOWS31J.
+    {"sjis_name.eml", "Japanese",
+     "From: \"\u5c71\u7530\u592a\u90ce\" <yamada@example.jp>\nTo: b@example.com\n\n\n"
+     "Content: \nx\n"},
+    // A 70-character Date line held to the end of the block: its first 64.
+    {"long_date.eml", "English",
+     "From: a@example.com\nDate: Thursday, 02 January 2020 03:04:05 +0000 (Coordinated Univ"
+     "\n\nContent: \nx\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HeaderBlock, ::testing::ValuesIn(kHeaderCases),
+                         [](const ::testing::TestParamInfo<HeaderCase>& i) {
+                             std::string n = i.param.file;
+                             n = n.substr(0, n.find('.'));
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(HeaderBlock, NoAddressFieldBeforeTheEmptyLineIsNoMail)
+{
+    // Received and Message-ID only, then an empty line: 3002, no output.
+    Extracted r = extractFixture("not_mail.eml");
+    EXPECT_EQ(QF_ERR_FORMAT, r.status);
+    EXPECT_FALSE(r.exists);
+    mailtest::TempDir dir;
+    std::string src = dir.write("empty_first.eml", "\r\nFrom: a@example.com\r\n");
+    r = extract(src, mailtest::textInfo());
+    EXPECT_EQ(QF_ERR_FORMAT, r.status);
+    EXPECT_FALSE(r.exists);
+}
+
+TEST(HeaderBlock, EmptyFileAndHeaderlessTextAreStillMail)
+{
+    mailtest::TempDir dir;
+    Extracted r = extract(dir.write("empty.eml", ""), mailtest::textInfo());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(out("\n\nContent: \n"), r.bytes);
+    r = extract(dir.write("text.eml", "just a line of text\r\nand another"), mailtest::textInfo());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(out("\n\nContent: \n"), r.bytes);
+}
+
+TEST(HeaderBlock, FieldsInBytes)
+{
+    mailtest::TempDir dir;
+    struct {
+        const char* header;
+        const char* expected;
+    } cases[] = {
+        // Two From lines are two lines; a Cc list with a second Cc line
+        // decodes only the value of the second; a Bcc continuation in
+        // column one after a comma.
+        {"From: a@x\r\nFrom: b@x\r\n", "From: a@x\nFrom: b@x\n\n"},
+        {"From: a@x\r\nCc: c@x\r\nCc: d@x\r\n", "From: a@x\nCc: c@xd@x\n\n"},
+        {"Bcc: e@x,\r\nf@x\r\n", "Bcc: e@x,f@x\n\n"},
+        // A folded Subject: the continuation joins without a blank.
+        {"Subject: one\r\n two\r\n", "Subject: onetwo\n\n"},
+        // All five fields before Date: the Date line is written in place.
+        {"From: a\r\nTo: b\r\nCc: c\r\nBcc: d\r\nSubject: e\r\nDate: today\r\nX-A: 1\r\n",
+         "From: a\nTo: b\nCc: c\nBcc: d\nSubject: e\nDate: today\n"},
+        // A header value with an address left open: the address is dropped.
+        {"From: Name <a@x\r\n", "From: Name \n\n"},
+    };
+    for (const auto& c : cases) {
+        std::string src = dir.write("h.eml", std::string(c.header) + "\r\nbody\r\n");
+        Extracted r = extract(src, mailtest::textInfo());
+        ASSERT_EQ(0, r.status) << c.header;
+        EXPECT_EQ(out(std::string(c.expected) + "\nContent: \nbody\n"), r.bytes) << c.header;
+    }
+}
+
+TEST(HeaderBlock, DefaultSetFollowsTheLanguage)
+{
+    // Undeclared 8-bit text in a display name: KoreanKSC for Korean,
+    // WINDOWS31J for a language the filter does not know.
+    mailtest::TempDir dir;
+    std::string name = "\xC7\xD1\xB1\xDB"; // two Hangul syllables in EUC-KR
+    std::string src = dir.write("k.eml", "From: \"" + name + "\" <k@x>\r\n\r\nb\r\n");
+    Extracted r = extract(src, mailtest::textInfo("UTF-8", 0, 0, "Korean"));
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From: \"\ud55c\uae00\" <k@x>\n\n\nContent: \nb\n"), r.bytes);
+    std::string sj = "\x83\x65\x83\x58\x83\x67"; // katakana "tesuto" in Shift_JIS
+    src = dir.write("j.eml", "From: \"" + sj + "\" <j@x>\r\n\r\nb\r\n");
+    r = extract(src, mailtest::textInfo("UTF-8", 0, 0, "Klingon"));
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From: \"\u30c6\u30b9\u30c8\" <j@x>\n\n\nContent: \nb\n"), r.bytes);
+}
+
+} // namespace

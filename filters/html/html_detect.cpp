@@ -1,0 +1,253 @@
+// The META charset declaration that settles a page's character set, and
+// the tag readers of the extractor: element names, skipping to a text,
+// attribute values.
+#include "html_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vyrhtml {
+
+namespace {
+
+constexpr int kMaxElemName = 128;
+
+bool isNameEnd(uint32_t c)
+{
+    // "/" ends a name too, so that <br/> is a BR.
+    return c == 0 || c == 0x09 || c == 0x0A || c == 0x0D || c == ' ' || c == '>' || c == '/';
+}
+
+bool equalsNoCase(uint32_t c, char a)
+{
+    uint32_t u = static_cast<unsigned char>(a);
+    if (c >= 'a' && c <= 'z')
+        c -= 'a' - 'A';
+    if (u >= 'a' && u <= 'z')
+        u -= 'a' - 'A';
+    return c == u;
+}
+
+} // namespace
+
+// ---- the declaration --------------------------------------------------------
+
+int THtmlExtractor::IrsFindCharset()
+{
+    while (!m_reader->IsEOF()) {
+        const uint32_t* p = m_reader->GetUniPtr();
+        if (p[0] == '<' && p[1] == '/') {
+            m_reader->IncPos(2);
+            GetElemType();
+            HtmlElemSeek(">");
+        } else if (p[0] == '<') {
+            m_reader->IncPos(1);
+            const int id = GetElemType();
+            Log("Get elem type: %i\r\n", id);
+            if (id == kElemMeta) {
+                if (Htm_getcharset())
+                    break;
+            } else {
+                HtmlElemSeek(">");
+            }
+        } else if (!m_reader->IncPos(1)) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int THtmlExtractor::Htm_getcharset()
+{
+    if (!HtmlAttrSeek("CHARSET="))
+        return 0;
+    const char* v = m_driver->m_charset;
+    // A page the sniff found to be UTF-16 is UTF-16 whatever it declares: its
+    // declaration was read out of UTF-16 text, and 8-bit decoding of it
+    // would give nothing readable.
+    if (m_driver->SourceSetIs("UTF-16"))
+        return 1;
+    if (NameIsAnyOf(v, {"GB2312"}))
+        m_driver->SetSourceSet("ChineseGBK");
+    else if (NameIsAnyOf(v, {"BIG5"}))
+        m_driver->SetSourceSet("ChineseBIG5");
+    else if (NameIsAnyOf(v, {"KS_C_5601-1987", "EUC-KR"}))
+        m_driver->SetSourceSet("KoreanKSC");
+    else if (NameIsAnyOf(v, {"ISO-8859-1"}))
+        m_driver->SetSourceSet("ISO-8859-1");
+    else if (NameIsAnyOf(v, {"HZ-GB-2312"}))
+        m_driver->SetSourceSet("HZ-GB-2312");
+    else if (NameIsAnyOf(v, {"UTF-7"}))
+        m_driver->SetSourceSet("UTF-7");
+    if (m_driver->SourceSetIs("UTF-8") || m_driver->SourceSetIs("UTF-16"))
+        return 1;
+    if (NameIsAnyOf(v, {"UTF-8"}))
+        m_driver->SetSourceSet("UTF-8");
+    else if (NameIsAnyOf(v, {"SHIFT_JIS", "X-SJIS", "WINDOWS31J", "X-WIN31J"}))
+        m_driver->SetSourceSet("WINDOWS31J");
+    else if (NameIsAnyOf(v, {"ISO-2022-JP-2004"}))
+        m_driver->SetSourceSet("ISO-2022-JP-2004");
+    else if (NameIsAnyOf(v, {"EUC-JIS-2004"}))
+        m_driver->SetSourceSet("EUC-JIS-2004");
+    else if (NameIsAnyOf(v, {"Shift_JIS-2004"}))
+        m_driver->SetSourceSet("Shift_JIS-2004");
+    else if (NameIsAnyOf(v, {"X-EUC-JP", "EUC-JP", "X-EUC-JP-FIX", "EUC-JP-FIX"}))
+        m_driver->SetSourceSet("EUC-JP");
+    else if (NameIsAnyOf(v, {"ISO-2022-JP"}))
+        m_driver->SetSourceSet("ISO-2022-JP");
+    return 1;
+}
+
+// ---- tag readers --------------------------------------------------------------
+
+int THtmlExtractor::IsBlank(uint32_t c)
+{
+    return c == 0x09 || c == 0x0A || c == 0x0D || c == ' ' || c == '"' || c == '\'';
+}
+
+int THtmlExtractor::GetElemType()
+{
+    const uint32_t* p = m_reader->GetUniPtr();
+    int length = 0;
+    if (TUniChar::EqualsWithAscii(p, "!--", 3)) {
+        length = 3;
+    } else {
+        while (length < kMaxElemName && !isNameEnd(p[length]))
+            ++length;
+        if (length >= kMaxElemName || length == 0)
+            return kElemNone;
+    }
+    const uint32_t first = p[0] >= 'a' && p[0] <= 'z' ? p[0] - ('a' - 'A') : p[0];
+    for (const ELEMENT* e = theElements; e->name; ++e) {
+        // Equal over the name's length and no longer: a whole name.
+        if (static_cast<unsigned char>(e->name[0]) == first &&
+            TUniChar::EqualsWithAsciiNoCase(p, e->name, length) && e->name[length] == '\0') {
+            m_reader->IncPos(length);
+            return e->id;
+        }
+    }
+    return kElemNone;
+}
+
+int THtmlExtractor::HtmlElemSeek(const char* text)
+{
+    const int n = static_cast<int>(std::strlen(text));
+    const uint32_t first = static_cast<unsigned char>(text[0]);
+    const uint32_t firstLower = first >= 'A' && first <= 'Z' ? first + ('a' - 'A') : first;
+    for (;;) {
+        const uint32_t* p = m_reader->GetUniPtr();
+        if ((p[0] == first || p[0] == firstLower) && TUniChar::EqualsWithAsciiNoCase(p, text, n)) {
+            m_reader->IncPos(n);
+            return 1;
+        }
+        if (!m_reader->IncPos(1))
+            return 0;
+    }
+}
+
+int THtmlExtractor::ReaderPosEqualsAttributeName(const char* name, int* length)
+{
+    const uint32_t* p = m_reader->GetUniPtr();
+    int i = 0;
+    for (const char* q = name; *q; ++q) {
+        for (;;) {
+            const uint32_t c = p[i];
+            if (c == 0)
+                return 0; // the end of the decoded characters
+            ++i;
+            if (equalsNoCase(c, *q))
+                break;
+            if (!IsBlank(c))
+                return 0;
+        }
+    }
+    *length = i;
+    return 1;
+}
+
+int THtmlExtractor::HtmlAttrSeek(const char* name)
+{
+    for (;;) {
+        const uint32_t c = *m_reader->GetUniPtr();
+        if (c == '>' || (c == 0 && m_reader->IsEOF()))
+            return 0;
+        int length = 0;
+        // A match that starts at a blank is the one at the next character,
+        // so blanks are stepped over here and not searched from.
+        if (!IsBlank(c) && ReaderPosEqualsAttributeName(name, &length)) {
+            m_reader->IncPos(length);
+            break;
+        }
+        if (!m_reader->IncPos(1))
+            return 0;
+    }
+    auto peek = [this]() { return *m_reader->GetUniPtr(); };
+    if (std::strcmp(name, "CHARSET=") == 0) {
+        char* value = m_driver->m_charset;
+        std::memset(m_driver->m_charset, 0, sizeof m_driver->m_charset);
+        // Quotes around the value (charset="utf-8") are stripped.
+        while (IsBlank(peek()))
+            m_reader->IncPos(1);
+        int n = 0;
+        while (n < static_cast<int>(sizeof m_driver->m_charset) - 1) {
+            const uint32_t c = peek();
+            if (c == '>' || (c == 0 && m_reader->IsEOF()))
+                break;
+            m_reader->IncPos(1);
+            if (IsBlank(c) || c == ';' || c == ',' || c == '/')
+                break;
+            value[n++] = static_cast<char>(c & 0xFF);
+        }
+        value[n] = '\0';
+        ToUpperString(value);
+        return 1;
+    }
+    if (std::strcmp(name, "TYPE=") == 0) {
+        while (IsBlank(peek()))
+            m_reader->IncPos(1);
+        const uint32_t c = peek();
+        if (c == '>' || c == 0)
+            return 0;
+        m_reader->IncPos(1);
+        const int type = c == 'A' ? 3 : c == 'a' ? 2 : c == 'I' ? 5 : c == 'i' ? 4 : 1;
+        const uint32_t next = peek();
+        return next == '>' || IsBlank(next) ? type : 0;
+    }
+    if (std::strcmp(name, "START=") == 0 || std::strcmp(name, "VALUE=") == 0) {
+        while (IsBlank(peek()) || peek() == '0')
+            m_reader->IncPos(1);
+        char digits[10];
+        int n = 0;
+        for (;;) {
+            const uint32_t c = peek();
+            if (c >= '0' && c <= '9' && n < 9) {
+                digits[n++] = static_cast<char>(c);
+                m_reader->IncPos(1);
+                continue;
+            }
+            if (c == '>' || c == 0 || IsBlank(c))
+                break;
+            return 0; // anything else voids the value
+        }
+        digits[n] = '\0';
+        return n > 0 ? std::atoi(digits) : 0;
+    }
+    if (std::strcmp(name, "COMPACT") == 0)
+        return 1;
+    return 0;
+}
+
+// The value of an attribute of the tag whose name ended at tagStart, in
+// whatever order the tag's attributes stand; the reader is left where the
+// search stopped.
+int THtmlExtractor::AttrFromTagStart(const char* name, int64_t tagStart)
+{
+    const int64_t back = m_reader->GetAbsolutePos() - tagStart;
+    if (back > 0 && back <= kBufSlide)
+        m_reader->DecPos(static_cast<int>(back));
+    return HtmlAttrSeek(name);
+}
+
+} // namespace vyrhtml

@@ -1,0 +1,164 @@
+// The character set a page is read in: the caller's language code, the
+// sniff of the raw bytes and the META charset declaration, over pages
+// written by make_fixtures.py in each set.
+#include "html_internal.h"
+#include "html_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace htmltest;
+using namespace qftest;
+
+namespace {
+
+const std::string kJa = "日本語のページです。ひらがなとカタカナと漢字。";
+const std::string kZh = "这是简体中文的网页。北京和上海。";
+const std::string kLatin = "Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC"
+                           "ber r\xC3\xA9sum\xC3\xA9.";
+
+// The UTF-8 bytes of a text read as Latin-1 and written as UTF-8.
+std::string asLatin1(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes)
+        out += utf8(c);
+    return out;
+}
+
+std::string pageOutput(const std::string& text)
+{
+    return "{T}\r\n\r\n" + text + "\r\n";
+}
+
+struct EncodingCase {
+    const char* file;
+    int16_t langCode;
+    std::string text;
+};
+
+std::string encodingName(const ::testing::TestParamInfo<EncodingCase>& i)
+{
+    std::string n = i.param.file;
+    n = n.substr(0, n.find('.')) + "_lang";
+    n += i.param.langCode < 0 ? "none" : std::to_string(i.param.langCode);
+    return n;
+}
+
+class HtmlEncoding : public ::testing::TestWithParam<EncodingCase>
+{};
+
+TEST_P(HtmlEncoding, ReadsThePageInItsSet)
+{
+    const EncodingCase& c = GetParam();
+    Extracted r = extractStream(fixture(c.file), textInfo("UTF-8"), docInfo(c.langCode, kHtml));
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(pageOutput(c.text), r.bytes);
+}
+
+const EncodingCase kEncodings[] = {
+    // "text/html; charset=Shift_JIS" in a CONTENT attribute
+    {"sjis_content_type.html", 1000, kJa},
+    {"sjis_content_type.html", 2000, kJa},
+    // quoted and unquoted META charset, on a page never sniffed (1000)
+    {"utf8_meta_quoted.html", 1000, kLatin},
+    {"utf8_meta_single_quoted.html", 1000, kLatin},
+    {"utf8_meta_unquoted.html", 1000, kLatin},
+    // 1000 is never sniffed; 2000 and no language (-1, read as 2000) are
+    {"utf8_plain.html", 1000, asLatin1(kJa + kLatin)},
+    {"utf8_plain.html", 2000, kJa + kLatin},
+    {"utf8_plain.html", -1, kJa + kLatin},
+    {"utf8_plain.html", 3000, kJa + kLatin},
+    // a sniffed UTF-16 page stays UTF-16 whatever it declares
+    {"utf16le_sjis_meta.html", 2000, kJa},
+    {"utf16be_gb2312_meta.html", 2000, kZh},
+    {"utf16be_gb2312_meta.html", 3000, kZh},
+    // GB2312 is read as ChineseGBK; other declarations
+    {"gb2312_meta.html", 1000, kZh},
+    {"gb2312_meta.html", 2000, kZh},
+    {"eucjp_meta.html", 1000, kJa},
+    {"latin1_meta.html", 2000, kLatin},
+    {"iso2022jp.html", 2000, kJa},
+    // the pre-scan finds a META in a script body
+    {"meta_in_script.html", 1000, kLatin},
+    // a set the converter does not know changes nothing
+    {"unknown_declared.html", 1000, asLatin1(kLatin)},
+    {"unknown_declared.html", 2000, kLatin},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HtmlEncoding, ::testing::ValuesIn(kEncodings), encodingName);
+
+TEST(HtmlEncoding, LanguageCodesFourAndFiveThousandAreNeverSniffed)
+{
+    for (int16_t lang : {4000, 5000}) {
+        SCOPED_TRACE(lang);
+        Extracted r =
+            extractStream(fixture("utf8_plain.html"), textInfo("UTF-8"), docInfo(lang, kHtml));
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(std::string::npos, r.bytes.find(kJa));
+    }
+}
+
+TEST(HtmlEncoding, DeclaredSetTheConverterLacksFallsBack)
+{
+    // The 2004 Japanese sets have no converter table: the page is read with
+    // the set chosen before the declaration (Latin-1 for 1000).
+    const std::string page = "<meta charset=\"EUC-JIS-2004\"><p>caf\xE9";
+    EXPECT_EQ("\r\ncaf\xC3\xA9", pageText(page, 0, 1000));
+}
+
+TEST(HtmlEncoding, OutputInOtherSets)
+{
+    Extracted sjis = extractStream(fixture("sjis_content_type.html"), textInfo("WINDOWS31J"),
+                                   docInfo(1000, kHtml));
+    EXPECT_EQ(QF_OK, sjis.status);
+    const std::string page = readFile(fixture("sjis_content_type.html"));
+    const size_t from = page.find("<p>") + 3;
+    EXPECT_EQ(pageOutput(page.substr(from, page.find("</p>") - from)), sjis.bytes);
+    // Latin-1 output leaves out what it cannot hold.
+    Extracted latin =
+        extractStream(fixture("utf8_plain.html"), textInfo("ISO-8859-1"), docInfo(2000, kHtml));
+    EXPECT_EQ(QF_OK, latin.status);
+    EXPECT_EQ("{T}\r\n\r\nCaf\xE9 na\xEFve \xFC"
+              "ber r\xE9sum\xE9.\r\n",
+              latin.bytes);
+}
+
+// The raw-byte sniff of ISO-2022-JP: escapes and a share of well-formed
+// bytes above 90 percent.
+int sniff(const std::string& bytes)
+{
+    CCONV_ENCODE record;
+    std::memset(&record, 0, sizeof record);
+    record.Sample = bytes.data();
+    record.SampleLen = static_cast<int32_t>(bytes.size());
+    return vyrhtml::is2022JP(&record);
+}
+
+TEST(HtmlSniff, Iso2022JpNeedsEscapesAndWellFormedBytes)
+{
+    const std::string kanji = "\x1B$BF|K\\8l\x1B(B"; // two characters, then back to ASCII
+    EXPECT_EQ(1, sniff("plain " + kanji + " text\r\n"));
+    EXPECT_EQ(0, sniff("plain ascii text\r\n"));   // no escape
+    EXPECT_EQ(0, sniff("\x1B$B\x01\x02\x03\x04")); // nothing well-formed
+    // 10 good pairs against 1 bad byte: 90 percent is not enough
+    std::string ten = "\x1B$B" + std::string(20, '!') + "\x80";
+    EXPECT_EQ(0, sniff(ten));
+    std::string eleven = "\x1B$B" + std::string(22, '!') + "\x80";
+    EXPECT_EQ(1, sniff(eleven));
+    // half-width katakana after ESC ( I
+    EXPECT_EQ(1, sniff("\x1B(I\xB1\xB2\xB3"));
+}
+
+TEST(HtmlSniff, AsciiBytes)
+{
+    EXPECT_EQ(1, vyrhtml::isASCII('A'));
+    EXPECT_EQ(1, vyrhtml::isASCII(0xB1));
+    EXPECT_EQ(1, vyrhtml::isASCII('\t'));
+    EXPECT_EQ(0, vyrhtml::isASCII(0x80));
+    EXPECT_EQ(0, vyrhtml::isASCII(0x01));
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The attachment walk: every attachment storage by its number, labels of
+// attachments with long file names, binary data handed to the dispatcher,
+// attached messages read in place.
+#include "msg_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+using namespace msgtest;
+
+namespace {
+
+std::string afterBody(const std::string& bytes)
+{
+    const std::string end = "Second line.\r\n\r\n";
+    size_t p = bytes.find(end);
+    return p == std::string::npos ? std::string() : bytes.substr(p + end.size());
+}
+
+TEST(Attachments, EveryNumberedStorageAndNoNamelessOne)
+{
+    // Storages 0, 2, 3 (no name: skipped), 5 (display name only: no label)
+    // and 0x7B, beyond the first 120 numbers.
+    Extracted r = extractFixture("unicode.msg", 0, 0x2 | 0x8);
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ("\r\nAttach1:\r\n attachmemt_name:first.pdf\r\n[pdf 125 bytes]"
+              "\r\nAttach2:\r\n attachmemt_name:second.pdf\r\n[pdf 127 bytes]"
+              "[pdf 128 bytes]"
+              "\r\nAttach4:\r\n attachmemt_name:far.pdf\r\n[pdf 129 bytes]",
+              afterBody(r.bytes));
+    EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}
+
+TEST(Attachments, OptionsChooseWhatIsExtracted)
+{
+    // Without Option1 0x2 nothing; with 0x8000 no labels; with 0x10 a failing
+    // child does not end the walk.
+    Extracted none = extractFixture("unicode.msg");
+    EXPECT_EQ("", afterBody(none.bytes));
+    Extracted quiet = extractFixture("unicode.msg", 0, 0x2 | 0x8 | 0x8000);
+    EXPECT_EQ("[pdf 125 bytes][pdf 127 bytes][pdf 128 bytes][pdf 129 bytes]",
+              afterBody(quiet.bytes));
+}
+
+TEST(Attachments, WithoutTheParentsOutputChildrenWriteFilesOfTheirOwn)
+{
+    // Option1 0x2 without 0x8: each attachment's text goes to a file named
+    // after the output, not into the output.
+    mailtest::TempDir dir;
+    std::string outPath = dir.file("out.txt");
+    TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", 0, 0x2);
+    VYR_DOCINFO di = {};
+    ASSERT_EQ(0, GetTextWithErrCallback(fixture("unicode.msg").c_str(), outPath.c_str(), &ti, &di,
+                                        nullptr));
+    std::string text = mailtest::readFile(outPath);
+    EXPECT_EQ(std::string::npos, text.find("[pdf"));
+    EXPECT_NE(std::string::npos, text.find("attachmemt_name:far.pdf"));
+    int children = 0;
+    if (DIR* d = opendir(dir.path().c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).find("out.txt.attach") == 0)
+                ++children;
+        closedir(d);
+    }
+    EXPECT_EQ(4, children);
+}
+
+TEST(Attachments, AttachedMessageIsReadInPlace)
+{
+    Extracted r = extractFixture("attached_msg.msg", 0, 0x2 | 0x8);
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:outer subject\nContent:\nouter body\n"
+                  "\nAttach1:\n attachmemt_name:Attached message\n"
+                  "From: \"Inner Sender\"  \nTo: \nCc:\nBcc:\nDate:\nSubject:inner subject\n"
+                  "Content:\ninner plain body\n\nAttach1:\n attachmemt_name:inner.pdf\n") +
+                  "[pdf 125 bytes]",
+              r.bytes);
+    // Without Option1 0x2 the attached message is left out.
+    Extracted n = extractFixture("attached_msg.msg");
+    EXPECT_EQ(std::string::npos, n.bytes.find("inner"));
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// Header lines, character sets and bodies of one message. Exact output.
+#include "msg_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <sstream>
+
+#include <utility>
+
+using namespace msgtest;
+
+namespace {
+
+const char kHeader[] = "From: \"Alice Example\"  <alice@example.com>\n"
+                       "To: \"Bob; Carol\"<bob@example.com; carol@example.com>\n"
+                       "Cc:Dave\nBcc:Eve\nDate: Thu, 2 Jan 2020 03:04:05 +0000\n";
+
+TEST(MessageText, Utf16PropertiesAndHeaderLines)
+{
+    Extracted r = extractFixture("unicode.msg");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out(std::string(kHeader) +
+                  "Subject:Quarterly report\nContent:\nPlain body text.\nSecond line.\n\n"),
+              r.bytes);
+}
+
+TEST(MessageText, EightBitPropertiesInCodePage1252)
+{
+    // The Internet code page 1252 is the Windows set: curly quotes, the en
+    // dash and the euro sign survive.
+    Extracted r = extractFixture("cp1252.msg");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out(std::string(kHeader) + "Subject:R\u00e9sum\u00e9 \u2013 final\nContent:\n"
+                                         "Caf\u00e9 \u2019quoted\u2019 \u20ac5\n\n"),
+              r.bytes);
+}
+
+TEST(MessageText, LanguageChoosesTheSetOfUndeclaredText)
+{
+    // No Internet code page, no HTML declaration: Simplified Chinese reads
+    // the 8-bit text as GBK.
+    Extracted r = extractFixture("gbk.msg", 0, 0, "Simplified Chinese");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From: \"\u5f20\u4e09\"  \nTo: \nCc:\nBcc:\nDate:\n"
+                  "Subject:\u5b63\u5ea6\u62a5\u544a\nContent:\n\u4e2d\u6587\u6b63\u6587\n\n"),
+              r.bytes);
+}
+
+TEST(MessageText, MissingPropertiesLeaveTheLabels)
+{
+    Extracted r = extractFixture("bare.msg");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:\nContent:\n\n"), r.bytes);
+}
+
+TEST(MessageText, HtmlBeatsRtfAndPlain)
+{
+    Extracted r = extractFixture("html_rtf_plain.msg");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:three bodies\nContent:\n") +
+                  "[html]<html><body><p>HTML body text</p></body></html>[/html]\r\n",
+              r.bytes);
+    // In stream mode the HTML text reaches the stream at once, ahead of the
+    // header lines.
+    Extracted s = extractStream(fixture("html_rtf_plain.msg"), mailtest::textInfo());
+    ASSERT_EQ(0, s.status);
+    EXPECT_EQ(0u, s.bytes.find("[html]<html>"));
+    EXPECT_NE(std::string::npos, s.bytes.find("Subject:three bodies\r\nContent:\r\n\r\n"));
+}
+
+TEST(MessageText, RtfTheDispatcherRefusesGivesThePlainBody)
+{
+    Extracted r = extractFixture("rtf_plain.msg");
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:rtf and plain\nContent:\n"
+                  "plain fallback text\n"),
+              r.bytes);
+}
+
+TEST(MessageText, FailingHtmlChildEndsTheMessage)
+{
+    // The child's failure is the call's status; the output exists but holds
+    // nothing of the message.
+    Extracted r = extractFixture("html_fails.msg");
+    EXPECT_EQ(QF_CHILD_FAILED, r.status);
+    EXPECT_TRUE(r.exists);
+    EXPECT_EQ("", r.bytes);
+    EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}
+
+TEST(MessageText, SecondBuildChunksAndTrailingNul)
+{
+    // A 10-byte UTF-16 subject ending in a NUL character: 8 bytes of text in
+    // both builds. A 512-byte body ending in one: the second build writes the
+    // whole chunk, NUL included; the first drops control codes.
+    Extracted first = extractFixture("nul_subject.msg");
+    Extracted second = extract(fixture("nul_subject.msg"), mailtest::textInfo(), true);
+    ASSERT_EQ(0, first.status);
+    ASSERT_EQ(0, second.status);
+    const std::string xs(255, 'x');
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:abcd\nContent:\n" + xs + "\n"),
+              first.bytes);
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:abcd\nContent:\n" + xs) +
+                  std::string("\0", 1) + "\r\n",
+              second.bytes);
+    // Everything else reads alike.
+    Extracted a = extractFixture("cp1252.msg");
+    Extracted b = extract(fixture("cp1252.msg"), mailtest::textInfo(), true);
+    EXPECT_EQ(a.bytes, b.bytes);
+}
+
+TEST(MessageText, LimitCutsOnACharacterBoundary)
+{
+    // 3 (BOM) + 33 bytes of "From:" line + ... : the cut falls inside the
+    // subject's multi-byte characters and keeps them whole.
+    Extracted whole = extractFixture("cp1252.msg");
+    const size_t at = whole.bytes.find("R\xC3\xA9sum");
+    ASSERT_NE(std::string::npos, at);
+    TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", 0x400000);
+    ti.Size = static_cast<int64_t>(at + 2); // "R" and half of the "é"
+    Extracted r = extract(fixture("cp1252.msg"), ti);
+    EXPECT_EQ(QF_ERR_LIMIT, r.status);
+    EXPECT_EQ(whole.bytes.substr(0, at + 1), r.bytes);
+    // The caller's record stays as it was, also while children and the
+    // limit are at work.
+    mailtest::TempDir dir;
+    VYR_DOCINFO di = {};
+    for (const char* name : {"cp1252.msg", "attached_msg.msg", "html_rtf_plain.msg"}) {
+        TEXTINFO_V5 rec = mailtest::textInfo("UTF-8", 0x400000, 0x2 | 0x8);
+        rec.Size = 300;
+        const TEXTINFO_V5 before = rec;
+        GetTextWithErrCallback(fixture(name).c_str(), dir.file("o.txt").c_str(), &rec, &di,
+                               nullptr);
+        EXPECT_EQ(0, std::memcmp(&before, &rec, sizeof rec)) << name;
+        std::ostringstream os;
+        GetTextStreamWithErrCallback(fixture(name).c_str(), &os, &rec, &di, nullptr);
+        EXPECT_EQ(0, std::memcmp(&before, &rec, sizeof rec)) << name;
+    }
+}
+
+TEST(MessageText, NulBeforeLineEndsAndOtherLineEndKinds)
+{
+    Extracted r = extractFixture("bare.msg", 0x4000000);
+    ASSERT_EQ(0, r.status);
+    // Only the line end the writer adds itself gets the NUL.
+    EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:\nContent:\n") + std::string("\0\r\n", 3),
+              r.bytes);
+    Extracted lf = extractFixture("bare.msg", 0x20);
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "From:\nTo: \nCc:\nBcc:\nDate:\nSubject:\nContent:\n\n",
+              lf.bytes);
+}
+
+long peakResidentKb()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+TEST(MessageText, StatedStreamSizesBeyondTheFile)
+{
+    // A damaged directory may state sizes near 2 GB for the body and the
+    // compressed RTF; the buffers grow with the bytes the file really holds.
+    const std::pair<const char*, const char*> cases[] = {
+        {"unicode.msg", "__substg1.0_1000001F"},
+        {"rtf_plain.msg", "__substg1.0_10090102"},
+        {"html_rtf_plain.msg", "__substg1.0_1013001E"},
+    };
+    for (const auto& [file, name] : cases) {
+        const std::string original = mailtest::readFile(fixture(file));
+        std::string utf16;
+        for (const char* p = name; *p; ++p)
+            utf16 += std::string{*p, '\0'};
+        std::string bytes = original;
+        const size_t at = bytes.find(utf16);
+        ASSERT_NE(std::string::npos, at) << name;
+        ASSERT_EQ(0u, at % 128) << name; // a directory entry starts with its name
+        const char huge[4] = {'\xF0', '\xFF', '\xFF', '\x7F'};
+        bytes.replace(at + 120, 4, huge, 4);
+        mailtest::TempDir dir;
+        const long peakBefore = peakResidentKb();
+        Extracted r = extract(dir.write("huge.msg", bytes), mailtest::textInfo());
+        EXPECT_LT(peakResidentKb() - peakBefore, 256 * 1024) << name;
+        EXPECT_EQ(0, r.status) << name;
+        EXPECT_LT(r.bytes.size(), original.size()) << name;
+    }
+}
+
+} // namespace

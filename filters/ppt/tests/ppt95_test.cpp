@@ -1,0 +1,118 @@
+// The PowerPoint 95 reader on ppt95.ppt (script-made): a master slide
+// container first, then slide 1 with its header and footer, its notes
+// container after it, and slide 2 with Shift_JIS text. The document's
+// 8-bit set comes from LangCode; -1, the dispatcher's "no language",
+// means WINDOWS31J.
+#include "ppt_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace ppttest;
+
+namespace {
+
+const char kSlide1[] = "Header 95\nFooter 95\nFirst 95 slide\nsecond line\n"
+                       "Its don't stop \xEF\xBF\xA1x\n";
+const char kSlide2[] = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"; // Japanese, as Shift_JIS
+
+struct Case95 {
+    const char* label;
+    uint32_t option;
+    std::string text;
+};
+
+void PrintTo(const Case95& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const Case95 kWhole[] = {
+    {"plain", 0, std::string(kSlide1) + kSlide2 + "Notes 95\n"},
+    // tags open a slide or notes page and take no line end; none closes one
+    {"tags", 0x2,
+     std::string("<slide><headerfooter>Header 95</headerfooter>\n"
+                 "<headerfooter>Footer 95</headerfooter>\nFirst 95 slide\nsecond line\n"
+                 "Its don't stop \xEF\xBF\xA1x\n<slide>") +
+         kSlide2 + "<notes>Notes 95\n"},
+    // the master comes first, so the first slide written gets a mark too
+    {"page_marks", 0x40000,
+     std::string("<SlideFooter:Header 95>\n<SlideFooter:Footer 95>\n<page>\nFirst 95 slide\n"
+                 "second line\nIts don't stop \xEF\xBF\xA1x\n<page>\n") +
+         kSlide2 + "Notes 95\n"},
+    // neither headers and footers nor notes text
+    {"no_headers_footers", 0x80000,
+     std::string("First 95 slide\nsecond line\nIts don't stop \xEF\xBF\xA1x\n") + kSlide2},
+};
+
+class Ppt95Whole : public ::testing::TestWithParam<Case95>
+{};
+
+TEST_P(Ppt95Whole, Text)
+{
+    const Case95& c = GetParam();
+    Extracted r = extractFixture("ppt95.ppt", c.option);
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(utf8Output(c.text), r.bytes);
+    Extracted stream = extractStream(fixture("ppt95.ppt"), textInfo("UTF-8", c.option));
+    EXPECT_EQ(r.bytes, stream.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, Ppt95Whole, ::testing::ValuesIn(kWhole),
+                         [](const ::testing::TestParamInfo<Case95>& i) {
+                             return std::string(i.param.label);
+                         });
+
+TEST(Ppt95Pages, TheMasterIsNoPage)
+{
+    int page = 0;
+    Extracted count = extractPage(fixture("ppt95.ppt"), &page, textInfo());
+    EXPECT_EQ(QF_OK, count.status);
+    EXPECT_EQ(2, page);
+    EXPECT_FALSE(count.exists);
+
+    // page 1 is the second slide container, with the notes that follow it
+    page = 1;
+    Extracted first = extractPage(fixture("ppt95.ppt"), &page, textInfo());
+    EXPECT_EQ(QF_OK, first.status);
+    EXPECT_EQ(utf8Output(std::string(kSlide1) + "Notes 95\n"), first.bytes);
+    page = 2;
+    EXPECT_EQ(utf8Output(kSlide2), extractPage(fixture("ppt95.ppt"), &page, textInfo()).bytes);
+
+    page = 3;
+    Extracted beyond = extractPage(fixture("ppt95.ppt"), &page, textInfo());
+    EXPECT_EQ(QF_ERR_NO_TEXT, beyond.status);
+    EXPECT_FALSE(beyond.exists);
+
+    std::ostringstream os;
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di = docInfo();
+    page = 2;
+    EXPECT_EQ(QF_OK, GetPageTextStreamWithErrCallback(fixture("ppt95.ppt").c_str(), &os, &ti, &page,
+                                                      &di, nullptr));
+    EXPECT_EQ(utf8Output(kSlide2), os.str());
+}
+
+TEST(Ppt95Charset, LanguageCodeChoosesTheDocumentsSet)
+{
+    // -1 and 2000 read Shift_JIS; 1000 reads ISO-8859-1, where the 0x92
+    // after 0x81 stays a character of its own
+    EXPECT_EQ(extract(fixture("ppt95.ppt"), textInfo(), docInfo(2000)).bytes,
+              extractFixture("ppt95.ppt").bytes);
+    Extracted latin1 = extract(fixture("ppt95.ppt"), textInfo(), docInfo(1000));
+    EXPECT_EQ(QF_OK, latin1.status);
+    EXPECT_EQ(utf8Output("Header 95\nFooter 95\nFirst 95 slide\nsecond line\n"
+                         "Its don't stop \xC2\x81\xC2\x92x\n"
+                         "\xC2\x93\xC3\xBA\xC2\x96{\xC2\x8C\xC3\xAA\nNotes 95\n"),
+              latin1.bytes);
+}
+
+TEST(Ppt95Limit, CutAtTheLimit)
+{
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LIMIT);
+    ti.Size = 8;
+    Extracted r = extract(fixture("ppt95.ppt"), ti);
+    EXPECT_EQ(QF_ERR_LIMIT, r.status);
+    EXPECT_EQ("\xEF\xBB\xBFHeade", r.bytes);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// What the filters' libFuzzer entries share: each input written to a file
+// of a private folder, as a host would hand it over, and the caller's
+// record chosen by the input's length (so that the input itself stays the
+// document): UTF-16 or UTF-8 output, one of four option pairs, a limit.
+#ifndef QF_FUZZ_SUPPORT_H
+#define QF_FUZZ_SUPPORT_H
+
+#include "filter_entries.h"
+#include "vyr_protocol.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace qffuzz {
+
+inline const std::string& folder()
+{
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/vyr_fuzz.XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+// Writes the input to "in" + ext in the folder; false when it cannot.
+inline bool writeInput(const uint8_t* data, size_t size, const char* ext, std::string* in,
+                       std::string* out)
+{
+    *in = folder() + "/in" + ext;
+    *out = folder() + "/out.txt";
+    FILE* f = std::fopen(in->c_str(), "wb");
+    if (!f)
+        return false;
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return true;
+}
+
+// Converts the input file into the output and removes the output: with the
+// password when the input's length has bit 16 set, so that the decrypting
+// back end reads it too.
+inline void convert(const std::string& in, const std::string& out, TEXTINFO_V5* ti, VYR_DOCINFO* di,
+                    size_t size, const char* password)
+{
+    if (size & 16)
+        GetText3WithErrCallback(in.c_str(), out.c_str(), ti, di, password, nullptr);
+    else
+        GetTextWithErrCallback(in.c_str(), out.c_str(), ti, di, nullptr);
+    std::remove(out.c_str());
+}
+
+// options: four pairs of Option and Option1, taken by the input's length.
+inline TEXTINFO_V5 textInfoFor(size_t size, const uint32_t (&options)[4][2])
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", (size & 4) ? "UTF-16" : "UTF-8");
+    ti.Option = options[size % 4][0];
+    ti.Option1 = options[size % 4][1];
+    ti.Size = 4096;
+    return ti;
+}
+
+} // namespace qffuzz
+
+#endif

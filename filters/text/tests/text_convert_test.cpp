@@ -1,0 +1,236 @@
+// Conversion of the plain-text filter through its entries: every detected
+// encoding gives the same text, the one-shot and chunked paths agree,
+// characters and shift states cross the chunk boundary, byte copies,
+// substitutes, line-end kinds, output byte orders and the size limit.
+#include "text_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qftest;
+using namespace texttest;
+
+namespace {
+
+constexpr uint32_t kLimit = 0x400000;
+const std::string kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string fixtureBytes(const std::string& name)
+{
+    return readFile(fixture(name));
+}
+
+VYR_DOCINFO anyDocInfo()
+{
+    return docInfo(2000, 1100);
+}
+
+Extracted convert(const std::string& path, const char* set = "UTF-8", uint32_t option = 0,
+                  uint32_t option1 = kConvert)
+{
+    return extract(path, textInfo(set, option, option1), anyDocInfo());
+}
+
+struct EncodingCase {
+    const char* file;
+    const char* expected;
+};
+
+// Each text in each of its encodings; the marked and unmarked files give
+// the same text (the source's own byte-order mark is no character of it).
+const EncodingCase kEncodings[] = {
+    {"ja_utf8.txt", "ja.expected"},
+    {"ja_utf8_bom.txt", "ja.expected"},
+    {"ja_utf16le.txt", "ja.expected"},
+    {"ja_utf16le_bom.txt", "ja.expected"},
+    {"ja_utf16be.txt", "ja.expected"},
+    {"ja_utf16be_bom.txt", "ja.expected"},
+    {"ja_shift_jis.txt", "ja.expected"},
+    {"ja_euc_jp.txt", "ja.expected"},
+    {"zh_gbk.txt", "zh.expected"},
+    {"tw_big5.txt", "tw.expected"},
+    {"ko_euc_kr.txt", "ko.expected"},
+    {"boundary_16383.txt", "boundary_16383.expected"},
+    {"boundary_16384.txt", "boundary_16384.expected"},
+    {"cut_16384.txt", "cut_16384.expected"},
+    {"iso2022jp_long.txt", "iso2022jp_long.expected"},
+};
+
+class TextEncodings : public ::testing::TestWithParam<EncodingCase>
+{};
+
+TEST_P(TextEncodings, GiveTheTextInUtf8)
+{
+    const EncodingCase& c = GetParam();
+    Extracted r = convert(fixture(c.file));
+    ASSERT_EQ(QF_OK, r.status);
+    EXPECT_EQ(kUtf8Bom, r.bytes.substr(0, 3));
+    EXPECT_EQ(fixtureBytes(c.expected), r.bytes.substr(3));
+}
+
+TEST_P(TextEncodings, StreamEntryWritesTheSameBytes)
+{
+    const EncodingCase& c = GetParam();
+    Extracted file = convert(fixture(c.file));
+    Extracted stream = extractStream(fixture(c.file), textInfo("UTF-8", 0, kConvert), anyDocInfo());
+    EXPECT_EQ(QF_OK, stream.status);
+    EXPECT_EQ(file.bytes, stream.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TextEncodings, ::testing::ValuesIn(kEncodings),
+                         [](const ::testing::TestParamInfo<EncodingCase>& i) {
+                             std::string n = i.param.file;
+                             n = n.substr(0, n.find('.'));
+                             return n;
+                         });
+
+// A file just below the chunk size is converted in one piece and one of
+// exactly the chunk size chunk by chunk: the same text either way.
+TEST(TextChunks, OneShotAndChunkedPathsAgree)
+{
+    TempDir dir;
+    const std::string small = fixtureBytes("boundary_16383.txt");
+    const std::string big = small + "y";
+    ASSERT_EQ(16384u, big.size());
+    Extracted a = convert(dir.write("a.txt", small));
+    Extracted b = convert(dir.write("b.txt", big));
+    ASSERT_EQ(QF_OK, a.status);
+    ASSERT_EQ(QF_OK, b.status);
+    EXPECT_EQ(a.bytes + "y", b.bytes);
+}
+
+TEST(TextChunks, LongFilesInEveryChunkSizeAgreeWithTheirText)
+{
+    // Lines of three-byte characters, so that chunks end inside characters
+    // at every offset; CR LF pairs are cut too.
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 70000; ++i)
+        text += std::string(static_cast<size_t>(i % 7), 'a') + "\xE6\x97\xA5\xE6\x9C\xAC\r\n";
+    Extracted r = convert(dir.write("long.txt", text));
+    ASSERT_EQ(QF_OK, r.status);
+    EXPECT_EQ(kUtf8Bom + text, r.bytes);
+}
+
+TEST(TextCopy, WithoutConversionTheOutputIsAByteCopy)
+{
+    for (const char* name : {"ja_utf16le_bom.txt", "ja_shift_jis.txt", "boundary_16384.txt",
+                             "iso2022jp_long.txt", "cut_16384.txt"}) {
+        SCOPED_TRACE(name);
+        Extracted r = convert(fixture(name), "UTF-16", 0, 0);
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(fixtureBytes(name), r.bytes);
+    }
+}
+
+TEST(TextOutput, CharactersLatin1LacksBecomeQuestionMarks)
+{
+    TempDir dir;
+    Extracted r = convert(dir.write("a.txt", "a\xE3\x81\x82"
+                                             "b caf\xC3\xA9\n"),
+                          "ISO-8859-1");
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ("a?b caf\xE9\r\n", r.bytes);
+}
+
+TEST(TextOutput, Utf16InEitherByteOrder)
+{
+    TempDir dir;
+    const std::string src = dir.write("a.txt", "A\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\n");
+    TEXTINFO_V5 ti = textInfo("UTF-16", 0, kConvert);
+    ti.bBigEndian = 1;
+    Extracted big = extract(src, ti, anyDocInfo());
+    EXPECT_EQ(std::string("\xFE\xFF\x00\x41\x00\xE9\x65\xE5\xD8\x3D\xDE\x00\x00\x0D\x00\x0A", 16),
+              big.bytes);
+    ti.bBigEndian = 0;
+    Extracted little = extract(src, ti, anyDocInfo());
+    EXPECT_EQ(std::string("\xFF\xFE\x41\x00\xE9\x00\xE5\x65\x3D\xD8\x00\xDE\x0D\x00\x0A\x00", 16),
+              little.bytes);
+}
+
+struct LineEndCase {
+    uint32_t option;
+    const char* lineEnd;
+};
+
+TEST(TextOutput, LineEndKinds)
+{
+    const LineEndCase cases[] = {
+        {0, "\r\n"},         {0x8, "\r\n"},          {0x10, "\r"},
+        {0x20, "\n"},        {0x40, "\xE2\x80\xA8"}, {0x80, "\xE2\x80\xA9"},
+        {0x10 | 0x20, "\r"},
+    };
+    TempDir dir;
+    const std::string src = dir.write("a.txt", "one\r\ntwo\nthree\rfour");
+    for (const LineEndCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        Extracted r = convert(src, "UTF-8", c.option);
+        const std::string e = c.lineEnd;
+        EXPECT_EQ(kUtf8Bom + "one" + e + "two" + e + "three" + e + "four", r.bytes);
+    }
+}
+
+TEST(TextLimit, CutsOnACharacterBoundaryWith3005)
+{
+    TempDir dir;
+    const std::string src =
+        dir.write("a.txt", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99\n");
+    // UTF-16: the mark and four characters fill the ten bytes exactly.
+    TEXTINFO_V5 ti = textInfo("UTF-16", kLimit, kConvert);
+    ti.bBigEndian = 1;
+    ti.Size = 10;
+    Extracted file = extract(src, ti, anyDocInfo());
+    EXPECT_EQ(QF_ERR_LIMIT, file.status);
+    EXPECT_EQ(std::string("\xFE\xFF\x65\xE5\x67\x2C\x8A\x9E\x30\x67", 10), file.bytes);
+    Extracted stream = extractStream(src, ti, anyDocInfo());
+    EXPECT_EQ(QF_ERR_LIMIT, stream.status);
+    EXPECT_EQ(file.bytes, stream.bytes);
+    // UTF-8: ten bytes end inside the third character, which is left out.
+    ti = textInfo("UTF-8", kLimit, kConvert);
+    ti.Size = 10;
+    file = extract(src, ti, anyDocInfo());
+    EXPECT_EQ(QF_ERR_LIMIT, file.status);
+    EXPECT_EQ(kUtf8Bom + "\xE6\x97\xA5\xE6\x9C\xAC", file.bytes);
+}
+
+TEST(TextLimit, AppliesAcrossChunks)
+{
+    TEXTINFO_V5 ti = textInfo("UTF-8", kLimit, kConvert);
+    ti.Size = 17000;
+    Extracted r = extract(fixture("cut_16384.txt"), ti, anyDocInfo());
+    EXPECT_EQ(QF_ERR_LIMIT, r.status);
+    EXPECT_EQ(kUtf8Bom + fixtureBytes("cut_16384.expected").substr(0, 17000 - 3), r.bytes);
+}
+
+TEST(TextLimit, ExactFitIsNoLimit)
+{
+    TempDir dir;
+    const std::string src = dir.write("a.txt", "abc");
+    TEXTINFO_V5 ti = textInfo("UTF-8", kLimit, kConvert);
+    ti.Size = 6;
+    Extracted r = extract(src, ti, anyDocInfo());
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(kUtf8Bom + "abc", r.bytes);
+}
+
+TEST(TextLimit, SizeIsReadInSixtyFourBits)
+{
+    // The low 32 bits say 5; the whole value is far above the text.
+    TEXTINFO_V5 ti = textInfo("UTF-8", kLimit, kConvert);
+    ti.Size = (int64_t(1) << 32) + 5;
+    Extracted r = extract(fixture("ja_utf8.txt"), ti, anyDocInfo());
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(fixtureBytes("ja.expected"), r.bytes.substr(3));
+}
+
+TEST(TextLimit, ByteCopyCutsOnACharacterOfTheSourceSet)
+{
+    TEXTINFO_V5 ti = textInfo("UTF-8", kLimit, 0);
+    ti.Size = 5; // Shift_JIS: two double-byte characters, then half of the third
+    Extracted r = extract(fixture("ja_shift_jis.txt"), ti, anyDocInfo());
+    EXPECT_EQ(QF_ERR_LIMIT, r.status);
+    EXPECT_EQ(fixtureBytes("ja_shift_jis.txt").substr(0, 4), r.bytes);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Embedded objects handed to the dispatcher (which routes the Word
+// document of embedded.xls to the Word filter and the workbook of
+// embedded_notext.xls back to this one), and workbooks handed in as
+// storages through GetText2WithErrCallback and GetText2StreamWithErrCallback.
+#include "xls_test_support.h"
+
+#include "vyr_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+using namespace xlstest;
+
+namespace {
+
+// The Word document's text (word95_complex.doc of the Word fixtures).
+const char kChild[] = "First piece of ninety-five.\r\nSecond piece stored first.\r\n";
+const char kEmbedText[] = "\"Embed\"\n\"Before object\"\n\n\"After object\"\n";
+
+std::string withChild()
+{
+    std::string s = utf8Output("\"Embed\"\n\"Before object\"\n");
+    return s + kChild + "\r\n\r\n\"After object\"\r\n";
+}
+
+// The files a call left in the folder besides out.txt.
+std::vector<std::string> others(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename() != "out.txt")
+            names.push_back(e.path().string());
+    return names;
+}
+
+TEST(XlsObjects, ChildTextAtTheObjectsPlace)
+{
+    Extracted r = text("embedded.xls", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(withChild(), r.bytes);
+
+    std::ostringstream os;
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED | QF_OPT_CONTINUE);
+    VYR_DOCINFO di = formatCode();
+    EXPECT_EQ(QF_OK, GetTextStreamWithErrCallback(fixture("embedded.xls").c_str(), &os, &ti, &di,
+                                                  nullptr));
+    EXPECT_EQ(withChild(), os.str());
+}
+
+TEST(XlsObjects, ChildInAFileOfItsOwn)
+{
+    TempDir dir;
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED);
+    VYR_DOCINFO di = formatCode();
+    const std::string out = dir.file("out.txt");
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("embedded.xls").c_str(), out.c_str(), &ti, &di,
+                                            nullptr));
+    EXPECT_EQ(utf8Output(kEmbedText), readFile(out));
+    std::vector<std::string> child = others(dir);
+    ASSERT_EQ(1u, child.size());
+    // The Word filter writes no byte-order mark into a child's output.
+    EXPECT_EQ(kChild, readFile(child[0]));
+}
+
+TEST(XlsObjects, LeftAloneOrRefused)
+{
+    EXPECT_EQ(utf8Output(kEmbedText), text("embedded.xls").bytes);
+    Extracted refused = text("embedded.xls", QF_OPT_REFUSE_EMBED);
+    EXPECT_EQ(QF_ERR_EMBED_REFUSED, refused.status);
+    EXPECT_FALSE(refused.exists);
+}
+
+TEST(XlsObjects, ChildWithoutTextIsReportedAndTheWalkGoesOn)
+{
+    // The line end written before the object stays.
+    Extracted r = text("embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_CHILD_NO_TEXT, r.status);
+    EXPECT_TRUE(r.exists);
+    EXPECT_EQ(utf8Output("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n"), r.bytes);
+}
+
+TEST(XlsObjects, FailingChildEndsTheWalkUnlessGoOn)
+{
+    // The damaged workbook object fails (3002, 4003 for the parent): the
+    // walk stops and the output goes; with 0x8000 the walk goes on and the
+    // object's status is the result.
+    Extracted stop = text("embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(QF_CHILD_FAILED, stop.status);
+    EXPECT_FALSE(stop.exists);
+    Extracted goOn = text("embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
+    EXPECT_EQ(QF_CHILD_FAILED, goOn.status);
+    EXPECT_TRUE(goOn.exists);
+    EXPECT_EQ(utf8Output("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n"), goOn.bytes);
+}
+
+TEST(XlsObjects, CommentsAndChartsAreNoObjects)
+{
+    const char* notes = "\"Notes\"\n\"Head text\"\n\"Left footPage \"\n\"With note\",1\n\"b\",2\n"
+                        "\"c\",3\n\"Note text here\"\n\n\"Dates\"\n\"Head text\"\n"
+                        "\"Left footPage \"\n\"1904/1/2\"\n";
+    for (uint32_t option : {0u, unsigned(QF_OPT_EMBED), unsigned(QF_OPT_REFUSE_EMBED),
+                            unsigned(QF_OPT_EMBED | QF_OPT_CONTINUE)}) {
+        Extracted r = text("notes.xls", option);
+        EXPECT_EQ(QF_OK, r.status) << option;
+        EXPECT_EQ(utf8Output(notes), r.bytes) << option;
+    }
+}
+
+// ---- the storage entries ----------------------------------------------------
+
+std::vector<LDVYR_OLEERR> g_reports;
+int g_answer = 1;
+
+int record(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(*e);
+    return g_answer;
+}
+
+class Storage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_reports.clear();
+        g_answer = 1;
+        std::memset(&fen_, 0, sizeof fen_);
+        std::snprintf(fen_.OutPath, sizeof fen_.OutPath, "%s", dir_.file("parent.txt").c_str());
+        fen_.NestLevel = 2;
+    }
+    void TearDown() override
+    {
+        for (tag_VYR_STORAGE* s : open_)
+            VYR_2OLEclose(s);
+    }
+    tag_VYR_STORAGE* root(const char* name)
+    {
+        tag_VYR_STORAGE* s = VYR_2OLEopen(fixture(name).c_str());
+        open_.push_back(s);
+        return s;
+    }
+    TempDir dir_;
+    FEN fen_;
+    std::vector<tag_VYR_STORAGE*> open_;
+};
+
+TEST_F(Storage, WorkbookIntoTheParentsOpenOutput)
+{
+    const std::string parent = dir_.file("parent.txt");
+    FILE* out = std::fopen(parent.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fputs("parent ", out);
+    fen_.OutBytes = 7;
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED | QF_OPT_CONTINUE);
+    VYR_DOCINFO di = formatCode();
+    EXPECT_EQ(QF_OK, GetText2WithErrCallback(root("onesheet.xls"), out, &ti, &di, &fen_, record));
+    std::fclose(out);
+    // The parent's output goes on: no second byte-order mark.
+    const std::string child = "\"Only\"\r\n\"single\"\r\n7";
+    EXPECT_EQ("parent " + child, readFile(parent));
+    EXPECT_EQ(static_cast<int64_t>(7 + child.size()), fen_.OutBytes);
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(Storage, WorkbookIntoAFileOfItsOwn)
+{
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED);
+    VYR_DOCINFO di = formatCode();
+    EXPECT_EQ(QF_OK,
+              GetText2WithErrCallback(root("onesheet.xls"), nullptr, &ti, &di, &fen_, record));
+    std::vector<std::string> files = others(dir_);
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(utf8Output("\"Only\"\n\"single\"\n7\n"), readFile(files[0]));
+}
+
+TEST_F(Storage, StreamOutput)
+{
+    std::ostringstream os;
+    TEXTINFO_V5 ti = options();
+    VYR_DOCINFO di = formatCode();
+    EXPECT_EQ(QF_OK,
+              GetText2StreamWithErrCallback(root("onesheet.xls"), &os, &ti, &di, &fen_, record));
+    EXPECT_EQ(utf8Output("\"Only\"\n\"single\"\n7"), os.str());
+}
+
+TEST_F(Storage, FailuresGoThroughTheCallback)
+{
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED);
+    VYR_DOCINFO di = formatCode();
+    // No storage: 22 is reported with the parent's level and the tag.
+    EXPECT_EQ(QF_ERR_OPEN_INPUT,
+              GetText2WithErrCallback(nullptr, nullptr, &ti, &di, &fen_, record));
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_EQ(2, g_reports[0].LevNum);
+    EXPECT_STREQ("xls", g_reports[0].DtctResult);
+    EXPECT_EQ(QF_ERR_OPEN_INPUT, g_reports[0].ErrCode);
+    // A callback that answers 0 turns the failure into 0.
+    g_answer = 0;
+    EXPECT_EQ(QF_OK, GetText2WithErrCallback(nullptr, nullptr, &ti, &di, &fen_, record));
+    // A storage without a workbook stream.
+    g_answer = 1;
+    EXPECT_EQ(QF_ERR_OPEN_INPUT,
+              GetText2WithErrCallback(root("nobook.xls"), nullptr, &ti, &di, &fen_, record));
+    // No text: 4004, not reported.
+    g_reports.clear();
+    tag_VYR_STORAGE* book = VYR_2OLEopenStorage(root("embedded_notext.xls"), "MBD00000001");
+    open_.push_back(book);
+    EXPECT_EQ(QF_CHILD_NO_TEXT, GetText2WithErrCallback(book, nullptr, &ti, &di, &fen_, record));
+    EXPECT_TRUE(g_reports.empty());
+    std::ostringstream os;
+    EXPECT_EQ(QF_CHILD_NO_TEXT, GetText2StreamWithErrCallback(book, &os, &ti, &di, &fen_, record));
+}
+
+TEST_F(Storage, ParentOutputAlreadyAtTheLimit)
+{
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_LIMIT);
+    ti.Size = 100;
+    fen_.OutBytes = 100;
+    VYR_DOCINFO di = formatCode();
+    FILE* out = std::fopen(dir_.file("parent.txt").c_str(), "wb");
+    EXPECT_EQ(QF_ERR_LIMIT,
+              GetText2WithErrCallback(root("onesheet.xls"), out, &ti, &di, &fen_, record));
+    std::fclose(out);
+    EXPECT_EQ("", readFile(dir_.file("parent.txt")));
+}
+
+} // namespace

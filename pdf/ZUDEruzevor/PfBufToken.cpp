@@ -1,0 +1,400 @@
+// Tokenizers over bytes in memory (decoded content streams, object-stream
+// data, CMaps), with a caller's int position and an end index. They follow
+// the token conventions of the stream tokenizers and never read at or past
+// the end they are given.
+#include "pf_internal.h"
+
+#include <algorithm>
+#include <string>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+void startToken(BinaryBuffer& out)
+{
+    out.erase(0, BinaryBuffer::npos);
+    out.reserve(32);
+}
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// Loads the page's next content stream into the block (the no-continuation
+// flag clear and a content stream left): false when there is none.
+int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* loaded)
+{
+    *loaded = false;
+    PageInfoTD& page = work->pageInfo;
+    if (page.noContinuation || page.nextContent < 0 ||
+        page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
+        return PF_OK;
+    if (int rc = MovetoObj(work, page.contentRefs[static_cast<size_t>(page.nextContent)]))
+        return rc;
+    int rc = MemInit(block, 0);
+    if (rc == PF_OK)
+        rc = ProcUncompressCont(work, block);
+    if (rc == PF_OK)
+        rc = MemWriteData(block, "\r", 1);
+    if (rc) {
+        MemClear(block);
+        RestoreFileStatus(work, std::streampos(0));
+        return rc;
+    }
+    *position = 0;
+    ++page.nextContent;
+    RestoreFileStatus(work, std::streampos(0));
+    *loaded = true;
+    return PF_OK;
+}
+
+} // namespace
+
+int GetBufKeyHF(const char* bytes, int* position, int end, BinaryBuffer& out)
+{
+    startToken(out);
+    int p = *position;
+    while (p < end && (isSpace(bytes[p]) || bytes[p] == '/'))
+        ++p;
+    if (p >= end) {
+        *position = p;
+        return PF_OK;
+    }
+    const char c = bytes[p++];
+    out.Add(c);
+    if (p < end) {
+        if (isDelimiter(c)) {
+            if ((c == '<' || c == '>') && bytes[p] == c)
+                out.Add(bytes[p++]);
+        } else {
+            while (p < end) {
+                const char d = bytes[p];
+                if (isSpace(d)) {
+                    ++p;
+                    break;
+                }
+                if (d == '/' || isDelimiter(d))
+                    break;
+                out.Add(d);
+                ++p;
+            }
+        }
+    }
+    *position = p;
+    return PF_OK;
+}
+
+int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuffer& out)
+{
+    startToken(out);
+    if (*position >= block->length) {
+        out.Add(0);
+        ++*position;
+        return PF_OK;
+    }
+    bool loaded;
+    for (;;) {
+        const char* data = reinterpret_cast<const char*>(block->data);
+        while (*position < block->length && (data[*position] == 0 || isSpace(data[*position])))
+            ++*position;
+        if (*position < block->length)
+            break;
+        if (int rc = loadNextContent(work, block, position, &loaded))
+            return rc;
+        if (!loaded)
+            return PF_OK;
+    }
+    const char* data = reinterpret_cast<const char*>(block->data);
+    const char c = data[(*position)++];
+    out.Add(c);
+    if (*position >= block->length)
+        return loadNextContent(work, block, position, &loaded);
+    if (isDelimiter(c)) {
+        if ((c == '<' || c == '>') && data[*position] == c)
+            out.Add(data[(*position)++]);
+        if (*position >= block->length)
+            return loadNextContent(work, block, position, &loaded);
+        return PF_OK;
+    }
+    while (*position < block->length) {
+        const char d = data[*position];
+        if (isSpace(d)) {
+            ++*position;
+            break;
+        }
+        if (d == '/' || isDelimiter(d))
+            break;
+        out.Add(d);
+        ++*position;
+    }
+    if (*position >= block->length)
+        return loadNextContent(work, block, position, &loaded);
+    return PF_OK;
+}
+
+int GetBufKey(const char* bytes, int* position, int end, BinaryBuffer& out)
+{
+    startToken(out);
+    bool started = false;
+    int p = *position;
+    while (p < end) {
+        const char c = bytes[p];
+        switch (c) {
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+            if (!started) {
+                out.Add(c);
+                *position = p + 1;
+                return PF_OK;
+            }
+            if (HasPreTag(bytes, p)) {
+                out.Add(c);
+                ++p;
+                continue;
+            }
+            *position = p;
+            return PF_OK;
+        case '\n':
+        case '\r':
+            ++p;
+            if (!HasPreTag(bytes, p - 1) && started) {
+                *position = p;
+                return PF_OK;
+            }
+            continue;
+        case '/':
+            if (started) {
+                *position = p;
+                return PF_OK;
+            }
+            out.Add(c);
+            ++p;
+            started = true;
+            continue;
+        case '<':
+        case '>':
+            if (started) {
+                *position = p;
+                return PF_OK;
+            }
+            if (p + 1 < end && bytes[p + 1] == c) {
+                out.Add(c);
+                ++p;
+            }
+            out.Add(c);
+            *position = p + 1;
+            return PF_OK;
+        case ' ':
+        case '\t':
+            ++p;
+            if (started) {
+                *position = p;
+                return PF_OK;
+            }
+            continue;
+        case '{':
+        case '}':
+            if (!started)
+                out.Add(c);
+            *position = p + 1;
+            return PF_OK;
+        default:
+            out.Add(c);
+            ++p;
+            started = true;
+            continue;
+        }
+    }
+    *position = p;
+    return PF_OK;
+}
+
+int GetBufLongKey(const char* bytes, int* position, int end, BinaryBuffer& out, char endByte)
+{
+    out.erase(0, BinaryBuffer::npos);
+    int p = *position;
+    if (p >= end)
+        return PF_OK;
+    char c = bytes[p++];
+    while (p < end && (isSpace(c) || c == '/'))
+        c = bytes[p++];
+    for (;;) {
+        if (c == endByte)
+            break;
+        if (p >= end)
+            break;
+        out.Add(c);
+        c = bytes[p++];
+    }
+    *position = p;
+    return PF_OK;
+}
+
+int FindBufKey(const char* bytes, int* position, int end, const char* key, int* found)
+{
+    *found = 0;
+    if (*position >= end)
+        return PF_OK;
+    BinaryBuffer t;
+    int depth = 0;
+    const bool et = std::strcmp(key, "ET") == 0;
+    while (*position < end) {
+        GetBufKeyHF(bytes, position, end, t);
+        if (t.length() == 0)
+            break;
+        if (t.length() == 1 && (t[0] == '(' || t[0] == ')')) {
+            if (!HasPreTag(bytes, *position - 1))
+                depth += t[0] == '(' ? 1 : -1;
+            continue;
+        }
+        if (IsKey(t, key) && (!et || depth <= 0)) {
+            *found = 1;
+            return PF_OK;
+        }
+    }
+    return PF_OK;
+}
+
+int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const char* open,
+                   const char* close, BinaryBuffer& out, int* position, int end)
+{
+    const FontTD* font = nullptr;
+    if (fontIndex >= 0 && fontIndex < static_cast<int>(work->fontList.size()))
+        font = work->fontList[static_cast<size_t>(fontIndex)];
+    // One or two octal digits make a byte only for fonts whose codes are
+    // read byte by byte.
+    const bool shortOctal = font && ((font->method >= 1 && font->method <= 3) ||
+                                     (font->method != 0 && font->cidClass != 6));
+    walkStart(work);
+    int p = *position;
+    if (p >= end)
+        return -1;
+    out.erase(0, BinaryBuffer::npos);
+    const char openC = open[0];
+    const char closeC = close[0];
+    const bool arrayMode = closeC == ']';
+    int depth = 0;
+    int stringDepth = 0;        // array mode: strings inside the array
+    bool loneBackslash = false; // the last byte appended is a backslash that escapes the next
+    bool closed = false;
+    while (p < end) {
+        if (!walkStep(work))
+            break;
+        const char c = bytes[p];
+        if (c == '\\' && !loneBackslash && p + 1 < end) {
+            const char d = bytes[p + 1];
+            char v = 0;
+            bool put = true;
+            int used = 2;
+            switch (d) {
+            case 'b':
+                v = 8;
+                break;
+            case 'f':
+                v = 12;
+                break;
+            case 'n':
+                v = 10;
+                break;
+            case 'r':
+                v = 13;
+                break;
+            case 't':
+                v = 9;
+                break;
+            case '\\':
+                v = '\\';
+                break;
+            case '\r':
+            case '\n':
+                put = false;
+                break;
+            default:
+                if (isOctal(d)) {
+                    int n = 1;
+                    int value = d - '0';
+                    while (n < 3 && p + 1 + n < end && isOctal(bytes[p + 1 + n])) {
+                        value = value * 8 + (bytes[p + 1 + n] - '0');
+                        ++n;
+                    }
+                    used = 1 + n;
+                    v = static_cast<char>(value & 0xFF);
+                    put = n == 3 || shortOctal;
+                } else {
+                    used = 0; // the backslash is an ordinary byte; d comes next
+                }
+                break;
+            }
+            if (used > 0) {
+                if (put)
+                    out.Add(v);
+                p += used;
+                loneBackslash = false;
+                continue;
+            }
+            out.Add('\\');
+            ++p;
+            loneBackslash = true;
+            continue;
+        }
+        out.Add(c);
+        ++p;
+        const bool escaped = loneBackslash;
+        loneBackslash = false;
+        if (arrayMode) {
+            if ((c == '(' || c == '<') && !escaped) {
+                ++stringDepth;
+                continue;
+            }
+            if ((c == ')' || c == '>') && !escaped && stringDepth > 0) {
+                --stringDepth;
+                continue;
+            }
+            if (stringDepth > 0)
+                continue;
+        }
+        if (c == openC) {
+            if (!escaped)
+                ++depth;
+            else if (!arrayMode || stringDepth == 0)
+                out.erase(out.length() - 2, 1);
+            continue;
+        }
+        if (c != closeC)
+            continue;
+        if (escaped) {
+            // A string that ends with an escaped backslash, closed by the
+            // parenthesis of its text operator: ...\\) Tj
+            const bool afterBackslash = out.length() >= 3 && out[out.length() - 3] == '\\';
+            const int look = std::min(3, end - p);
+            std::string next(bytes + p, static_cast<size_t>(look));
+            if (c == ')' && afterBackslash &&
+                (next.find("TJ") != std::string::npos ||
+                 (next.find("Tj") != std::string::npos && (next.empty() || next[0] != ')')))) {
+                out.erase(out.length() - 2, 2);
+                closed = true;
+                break;
+            }
+            out.erase(out.length() - 2, 1);
+            continue;
+        }
+        if (depth > 0) {
+            --depth;
+            continue;
+        }
+        out.erase(out.length() - 1, 1);
+        closed = true;
+        break;
+    }
+    *position = p;
+    // The value's length; when the buffer ended before a closer, the last
+    // byte gathered is not counted.
+    const int64_t result = closed ? int64_t(out.length()) : int64_t(out.length()) - 1;
+    return static_cast<int>(result < 0 ? 0 : result);
+}
+
+} // namespace DER_OVOZOZUZU

@@ -1,0 +1,178 @@
+// Helpers the object layer's units share: the byte reads of the tokenizers
+// (pgetc and ppushc inlined), the step counter of option 0x20000, and the
+// small token tests.
+#ifndef PF_INTERNAL_H
+#define PF_INTERNAL_H
+
+#include "PdfObjLayer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+
+namespace DER_OVOZOZUZU {
+
+inline int pfGet(std::istream* s, char& c)
+{
+    c = 0;
+    if (!s->good()) {
+        s->setstate(std::ios_base::failbit);
+        return PF_ERR_READ;
+    }
+    const int ch = s->rdbuf()->sbumpc();
+    if (ch == std::char_traits<char>::eof()) {
+        s->setstate(std::ios_base::eofbit | std::ios_base::failbit);
+        return PF_ERR_READ;
+    }
+    c = static_cast<char>(ch);
+    return PF_OK;
+}
+
+inline int pfBack(std::istream* s)
+{
+    if (!s->fail() && s->rdbuf()->sungetc() != std::char_traits<char>::eof())
+        return PF_OK;
+    const char c = 0;
+    return ppushc(s, c);
+}
+
+inline bool isDelimiter(char c)
+{
+    switch (c) {
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool isSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline bool tokenIs(const BinaryBuffer& t, const char* s)
+{
+    return t.length() > 0 && std::strcmp(t.c_str(), s) == 0;
+}
+
+// A token that opens a literal or a hex string.
+inline bool opensString(const BinaryBuffer& t)
+{
+    return tokenIs(t, "(") || tokenIs(t, "<");
+}
+
+// Reads the body of the string that the token t opened (see opensString).
+inline int readStringBody(std::istream* s, const BinaryBuffer& t, BinaryBuffer& body)
+{
+    const bool literal = t[0] == '(';
+    return GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body);
+}
+
+// The step counter of option 0x20000: a bounded walk resets it when it
+// starts (walkStart) and ends quietly, as if its input had ended, once a
+// step (walkStep) takes it past 0x80000.
+inline bool walkLimited(const WorkInfoTD* work)
+{
+    return (work->textInfo.Option & PF_OPT_WALK_LIMIT) != 0;
+}
+inline void walkStart(WorkInfoTD* work)
+{
+    if (walkLimited(work))
+        work->stepCount = 0;
+}
+inline bool walkStep(WorkInfoTD* work)
+{
+    return !walkLimited(work) || ++work->stepCount <= PF_MAX_STEPS;
+}
+
+// Every loop over untrusted data has this budget besides the optional step
+// limit: far more tokens than any sound dictionary holds.
+constexpr int64_t kLoopBudget = int64_t(1) << 26;
+
+inline int toInt(const BinaryBuffer& t)
+{
+    return std::atoi(t.c_str());
+}
+
+// A number token as float, whatever the host's locale ("-.5", "3.", "1.2.3"
+// reads as 1.2).
+float toFloat(const char* s);
+inline float toFloat(const BinaryBuffer& t)
+{
+    return toFloat(t.c_str());
+}
+
+// The cross-reference entry of an object, or null.
+inline XRefTD* lookupXref(WorkInfoTD* work, int32_t num, int32_t gen)
+{
+    if (gen < 0 || gen >= static_cast<int32_t>(work->xrefTables.size()))
+        return nullptr;
+    auto& m = work->xrefTables[gen].entries;
+    auto it = m.find(num);
+    return it == m.end() ? nullptr : &it->second;
+}
+
+// Generations above this mark the entry bad: no table grows to a
+// generation the file gives.
+constexpr int32_t kMaxGeneration = 65535;
+
+// Makes room for generation gen in the tables; false for a bad generation.
+inline bool growTables(WorkInfoTD* work, int32_t gen)
+{
+    if (gen < 0 || gen > kMaxGeneration)
+        return false;
+    if (gen >= static_cast<int32_t>(work->xrefTables.size()))
+        work->xrefTables.resize(static_cast<size_t>(gen) + 1);
+    return true;
+}
+
+// Adds the header offset to the file positions of the classic and stream
+// entries (their offsets count from the header) and sets it to 0, so that
+// the positions count from the start of the file and a second call adds
+// nothing.
+void addHeaderOffset(WorkInfoTD* work);
+
+// Skips the end of line after the keyword "stream" (the tokenizer has
+// consumed the byte that ended the keyword).
+int skipStreamEol(WorkInfoTD* work, std::istream* s);
+
+// Reads a direct dictionary's tokens up to its closing ">>" (the "<<" was
+// read), or to "obj"/"endobj"; strings are read over whole.
+int skipDictionary(WorkInfoTD* work);
+
+// Reads a direct /Info dictionary (the reader stands after its "<<") into
+// the document-information record.
+int readDirectInfo(WorkInfoTD* work);
+
+// Decrypts a string value read raw (without its delimiters) for the object
+// key: the decryption takes the value with its delimiters and gives the
+// plain bytes back in value. The decryption's status.
+int decryptStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value, char open,
+                       char close);
+
+// The bytes of a hex string's body (read without its delimiters):
+// decrypted for the object key when the document is encrypted, else the
+// hex digits decoded. The decryption's status.
+int hexStringValue(WorkInfoTD* work, const objrTDEx* key, BinaryBuffer& value);
+
+// Converter run shared by the string converters.
+int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceName,
+                 int sourceBigEndian, int srcExt, const unsigned char* in, int inLength,
+                 BinaryBuffer& out, int dstSecondWord);
+
+} // namespace DER_OVOZOZUZU
+
+#endif

@@ -1,0 +1,471 @@
+// The PDF engine's per-document work record and the engine-side records it
+// holds: cross-reference maps, the input-source stack, fonts, graphics
+// states, form tables, page state, the password and encryption records and
+// a stream's filter chain.
+//
+// One WorkInfoTD is one open document. It is constructed in the state the
+// document opener starts from (every member empty or zero, the encryption
+// record's encryptMetadata 1); the opener then prepares and fills it. The
+// record never crosses to the PDF filter, which holds only its address.
+#ifndef PDF_WORKINFOTD_H
+#define PDF_WORKINFOTD_H
+
+#include "BinaryBuffer.h"
+#include "GraphicService.h"
+#include "PdfBaseTD.h"
+#include "PdfDocRecords.h"
+#include "vyr_comm.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <istream>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+struct ResCMapTD; // the predefined CMap descriptor of the CMap library
+
+namespace DER_OVOZOZUZU {
+
+class PfSource;
+
+// ---- cross-reference data ------------------------------------------------------
+
+struct XRefTD {
+    // 0 for classic-table entries; for stream rows the row type 0, 1 or 2.
+    int32_t entryType = 0;
+    int32_t indexInStream = 0; // type 2: index inside the object stream
+    // Types 0 and 1: file offset of the object header; type 2: the number of
+    // the object stream.
+    int32_t offset = 0;
+    int32_t generation = 0;
+    // The lowest entry of generation 0 carries -1 once the maps were rebuilt.
+    int32_t objNumber = 0;
+    int32_t endOffset = 0; // where the next object or section begins
+    int32_t inUse = 0;
+};
+
+struct VerXRefTD {
+    std::map<int32_t, XRefTD> entries; // by object number
+};
+
+struct XrefLoc {
+    int32_t sectionPos = 0; // position of the section, header offset included
+    int32_t encryptPos = 0; // just behind the trailer's /Encrypt key; 0 none
+    int32_t infoPos = 0;    // just behind /Info; 0 none
+};
+
+// One entry of the input-source stack. An entry with a memory stream owns
+// both the memory stream and the input stream over it.
+struct IStreamBuf {
+    int32_t key = 0;
+    std::istream* stream = nullptr;
+    std::iostream* mem = nullptr;
+};
+
+struct CurObjTD {
+    int32_t objNum = 0;
+    int32_t genNum = 0;
+    int32_t pos = 0;
+    void Init() { objNum = genNum = pos = 0; }
+};
+
+struct ContentTD {
+    int32_t a = 0, b = 0, c = 0;
+};
+
+struct KeyTD {
+    BinaryBuffer key;
+    int32_t a = 0, b = 0, c = 0;
+};
+
+// The parse state of the page-content code.
+struct StatusTD {
+    int32_t scalars[8] = {};
+    KeyTD keys[4];
+    int32_t words[9] = {};
+    int64_t word64 = 0;
+    int32_t tail[2] = {};
+};
+
+// ---- graphics state --------------------------------------------------------------
+
+struct GrpStaTD {
+    CmTD ctm;
+    std::vector<int32_t> clipObjects;
+    float charSpace = 0;
+    float wordSpace = 0;
+    char fontName[64] = {};
+    int32_t fontIndex = -1;
+    float fontSize = 0;
+    float leadingMove = 0; // the negated leading
+};
+
+struct GrpStaStkTD {
+    int32_t pos = 0; // index of the current state
+    std::vector<GrpStaTD> states;
+};
+
+struct DeviceTD {
+    int32_t kind = 21;
+    CmTD matrix;
+};
+
+// ---- fonts -------------------------------------------------------------------------
+
+struct EnCodingTD {
+    BinaryBuffer type;
+    BinaryBuffer name; // encoding or CMap name
+    BinaryBuffer reserved;
+};
+
+struct CIDSystemInfoTD {
+    BinaryBuffer registry;
+    BinaryBuffer ordering;
+    int32_t supplement = 0;
+};
+
+struct SubWTD {
+    int32_t first = 0;
+    int32_t last = 0; // 0 for the list form
+    std::vector<int32_t> widths;
+};
+
+struct Type1FontDes {
+    BinaryBuffer name;
+    int32_t value = 0;
+};
+
+struct FontDescriptorTD {
+    int32_t flags = 0;
+    int32_t avgWidth = 0;
+    int32_t maxWidth = 0;
+    int32_t missingWidth = 0;
+    int32_t embedded = 0;
+    int32_t reserved[4] = {};
+    int32_t fileKind = 1;
+    int32_t mark = 1;
+    CMemBlockTD program = {0, 0, 0, nullptr};
+    std::vector<Type1FontDes> type1;
+};
+
+struct DescendantFontTD {
+    int32_t reserved1 = 0;
+    BinaryBuffer type;
+    BinaryBuffer subtype;
+    BinaryBuffer baseFont;
+    CIDSystemInfoTD systemInfo;
+    FontDescriptorTD* reserved2 = nullptr;
+    int32_t dw = 1000;
+    std::vector<SubWTD> w;
+    int32_t reserved3[2] = {};
+    std::vector<SubWTD> w2;
+    int32_t reserved4 = 0;
+};
+
+struct CID_UNICODE {
+    uint16_t code = 0;
+    int32_t count = 0;
+    uint32_t dst = 0;
+    uint8_t srcDigits = 0;
+    int32_t isArray = 0;
+    std::vector<uint32_t> dsts;
+};
+
+struct FontTD {
+    int32_t objNum = 0;
+    int32_t genNum = 0;
+    BinaryBuffer resName;
+    uint32_t collection = 0;
+    // 0 default by language, 1 ToUnicode, 2 symbol table, 3 simple-encoding
+    // glyph table, 4 CMap or converter.
+    int32_t method = 0;
+    uint32_t kind = 0; // 1 Type0, 2 Type1, 3 Type3, 4 TrueType
+    BinaryBuffer baseFont;
+    int32_t firstChar = 0;
+    int32_t lastChar = 0;
+    uint16_t* widths = nullptr;
+    EnCodingTD encoding;
+    DescendantFontTD* cid = nullptr;
+    int32_t wMode = 0;
+    int32_t reserved = 0;
+    ResCMapTD* cmap = nullptr;
+    int32_t page = -1; // the page on which the font was last registered
+    int32_t stdWidths = -1;
+    // 0 none, 1 Japan1, 2 Japan2, 3 GB, 4 Korea, 5 CNS, 6 other
+    int32_t cidClass = 0;
+    FontDescriptorTD* descriptor = nullptr;
+    FontInfoTD info;
+    uint8_t codeTable[256] = {};
+    const uint32_t* glyphTable = nullptr;
+    std::vector<CID_UNICODE> toUnicode;
+};
+
+// A font resource by page: ordered by page, then by name.
+struct IdxName {
+    BinaryBuffer name;
+    int32_t page = 0;
+
+    bool operator<(const IdxName& o) const
+    {
+        return page != o.page ? page < o.page : name < o.name;
+    }
+    bool operator==(const IdxName& o) const { return page == o.page && name == o.name; }
+};
+
+struct PXObjTD {
+    BinaryBuffer name;
+};
+
+struct TrailerTD {
+    BinaryBuffer text;
+};
+
+// A row of the table of CMap and encoding names with their language and
+// writing mode.
+//
+// Record decision: the table has 59 rows, as the document set-up counts
+// them; the page-item description lists 58 named rows, and the 59th is the
+// empty row that ends the table (its empty name matches no font).
+struct FCMAP {
+    char name[64];
+    char language[16];
+    uint8_t vertical; // 1 vertical writing
+};
+constexpr int FCMAP_ROWS = 59;
+
+// ---- security ------------------------------------------------------------------------
+
+struct PassWordTD {
+    // 0 not encrypted; 1 /Encrypt indirect or the key not derived; 2
+    // standard-handler data read. Any non-zero value means strings and
+    // streams are decrypted.
+    int32_t encryptState = 0;
+    char buffer1[256] = {};
+    char buffer2[256] = {};
+    void Init() { *this = PassWordTD(); }
+};
+
+struct EncryptInfo {
+    int32_t cryptMethod = 0; // 1 RC4, 2 AESV2, 3 AESV3
+    objrTDEx encryptRef;
+    char ownerRaw[255] = {};
+    char userRaw[255] = {};
+    char idRaw[255] = {}; // first /ID string as written
+    uint8_t fileKey[33] = {};
+    char userEncRaw[255] = {};
+    char ownerEncRaw[255] = {};
+    char permsRaw[256] = {};
+    int32_t permissions = 0;
+    int32_t revision = 0;
+    int32_t version = 0;
+    int32_t keyLength = 0; // bits
+    int32_t encryptMetadata = 1;
+    int32_t idLength = 0;
+    char password[255] = {};
+    char stringFilter[32] = {};
+    char streamFilter[32] = {};
+};
+
+// The object keys of a document, derived once per object (one MD5 each) and
+// kept while the file key they came from stays the same.
+struct ObjKeyCacheTD {
+    uint8_t fileKey[33] = {};
+    int32_t keyBytes = -1;
+    int32_t cryptMethod = 0;
+    // (object number << 32 | generation) -> key bytes, the count in the last
+    std::map<int64_t, std::array<uint8_t, 17>> keys;
+};
+
+// ---- stream filter chain ---------------------------------------------------------------
+
+// The filter chain of one stream. The list owns the JBIG2Globals blocks of
+// its stages.
+struct CFilterListTD {
+    int32_t nextStage = 0;
+    std::vector<ZtGraphicService_NS::FilterPropTD> stages;
+
+    CFilterListTD() = default;
+    CFilterListTD(const CFilterListTD&) = delete;
+    CFilterListTD& operator=(const CFilterListTD&) = delete;
+    ~CFilterListTD();
+};
+
+// ---- forms ---------------------------------------------------------------------------
+
+struct AcroFormTblTD {
+    int32_t sigFlags = 0;
+    AcroDefaultAPTD defaultAP;
+    int32_t firstDRFont = 0;
+    int32_t endDRFont = 0;
+    std::vector<AcroFormTD> fields;
+    std::vector<int32_t> convertedFields;
+};
+
+// ---- pages -------------------------------------------------------------------------------
+
+// A pending state of the page-tree walk.
+struct NextStatusOfAddPageObjToMap {
+    std::istream* stream = nullptr;
+    std::streampos pos = 0;
+    objrTDEx ref;
+    int32_t kidIndex = 0;
+    int32_t kidCount = 0;
+};
+
+// The converter state of the page text (prepared once per document).
+struct TextConvTD {
+    PDF_TEXTINFO textInfo;
+    CCONV_DSTOPTION dstOption;
+    CCONV_SRCOPTION srcOption;
+    CCONV_ENCODE request;
+    int32_t carried[2] = {};
+    int32_t ready = 0; // the converter has been started
+};
+
+struct PageInfoTD {
+    // counters
+    int32_t itemCounter = 0;
+    int32_t btCount = 0;
+    int32_t textShown = 0;
+    int32_t carryState = 0;
+    int32_t formDepth = 0; // Form XObject depth; 0 at page level
+    int32_t* scanNesting = nullptr;
+    int32_t maxObjNumber = 0; // highest object number plus one
+    int32_t headerOffset = 0; // offset of "%PDF-"; 0 once offsets include it
+    int32_t pageOptions = 0;  // options of the page begin step
+    float pendingAdvance = 0;
+    float pageWidth = 0, pageHeight = 0;
+    BinaryBuffer scratch;
+    std::vector<TxtTD*> txtList; // owned
+    std::vector<DeviceTD> deviceList;
+    std::vector<objrTDEx> contentRefs; // the page's content streams
+    std::vector<objrTDEx> objRefs;
+    int32_t nextContent = 0;    // next content stream to load
+    int32_t noContinuation = 0; // a form or appearance stream is interpreted
+    std::vector<AnnotsTD> annots;
+    std::vector<int32_t> formIndex;
+    CurObjTD curObj;
+    objrTDEx curStringObj; // decryption key when none is given
+    std::map<BinaryBuffer, std::set<int32_t>> processedObjs;
+    GrpStaStkTD grpStack;
+    int32_t word = 0;
+    ContentTD content;
+    StatusTD status;
+    PaperTD paper;
+    InfoDicTD info;
+    BinaryBuffer groupName;
+    BinaryBuffer langName;
+    CMemBlockTD carryBlock = {0, 0, 0, nullptr};
+    CMemBlockTD convBlock = {0, 0, 0, nullptr};
+    BinaryBuffer curFontResName;
+    std::map<int32_t, std::pair<int32_t, int32_t>> itemMap; // item number -> kind, index
+    std::map<BinaryBuffer, PXObjTD>* curXObjects = nullptr;
+};
+
+// An object stream as decoded once for the document.
+struct ObjStmTD {
+    int32_t status = 0;     // 0 decoded; else the failure that every access reports
+    std::vector<char> data; // the decoded stream
+    // Object number -> its text's [start, end) in data.
+    std::map<int32_t, std::pair<int32_t, int32_t>> members;
+};
+
+// ---- the document --------------------------------------------------------------------------
+
+struct WorkInfoTD {
+    WorkInfoTD();
+    ~WorkInfoTD();
+    WorkInfoTD(const WorkInfoTD&) = delete;
+    WorkInfoTD& operator=(const WorkInfoTD&) = delete;
+
+    // 1-2: the current input and the input-source stack (entry 0 the
+    // document's own stream, never popped).
+    std::istream* stream = nullptr;
+    std::map<int32_t, IStreamBuf> streamStack;
+    // The document's bytes in memory when the object layer loaded them
+    // (entry 0 of the stack then reads them).
+    std::unique_ptr<PfSource> source;
+
+    // 3-4: graphics-item output
+    std::map<int32_t, objrTDEx> grpItemMap1, grpItemMap2;
+    int32_t grpWords[3] = {};
+    char scratchText[256] = {};
+
+    // 5: name indexes (predefined CMaps, the FCMAP table, glyph names)
+    std::map<BinaryBuffer, int32_t> cmapIndex;
+    std::map<BinaryBuffer, int32_t> fcmapIndex;
+    std::map<BinaryBuffer, int32_t> glyphNameIndex;
+
+    // 6: cross-reference maps, by generation; objects by position
+    std::vector<VerXRefTD> xrefTables;
+    VerXRefTD repairTable;
+    std::map<int32_t, objrTDEx> offsetMap;
+
+    // 7: trailer values
+    objrTDEx rootRef;
+    objrTDEx infoRef;
+    int32_t lastInfoPos = 0;
+    BinaryBuffer secondId;
+
+    // 8-9: catalog and pages
+    std::map<BinaryBuffer, objrTDEx> catalogMap;
+    std::map<int32_t, objrTDEx> pageMap;
+    std::map<int32_t, int32_t> pageNumberMap;
+    std::deque<NextStatusOfAddPageObjToMap> pageWalk;
+
+    // 10-11: fonts (the 14 standard fonts first)
+    std::vector<FontTD*> fontList;
+    std::map<IdxName, int32_t> fontNameMap;
+
+    // 12-14
+    std::vector<OutLineContentTD> outlineTbl;
+    AcroFormTblTD acroForm;
+    int32_t curPageNo = 0;
+    int32_t pageCount = 0;
+
+    // 15: page processing
+    PageInfoTD pageInfo;
+
+    // 16-18: security and the caller's options
+    PassWordTD passWord;
+    EncryptInfo encrypt;
+    PDF_TEXTINFO textInfo = {};
+
+    // 19-21
+    std::vector<PaperObjInfoTD> paperList;
+    FontInfoTbl fontInfoTbl;
+    std::map<BinaryBuffer, PXObjTD>* xobjRegistry = nullptr;
+
+    // 22: the stream length of the stream being read, and the step counter
+    // of option 0x20000
+    int32_t streamLength = 0;
+    int32_t words22[2] = {};
+    int32_t stepCount = 0;
+
+    // 23-24: embedded files
+    std::multimap<BinaryBuffer, objrTDEx> embedNameIndex;
+    EmbedFileListTD embedFiles;
+
+    // 25: the text converter of the document
+    TextConvTD textConv;
+
+    // 26
+    int32_t perPageCounter = 0;
+    std::set<int64_t> nextActionPositions;
+
+    // Object layer state: the checker's "sound" verdict once given (a later
+    // failing move does not run it again), a repair under way (no move
+    // inside it repairs again), and object streams decoded once per
+    // document, by object-stream number.
+    int32_t proofSound = 0;
+    int32_t inRepair = 0;
+    std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
+    ObjKeyCacheTD objKeys;
+};
+
+} // namespace DER_OVOZOZUZU
+
+#endif
