@@ -135,8 +135,8 @@ TEST(Archives, GzipTarAndLzh)
 {
     TempDir dir;
     // Written by GNU gzip: operating-system byte 3. Python's gzip writes 255.
-    std::string gz = padded(std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10), 64);
-    EXPECT_EQ(375, detectBytes(dir, "a.gz", gz).format);
+    EXPECT_EQ(375, detect(fixture("gnu.gz")).format);
+    std::string gz = readFile(fixture("gnu.gz"));
     gz[9] = static_cast<char>(0xFF);
     EXPECT_NE(375, detectBytes(dir, "b.gz", gz).format);
 

@@ -157,21 +157,37 @@ struct StreamHolder {
     OleCompNS::ZtOleCompStream* stream;
 };
 
-// Opens "EncryptedPackage", reads StreamSize, and answers the number of
-// encrypted bytes (0 when the stream is missing, too short or broken).
-int64_t openPackage(OleCompNS::ZtOleCompStream* s, uint64_t& streamSize)
-{
-    if (!s)
-        return 0;
-    int64_t size = s->GetStreamSize();
-    if (size <= 8 || s->OLEseek(static_cast<int>(size), 0) != size || s->OLEseek(0, 0) != 0)
-        return 0;
-    uint32_t lo = 0, hi = 0;
-    if (!readU32(s, lo) || !readU32(s, hi))
-        return 0;
-    streamSize = uint64_t(hi) << 32 | lo;
-    return size - 8;
-}
+// "EncryptedPackage" opened for decryption: StreamSize read, the end of the
+// stream checked reachable, the encrypted byte count and the count of plain
+// bytes to write (StreamSize, but never more than was encrypted) known.
+struct EncryptedPackage {
+    explicit EncryptedPackage(const OleCompNS::ZtOleCompFile& file)
+        : holder(file, "EncryptedPackage")
+    {
+        OleCompNS::ZtOleCompStream* s = holder.stream;
+        if (!s)
+            return;
+        const int64_t size = s->GetStreamSize();
+        if (size <= 8 || s->OLEseek(static_cast<int>(size), 0) != size || s->OLEseek(0, 0) != 0)
+            return;
+        uint32_t lo = 0, hi = 0;
+        if (!readU32(s, lo) || !readU32(s, hi))
+            return;
+        encrypted = size - 8;
+        plain = static_cast<int64_t>(
+            std::min<uint64_t>(uint64_t(hi) << 32 | lo, static_cast<uint64_t>(encrypted)));
+    }
+    bool ok() const { return encrypted > 0; }
+    // Decrypts every segment, writing the first `plain` bytes to out.
+    template <typename SegmentFn> bool decryptTo(ZtMemStream& out, SegmentFn decryptSegment)
+    {
+        return decryptSegments(holder.stream, encrypted, plain, out, decryptSegment);
+    }
+
+    StreamHolder holder;
+    int64_t encrypted = 0;
+    int64_t plain = 0;
+};
 
 } // namespace
 
@@ -422,22 +438,18 @@ ZtOOXDecryptError decryptStandard(ZtOOXCrypt& crypt, const OleCompNS::ZtOleCompF
         return r;
     if (!validKeyBits(static_cast<int32_t>(ci.keySize)) || ci.salt.size() != 16)
         return OOX_DECRYPT_MALFORMED;
-    StreamHolder pkg(file, "EncryptedPackage");
-    uint64_t streamSize = 0;
-    int64_t n = openPackage(pkg.stream, streamSize);
-    if (n <= 0)
+    EncryptedPackage pkg(file);
+    if (!pkg.ok())
         return OOX_DECRYPT_MALFORMED;
     ByteVector key = crypt.GeneratePasswordHashUsingSHA1(ci.salt, password);
     r = crypt.PasswordVerifier(key);
     if (r != OOX_DECRYPT_OK)
         return r;
     AES_Decryption aes(AES_ECB, key.data(), static_cast<int>(key.size()), nullptr);
-    int64_t count = static_cast<int64_t>(std::min<uint64_t>(streamSize, static_cast<uint64_t>(n)));
-    bool ok =
-        decryptSegments(pkg.stream, n, count, out,
-                        [&](int32_t, const unsigned char* in, unsigned len, unsigned char* plain) {
-                            aes.blockDecrypt(in, static_cast<int>(len / 16 * 128), plain);
-                        });
+    bool ok = pkg.decryptTo(
+        out, [&](int32_t, const unsigned char* in, unsigned len, unsigned char* plain) {
+            aes.blockDecrypt(in, static_cast<int>(len / 16 * 128), plain);
+        });
     return ok ? OOX_DECRYPT_OK : OOX_DECRYPT_MALFORMED;
 }
 
@@ -473,10 +485,8 @@ ZtOOXDecryptError decryptAgile(ZtOOXCrypt& crypt, const OleCompNS::ZtOleCompFile
     if (verifierInput.size() < 16 || verifierValue.size() < hashSize ||
         keyValue.size() < static_cast<size_t>(keyBytes))
         return OOX_DECRYPT_MALFORMED;
-    StreamHolder pkg(file, "EncryptedPackage");
-    uint64_t streamSize = 0;
-    int64_t n = openPackage(pkg.stream, streamSize);
-    if (n <= 0)
+    EncryptedPackage pkg(file);
+    if (!pkg.ok())
         return OOX_DECRYPT_MALFORMED;
 
     const encryptedBytes& bk = ZtOOXencryptedBytes;
@@ -498,10 +508,8 @@ ZtOOXDecryptError decryptAgile(ZtOOXCrypt& crypt, const OleCompNS::ZtOleCompFile
     packageKey.resize(static_cast<size_t>(keyBytes));
 
     const ZtCryptHash* h = crypt.getHash();
-    int64_t count = static_cast<int64_t>(std::min<uint64_t>(streamSize, static_cast<uint64_t>(n)));
-    bool ok = decryptSegments(
-        pkg.stream, n, count, out,
-        [&](int32_t i, const unsigned char* in, unsigned len, unsigned char* plain) {
+    bool ok = pkg.decryptTo(
+        out, [&](int32_t i, const unsigned char* in, unsigned len, unsigned char* plain) {
             ByteVector iv = fitTo(h->ComputeHash(ai.keyDataSalt, i), 16);
             AES_Decryption aes(AES_CBC, packageKey.data(), keyBytes, iv.data());
             aes.blockDecrypt(in, static_cast<int>(len / 16 * 128), plain);

@@ -211,17 +211,20 @@ std::vector<Case> cases()
         {"pdf 2.0", "%PDF-2.0\n", "pdf", "PDF2.0", "", 200, 1, 2000, 0},
         // The signature must open the file.
         {"pdf signature late", pdfLate, "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        // The streams are empty: no file-information block tells Word 97, so
+        // the stream alone names Word 6.
         {"word",
          compoundWith({"\x01"
                        "CompObj",
                        "WordDocument", "1Table"}),
-         "doc", "Word 97", "", 308, 22, 5001, 0},
+         "doc", "Word Ver.6", "", 189, 1, 5002, 0},
         {"excel", compoundWith({"Workbook"}), "xls", "Excel 97/2000/XP", "", 321, 2, 6001, 0},
         {"excel 95", compoundWith({"Book"}), "xls", "Excel Ver.5/7(95)", "", 188, 2, 6002, 0},
         {"excel, 4 KiB sectors", compoundWith({"Foo", "Workbook"}, 12), "xls", "Excel 97/2000/XP",
          "", 321, 2, 6001, 0},
+        // An empty current-user stream is that of PowerPoint 95.
         {"powerpoint", compoundWith({"Current User", "PowerPoint Document"}), "ppt",
-         "PowerPoint 97/2000/XP", "", 316, 6, 7001, 0},
+         "PowerPoint 95", "", 316, 6, 7001, 0},
         {"outlook message", compoundWith({"__substg1.0_001A001F", "__properties_version1.0"}),
          "msg", "MSG", "", 368, 1, 3100, 0},
         {"protected ooxml", compoundWith({"EncryptionInfo", "EncryptedPackage"}), nullptr,
