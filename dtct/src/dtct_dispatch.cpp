@@ -130,35 +130,6 @@ int AutoOthers(KvFileDetect* ctx)
     return autoOLE(ctx);
 }
 
-// ---- container detectors of the next step --------------------------------
-// The compound-file classifier and the archive probes need the compound-file
-// and package readers; until they are built here these hooks recognise
-// nothing, and the callers of detection handle those containers themselves.
-int autoOLE(KvFileDetect*)
-{
-    return 0;
-}
-int autoRAR(KvFileDetect*)
-{
-    return 0;
-}
-int autoZIP(KvFileDetect*)
-{
-    return 0;
-}
-int autoLZH(KvFileDetect*)
-{
-    return 0;
-}
-int autoGZIP(KvFileDetect*)
-{
-    return 0;
-}
-int autoTAR(KvFileDetect*)
-{
-    return 0;
-}
-
 int DtctFileType(const char* path, KvFileDetect* ctx)
 {
     for (const dtct::MagicRow* m = dtct::kMagic; m->type != 0; ++m) {

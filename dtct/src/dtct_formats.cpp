@@ -21,24 +21,6 @@ void setFormat(KvFileDetect* ctx, int id, int major = 0, int minor = 0)
     ctx->state->minorVersion = minor;
 }
 
-int countryOfCode(unsigned code)
-{
-    switch (code) {
-    case 1:
-        return kCountryEnglish;
-    case 81:
-        return kCountryJapanese;
-    case 82:
-        return kCountryKorean;
-    case 86:
-        return kCountrySimplifiedChinese;
-    case 886:
-        return kCountryTraditionalChinese;
-    default:
-        return kCountryNone;
-    }
-}
-
 // Walks the little-endian records {type, length, data} of a record file and
 // answers the offset of the first record of the type whose length is at
 // least minLength, or -1.
@@ -501,4 +483,22 @@ int autoWK(KvFileDetect* ctx)
         break;
     }
     return 1;
+}
+
+int countryOfCode(unsigned code)
+{
+    switch (code) {
+    case 1:
+        return kCountryEnglish;
+    case 81:
+        return kCountryJapanese;
+    case 82:
+        return kCountryKorean;
+    case 86:
+        return kCountrySimplifiedChinese;
+    case 886:
+        return kCountryTraditionalChinese;
+    default:
+        return kCountryNone;
+    }
 }

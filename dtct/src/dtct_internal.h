@@ -7,6 +7,10 @@
 #include "vyr_comm.h"
 #include "vyr_dtct.h"
 
+namespace ZtCommonNS {
+class ZtMemStream;
+}
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -140,14 +144,86 @@ int oawDOCCheck(KvFileDetect* ctx);
 int adCharset(KvFileDetect* ctx);
 // The mail-header test shared by IsNoFileType and autoEML.
 int mailHeaders(const KvFileDetect* ctx, bool needColons);
-// Container detectors that follow in a later step of the library; they
-// answer 0 until then.
+// ---- compound files (dtct_ole.cpp) ----------------------------------------
+// The classifier run before every other detector: the streams present
+// decide the format, then the probes below refine it.
 int autoOLE(KvFileDetect* ctx);
+// Word, Excel and PowerPoint 97-2003 by their streams, and password-protected
+// OOXML packages (443 without a password, decrypted and classified with one).
+int autoMSOffice2003(KvFileDetect* ctx);
+// A PDF kept in a "Contents" stream.
+int checkPdf(tag_VYR_STORAGE* storage, KvFileDetect* ctx);
+// An OOXML or ODF package held in the storage, classified.
+int checkOoxOdf(tag_VYR_STORAGE* storage, KvFileDetect* ctx);
+
+// ---- streams of a storage (dtct_olestream.cpp) ---------------------------
+// A whole stream in memory from VYR_malloc, freed with the holder.
+class OleBytes
+{
+public:
+    OleBytes() = default;
+    ~OleBytes();
+    unsigned char* data = nullptr;
+    int64_t size = 0;
+
+private:
+    OleBytes(const OleBytes&) = delete;
+    OleBytes& operator=(const OleBytes&) = delete;
+};
+enum OleRead { kOleMissing, kOleSkipped, kOleNoMemory, kOleFailed, kOleRead };
+// The largest stream detection reads whole from a storage input, whose
+// file size it does not know.
+constexpr int64_t kMaxWholeStream = int64_t(256) << 20;
+// Whether a stream of that size may be read whole: not empty, and no larger
+// than the input file (a storage input: kMaxWholeStream).
+bool sizeRuleAllows(const KvFileDetect* ctx, int64_t size);
+// Reads the named stream whole under the size rule.
+OleRead readWholeStream(const KvFileDetect* ctx, tag_VYR_STORAGE* storage, const char* name,
+                        OleBytes& out);
+// Reads up to n bytes from the start of the stream into buf (the rest of
+// the n bytes zeroed); the count read, or -1 when the stream is missing.
+int readStreamHead(tag_VYR_STORAGE* storage, const char* name, unsigned char* buf, int n);
+bool hasStream(tag_VYR_STORAGE* storage, const char* name);
+bool hasOleStorage(tag_VYR_STORAGE* storage, const char* name);
+
+// ---- compound-document probes (dtct_oleprobe.cpp) ------------------------
+int PPT97VerChk(KvFileDetect* ctx, adDocDesc* state, tag_VYR_STORAGE* storage);
+int XLSChkMS(KvFileDetect* ctx, adDocDesc* state, tag_VYR_STORAGE* storage);
+int XLS97VerChk(KvFileDetect* ctx, adDocDesc* state, tag_VYR_STORAGE* storage);
+int Exl98Check(const unsigned char* bytes, int64_t length);
+int GetExlCountry(const unsigned char* bytes, int64_t length);
+// bytes: the first n bytes of "WordDocument"; 0 below 62.
+int GetWDCountry(const unsigned char* bytes, int64_t n);
+int xslPassWord(KvFileDetect* ctx, tag_VYR_STORAGE* storage, adDocDesc* state);
+int pptPassWord(KvFileDetect* ctx, tag_VYR_STORAGE* storage, adDocDesc* state);
+int checkMSGmajorVersion(tag_VYR_STORAGE* storage, int unicode);
+int checkMSGmajorVersion2(tag_VYR_STORAGE* storage);
+// The OASYS document stream named by the stream list ("FileType=2" after
+// the line naming it): 0 and name filled (256 bytes), or -1.
+int oa3getFMTname(char* name, VYR_2STREAM_STRUCT* stream);
+int oa3getstring(char* buf, VYR_2STREAM_STRUCT* stream);
+int oa3getch(VYR_2STREAM_STRUCT* stream, char* ch);
+const char* findStr(const char* text, const char* key);
+const uint16_t* findUStr(const uint16_t* text, const uint16_t* key);
+// Copies the text from the key to the end of its line into out (room bytes,
+// always terminated); 1, or 0 when the key is absent. Wide: 16-bit units.
+int GetLineOfIndex(const void* text, const void* key, void* out, size_t room, int wide);
+unsigned Exc_GetWord_dtct(int flags, const unsigned char* bytes);
+int GetEndian_dtct(KvFileDetect* ctx);
+
+// ---- archives and packages (dtct_archive.cpp, dtct_package.cpp) ----------
 int autoRAR(KvFileDetect* ctx);
 int autoZIP(KvFileDetect* ctx);
 int autoLZH(KvFileDetect* ctx);
 int autoGZIP(KvFileDetect* ctx);
 int autoTAR(KvFileDetect* ctx);
+// 0; they only ever set the encrypted flag.
+int zipPassWord(KvFileDetect* ctx);
+int rarPassWord(KvFileDetect* ctx);
+// The OOXML and ODF package probes, on the input file or on a package held
+// in a memory stream (stream null: the input, when it is a file).
+int autoMSOffice2007(KvFileDetect* ctx, ZtCommonNS::ZtMemStream* stream);
+int autoOpenOfficeV3(KvFileDetect* ctx, ZtCommonNS::ZtMemStream* stream);
 
 // ---- per-format detectors (dtct_formats.cpp, dtct_cad.cpp, dtct_oo.cpp) --
 int autoXL(KvFileDetect* ctx);
@@ -168,6 +244,8 @@ int autoWK(KvFileDetect* ctx);
 int autoOpenOffice(KvFileDetect* ctx);
 int GetOpenOfficeIDContent(KvFileDetect* ctx, int64_t position, int kind);
 int GetCountry(const unsigned char* bytes, int length);
+// The country word of a spreadsheet COUNTRY code (a telephone country code).
+int countryOfCode(unsigned code);
 int dtctACAD(VYR_DTCTINFO* info, KvFileDetect* ctx);
 int dtctQXD(VYR_DTCTINFO* info, KvFileDetect* ctx);
 void SetCADCountry(VYR_DTCTINFO* info, KvFileDetect* ctx);

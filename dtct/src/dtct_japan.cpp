@@ -287,31 +287,6 @@ int GetWPSDWord_dtct(const unsigned char* b, int littleEndian)
     return static_cast<int32_t>(littleEndian ? le32(b) : be32(b));
 }
 
-namespace {
-
-bool hasStorage(tag_VYR_STORAGE* storage, const char* name)
-{
-    tag_VYR_STORAGE* s = VYR_2OLEopenStorage(storage, name);
-    if (!s)
-        return false;
-    VYR_2OLEcloseStorage(s);
-    return true;
-}
-
-// Reads up to n bytes of a stream from its start; the count read, or -1.
-int readStream(tag_VYR_STORAGE* storage, const char* name, unsigned char* buf, int n)
-{
-    VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, name);
-    if (!s)
-        return -1;
-    std::memset(buf, 0, static_cast<size_t>(n));
-    int got = VYR_2OLEreadStream(s, buf, n);
-    VYR_2OLEcloseStream(s);
-    return got;
-}
-
-} // namespace
-
 void kswpsPassWord(KvFileDetect* ctx, tag_VYR_STORAGE* storage)
 {
     adDocDesc* st = ctx->state;
@@ -328,7 +303,7 @@ void kswpsPassWord(KvFileDetect* ctx, tag_VYR_STORAGE* storage)
     case 2002:
     case 2003: {
         unsigned char doc[200];
-        if (storage && readStream(storage, "WPSDoc", doc, sizeof doc) >= 2 &&
+        if (storage && readStreamHead(storage, "WPSDoc", doc, sizeof doc) >= 2 &&
             GetWPSWord_dtct(doc, 1) != 0xFF90)
             st->isEncripted = 1;
         break;
@@ -351,7 +326,7 @@ int autoKSWPS(KvFileDetect* ctx, tag_VYR_STORAGE* storage)
     int major;
     if (fileLayout) {
         if (marks("2002", 5, 33))
-            major = storage && hasStorage(storage, "WpsSectionInfo") ? 2003 : 2002;
+            major = storage && hasOleStorage(storage, "WpsSectionInfo") ? 2003 : 2002;
         else if (marks("2001", 5, 33))
             major = 2001;
         else if (bytesAre(h + 5, "2000", 4) && bytesAre(h + 32, "1999", 4))
@@ -365,10 +340,10 @@ int autoKSWPS(KvFileDetect* ctx, tag_VYR_STORAGE* storage)
                                                  0,    0, 'K', 0, 'i', 0, 'n', 0, 'g', 0,
                                                  'S',  0, 'o', 0, 'f', 0, 't', 0};
         unsigned char xfile[32];
-        if (!storage || readStream(storage, "XFile", xfile, sizeof xfile) < 32 ||
+        if (!storage || readStreamHead(storage, "XFile", xfile, sizeof xfile) < 32 ||
             std::memcmp(xfile + 4, kXFile, sizeof kXFile) != 0)
             return 0;
-        major = hasStorage(storage, "WpsSectionInfo") && marks("2002", 5, 33) ? 2003 : 2002;
+        major = hasOleStorage(storage, "WpsSectionInfo") && marks("2002", 5, 33) ? 2003 : 2002;
     } else {
         return 0;
     }

@@ -319,6 +319,9 @@ int showInfo(const Options& o)
 {
     VYR_FILEINFO info;
     static VYR_DTCTINFO detail; // 1 KiB: kept off the stack
+    std::memset(&detail, 0, sizeof detail);
+    if (o.password)
+        std::snprintf(detail.password, sizeof detail.password, "%s", o.password);
     int st = VYR_GetFileDtctInfo(o.file, &info, &detail);
     if (st != QF_OK)
         return failure(o.file, st);

@@ -48,8 +48,10 @@ QF_EXPORT int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINF
 
 /* The file information of VYR_GetFileInfo_V5 and, when detail is given, the
  * whole detection record behind it (versions, encryption flag, container;
- * its file member is null on return). Same statuses as VYR_GetFileInfo_V5:
- * 0, 21, 22, or 1001 when no format was recognised. */
+ * its file member is null on return). detail's password is read first, as
+ * the password of a protected package (empty: none), and is cleared on
+ * return. Same statuses as VYR_GetFileInfo_V5: 0, 21, 22, or 1001 when no
+ * format was recognised. */
 QF_EXPORT int VYR_GetFileDtctInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail);
 
 /* ---- recursion entries (called by filters) ----------------------------- */

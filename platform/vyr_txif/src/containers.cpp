@@ -1,5 +1,5 @@
-// TEMPORARY classification of compound files and ZIP packages; see
-// containers.h. Compound files are read through the runtime's compound-file
+// Classification of the compound files and ZIP archives that detection
+// leaves unnamed; see containers.h. Compound files are read through the runtime's compound-file
 // functions; ZIP archives by their local headers and central directory,
 // every offset and size checked against the file in 64-bit arithmetic.
 #include "containers.h"

@@ -1,9 +1,9 @@
-// TEMPORARY: the dispatcher's own classification of compound files and ZIP
-// packages, for the formats whose filters exist or are being built, until
-// format detection classifies containers itself (its compound-file
-// classifier and archive probes answer nothing yet). It answers in
-// detection's vocabulary (format id, version, format string), so the one
-// route table serves both; it runs only when detection recognised nothing.
+// The dispatcher's last word on compound files and ZIP archives that format
+// detection does not name: a compound file of no known kind (183), a
+// workbook or message whose streams are empty or unlisted, a package stream
+// that holds no package. It answers in detection's vocabulary (format id,
+// version, format string), so the one route table serves both; it runs only
+// when detection recognised nothing.
 #ifndef VYR_TXIF_CONTAINERS_H
 #define VYR_TXIF_CONTAINERS_H
 

@@ -1,5 +1,5 @@
 // Format detection as the dispatcher runs it: the detection library first,
-// then, for what it does not recognise yet, the temporary container
+// then, for a container it does not name, the dispatcher's own container
 // classification (containers.h).
 #ifndef VYR_TXIF_DETECT_H
 #define VYR_TXIF_DETECT_H

@@ -108,12 +108,18 @@ int fileInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail)
         return QF_ERR_ARGUMENT;
     std::memset(info, 0, sizeof *info);
     info->DocClass = -1;
-    if (detail)
+    // The detail record's password is the one input it carries: a protected
+    // package is reported as its real kind when the password opens it.
+    char password[sizeof detail->password] = "";
+    if (detail) {
+        std::memcpy(password, detail->password, sizeof password - 1);
         std::memset(detail, 0, sizeof *detail);
+    }
     if (!path)
         return QF_ERR_ARGUMENT;
     Detection d;
-    int st = detectFile(path, nullptr, &d);
+    int st = detectFile(path, password, &d);
+    explicit_bzero(password, sizeof password);
     if (st != QF_OK)
         return st;
     std::memcpy(info->DocFormat, d.info.adFormatString, sizeof info->DocFormat);

@@ -27,18 +27,20 @@ TEST(DetectEndToEnd, InfoOfOfficeDocumentsMailAndText)
         const char* info;
     };
     const Case cases[] = {
-        {"office.doc", "format: Word 97\nsubformat: \ncountry: \nformat id: 308\nclass: 22\n"
-                       "version: 7.0\nencrypted: no\n"},
-        {"office.xls", "format: Excel 97/2000/XP\nsubformat: \ncountry: \nformat id: 321\n"
-                       "class: 2\nversion: 6.0\nencrypted: no\n"},
+        // LibreOffice's file-information block and workbook records name
+        // no later version; the language and COUNTRY records say English.
+        {"office.doc", "format: Word 98\nsubformat: \ncountry: English\nformat id: 308\n"
+                       "class: 22\nversion: 8.0\nencrypted: no\n"},
+        {"office.xls", "format: Excel 98\nsubformat: \ncountry: English\nformat id: 321\n"
+                       "class: 2\nversion: 7.0\nencrypted: no\n"},
         {"office.ppt", "format: PowerPoint 97/2000/XP\nsubformat: \ncountry: \nformat id: 316\n"
                        "class: 6\nversion: 7.0\nencrypted: no\n"},
-        {"office.docx", "format: Word 2007\nsubformat: \ncountry: \nformat id: 386\nclass: 1\n"
-                        "version: 2007.0\nencrypted: no\n"},
-        {"office.xlsx", "format: Excel 2007\nsubformat: \ncountry: \nformat id: 391\nclass: 2\n"
-                        "version: 2007.0\nencrypted: no\n"},
-        {"office.pptx", "format: PowerPoint 2007\nsubformat: \ncountry: \nformat id: 396\n"
-                        "class: 6\nversion: 2007.0\nencrypted: no\n"},
+        {"office.docx", "format: Word 2013\nsubformat: \ncountry: \nformat id: 426\nclass: 1\n"
+                        "version: 2013.0\nencrypted: no\n"},
+        {"office.xlsx", "format: Excel 2013\nsubformat: \ncountry: \nformat id: 431\nclass: 2\n"
+                        "version: 2013.0\nencrypted: no\n"},
+        {"office.pptx", "format: PowerPoint 2013\nsubformat: \ncountry: \nformat id: 436\n"
+                        "class: 6\nversion: 2013.0\nencrypted: no\n"},
         {"office.odt", "format: Open Office 3.1 Writer\nsubformat: \ncountry: \nformat id: 406\n"
                        "class: 1\nversion: 3.0\nencrypted: no\n"},
         {"office.ods", "format: Open Office 3.1 Calc\nsubformat: \ncountry: \nformat id: 403\n"
@@ -110,4 +112,23 @@ TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
     r = runCli(dir, {std::string(QF_LOTUS_FIXTURES) + "/basic.123"}, QF_REAL_FILTER_DIR);
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("\"café\",-3")) << r.out;
+}
+
+TEST(DetectEndToEnd, ProtectedPackageNamedByItsPassword)
+{
+    // Encrypted by another implementation from LibreOffice's package
+    // (password "pw"): without the password only the protection is known.
+    const std::string file =
+        std::string(QF_TXIF_FIXTURES) + "/../../../../ooxcommon/tests/fixtures/crypt/agile.docx";
+    TempDir dir;
+    CliRun r = runCli(dir, {"--info", file});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("format id: 443\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("encrypted: yes\n")) << r.out;
+    r = runCli(dir, {"--info", "--password", "pw", file});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("format id: 426\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("encrypted: no\n")) << r.out;
+    r = runCli(dir, {"--info", "--password", "bad", file});
+    EXPECT_EQ(std::string::npos, r.out.find("format id: 426\n")) << r.out;
 }

@@ -153,10 +153,28 @@ std::string zipFile(const std::vector<std::pair<std::string, std::string>>& memb
     return body + cd + end;
 }
 
-std::string ooxml(const char* part)
+// A package whose main part has that content type; padding makes the
+// content-types part larger than the window detection reads first.
+std::string ooxml(const char* part, const char* type, size_t padding = 0,
+                  const char* appVersion = nullptr)
 {
-    return zipFile(
-        {{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"}, {part, "<x/>"}});
+    std::string types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                        "content-types\">" +
+                        std::string(padding, ' ') + "<Override PartName=\"/" + part +
+                        "\" ContentType=\"application/" + type + "\"/></Types>";
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "relationships\"><Relationship Id=\"r\" Type=\"http://schemas."
+                       "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                       "Target=\"" +
+                       std::string(part) + "\"/></Relationships>";
+    if (!appVersion)
+        return zipFile({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {part, "<x/>"}});
+    std::string app =
+        std::string("<Properties><AppVersion>") + appVersion + "</AppVersion></Properties>";
+    return zipFile({{"[Content_Types].xml", types},
+                    {"_rels/.rels", rels},
+                    {part, "<x/>"},
+                    {"docProps/app.xml", app}});
 }
 
 std::string odf(const char* kind)
@@ -186,36 +204,46 @@ std::string mailText()
 std::vector<Case> cases()
 {
     std::string pdfLate = std::string(2000, 'a') + "\n%PDF-1.4\n";
-    std::string bigTypes = std::string("<Types>") + std::string(12000, ' ') + "</Types>";
+    const char* const kWordMain =
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
     return {
         {"pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "pdf", "PDF1.4", "", 200, 1, 2000, 0},
         {"pdf 2.0", "%PDF-2.0\n", "pdf", "PDF2.0", "", 200, 1, 2000, 0},
         // The signature must open the file.
         {"pdf signature late", pdfLate, "text", "TEXT", "UTF-8", 0, 27, 1100, 0},
+        // The streams are empty: no file-information block tells Word 97, so
+        // the stream alone names Word 6.
         {"word",
          compoundWith({"\x01"
                        "CompObj",
                        "WordDocument", "1Table"}),
-         "doc", "Word 97", "", 308, 22, 5001, 0},
+         "doc", "Word Ver.6", "", 189, 1, 5002, 0},
         {"excel", compoundWith({"Workbook"}), "xls", "Excel 97/2000/XP", "", 321, 2, 6001, 0},
         {"excel 95", compoundWith({"Book"}), "xls", "Excel Ver.5/7(95)", "", 188, 2, 6002, 0},
         {"excel, 4 KiB sectors", compoundWith({"Foo", "Workbook"}, 12), "xls", "Excel 97/2000/XP",
          "", 321, 2, 6001, 0},
+        // An empty current-user stream is that of PowerPoint 95.
         {"powerpoint", compoundWith({"Current User", "PowerPoint Document"}), "ppt",
-         "PowerPoint 97/2000/XP", "", 316, 6, 7001, 0},
+         "PowerPoint 95", "", 316, 6, 7001, 0},
         {"outlook message", compoundWith({"__substg1.0_001A001F", "__properties_version1.0"}),
          "msg", "MSG", "", 368, 1, 3100, 0},
         {"protected ooxml", compoundWith({"EncryptionInfo", "EncryptedPackage"}), nullptr,
          "Protected Microsoft Office Document", "", 443, 13, 0, 0},
         {"other compound file", compoundWith({"Foo"}), nullptr, "OLE Compound Document", "", 183, 8,
          0, 0},
-        {"docx", ooxml("word/document.xml"), "docx2016", "Word 2007", "", 386, 1, 8000, 0},
-        {"docx, part beyond the window",
-         zipFile({{"[Content_Types].xml", bigTypes}, {"word/document.xml", "<w:document/>"}}),
-         "docx2016", "Word 2007", "", 386, 1, 8000, 0},
-        {"xlsx", ooxml("xl/workbook.xml"), "xlsx", "Excel 2007", "", 391, 2, 8100, 0},
-        {"pptx", ooxml("ppt/presentation.xml"), "pptx2013", "PowerPoint 2007", "", 396, 6, 8200, 0},
-        {"vsdx", ooxml("visio/document.xml"), "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
+        {"docx", ooxml("word/document.xml", kWordMain), "docx2016", "Word 2007", "", 386, 1, 8000,
+         0},
+        {"docx, part beyond the window", ooxml("word/document.xml", kWordMain, 12000), "docx2016",
+         "Word 2007", "", 386, 1, 8000, 0},
+        {"xlsx",
+         ooxml("xl/workbook.xml", "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
+         "xlsx", "Excel 2007", "", 391, 2, 8100, 0},
+        {"pptx",
+         ooxml("ppt/presentation.xml",
+               "vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"),
+         "pptx2013", "PowerPoint 2007", "", 396, 6, 8200, 0},
+        {"vsdx", ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml", 0, "15.0000"),
+         "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
         {"odt", odf("text"), "odt", "Open Office 3.1 Writer", "", 406, 1, 11000, 0},
         {"ods", odf("spreadsheet"), "ods", "Open Office 3.1 Calc", "", 403, 2, 11100, 0},
         {"odp", odf("presentation"), "odp", "Open Office 3.1 Presentation", "", 405, 6, 11200, 0},

@@ -66,13 +66,17 @@ TEST(StorageDetect, ClassifiesByTheStreamsOfTheStorage)
         int formatId;
         const char* format;
     };
+    // The streams hold scripts of the test double, not real records: the
+    // Word streams have no Word 97 file-information block (Word 6), the
+    // workbook no BOF record saying Excel 97, the current-user stream no
+    // user-edit atom (PowerPoint 95).
     const Case cases[] = {
-        {"Word", 308, "Word 97"},
-        {"Excel", 321, "Excel 97/2000/XP"},
+        {"Word", 189, "Word Ver.6"},
+        {"Excel", 321, "Excel 98"},
         {"Excel95", 188, "Excel Ver.5/7(95)"},
-        {"Ppt", 316, "PowerPoint 97/2000/XP"},
+        {"Ppt", 316, "PowerPoint 95"},
         {"Msg", 368, "MSG"},
-        {"Nested", 308, "Word 97"},
+        {"Nested", 189, "Word Ver.6"},
         // A package stream holding a ZIP archive: no filter takes it yet.
         {"Pkg", 373, "ZIP"},
         {"Native", 373, "ZIP"},
@@ -92,7 +96,7 @@ TEST(StorageDetect, ClassifiesByTheStreamsOfTheStorage)
     }
     txif::Detection d;
     EXPECT_EQ(QF_OK, txif::detectStorage(c.root(), &d)) << "the file's own root";
-    EXPECT_EQ(308, d.info.adFormat);
+    EXPECT_EQ(189, d.info.adFormat);
     EXPECT_EQ(QF_ERR_OPEN_INPUT, txif::detectStorage(nullptr, &d));
     EXPECT_EQ(QF_ERR_ARGUMENT, txif::detectStorage(c.root(), nullptr));
 }
@@ -196,7 +200,9 @@ TEST(StorageRouting, ADocumentEmbeddingStoragesEndToEnd)
     ASSERT_EQ(QF_OK, VYR_GetText_V5(fixture("embedded.cfb").c_str(), out.c_str(), &ti, nullptr));
     std::string text = readFile(out);
     EXPECT_EQ(0u, text.find("container\ntag=xls\nin excel\nembedole=0\ntag=doc\nin word\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("formatcode=5001\n"));
+    // The embedded "Word" storage holds no Word 97 file-information block:
+    // it reaches the Word filter as a Word 6 document.
+    EXPECT_NE(std::string::npos, text.find("formatcode=5002\n"));
     EXPECT_NE(std::string::npos, text.find("nest=1\n"));
     EXPECT_EQ(text.size() - 11, text.rfind("embedole=0\n"));
 
