@@ -102,8 +102,8 @@ TEST(CMapCid, UnmappedCodesAndBadRowsGiveZero)
     int empty = 0;
     for (int row = 0; row < PR_CMAP_ROWS; ++row) {
         bool any = false;
-        for (unsigned code :
-             {0x20u, 0x41u, 0x4E00u, 0x8140u, 0xA140u, 0xB0A1u, 0xA1A1u, 0x3000u, 0xE38081u})
+        for (unsigned code : {0x20u, 0x41u, 0x4E00u, 0x8140u, 0xA140u, 0xB0A1u, 0xA1A1u, 0x3000u,
+                              0xE38081u, 0x2121u})
             any = any || pr_FindCid(row, code) != 0;
         empty += any ? 0 : 1;
         EXPECT_TRUE(any) << "row " << row;
