@@ -183,6 +183,34 @@ TEST(PdfOpen, PasswordsAtBegin)
     }
 }
 
+TEST(PdfOpen, SourcePasswordCountsItsFirst32Bytes)
+{
+    Doc d(fixtureBytes("doc_perm_pw32.pdf"));
+    ASSERT_EQ(d.open, 0);
+    const int wrong = Pdf_SetSourcePassword(d.h, "nothing");
+    const int right = Pdf_SetSourcePassword(d.h, "abcdefghijklmnopqrstuvwxyz012345");
+    EXPECT_NE(right, wrong);
+    EXPECT_EQ(Pdf_SetSourcePassword(d.h, "abcdefghijklmnopqrstuvwxyz012345EXTRA678"), right);
+    EXPECT_EQ(Pdf_SetSourcePassword(d.h, nullptr), Pdf_SetSourcePassword(d.h, ""));
+}
+
+TEST(PdfOpen, CatalogEntries)
+{
+    Doc d(fixtureBytes("doc_catalog.pdf"));
+    ASSERT_EQ(d.begin(), 0);
+    const auto& m = d.w().catalogMap;
+    ASSERT_EQ(m.count(BinaryBuffer("Outlines")), 1u);
+    EXPECT_EQ(m.at(BinaryBuffer("Outlines")), d.w().rootRef); // given directly
+    EXPECT_EQ(m.count(BinaryBuffer("AcroForm")), 0u);         // after a direct /Metadata
+    EXPECT_EQ(d.w().pageCount, 1);
+
+    // Version word 0: the page count, but no page map.
+    Doc bare(fixtureBytes("doc_two_level.pdf"), 0);
+    ASSERT_EQ(bare.begin(), 0);
+    EXPECT_EQ(bare.w().pageCount, 4);
+    EXPECT_TRUE(bare.w().pageMap.empty());
+}
+
 TEST(PdfOpen, FailedOpensEndAndClose)
 {
     Doc d("%PDF-1.4\n");
