@@ -6,6 +6,7 @@
 #include "PdfPage.h"
 #include "pf_internal.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -52,6 +53,20 @@ int AddBaseFont(WorkInfoTD*)
     return PF_OK;
 }
 
+void FreeActionMem(DataAction& action)
+{
+    // Breadth first through a work list: a long "Next" chain costs no
+    // stack depth. The vectors themselves stay with their owners.
+    std::vector<DataAction*> work{&action};
+    for (size_t i = 0; i < work.size(); ++i) {
+        DataAction* a = work[i];
+        MemClear(&a->value);
+        MemClear(&a->script);
+        for (DataAction& next : a->next)
+            work.push_back(&next);
+    }
+}
+
 int FreePageInfoMem(PageInfoTD* page)
 {
     page->formIndex.clear();
@@ -72,6 +87,13 @@ int FreeWorkInfoMem(WorkInfoTD* work)
         delete f;
     work->fontList.clear();
     work->fontNameMap.clear();
+    for (OutLineContentTD& o : work->outlineTbl) {
+        std::free(o.title);
+        o.title = nullptr;
+        delete o.children;
+        o.children = nullptr;
+        FreeActionMem(o.action);
+    }
     work->outlineTbl.clear();
     FreePageInfoMem(&work->pageInfo);
     work->pageMap.clear();

@@ -127,6 +127,9 @@ int InitPassword(WorkInfoTD* work);
 int InitOther(WorkInfoTD* work);
 int FreeWorkInfoMem(WorkInfoTD* work);
 int FreePageInfoMem(PageInfoTD* page);
+// Releases the two blocks of an action and of every action its "Next"
+// lists reach.
+void FreeActionMem(DataAction& action);
 // The 14 standard fonts at the head of the font list. This build adds none;
 // the font reader replaces it.
 int AddBaseFont(WorkInfoTD* work);

@@ -523,6 +523,34 @@ TEST(PdfGraphics, StackAndCm)
     FreeWorkInfoMem(&w);
 }
 
+TEST(PdfRecords, LongActionChainReleasedWithoutRecursion)
+{
+    DataAction head;
+    DataAction* a = &head;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(MemWriteData(&a->value, "v", 1), 0);
+        ASSERT_EQ(MemWriteData(&a->script, "s", 1), 0);
+        a->next.emplace_back();
+        if (i % 2)
+            a->next.emplace_back(); // a branch besides the chain
+        a = &a->next[0];
+    }
+    FreeActionMem(head);
+    a = &head;
+    int freed = 0;
+    while (!a->next.empty()) {
+        freed += a->value.data == nullptr && a->script.data == nullptr ? 1 : 0;
+        a = &a->next[0];
+    }
+    EXPECT_EQ(freed, 1000);
+    // Unwind the chain from its end so the test's own teardown stays flat.
+    std::vector<DataAction*> chain{&head};
+    while (!chain.back()->next.empty())
+        chain.push_back(&chain.back()->next[0]);
+    for (size_t i = chain.size(); i-- > 1;)
+        chain[i - 1]->next.clear();
+}
+
 TEST(PdfGraphics, DeviceRecords)
 {
     WorkInfoTD w;
