@@ -279,7 +279,15 @@ int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block)
             page.formDepth += 2;
             const int32_t savedNoCont = page.noContinuation;
             page.noContinuation = 1;
+            PXObjRegistry* const savedRegistry = page.curXObjects;
+            const int32_t savedPage = work->curPageNo;
+            if (e.registry) {
+                page.curXObjects = e.registry.get();
+                work->curPageNo = e.pageNo;
+            }
             rc = ProcAllContent_Sub(work, &e.block, queue);
+            page.curXObjects = savedRegistry;
+            work->curPageNo = savedPage;
             page.noContinuation = savedNoCont;
             page.formDepth -= 2;
             page.formPath.pop_back();

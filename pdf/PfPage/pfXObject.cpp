@@ -229,6 +229,8 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             e.objNum = ref.objNum;
             e.pos = 0;
             e.states.push_back(std::move(initial));
+            e.registry = std::move(registry);
+            e.pageNo = work->curPageNo;
             queue->push_back(std::move(e));
         } else {
             GrpStaStkTD saved = std::move(page.grpStack);
@@ -248,6 +250,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
     MemClear(&block);
     work->streamLength = savedLength;
     page.curXObjects = callerRegistry;
+    registry.reset();
     work->curPageNo = savedPage;
     return rc;
 }

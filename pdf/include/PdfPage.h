@@ -8,6 +8,7 @@
 #include "PdfObjLayer.h"
 
 #include <deque>
+#include <memory>
 
 namespace DER_OVOZOZUZU {
 
@@ -59,6 +60,11 @@ struct NextStatusOfProcAllContent {
     int32_t objNum = 0;                     // the form the content came from
     int32_t pos = 0;
     std::vector<GrpStaTD> states;
+    // The form's own XObject registry and pseudo page number, so that the
+    // names its content uses still find the form's resources when it runs
+    // later from the queue.
+    std::unique_ptr<PXObjRegistry> registry;
+    int32_t pageNo = 0;
 };
 using ContentQueue = std::deque<NextStatusOfProcAllContent>;
 

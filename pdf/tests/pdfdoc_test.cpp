@@ -661,6 +661,23 @@ TEST(PdfForms, SelfInvokingAndFanOutEndWithinTheBudget)
     Pdf_PageEnd(d.h);
 }
 
+TEST(PdfForms, DeepChainsRunFromTheQueueWithTheirState)
+{
+    Doc d(fixtureBytes("doc_deep_forms.pdf"));
+    ASSERT_EQ(d.begin(), 0);
+    gTextCtms.clear();
+    d.w().pageInfo.textLoop = recordTextObject;
+    ASSERT_EQ(beginPage(d, 1), 0);
+    EXPECT_EQ(d.w().pageInfo.formRuns, 16);
+    EXPECT_EQ(d.w().pageInfo.scanDepth, 0);
+    // The innermost form's text object met all sixteen matrices.
+    ASSERT_EQ(gTextCtms.size(), 1u);
+    EXPECT_FLOAT_EQ(gTextCtms[0].e, 16);
+    EXPECT_FLOAT_EQ(pageCtm(d).e, 0);
+    Pdf_PageEnd(d.h);
+    d.w().pageInfo.textLoop = nullptr;
+}
+
 TEST(PdfForms, ImagesAndWrongTypesArePassedOver)
 {
     Doc d(fixtureBytes("doc_forms.pdf"));
