@@ -412,6 +412,22 @@ TEST(PdfPages, LibreOfficePagesWalkAndObjectStreams)
     }
 }
 
+TEST(PdfPages, LibreOfficeLandscapePage)
+{
+    Doc d(fixtureBytes("doc_lo_landscape.pdf"));
+    ASSERT_EQ(d.begin(), 0);
+    ASSERT_EQ(d.w().pageCount, 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        PaperTD paper;
+        EXPECT_EQ(pageKinds(d, page, &paper), std::vector<int>{page == 3 ? 255 : 254});
+        const float w = paper.pageRect[2] - paper.pageRect[0];
+        const float h = paper.pageRect[3] - paper.pageRect[1];
+        EXPECT_NEAR(page == 2 ? h : w, 595.3, 0.1);
+        EXPECT_NEAR(page == 2 ? w : h, 841.9, 0.1);
+    }
+}
+
 // ---- content scanner ------------------------------------------------------------------------
 
 // Begins a page and returns its status; the page stays begun.
