@@ -14,6 +14,8 @@
 // RUNS (default 10) runs is reported with the page count.
 #include "pdfobj_harness.h"
 
+#include "bench_input.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +26,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pdfobj_bench FILE.pdf [RUNS]\n");
+    std::string bytes;
+    if (!loadBenchInput(argc, argv, "pdfobj_bench FILE.pdf [RUNS]", bytes))
         return 2;
-    }
-    std::ifstream f(argv[1], std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 2;
-    }
     const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
     double best = 1e30;
     size_t pageCount = 0, dictBytes = 0;

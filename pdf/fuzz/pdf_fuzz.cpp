@@ -5,13 +5,16 @@
 // filter; any other input (a PDF starts with "%") goes to the checker
 // whole, and is then opened as the document code opens it: header,
 // cross-reference data (repaired when broken), the page tree from /Root,
-// and every page's dictionary and first content stream. Raster sizes are
-// kept small so that every input runs fast.
+// and every page's dictionary and first content stream; finally it goes
+// through the document interface as the PDF filter drives it (open, begin,
+// and the page loop over the first 64 pages). Raster sizes are kept small
+// so that every input runs fast.
 //
 //   scripts/fuzz.sh pdf SECONDS   (clang build, corpus in corpus/ beside this
 //   file; every test run replays that corpus through pdf_fuzz_replay)
 #include "GraphicService.h"
 #include "PDFProofReader.h"
+#include "PdfInterface.h"
 #include "pdfobj_harness.h"
 
 #include <cstdint>
@@ -62,6 +65,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PDF_PROOF::XrefChgMode mode;
     if (reader.checkAndTidyXref(mode) == PDF_PROOF::ProofOk)
         (void)reader.getXref().size();
+
+    {
+        std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
+        PDF_TEXTINFO ti;
+        std::memset(&ti, 0, sizeof ti);
+        ti.version = 1;
+        PDFHANDLE h = nullptr;
+        int flag = 0;
+        int rc = Pdf_FileOpen(&input, &h, &ti, &flag);
+        if (rc == 0 || (rc >= 3100 && rc <= 3160))
+            rc = Pdf_FileBegin(h, nullptr);
+        int count = 0;
+        if (rc == 0)
+            Pdf_GetPageCount(h, &count);
+        for (int p = 1; rc == 0 && p <= count && p <= 64; ++p) {
+            int page = p;
+            if (Pdf_PageBegin(h, &page, 0x330) == 0) {
+                PageTD item;
+                int index = 0;
+                for (int k = 0; k < 4096; ++k) {
+                    if (Pdf_GetContent(h, &item, &index) != 0 || item.kind >= 254)
+                        break;
+                }
+            }
+            Pdf_PageEnd(h);
+        }
+        if (h) {
+            Pdf_FileEnd(h);
+            Pdf_FileClose(h);
+        }
+    }
 
     pdftest::PdfDoc doc(std::string(reinterpret_cast<const char*>(data), size));
     if (doc.status() != 0)

@@ -215,9 +215,19 @@ struct IdxName {
     bool operator==(const IdxName& o) const { return page == o.page && name == o.name; }
 };
 
+// One entry of an XObject registry.
 struct PXObjTD {
-    BinaryBuffer name;
+    BinaryBuffer name; // resource name, without its slash
+    objrTDEx xobj;
+    // The page the entry was registered for: a page number, or the pseudo
+    // page number (page count + object number) of the Pages node, form or
+    // appearance stream whose resources named it.
+    int32_t page = 0;
+    objrTDEx pageObj;
 };
+
+// Names to XObjects; entries of one name keep their insertion order.
+using PXObjRegistry = std::multimap<BinaryBuffer, PXObjTD>;
 
 struct TrailerTD {
     BinaryBuffer text;
@@ -325,6 +335,8 @@ struct TextConvTD {
     int32_t ready = 0; // the converter has been started
 };
 
+struct WorkInfoTD;
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -362,7 +374,21 @@ struct PageInfoTD {
     CMemBlockTD convBlock = {0, 0, 0, nullptr};
     BinaryBuffer curFontResName;
     std::map<int32_t, std::pair<int32_t, int32_t>> itemMap; // item number -> kind, index
-    std::map<BinaryBuffer, PXObjTD>* curXObjects = nullptr;
+    PXObjRegistry* curXObjects = nullptr;
+    // The last name operand or operator of the content scanner.
+    char lastName[256] = {};
+    // The text-object loop a BT hands over to (the page code's own unless
+    // a caller puts another in, as the tests do to watch the state a text
+    // object meets).
+    int (*textLoop)(WorkInfoTD*, CMemBlockTD*, int*) = nullptr;
+    int32_t scanDepth = 0; // content scans on the call stack
+    // Budgets of one page, over the page's content and every form it runs
+    // however deep: forms run, and tokens scanned.
+    int32_t formRuns = 0;
+    int64_t scanTokens = 0;
+    // Object numbers of the forms on the current call path (a form that is
+    // already running is not run again inside itself).
+    std::vector<int32_t> formPath;
 };
 
 // An object stream as decoded once for the document.
@@ -437,7 +463,7 @@ struct WorkInfoTD {
     // 19-21
     std::vector<PaperObjInfoTD> paperList;
     FontInfoTbl fontInfoTbl;
-    std::map<BinaryBuffer, PXObjTD>* xobjRegistry = nullptr;
+    PXObjRegistry* xobjRegistry = nullptr;
 
     // 22: the stream length of the stream being read, and the step counter
     // of option 0x20000
@@ -464,6 +490,10 @@ struct WorkInfoTD {
     int32_t inRepair = 0;
     std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
     ObjKeyCacheTD objKeys;
+
+    // The input stream the document opened itself (opened by file name);
+    // null for a caller's stream, which the engine never closes.
+    std::unique_ptr<std::istream> ownedInput;
 };
 
 } // namespace DER_OVOZOZUZU

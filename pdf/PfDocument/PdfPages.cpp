@@ -1,0 +1,513 @@
+// Page access of the document interface: the page count, the page map
+// built at set-up, and the page loop (begin a page, hand out its items one
+// at a time, end it).
+#include "PdfInterface.h"
+#include "PdfPage.h"
+#include "pf_internal.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <set>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+// A /Count beyond the objects of the file cannot be real: every page is an
+// object of its own. The cap keeps a damaged count from making callers walk
+// billions of empty pages.
+int32_t plausibleCount(WorkInfoTD* work, int32_t count)
+{
+    if (count < 0)
+        return 0;
+    const int32_t objects = GetMaxObjNumber(work);
+    return objects > 0 && count > objects ? objects : count;
+}
+
+} // namespace
+
+int File_AddPagesCount(WorkInfoTD* work, objrTDEx root)
+{
+    PageNodeTD info;
+    const int rc = readPageNode(work, root, info, true);
+    if (info.hasCount)
+        work->pageCount = plausibleCount(work, info.count);
+    if (info.hasBox && FindPaperInfo(work, info.paper.ref) < 0)
+        work->paperList.push_back(info.paper);
+    work->pageInfo.processedObjs.clear();
+    return rc;
+}
+
+namespace {
+
+// Depth first in /Kids order; a node met twice is not entered again (a
+// cycle ends there and the pages found so far stay).
+void addPages(WorkInfoTD* work, objrTDEx node, int* counter, int depth, std::set<int32_t>& visited)
+{
+    if (depth > kMaxTreeDepth || *counter >= work->pageCount || !visited.insert(node.objNum).second)
+        return;
+    PageNodeTD info;
+    if (readPageNode(work, node, info, false) != PF_OK)
+        return;
+    if (info.leaf) {
+        ++*counter;
+        work->pageMap[*counter] = node;
+        work->pageNumberMap[node.objNum] = *counter;
+        return;
+    }
+    for (const objrTDEx& kid : info.kids) {
+        addPages(work, kid, counter, depth + 1, visited);
+        if (*counter >= work->pageCount)
+            break;
+    }
+}
+
+} // namespace
+
+int File_AddPageObjToMap(WorkInfoTD* work, int* counter)
+{
+    const objrTDEx* pages = getObjectInCatalog(work, BinaryBuffer("Pages"));
+    if (!pages)
+        return PF_OK;
+    std::set<int32_t> visited;
+    addPages(work, *pages, counter, 0, visited);
+    return PF_OK;
+}
+
+int PageInfoInit(WorkInfoTD* work)
+{
+    PageInfoTD& p = work->pageInfo;
+    p.formIndex.clear();
+    p.paper.Init();
+    p.paper.orientation = 1;
+    p.itemCounter = 0;
+    p.btCount = 0;
+    p.textShown = 0;
+    p.carryState = 0;
+    p.formDepth = 0;
+    p.scanDepth = 0;
+    p.curObj.Init();
+    p.txtList.clear();
+    p.objRefs.clear();
+    p.contentRefs.clear();
+    p.nextContent = 0;
+    p.noContinuation = 0;
+    p.formRuns = 0;
+    p.scanTokens = 0;
+    p.formPath.clear();
+    p.lastName[0] = 0;
+    p.curXObjects = work->xobjRegistry;
+    return PF_OK;
+}
+
+int PageInfoEnd(WorkInfoTD* work)
+{
+    PageInfoTD& p = work->pageInfo;
+    GrpStaStkTD& st = p.grpStack;
+    for (GrpStaTD& s : st.states)
+        s = GrpStaTD();
+    if (st.states.empty())
+        st.states.emplace_back();
+    st.states.resize(1);
+    st.pos = 0;
+    p.deviceList.clear();
+    work->grpItemMap1.clear();
+    work->grpItemMap2.clear();
+    for (TxtTD* item : p.txtList) {
+        if (!item)
+            continue;
+        MemClear(&item->codes);
+        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
+        delete item;
+    }
+    p.txtList.clear();
+    p.annots.clear();
+    p.contentRefs.clear();
+    p.nextContent = 0;
+    p.formPath.clear();
+    return PF_OK;
+}
+
+} // namespace DER_OVOZOZUZU
+
+using namespace DER_OVOZOZUZU;
+
+namespace {
+
+template <class F> int pageGuard(F f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return PF_ERR_MEMORY;
+    } catch (...) {
+        return PF_ERR_SYNTAX;
+    }
+}
+
+// The root of the page tree before the set-up has read the catalog.
+int findPagesRoot(WorkInfoTD* w, objrTDEx& root)
+{
+    if (const objrTDEx* p = getObjectInCatalog(w, BinaryBuffer("Pages"))) {
+        root = *p;
+        return PF_OK;
+    }
+    const std::streamoff back = pftell(w->stream);
+    if (int rc = MovetoObj(w, w->rootRef))
+        return rc;
+    int rc = FindKey(w->stream, "Pages", 1);
+    if (rc == PF_OK) {
+        *w->stream >> root;
+        w->stream->clear();
+    }
+    RestoreFileStatus(w, std::streampos(back));
+    if (rc == PF_ENDOBJ || (rc == PF_OK && root.objNum < 1))
+        return PF_ERR_SYNTAX;
+    return rc;
+}
+
+// The page's starting boxes: those of the nearest ancestor that carries
+// any (read and stored on the way up), else the first stored record. The
+// climb keeps a visited set and a depth cap, so a /Parent loop ends.
+void startingPaper(WorkInfoTD* w, objrTDEx parent, PaperTD& paper)
+{
+    std::set<int32_t> visited;
+    int found = -1;
+    for (int depth = 0; parent.objNum > 0 && depth <= kMaxTreeDepth; ++depth) {
+        if (!visited.insert(parent.objNum).second)
+            break;
+        found = FindPaperInfo(w, parent);
+        if (found >= 0)
+            break;
+        PageNodeTD node;
+        if (readPageNode(w, parent, node, false) != PF_OK)
+            break;
+        if (node.hasBox) {
+            w->paperList.push_back(node.paper);
+            found = static_cast<int>(w->paperList.size()) - 1;
+            break;
+        }
+        parent = node.parent;
+    }
+    if (found < 0 && !w->paperList.empty())
+        found = 0;
+    if (found < 0)
+        return;
+    paper = w->paperList[size_t(found)].paper;
+    auto narrow = [](const float* b) {
+        return std::fabs(b[2] - b[0]) <= 1.0f || std::fabs(b[3] - b[1]) <= 1.0f;
+    };
+    if (narrow(paper.MediaBox)) {
+        for (const PaperObjInfoTD& r : w->paperList) {
+            if (std::fabs(r.paper.MediaBox[2] - r.paper.MediaBox[0]) > 1.0f) {
+                std::memcpy(paper.MediaBox, r.paper.MediaBox, sizeof paper.MediaBox);
+                break;
+            }
+        }
+    }
+}
+
+// Skips the value at the input: an array to its "]", a reference, or one
+// token. Answers whether the value is an array or a reference.
+int skipValue(WorkInfoTD* w, bool& usable)
+{
+    std::istream* s = w->stream;
+    objrTDEx r;
+    *s >> r;
+    s->clear();
+    usable = r.objNum > 0;
+    if (usable)
+        return PF_OK;
+    BinaryBuffer t;
+    if (int rc = GetKey(s, t))
+        return rc;
+    if (tokenIs(t, "[")) {
+        usable = true;
+        return FindKey(s, "]", 1);
+    }
+    if (tokenIs(t, "<<")) {
+        // A direct stream dictionary cannot be a content stream; passed over.
+        return skipDictionary(w);
+    }
+    return PF_OK;
+}
+
+int readRotate(WorkInfoTD* w, int32_t& rotation, bool& ok)
+{
+    std::istream* s = w->stream;
+    const std::streamoff at = pftell(s);
+    objrTDEx r;
+    *s >> r;
+    s->clear();
+    BinaryBuffer t;
+    if (r.objNum > 0) {
+        const std::streamoff behind = pftell(s);
+        if (int rc = MovetoObj(w, r)) {
+            pfseek(w->stream, at, 0);
+            return rc;
+        }
+        const int rc = GetKey(w->stream, t);
+        RestoreFileStatus(w, std::streampos(behind));
+        if (rc)
+            return rc;
+    } else if (int rc = GetKey(s, t)) {
+        return rc;
+    }
+    ok = IsNum(t) != 0;
+    if (ok) {
+        const double v = std::atof(t.c_str());
+        rotation = std::isfinite(v) && std::fabs(v) < 1e9 ? static_cast<int32_t>(v) : 0;
+    }
+    return PF_OK;
+}
+
+int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsPos)
+{
+    std::istream* s = w->stream;
+    PaperTD& paper = w->pageInfo.paper;
+    BinaryBuffer t, body;
+    int depth = 0;
+    walkStart(w);
+    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(w); --budget) {
+        if (GetKeyCSlash(s, t) != PF_OK)
+            break;
+        if (tokenIs(t, "endobj") || tokenIs(t, "obj") || tokenIs(t, "stream"))
+            break;
+        if (tokenIs(t, "<<")) {
+            ++depth;
+            continue;
+        }
+        if (tokenIs(t, ">>")) {
+            if (--depth <= 0)
+                break;
+            continue;
+        }
+        if (opensString(t)) {
+            if (readStringBody(s, t, body) != PF_OK)
+                break;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        if (tokenIs(t, "/Resources")) {
+            const std::streamoff at = pftell(s);
+            objrTDEx r;
+            *s >> r;
+            s->clear();
+            if (r.objNum > 0 && FindObjNum(w, BinaryBuffer("Resources"), r.objNum))
+                continue; // read for an earlier page; its XObjects stay registered
+            pfseek(s, at, 0);
+            if (int rc = GetObj(w, ProcCurPageResource))
+                return rc;
+            s = w->stream;
+        } else if (tokenIs(t, "/Contents")) {
+            const int at = static_cast<int>(pftell(s));
+            bool usable = false;
+            if (int rc = skipValue(w, usable))
+                return rc;
+            contentsPos = usable ? at : 0;
+        } else if (tokenIs(t, "/Annots")) {
+            const int at = static_cast<int>(pftell(s));
+            bool usable = false;
+            if (int rc = skipValue(w, usable))
+                return rc;
+            if (options & 0x70)
+                annotsPos = usable ? at : 0;
+        } else if (isBoxKey(t)) {
+            if (int rc = GetRectValue(w, t, paper))
+                return rc;
+        } else if (tokenIs(t, "/Rotate")) {
+            bool ok = false;
+            if (int rc = readRotate(w, paper.rotation, ok))
+                return rc;
+            s = w->stream;
+            if (!ok)
+                break;
+            const int32_t a = paper.rotation < 0 ? -paper.rotation : paper.rotation;
+            paper.orientation = (a == 90 || a == 270) ? 0 : 1;
+        } else if (tokenIs(t, "/Parent")) {
+            objrTDEx r;
+            *s >> r;
+            s->clear();
+        }
+    }
+    return PF_OK;
+}
+
+int beginPage(WorkInfoTD* w, int page, uint32_t options)
+{
+    w->curPageNo = page;
+    w->pageInfo.pageOptions = static_cast<int32_t>(options);
+    PageInfoInit(w);
+    if (w->textInfo.Option & PF_OPT_WALK_LIMIT)
+        w->stepCount = 0;
+    auto it = w->pageMap.find(page);
+    if (it == w->pageMap.end()) {
+        GetCurPageObj(w);
+        it = w->pageMap.find(page);
+        if (it == w->pageMap.end())
+            return PF_OK; // not in the tree: the page hands out its end item only
+    }
+    const objrTDEx ref = it->second;
+    PageNodeTD node;
+    if (int rc = readPageNode(w, ref, node, false))
+        return rc;
+    startingPaper(w, node.parent, w->pageInfo.paper);
+    w->pageInfo.paper.orientation = 1;
+    w->pageInfo.paper.rotation = 0;
+
+    const std::streamoff back = pftell(w->stream);
+    if (int rc = MovetoObj(w, ref))
+        return rc;
+    int contentsPos = 0, annotsPos = 0;
+    int rc = readPageDict(w, options, contentsPos, annotsPos);
+    if (rc == PF_OK)
+        rc = pfProcCurPageContents(w, contentsPos, annotsPos);
+    RestoreFileStatus(w, std::streampos(back));
+    if (rc)
+        return rc;
+    PaperTD& paper = w->pageInfo.paper;
+    SetCurrentPaperInfo(paper);
+    paper.rotation = ((paper.rotation % 360) + 360) % 360;
+    return PF_OK;
+}
+
+bool textQualifies(const TxtTD& t, float width, float height)
+{
+    if (t.codes.length <= 0 || !t.codes.data)
+        return false;
+    const float x = t.prop.x, y = t.prop.y, size = t.prop.fontSize;
+    if (!(x > -0.4f * size || x > -5.5f) || !(y > -5.5f))
+        return false;
+    return x < width && y < height;
+}
+
+void fillPaper(WorkInfoTD* w, PaperTD& out)
+{
+    out = w->pageInfo.paper;
+    if (w->textInfo.version & 0xF0000000u)
+        return;
+    if (out.rotation == 90 || out.rotation == 270) {
+        const float width = out.pageRect[2] - out.pageRect[0];
+        const float height = out.pageRect[3] - out.pageRect[1];
+        out.pageRect[0] = 0;
+        out.pageRect[1] = 0;
+        out.pageRect[2] = height;
+        out.pageRect[3] = width;
+    }
+}
+
+int getContent(WorkInfoTD* w, PageTD* item, int* index)
+{
+    PageInfoTD& p = w->pageInfo;
+    if (*index == 0)
+        fillPaper(w, item->paper);
+    item->content.Init();
+    const int32_t options = p.pageOptions;
+    const int t = static_cast<int>(p.txtList.size());
+    int i = *index < 0 ? 0 : *index;
+    if (i < t) {
+        const PaperTD& paper = p.paper;
+        float width = paper.pageRect[2] - paper.pageRect[0];
+        float height = paper.pageRect[3] - paper.pageRect[1];
+        if (paper.rotation == 90 || paper.rotation == 270)
+            std::swap(width, height);
+        for (; i < t; ++i) {
+            const TxtTD* src = p.txtList[size_t(i)];
+            if (!src || !textQualifies(*src, width, height))
+                continue;
+            item->kind = PAGEITEM_TEXT;
+            item->itemNo = i;
+            item->content.text = *src;
+            const CmTD& m = src->prop.matrix;
+            const float size = src->prop.fontSize;
+            item->content.text.prop.fontSize = std::fabs(m.a * m.d) > std::fabs(m.b * m.c)
+                                                   ? std::fabs(size * m.d)
+                                                   : std::fabs(size * m.c);
+            *index = i + 1;
+            return PF_OK;
+        }
+        item->kind = PAGEITEM_NONE;
+        *index = t;
+        return PF_OK;
+    }
+    const int a = static_cast<int>(p.annots.size());
+    if (i < t + a && (options & 0x50)) {
+        item->kind = PAGEITEM_ANNOT;
+        item->itemNo = i;
+        item->content.annot = p.annots[size_t(i - t)];
+        *index = i + 1;
+        return PF_OK;
+    }
+    const int f = static_cast<int>(p.formIndex.size());
+    if (i >= t + a && i < t + a + f && (options & 0x20)) {
+        const int32_t k = p.formIndex[size_t(i - t - a)];
+        if (k >= 0 && k < static_cast<int32_t>(w->acroForm.fields.size())) {
+            item->kind = PAGEITEM_FORM;
+            item->itemNo = i;
+            item->content.form = w->acroForm.fields[size_t(k)];
+            *index = i + 1;
+            return PF_OK;
+        }
+    }
+    item->kind = w->curPageNo >= w->pageCount ? PAGEITEM_DOC_END : PAGEITEM_PAGE_END;
+    item->itemNo = i;
+    *index = i + 1;
+    return PF_OK;
+}
+
+} // namespace
+
+PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count)
+{
+    if (!h || !count)
+        return PDF_ERR_HANDLE;
+    if (h->pageCount > 0) {
+        *count = h->pageCount;
+        return PDF_OK;
+    }
+    return pageGuard([&] {
+        objrTDEx root;
+        if (int rc = findPagesRoot(h, root))
+            return rc;
+        PageNodeTD info;
+        const int rc = readPageNode(h, root, info, false);
+        if (info.hasCount) {
+            h->pageCount = plausibleCount(h, info.count);
+            *count = h->pageCount;
+        }
+        return rc;
+    });
+}
+
+PDF_API int Pdf_GetPageCount(PDFHANDLE h, int* count)
+{
+    if (!h || !count)
+        return PDF_ERR_HANDLE;
+    *count = h->pageCount;
+    return PDF_OK;
+}
+
+PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options)
+{
+    if (!h || !pageNo)
+        return PDF_ERR_HANDLE;
+    if (*pageNo > h->pageCount || *pageNo < 1)
+        return PDF_ERR_PAGE;
+    return pageGuard([&] { return beginPage(h, *pageNo, options); });
+}
+
+PDF_API int Pdf_GetContent(PDFHANDLE h, PageTD* item, int* index)
+{
+    if (!h || !item || !index)
+        return PDF_ERR_HANDLE;
+    return pageGuard([&] { return getContent(h, item, index); });
+}
+
+PDF_API int Pdf_PageEnd(PDFHANDLE h)
+{
+    if (!h)
+        return PDF_ERR_HANDLE;
+    return pageGuard([&] { return PageInfoEnd(h); });
+}

@@ -1,0 +1,390 @@
+// Page content: loading a page's content streams (joined up to 64 KiB, the
+// rest loaded stream by stream as the scan goes on) and the operator
+// scanner, which follows only the operators that change the text state,
+// the graphics-state stack and the transformation, runs Form XObjects and
+// hands each text object to the text loop.
+//
+// The scanner keeps its operands as text in fixed slots and reuses one
+// token buffer, so scanning allocates nothing per token.
+#include "PdfPage.h"
+#include "pf_internal.h"
+
+#include <cstring>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+constexpr int kContentChunk = 0x10000;
+constexpr int kMaxToken = 32767;
+constexpr int kNumSlots = 8;
+constexpr int kNameSlot = 8;
+
+// Copies at most kMaxNameBytes bytes of a token without its slash.
+void setName(char* slot, const BinaryBuffer& t, size_t skip)
+{
+    size_t n = t.length() > skip ? size_t(t.length() - skip) : 0;
+    if (n > size_t(kMaxNameBytes))
+        n = size_t(kMaxNameBytes);
+    std::memcpy(slot, t.c_str() + skip, n);
+    slot[n] = 0;
+}
+
+bool isNumberToken(const BinaryBuffer& t)
+{
+    const char c = t[0];
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+bool budgetLeft(WorkInfoTD* work)
+{
+    return ++work->pageInfo.scanTokens <= kMaxPageTokens && walkStep(work);
+}
+
+} // namespace
+
+int IsGraphMarker(const char* op)
+{
+    static const char* const kOps[] = {
+        "B",  "F",  "G",  "J",  "K",  "M",  "S",  "W",  "b",  "c",   "d",   "f",  "g",  "h",
+        "i",  "j",  "k",  "l",  "m",  "n",  "s",  "v",  "w",  "y",   "re",  "f*", "b*", "B*",
+        "sh", "W*", "cs", "CS", "gs", "rg", "RG", "sc", "SC", "scn", "SCN", "ri"};
+    for (const char* k : kOps) {
+        if (std::strcmp(op, k) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char operands[9][256])
+{
+    if (n <= 0 || std::strlen(op) < 2)
+        return PF_OK;
+    const float v = toFloat(operands[0]);
+    switch (op[1]) {
+    case 'L':
+        gs.leadingMove = -v;
+        break;
+    case 'c':
+        gs.charSpace = v;
+        break;
+    case 'w':
+        gs.wordSpace = v;
+        break;
+    case 'f': {
+        gs.fontSize = v;
+        std::strncpy(gs.fontName, operands[kNameSlot], sizeof gs.fontName - 1);
+        gs.fontName[sizeof gs.fontName - 1] = 0;
+        FontTD* font = nullptr;
+        int index = -1;
+        pfGetFontInfoPoint(work, operands[kNameSlot], work->curPageNo, &font, &index);
+        if (font)
+            gs.fontIndex = index;
+        break;
+    }
+    default:
+        break;
+    }
+    return PF_OK;
+}
+
+int Content_GetText(WorkInfoTD* work, CMemBlockTD* block, int* pos)
+{
+    BinaryBuffer& t = work->pageInfo.scratch;
+    BinaryBuffer body;
+    while (*pos < block->length && budgetLeft(work)) {
+        if (int rc = GetBufcKeyHF(work, block, pos, t))
+            return rc;
+        if (t.length() == 0 || t[0] == 0)
+            return PF_OK;
+        if (tokenIs(t, "ET"))
+            return PF_OK;
+        if (tokenIs(t, "(")) {
+            GetBufMatchKey(work, -1, reinterpret_cast<const char*>(block->data), "(", ")", body,
+                           pos, block->length);
+        } else if (tokenIs(t, "BI")) {
+            GetinlineImageLength(work, block, pos);
+        }
+    }
+    return PF_OK;
+}
+
+int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind)
+{
+    if (kind == 1) {
+        auto loop = work->pageInfo.textLoop ? work->pageInfo.textLoop : Content_GetText;
+        loop(work, block, pos);
+    }
+    return PF_OK;
+}
+
+int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue)
+{
+    PageInfoTD& page = work->pageInfo;
+    const int32_t savedLength = work->streamLength;
+    work->streamLength = block->length;
+    walkStart(work);
+    char ops[9][256];
+    ops[kNameSlot][0] = 0;
+    int n = 0;
+    int pos = 0;
+    int rc = PF_OK;
+    BinaryBuffer& t = page.scratch;
+    BinaryBuffer body;
+    bool pending = false; // t holds a token read ahead that still needs dispatching
+    while (pending || pos < block->length) {
+        if (!pending) {
+            if (!budgetLeft(work))
+                break;
+            if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
+                break;
+        }
+        pending = false;
+        if (t.length() == 0 || t[0] == 0 || t.length() >= uint64_t(kMaxToken))
+            break;
+        const char c = t[0];
+        if (c == '/') {
+            setName(ops[kNameSlot], t, 1);
+            setName(page.lastName, t, 1);
+            n = 0;
+        } else if (c == '(') {
+            GetBufMatchKey(work, -1, reinterpret_cast<const char*>(block->data), "(", ")", body,
+                           &pos, block->length);
+            n = 0;
+        } else if (isNumberToken(t) && IsNum(t)) {
+            if (t.length() >= 256) {
+                n = 0; // an over-long number is no operand
+                continue;
+            }
+            if (n == kNumSlots) {
+                // Operators such as sc and scn may take more operands than
+                // the slots hold: the oldest is dropped, the last ones are
+                // what the operators read.
+                std::memmove(ops[0], ops[1], sizeof ops[0] * (kNumSlots - 1));
+                n = kNumSlots - 1;
+            }
+            std::memcpy(ops[n], t.c_str(), t.length());
+            ops[n][t.length()] = 0;
+            ++n;
+        } else if (t.length() == 2 && c == 'T') {
+            ProcTState(work, currentState(work), t.c_str(), n, ops);
+            n = 0;
+        } else if (tokenIs(t, "q")) {
+            pfProcDeviceState_q(work, &page.grpStack);
+            n = 0;
+        } else if (tokenIs(t, "Q")) {
+            // A Q without its q leaves the bottom state current.
+            pfProcDeviceState_Q(work, &page.grpStack);
+            n = 0;
+        } else if (tokenIs(t, "BT")) {
+            ++page.btCount;
+            ProcData(work, block, &pos, 1);
+            n = 0;
+        } else if (tokenIs(t, "Do")) {
+            char* name = ops[kNameSlot];
+            if (!name[0]) {
+                name = page.lastName;
+            }
+            char copy[256];
+            std::strcpy(copy, name);
+            page.lastName[0] = 0;
+            const int x = ProcXObjectContent(work, copy, nullptr, &queue);
+            // A form that cannot be run is passed over; only exhausted
+            // memory ends the page.
+            if (x == PF_ERR_MEMORY) {
+                rc = x;
+                break;
+            }
+            ops[kNameSlot][0] = 0;
+            n = 0;
+        } else if (tokenIs(t, "cm")) {
+            pfProcDeviceState_CM(work, &currentState(work).ctm, ops, n);
+            n = 0;
+        } else if (tokenIs(t, "[")) {
+            int stored = 0, counted = 0;
+            for (;;) {
+                if (!budgetLeft(work))
+                    break;
+                if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
+                    break;
+                if (t.length() == 0 || t[0] == 0 || !IsNum(t) || t.length() >= 256)
+                    break;
+                if (stored < kNumSlots) {
+                    std::memcpy(ops[stored], t.c_str(), t.length());
+                    ops[stored][t.length()] = 0;
+                    ++stored;
+                }
+                ++counted;
+            }
+            if (rc)
+                break;
+            n = counted > kNumSlots ? 0 : stored;
+            // The token behind the array: a number joins the operands
+            // (the dash phase), anything else is dispatched as it is.
+            if (tokenIs(t, "]")) {
+                if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
+                    break;
+            }
+            if (t.length() > 0 && t[0] != 0 && IsNum(t) && t.length() < 256) {
+                if (n < kNumSlots) {
+                    std::memcpy(ops[n], t.c_str(), t.length());
+                    ops[n][t.length()] = 0;
+                    ++n;
+                }
+            } else if (t.length() > 0 && t[0] != 0) {
+                pending = true;
+            }
+        } else if (tokenIs(t, "BI")) {
+            GetinlineImageLength(work, block, &pos);
+            if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
+                break;
+            n = 0;
+        } else {
+            if (t.length() < 256)
+                setName(ops[kNameSlot], t, 0);
+            if (!IsGraphMarker(t.c_str()))
+                setName(page.lastName, t, 0);
+            n = 0;
+        }
+    }
+    work->streamLength = savedLength;
+    return rc;
+}
+
+int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block)
+{
+    PageInfoTD& page = work->pageInfo;
+    ++page.scanDepth;
+    ContentQueue queue;
+    int rc = ProcAllContent_Sub(work, block, queue);
+    // Forms deferred below the nesting limit run now, in the order met,
+    // each with the graphics state it was met in. One that ran among the
+    // last ten deferred runs is not run again.
+    std::deque<int32_t> recent;
+    while (!queue.empty()) {
+        NextStatusOfProcAllContent e = std::move(queue.front());
+        queue.pop_front();
+        bool seen = rc != PF_OK;
+        for (int32_t r : recent)
+            seen = seen || r == e.objNum;
+        if (!seen) {
+            recent.push_back(e.objNum);
+            while (recent.size() > 10)
+                recent.pop_front();
+            GrpStaStkTD saved = std::move(page.grpStack);
+            page.grpStack = GrpStaStkTD();
+            page.grpStack.pos = e.pos;
+            page.grpStack.states = std::move(e.states);
+            page.formPath.push_back(e.objNum);
+            page.formDepth += 2;
+            const int32_t savedNoCont = page.noContinuation;
+            page.noContinuation = 1;
+            PXObjRegistry* const savedRegistry = page.curXObjects;
+            const int32_t savedPage = work->curPageNo;
+            if (e.registry) {
+                page.curXObjects = e.registry.get();
+                work->curPageNo = e.pageNo;
+            }
+            rc = ProcAllContent_Sub(work, &e.block, queue);
+            page.curXObjects = savedRegistry;
+            work->curPageNo = savedPage;
+            page.noContinuation = savedNoCont;
+            page.formDepth -= 2;
+            page.formPath.pop_back();
+            page.grpStack = std::move(saved);
+        }
+        MemClear(&e.block);
+    }
+    --page.scanDepth;
+    return rc;
+}
+
+int ProcContents(WorkInfoTD* work)
+{
+    PageInfoTD& page = work->pageInfo;
+    std::istream* s = work->stream;
+    const std::streamoff start = pftell(s);
+    BinaryBuffer t;
+    if (int rc = GetKey(s, t))
+        return rc;
+    CMemBlockTD block = {0, 0, 0, nullptr};
+    if (MemInit(&block, kContentChunk))
+        return PF_ERR_MEMORY;
+    int rc = PF_OK;
+    if (tokenIs(t, "[")) {
+        walkStart(work);
+        for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+            objrTDEx r;
+            *s >> r;
+            s->clear();
+            if (r.objNum > 0) {
+                page.contentRefs.push_back(r);
+                continue;
+            }
+            if ((rc = GetKey(s, t)) != PF_OK)
+                break;
+            if (tokenIs(t, "null"))
+                continue;
+            break; // "]", "endobj" or anything else ends the array
+        }
+        rc = PF_OK;
+        CMemBlockTD one = {0, 0, 0, nullptr};
+        while (page.nextContent < static_cast<int32_t>(page.contentRefs.size()) &&
+               block.length < kContentChunk) {
+            const std::streamoff here = pftell(work->stream);
+            if ((rc = MovetoObj(work, page.contentRefs[size_t(page.nextContent)])) != PF_OK)
+                break;
+            rc = ProcUncompressCont(work, &one);
+            RestoreFileStatus(work, std::streampos(here));
+            if (rc) {
+                rc = PF_ERR_CONTENT;
+                break;
+            }
+            ++page.nextContent;
+            if (one.length > 0 && (rc = MemWriteData(&block, one.data, one.length)) != PF_OK)
+                break;
+            if ((rc = MemWriteData(&block, "\r", 1)) != PF_OK)
+                break;
+        }
+        MemClear(&one);
+    } else {
+        pfseek(s, start, 0);
+        rc = ProcUncompressCont(work, &block);
+        if (rc)
+            rc = PF_ERR_CONTENT;
+        else
+            rc = MemWriteData(&block, "\r", 1);
+    }
+    if (rc == PF_OK)
+        rc = ProcAllContent(work, &block);
+    MemClear(&block);
+    return rc;
+}
+
+int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
+{
+    PageInfoTD& page = work->pageInfo;
+    page.txtList.reserve(16);
+    page.formDepth = 0;
+    // Annotations and form fields are read by their own readers; in this
+    // build a page hands out its text items and its end item.
+    (void)annotsPos;
+    if (contentsPos > 0) {
+        pfseek(work->stream, contentsPos, 0);
+        if (int rc = GetObj(work, ProcContents))
+            return rc;
+    }
+    if (!deviceRecordMode(work)) {
+        for (TxtTD* item : page.txtList) {
+            const CmTD& m = item->prop.matrix;
+            const float a = m.a < 0 ? -m.a : m.a;
+            const float c = m.c < 0 ? -m.c : m.c;
+            const float scale = (a > c ? a : c) * 100 / 100;
+            item->prop.charSpace *= scale;
+            item->prop.wordSpace *= scale;
+        }
+    }
+    return PF_OK;
+}
+
+} // namespace DER_OVOZOZUZU

@@ -1,0 +1,246 @@
+// Page resources: the fonts a resource dictionary names (loaded through the
+// font reader) and its XObjects (entered in the current XObject registry,
+// where Do finds them); the registry of processed objects that keeps shared
+// dictionaries from being read twice; the font lookup by resource name.
+#include "PdfPage.h"
+#include "pf_internal.h"
+
+#include <cstring>
+
+namespace DER_OVOZOZUZU {
+
+int FindObjNum(WorkInfoTD* work, const BinaryBuffer& kind, const unsigned long& number)
+{
+    std::set<int32_t>& done = work->pageInfo.processedObjs[kind];
+    return done.insert(static_cast<int32_t>(number)).second ? 0 : 1;
+}
+
+int XObjectInWorkInfo(WorkInfoTD* work, const PXObjTD& e)
+{
+    PXObjRegistry* reg = work->pageInfo.curXObjects;
+    if (!reg)
+        return 0;
+    auto range = reg->equal_range(e.name);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.xobj == e.xobj && it->second.page == e.page)
+            return 1;
+    }
+    return 0;
+}
+
+int ProcXobject(WorkInfoTD* work, int* forPage)
+{
+    PXObjTD entry;
+    if (forPage && *forPage == 1) {
+        auto it = work->pageMap.find(work->curPageNo);
+        if (it == work->pageMap.end())
+            return PF_OK;
+        entry.page = work->curPageNo;
+        entry.pageObj = it->second;
+    } else {
+        entry.page = work->pageCount + work->pageInfo.curObj.objNum;
+        auto it = work->pageMap.find(work->pageCount);
+        if (it != work->pageMap.end())
+            entry.pageObj = it->second;
+    }
+    std::istream* s = work->stream;
+    BinaryBuffer t, body;
+    int depth = 0;
+    walkStart(work);
+    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+        if (int rc = GetKeyCSlash(s, t))
+            return rc;
+        if (tokenIs(t, "<<")) {
+            ++depth;
+            continue;
+        }
+        if (tokenIs(t, ">>")) {
+            if (--depth <= 0)
+                return PF_OK;
+            continue;
+        }
+        if (tokenIs(t, "obj") || tokenIs(t, "endobj"))
+            return PF_OK;
+        if (t.length() < 2 || t[0] != '/')
+            return PF_OK; // a dictionary of names and references only
+        objrTDEx r;
+        *s >> r;
+        s->clear();
+        if (r.objNum < 1)
+            return PF_OK;
+        entry.name = BinaryBuffer(t.c_str() + 1, t.length() - 1);
+        entry.xobj = r;
+        if (work->pageInfo.curXObjects && !XObjectInWorkInfo(work, entry))
+            work->pageInfo.curXObjects->emplace(entry.name, entry);
+    }
+    return PF_OK;
+}
+
+int ReadFontRef(WorkInfoTD* work)
+{
+    // Passes over the value: a reference, or a direct dictionary.
+    return SkipUnknownEntry(work);
+}
+
+namespace {
+
+// Over the "Font" entry's dictionary: each font reference is loaded once
+// per document (direct font dictionaries every time).
+int readFontDict(WorkInfoTD* work, bool always)
+{
+    std::istream* s = work->stream;
+    BinaryBuffer t;
+    if (int rc = GetKey(s, t))
+        return rc;
+    if (!tokenIs(t, "<<"))
+        return PF_OK;
+    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+        if (int rc = GetKeyCSlash(s, t))
+            return rc;
+        if (tokenIs(t, ">>") || tokenIs(t, "obj") || tokenIs(t, "endobj"))
+            return PF_OK;
+        if (t.length() < 1 || t[0] != '/')
+            continue;
+        const std::streamoff at = pftell(s);
+        objrTDEx r;
+        *s >> r;
+        s->clear();
+        if (r.objNum > 0 && !always && FindObjNum(work, BinaryBuffer("Font"), r.objNum))
+            continue;
+        pfseek(s, at, 0);
+        if (int rc = GetObj(work, ReadFontRef))
+            return rc;
+        s = work->stream;
+    }
+    return PF_OK;
+}
+
+int readFontsAlways(WorkInfoTD* work)
+{
+    return readFontDict(work, true);
+}
+
+int readFontsOnce(WorkInfoTD* work)
+{
+    return readFontDict(work, false);
+}
+
+int readResourceDict(WorkInfoTD* work, bool pageOwn)
+{
+    std::istream* s = work->stream;
+    BinaryBuffer t, body;
+    int depth = 0;
+    walkStart(work);
+    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "<<")) {
+            ++depth;
+        } else if (tokenIs(t, ">>")) {
+            if (--depth <= 0)
+                return PF_OK;
+        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+            return PF_OK;
+        } else if (opensString(t)) {
+            if (int rc = readStringBody(s, t, body))
+                return rc;
+        } else if (depth == 1 && tokenIs(t, "Font")) {
+            if (int rc = GetObj(work, pageOwn ? readFontsAlways : readFontsOnce))
+                return rc;
+        } else if (depth == 1 && tokenIs(t, "ProcSet")) {
+            if (int rc = SkipUnknownEntry(work))
+                return rc;
+        } else if (depth == 1 && tokenIs(t, "XObject")) {
+            int forPage = pageOwn ? 1 : 0;
+            if (int rc = GetObjWithPara(work, &forPage, ProcXobject))
+                return rc;
+        }
+        s = work->stream;
+    }
+    return PF_OK;
+}
+
+} // namespace
+
+int ProcCurPageResource(WorkInfoTD* work)
+{
+    return readResourceDict(work, true);
+}
+
+int Res_AddToWorkInfo(WorkInfoTD* work)
+{
+    return readResourceDict(work, false);
+}
+
+int ReadResource(WorkInfoTD* work, bool form)
+{
+    std::istream* s = work->stream;
+    const std::streamoff p0 = pftell(s);
+    objrTDEx r;
+    *s >> r;
+    s->clear();
+    if (r.objNum > 0 && !form && FindObjNum(work, BinaryBuffer("Resources"), r.objNum))
+        return PF_OK;
+    pfseek(s, p0, 0);
+    return GetObj(work, Res_AddToWorkInfo);
+}
+
+int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** font, int* index)
+{
+    *font = nullptr;
+    if (!name)
+        return PF_OK;
+    const size_t n = std::strlen(name);
+    std::vector<FontTD*>& fonts = work->fontList;
+    for (const auto& kv : work->fontNameMap) {
+        if (kv.first.page != page || kv.first.name.length() != n ||
+            std::memcmp(kv.first.name.c_str(), name, n) != 0)
+            continue;
+        const int32_t i = kv.second;
+        if (i < 0 || i >= static_cast<int32_t>(fonts.size()) || !fonts[size_t(i)])
+            continue;
+        *index = i;
+        if (fonts[size_t(i)]->kind != 255 || work->curPageNo >= work->pageCount + 1) {
+            *font = fonts[size_t(i)];
+            return PF_OK;
+        }
+    }
+    int best = 0;
+    bool settled = false;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        FontTD* f = fonts[i];
+        if (!f)
+            continue;
+        const bool match = std::strcmp(f->resName.c_str(), name) == 0 ||
+                           std::strcmp(f->baseFont.c_str(), name) == 0;
+        if (!match)
+            continue;
+        if (f->page > page)
+            continue;
+        if (f->page >= 0 && f->page >= best) {
+            best = f->page;
+            *font = f;
+            *index = static_cast<int>(i);
+            settled = true;
+            if (f->page == page)
+                return PF_OK;
+        } else if (!settled) {
+            *font = f;
+            *index = static_cast<int>(i);
+        }
+    }
+    if (*font)
+        return PF_OK;
+    for (size_t i = 0; i < fonts.size() && i < 14; ++i) {
+        FontTD* f = fonts[i];
+        if (f &&
+            (std::strstr(f->baseFont.c_str(), name) || std::strstr(name, f->baseFont.c_str()))) {
+            *font = f;
+            *index = static_cast<int>(i);
+            break;
+        }
+    }
+    return PF_OK;
+}
+
+} // namespace DER_OVOZOZUZU

@@ -1,0 +1,57 @@
+// The PDF engine's document interface: the exported Pdf_ functions through
+// which a caller opens a document, checks its security, walks its pages and
+// their items, and closes it. Every function returns an int code (0
+// success) and answers 5001 for a null handle.
+#ifndef PDF_PDFINTERFACE_H
+#define PDF_PDFINTERFACE_H
+
+#include "PdfDocRecords.h"
+
+#include <cstdint>
+#include <istream>
+
+namespace DER_OVOZOZUZU {
+struct WorkInfoTD;
+}
+// The caller never looks inside the record behind a handle.
+typedef DER_OVOZOZUZU::WorkInfoTD* PDFHANDLE;
+
+#define PDF_API extern "C" __attribute__((visibility("default")))
+
+// Engine codes the interface answers (besides those of its readers).
+constexpr int PDF_OK = 0;
+constexpr int PDF_ERR_SYNTAX = 1000;
+constexpr int PDF_ERR_VERSION = 1001;
+constexpr int PDF_ERR_READ = 1002;
+constexpr int PDF_ERR_MEMORY = 5000;
+constexpr int PDF_ERR_HANDLE = 5001;
+constexpr int PDF_ERR_PASSWORD = 5002;
+constexpr int PDF_ERR_PAGE = 6000;
+constexpr int PDF_ERR_NO_FONT = 6001;
+constexpr int PDF_PERMISSION_BASE = 3100; // plus the missing bits among 0x4, 0x8, 0x10, 0x20
+
+// Opens the document read from in (the caller keeps the stream until
+// Pdf_FileClose). The handle is written as soon as the record exists, so
+// every answer but 5000 needs Pdf_FileEnd and Pdf_FileClose. *encrypted is
+// written only for an encrypted document.
+PDF_API int Pdf_FileOpen(std::istream* in, PDFHANDLE* handle, const PDF_TEXTINFO* info,
+                         int* encrypted);
+PDF_API int Pdf_FileOpenFilename(const char* path, PDFHANDLE* handle, const PDF_TEXTINFO* info,
+                                 int* encrypted);
+PDF_API int Pdf_CheckPermission(PDFHANDLE h, int* permission);
+PDF_API int Pdf_SetSourcePassword(PDFHANDLE h, const char* password);
+PDF_API int Pdf_FileBegin(PDFHANDLE h, const char* password);
+PDF_API int Pdf_FileEnd(PDFHANDLE h);
+PDF_API int Pdf_FileClose(PDFHANDLE h);
+
+PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count);
+PDF_API int Pdf_GetPageCount(PDFHANDLE h, int* count);
+// Page options: 0x2 order by lines, 0x8 remove fake bold, 0x10/0x40
+// annotations, 0x20 form fields (the PDF filter passes 0x330).
+PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
+// Hands out the item at *index and advances it; start at 0, stop at kind
+// 254 (end of page) or 255 (end of the last page).
+PDF_API int Pdf_GetContent(PDFHANDLE h, PageTD* item, int* index);
+PDF_API int Pdf_PageEnd(PDFHANDLE h);
+
+#endif

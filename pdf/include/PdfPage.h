@@ -1,0 +1,145 @@
+// The page road of the PDF engine: the page tree and page boxes, the
+// content-stream scanner, page resources and the XObject registry, Form
+// XObjects, the graphics-state stack and the matrix functions. The text
+// operators, fonts and code conversion plug into the hooks named below.
+#ifndef PDF_PDFPAGE_H
+#define PDF_PDFPAGE_H
+
+#include "PdfObjLayer.h"
+
+#include <deque>
+#include <memory>
+
+namespace DER_OVOZOZUZU {
+
+// Result codes of the page road besides those of the object layer.
+enum PfPageResult {
+    PF_NOT_A_FORM = 5,     // no such XObject, no registry, or not a Form
+    PF_ERR_CONTENT = 1006, // a content stream cannot be located or decoded
+    PF_ERR_PAGE = 6000,    // page number outside 1 to the page count
+    PF_ERR_STACK = 7000,   // graphics-state stack or stream-reference error
+    PF_ERR_NO_FONT = 6001  // no usable font (kept apart from 6000)
+};
+
+// Limits of one page's content, forms included. Nesting does not reset
+// them, so a form that runs four forms at each of ten levels ends early.
+constexpr int32_t kMaxFormRuns = 4096;
+constexpr int64_t kMaxPageTokens = int64_t(1) << 24;
+constexpr int kMaxFormNesting = 10; // scans on the call stack; deeper forms wait
+constexpr int kMaxTreeDepth = 256;  // page-tree levels
+constexpr int kMaxNameBytes = 254;  // a name operand keeps this many bytes
+
+// ---- page tree and boxes --------------------------------------------------------
+
+int GetCurPageObj(WorkInfoTD* work);
+int GetKidsCount(WorkInfoTD* work, int* count);
+int GetRectValue(WorkInfoTD* work, const BinaryBuffer& key, PaperTD& paper);
+int GetPageMediaxBox(WorkInfoTD* work);
+int SetCurrentPaperInfo(PaperTD& paper);
+int FindPaperInfo(WorkInfoTD* work, objrTDEx node);
+bool isBoxKey(const BinaryBuffer& key);
+
+// What one page-tree node says of itself.
+struct PageNodeTD {
+    bool leaf = false; // /Type /Page
+    bool hasCount = false;
+    int32_t count = 0;
+    std::vector<objrTDEx> kids;
+    PaperObjInfoTD paper; // the boxes the node itself carries
+    bool hasBox = false;
+    objrTDEx parent;
+};
+// Reads the node's dictionary, moving to it and back to where the input
+// stood. With resources set, its /Resources are read as well.
+int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resources);
+
+// ---- content ------------------------------------------------------------------
+
+struct NextStatusOfProcAllContent {
+    CMemBlockTD block = {0, 0, 0, nullptr}; // owned until run
+    int32_t objNum = 0;                     // the form the content came from
+    int32_t pos = 0;
+    std::vector<GrpStaTD> states;
+    // The form's own XObject registry and pseudo page number, so that the
+    // names its content uses still find the form's resources when it runs
+    // later from the queue.
+    std::unique_ptr<PXObjRegistry> registry;
+    int32_t pageNo = 0;
+};
+using ContentQueue = std::deque<NextStatusOfProcAllContent>;
+
+int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos);
+int ProcContents(WorkInfoTD* work);
+int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block);
+int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue);
+int IsGraphMarker(const char* op);
+int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char operands[9][256]);
+int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind);
+int PageInit(WorkInfoTD* work);
+
+// The text-object loop from just behind "BT" up to and including its "ET".
+// This build only passes over the text object; the text interpreter
+// replaces it.
+int Content_GetText(WorkInfoTD* work, CMemBlockTD* block, int* pos);
+
+// ---- resources ------------------------------------------------------------------
+
+int ProcCurPageResource(WorkInfoTD* work);
+int ReadResource(WorkInfoTD* work, bool form);
+int Res_AddToWorkInfo(WorkInfoTD* work);
+int ProcXobject(WorkInfoTD* work, int* forPage);
+int XObjectInWorkInfo(WorkInfoTD* work, const PXObjTD& entry);
+int FindObjNum(WorkInfoTD* work, const BinaryBuffer& kind, const unsigned long& number);
+int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** font, int* index);
+// The font dictionary at the input (direct or by reference). This build
+// passes over it; the font reader replaces it.
+int ReadFontRef(WorkInfoTD* work);
+
+// ---- forms ----------------------------------------------------------------------
+
+int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference,
+                       ContentQueue* queue);
+int GetBBoxInfo(WorkInfoTD* work, int* target);   // float[4]
+int GetMatrixInfo(WorkInfoTD* work, int* target); // float[6]
+
+// ---- graphics state and matrices --------------------------------------------------
+
+int pushState(GrpStaStkTD& stack);
+int pfProcDeviceState_q(WorkInfoTD* work, GrpStaStkTD* stack);
+int pfProcDeviceState_Q(WorkInfoTD* work, GrpStaStkTD* stack);
+int pfProcDeviceState_CM(WorkInfoTD* work, CmTD* ctm, const char operands[][256], int count);
+int pfProcDeviceState_CMFloat(WorkInfoTD* work, CmTD* ctm, const float* values, int count);
+int pfGetCm(CmTD* ctm, const char operands[][256], int count);
+int pfGetCmFloat(CmTD* ctm, const float* values, int count);
+void multimatrix(CmTD m1, CmTD m2, CmTD* out);
+GrpStaTD& currentState(WorkInfoTD* work);
+bool deviceRecordMode(const WorkInfoTD* work);
+
+CmTD MultiCMAndCM(CmTD a, CmTD b);
+void MultiCMAndPoint(CmTD& m, float x, float y);
+void MultiPointFromCM(CmTD m, float& x, float& y);
+float FastDistance2D(float x, float y);
+void ConFile2DisplayLocal(WorkInfoTD* work, float& x, float& y);
+
+// ---- page processing records ------------------------------------------------------
+
+int PageInfoInit(WorkInfoTD* work);
+int PageInfoEnd(WorkInfoTD* work);
+int File_AddPagesCount(WorkInfoTD* work, objrTDEx root);
+int File_AddPageObjToMap(WorkInfoTD* work, int* counter);
+int File_InitParams(WorkInfoTD* work);
+int InitMem(WorkInfoTD* work);
+int InitPassword(WorkInfoTD* work);
+int InitOther(WorkInfoTD* work);
+int FreeWorkInfoMem(WorkInfoTD* work);
+int FreePageInfoMem(PageInfoTD* page);
+// Releases the two blocks of an action and of every action its "Next"
+// lists reach.
+void FreeActionMem(DataAction& action);
+// The 14 standard fonts at the head of the font list. This build adds none;
+// the font reader replaces it.
+int AddBaseFont(WorkInfoTD* work);
+
+} // namespace DER_OVOZOZUZU
+
+#endif
