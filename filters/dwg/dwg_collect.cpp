@@ -147,6 +147,22 @@ private:
     DwgContext* ctx_;
 };
 
+// Texts that stand in model or paper space directly, at their own position.
+int standAlone(DwgContext* ctx, Collector& out)
+{
+    for (size_t k = 0; k < ctx->Items.size(); ++k) {
+        DwgTextItem& e = ctx->Items[k];
+        if (e.BlockMember || e.Owned || e.XrefText)
+            continue;
+        if (e.ItemKind == 2 || (e.ItemKind != 3 && e.ItemKind != 4 && e.TagText == 0)) {
+            e.StandAlone = 1;
+            if (!e.Placed)
+                out.add(static_cast<int32_t>(k));
+        }
+    }
+    return QF_OK;
+}
+
 } // namespace
 
 int simpletext_process(DwgContext* ctx)
@@ -161,6 +177,9 @@ int simpletext_process(DwgContext* ctx)
         f.OwnTexts.clear();
     for (DwgDimRec& d : ctx->Dims)
         d.DimBlockIndex = -1;
+    Collector out(ctx);
+    if (ctx->Blocks.empty() && ctx->Inserts.empty() && ctx->Dims.empty())
+        return standAlone(ctx, out);
 
     const HandleIndex owners = indexEntities(ctx);
     std::unordered_map<int32_t, int32_t> blockByHandle; // the last block of a handle
@@ -236,7 +255,6 @@ int simpletext_process(DwgContext* ctx)
     }
 
     // Step 5: dimensions outside blocks write their block's texts in place.
-    Collector out(ctx);
     for (const DwgDimRec& d : ctx->Dims) {
         if (d.DimInBlock == 1 || d.DimBlockIndex == -1)
             continue;
@@ -248,18 +266,7 @@ int simpletext_process(DwgContext* ctx)
         }
     }
 
-    // Step 6: texts that stand in model or paper space directly.
-    for (size_t k = 0; k < ctx->Items.size(); ++k) {
-        DwgTextItem& e = ctx->Items[k];
-        if (e.BlockMember || e.Owned || e.XrefText)
-            continue;
-        if (e.ItemKind == 2 || (e.ItemKind != 3 && e.ItemKind != 4 && e.TagText == 0)) {
-            e.StandAlone = 1;
-            if (!e.Placed)
-                out.add(static_cast<int32_t>(k));
-        }
-    }
-    return QF_OK;
+    return standAlone(ctx, out);
 }
 
 int inserttext_process(DwgContext* ctx)

@@ -129,6 +129,40 @@ TEST(DwgCollect, PositionsOfThePlacedTexts)
     EXPECT_EQ(insert(ctx, 0x306)->InsX, 1.0);
 }
 
+TEST(DwgCollect, DimensionInABlockStandsAtEachInsert)
+{
+    std::unique_ptr<Walked> w = walk("dimblock.dwg");
+    ASSERT_EQ(w->status, QF_OK);
+    EXPECT_EQ(w->out.str(), bom8("dimtextdimtext"));
+    const DwgContext* ctx = w->ctx.get();
+    ASSERT_EQ(ctx->CompList.size(), 2u);
+    EXPECT_EQ(ctx->CompList[0].CompX, 103.0);
+    EXPECT_EQ(ctx->CompList[0].CompY, 204.0);
+    EXPECT_EQ(ctx->CompList[1].CompX, 13.0);
+    EXPECT_EQ(ctx->CompList[1].CompY, 24.0);
+}
+
+TEST(DwgCollect, DamagedRecordsEndInAStatus)
+{
+    // Bytes all over the file changed in turn: a status, never a
+    // crash or a hang (the sanitizers watch the reads).
+    for (const char* name : {"collect.dwg", "collect2010.dwg"}) {
+        SCOPED_TRACE(name);
+        const std::string good = readFile(fixture(name));
+        TempDir dir;
+        for (size_t at = 0x80; at < good.size(); at += 19) {
+            std::string bad = good;
+            bad[at] = static_cast<char>(bad[at] ^ (0x11 << (at % 4)));
+            const std::string in = dir.write("in.dwg", bad);
+            const std::string out = dir.file("out.txt");
+            TEXTINFO_V5 ti = textInfo();
+            VYR_DOCINFO di{};
+            const int st = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+            EXPECT_EQ(fileExists(out), st == QF_OK);
+        }
+    }
+}
+
 TEST(DwgCollect, TextsOnlyInBlocksNothingInsertsGoToTheFallback)
 {
     const Extracted e = extract(fixture("uninserted.dwg"), textInfo());
