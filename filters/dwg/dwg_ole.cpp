@@ -136,7 +136,10 @@ int ReadOle(DwgContext* ctx)
     const int64_t before = ctx->SharedBase + static_cast<int64_t>(ctx->OwnWritten);
     if (shared)
         fen->OutBytes = before;
-    fen->LogHandle = ctx->LogP;
+    // The child logs into this drawing's log; a storage entry has none of
+    // its own and leaves the caller's in place.
+    if (ctx->LogP)
+        fen->LogHandle = ctx->LogP;
     if (ctx->logOn()) {
         LogLine(ctx, "***************Begin OLE extracting*************\r\n");
         logHandle(ctx, "ComP->OleStgStr 0x%x\r\n", storage);

@@ -49,6 +49,13 @@ TEST(Dwg2007, Ac1024IsRefusedByEveryEntry)
     VYR_DOCINFO di{};
     std::unique_ptr<VYR_PROPERTY> p(new VYR_PROPERTY);
     EXPECT_EQ(GetProperty(fixture("props2010.dwg").c_str(), &ti, p.get(), &di), -1);
+    tag_VYR_STORAGE* s = VYR_2OLEopen(fixture("contents2010.cfb").c_str());
+    ASSERT_NE(s, nullptr);
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    std::ostringstream os;
+    EXPECT_EQ(GetText2StreamWithErrCallback(s, &os, &ti, &di, &fen, nullptr), -1);
+    VYR_2OLEclose(s);
     // AC1021 drawings are read as by the R2007/R2010 build.
     EXPECT_EQ(extract(fixture("collect.dwg"), textInfo()).status, QF_OK);
     EXPECT_EQ(GetProperty(fixture("props.dwg").c_str(), &ti, p.get(), &di), QF_OK);

@@ -165,6 +165,11 @@ TEST(DwgCollect, DamagedRecordsEndInAStatus)
 
 TEST(DwgCollect, TextsOnlyInBlocksNothingInsertsGoToTheFallback)
 {
+    // A model-space attribute definition is taken only beside other texts:
+    // alone, nothing is ordered and the fallback writes every item.
+    std::unique_ptr<Walked> w = walk("attributes.dwg");
+    ASSERT_EQ(w->status, QF_OK);
+    EXPECT_TRUE(w->ctx->CompList.empty());
     const Extracted e = extract(fixture("uninserted.dwg"), textInfo());
     EXPECT_EQ(e.status, QF_OK);
     EXPECT_EQ(e.bytes, bom8("b2b1"));

@@ -3,9 +3,16 @@
 #include "dwg_internal.h"
 #include "dwg_test_support.h"
 
+#include "vyr_comm.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
 #include <vector>
+
+extern "C" int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*,
+                                             VYR_DOCINFO*, FEN*, OleErrCallback);
 
 using namespace dwgtest;
 using namespace vyrdwg;
@@ -100,6 +107,20 @@ TEST(DwgR2010, DrawingsRead)
         EXPECT_EQ(e.exists, c.status == QF_OK);
         EXPECT_EQ(e.bytes, c.want);
     }
+}
+
+TEST(DwgR2010, DrawingInAStorage)
+{
+    tag_VYR_STORAGE* s = VYR_2OLEopen(fixture("contents2010.cfb").c_str());
+    ASSERT_NE(s, nullptr);
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di{};
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    std::ostringstream os;
+    EXPECT_EQ(GetText2StreamWithErrCallback(s, &os, &ti, &di, &fen, nullptr), QF_OK);
+    EXPECT_EQ(os.str(), bom8("C2A0B5"));
+    VYR_2OLEclose(s);
 }
 
 TEST(DwgR2010, DamagedContainersEndInAStatus)
