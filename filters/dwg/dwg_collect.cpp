@@ -23,6 +23,9 @@ namespace {
 // or blocks that multiply, stop there instead of exhausting memory.
 constexpr int kMaxNesting = 64;
 constexpr size_t kMaxEntries = size_t(1) << 22;
+// The insert pass looks at no more placements than this, even when they
+// place nothing.
+constexpr size_t kMaxVisits = size_t(1) << 26;
 
 using HandleIndex = std::unordered_map<uint32_t, std::vector<int32_t>>;
 
@@ -198,7 +201,10 @@ int simpletext_process(DwgContext* ctx)
         insertsOfBlock[static_cast<uint32_t>(ins.BlockRef)].push_back(static_cast<int32_t>(f));
     }
 
-    // Step 3: the items of blocks and the own texts of inserts.
+    // Step 3: the items of blocks and the own texts of inserts. An Xref text
+    // goes to every insert of its block; many blocks of one handle could
+    // multiply that, so the inserts' lists stop growing at a bound.
+    size_t ownTexts = 0;
     for (size_t k = 0; k < ctx->Items.size(); ++k) {
         DwgTextItem& e = ctx->Items[k];
         const int32_t index = static_cast<int32_t>(k);
@@ -228,6 +234,8 @@ int simpletext_process(DwgContext* ctx)
                 ++a;
             else
                 ++x;
+            if (++ownTexts > kMaxEntries)
+                break;
             ctx->Inserts[static_cast<size_t>(f)].OwnTexts.push_back(index);
             e.BlockMember = 1;
         }
@@ -322,6 +330,7 @@ int inserttext_process(DwgContext* ctx)
     std::vector<Node> nodes;
     std::vector<int32_t> level, next, reached;
     size_t followed = 0; // occurrences followed in all of the pass
+    size_t visits = 0;
     Collector out(ctx);
     for (size_t j = 0; j < inserts.size() && !out.full(); ++j) {
         const DwgInsertRec& top = inserts[j];
@@ -342,6 +351,8 @@ int inserttext_process(DwgContext* ctx)
                 if (block < 0)
                     continue;
                 for (int32_t hIndex : inBlock[static_cast<size_t>(block)]) {
+                    if (++visits > kMaxVisits)
+                        return QF_OK; // further copies are dropped
                     if (hIndex == static_cast<int32_t>(j))
                         continue;
                     if (hIndex == c) {

@@ -246,6 +246,16 @@ int ReadInput(DwgContext* ctx, int64_t pos, uint8_t* dst, size_t n)
     return got == n ? QF_OK : QF_ERR_READ;
 }
 
+int LoadWholeFile(DwgContext* ctx, int64_t minSize)
+{
+    const int64_t size = InputSize(ctx);
+    if (size < minSize)
+        return QF_ERR_READ;
+    ctx->FileBuf.reset(new uint8_t[static_cast<size_t>(size)]);
+    ctx->FileSize = static_cast<size_t>(size);
+    return ReadInput(ctx, 0, ctx->FileBuf.get(), ctx->FileSize);
+}
+
 int64_t InputSize(DwgContext* ctx)
 {
     if (ctx->InStream == 1)

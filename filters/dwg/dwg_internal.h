@@ -263,6 +263,9 @@ void VYR_DWG_FileSeek(DwgContext* ctx);
 int VYR_DWG_FileRead(DwgContext* ctx, size_t n);
 // n bytes from input position pos into dst; 25 when fewer are there.
 int ReadInput(DwgContext* ctx, int64_t pos, uint8_t* dst, size_t n);
+// The whole input into FileBuf; 25 when it is shorter than minSize bytes or
+// cannot be read.
+int LoadWholeFile(DwgContext* ctx, int64_t minSize);
 // The input's size in bytes; -1 when unknown.
 int64_t InputSize(DwgContext* ctx);
 void LogLine(DwgContext* ctx, const char* text);

@@ -234,12 +234,7 @@ int AnalysisFileStruct2010(DwgContext* ctx)
     uint8_t head[26];
     if (ReadInput(ctx, 0, head, sizeof head) != QF_OK)
         return QF_ERR_READ;
-    const int64_t size = InputSize(ctx);
-    if (size < kPageBase)
-        return QF_ERR_READ;
-    ctx->FileBuf.reset(new uint8_t[static_cast<size_t>(size)]);
-    ctx->FileSize = static_cast<size_t>(size);
-    int st = ReadInput(ctx, 0, ctx->FileBuf.get(), ctx->FileSize);
+    const int st = LoadWholeFile(ctx, kPageBase);
     if (st != QF_OK)
         return st;
 

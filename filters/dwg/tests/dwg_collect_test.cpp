@@ -142,6 +142,13 @@ TEST(DwgCollect, DimensionInABlockStandsAtEachInsert)
     EXPECT_EQ(ctx->CompList[1].CompY, 24.0);
 }
 
+TEST(DwgCollect, BlocksInsertingEachOtherEnd)
+{
+    const Extracted e = extract(fixture("cycle.dwg"), textInfo());
+    EXPECT_EQ(e.status, QF_OK);
+    EXPECT_EQ(e.bytes, bom8("aba"));
+}
+
 TEST(DwgCollect, DamagedRecordsEndInAStatus)
 {
     // Bytes all over the file changed in turn: a status, never a
