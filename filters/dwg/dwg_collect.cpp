@@ -56,6 +56,12 @@ int32_t lastBlockWithHandle(const std::unordered_map<int32_t, int32_t>& blocks, 
     return it == blocks.end() ? -1 : it->second;
 }
 
+// Handles are 32-bit values that wrap.
+int32_t handlePlus(int32_t handle, uint32_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(handle) + n);
+}
+
 struct Placement {
     double x = 0, y = 0, z = 0;
 };
@@ -257,9 +263,9 @@ int simpletext_process(DwgContext* ctx)
         }
         // The anonymous block usually follows its dimension.
         if (d.DimBlockIndex == -1)
-            d.DimBlockIndex = lastBlockWithHandle(blockByHandle, d.DimHandle + 1);
+            d.DimBlockIndex = lastBlockWithHandle(blockByHandle, handlePlus(d.DimHandle, 1));
         if (d.DimBlockIndex == -1)
-            d.DimBlockIndex = lastBlockWithHandle(blockByHandle, d.DimHandle + 2);
+            d.DimBlockIndex = lastBlockWithHandle(blockByHandle, handlePlus(d.DimHandle, 2));
     }
 
     // Step 5: dimensions outside blocks write their block's texts in place.

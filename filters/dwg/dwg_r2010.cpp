@@ -111,8 +111,10 @@ void gatherSection(DwgContext* ctx, int index)
     const uint8_t* desc = map.data() + nameAt - 32;
     const int64_t size = static_cast<uint32_t>(GetDWord(desc));
     const int64_t pages = static_cast<uint32_t>(GetDWord(desc + 8));
-    // A section holds no more than its pages decode to.
-    if (size > kMaxSection || size > pages * kDataPage)
+    // The page records lie in the map, and a section holds no more than its
+    // pages decode to.
+    const int64_t recordsRoom = static_cast<int64_t>(map.size()) - (nameAt - 32) - 96;
+    if (pages > recordsRoom / 16 || size > kMaxSection || size > pages * kDataPage)
         return;
     sec.assign(static_cast<size_t>(size), 0);
     const int64_t fileSize = static_cast<int64_t>(ctx->FileSize);
