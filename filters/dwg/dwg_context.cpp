@@ -82,6 +82,8 @@ int Initial3(DwgContext* ctx, TEXTINFO_V5* ti, VYR_DOCINFO* di)
     ctx->ObjMap.reserve(160);
     ctx->SepLen = 0;
     std::memset(ctx->SepBytes, 0, sizeof ctx->SepBytes);
+    ctx->CsvChar = static_cast<uint16_t>(ti->Csv_c);
+#ifndef DWG_R2007_ONLY
     // The caller's separator, converted once from its 8-bit code.
     if ((ti->Option & QF_OPT_CSV_CHAR) && ti->Csv_c <= 256) {
         ctx->ConvIn[0] = static_cast<uint8_t>(ti->Csv_c & 0xFF);
@@ -93,6 +95,7 @@ int Initial3(DwgContext* ctx, TEXTINFO_V5* ti, VYR_DOCINFO* di)
         }
         ctx->ConvInLen = 0;
     }
+#endif
     return QF_OK;
 }
 
@@ -105,6 +108,12 @@ int Initial2(DwgContext* ctx, const char* src, TEXTINFO_V5* ti, VYR_DOCINFO* di)
     if (!ctx->SrcFileP)
         return QF_ERR_OPEN_OUTPUT; // 23: the input cannot be opened either
     copyPath(ctx->SrcPath, src);
+#ifdef DWG_R2007_ONLY
+    // The path entries put a blank behind each text when the caller names
+    // no separator; the caller's record itself stays as it is.
+    if (ctx->CsvChar == 0)
+        ctx->CsvChar = 32;
+#endif
     return QF_OK;
 }
 
@@ -235,6 +244,16 @@ int ReadInput(DwgContext* ctx, int64_t pos, uint8_t* dst, size_t n)
         got += static_cast<size_t>(r);
     }
     return got == n ? QF_OK : QF_ERR_READ;
+}
+
+int LoadWholeFile(DwgContext* ctx, int64_t minSize)
+{
+    const int64_t size = InputSize(ctx);
+    if (size < minSize)
+        return QF_ERR_READ;
+    ctx->FileBuf.reset(new uint8_t[static_cast<size_t>(size)]);
+    ctx->FileSize = static_cast<size_t>(size);
+    return ReadInput(ctx, 0, ctx->FileBuf.get(), ctx->FileSize);
 }
 
 int64_t InputSize(DwgContext* ctx)

@@ -84,6 +84,35 @@ int converterFor(DwgContext* ctx, int kind, int outputFlag, CachedConverter** ou
 
 } // namespace
 
+int OutputMark(DwgContext* ctx, std::vector<uint8_t>& mark)
+{
+    mark.clear();
+    CachedConverter* c = nullptr;
+    const int st = converterFor(ctx, 0, 1, &c);
+    if (st != QF_OK || !c->Ready)
+        return st;
+    // The mark is what one character gives more as the first output.
+    const uint8_t src[2] = {'A', 0};
+    uint8_t out[2][64];
+    int32_t produced[2] = {0, 0};
+    for (int first = 0; first < 2; ++first) {
+        CCONV_ENCODE& s = c->State;
+        s.Src = src;
+        s.SrcPos = 0;
+        s.SrcLen = 2;
+        s.Dst = out[first];
+        s.Produced = 0;
+        s.Room = sizeof out[first];
+        s.Carry[0] = s.Carry[1] = 0;
+        s.StartOfOutput = first;
+        if (cconvConvert(&s) == 0)
+            produced[first] = s.Produced;
+    }
+    if (produced[1] > produced[0])
+        mark.assign(out[1], out[1] + (produced[1] - produced[0]));
+    return QF_OK;
+}
+
 void ReleaseConverters(DwgContext* ctx)
 {
     for (auto& row : ctx->Conv) {

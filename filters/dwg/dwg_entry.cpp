@@ -25,21 +25,6 @@ template <class F> int guarded(F&& f) noexcept
     }
 }
 
-struct Signature {
-    char text[7];
-    int32_t version;
-    int (*reader)(DwgContext*);
-};
-
-// The signatures, compared over seven bytes (the zero byte included), and
-// the container reader this build has for each; none: refused with -1.
-const Signature kSignatures[] = {
-    {{'A', 'C', '1', '0', '1', '5', 0}, 15, nullptr},
-    {{'A', 'C', '1', '0', '1', '8', 0}, 18, nullptr},
-    {{'A', 'C', '1', '0', '2', '1', 0}, 21, AnalysisFileStruct2007},
-    {{'A', 'C', '1', '0', '2', '4', 0}, 24, nullptr},
-};
-
 // Under 0x4000 a caller's FEN carries the shared output's count: the count
 // it came with plus what this drawing wrote.
 void handBackCount(DwgContext* ctx)
@@ -202,38 +187,20 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     return QF_OK;
 }
 
-} // namespace
-
-int GetDwgText(DwgContext* ctx)
+int properties(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
 {
-    int st = VYR_DWG_FileRead(ctx, 7);
-    if (st != QF_OK)
-        return st;
-    const Signature* found = nullptr;
-    for (const Signature& s : kSignatures) {
-        if (std::memcmp(ctx->ReadBuffer.data(), s.text, 7) == 0) {
-            found = &s;
-            break;
-        }
-    }
-    if (!found)
-        return -1;
-    ctx->Version = found->version;
-    if (!found->reader)
-        return -1;
-    if ((st = found->reader(ctx)) != QF_OK)
-        return st;
-    if ((st = ReadClass(ctx)) != QF_OK)
-        return st;
-    if ((st = ReadObjMap(ctx)) != QF_OK)
-        return st;
-    if ((st = ReadObj(ctx)) != QF_OK)
-        return st;
-    if ((st = dwgWriteFile(ctx)) != QF_OK)
-        return st;
-    LogLine(ctx, "GetDwgText Completed!\r\n");
-    return QF_OK;
+    if (!src || !ti || !prop)
+        return QF_ERR_ARGUMENT;
+    std::unique_ptr<DwgContext> owner(new DwgContext);
+    DwgContext* ctx = owner.get();
+    int r = guarded([&] { return Initial2(ctx, src, ti, di); });
+    if (r == QF_OK)
+        r = guarded([&] { return GetPropertySub(ctx, prop); });
+    Dwg_Close(ctx);
+    return r;
 }
+
+} // namespace
 
 } // namespace vyrdwg
 
@@ -278,6 +245,11 @@ QF_EXPORT int GetText2StreamWithErrCallback(tag_VYR_STORAGE* storage, VYR_OSTREA
     if (!os)
         return QF_ERR_ARGUMENT;
     return guarded([&] { return textFromStorage(storage, nullptr, os, ti, di, fen, cb); });
+}
+
+QF_EXPORT int GetProperty(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* di)
+{
+    return guarded([&] { return properties(src, ti, prop, di); });
 }
 
 } // extern "C"

@@ -38,8 +38,20 @@ enum ObjectType {
     kTypeText = 1,
     kTypeAttrib = 2,
     kTypeAttDef = 3,
+    kTypeInsert = 7,
+    kTypeDimOrdinate = 20,
+    kTypeDimLinear = 21,
+    kTypeDimAligned = 22,
+    kTypeDimAng3Pt = 23,
+    kTypeDimAng2Ln = 24,
+    kTypeDimRadius = 25,
+    kTypeDimDiameter = 26,
     kTypeMText = 44,
-    kTypeTolerance = 46
+    kTypeTolerance = 46,
+    kTypeBlockHeader = 49,
+    kTypeLayer = 51,
+    kTypeDimStyle = 69,
+    kTypeOle2Frame = 74
 };
 
 // What a string belongs to, for the text codes.
@@ -74,6 +86,36 @@ struct DwgTextItem {
     int32_t StandAlone = 0;
     int32_t Owned = 0; // ATTRIB/ATTDEF: a reference before the first hard pointer
     int32_t BlockMember = 0;
+};
+
+// A block definition: its handle and the handles of the entities it owns.
+struct DwgBlockRec {
+    int32_t BlockHandle = 0;
+    std::vector<uint32_t> EntityList;
+    int32_t PaperSpace = 0;
+    std::vector<int32_t> TextList; // item indices (collection)
+    std::vector<int32_t> DimList;  // dimension indices (collection)
+};
+
+// An INSERT: where it places which block, and its ATTRIB entities.
+struct DwgInsertRec {
+    int32_t InsertHandle = 0;
+    int32_t BlockRef = 0;
+    double InsX = 0, InsY = 0, InsZ = 0;
+    std::vector<uint32_t> AttribList;
+    int32_t TopLevel = 0;
+    int32_t BlockIndex = -1;
+    int32_t HasAttribs = 0;
+    std::vector<int32_t> OwnTexts; // item indices (collection)
+};
+
+// A dimension: its text midpoint and its anonymous block.
+struct DwgDimRec {
+    int32_t DimHandle = 0;
+    int32_t DimBlockRef = 0;
+    double DimX = 0, DimY = 0, DimZ = 0;
+    int32_t DimBlockIndex = -1;
+    int32_t DimInBlock = 0;
 };
 
 // One entry of the ordering list: the position a text is ordered at.
@@ -157,6 +199,26 @@ struct DwgContext {
     DwgBitReader Bits;
     int32_t AttribMode = 0, AttribFlag = 0, AttDefFlag = 0, AttTagSlot = 0;
 
+    // AC1024: the bits of the current object's handle stream
+    uint32_t HandleStreamBits = 0;
+    int32_t AngularKind = 0;
+
+    // block, insert and dimension records
+    std::vector<DwgBlockRec> Blocks;
+    std::vector<DwgInsertRec> Inserts;
+    std::vector<DwgDimRec> Dims;
+
+    // AC1024 container
+    uint8_t R2004Header[128] = {};
+    std::vector<int64_t> PageTable;
+
+    // embedded objects
+    char TmpName[1024] = {};
+
+    // summary properties
+    int32_t DateYear = 0, DateMonth = 0, DateDay = 0;
+    int32_t TimeHour = 0, TimeMinute = 0, TimeSecond = 0;
+
     // text items
     std::vector<DwgTextItem> Items;
     std::vector<uint8_t> TextPool;
@@ -172,9 +234,20 @@ struct DwgContext {
     std::unique_ptr<CachedConverter> Conv[2][6]; // [output flag][kind]
     uint8_t SepBytes[12] = {};
     int32_t SepLen = 0;
+    // The caller's separator character as this call uses it (the R2007
+    // build gives the path entries a blank for 0).
+    uint16_t CsvChar = 0;
     char OutSetName[34] = {};
 
     bool logOn() const { return (Option & QF_OPT_LOG) != 0; }
+    bool r2010() const
+    {
+#ifdef DWG_R2007_ONLY
+        return false;
+#else
+        return Version == 24;
+#endif
+    }
 };
 
 // ---- context, input (dwg_context.cpp) -------------------------------------------
@@ -190,6 +263,9 @@ void VYR_DWG_FileSeek(DwgContext* ctx);
 int VYR_DWG_FileRead(DwgContext* ctx, size_t n);
 // n bytes from input position pos into dst; 25 when fewer are there.
 int ReadInput(DwgContext* ctx, int64_t pos, uint8_t* dst, size_t n);
+// The whole input into FileBuf; 25 when it is shorter than minSize bytes or
+// cannot be read.
+int LoadWholeFile(DwgContext* ctx, int64_t minSize);
 // The input's size in bytes; -1 when unknown.
 int64_t InputSize(DwgContext* ctx);
 void LogLine(DwgContext* ctx, const char* text);
@@ -231,6 +307,17 @@ size_t Lz77Decompress2007(const uint8_t* src, uint8_t* dst, size_t srcLen, size_
 // One literal run in the shuffled order of the format.
 void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n);
 
+#ifndef DWG_R2007_ONLY
+// ---- AC1024 container (dwg_r2010.cpp) ------------------------------------------
+
+int AnalysisFileStruct2010(DwgContext* ctx);
+// The 128-byte masking sequence of the header block.
+void MaskSequence(uint8_t out[128]);
+// Decodes one R2004 LZ77 block into dst[0..dstCap); returns the bytes
+// written.
+size_t DoDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstCap);
+#endif
+
 // ---- classes and object map (dwg_objmap.cpp) ---------------------------------------
 
 int ReadClass(DwgContext* ctx);
@@ -247,6 +334,40 @@ int ReadAttrib(DwgContext* ctx);
 int ReadMText(DwgContext* ctx);
 int ReadTolerance(DwgContext* ctx);
 int ReadWord(DwgContext* ctx);
+// Where the current object's handle stream starts, in bits from its origin:
+// AC1024 from the size the walk read, AC1021 from the data-size field read
+// at the cursor.
+uint32_t HandleStreamStart(DwgContext* ctx);
+// The common entity data after ReadObjHeader that the readers pass over.
+void EntityTail(DwgContext* ctx);
+// Seeks to the string data in front of the handle stream; false when their
+// size does not fit in front of it.
+bool SeekStrings(DwgContext* ctx, uint32_t h);
+// Adds a text item with the given UTF-16LE bytes; returns its index.
+int32_t AddTextItem(DwgContext* ctx, DwgTextItem& item, const uint8_t* text, uint32_t len);
+
+// ---- block, insert and dimension readers (dwg_block.cpp) ------------------------------
+
+int ReadBlockHeader(DwgContext* ctx);
+int ReadInsert(DwgContext* ctx);
+// Types 20 to 26 and the two dimension classes.
+int ReadDimensionObject(DwgContext* ctx, int32_t type);
+int ReadLayer(DwgContext* ctx);
+int ReadDimStyle(DwgContext* ctx);
+
+// ---- embedded objects (dwg_ole.cpp) ------------------------------------------------
+
+int ReadOle(DwgContext* ctx);
+
+// ---- summary properties (dwg_property.cpp) -------------------------------------------
+
+int GetPropertySub(DwgContext* ctx, VYR_PROPERTY* prop);
+// Fills the date parts from a day number and the milliseconds of the day.
+void Get_Time(DwgContext* ctx, int64_t day, int64_t ms);
+// The date parts as the property text (before conversion).
+std::string DateText(const DwgContext* ctx);
+// The editing time of days and milliseconds as text (before conversion).
+std::string EditTimeText(uint32_t days, uint32_t ms);
 
 // ---- text codes (dwg_codes.cpp) ----------------------------------------------------
 
@@ -262,13 +383,22 @@ int CleanText(DwgContext* ctx, std::vector<uint8_t>& s, uint32_t* len);
 // ---- conversion (dwg_conv.cpp) -------------------------------------------------------
 
 int CodeConv(DwgContext* ctx, int kind, int outputFlag, int noMarkFlag);
+// The output set's byte-order mark (empty when it has none).
+int OutputMark(DwgContext* ctx, std::vector<uint8_t>& mark);
 int ChangePageCode(DwgContext* ctx, std::vector<uint8_t>& s, uint32_t* len);
 void ReleaseConverters(DwgContext* ctx);
 
 // ---- ordering and writing (dwg_write.cpp, dwg_sort.cpp) -------------------------------
 
 int dwgWriteFile(DwgContext* ctx);
-int CollectStandAlone(DwgContext* ctx);
+// Starts the output with its byte-order mark when nothing is in it yet, so
+// that an embedded object's text can follow (0 or the write's status).
+int WriteOutputMark(DwgContext* ctx);
+// The collection passes (dwg_collect.cpp): which texts are written, at
+// which positions.
+int simpletext_process(DwgContext* ctx);
+int inserttext_process(DwgContext* ctx);
+int attribtext_process(DwgContext* ctx);
 int writecomp(DwgContext* ctx, int32_t item);
 int write_all(DwgContext* ctx);
 int MakeOrder(DwgContext* ctx);

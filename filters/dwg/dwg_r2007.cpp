@@ -197,12 +197,7 @@ int AnalysisFileStruct2007(DwgContext* ctx)
     uint8_t flag = 0;
     if (ReadInput(ctx, 0x18, &flag, 1) != QF_OK || flag != 0)
         return QF_ERR_READ;
-    const int64_t size = InputSize(ctx);
-    if (size < kHeaderAt + kHeaderEncoded)
-        return QF_ERR_READ;
-    ctx->FileBuf.reset(new uint8_t[static_cast<size_t>(size)]);
-    ctx->FileSize = static_cast<size_t>(size);
-    int st = ReadInput(ctx, 0, ctx->FileBuf.get(), ctx->FileSize);
+    int st = LoadWholeFile(ctx, kHeaderAt + kHeaderEncoded);
     if (st != QF_OK)
         return st;
 
@@ -231,7 +226,7 @@ int AnalysisFileStruct2007(DwgContext* ctx)
         int64_t id = GetQWord(pageMap.data() + p + 8);
         if (GetDWord(pageMap.data() + p + 8) < 0 || GetDWord(pageMap.data() + p + 12) < 0)
             id = -static_cast<int64_t>(GetDWord(pageMap.data() + p + 8));
-        if (pageSize < 0 || pageSize > size)
+        if (pageSize < 0 || pageSize > static_cast<int64_t>(ctx->FileSize))
             return QF_ERR_FORMAT;
         Page07 page;
         page.id = id;

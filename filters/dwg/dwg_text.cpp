@@ -16,27 +16,14 @@ namespace {
 bool beginEntity(DwgContext* ctx, bool tolerance, uint32_t* h)
 {
     DwgBitReader& r = ctx->Bits;
-    *h = GetRLValue(r);
+    *h = HandleStreamStart(ctx);
     const uint32_t probe = tolerance ? *h / 8 : (*h - 17u) / 8;
     if (static_cast<int64_t>(probe) >= r.ObjSize)
         return false;
+    // Both versions: four bytes back, which ReadObjHeader skips again.
     r.Pos -= 32;
     ReadObjHeader(r);
     return true;
-}
-
-// The rest of the common entity data.
-void entityTail(DwgContext* ctx)
-{
-    DwgBitReader& r = ctx->Bits;
-    SkipBD(r);
-    r.bits(4);
-    r.rc();
-    r.bits(2);
-    if (ctx->Version == 24)
-        r.bits(3);
-    SkipBS(r);
-    r.rc();
 }
 
 // The common beginning and the entity tail of a text entity, its own handle
@@ -46,14 +33,15 @@ bool startItem(DwgContext* ctx, bool tolerance, uint32_t* h, DwgTextItem& item)
     if (!beginEntity(ctx, tolerance, h))
         return false;
     item.OwnHandle = ctx->Bits.HandleValue;
-    entityTail(ctx);
+    EntityTail(ctx);
     return true;
 }
 
-// Seeks to the string data in front of the handle stream: their 16-bit size
-// stands 17 bits before h (with a second word 16 bits earlier when its top
-// bit is set). false when the size does not fit in front of it.
-bool seekStrings(DwgContext* ctx, uint32_t h)
+} // namespace
+
+// The string data's 16-bit size stands 17 bits before h (with a second word
+// 16 bits earlier when its top bit is set).
+bool SeekStrings(DwgContext* ctx, uint32_t h)
 {
     DwgBitReader& r = ctx->Bits;
     if (h < 17)
@@ -76,6 +64,8 @@ bool seekStrings(DwgContext* ctx, uint32_t h)
     return true;
 }
 
+namespace {
+
 // The data flags, the elevation when present and the insertion point.
 uint8_t textPlacement(DwgContext* ctx, DwgTextItem& item)
 {
@@ -88,6 +78,42 @@ uint8_t textPlacement(DwgContext* ctx, DwgTextItem& item)
     item.PosY = r.Last2RD[1];
     return f;
 }
+
+} // namespace
+
+void EntityTail(DwgContext* ctx)
+{
+    DwgBitReader& r = ctx->Bits;
+    SkipBD(r);
+    r.bits(4);
+    r.rc();
+    r.bits(2);
+    if (ctx->r2010())
+        r.bits(3);
+    SkipBS(r);
+    r.rc();
+}
+
+uint32_t HandleStreamStart(DwgContext* ctx)
+{
+    if (ctx->r2010())
+        return static_cast<uint32_t>(ctx->Bits.ObjSize) * 8u - ctx->HandleStreamBits;
+    return GetRLValue(ctx->Bits);
+}
+
+int32_t AddTextItem(DwgContext* ctx, DwgTextItem& item, const uint8_t* text, uint32_t len)
+{
+    item.ItemIndex = static_cast<int32_t>(ctx->Items.size());
+    item.TextOff = ctx->TextPool.size();
+    item.TextLen = len;
+    ctx->TextPool.insert(ctx->TextPool.end(), text, text + len);
+    ctx->TextPool.push_back(0);
+    ctx->TextPool.push_back(0);
+    ctx->Items.push_back(item);
+    return item.ItemIndex;
+}
+
+namespace {
 
 void storeItemText(DwgContext* ctx, DwgTextItem& item, const uint8_t* text, uint32_t len)
 {
@@ -169,7 +195,7 @@ int ReadText(DwgContext* ctx)
         return QF_OK;
     const uint8_t f = textPlacement(ctx, item);
     ctx->Work.clear();
-    if (seekStrings(ctx, h)) {
+    if (SeekStrings(ctx, h)) {
         const int st = readString(ctx, kKindText);
         if (st != QF_OK)
             return st;
@@ -195,7 +221,7 @@ int ReadMText(DwgContext* ctx)
     SkipBS(r);
     SkipBD(r);
     SkipBD(r);
-    if (!seekStrings(ctx, h))
+    if (!SeekStrings(ctx, h))
         return QF_OK;
     const int st = readString(ctx, kKindMText);
     if (st != QF_OK)
@@ -231,7 +257,7 @@ int ReadAttrib(DwgContext* ctx)
     textPlacement(ctx, item);
     ctx->AttValueBuf.clear();
     ctx->AttTagBuf.clear();
-    if (seekStrings(ctx, h)) {
+    if (SeekStrings(ctx, h)) {
         ctx->AttTagSlot = 0;
         if (ReadBS_BL_BD(r) == 2) {
             ctx->AttribFlag = 0;

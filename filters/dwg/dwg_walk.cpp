@@ -30,8 +30,87 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
     std::fill(ctx->ReadBuffer.begin(), ctx->ReadBuffer.begin() + static_cast<long>(got + 3), 0);
     if (got)
         std::memcpy(ctx->ReadBuffer.data(), sec.data() + from, got);
-    ctx->Bits.reset(ctx->ReadBuffer.data(), got,
-                    std::min<int64_t>(size, static_cast<int64_t>(got)));
+    const int64_t objSize = std::min<int64_t>(size, static_cast<int64_t>(got));
+    ctx->Bits.reset(ctx->ReadBuffer.data(), got, objSize);
+#ifndef DWG_R2007_ONLY
+    if (ctx->r2010()) {
+        // The handle stream's size in bits comes first. Bit positions count
+        // from the start of the object's data, size field included, as the
+        // object's size does: the handle stream then ends with the data.
+        size_t index = 0;
+        ctx->HandleStreamBits = got ? static_cast<uint32_t>(ReadUnsignedModularChar(
+                                          ctx->ReadBuffer.data(), got, &index))
+                                    : 0;
+        ctx->Bits.Pos = got ? 8 * static_cast<uint64_t>(index + 1) : 0;
+    }
+#endif
+}
+
+// The object type: AC1021 a BS (a full 16-bit value from 257 to 499 is
+// followed by the type in one byte), AC1024 an OT.
+int32_t readType(DwgContext* ctx)
+{
+    DwgBitReader& r = ctx->Bits;
+    const uint8_t code = ReadBS_BL_BD(r);
+#ifndef DWG_R2007_ONLY
+    if (ctx->r2010()) {
+        if (code == 0)
+            return r.LastBS = r.rc();
+        if (code == 1)
+            return r.LastBS = static_cast<uint16_t>(r.rc() + 0x1F0);
+        return r.LastBS = r.rs();
+    }
+#endif
+    int32_t type = GetBSValue(r);
+    if (code == 0 && type >= 257 && type <= 499)
+        type = static_cast<int8_t>(r.rc());
+    return type;
+}
+
+int dispatch(DwgContext* ctx, int32_t type)
+{
+    switch (type) {
+    case kTypeText:
+        return ReadText(ctx);
+    case kTypeAttrib:
+    case kTypeAttDef: {
+        ctx->AttribMode = 1;
+        ctx->AttribFlag = type == kTypeAttrib ? 1 : 0;
+        ctx->AttDefFlag = type == kTypeAttDef ? 1 : 0;
+        const int st = ReadAttrib(ctx);
+        ctx->AttribMode = 0;
+        return st;
+    }
+    case kTypeInsert:
+        return ReadInsert(ctx);
+    case kTypeDimOrdinate:
+    case kTypeDimLinear:
+    case kTypeDimAligned:
+    case kTypeDimAng3Pt:
+    case kTypeDimAng2Ln:
+    case kTypeDimRadius:
+    case kTypeDimDiameter:
+        ctx->AngularKind = type == kTypeDimAng2Ln ? 1 : 0;
+        return ReadDimensionObject(ctx, type);
+    case kTypeMText:
+        return ReadMText(ctx);
+    case kTypeTolerance:
+        return ReadTolerance(ctx);
+    case kTypeBlockHeader:
+        return ReadBlockHeader(ctx);
+    case kTypeLayer:
+        return ReadLayer(ctx);
+    case kTypeDimStyle:
+        return ReadDimStyle(ctx);
+    case kTypeOle2Frame:
+        return ReadOle(ctx);
+    default:
+        break;
+    }
+    if ((ctx->ArcDimClassSet == 1 && type == ctx->ArcDimClass) ||
+        (ctx->RadialLargeClassSet == 1 && type == ctx->RadialLargeClass))
+        return ReadDimensionObject(ctx, type);
+    return QF_OK;
 }
 
 } // namespace
@@ -44,6 +123,9 @@ int ReadObj(DwgContext* ctx)
     ctx->ObjIndex = 0;
     ctx->Items.clear();
     ctx->TextPool.clear();
+    ctx->Blocks.clear();
+    ctx->Inserts.clear();
+    ctx->Dims.clear();
     // Room for a text a map entry (the map is no larger than its section),
     // and for the texts' bytes, which come out of the objects section: both
     // lists then grow without copying. Reserved pages that stay unused cost
@@ -59,37 +141,10 @@ int ReadObj(DwgContext* ctx)
             return QF_ERR_WALK_LIMIT;
         const ObjMapEntry& e = ctx->ObjMap[ctx->ObjIndex];
         loadObject(ctx, e);
-        DwgBitReader& r = ctx->Bits;
-        ReadBS_BL_BD(r);
-        const uint8_t code = r.LastCode;
-        int32_t type = GetBSValue(r);
-        if (code == 0 && type >= 257 && type <= 499)
-            type = static_cast<int8_t>(r.rc());
-        int st = QF_OK;
-        switch (type) {
-        case kTypeText:
-            st = ReadText(ctx);
-            break;
-        case kTypeAttrib:
-        case kTypeAttDef:
-            ctx->AttribMode = 1;
-            ctx->AttribFlag = type == kTypeAttrib ? 1 : 0;
-            ctx->AttDefFlag = type == kTypeAttDef ? 1 : 0;
-            st = ReadAttrib(ctx);
-            ctx->AttribMode = 0;
-            break;
-        case kTypeMText:
-            st = ReadMText(ctx);
-            break;
-        case kTypeTolerance:
-            st = ReadTolerance(ctx);
-            break;
-        default:
-            break;
-        }
+        const int st = dispatch(ctx, readType(ctx));
         if (st != QF_OK)
             return st;
-        ctx->WalkBytes += static_cast<uint64_t>(r.ObjSize) + 4;
+        ctx->WalkBytes += static_cast<uint64_t>(ctx->Bits.ObjSize) + 4;
     }
     return QF_OK;
 }

@@ -12,18 +12,6 @@ namespace vyrdwg {
 
 namespace {
 
-void addToComp(DwgContext* ctx, DwgTextItem& e, int32_t index)
-{
-    DwgCompEntry c;
-    c.CompX = e.PosX;
-    c.CompY = e.PosY;
-    c.CompZ = e.PosZ;
-    c.CompItem = index;
-    ctx->CompList.push_back(c);
-    if (e.StandAlone != 1)
-        e.Placed = 1;
-}
-
 uint32_t unitsBeforeZero(const uint8_t* p, uint32_t len)
 {
     uint32_t n = 0;
@@ -62,6 +50,16 @@ int writeItem(DwgContext* ctx, const DwgTextItem& e, bool recount)
         ctx->ConvIn.resize(static_cast<size_t>(L) + 1);
     if (L)
         std::memcpy(ctx->ConvIn.data(), text, L);
+#ifdef DWG_R2007_ONLY
+    // The separator is one more unit of the text, converted with it.
+    if (L != 0 && (ctx->Option & QF_OPT_CSV_CHAR)) {
+        if (ctx->ConvIn.size() < static_cast<size_t>(L) + 2)
+            ctx->ConvIn.resize(static_cast<size_t>(L) + 2);
+        ctx->ConvIn[L] = static_cast<uint8_t>(ctx->CsvChar & 0xFF);
+        ctx->ConvIn[L + 1] = static_cast<uint8_t>(ctx->CsvChar >> 8);
+        L += 2;
+    }
+#endif
     ctx->ConvInLen = L;
     int st = CodeConv(ctx, 0, 1, 0);
     if (st != QF_OK)
@@ -91,33 +89,20 @@ int writeItem(DwgContext* ctx, const DwgTextItem& e, bool recount)
 
 } // namespace
 
-int CollectStandAlone(DwgContext* ctx)
+int WriteOutputMark(DwgContext* ctx)
 {
-    ctx->CompList.clear();
-    ctx->CompList.reserve(ctx->Items.size());
-    for (size_t k = 0; k < ctx->Items.size(); ++k) {
-        DwgTextItem& e = ctx->Items[k];
-        if (e.BlockMember || e.Owned || e.XrefText)
-            continue;
-        if (e.ItemKind == 2 || (e.ItemKind != 3 && e.ItemKind != 4 && e.TagText == 0)) {
-            e.StandAlone = 1;
-            if (!e.Placed)
-                addToComp(ctx, e, static_cast<int32_t>(k));
-        }
-    }
-    // The tags of attribute definitions in model or paper space, only when
-    // some other text is written.
-    if (ctx->CompList.empty())
+    if (!ctx->BomAllowed || ctx->PropertyMode == 1 || ctx->OwnWritten != 0)
         return QF_OK;
-    for (size_t k = 0; k < ctx->Items.size(); ++k) {
-        DwgTextItem& e = ctx->Items[k];
-        if ((e.ItemKind == 3 || e.ItemKind == 4) && e.Owned != 1 && e.TagText == 1 &&
-            e.StandAlone != 1) {
-            e.StandAlone = 1;
-            if (!e.Placed)
-                addToComp(ctx, e, static_cast<int32_t>(k));
-        }
-    }
+    std::vector<uint8_t> mark;
+    int st = OutputMark(ctx, mark);
+    if (st != QF_OK)
+        return st;
+    if (ctx->TextP && qf_LimitOn(ctx->TextP) &&
+        ctx->SharedBase + static_cast<int64_t>(mark.size()) > ctx->TextP->Size)
+        return QF_ERR_LIMIT;
+    if ((st = writeBytes(ctx, mark.data(), mark.size())) != QF_OK)
+        return st;
+    ctx->BomAllowed = false;
     return QF_OK;
 }
 
@@ -167,7 +152,11 @@ int write_all(DwgContext* ctx)
 int dwgWriteFile(DwgContext* ctx)
 {
     LogLine(ctx, "Start Write Text File\r\n");
-    int st = CollectStandAlone(ctx);
+    int st = simpletext_process(ctx);
+    if (st == QF_OK)
+        st = inserttext_process(ctx);
+    if (st == QF_OK)
+        st = attribtext_process(ctx);
     if (st != QF_OK)
         return st;
     if ((st = order_comp(ctx)) != QF_OK)

@@ -75,7 +75,9 @@ TEST(DwgEntry, VersionsAndShortFiles)
         int status;
     } cases[] = {
         {"AC1024 followed by a non-zero byte", "AC1024\x01" + drawing.substr(7), -1},
-        {"AC1024 without a reader", std::string("AC1024\0", 7) + drawing.substr(7), -1},
+        // Read as AC1024: its header block finds no page map.
+        {"AC1024 with another version's body", std::string("AC1024\0", 7) + drawing.substr(7),
+         QF_ERR_NO_TEXT},
         {"AC1015", std::string("AC1015\0", 7) + drawing.substr(7), -1},
         {"AC1018", std::string("AC1018\0", 7) + drawing.substr(7), -1},
         {"not a drawing", "hello world, this is text", -1},

@@ -1,0 +1,168 @@
+// Embedded OLE objects handed to the dispatcher, which runs the build's own
+// Word filter on them: the size threshold, refusal, the child's failures,
+// the shared output and its count, and the temporary file.
+#include "dwg_test_support.h"
+#include "vyr_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sstream>
+#include <string>
+
+using namespace dwgtest;
+
+namespace {
+
+const std::string kChild = "Embedded words\r\n";
+
+// The runtime's private folder of temporary files.
+std::string tempFolder()
+{
+    char name[1024];
+    if (!VYR_ASC_tmpnam(name))
+        return "";
+    VYR_ASC_remove(name);
+    std::string s(name);
+    return s.substr(0, s.rfind('/'));
+}
+
+int filesIn(const std::string& dir)
+{
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+class DwgOle : public ::testing::Test
+{
+protected:
+    // The plug-ins of this build, beside the dispatcher.
+    void SetUp() override
+    {
+        const char* old = getenv("QUILLFRAME_FILTER_DIR");
+        had_ = old != nullptr;
+        saved_ = old ? old : "";
+        unsetenv("QUILLFRAME_FILTER_DIR");
+        temp_ = tempFolder();
+    }
+    void TearDown() override
+    {
+        // No temporary file is left behind, whatever the call returned.
+        EXPECT_EQ(filesIn(temp_), 0);
+        if (had_)
+            setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_, temp_;
+};
+
+} // namespace
+
+TEST_F(DwgOle, ObjectTextComesBeforeTheDrawingsInTheSharedOutput)
+{
+    for (const char* name : {"ole.dwg", "ole2010.dwg"}) {
+        SCOPED_TRACE(name);
+        const Extracted e =
+            extract(fixture(name), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
+        EXPECT_EQ(e.status, QF_OK);
+        EXPECT_EQ(e.bytes, bom8(kChild + "drawing"));
+        const Extracted s =
+            extractStream(fixture(name), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
+        EXPECT_EQ(s.status, QF_OK);
+        EXPECT_EQ(s.bytes, bom8(kChild + "drawing"));
+    }
+}
+
+TEST_F(DwgOle, SizeThresholdAndRefusal)
+{
+    struct Case {
+        const char* file;
+        uint32_t option;
+        int status;
+        std::string want;
+    } cases[] = {
+        // Not extracted without 0x1000.
+        {"ole.dwg", 0, QF_OK, bom8("drawing")},
+        // 4,094 data bytes: passed over, also under 0x2000.
+        {"ole_small.dwg", QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, bom8("drawing")},
+        {"ole_small.dwg", QF_OPT_EMBED | QF_OPT_REFUSE_EMBED, QF_OK, bom8("drawing")},
+        // 0x2000 refuses a large object, with or without 0x1000.
+        {"ole.dwg", QF_OPT_EMBED | QF_OPT_REFUSE_EMBED, QF_CHILD_LIMIT, ""},
+        {"ole.dwg", QF_OPT_REFUSE_EMBED, QF_CHILD_LIMIT, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.option));
+        const Extracted e = extract(fixture(c.file), textInfo("UTF-8", c.option));
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.exists, c.status == QF_OK);
+        EXPECT_EQ(e.bytes, c.want);
+    }
+}
+
+TEST_F(DwgOle, ChildFailures)
+{
+    // The first object is a damaged Word document: its failure ends the
+    // call, unless 0x8000 lets the walk go on to the second object.
+    const Extracted stop =
+        extract(fixture("ole_bad.dwg"), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
+    EXPECT_NE(stop.status, QF_OK);
+    EXPECT_NE(stop.status, QF_ERR_LIMIT);
+    EXPECT_FALSE(stop.exists);
+    const Extracted on = extract(fixture("ole_bad.dwg"),
+                                 textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON));
+    EXPECT_EQ(on.status, QF_OK);
+    EXPECT_EQ(on.bytes, bom8(kChild + "drawing"));
+    // A child stopped by the size limit stops the drawing too, 0x8000 or
+    // not; what was written stays.
+    TEXTINFO_V5 ti =
+        textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON | QF_OPT_LIMIT);
+    ti.Size = 8;
+    const Extracted cut = extract(fixture("ole.dwg"), ti);
+    EXPECT_EQ(cut.status, QF_ERR_LIMIT);
+    EXPECT_EQ(cut.bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_LE(cut.bytes.size(), 8u);
+}
+
+TEST_F(DwgOle, TheSharedCountGoesOnFromTheParents)
+{
+    // A parent has written 10 bytes: the child continues that count (plus
+    // what this drawing wrote before the object), and the caller gets the
+    // total back. The parent's output has its mark already.
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    VYR_DOCINFO di{};
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    std::snprintf(fen.OutPath, sizeof fen.OutPath, "%s", out.c_str());
+    fen.OutBytes = 10;
+    ASSERT_EQ(
+        GetText5WithErrCallback(fixture("ole.dwg").c_str(), out.c_str(), &ti, &di, &fen, nullptr),
+        QF_OK);
+    const std::string bytes = readFile(out);
+    EXPECT_EQ(bytes, kChild + "drawing");
+    EXPECT_EQ(fen.OutBytes, 10 + static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(DwgOle, ObjectOnlyInItsOwnFile)
+{
+    // Without 0x4000 the child writes a file of its own; the drawing's own
+    // output is empty and removed, and the call succeeds.
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di{};
+    EXPECT_EQ(
+        GetTextWithErrCallback(fixture("ole_only.dwg").c_str(), out.c_str(), &ti, &di, nullptr),
+        QF_OK);
+    EXPECT_FALSE(fileExists(out));
+}
