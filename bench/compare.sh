@@ -36,6 +36,8 @@ ROWS=(
   "xls|xls|xls-small.xls|catdoc|xls2csv -d utf-8 FILE"
   "text|text|text-large.txt|coreutils|cat FILE"
   "html|html|html-large.html|html2text|html2text -utf8 -nobs FILE"
+  "docx|docx2016|docx-large.docx|docx2txt|docx2txt FILE -"
+  "odt|odt|odt-large.odt|odt2txt|odt2txt FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -54,6 +56,8 @@ CORPUS=(
   "xls-small.xls|filters/xls/tests/fixtures/cells.xls|-|filters/xls/tests/fixtures/cells.xls"
   "text-large.txt|python3 filters/text/tests/fixtures/make_bench_text.py SRC|-|SRC"
   "html-large.html|python3 filters/html/tests/fixtures/make_bench_page.py SRC|-|SRC"
+  "docx-large.docx|python3 bench/make_bench_office.py SRC|-|SRC"
+  "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
 )
 
 runs=11
