@@ -232,3 +232,48 @@ TEST_F(XmlEmbedded, RefusedOrIgnored)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XmlEntries, StorageEntryWritesIntoTheParentsOpenFile)
+{
+    tag_VYR_STORAGE* root = VYR_2OLEopen((kDocx + "/in_storage.cfb").c_str());
+    ASSERT_NE(nullptr, root);
+    TempDir dir;
+    std::string parentOut = dir.file("out.txt");
+    FILE* fp = std::fopen(parentOut.c_str(), "wb");
+    ASSERT_NE(nullptr, fp);
+    std::fputs("parent;", fp);
+    FEN fen = childFen(parentOut, 1);
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    EXPECT_EQ(0, plugin("docx2016").getText2(root, fp, &ti, nullptr, &fen, nullptr));
+    std::fclose(fp);
+    VYR_2OLEclose(root);
+    std::string bytes = qftest::readFile(parentOut);
+    EXPECT_EQ(0u, bytes.find("parent;"));
+    EXPECT_NE(std::string::npos, plain(bytes.substr(7)).find("a\tb\nP=7\n"));
+    EXPECT_EQ(static_cast<int64_t>(bytes.size() - 7), fen.OutBytes);
+}
+
+TEST(XmlEntries, ChildLogsIntoTheParentsOpenLog)
+{
+    TempDir dir;
+    std::string logPath = dir.file("parent.log");
+    FILE* log = std::fopen(logPath.c_str(), "wb");
+    ASSERT_NE(nullptr, log);
+    FEN fen = childFen(dir.file("out.txt"), 1);
+    fen.LogHandle = log;
+    std::string out = dir.file("child.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
+    EXPECT_EQ(0, plugin("docx2016")
+                     .getText5((kDocx + "/fields.docx").c_str(), out.c_str(), &ti, nullptr, &fen,
+                               nullptr));
+    // The handle stays open: the parent still writes to it.
+    EXPECT_EQ(0, std::fputs("parent goes on\n", log) < 0 ? 1 : 0);
+    std::fclose(log);
+    std::string text = qftest::readFile(logPath);
+    EXPECT_NE(std::string::npos, text.find("Text extraction was completed normally.\r\n"));
+    EXPECT_NE(std::string::npos, text.find("parent goes on"));
+}
+
+} // namespace
