@@ -8,26 +8,12 @@ namespace Vyr_Txodp {
 using namespace OdfCommon;
 using OoxOdfUtil::writeText;
 
-class OdpDocument : public OdfUtil::OdfUtilDoc
+class OdpDocument : public OdfUtil::OdfReaderDoc
 {
 public:
-    explicit OdpDocument(OoxOdfUtil::withConvertStream* s)
-    {
-        init(s);
-        crlf = UnicodeString(u"\n");
-        pageWanted = -1;
-        pageCounter = 0;
-    }
+    explicit OdpDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s) {}
 
     const ODF_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
-
-    void setOption(uint32_t opt, uint32_t opt1, uint16_t, int page)
-    {
-        option = opt;
-        option1 = opt1;
-        pageWanted = page != 0 ? page : -1;
-    }
-    int getTotalPage() const { return pageCounter; }
 
     void pageHandler(OdfElement*, bool end)
     {
@@ -36,7 +22,7 @@ public:
     }
     void textHandler(OdfElement* e, bool end)
     {
-        if (end || (pageWanted != -1 && pageWanted != pageCounter))
+        if (end || !pageSelected())
             return;
         writeText(*out, e->getInnerText());
         writeText(*out, crlf);
@@ -44,10 +30,6 @@ public:
 
     static const ODF_HANDLERENTRY handlerEntries[];
     static const ODF_HANDLERMAP handlerMap;
-
-private:
-    UnicodeString crlf;
-    int pageWanted, pageCounter;
 };
 
 const ODF_HANDLERENTRY OdpDocument::handlerEntries[] = {

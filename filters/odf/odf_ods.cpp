@@ -52,36 +52,13 @@ int64_t repeatOf(OdfElement* element, const ZtCommonNS::ZtName& attr, int64_t li
 
 } // namespace
 
-class OdsDocument : public OdfUtil::OdfUtilDoc
+class OdsDocument : public OdfUtil::OdfReaderDoc
 {
 public:
-    explicit OdsDocument(OoxOdfUtil::withConvertStream* s)
-    {
-        init(s);
-        Init();
-    }
+    explicit OdsDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s) {}
 
     const ODF_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
 
-    void Init()
-    {
-        crlf = UnicodeString(u"\n");
-        comma = UnicodeString(u",");
-        pageWanted = -1;
-        pageCounter = 0;
-        option = option1 = 0;
-        labelWritten = rowWritten = firstCell = false;
-        inRow = inCell = false;
-    }
-    void setOption(uint32_t opt, uint32_t opt1, uint16_t csv, int page)
-    {
-        option = opt;
-        option1 = opt1;
-        if (opt & QF_OPT_CSV_CHAR)
-            comma = UnicodeString(static_cast<UChar>(csv));
-        pageWanted = page != 0 ? page : -1;
-    }
-    int getTotalPage() const { return pageCounter; }
     void finish() { flushEmptyRows(false); }
 
     void sheetHandler(OdfElement* e, bool end);
@@ -93,19 +70,16 @@ public:
     static const ODF_HANDLERMAP handlerMap;
 
 private:
-    bool selected() const { return pageWanted == -1 || pageWanted == pageCounter; }
     void FilterQuote(const UnicodeString& text, UnicodeString& to) const;
     void writeLine(const UnicodeString& line);
     void flushEmptyRows(bool beforeText);
     void appendSeparators(int64_t n);
 
-    UnicodeString crlf, comma;
-    int pageWanted, pageCounter;
-    bool labelWritten, rowWritten, firstCell;
+    bool labelWritten = false, rowWritten = false, firstCell = false;
 
     // The row being built: its text so far, the separators of empty cells
     // not yet written (they only appear when text follows), and its repeat.
-    bool inRow, inCell;
+    bool inRow = false, inCell = false;
     UnicodeString rowBuffer;
     bool rowHasText = false;
     int64_t pendingSeparators = 0;
@@ -185,7 +159,7 @@ void OdsDocument::sheetHandler(OdfElement* e, bool end)
     flushEmptyRows(false);
     firstCell = false;
     ++pageCounter;
-    if (!selected() || (option & 0x100000))
+    if (!pageSelected() || (option & 0x100000))
         return;
     UnicodeString label =
         e->getAttributeNS(static_cast<ZtCommonNS::ZtName>(ODFName(ODFNS_TABLE)), nameAttr())
@@ -200,7 +174,7 @@ void OdsDocument::sheetHandler(OdfElement* e, bool end)
 
 void OdsDocument::rowHandler(OdfElement* e, bool end)
 {
-    if (!selected())
+    if (!pageSelected())
         return;
     if (!end) {
         inRow = true;
@@ -226,7 +200,7 @@ void OdsDocument::rowHandler(OdfElement* e, bool end)
 
 void OdsDocument::cellHandler(OdfElement* e, bool end)
 {
-    if (!selected() || !inRow)
+    if (!pageSelected() || !inRow)
         return;
     if (!end) {
         if (!firstCell)
@@ -257,7 +231,7 @@ void OdsDocument::cellHandler(OdfElement* e, bool end)
 
 void OdsDocument::textHandler(OdfElement* e, bool end)
 {
-    if (end || !selected() || !inRow)
+    if (end || !pageSelected() || !inRow)
         return;
     UnicodeString quoted;
     FilterQuote(e->getInnerText(), quoted);

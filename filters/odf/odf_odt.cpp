@@ -8,33 +8,12 @@ namespace Vyr_Txodt {
 using namespace OdfCommon;
 using OoxOdfUtil::writeText;
 
-class OdtDocument : public OdfUtil::OdfUtilDoc
+class OdtDocument : public OdfUtil::OdfReaderDoc
 {
 public:
-    explicit OdtDocument(OoxOdfUtil::withConvertStream* s)
-    {
-        init(s);
-        Init();
-    }
+    explicit OdtDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s) {}
 
     const ODF_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
-
-    void Init()
-    {
-        crlf = UnicodeString(u"\n");
-        comma = UnicodeString(u",");
-        pageWanted = -1;
-        option = option1 = 0;
-    }
-    void setOption(uint32_t opt, uint32_t opt1, uint16_t csv, int page)
-    {
-        option = opt;
-        option1 = opt1;
-        if (opt & QF_OPT_CSV_CHAR)
-            comma = UnicodeString(static_cast<UChar>(csv));
-        pageWanted = page != 0 ? page : -1;
-    }
-    const UnicodeString& getCrlf() const { return crlf; }
 
     void textHandler(OdfElement* e, bool end)
     {
@@ -54,10 +33,6 @@ public:
 
     static const ODF_HANDLERENTRY handlerEntries[];
     static const ODF_HANDLERMAP handlerMap;
-
-private:
-    UnicodeString crlf, comma;
-    int pageWanted;
 };
 
 const ODF_HANDLERENTRY OdtDocument::handlerEntries[] = {

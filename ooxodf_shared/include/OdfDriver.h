@@ -15,6 +15,45 @@
 
 namespace OdfUtil {
 
+// What the three ODF readers share: the line break and the separator they
+// write, the option words, the page wanted (-1 for all) and the pages
+// (sheets, slides) entered so far.
+class OdfReaderDoc : public OdfUtilDoc
+{
+public:
+    explicit OdfReaderDoc(OoxOdfUtil::withConvertStream* s)
+    {
+        init(s);
+        Init();
+    }
+
+    void Init()
+    {
+        crlf = icu::UnicodeString(u"\n");
+        comma = icu::UnicodeString(u",");
+        pageWanted = -1;
+        pageCounter = 0;
+        option = option1 = 0;
+    }
+    // With Option 0x2000000 the caller's character separates cells.
+    void setOption(uint32_t opt, uint32_t opt1, uint16_t csv, int page)
+    {
+        option = opt;
+        option1 = opt1;
+        if (opt & QF_OPT_CSV_CHAR)
+            comma = icu::UnicodeString(static_cast<UChar>(csv));
+        pageWanted = page != 0 ? page : -1;
+    }
+    int getTotalPage() const { return pageCounter; }
+    const icu::UnicodeString& getCrlf() const { return crlf; }
+    const icu::UnicodeString& getComma() const { return comma; }
+    bool pageSelected() const { return pageWanted == -1 || pageWanted == pageCounter; }
+
+protected:
+    icu::UnicodeString crlf, comma;
+    int pageWanted, pageCounter;
+};
+
 template <class Doc>
 int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
                  const unsigned char* outPath, void* pOutStream, TEXTINFO_V5& callerInfo, int* page)

@@ -18,6 +18,11 @@ namespace OoxOdfUtil {
 void setConvertedPropertyText(const TEXTINFO_V5& ti, int lineEnd, const icu::UnicodeString& text,
                               char* slot, int slotSize);
 
+// Runs a property reader over a record zeroed first and zeroed again when
+// the reader fails; what it throws is a status (memory 12, anything else
+// 3000), so a failed call leaves an all-zero record.
+int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), void* reader);
+
 } // namespace OoxOdfUtil
 
 namespace VYR_OOXProperty {

@@ -11,9 +11,33 @@
 
 #include <cstdio>
 
+namespace OoxOdfUtil {
+
+// The per-call state every document of a call carries: the caller's record
+// and option words, the log, the output, the callback, the FEN and the
+// document's name. Sub-documents copy it from their parent; nothing here
+// owns the stream or the log.
+struct FilterCallState {
+    FilterCallState();
+    void copyCallState(const FilterCallState& parent);
+    // The size limit of the output also ends the walk.
+    bool isOutputOver() const { return out && out->isLimitOver(); }
+
+    TEXTINFO_V5 textInfo;
+    unsigned option;
+    unsigned option1;
+    Log log;
+    withConvertStream* out;
+    OleErrCallback errCallback;
+    FEN* fen;
+    char docName[1024];
+};
+
+} // namespace OoxOdfUtil
+
 namespace OoxUtil {
 
-class OoxUtilDoc : public OoxCommon::OoxDocument
+class OoxUtilDoc : public OoxCommon::OoxDocument, public OoxOdfUtil::FilterCallState
 {
 public:
     OoxUtilDoc();
@@ -41,14 +65,6 @@ public:
                        void* pOutStream, FILE* fpText, TEXTINFO_V5& textInfo, int* page, FEN* fen,
                        OleErrCallback errCallback, const unsigned char* password);
 
-    TEXTINFO_V5 textInfo;
-    unsigned option;
-    unsigned option1;
-    OoxOdfUtil::Log log;
-    OoxOdfUtil::withConvertStream* out;
-    OleErrCallback errCallback;
-    FEN* fen;
-    char docName[1024];
     int32_t status;
 };
 
@@ -56,7 +72,7 @@ public:
 
 namespace OdfUtil {
 
-class OdfUtilDoc : public OdfCommon::OdfDocument
+class OdfUtilDoc : public OdfCommon::OdfDocument, public OoxOdfUtil::FilterCallState
 {
 public:
     OdfUtilDoc();
@@ -68,15 +84,6 @@ public:
     void finish() {}
     // The page count handed back to a page entry asking with page 0.
     int getTotalPage() const { return 0; }
-
-    TEXTINFO_V5 textInfo;
-    unsigned option;
-    unsigned option1;
-    OoxOdfUtil::Log log;
-    OoxOdfUtil::withConvertStream* out;
-    OleErrCallback errCallback;
-    FEN* fen;
-    char docName[1024];
 };
 
 // What the three ODF drivers share: output, log, converting stream, walk

@@ -143,6 +143,27 @@ void Log::printPath(const char* path) const
         vyr_logfprint_path(m_option, m_handle, path ? path : "");
 }
 
+// ---- FilterCallState ------------------------------------------------------------------
+
+FilterCallState::FilterCallState()
+    : option(0), option1(0), out(nullptr), errCallback(nullptr), fen(nullptr)
+{
+    std::memset(&textInfo, 0, sizeof textInfo);
+    docName[0] = '\0';
+}
+
+void FilterCallState::copyCallState(const FilterCallState& parent)
+{
+    textInfo = parent.textInfo;
+    option = parent.option;
+    option1 = parent.option1;
+    log.dup(parent.log);
+    out = parent.out;
+    errCallback = parent.errCallback;
+    fen = parent.fen;
+    std::memcpy(docName, parent.docName, sizeof docName);
+}
+
 } // namespace OoxOdfUtil
 
 // ---- OoxUtilDoc -------------------------------------------------------------------------
@@ -153,13 +174,11 @@ using namespace OoxOdfUtil;
 
 OoxUtilDoc::OoxUtilDoc()
 {
-    std::memset(&textInfo, 0, sizeof textInfo);
     init(nullptr);
 }
 
 OoxUtilDoc::OoxUtilDoc(OoxCommon::OoxDocument* parent) : OoxCommon::OoxDocument(parent)
 {
-    std::memset(&textInfo, 0, sizeof textInfo);
     init(nullptr);
 }
 
@@ -178,20 +197,13 @@ void OoxUtilDoc::copyFromParent(OoxUtilDoc* parent)
 {
     if (!parent)
         return;
-    textInfo = parent->textInfo;
-    option = parent->option;
-    option1 = parent->option1;
-    log.dup(parent->log);
-    out = parent->out;
-    errCallback = parent->errCallback;
-    fen = parent->fen;
-    std::memcpy(docName, parent->docName, sizeof docName);
+    copyCallState(*parent);
     status = parent->status;
 }
 
 bool OoxUtilDoc::isParseError()
 {
-    return out && out->isLimitOver();
+    return isOutputOver();
 }
 
 namespace {
@@ -384,8 +396,6 @@ using namespace OoxOdfUtil;
 
 OdfUtilDoc::OdfUtilDoc()
 {
-    std::memset(&textInfo, 0, sizeof textInfo);
-    docName[0] = '\0';
     init(nullptr);
 }
 
@@ -400,21 +410,13 @@ void OdfUtilDoc::init(withConvertStream* s)
 
 void OdfUtilDoc::copyFromParent(OdfUtilDoc* parent)
 {
-    if (!parent)
-        return;
-    textInfo = parent->textInfo;
-    option = parent->option;
-    option1 = parent->option1;
-    log.dup(parent->log);
-    out = parent->out;
-    errCallback = parent->errCallback;
-    fen = parent->fen;
-    std::memcpy(docName, parent->docName, sizeof docName);
+    if (parent)
+        copyCallState(*parent);
 }
 
 bool OdfUtilDoc::isParseError()
 {
-    return out && out->isLimitOver();
+    return isOutputOver();
 }
 
 } // namespace OdfUtil

@@ -3,9 +3,6 @@
 
 #include "OoxOdfUtil.h"
 
-#include <cstring>
-#include <new>
-
 namespace VYR_ODFProperty {
 
 using OdfCommon::ODFName;
@@ -20,16 +17,10 @@ int vyr_odfProperty::getDocumentProperty(const ZtCommonNS::ZtCStr& path)
         return QF_ERR_ARGUMENT;
     std::string file;
     path.toUTF8String(file);
-    try {
-        ZtCommonNS::ZtPtr<OdfCommon::OdfDocument> doc(new OdfCommon::OdfDocument());
-        doc->setAutoRemove(true);
-        doc->open(file.c_str());
-        return getDocumentProperty(*doc);
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
-    }
+    ZtCommonNS::ZtPtr<OdfCommon::OdfDocument> doc(new OdfCommon::OdfDocument());
+    doc->setAutoRemove(true);
+    doc->open(file.c_str());
+    return getDocumentProperty(*doc);
 }
 
 int vyr_odfProperty::getDocumentProperty(const OdfCommon::OdfDocument& doc)
@@ -63,20 +54,15 @@ int vyr_odfProperty::getDocumentProperty(const OdfCommon::OdfDocument& doc)
 
 int GetOdfProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop)
 {
-    if (!textInfo || !prop)
-        return QF_ERR_ARGUMENT;
-    std::memset(prop, 0, sizeof *prop);
-    try {
-        VYR_ODFProperty::vyr_odfProperty reader(textInfo, prop);
-        int status = reader.getDocumentProperty(ZtCommonNS::ZtCStr(path, "UTF-8"));
-        if (status != 0)
-            std::memset(prop, 0, sizeof *prop);
-        return status;
-    } catch (const std::bad_alloc&) {
-        std::memset(prop, 0, sizeof *prop);
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        std::memset(prop, 0, sizeof *prop);
-        return QF_ERR_IO;
-    }
+    struct Call {
+        VYR_ODFProperty::vyr_odfProperty reader;
+        const char* path;
+    } call{VYR_ODFProperty::vyr_odfProperty(textInfo, prop), path};
+    return OoxOdfUtil::fillPropertyRecord(
+        textInfo, prop,
+        [](void* p) {
+            Call* c = static_cast<Call*>(p);
+            return c->reader.getDocumentProperty(ZtCommonNS::ZtCStr(c->path, "UTF-8"));
+        },
+        &call);
 }

@@ -48,6 +48,24 @@ void setConvertedPropertyText(const TEXTINFO_V5& ti, int lineEnd, const icu::Uni
     std::memset(slot + n, 0, static_cast<size_t>(slotSize - n));
 }
 
+int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), void* reader)
+{
+    if (!ti || !prop)
+        return QF_ERR_ARGUMENT;
+    std::memset(prop, 0, sizeof *prop);
+    int status;
+    try {
+        status = read(reader);
+    } catch (const std::bad_alloc&) {
+        status = QF_ERR_MEMORY;
+    } catch (...) {
+        status = QF_ERR_IO;
+    }
+    if (status != 0)
+        std::memset(prop, 0, sizeof *prop);
+    return status;
+}
+
 } // namespace OoxOdfUtil
 
 namespace VYR_OOXProperty {
@@ -71,31 +89,25 @@ int vyr_ooxProperty::getDocumentProperty(const ZtCommonNS::ZtCStr& path,
         return QF_ERR_ARGUMENT;
     std::string file;
     path.toUTF8String(file);
-    try {
-        ZtCommonNS::ZtMemStream decrypted(nullptr, 8192, false);
-        ZtCommonNS::ZtPtr<OoxCommon::OoxDocument> doc(new OoxCommon::OoxDocument());
-        doc->setAutoRemove(true);
-        std::ifstream probe(file, std::ios::binary);
-        char head[8] = {};
-        probe.read(head, sizeof head);
-        if (probe.gcount() == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0) {
-            probe.close();
-            const char* pwd = reinterpret_cast<const char*>(password);
-            int crypt = OoxCrypt::decryptPackage(file.c_str(), pwd ? pwd : "", decrypted);
-            if (crypt != 0)
-                return crypt;
-            decrypted.begin();
-            doc->open(&decrypted, false);
-        } else {
-            probe.close();
-            doc->open(file.c_str());
-        }
-        return getDocumentProperty(*doc);
-    } catch (const std::bad_alloc&) {
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        return QF_ERR_IO;
+    ZtCommonNS::ZtMemStream decrypted(nullptr, 8192, false);
+    ZtCommonNS::ZtPtr<OoxCommon::OoxDocument> doc(new OoxCommon::OoxDocument());
+    doc->setAutoRemove(true);
+    std::ifstream probe(file, std::ios::binary);
+    char head[8] = {};
+    probe.read(head, sizeof head);
+    if (probe.gcount() == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0) {
+        probe.close();
+        const char* pwd = reinterpret_cast<const char*>(password);
+        int crypt = OoxCrypt::decryptPackage(file.c_str(), pwd ? pwd : "", decrypted);
+        if (crypt != 0)
+            return crypt;
+        decrypted.begin();
+        doc->open(&decrypted, false);
+    } else {
+        probe.close();
+        doc->open(file.c_str());
     }
+    return getDocumentProperty(*doc);
 }
 
 int vyr_ooxProperty::getDocumentProperty(const OoxCommon::OoxDocument& doc)
@@ -144,20 +156,16 @@ int GetOoxProperty1(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop,
                     VYR_DOCINFO* docInfo, const unsigned char* password)
 {
     (void)docInfo;
-    if (!textInfo || !prop)
-        return QF_ERR_ARGUMENT;
-    std::memset(prop, 0, sizeof *prop);
-    try {
-        VYR_OOXProperty::vyr_ooxProperty reader(textInfo, prop);
-        int status = reader.getDocumentProperty(ZtCommonNS::ZtCStr(path, "UTF-8"), password);
-        if (status != 0)
-            std::memset(prop, 0, sizeof *prop);
-        return status;
-    } catch (const std::bad_alloc&) {
-        std::memset(prop, 0, sizeof *prop);
-        return QF_ERR_MEMORY;
-    } catch (...) {
-        std::memset(prop, 0, sizeof *prop);
-        return QF_ERR_IO;
-    }
+    struct Call {
+        VYR_OOXProperty::vyr_ooxProperty reader;
+        const char* path;
+        const unsigned char* password;
+    } call{VYR_OOXProperty::vyr_ooxProperty(textInfo, prop), path, password};
+    return OoxOdfUtil::fillPropertyRecord(
+        textInfo, prop,
+        [](void* p) {
+            Call* c = static_cast<Call*>(p);
+            return c->reader.getDocumentProperty(ZtCommonNS::ZtCStr(c->path, "UTF-8"), c->password);
+        },
+        &call);
 }
