@@ -126,10 +126,4 @@ public:
 
 } // namespace OoxOdfUtil
 
-namespace VYR_dtctcomm_cpp {
-// Copies the ZIP package held in a storage ("\1Ole10Native", "Package" or
-// "package_stream") into out; false when none holds one.
-bool getOoxOdfDataAsMemStream(tag_VYR_STORAGE* storage, ZtCommonNS::ZtMemStream& out);
-} // namespace VYR_dtctcomm_cpp
-
 #endif

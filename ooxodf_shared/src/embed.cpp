@@ -306,36 +306,3 @@ int OleErrorUtil::doDummyOleProcess(TEXTINFO_V5* textInfo, FEN* fen, OleErrCallb
 }
 
 } // namespace OoxOdfUtil
-
-namespace VYR_dtctcomm_cpp {
-
-bool getOoxOdfDataAsMemStream(tag_VYR_STORAGE* storage, ZtCommonNS::ZtMemStream& out)
-{
-    static const char* const kStreams[] = {"\1Ole10Native", "Package", "package_stream"};
-    for (const char* name : kStreams) {
-        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, name);
-        if (!s)
-            continue;
-        const int32_t size = s->Size;
-        std::unique_ptr<char, void (*)(void*)> data(
-            size > 0 ? static_cast<char*>(VYR_malloc(static_cast<size_t>(size))) : nullptr,
-            VYR_free);
-        const int got = data ? VYR_2OLEreadStream(s, data.get(), size) : 0;
-        VYR_2OLEcloseStream(s);
-        if (got <= 0)
-            continue;
-        // "\1Ole10Native" holds the package after a 32-bit length.
-        int64_t offset = 0;
-        if (got >= 8 && std::memcmp(data.get(), "PK\3\4", 4) != 0 &&
-            std::memcmp(data.get() + 4, "PK\3\4", 4) == 0)
-            offset = 4;
-        if (got - offset < 4 || std::memcmp(data.get() + offset, "PK\3\4", 4) != 0)
-            continue;
-        out.write(data.get() + offset, got - offset);
-        out.begin();
-        return true;
-    }
-    return false;
-}
-
-} // namespace VYR_dtctcomm_cpp

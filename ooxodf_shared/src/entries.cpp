@@ -1,6 +1,8 @@
 // The plug-in entries of the XML-based filters (see OoxOdfEntries.h).
 #include "OoxOdfEntries.h"
 
+#include "VYR_dtctcomm.h"
+
 #include "OoxOdfProperty.h"
 #include "OoxOdfUtil.h"
 #include "vyr_comm.h"

@@ -2,7 +2,7 @@
 // filters, and the text-extraction driver of the OOXML filters.
 #include "OoxUtilDoc.h"
 
-#include "OoxCrypt.h"
+#include "OoxOdfCrypt.h"
 #include "vyr_comm.h"
 
 #include <cstring>

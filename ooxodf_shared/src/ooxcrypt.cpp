@@ -1,7 +1,13 @@
-// The decryption hook of protected OOXML packages (see OoxCrypt.h).
-#include "OoxCrypt.h"
+// The decryption hook of protected OOXML packages (see OoxOdfCrypt.h).
+#include "OoxOdfCrypt.h"
 
+#include "OoxCrypt.h"
+#include "ZtUri.h"
 #include "vyr_comm.h"
+
+#include <unicode/unistr.h>
+
+#include <cstring>
 
 namespace OoxCrypt {
 
@@ -20,16 +26,32 @@ bool hasStream(tag_VYR_STORAGE* root, const char* name)
 
 int decryptPackage(const char* path, const char* password, ZtCommonNS::ZtMemStream& out)
 {
-    (void)password;
-    (void)out;
     tag_VYR_STORAGE* root = VYR_2OLEopen(path);
     if (!root)
         return QF_ERR_FORMAT;
-    bool encrypted = hasStream(root, "EncryptionInfo") && hasStream(root, "EncryptedPackage");
+    const bool encrypted = hasStream(root, "EncryptionInfo") && hasStream(root, "EncryptedPackage");
     VYR_2OLEclose(root);
-    // No package decryptor is linked into this build: a protected package
-    // is reported as such instead of as damaged.
-    return encrypted ? QF_ERR_PASSWORD : QF_ERR_FORMAT;
+    if (!encrypted)
+        return QF_ERR_FORMAT;
+    if (!password || !*password)
+        return QF_ERR_PASSWORD;
+    // Request passwords arrive as UTF-8.
+    const icu::UnicodeString pw =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(password, std::strlen(password)));
+    OoxCommon::ZtOOXDecrypt decrypt;
+    const ZtCommonNS::ZtUri uri(icu::UnicodeString::fromUTF8(path), ZtCommonNS::ZtUri::URISTR_AUTO);
+    switch (decrypt.OOXDocumentDecrypt(uri, pw, out)) {
+    case OoxCommon::OOX_DECRYPT_OK:
+        out.begin();
+        return 0;
+    case OoxCommon::OOX_DECRYPT_NOT_COMPOUND:
+    case OoxCommon::OOX_DECRYPT_MALFORMED:
+        return QF_ERR_FORMAT;
+    default:
+        // A wrong password, or a cipher or hash this build cannot use: the
+        // document stays closed to us either way.
+        return QF_ERR_PASSWORD;
+    }
 }
 
 } // namespace OoxCrypt

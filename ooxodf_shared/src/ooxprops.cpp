@@ -2,7 +2,7 @@
 // the slot conversion that the ODF reader shares.
 #include "OoxOdfProperty.h"
 
-#include "OoxCrypt.h"
+#include "OoxOdfCrypt.h"
 #include "OoxOdfUtil.h"
 #include "vyr_comm.h"
 

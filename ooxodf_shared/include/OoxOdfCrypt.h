@@ -1,10 +1,9 @@
 // The decryption hook of password-protected OOXML packages: a package under
 // protection is a compound file with the streams "EncryptionInfo" and
-// "EncryptedPackage". The decryptor writes the plain ZIP package into out
-// and answers 0; until it is linked here every protected package answers
-// 3001 (password protected), whatever the password.
-#ifndef OOXCRYPT_H
-#define OOXCRYPT_H
+// "EncryptedPackage". The package library's decryptor writes the plain ZIP
+// package into out.
+#ifndef OOXODFCRYPT_H
+#define OOXODFCRYPT_H
 
 #include "ZtMemStream.h"
 
