@@ -42,6 +42,8 @@ ROWS=(
   "wdb|wdb|wdb-small.wdb|libwps-tools|wks2text FILE"
   "wps|wps|wps-small.wps|libwps-tools|wps2text FILE"
   "dxf|dxf2k|dxf-large.dxf|coreutils|cat FILE"
+  "docx|docx2016|docx-large.docx|docx2txt|docx2txt FILE -"
+  "odt|odt|odt-large.odt|odt2txt|odt2txt FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -66,6 +68,8 @@ CORPUS=(
   "wdb-small.wdb|filters/works/tests/fixtures/db.wdb|-|filters/works/tests/fixtures/db.wdb"
   "wps-small.wps|filters/works/tests/fixtures/doc.wps|-|filters/works/tests/fixtures/doc.wps"
   "dxf-large.dxf|python3 filters/dxf/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
+  "docx-large.docx|python3 bench/make_bench_office.py SRC|-|SRC"
+  "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
 )
 
 runs=11

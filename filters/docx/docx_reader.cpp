@@ -1,0 +1,420 @@
+// The docx reader: the body written in document order while the main part
+// is walked, everything else (objects, notes, headers, footers, comments,
+// text boxes, diagrams) afterwards in a fixed order.
+#include "docx_internal.h"
+
+#include "OoxOdfUtil.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Vyr_Txdocx {
+
+using namespace OoxCommon;
+using OoxOdfUtil::writeText;
+using ZtCommonNS::ZtName;
+using ZtCommonNS::ZtValue;
+
+namespace {
+
+ZtName nameOf(OXNameEnum id)
+{
+    return static_cast<ZtName>(OXName(id));
+}
+
+// The text of an attribute; empty when it is absent.
+UnicodeString attributeText(OoxElement* e, OXNameEnum ns, OXNameEnum local)
+{
+    ZtValue v = e->getAttributeNS(ns, nameOf(local));
+    return v.isNull() ? UnicodeString() : v.toString();
+}
+
+} // namespace
+
+const OOX_HANDLERENTRY WordprocessingML::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_t, WordprocessingML::textHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_tab, WordprocessingML::tabHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_noBreakHyphen, WordprocessingML::specTextHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_softHyphen, WordprocessingML::specTextHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_delText, WordprocessingML::delTextHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, WordprocessingML::paraHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_br, WordprocessingML::paraHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_instrText, WordprocessingML::instrTextHandler),
+    OOX_HANDLER_ROW(OXNS_VML, OX_textpath, WordprocessingML::textpathHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_headerReference, WordprocessingML::headerHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_footerReference, WordprocessingML::footerHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_fldChar, WordprocessingML::fldCharHandler),
+    OOX_HANDLER_ROW(OXNS_VML_OFFICE, OX_OLEObject, WordprocessingML::oleObjHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_object, WordprocessingML::objHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_pict, WordprocessingML::pictHandler),
+    OOX_HANDLER_ROW(OXNS_DML_DIAGRAM, OX_relIds, WordprocessingML::diagramHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_footnoteReference, WordprocessingML::footnoteReferenceHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_endnoteReference, WordprocessingML::endnoteReferenceHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_commentReference, WordprocessingML::commentReferenceHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_footnote, WordprocessingML::footnoteHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_endnote, WordprocessingML::endnoteHandler),
+    OOX_HANDLER_ROW(OXNS_WML, OX_comment, WordprocessingML::commentHandler),
+    OOX_HANDLER_ROW(OXNS_DML_MAIN, OX_t, WordprocessingML::textHandler),
+    OOX_HANDLER_ROW(OXNS_DML_MAIN, OX_p, WordprocessingML::paraHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Choice, WordprocessingML::choiceHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Fallback, WordprocessingML::fallbackHandler),
+    OOX_HANDLER_END};
+const OOX_HANDLERMAP WordprocessingML::handlerMap = {&OoxDocument::handlerMap,
+                                                     WordprocessingML::handlerEntries};
+
+WordprocessingML::WordprocessingML() : inPicture(0), objectCount(0), inEqField(0) {}
+
+WordprocessingML::WordprocessingML(WordprocessingML* parent)
+    : OoxUtil::OoxUtilDoc(parent), inPicture(0), objectCount(0), inEqField(0)
+{
+    OoxUtil::OoxUtilDoc::init(parent->out);
+    OoxUtil::OoxUtilDoc::copyFromParent(parent);
+    copyFromParent(parent);
+}
+
+WordprocessingML::~WordprocessingML()
+{
+    for (const ZtCommonNS::ZtCStr& f : objectFiles) {
+        std::string name;
+        f.toUTF8String(name);
+        OoxOdfUtil::myRemoveFile(name.c_str());
+    }
+}
+
+void WordprocessingML::copyFromParent(WordprocessingML* parent)
+{
+    if (!parent)
+        return;
+    fieldKeywords = parent->fieldKeywords;
+    inPicture = parent->inPicture;
+    objectCount = parent->objectCount;
+}
+
+void WordprocessingML::setOption(TEXTINFO_V5& ti, int)
+{
+    option = ti.Option;
+    option1 = ti.Option1;
+}
+
+void WordprocessingML::parse()
+{
+    parseDocument();
+}
+
+void WordprocessingML::outputText()
+{
+    put_SubText();
+}
+
+void WordprocessingML::outputText(const UnicodeString& text)
+{
+    UnicodeString marked;
+    const UnicodeString* piece = &text;
+    if ((option & 0x4000000) && text.indexOf(u'\n') >= 0) {
+        // A line feed inside a text item: the sink writes the pair as a
+        // NUL and the line end.
+        for (int32_t i = 0; i < text.length(); ++i) {
+            if (text.charAt(i) == u'\n')
+                marked.append(static_cast<UChar>(0));
+            marked.append(text.charAt(i));
+        }
+        piece = &marked;
+    }
+    if (inPicture) {
+        pictureTexts.push_back(*piece);
+        return;
+    }
+    if (out)
+        writeText(*out, *piece);
+}
+
+// ---- body handlers ----------------------------------------------------------------------
+
+void WordprocessingML::textHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    outputText(e->getInnerText());
+    setNextElement(e, true);
+}
+
+void WordprocessingML::tabHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        return;
+    // A tab stop of the paragraph properties is no character.
+    ZtCommonNS::ZtNode* parent = e->getParentNode();
+    if (parent && OXName(parent->getLocalName()) == OXName(OX_tabs))
+        return;
+    outputText(UnicodeString(u"\t"));
+    inEqField = 0;
+}
+
+void WordprocessingML::specTextHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    outputText(UnicodeString(u"-"));
+    setNextElement(e, true);
+}
+
+void WordprocessingML::delTextHandler(OoxElement* e, bool end)
+{
+    if (end || (option1 & 0x2000))
+        return;
+    outputText(e->getInnerText());
+    setNextElement(e, true);
+}
+
+void WordprocessingML::paraHandler(OoxElement*, bool end)
+{
+    if (!end)
+        return;
+    outputText(UnicodeString(u"\n"));
+    inEqField = 0;
+}
+
+void WordprocessingML::headerHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    UnicodeString id = attributeText(e, OXNS_RELATIONSHIPS, OX_id);
+    if (!id.isEmpty())
+        headerParts.push_back(ZtCommonNS::ZtCStr(getRelationshipFromId(id)));
+}
+
+void WordprocessingML::footerHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    UnicodeString id = attributeText(e, OXNS_RELATIONSHIPS, OX_id);
+    if (!id.isEmpty())
+        footerParts.push_back(ZtCommonNS::ZtCStr(getRelationshipFromId(id)));
+}
+
+void WordprocessingML::footnoteReferenceHandler(OoxElement* e, bool end)
+{
+    UnicodeString id = end ? UnicodeString() : attributeText(e, OXNS_WML, OX_id);
+    if (!id.isEmpty())
+        footnoteRefs.insert(id);
+}
+
+void WordprocessingML::endnoteReferenceHandler(OoxElement* e, bool end)
+{
+    UnicodeString id = end ? UnicodeString() : attributeText(e, OXNS_WML, OX_id);
+    if (!id.isEmpty())
+        endnoteRefs.insert(id);
+}
+
+void WordprocessingML::commentReferenceHandler(OoxElement* e, bool end)
+{
+    UnicodeString id = end ? UnicodeString() : attributeText(e, OXNS_WML, OX_id);
+    if (!id.isEmpty())
+        commentRefs.insert(id);
+}
+
+void WordprocessingML::skipUnreferenced(OoxElement* e, const std::set<UnicodeString>& refs)
+{
+    ZtValue id = e->getAttributeNS(OXNS_WML, nameOf(OX_id));
+    if (!id.isNull() && !refs.count(id.toString()))
+        setNextElement(e, true);
+}
+
+void WordprocessingML::footnoteHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        skipUnreferenced(e, footnoteRefs);
+}
+
+void WordprocessingML::endnoteHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        skipUnreferenced(e, endnoteRefs);
+}
+
+void WordprocessingML::commentHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        skipUnreferenced(e, commentRefs);
+}
+
+void WordprocessingML::choiceHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        setNextElement(e, true);
+}
+
+void WordprocessingML::fallbackHandler(OoxElement*, bool) {}
+
+// ---- pictures, WordArt, objects and diagrams ------------------------------------------
+
+void WordprocessingML::pictHandler(OoxElement*, bool end)
+{
+    inPicture = end ? 0 : 1;
+}
+
+void WordprocessingML::textpathHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    ZtValue s = e->getAttribute(nameOf(OX_string));
+    outputText(s.isNull() ? UnicodeString() : s.toString());
+    setNextElement(e, true);
+}
+
+void WordprocessingML::objHandler(OoxElement*, bool) {}
+
+void WordprocessingML::diagramHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    UnicodeString id = attributeText(e, OXNS_RELATIONSHIPS, OX_dm);
+    if (!id.isEmpty())
+        diagramParts.push_back(ZtCommonNS::ZtCStr(getRelationshipFromId(id)));
+}
+
+void WordprocessingML::oleObjHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    if (!(option & QF_OPT_EMBED)) {
+        if (option & QF_OPT_REFUSE_EMBED)
+            throw OoxOdfUtil::OoxOdfError(QF_ERR_EMBED_REFUSED);
+        return;
+    }
+    ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
+    if (id.isNull() || !out)
+        return;
+    const UnicodeString target = getRelationshipFromId(id.toString());
+    int r = OoxOdfUtil::getOleText(this, docName, target, &textInfo, objectCount, *out, fen,
+                                   errCallback, option, option1, "docx", true, &objectFiles);
+    if (r == 0)
+        return;
+    if ((option & QF_OPT_EMBED) && (option & QF_OPT_GO_ON)) {
+        status = r;
+        if (errCallback) {
+            LDVYR_OLEERR report;
+            std::memset(&report, 0, sizeof report);
+            report.LevNum = fen ? fen->NestLevel : 0;
+            std::snprintf(report.DtctResult, sizeof report.DtctResult, "docx");
+            report.ErrCode = r;
+            errCallback(&report);
+        }
+        return;
+    }
+    throw OoxOdfUtil::OoxOdfError(r);
+}
+
+// ---- output after the body ------------------------------------------------------------
+
+void WordprocessingML::outputOLEText(OoxOdfUtil::withConvertStream& to)
+{
+    std::vector<ZtCommonNS::ZtCStr> files;
+    files.swap(objectFiles);
+    for (const ZtCommonNS::ZtCStr& f : files) {
+        std::string name;
+        f.toUTF8String(name);
+        OoxOdfUtil::outputOleText(to, name.c_str(), option);
+    }
+}
+
+void WordprocessingML::outputTextStream(OoxOdfUtil::withConvertStream& to)
+{
+    for (const UnicodeString& t : pictureTexts)
+        writeText(to, t);
+    if (!pictureTexts.empty())
+        log.print("Get TextBox Text completed\r\n");
+}
+
+void WordprocessingML::readSubPart(const UnicodeString& part,
+                                   const std::set<UnicodeString>* footnotes,
+                                   const std::set<UnicodeString>* endnotes,
+                                   const std::set<UnicodeString>* comments)
+{
+    ZtCommonNS::ZtPtr<WordprocessingML> sub(new WordprocessingML(this));
+    if (footnotes)
+        sub->footnoteRefs = *footnotes;
+    if (endnotes)
+        sub->endnoteRefs = *endnotes;
+    if (comments)
+        sub->commentRefs = *comments;
+    if (!part.isEmpty()) {
+        sub->loadRelationship(part);
+        sub->parseDocument();
+    }
+    objectCount = sub->objectCount;
+    // What the part holds besides its paragraphs follows its text: the
+    // texts of its embedded objects, then those of its pictures and text
+    // boxes.
+    if (out) {
+        sub->outputOLEText(*out);
+        sub->outputTextStream(*out);
+    }
+}
+
+void WordprocessingML::put_SubText()
+{
+    if (!out)
+        return;
+    outputOLEText(*out);
+
+    const UnicodeString footnotes = getRelationshipFromName(UnicodeString(u"footnotes"));
+    if (!footnotes.isEmpty())
+        readSubPart(footnotes, &footnoteRefs, nullptr, nullptr);
+    if (!footnoteRefs.empty())
+        log.print("Get FootNote Text completed\r\n");
+
+    if (!(option & 0x80000)) {
+        const bool tags = (option & 0x40000) != 0;
+        for (const ZtCommonNS::ZtCStr& part : headerParts) {
+            if (tags)
+                writeText(*out, UnicodeString(u"<Header:"));
+            readSubPart(part, nullptr, nullptr, nullptr);
+            if (tags)
+                writeText(*out, UnicodeString(u">\n"));
+        }
+        if (!headerParts.empty())
+            log.print("Get Header Text completed\r\n");
+        for (const ZtCommonNS::ZtCStr& part : footerParts) {
+            if (tags)
+                writeText(*out, UnicodeString(u"<Footer:"));
+            readSubPart(part, nullptr, nullptr, nullptr);
+            if (tags)
+                writeText(*out, UnicodeString(u">\n"));
+        }
+        if (!footerParts.empty())
+            log.print("Get Footer Text completed\r\n");
+    }
+
+    const UnicodeString comments = getRelationshipFromName(UnicodeString(u"comments"));
+    if (!comments.isEmpty())
+        readSubPart(comments, nullptr, nullptr, &commentRefs);
+
+    const UnicodeString endnotes = getRelationshipFromName(UnicodeString(u"endnotes"));
+    if (!endnotes.isEmpty())
+        readSubPart(endnotes, nullptr, &endnoteRefs, nullptr);
+    if (!endnoteRefs.empty())
+        log.print("Get EndNote Text completed\r\n");
+
+    outputTextStream(*out);
+
+    for (const ZtCommonNS::ZtCStr& part : diagramParts)
+        readSubPart(part, nullptr, nullptr, nullptr);
+    if (!diagramParts.empty())
+        log.print("Get Diagram Text completed\r\n");
+}
+
+// ---- driver ---------------------------------------------------------------------------
+
+int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,
+                   const unsigned char* outPath, void* pOutStream, FILE* fpText, TEXTINFO_V5& ti,
+                   int* page, FEN* fen, OleErrCallback cb, const unsigned char* password)
+{
+    ZtCommonNS::ZtPtr<WordprocessingML> doc(new WordprocessingML());
+    doc->init();
+    return doc->getTextContent("dcx", "vyr_txdocx", inPath, inStream, outPath, pOutStream, fpText,
+                               ti, page, fen, cb, password);
+}
+
+} // namespace Vyr_Txdocx

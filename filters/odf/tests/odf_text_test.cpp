@@ -1,0 +1,68 @@
+// The text and presentation filters: paragraphs and headings, notes,
+// tables and lists; slides, slide selection and the slide count.
+#include "xml_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace xmltest;
+using qftest::textInfo;
+
+namespace {
+
+const std::string kDir = QF_ODF_FIXTURES;
+
+TEST(OdtText, ParagraphsHeadingsNotesTablesAndLists)
+{
+    Result r = extract("odt", kDir + "/basic.odt", textInfo());
+    ASSERT_EQ(0, r.status);
+    // The footnote's text is part of the paragraph that anchors it and has
+    // no line of its own; tab elements add nothing.
+    EXPECT_EQ("Heading One\n"
+              "First paragraph with a note1Footnote body inside.\n"
+              "\n"
+              "Taband \"quotes\" and \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"
+              "Cell A1\nCell B1\nList item\nLast line\n",
+              plain(r.bytes));
+}
+
+TEST(OdtText, LineEndsOfTheOptionBits)
+{
+    const struct {
+        uint32_t option;
+        const char* end;
+    } cases[] = {{0, "\r\n"}, {0x8, "\r\n"}, {0x10, "\r"}, {0x20, "\n"}};
+    for (const auto& c : cases) {
+        Result r = extract("odt", kDir + "/basic.odt", textInfo("UTF-8", c.option));
+        ASSERT_EQ(0, r.status);
+        std::string text = qftest::withoutUtf8Bom(r.bytes);
+        EXPECT_EQ(std::string("Heading One") + c.end, text.substr(0, 11 + std::strlen(c.end)))
+            << c.option;
+    }
+}
+
+TEST(OdpText, SlidesAndTheirSelection)
+{
+    int page = 0;
+    Result all = extractPage("odp", kDir + "/slides.odp", &page, textInfo());
+    ASSERT_EQ(0, all.status);
+    EXPECT_EQ(3, page);
+    EXPECT_EQ("Slide one title\nSlide one body\nSlide two title\nSlide two body\nSlide three\n",
+              plain(all.bytes));
+
+    page = 2;
+    Result second = extractPage("odp", kDir + "/slides.odp", &page, textInfo());
+    ASSERT_EQ(0, second.status);
+    EXPECT_EQ(2, page);
+    EXPECT_EQ("Slide two title\nSlide two body\n", plain(second.bytes));
+
+    page = 5;
+    Result beyond = extractPage("odp", kDir + "/slides.odp", &page, textInfo());
+    EXPECT_EQ(3003, beyond.status);
+    EXPECT_FALSE(beyond.exists);
+    EXPECT_EQ(5, page);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The text-extraction driver of the ODF filters, one design for the three
+// of them: output, log, converting stream, walk of content.xml and status.
+// Doc is the filter's document class: constructed on the stream, given the
+// option words and the page wanted, walked, asked for its page count.
+#ifndef ODFDRIVER_H
+#define ODFDRIVER_H
+
+#include "OoxUtilDoc.h"
+#include "ZtPtr.h"
+
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+namespace OdfUtil {
+
+// What the three ODF readers share: the line break and the separator they
+// write, the option words, the page wanted (-1 for all) and the pages
+// (sheets, slides) entered so far.
+class OdfReaderDoc : public OdfUtilDoc
+{
+public:
+    explicit OdfReaderDoc(OoxOdfUtil::withConvertStream* s)
+    {
+        init(s);
+        Init();
+    }
+
+    void Init()
+    {
+        crlf = icu::UnicodeString(u"\n");
+        comma = icu::UnicodeString(u",");
+        pageWanted = -1;
+        pageCounter = 0;
+        option = option1 = 0;
+    }
+    // With Option 0x2000000 the caller's character separates cells.
+    void setOption(uint32_t opt, uint32_t opt1, uint16_t csv, int page)
+    {
+        option = opt;
+        option1 = opt1;
+        if (opt & QF_OPT_CSV_CHAR)
+            comma = icu::UnicodeString(static_cast<UChar>(csv));
+        pageWanted = page != 0 ? page : -1;
+    }
+    int getTotalPage() const { return pageCounter; }
+    const icu::UnicodeString& getCrlf() const { return crlf; }
+    const icu::UnicodeString& getComma() const { return comma; }
+    bool pageSelected() const { return pageWanted == -1 || pageWanted == pageCounter; }
+
+protected:
+    icu::UnicodeString crlf, comma;
+    int pageWanted, pageCounter;
+};
+
+template <class Doc>
+int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
+                 const unsigned char* outPath, void* pOutStream, TEXTINFO_V5& callerInfo, int* page)
+{
+    using namespace OoxOdfUtil;
+    if (!inPath || !*inPath)
+        return QF_ERR_ARGUMENT;
+    const bool toFile = outPath && *outPath;
+    if (!toFile && !pOutStream)
+        return QF_ERR_OPEN_OUTPUT;
+
+    Log log;
+    const bool ownsLog = log.open(inPath, outPath, names.logName, names.logTag, callerInfo.Option);
+    TEXTINFO_V5 local = callerInfo;
+    std::ofstream file;
+    int status = 0;
+    bool limitReached = false;
+    try {
+        std::ostream* target;
+        const std::string module = std::string(names.logName) + ".dll.\r\n";
+        if (toFile) {
+            file.open(reinterpret_cast<const char*>(outPath),
+                      std::ios::binary | std::ios::out | std::ios::trunc);
+            if (!file.is_open()) {
+                log.print("Create Output File failed.\r\n");
+                throw OoxOdfError(QF_ERR_OPEN_OUTPUT);
+            }
+            log.print(("Start GetTextContent(to File) in " + module).c_str());
+            target = &file;
+        } else {
+            log.print(("Start GetTextContent(to Stream) in " + module).c_str());
+            target = static_cast<std::ostream*>(pOutStream);
+        }
+        withConvertStream stream(target, local);
+        if (!stream.is_open())
+            throw OoxOdfError(QF_ERR_OUTSTREAM);
+        if (local.Option & QF_OPT_LIMIT)
+            stream.setLimit(local.Size > 0 ? static_cast<unsigned long>(local.Size) : 0);
+        {
+            ZtCommonNS::ZtPtr<Doc> doc(new Doc(&stream));
+            doc->setAutoRemove(true);
+            doc->textInfo = local;
+            doc->setOption(local.Option, local.Option1, static_cast<uint16_t>(local.Csv_c),
+                           page ? *page : 0);
+            std::snprintf(doc->docName, sizeof doc->docName, "%s",
+                          reinterpret_cast<const char*>(outPath ? outPath : inPath));
+            doc->log.dup(log);
+
+            log.print("parse ");
+            log.printPath(reinterpret_cast<const char*>(inPath));
+            log.print(".\r\n");
+            doc->open(reinterpret_cast<const char*>(inPath));
+            doc->parseDocument();
+            doc->finish();
+            stream.flush();
+            if (stream.getOutputLength() == 0)
+                throw OoxOdfError(QF_ERR_NO_TEXT);
+            log.print("Text extraction was completed normally.\r\n");
+            if (local.Option & QF_OPT_LIMIT)
+                limitReached = stream.isLimitOver();
+            if (page && *page == 0)
+                *page = doc->getTotalPage();
+        }
+    } catch (const OoxOdfError& e) {
+        log.print("parse Error-1.\r\n");
+        status = e.getStatus();
+    } catch (const std::bad_alloc&) {
+        log.print("parse Error-2.\r\n");
+        status = QF_ERR_MEMORY;
+    } catch (...) {
+        log.print("parse Error-2.\r\n");
+        status = QF_ERR_IO;
+    }
+    if (file.is_open())
+        file.close();
+    if (ownsLog)
+        log.close();
+    if (toFile && status != 0)
+        myRemoveFile(reinterpret_cast<const char*>(outPath));
+    return limitReached ? QF_ERR_LIMIT : status;
+}
+
+} // namespace OdfUtil
+
+#endif

@@ -1,0 +1,69 @@
+// The property readers of the XML-based filters: the core and extended
+// properties of an OOXML package and the meta.xml properties of an ODF
+// package, each value converted into the caller's output set.
+#ifndef OOXODFPROPERTY_H
+#define OOXODFPROPERTY_H
+
+#include "OdfDocument.h"
+#include "OoxDocument.h"
+#include "ZtString.h"
+#include "vyr_protocol.h"
+
+namespace OoxOdfUtil {
+
+// Converts text into ti's output set (byte order and line-end kind as the
+// caller asked) and stores it in slot, cut on a character boundary so that
+// a terminator of the set's unit width still fits. Empty text leaves the
+// slot as it is.
+void setConvertedPropertyText(const TEXTINFO_V5& ti, int lineEnd, const icu::UnicodeString& text,
+                              char* slot, int slotSize);
+
+// Runs a property reader over a record zeroed first and zeroed again when
+// the reader fails; what it throws is a status (memory 12, anything else
+// 3000), so a failed call leaves an all-zero record.
+int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), void* reader);
+
+} // namespace OoxOdfUtil
+
+namespace VYR_OOXProperty {
+
+class vyr_ooxProperty
+{
+public:
+    vyr_ooxProperty(TEXTINFO_V5* ti, VYR_PROPERTY* prop);
+    int getDocumentProperty(const ZtCommonNS::ZtCStr& path, const unsigned char* password);
+    int getDocumentProperty(const OoxCommon::OoxDocument& doc);
+    void setConvertedPropertyText(const icu::UnicodeString& text, char* slot, int slotSize);
+
+private:
+    int m_lineEnd;
+    VYR_PROPERTY* m_prop;
+    TEXTINFO_V5* m_textInfo;
+};
+
+} // namespace VYR_OOXProperty
+
+namespace VYR_ODFProperty {
+
+class vyr_odfProperty
+{
+public:
+    vyr_odfProperty(TEXTINFO_V5* ti, VYR_PROPERTY* prop);
+    int getDocumentProperty(const ZtCommonNS::ZtCStr& path);
+    int getDocumentProperty(const OdfCommon::OdfDocument& doc);
+
+private:
+    int m_lineEnd;
+    VYR_PROPERTY* m_prop;
+    TEXTINFO_V5* m_textInfo;
+};
+
+} // namespace VYR_ODFProperty
+
+// The readers behind the property entries; each zeroes the record first.
+int GetOoxProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop);
+int GetOoxProperty1(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop,
+                    VYR_DOCINFO* docInfo, const unsigned char* password);
+int GetOdfProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop);
+
+#endif

@@ -1,0 +1,99 @@
+// The document bases of the XML-based filters: the per-call state every
+// element handler needs (options, log, output, callback, FEN), and the one
+// text-extraction driver of the OOXML filters.
+#ifndef OOXUTILDOC_H
+#define OOXUTILDOC_H
+
+#include "OdfDocument.h"
+#include "OoxDocument.h"
+#include "OoxOdfUtil.h"
+#include "vyr_protocol.h"
+
+#include <cstdio>
+
+namespace OoxOdfUtil {
+
+// The per-call state every document of a call carries: the caller's record
+// and option words, the log, the output, the callback, the FEN and the
+// document's name. Sub-documents copy it from their parent; nothing here
+// owns the stream or the log.
+struct FilterCallState {
+    FilterCallState();
+    void copyCallState(const FilterCallState& parent);
+    // The size limit of the output also ends the walk.
+    bool isOutputOver() const { return out && out->isLimitOver(); }
+
+    TEXTINFO_V5 textInfo;
+    unsigned option;
+    unsigned option1;
+    Log log;
+    withConvertStream* out;
+    OleErrCallback errCallback;
+    FEN* fen;
+    char docName[1024];
+};
+
+} // namespace OoxOdfUtil
+
+namespace OoxUtil {
+
+class OoxUtilDoc : public OoxCommon::OoxDocument, public OoxOdfUtil::FilterCallState
+{
+public:
+    OoxUtilDoc();
+    explicit OoxUtilDoc(OoxCommon::OoxDocument* parent);
+
+    void init(OoxOdfUtil::withConvertStream* s);
+    void copyFromParent(OoxUtilDoc* parent);
+    void setOption(unsigned option, unsigned option1)
+    {
+        this->option = option;
+        this->option1 = option1;
+    }
+
+    // The size limit of the output also ends the walk.
+    bool isParseError() override;
+
+    virtual void setOption(TEXTINFO_V5& ti, int page) = 0;
+    virtual void parse() = 0;
+    virtual void outputText() = 0;
+    virtual int getPageCount() const = 0;
+
+    // The driver: opens output, log and package, walks, answers a status.
+    int getTextContent(const char* logTag, const char* moduleName, const unsigned char* inPath,
+                       ZtCommonNS::ZtMemStream* inStream, const unsigned char* outPath,
+                       void* pOutStream, FILE* fpText, TEXTINFO_V5& textInfo, int* page, FEN* fen,
+                       OleErrCallback errCallback, const unsigned char* password);
+
+    int32_t status;
+};
+
+} // namespace OoxUtil
+
+namespace OdfUtil {
+
+class OdfUtilDoc : public OdfCommon::OdfDocument, public OoxOdfUtil::FilterCallState
+{
+public:
+    OdfUtilDoc();
+
+    void init(OoxOdfUtil::withConvertStream* s);
+    void copyFromParent(OdfUtilDoc* parent);
+    bool isParseError() override;
+    // After the walk: what a reader still holds back.
+    void finish() {}
+    // The page count handed back to a page entry asking with page 0.
+    int getTotalPage() const { return 0; }
+};
+
+// What the three ODF drivers share: output, log, converting stream, walk
+// and status rules. makeDocument builds the filter's document on the
+// stream; afterDocument reads the page count from it.
+struct OdfDriverNames {
+    const char* logName; // "vyr_txods"
+    const char* logTag;  // "ods"
+};
+
+} // namespace OdfUtil
+
+#endif

@@ -1,0 +1,422 @@
+// The converting stream, the log and the document bases of the XML-based
+// filters, and the text-extraction driver of the OOXML filters.
+#include "OoxUtilDoc.h"
+
+#include "OoxOdfCrypt.h"
+#include "vyr_comm.h"
+
+#include <cstring>
+#include <fstream>
+#include <new>
+
+namespace OoxOdfUtil {
+
+using ZtCommonNS::ZtVYROStreamBuf;
+
+// ---- withConvertStream ----------------------------------------------------------------
+
+withConvertStream::withConvertStream(std::ostream* target, const TEXTINFO_V5& ti)
+    : std::ostream(nullptr),
+      m_buf(target, ti.GroupName, ti.bBigEndian != 0, TransCrlfOption(&ti), true)
+{
+    rdbuf(&m_buf);
+}
+
+withConvertStream::~withConvertStream()
+{
+    flush();
+}
+
+ZtVYROStreamBuf::LF_CONVERT withConvertStream::TransCrlfOption(const TEXTINFO_V5* ti)
+{
+    return static_cast<ZtVYROStreamBuf::LF_CONVERT>(GetSeparator(ti ? ti->Option : 0));
+}
+
+void writeText(std::ostream& out, const char16_t* text, int32_t length)
+{
+    // Big-endian pairs in one write: a per-unit put would cost a virtual
+    // call per byte on the converter's hot path.
+    char buffer[4096];
+    int32_t done = 0;
+    while (done < length) {
+        int32_t n = std::min<int32_t>(length - done, sizeof buffer / 2);
+        for (int32_t i = 0; i < n; ++i) {
+            char16_t c = text[done + i];
+            buffer[2 * i] = static_cast<char>(c >> 8);
+            buffer[2 * i + 1] = static_cast<char>(c & 0xFF);
+        }
+        out.write(buffer, 2 * static_cast<std::streamsize>(n));
+        done += n;
+    }
+}
+
+void writeText(std::ostream& out, const icu::UnicodeString& text)
+{
+    writeText(out, text.getBuffer(), text.length());
+}
+
+// ---- Log ------------------------------------------------------------------------------
+
+Log::Log() : m_handle(nullptr), m_option(0)
+{
+    m_name[0] = '\0';
+}
+
+Log::Log(const Log& other) : Log()
+{
+    dup(other);
+}
+
+Log& Log::operator=(const Log& other)
+{
+    dup(other);
+    return *this;
+}
+
+bool Log::checkAndSetOption(unsigned option)
+{
+    if (!(option & QF_OPT_LOG))
+        return false;
+    m_option = option;
+    return true;
+}
+
+bool Log::openSub(unsigned option)
+{
+    if (!checkAndSetOption(option))
+        return false;
+    m_handle = vyr_logfopen(option, m_name);
+    return m_handle != nullptr;
+}
+
+bool Log::open(const unsigned char* base, const std::string& tag, unsigned option)
+{
+    if (!(option & QF_OPT_LOG))
+        return false;
+    GetLogFileName(reinterpret_cast<const char*>(base), tag.c_str(), m_name);
+    return openSub(option);
+}
+
+bool Log::open(const unsigned char* inPath, const unsigned char* outPath,
+               const std::string& defaultBase, const std::string& tag, unsigned option)
+{
+    const unsigned char* base = outPath && *outPath ? outPath
+                                : inPath && *inPath
+                                    ? inPath
+                                    : reinterpret_cast<const unsigned char*>(defaultBase.c_str());
+    return open(base, tag, option);
+}
+
+bool Log::open(FILE* handle, unsigned option)
+{
+    if (!checkAndSetOption(option))
+        return false;
+    m_handle = handle;
+    return m_handle != nullptr;
+}
+
+void Log::dup(const Log& other)
+{
+    if (&other == this)
+        return;
+    m_handle = other.m_handle;
+    std::memcpy(m_name, other.m_name, sizeof m_name);
+    m_option = other.m_option;
+}
+
+void Log::close()
+{
+    if (m_handle)
+        vyr_logfclose(m_option, m_handle);
+    m_handle = nullptr;
+}
+
+void Log::print(const char* text) const
+{
+    if (m_handle)
+        vyr_logfprintf(m_option, m_handle, "%s", text);
+}
+
+void Log::printPath(const char* path) const
+{
+    if (m_handle)
+        vyr_logfprint_path(m_option, m_handle, path ? path : "");
+}
+
+// ---- FilterCallState ------------------------------------------------------------------
+
+FilterCallState::FilterCallState()
+    : option(0), option1(0), out(nullptr), errCallback(nullptr), fen(nullptr)
+{
+    std::memset(&textInfo, 0, sizeof textInfo);
+    docName[0] = '\0';
+}
+
+void FilterCallState::copyCallState(const FilterCallState& parent)
+{
+    textInfo = parent.textInfo;
+    option = parent.option;
+    option1 = parent.option1;
+    log.dup(parent.log);
+    out = parent.out;
+    errCallback = parent.errCallback;
+    fen = parent.fen;
+    std::memcpy(docName, parent.docName, sizeof docName);
+}
+
+} // namespace OoxOdfUtil
+
+// ---- OoxUtilDoc -------------------------------------------------------------------------
+
+namespace OoxUtil {
+
+using namespace OoxOdfUtil;
+
+OoxUtilDoc::OoxUtilDoc()
+{
+    init(nullptr);
+}
+
+OoxUtilDoc::OoxUtilDoc(OoxCommon::OoxDocument* parent) : OoxCommon::OoxDocument(parent)
+{
+    init(nullptr);
+}
+
+void OoxUtilDoc::init(withConvertStream* s)
+{
+    out = s;
+    errCallback = nullptr;
+    fen = nullptr;
+    option = 0;
+    option1 = 0;
+    status = 0;
+    docName[0] = '\0';
+}
+
+void OoxUtilDoc::copyFromParent(OoxUtilDoc* parent)
+{
+    if (!parent)
+        return;
+    copyCallState(*parent);
+    status = parent->status;
+}
+
+bool OoxUtilDoc::isParseError()
+{
+    return isOutputOver();
+}
+
+namespace {
+
+bool nonEmpty(const unsigned char* s)
+{
+    return s && *s;
+}
+
+void copyPath(char* to, size_t room, const unsigned char* from)
+{
+    std::snprintf(to, room, "%s", from ? reinterpret_cast<const char*>(from) : "");
+}
+
+// An OOXML package under password protection is a compound file holding
+// the encrypted package; a ZIP archive starts with "PK".
+bool isCompoundFile(std::istream& in)
+{
+    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    bool cfb = in.gcount() == 8 && std::memcmp(head, kSignature, 8) == 0;
+    in.clear();
+    in.seekg(0);
+    return cfb;
+}
+
+} // namespace
+
+int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
+                               const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,
+                               const unsigned char* outPath, void* pOutStream, FILE* fpText,
+                               TEXTINFO_V5& callerInfo, int* page, FEN* parentFen,
+                               OleErrCallback callback, const unsigned char* password)
+{
+    if (!inStream && !nonEmpty(inPath))
+        return QF_ERR_ARGUMENT;
+    status = 0;
+
+    Log ownLog;
+    ZtCommonNS::ZtMemStream fpTextStream(nullptr, 8192, false);
+    ZtCommonNS::ZtMemStream decryptStream(nullptr, 8192, false);
+    std::ofstream file;
+    const uint32_t callerOption = callerInfo.Option;
+    const bool direct = fpText && (callerOption & QF_OPT_EMBED) && (callerOption & QF_OPT_CONTINUE);
+    bool ownsLog = false;
+    FEN ownFen;
+    std::memset(&ownFen, 0, sizeof ownFen);
+    int code = 0;
+    bool limitReached = false;
+    std::ostream* target = nullptr;
+
+    try {
+        if (parentFen) {
+            ownLog.open(parentFen->LogHandle, callerOption);
+        } else {
+            if (nonEmpty(outPath)) {
+                copyPath(ownFen.OutPath, sizeof ownFen.OutPath, outPath);
+            } else {
+                ownFen.PathIsInput = 1;
+                if (nonEmpty(inPath))
+                    copyPath(ownFen.OutPath, sizeof ownFen.OutPath, inPath);
+            }
+            ownsLog = ownLog.open(inPath, outPath, moduleName, logTag, callerOption);
+            ownFen.LogHandle = ownLog.handle();
+        }
+
+        TEXTINFO_V5 local = callerInfo;
+        if (direct) {
+            target = &fpTextStream;
+        } else if (nonEmpty(outPath)) {
+            file.open(reinterpret_cast<const char*>(outPath),
+                      std::ios::binary | std::ios::out | std::ios::trunc);
+            if (!file.is_open()) {
+                ownLog.print("Create Output File failed.\r\n");
+                throw OoxOdfError(QF_ERR_OPEN_OUTPUT);
+            }
+            target = &file;
+        } else {
+            target = static_cast<std::ostream*>(pOutStream);
+            if (!target) {
+                ownLog.print("pOutStream is NULL.\r\n");
+                throw OoxOdfError(QF_ERR_WRITE);
+            }
+            // A stream has no place for children's files of their own.
+            local.Option |= QF_OPT_EMBED | QF_OPT_CONTINUE;
+        }
+        if (local.Option & 0x40000)
+            local.Option &= ~0x2u;
+
+        std::string start = nonEmpty(outPath) ? "Start GetTextContent(to File) in "
+                            : pOutStream      ? "Start GetTextContent(to Stream) in "
+                                              : "Start GetTextContent(to fpText) in ";
+        ownLog.print((start + moduleName + ".\r\n").c_str());
+
+        withConvertStream stream(target, local);
+        if (!stream.is_open())
+            throw OoxOdfError(QF_ERR_OUTSTREAM);
+        if (callerOption & QF_OPT_LIMIT)
+            stream.setLimit(callerInfo.Size > 0 ? static_cast<unsigned long>(callerInfo.Size) : 0);
+
+        out = &stream;
+        setAutoRemove(true);
+        textInfo = local;
+        setOption(local, page ? *page : 0);
+        copyPath(docName, sizeof docName, outPath ? outPath : inPath);
+        errCallback = callback;
+        fen = parentFen ? parentFen : &ownFen;
+        log.dup(ownLog);
+
+        ownLog.print("parse ");
+        ownLog.printPath(reinterpret_cast<const char*>(inPath));
+        ownLog.print(".\r\n");
+
+        if (inStream) {
+            if (isCompoundFile(*inStream))
+                throw OoxOdfError(QF_ERR_PASSWORD);
+            open(inStream, false);
+        } else {
+            std::ifstream probe(reinterpret_cast<const char*>(inPath), std::ios::binary);
+            if (probe && isCompoundFile(probe)) {
+                // A protected package: decrypted into memory, or refused.
+                probe.close();
+                const char* pwd = reinterpret_cast<const char*>(password);
+                int crypt = OoxCrypt::decryptPackage(reinterpret_cast<const char*>(inPath),
+                                                     pwd ? pwd : "", decryptStream);
+                if (crypt != 0)
+                    throw OoxOdfError(crypt);
+                decryptStream.begin();
+                open(&decryptStream, false);
+            } else {
+                open(reinterpret_cast<const char*>(inPath));
+            }
+        }
+
+        parse();
+        outputText();
+        stream.flush();
+        if (stream.getOutputLength() == 0)
+            throw OoxOdfError(QF_ERR_NO_TEXT);
+        if (parentFen && (local.Option & QF_OPT_EMBED) && (local.Option & QF_OPT_CONTINUE))
+            parentFen->OutBytes += static_cast<int64_t>(stream.getOutputLength());
+        if (direct) {
+            stream.flush();
+            outputToFpTxt(fpTextStream, fpText);
+        }
+        ownLog.print("Text extraction was completed normally.\r\n");
+        limitReached = (callerOption & QF_OPT_LIMIT) && stream.isLimitOver();
+        if (page && *page == 0)
+            *page = getPageCount();
+        out = nullptr;
+    } catch (const OoxOdfError& e) {
+        out = nullptr;
+        code = e.getStatus();
+        if (code == QF_ERR_LIMIT || OleErrorUtil::isLimitError(code)) {
+            if (target)
+                target->flush();
+        } else {
+            ownLog.print("parse Error-1.\r\n");
+        }
+    } catch (const std::bad_alloc&) {
+        out = nullptr;
+        ownLog.print("parse Error-2.\r\n");
+        code = QF_ERR_MEMORY;
+    } catch (...) {
+        out = nullptr;
+        ownLog.print("parse Error-2.\r\n");
+        code = QF_ERR_IO;
+    }
+
+    if (file.is_open())
+        file.close();
+    if (ownsLog)
+        ownLog.close();
+    if (code != 0 && !OleErrorUtil::isLimitError(code) && code != QF_ERR_LIMIT &&
+        nonEmpty(outPath) && !direct)
+        myRemoveFile(reinterpret_cast<const char*>(outPath));
+    if (limitReached)
+        return QF_ERR_LIMIT;
+    return code != 0 ? code : status;
+}
+
+} // namespace OoxUtil
+
+// ---- OdfUtilDoc -------------------------------------------------------------------------
+
+namespace OdfUtil {
+
+using namespace OoxOdfUtil;
+
+OdfUtilDoc::OdfUtilDoc()
+{
+    init(nullptr);
+}
+
+void OdfUtilDoc::init(withConvertStream* s)
+{
+    out = s;
+    option = 0;
+    option1 = 0;
+    errCallback = nullptr;
+    fen = nullptr;
+}
+
+void OdfUtilDoc::copyFromParent(OdfUtilDoc* parent)
+{
+    if (parent)
+        copyCallState(*parent);
+}
+
+bool OdfUtilDoc::isParseError()
+{
+    return isOutputOver();
+}
+
+} // namespace OdfUtil

@@ -1,0 +1,172 @@
+// The drivers of the XML-based filters as a host meets them: the status
+// table, output removal, the size limit, the log and page counts.
+#include "xml_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace xmltest;
+using qftest::TempDir;
+using qftest::textInfo;
+
+namespace {
+
+const std::string kOdf = QF_ODF_FIXTURES;
+const std::string kDocx = QF_DOCX_FIXTURES;
+
+struct Doc {
+    const char* lib;
+    std::string path;
+};
+
+std::vector<Doc> documents()
+{
+    return {{"docx2016", kDocx + "/word.docx"},
+            {"odt", kOdf + "/basic.odt"},
+            {"ods", kOdf + "/sheets.ods"},
+            {"odp", kOdf + "/slides.odp"}};
+}
+
+TEST(XmlDriver, EmptyInputPathIs21WithoutLogOrOutput)
+{
+    for (const Doc& d : documents()) {
+        TempDir dir;
+        std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
+        EXPECT_EQ(21, plugin(d.lib).getText("", out.c_str(), &ti, nullptr, nullptr)) << d.lib;
+        EXPECT_EQ(21, plugin(d.lib).getText(nullptr, out.c_str(), &ti, nullptr, nullptr)) << d.lib;
+        EXPECT_EQ(0, dir.count()) << d.lib;
+    }
+}
+
+TEST(XmlDriver, NoOutputPathAndNoStream)
+{
+    // The OOXML driver answers a missing stream as a failed write, the ODF
+    // drivers as an output that cannot be opened.
+    for (const Doc& d : documents()) {
+        TEXTINFO_V5 ti = textInfo();
+        int expected = std::string(d.lib) == "docx2016" ? 24 : 23;
+        EXPECT_EQ(expected, plugin(d.lib).getText(d.path.c_str(), nullptr, &ti, nullptr, nullptr))
+            << d.lib;
+        EXPECT_EQ(expected,
+                  plugin(d.lib).getTextStream(d.path.c_str(), nullptr, &ti, nullptr, nullptr))
+            << d.lib;
+    }
+}
+
+TEST(XmlDriver, NoTextIs3003AndRemovesTheOutput)
+{
+    Result docx = extract("docx2016", kDocx + "/empty.docx", textInfo());
+    EXPECT_EQ(3003, docx.status);
+    EXPECT_FALSE(docx.exists);
+    Result odt = extract("odt", kOdf + "/notext.odt", textInfo());
+    EXPECT_EQ(3003, odt.status);
+    EXPECT_FALSE(odt.exists);
+}
+
+TEST(XmlDriver, SizeLimitKeepsAtMostSizeBytes)
+{
+    for (const Doc& d : documents()) {
+        TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LIMIT);
+        ti.Size = 10;
+        Result r = extract(d.lib, d.path, ti);
+        EXPECT_EQ(3005, r.status) << d.lib;
+        EXPECT_TRUE(r.exists) << d.lib;
+        EXPECT_LE(r.bytes.size(), 10u) << d.lib;
+        EXPECT_GT(r.bytes.size(), 3u) << d.lib;
+    }
+}
+
+TEST(XmlDriver, UnknownOutputSetIs1003)
+{
+    for (const Doc& d : documents()) {
+        Result r = extract(d.lib, d.path, textInfo("BOGUS"));
+        EXPECT_EQ(1003, r.status) << d.lib;
+        EXPECT_FALSE(r.exists) << d.lib;
+    }
+}
+
+TEST(XmlDriver, MalformedContentIs3000WithItsLogLine)
+{
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
+    std::string src = kOdf + "/broken.ods";
+    EXPECT_EQ(3000, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, nullptr));
+    EXPECT_FALSE(qftest::fileExists(out));
+    std::string log = qftest::readFile(out + ".ods.log");
+    EXPECT_NE(std::string::npos, log.find("Start GetTextContent(to File) in vyr_txods.dll.\r\n"));
+    EXPECT_NE(std::string::npos, log.find("parse Error-2.\r\n")) << log;
+}
+
+TEST(XmlDriver, SuccessfulRunLogsThreeLines)
+{
+    TempDir dir;
+    std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
+    std::string src = kDocx + "/word.docx";
+    ASSERT_EQ(0, plugin("docx2016").getText(src.c_str(), out.c_str(), &ti, nullptr, nullptr));
+    std::string log = qftest::readFile(out + ".dcx.log");
+    size_t start = log.find("Start GetTextContent(to File) in vyr_txdocx.\r\n");
+    size_t parse = log.find("parse ");
+    size_t done = log.find("Text extraction was completed normally.\r\n");
+    EXPECT_NE(std::string::npos, start) << log;
+    EXPECT_LT(start, parse);
+    EXPECT_LT(parse, done);
+    EXPECT_NE(std::string::npos, log.find("Get FootNote Text completed\r\n"));
+}
+
+TEST(XmlDriver, PageZeroReturnsTheCount)
+{
+    int page = 0;
+    Result ods = extractPage("ods", kOdf + "/sheets.ods", &page, textInfo());
+    EXPECT_EQ(0, ods.status);
+    EXPECT_EQ(2, page);
+    page = 0;
+    Result odp = extractPage("odp", kOdf + "/slides.odp", &page, textInfo());
+    EXPECT_EQ(0, odp.status);
+    EXPECT_EQ(3, page);
+    page = 2;
+    odp = extractPage("odp", kOdf + "/slides.odp", &page, textInfo());
+    EXPECT_EQ(2, page);
+}
+
+TEST(XmlDriver, StreamOutputAndUtf16)
+{
+    for (const Doc& d : documents()) {
+        Result file = extract(d.lib, d.path, textInfo());
+        Result stream = extractStream(d.lib, d.path, textInfo());
+        EXPECT_EQ(0, stream.status) << d.lib;
+        EXPECT_EQ(file.bytes, stream.bytes) << d.lib;
+        TEXTINFO_V5 ti = textInfo("UTF-16");
+        ti.bBigEndian = 1;
+        Result be = extract(d.lib, d.path, ti);
+        ASSERT_EQ(0, be.status) << d.lib;
+        ASSERT_GE(be.bytes.size(), 4u);
+        // A big-endian byte-order mark, then the first character.
+        EXPECT_EQ("\xFE\xFF", be.bytes.substr(0, 2)) << d.lib;
+        EXPECT_EQ('\0', be.bytes[2]) << d.lib;
+    }
+}
+
+TEST(XmlDriver, HostileXmlNeverReachesTheOutput)
+{
+    for (const Doc& d :
+         std::vector<Doc>{{"docx2016", kDocx + "/hostile.docx"}, {"odt", kOdf + "/hostile.odt"}}) {
+        Result r = extract(d.lib, d.path, textInfo());
+        EXPECT_EQ(0, r.status) << d.lib;
+        std::string text = plain(r.bytes);
+        EXPECT_EQ(0u, text.find("safe\n")) << d.lib;
+        EXPECT_EQ(std::string::npos, text.find("root:")) << d.lib;
+        std::string host = qftest::readFile("/etc/hostname");
+        while (!host.empty() && (host.back() == '\n' || host.back() == '\r'))
+            host.pop_back();
+        if (!host.empty()) {
+            EXPECT_EQ(std::string::npos, text.find(host)) << d.lib;
+        }
+    }
+}
+
+} // namespace

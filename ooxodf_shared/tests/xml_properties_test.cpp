@@ -1,0 +1,102 @@
+// The property entries of the XML-based filters: slots, conversion into the
+// caller's set, cuts on character boundaries, missing parts.
+#include "xml_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace xmltest;
+using qftest::textInfo;
+
+namespace {
+
+const std::string kOdf = QF_ODF_FIXTURES;
+const std::string kDocx = QF_DOCX_FIXTURES;
+
+std::string slot(const VYR_PROPERTY& prop, size_t offset)
+{
+    return std::string(reinterpret_cast<const char*>(&prop) + offset);
+}
+
+bool allZero(const VYR_PROPERTY& prop)
+{
+    const char* p = reinterpret_cast<const char*>(&prop);
+    for (size_t i = 0; i < sizeof prop; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+TEST(XmlProperties, CoreAndAppValuesLandAtTheirSlots)
+{
+    VYR_PROPERTY prop;
+    std::memset(&prop, 0x55, sizeof prop);
+    TEXTINFO_V5 ti = textInfo();
+    ASSERT_EQ(0,
+              plugin("docx2016").getProperty((kDocx + "/order.docx").c_str(), &ti, &prop, nullptr));
+    const struct {
+        size_t offset;
+        const char* value;
+    } rows[] = {{0, "Props Title"}, {1028, "Carol"}, {2056, "k1 k2"}, {3084, "Subj"},
+                {4112, "Desc"},     {5140, "Mgr"},   {6168, "Acme"},  {7196, "Cat"},
+                {13648, "12"},      {25428, "Draft"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(r.value, slot(prop, r.offset)) << r.offset;
+    EXPECT_EQ("", slot(prop, 13392)); // no slide count in this package
+    EXPECT_EQ("", slot(prop, 8224));  // slots the reader does not fill stay zero
+}
+
+TEST(XmlProperties, OdfMetaValues)
+{
+    VYR_PROPERTY prop;
+    TEXTINFO_V5 ti = textInfo();
+    ASSERT_EQ(0, plugin("odt").getProperty((kOdf + "/basic.odt").c_str(), &ti, &prop, nullptr));
+    EXPECT_EQ("Quarterly Notes", slot(prop, 0));
+    EXPECT_EQ("Ann Writer", slot(prop, 1028));
+    EXPECT_EQ("alpha", slot(prop, 2056));
+    EXPECT_EQ("Fixtures", slot(prop, 3084));
+    EXPECT_EQ("A small text document", slot(prop, 4112));
+}
+
+TEST(XmlProperties, MissingPartIs22WithAZeroedRecord)
+{
+    VYR_PROPERTY prop;
+    std::memset(&prop, 0x55, sizeof prop);
+    TEXTINFO_V5 ti = textInfo();
+    EXPECT_EQ(22,
+              plugin("docx2016").getProperty((kDocx + "/noapp.docx").c_str(), &ti, &prop, nullptr));
+    EXPECT_TRUE(allZero(prop));
+    std::memset(&prop, 0x55, sizeof prop);
+    EXPECT_EQ(22, plugin("odt").getProperty((kOdf + "/nometa.odt").c_str(), &ti, &prop, nullptr));
+    EXPECT_TRUE(allZero(prop));
+    EXPECT_EQ(21, plugin("odt").getProperty("", &ti, &prop, nullptr));
+}
+
+TEST(XmlProperties, LongTitleIsCutOnACharacterBoundary)
+{
+    // 2,000 characters of two UTF-8 bytes: the slot keeps 513 of them and
+    // its terminator; in UTF-16 it keeps 513 units and a two-byte one.
+    for (const auto& src : {std::make_pair("docx2016", kDocx + "/longtitle.docx"),
+                            std::make_pair("odt", kOdf + "/long_title.odt")}) {
+        VYR_PROPERTY prop;
+        TEXTINFO_V5 ti = textInfo();
+        ASSERT_EQ(0, plugin(src.first).getProperty(src.second.c_str(), &ti, &prop, nullptr));
+        std::string title = slot(prop, 0);
+        EXPECT_EQ(1026u, title.size()) << src.first;
+        EXPECT_EQ("\xC3\xA9", title.substr(1024)) << src.first;
+
+        TEXTINFO_V5 wide = textInfo("UTF-16");
+        wide.bBigEndian = 1;
+        ASSERT_EQ(0, plugin(src.first).getProperty(src.second.c_str(), &wide, &prop, nullptr));
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(prop.title);
+        EXPECT_EQ(0x00, t[0]);
+        EXPECT_EQ(0xE9, t[1]);
+        EXPECT_EQ(0xE9, t[1025]);
+        EXPECT_EQ(0, t[1026]);
+        EXPECT_EQ(0, t[1027]);
+    }
+}
+
+} // namespace
