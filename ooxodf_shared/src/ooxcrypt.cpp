@@ -40,18 +40,12 @@ int decryptPackage(const char* path, const char* password, ZtCommonNS::ZtMemStre
         icu::UnicodeString::fromUTF8(icu::StringPiece(password, std::strlen(password)));
     OoxCommon::ZtOOXDecrypt decrypt;
     const ZtCommonNS::ZtUri uri(icu::UnicodeString::fromUTF8(path), ZtCommonNS::ZtUri::URISTR_AUTO);
-    switch (decrypt.OOXDocumentDecrypt(uri, pw, out)) {
-    case OoxCommon::OOX_DECRYPT_OK:
-        out.begin();
-        return 0;
-    case OoxCommon::OOX_DECRYPT_NOT_COMPOUND:
-    case OoxCommon::OOX_DECRYPT_MALFORMED:
-        return QF_ERR_FORMAT;
-    default:
-        // A wrong password, or a cipher or hash this build cannot use: the
-        // document stays closed to us either way.
+    if (decrypt.OOXDocumentDecrypt(uri, pw, out) != OoxCommon::OOX_DECRYPT_OK)
+        // A wrong password, a cipher this build cannot use or a damaged
+        // descriptor: the document stays closed either way.
         return QF_ERR_PASSWORD;
-    }
+    out.begin();
+    return 0;
 }
 
 } // namespace OoxCrypt

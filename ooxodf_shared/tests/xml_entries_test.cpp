@@ -167,6 +167,21 @@ TEST(XmlEntries, ProtectedDocxIsPasswordProtected)
                                       "secret"));
 }
 
+TEST(XmlEntries, ProtectedDocxOpensWithItsPassword)
+{
+    // Encrypted (agile, password "pw") by another implementation from a
+    // LibreOffice package.
+    const std::string file = kDocx + "/../../../../ooxcommon/tests/fixtures/crypt/agile.docx";
+    for (const char* password : {(const char*)nullptr, "", "wrong"}) {
+        Result r = extract("docx2016", file, textInfo(), password);
+        EXPECT_EQ(3001, r.status) << (password ? password : "(none)");
+        EXPECT_FALSE(r.exists);
+    }
+    Result r = extract("docx2016", file, textInfo(), "pw");
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find("Heading one\r\nFirst paragraph.")) << r.bytes;
+}
+
 // ---- embedded objects -----------------------------------------------------------------
 
 class XmlEmbedded : public ::testing::Test
