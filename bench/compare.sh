@@ -44,6 +44,7 @@ ROWS=(
   "dxf|dxf2k|dxf-large.dxf|coreutils|cat FILE"
   "docx|docx2016|docx-large.docx|docx2txt|docx2txt FILE -"
   "odt|odt|odt-large.odt|odt2txt|odt2txt FILE"
+  "xdw|xdw7|xdw-large.xdw|coreutils|cat FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -70,6 +71,7 @@ CORPUS=(
   "dxf-large.dxf|python3 filters/dxf/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
   "docx-large.docx|python3 bench/make_bench_office.py SRC|-|SRC"
   "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
+  "xdw-large.xdw|python3 filters/xdw/tests/fixtures/make_fixtures.py --bench SRC|-|SRC"
 )
 
 runs=11

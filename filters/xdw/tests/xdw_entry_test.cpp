@@ -166,6 +166,38 @@ TEST(XdwObjects, OleContentsWithoutItsHeadGoesToTheDispatcher)
     EXPECT_FALSE(r.exists);
 }
 
+TEST(XdwObjects, Ole10NativeDataAfterTheTemporaryPath)
+{
+    Result r = extract(true, fixture("ole10native.xdw"), textInfo("UTF-8", QF_OPT_EMBED));
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find("Native text\r\n")) << r.bytes;
+    EXPECT_EQ(std::string::npos, r.bytes.find("a.txt")) << r.bytes;
+    // Byte 4 not 2: the whole object goes to the dispatcher, which has no
+    // filter for a compound file of this kind.
+    r = extract(true, fixture("ole10native_bad.xdw"), textInfo("UTF-8", QF_OPT_EMBED));
+    EXPECT_GE(r.status, 4000);
+    EXPECT_LE(r.status, 4006);
+    EXPECT_FALSE(r.exists);
+}
+
+TEST(XdwObjects, OleNeedsThePercentSign)
+{
+    Result r = extract(true, fixture("ole_nopercent.xdw"), textInfo("UTF-8", QF_OPT_REFUSE_EMBED));
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(utf8("Drawn text\n"), r.bytes);
+}
+
+TEST(XdwObjects, ContinueAfterAChildFailure)
+{
+    Result r = extract(true, fixture("attach_fail.xdw"), textInfo("UTF-8", QF_OPT_EMBED));
+    EXPECT_EQ(4002, r.status); // the protected child, mapped by the dispatcher
+    EXPECT_FALSE(r.exists);
+    r = extract(true, fixture("attach_fail.xdw"), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_GO_ON));
+    EXPECT_EQ(4002, r.status);
+    EXPECT_TRUE(r.exists);
+    EXPECT_NE(std::string::npos, r.bytes.find("After failure")) << r.bytes;
+}
+
 TEST(XdwObjects, InlineAndPackedAttachments)
 {
     Result r = extract(true, fixture("attachments.xdw"), textInfo("UTF-8", QF_OPT_EMBED));

@@ -209,11 +209,12 @@ TEST(Metafile, EmfEscapements)
     struct Case {
         int32_t esc, orient;
         int32_t x, y;
+        int16_t width;
     } cases[] = {
-        {2705, 0, 50, -100}, // snapped to 2700, then turned over: sin 1, cos 0
-        {0, 2700, -50, 100}, // the orientation alone: sin -1, cos 0
-        {3595, 0, -99, -50}, // not snapped; beyond 180 degrees the signs change
-        {-900, 0, 50, -100}, // |e| mod 3600 = 900: sin 1, cos 0
+        {2705, 0, 50, -100, 20}, // snapped to 2700, then turned over: sin 1, cos 0
+        {0, 2700, -50, 100, 20}, // the orientation alone: sin -1, cos 0
+        {3595, 0, -99, -50, 40}, // not snapped; beyond 180 degrees the signs change
+        {-900, 0, 50, -100, 20}, // |e| mod 3600 = 900: sin 1, cos 0
     };
     for (const Case& c : cases) {
         RunList l = runsOf(
@@ -223,6 +224,8 @@ TEST(Metafile, EmfEscapements)
         EXPECT_EQ(c.x, l.runs[0].x) << c.esc;
         EXPECT_EQ(c.y, l.runs[0].y) << c.esc;
         EXPECT_EQ(30, l.runs[0].height) << c.esc;
+        EXPECT_EQ(c.width, l.runs[0].width) << c.esc;
+        EXPECT_EQ(static_cast<uint32_t>(c.width) / 4, l.runs[0].charWidth) << c.esc;
     }
 }
 
