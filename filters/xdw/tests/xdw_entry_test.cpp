@@ -27,6 +27,21 @@ TEST(XdwText, BothByteOrdersGiveTheSameText)
     }
 }
 
+TEST(XdwText, LibreOfficeMetafiles)
+{
+    const std::string lines = "Drawing\nDrawing first line\nDrawing second line\n";
+    Result r = extract(true, fixture("lo_emf.xdw"), textInfo());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(utf8(lines), r.bytes);
+    r = extract(true, fixture("lo_wmf.xdw"), textInfo());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(utf8(lines), r.bytes);
+    // The placeable header is neither WMF nor EMF here: no drawing text.
+    r = extract(true, fixture("lo_wmf_placeable.xdw"), textInfo());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(utf8("Drawing\n"), r.bytes);
+}
+
 TEST(XdwText, StreamEntryWritesTheSameBytesAndNoFile)
 {
     Result r = extractStream(true, fixture("basic_b.xdw"), textInfo());

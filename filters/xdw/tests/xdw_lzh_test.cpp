@@ -37,7 +37,8 @@ TEST_P(LzhRoundTrip, KnownSizeGivesTheBytes)
 INSTANTIATE_TEST_SUITE_P(Sizes, LzhRoundTrip,
                          ::testing::Values("lit_1", "lit_8191", "lit_8192", "lit_8193", "lit_24581",
                                            "match_1", "match_8191", "match_8192", "match_8193",
-                                           "match_24581", "firstmatch", "constant", "count0"));
+                                           "match_24581", "firstmatch", "constant", "count0",
+                                           "lha_8193", "lha_24581", "lha_mixed"));
 
 TEST(Lzh, FirstMatchBeforeAnyLiteralYieldsSpaces)
 {
