@@ -42,8 +42,8 @@ int expandRecordStream(Context& c, uint32_t dirLen, std::string& stream)
     if (VYR_FileSeek(c.inFile, start, 0) != 0 ||
         VYR_FileRead(&packed[0], 1, packed.size(), c.inFile) != static_cast<int>(packed.size()))
         return 1;
-    return decode_lzhuf(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), stream,
-                        c.expandedSize);
+    return expandPart(c, reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), stream,
+                      c.expandedSize);
 }
 
 enum class DirStep { Next, Protected, Stop, Fail };

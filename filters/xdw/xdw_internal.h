@@ -49,6 +49,13 @@ bool lengthAt(const uint8_t* buf, size_t n, size_t pos, int orderB, size_t* hdr,
 bool subInteger(const uint8_t* buf, size_t n, size_t pos, uint8_t tag, int orderB, uint32_t* value,
                 size_t* next);
 
+// Every part of one call together may expand to no more than this: parts
+// can be shared by many objects, and a few packed bytes can stand for
+// megabytes.
+constexpr uint64_t kMaxExpandedPerCall = uint64_t(256) << 20;
+// Runs kept for one page; a page's metafiles give no more.
+constexpr size_t kMaxRunsPerPage = size_t(1) << 18;
+
 // ---- the -lh5- decoder -------------------------------------------------------
 
 // Expands packed[0..packedSize) into out (appended). expanded: the bytes to
@@ -58,6 +65,12 @@ bool subInteger(const uint8_t* buf, size_t n, size_t pos, uint8_t tag, int order
 int decode_lzhuf(const uint8_t* packed, size_t packedSize, std::string& out, uint64_t expanded);
 
 // ---- records of the context ---------------------------------------------------
+
+struct Context;
+// decode_lzhuf within the call's budget (kMaxExpandedPerCall); 1 when the
+// part cannot be expanded or the budget is spent.
+int expandPart(Context& c, const uint8_t* packed, size_t packedSize, std::string& out,
+               uint64_t expanded);
 
 struct XdwObject {
     int32_t placeX = 0, placeY = 0;
@@ -145,6 +158,7 @@ struct Context {
     int childFailure = 0;
     int deferredFailure = 0;
     int textIsUtf16 = 0;
+    uint64_t expandBudget = kMaxExpandedPerCall;
 
     Context();
     Context(const Context&) = delete;

@@ -115,7 +115,7 @@ int GetEmfText(const uint8_t* b, size_t n, RunList* list, int ob, int32_t X0, in
     const uint64_t nSizeHdr = dword(b + 4, ob);
     const uint64_t nBytes = dword(b + 48, ob);
     uint64_t p = nSizeHdr;
-    while (p < nBytes) {
+    while (p < nBytes && list->runs.size() < kMaxRunsPerPage) {
         if (p + 8 > n)
             return 1;
         const uint8_t* r = b + p;
@@ -187,7 +187,7 @@ int GetWmfText(const uint8_t* b, size_t n, RunList* list, int ob, int32_t X0, in
     int escapeSeen = 0;
     const uint64_t limit = n / 2;
     uint64_t p = headerWords;
-    while (p < limit) {
+    while (p < limit && list->runs.size() < kMaxRunsPerPage) {
         if (p * 2 + 6 > n)
             return 1;
         const uint8_t* r = b + p * 2;

@@ -306,7 +306,7 @@ int dealwithType3(Context& c)
     if (!data)
         return QF_ERR_OPEN_INPUT;
     std::string expanded;
-    if (decode_lzhuf(data, size, expanded, c.attachSize) != 0)
+    if (expandPart(c, data, size, expanded, c.attachSize) != 0)
         return QF_ERR_DECOMPRESS;
     TempGuard file{writeTempFile(c, expanded)};
     if (file.path.empty())

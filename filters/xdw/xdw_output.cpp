@@ -75,6 +75,22 @@ bool subInteger(const uint8_t* buf, size_t n, size_t pos, uint8_t tag, int order
     return true;
 }
 
+int expandPart(Context& c, const uint8_t* packed, size_t packedSize, std::string& out,
+               uint64_t expanded)
+{
+    if (expanded > c.expandBudget)
+        return 1;
+    const size_t before = out.size();
+    const int r = decode_lzhuf(packed, packedSize, out, expanded);
+    const uint64_t made = out.size() - before;
+    if (made > c.expandBudget) {
+        c.expandBudget = 0;
+        return 1;
+    }
+    c.expandBudget -= made;
+    return r;
+}
+
 uint32_t partEntry(const Context& c, uint64_t i)
 {
     return i < c.partOffsets.size() ? c.partOffsets[static_cast<size_t>(i)] : 0;

@@ -4,6 +4,8 @@
 // order (top to bottom, left to right) and written one line at a time.
 #include "xdw_internal.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace vyrxdw {
@@ -121,7 +123,7 @@ int dealpageoutline(Context& c)
                 if (size == 0)
                     continue;
                 std::string expanded;
-                if (decode_lzhuf(part.data, part.size, expanded, size) != 0) {
+                if (expandPart(c, part.data, part.size, expanded, size) != 0) {
                     c.deferredFailure = QF_ERR_DECOMPRESS;
                     continue;
                 }
@@ -151,21 +153,12 @@ int dealpageoutline(Context& c)
     return putinorder(c);
 }
 
+// Top to bottom. Runs on one height keep the order their metafiles gave
+// them; a sort in O(n log n), since a page can hold many thousand runs.
 void txtArrange(std::vector<Recode>& r)
 {
-    const size_t count = r.size();
-    for (size_t gap = count / 2; gap > 0; gap /= 2) {
-        bool swapped;
-        do {
-            swapped = false;
-            for (size_t k = 0; k + gap < count; ++k) {
-                if (r[k].y > r[k + gap].y) {
-                    std::swap(r[k], r[k + gap]);
-                    swapped = true;
-                }
-            }
-        } while (swapped);
-    }
+    std::stable_sort(r.begin(), r.end(),
+                     [](const Recode& a, const Recode& b) { return a.y < b.y; });
 }
 
 void GetLineOrder(std::vector<Recode>& r)
@@ -198,11 +191,19 @@ void GetLineOrder(std::vector<Recode>& r)
 
 void Xarrange(std::vector<Recode>& r)
 {
-    for (size_t i = 0; i < r.size(); ++i) {
-        for (size_t j = i + 1; j < r.size() && r[j].line == r[i].line; ++j)
-            if (r[j].x < r[i].x)
-                std::swap(r[i], r[j]);
-        if (i > 0 && r[i - 1].line == r[i].line &&
+    // Left to right within each line, then two spaces at every gap wider
+    // than the run before it and one character.
+    for (size_t i = 0; i < r.size();) {
+        size_t j = i + 1;
+        while (j < r.size() && r[j].line == r[i].line)
+            ++j;
+        std::stable_sort(r.begin() + static_cast<std::ptrdiff_t>(i),
+                         r.begin() + static_cast<std::ptrdiff_t>(j),
+                         [](const Recode& a, const Recode& b) { return a.x < b.x; });
+        i = j;
+    }
+    for (size_t i = 1; i < r.size(); ++i) {
+        if (r[i - 1].line == r[i].line &&
             int64_t(r[i].x) - r[i - 1].x > int64_t(r[i - 1].width) + int64_t(r[i - 1].charWidth)) {
             // Two spaces in the run's own width.
             if (r[i - 1].isUtf16)

@@ -111,7 +111,7 @@ int propDeal64(uint32_t offset, Context& c, VYR_PROPERTY* prop)
     if (!data)
         return QF_ERR_OPEN_INPUT;
     std::string text;
-    if (decode_lzhuf(data, size, text, 0) != 0)
+    if (expandPart(c, data, size, text, 0) != 0)
         return QF_ERR_DECOMPRESS;
     std::string converted;
     TransUCSChar(c, text.data(), text.size(), c.textIsUtf16, converted);

@@ -644,7 +644,7 @@ int XDWdeal_main(const uint8_t* b, size_t n, Context& c)
                     return QF_ERR_IO;
                 if (b[q] == 0x86) {
                     std::string expanded;
-                    if (decode_lzhuf(b + sp, sl, expanded, 0) != 0)
+                    if (expandPart(c, b + sp, sl, expanded, 0) != 0)
                         return QF_ERR_DECOMPRESS;
                     if (o) {
                         o->hasInline = true;
