@@ -13,9 +13,20 @@ constexpr bool kV7 = true;
 constexpr bool kV7 = false;
 #endif
 
-int run(vyrxdw::CallArgs a)
+// One entry's call: what the entry was given, the build's string width.
+int run(vyrxdw::Entry entry, const char* in, const char* out, std::ostream* os, TEXTINFO_V5* ti,
+        int* page, FEN* fen, OleErrCallback cb)
 {
+    vyrxdw::CallArgs a;
+    a.entry = entry;
     a.v7 = kV7;
+    a.in = in;
+    a.out = out;
+    a.os = os;
+    a.ti = ti;
+    a.page = page;
+    a.fen = fen;
+    a.cb = cb;
     return qfmail::guarded(QF_ERR_MEMORY, [&] { return vyrxdw::xdwText(a); });
 }
 
@@ -26,14 +37,7 @@ extern "C" {
 QF_EXPORT int GetTextWithErrCallbackSub(const char* in, const char* out, TEXTINFO_V5* ti,
                                         VYR_DOCINFO*, FEN* fen, OleErrCallback cb)
 {
-    vyrxdw::CallArgs a;
-    a.entry = vyrxdw::Entry::Text;
-    a.in = in;
-    a.out = out;
-    a.ti = ti;
-    a.fen = fen;
-    a.cb = cb;
-    return run(a);
+    return run(vyrxdw::Entry::Text, in, out, nullptr, ti, nullptr, fen, cb);
 }
 
 QF_EXPORT int GetTextWithErrCallback(const char* in, const char* out, TEXTINFO_V5* ti,
@@ -51,52 +55,25 @@ QF_EXPORT int GetText5WithErrCallback(const char* in, const char* out, TEXTINFO_
 QF_EXPORT int GetText4WithErrCallback(const char* in, const char* out, TEXTINFO_V5* ti,
                                       VYR_DOCINFO*, FEN* fen, OleErrCallback cb)
 {
-    vyrxdw::CallArgs a;
-    a.entry = vyrxdw::Entry::Text4;
-    a.in = in;
-    a.out = out;
-    a.ti = ti;
-    a.fen = fen;
-    a.cb = cb;
-    return run(a);
+    return run(vyrxdw::Entry::Text4, in, out, nullptr, ti, nullptr, fen, cb);
 }
 
 QF_EXPORT int GetPageTextWithErrCallback(const char* in, const char* out, TEXTINFO_V5* ti,
                                          int* page, VYR_DOCINFO*, OleErrCallback cb)
 {
-    vyrxdw::CallArgs a;
-    a.entry = vyrxdw::Entry::Page;
-    a.in = in;
-    a.out = out;
-    a.ti = ti;
-    a.page = page;
-    a.cb = cb;
-    return run(a);
+    return run(vyrxdw::Entry::Page, in, out, nullptr, ti, page, nullptr, cb);
 }
 
 QF_EXPORT int GetTextStreamWithErrCallback(const char* in, VYR_OSTREAM* os, TEXTINFO_V5* ti,
                                            VYR_DOCINFO*, OleErrCallback cb)
 {
-    vyrxdw::CallArgs a;
-    a.entry = vyrxdw::Entry::Stream;
-    a.in = in;
-    a.os = os;
-    a.ti = ti;
-    a.cb = cb;
-    return run(a);
+    return run(vyrxdw::Entry::Stream, in, nullptr, os, ti, nullptr, nullptr, cb);
 }
 
 QF_EXPORT int GetPageTextStreamWithErrCallback(const char* in, VYR_OSTREAM* os, TEXTINFO_V5* ti,
                                                int* page, VYR_DOCINFO*, OleErrCallback cb)
 {
-    vyrxdw::CallArgs a;
-    a.entry = vyrxdw::Entry::PageStream;
-    a.in = in;
-    a.os = os;
-    a.ti = ti;
-    a.page = page;
-    a.cb = cb;
-    return run(a);
+    return run(vyrxdw::Entry::PageStream, in, nullptr, os, ti, page, nullptr, cb);
 }
 
 QF_EXPORT int GetProperty(const char* in, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO*)
