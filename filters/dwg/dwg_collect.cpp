@@ -122,8 +122,7 @@ public:
         for (int32_t index : ctx_->Blocks[static_cast<size_t>(ins.BlockIndex)].TextList) {
             if (full())
                 return;
-            const DwgTextItem& e = ctx_->Items[static_cast<size_t>(index)];
-            if (e.TagText == 1 || (eightBit_ && e.Placed))
+            if (ctx_->Items[static_cast<size_t>(index)].TagText == 1)
                 continue;
             shift(add(index), at);
         }
@@ -142,8 +141,6 @@ public:
             for (int32_t index : ctx_->Blocks[static_cast<size_t>(d.DimBlockIndex)].TextList) {
                 if (full())
                     return;
-                if (eightBit_ && ctx_->Items[static_cast<size_t>(index)].Placed)
-                    continue;
                 DwgCompEntry* c = add(index);
                 c->CompX = at.x + d.DimX;
                 c->CompY = at.y + d.DimY;
@@ -291,8 +288,15 @@ int simpletext_process(DwgContext* ctx)
         for (int32_t index : ctx->Blocks[static_cast<size_t>(d.DimBlockIndex)].TextList) {
             if (out.full())
                 break;
-            if (!ctx->Items[static_cast<size_t>(index)].Placed)
-                out.add(index);
+            if (ctx->Items[static_cast<size_t>(index)].Placed)
+                continue;
+            DwgCompEntry* c = out.add(index);
+            // R2000/R2004: at the dimension's text position.
+            if (ctx->eightBit()) {
+                c->CompX = d.DimX;
+                c->CompY = d.DimY;
+                c->CompZ = d.DimZ;
+            }
         }
     }
 
