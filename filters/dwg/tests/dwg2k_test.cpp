@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "vyr_comm.h"
+
 #include <cstring>
+#include <sstream>
 #include <string>
 
 extern "C" {
 int GetProperty(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*);
+int GetText2StreamWithErrCallback(tag_VYR_STORAGE*, std::ostream*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
+                                  OleErrCallback);
 }
 
 namespace {
@@ -197,6 +202,47 @@ TEST(Dwg2kOutput, SeparatorAndEngineTag)
     EXPECT_EQ(e.bytes, bom8("t09t08t07t06t05t04t03t02t01t00"));
 }
 
+std::string g_tag;
+int g_code = -2;
+
+int record(LDVYR_OLEERR* e)
+{
+    g_tag = e->DtctResult;
+    g_code = e->ErrCode;
+    return 1;
+}
+
+TEST(Dwg2kOutput, LimitAndUnknownOutputSet)
+{
+    // The output stops at the limit on a character boundary and is kept.
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LIMIT);
+    ti.Size = 10;
+    Extracted e = extract(fixture("r2000_basic.dwg"), ti);
+    EXPECT_EQ(e.status, QF_ERR_LIMIT);
+    EXPECT_EQ(e.bytes, bom8("first l"));
+    // A converter that cannot be started: 3000, no output.
+    e = extract(fixture("r2000_basic.dwg"), textInfo("NO-SUCH-SET"));
+    EXPECT_EQ(e.status, QF_ERR_IO);
+    EXPECT_FALSE(e.exists);
+}
+
+TEST(Dwg2kOutput, StorageEntryReportsTheEngineTag)
+{
+    tag_VYR_STORAGE* st = VYR_2OLEopen(fixture("r2000_contents.cfb").c_str());
+    ASSERT_NE(st, nullptr);
+    TEXTINFO_V5 ti = sep();
+    VYR_DOCINFO di;
+    std::memset(&di, 0, sizeof di);
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    std::ostringstream os;
+    EXPECT_EQ(GetText2StreamWithErrCallback(st, &os, &ti, &di, &fen, record), 0);
+    VYR_2OLEclose(st);
+    EXPECT_EQ(os.str(), bom8("first line|same line|lower|caf\xC3\xA9 \xC2\xB0|"));
+    EXPECT_EQ(g_tag, "dwg2004");
+    EXPECT_EQ(g_code, 0);
+}
+
 TEST(Dwg2kProperties, BothVersions)
 {
     TEXTINFO_V5 ti = sep();
@@ -224,6 +270,11 @@ TEST(Dwg2kProperties, BothVersions)
     EXPECT_NE(prop.createdate[0], 0);
     EXPECT_NE(prop.lastsavetime[0], 0);
     EXPECT_NE(prop.edittime[0], 0);
+
+    // Strings longer than 256 bytes are cut, not refused.
+    ASSERT_EQ(GetProperty(fixture("r2004_longprop.dwg").c_str(), &ti, &prop, &di), 0);
+    EXPECT_EQ(std::string(prop.title), std::string(160, 'T'));
+    EXPECT_EQ(std::string(prop.subject), std::string(160, 'S'));
 
     // An R2007 drawing: -1 with the record zeroed.
     std::memset(&prop, 0x55, sizeof prop);
