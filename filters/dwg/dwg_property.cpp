@@ -254,15 +254,11 @@ int readPropertyRecord(DwgContext* ctx, VYR_PROPERTY* prop)
     return QF_OK;
 }
 
-// The properties of an AC1015 or AC1018 drawing.
-int propertiesR2000(DwgContext* ctx, VYR_PROPERTY* prop, bool ac1015)
+// The summary block that the file header points at: UTF-16 strings
+// (AC1021, AC1024) or 8-bit strings (AC1018).
+int readSummary(DwgContext* ctx, VYR_PROPERTY* prop, bool eightBit)
 {
     int st;
-    if (ac1015) {
-        if ((st = ReadHeadStrt(ctx)) != QF_OK || (st = readHeaderDates(ctx, prop)) != QF_OK)
-            return st;
-        return readPropertyRecord(ctx, prop);
-    }
     ctx->SeekPos = 0x20;
     VYR_DWG_FileSeek(ctx);
     const uint32_t at = readU32(ctx, &st);
@@ -275,7 +271,7 @@ int propertiesR2000(DwgContext* ctx, VYR_PROPERTY* prop, bool ac1015)
     char* slots[6] = {prop->title,   prop->subject, prop->author,
                       prop->keyword, prop->comment, prop->manager};
     for (int i = 0; i < 8; ++i) {
-        if ((st = readPropertyString8(ctx)) != QF_OK)
+        if ((st = eightBit ? readPropertyString8(ctx) : readPropertyString(ctx)) != QF_OK)
             return st;
         if (i < 6)
             copyToSlot(ctx, slots[i], sizeof prop->title, ctx->ConvOut.data(), ctx->ConvOutLen);
@@ -290,11 +286,24 @@ int propertiesR2000(DwgContext* ctx, VYR_PROPERTY* prop, bool ac1015)
     for (uint32_t i = 0; i < 2 * custom; ++i) {
         if ((st = readBytes(ctx, 2)) != QF_OK)
             return st;
-        const uint32_t bytes = GetWord(ctx->ReadBuffer.data());
+        const uint32_t word = GetWord(ctx->ReadBuffer.data());
+        const uint32_t bytes = eightBit ? word : (word & 0x7FFFu) * 2u;
         if (bytes && (st = readBytes(ctx, bytes)) != QF_OK)
             return st;
     }
     return QF_OK;
+}
+
+// The properties of an AC1015 or AC1018 drawing.
+int propertiesR2000(DwgContext* ctx, VYR_PROPERTY* prop, bool ac1015)
+{
+    int st;
+    if (ac1015) {
+        if ((st = ReadHeadStrt(ctx)) != QF_OK || (st = readHeaderDates(ctx, prop)) != QF_OK)
+            return st;
+        return readPropertyRecord(ctx, prop);
+    }
+    return readSummary(ctx, prop, true);
 }
 
 } // namespace
@@ -396,38 +405,8 @@ int GetPropertySub(DwgContext* ctx, VYR_PROPERTY* prop)
     const bool r2010 = ctx->Build == kBuildR2010 && std::memcmp(sig, "AC1024", 7) == 0;
     if (!r2007 && !r2010)
         return -1;
-    ctx->SeekPos = 0x20;
-    VYR_DWG_FileSeek(ctx);
-    const uint32_t at = readU32(ctx, &st);
-    if (st != QF_OK)
+    if ((st = readSummary(ctx, prop, false)) != QF_OK)
         return st;
-    if (at < 120)
-        return QF_ERR_NO_TEXT;
-    ctx->SeekPos = at;
-    VYR_DWG_FileSeek(ctx);
-
-    char* slots[6] = {prop->title,   prop->subject, prop->author,
-                      prop->keyword, prop->comment, prop->manager};
-    for (int i = 0; i < 8; ++i) {
-        if ((st = readPropertyString(ctx)) != QF_OK)
-            return st;
-        if (i < 6)
-            copyToSlot(ctx, slots[i], sizeof prop->title, ctx->ConvOut.data(), ctx->ConvOutLen);
-    }
-    if ((st = readPropertyTime(ctx, prop->edittime, -1)) != QF_OK ||
-        (st = readPropertyTime(ctx, prop->createdate, 0)) != QF_OK ||
-        (st = readPropertyTime(ctx, prop->lastsavetime, 0)) != QF_OK)
-        return st;
-    if ((st = readBytes(ctx, 2)) != QF_OK)
-        return st;
-    const uint32_t custom = GetWord(ctx->ReadBuffer.data());
-    for (uint32_t i = 0; i < 2 * custom; ++i) {
-        if ((st = readBytes(ctx, 2)) != QF_OK)
-            return st;
-        const uint32_t bytes = (GetWord(ctx->ReadBuffer.data()) & 0x7FFFu) * 2u;
-        if (bytes && (st = readBytes(ctx, bytes)) != QF_OK)
-            return st;
-    }
     LogLine(ctx, "Vyr_txdwg Completed Extracting Property\r\n");
     return QF_OK;
 }

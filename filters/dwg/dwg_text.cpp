@@ -159,6 +159,38 @@ void readPoint(DwgBitReader& r, DwgTextItem& item, int skipped)
         SkipBD(r);
 }
 
+// An attribute's item holds its value, or its tag when it has none (an
+// ATTRIB's tag item gets no index of its own).
+void attribText(DwgContext* ctx, DwgTextItem& item)
+{
+    const int32_t index = static_cast<int32_t>(ctx->Items.size());
+    if (ctx->AttribFlag == 1) {
+        storeItemText(ctx, item, ctx->AttValueBuf.data(),
+                      static_cast<uint32_t>(ctx->AttValueBuf.size()));
+        item.TagText = 0;
+        item.ItemIndex = index;
+    } else {
+        storeItemText(ctx, item, ctx->AttTagBuf.data(),
+                      static_cast<uint32_t>(ctx->AttTagBuf.size()));
+        item.TagText = 1;
+        item.ItemIndex = ctx->AttDefFlag ? index : -1;
+    }
+    item.ItemKind = 4;
+}
+
+// Any reference in front of the first hard pointer (owner, reactors,
+// xdictionary) means the attribute belongs to something.
+void markOwned(DwgBitReader& r, uint32_t h, DwgTextItem& item)
+{
+    r.seek(h);
+    while (r.consumed() < r.ObjSize) {
+        ReadHandle(r);
+        if (r.HandleCode == 5)
+            break;
+        item.Owned = 1;
+    }
+}
+
 // The common beginning of an R2000/R2004 entity: the bit size of its data
 // (the handles' position, returned), the common entity data and its own
 // handle. These objects are always read.
@@ -281,30 +313,10 @@ int ReadAttrib2004(DwgContext* ctx)
             return QF_OK;
         r.skipBytes(static_cast<uint64_t>(prompt));
     }
-    const int32_t index = static_cast<int32_t>(ctx->Items.size());
-    if (ctx->AttribFlag == 1) {
-        storeItemText(ctx, item, ctx->AttValueBuf.data(),
-                      static_cast<uint32_t>(ctx->AttValueBuf.size()));
-        item.TagText = 0;
-        item.ItemIndex = index;
-    } else {
-        storeItemText(ctx, item, ctx->AttTagBuf.data(),
-                      static_cast<uint32_t>(ctx->AttTagBuf.size()));
-        item.TagText = 1;
-        item.ItemIndex = ctx->AttDefFlag ? index : -1;
-    }
-    item.ItemKind = 4;
-    // AC1018: a reference in front of the first hard pointer means the
-    // attribute belongs to something.
-    if (ctx->Version == 18) {
-        r.seek(h);
-        while (r.consumed() < r.ObjSize) {
-            ReadHandle(r);
-            if ((r.HandleCode & 0xF) == 5)
-                break;
-            item.Owned = 1;
-        }
-    }
+    attribText(ctx, item);
+    // AC1015 attributes are not marked.
+    if (ctx->Version == 18)
+        markOwned(r, h, item);
     ctx->Items.push_back(item);
     return QF_OK;
 }
@@ -448,28 +460,8 @@ int ReadAttrib(DwgContext* ctx)
     } else {
         ctx->AttribFlag = 0;
     }
-    const int32_t index = static_cast<int32_t>(ctx->Items.size());
-    if (ctx->AttribFlag == 1) {
-        storeItemText(ctx, item, ctx->AttValueBuf.data(),
-                      static_cast<uint32_t>(ctx->AttValueBuf.size()));
-        item.TagText = 0;
-        item.ItemIndex = index;
-    } else {
-        storeItemText(ctx, item, ctx->AttTagBuf.data(),
-                      static_cast<uint32_t>(ctx->AttTagBuf.size()));
-        item.TagText = 1;
-        item.ItemIndex = ctx->AttDefFlag ? index : -1;
-    }
-    item.ItemKind = 4;
-    // Any reference in front of the first hard pointer (owner, reactors,
-    // xdictionary) means the attribute belongs to something.
-    r.seek(h);
-    while (r.consumed() < r.ObjSize) {
-        ReadHandle(r);
-        if (r.HandleCode == 5)
-            break;
-        item.Owned = 1;
-    }
+    attribText(ctx, item);
+    markOwned(r, h, item);
     ctx->Items.push_back(item);
     return QF_OK;
 }

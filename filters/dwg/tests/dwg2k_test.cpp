@@ -114,18 +114,21 @@ TEST(Dwg2kObjects, Ac1018ObjectWithTwoWordSize)
     EXPECT_EQ(e.bytes, bom8(std::string(33000, 'B') + "|after|"));
 }
 
-TEST(Dwg2kObjects, EmbeddedObjectOfAnAc1018Drawing)
+TEST(Dwg2kObjects, EmbeddedObjectsOfBothVersions)
 {
-    const std::string src = fixture("r2004_ole.dwg");
-    Extracted e = extract(src, sep("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
-    ASSERT_EQ(e.status, 0);
-    EXPECT_NE(e.bytes.find("Embedded words"), std::string::npos);
-    EXPECT_NE(e.bytes.find("after object"), std::string::npos);
-    EXPECT_LT(e.bytes.find("Embedded words"), e.bytes.find("after object"));
-    e = extract(src, sep("UTF-8", QF_OPT_REFUSE_EMBED));
-    EXPECT_EQ(e.status, QF_CHILD_LIMIT);
-    e = extract(src, sep());
-    EXPECT_EQ(e.bytes, bom8("after object|"));
+    for (const char* name : {"r2004_ole.dwg", "r2000_ole.dwg"}) {
+        SCOPED_TRACE(name);
+        const std::string src = fixture(name);
+        Extracted e = extract(src, sep("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
+        ASSERT_EQ(e.status, 0);
+        EXPECT_NE(e.bytes.find("Embedded words"), std::string::npos);
+        EXPECT_NE(e.bytes.find("after object"), std::string::npos);
+        EXPECT_LT(e.bytes.find("Embedded words"), e.bytes.find("after object"));
+        e = extract(src, sep("UTF-8", QF_OPT_REFUSE_EMBED));
+        EXPECT_EQ(e.status, QF_CHILD_LIMIT);
+        e = extract(src, sep());
+        EXPECT_EQ(e.bytes, bom8("after object|"));
+    }
 }
 
 TEST(Dwg2kCollection, BlocksInsertsDimensionsOfBothVersions)
