@@ -145,6 +145,13 @@ TEST(Dwg2kCollection, BlocksInsertsDimensionsOfBothVersions)
     }
 }
 
+TEST(Dwg2kCollection, DimensionBlockThatIsTheFirstBlockRecord)
+{
+    const Extracted e = extract(fixture("r2000_dimfirst.dwg"), sep());
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.bytes, bom8("12.5|below|"));
+}
+
 TEST(Dwg2kCollection, OrderOfTenAndElevenEntries)
 {
     // Higher y first; at equal y a lower x first, however small the step.
