@@ -3,6 +3,9 @@
 // nested-document entry and the properties.
 #include "kswps_test_support.h"
 
+#include "vyr_dtct.h"
+#include "vyr_txif.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -177,6 +180,35 @@ TEST(KswpsEntry, SummaryWalkAndSlotLength)
     ASSERT_EQ(GetProperty(fixture("long_title.wps").c_str(), &ti, &p, &di), 0);
     EXPECT_EQ(std::string(p.title, strnlen(p.title, sizeof p.title)), std::string(256, 'T'));
     EXPECT_STREQ(p.author, "author");
+}
+
+TEST(KswpsEntry, DispatcherRoutesWpsDocumentsByYear)
+{
+    // Detection tells 2003 from 2002 by the section-information storage.
+    const struct {
+        const char* file;
+        int major;
+    } cases[] = {{"minimal.wps", 2002}, {"tables.wps", 2003}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        VYR_FILEINFO info;
+        VYR_DTCTINFO detail;
+        std::memset(&info, 0, sizeof info);
+        std::memset(&detail, 0, sizeof detail);
+        ASSERT_EQ(VYR_GetFileDtctInfo(fixture(k.file).c_str(), &info, &detail), 0);
+        EXPECT_EQ(detail.adFormat, 371);
+        EXPECT_EQ(detail.majorVersion, k.major);
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo();
+        ASSERT_EQ(VYR_GetText_V5(fixture(k.file).c_str(), out.c_str(), &ti, nullptr), 0);
+        Result direct = extractFile(fixture(k.file), k.major == 2003 ? kCode2003 : kCode2002);
+        EXPECT_EQ(withoutUtf8Bom(readFile(out)), direct.text);
+    }
+    TEXTINFO_V5 ti = textInfo();
+    VYR_PROPERTY p;
+    ASSERT_EQ(VYR_GetProperty_V5(fixture("minimal.wps").c_str(), &ti, &p), 0);
+    EXPECT_STREQ(p.title, "Fixture title");
 }
 
 } // namespace
