@@ -293,6 +293,12 @@ int ReadObjStream(Source& s, WpsCtx* c)
         c->classMap.clear();
         c->objIndex = 1;
         for (uint32_t off : page) {
+            // Pages may list one record many times over: the walk counts
+            // every object it starts.
+            if (++c->steps > kStepBudget) {
+                c->limitHit = true;
+                return 0;
+            }
             if (!s.seek(off))
                 continue;
             uint16_t type = 0;

@@ -44,6 +44,9 @@ constexpr int kMaxObjectDepth = 64;
 // Objects and paragraphs read in one call; a damaged count cannot make the
 // walk run for long.
 constexpr uint64_t kStepBudget = 4000000;
+// Embedded documents converted in one call; a record listed many times
+// over would otherwise start a child conversion each time.
+constexpr uint32_t kMaxEmbedded = 4096;
 
 // ---- byte sources ------------------------------------------------------------
 
@@ -190,6 +193,7 @@ struct WpsCtx {
 
     // embedded objects
     uint16_t oleCount = 0;
+    uint32_t oleConverted = 0;
     int oleStatus = 0;
 
     // document records

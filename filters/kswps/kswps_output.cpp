@@ -469,11 +469,13 @@ int WPSWriteOle(Source& s, uint64_t len, WpsCtx* c)
         s.skip(len);
         return (o1 & kOpt1Refuse) ? QF_ERR_EMBED_REFUSED : 0;
     }
-    if (len > s.remaining()) {
-        // A payload longer than its stream: damage, passed over.
+    if (len > s.remaining() || c->oleConverted >= kMaxEmbedded) {
+        // A payload longer than its stream (damage), or one too many:
+        // passed over.
         s.skip(len);
         return 0;
     }
+    ++c->oleConverted;
     TempFile first, second;
     if (!first.create(c, true)) {
         s.skip(len);
