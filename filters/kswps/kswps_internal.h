@@ -254,6 +254,9 @@ int WPSWriteOthers(WpsCtx* c, Source& doc2);
 int WPSWriteOle(Source& s, uint64_t len, WpsCtx* c);
 
 // ---- paragraphs, text boxes, tables (kswps_text.cpp) ---------------------------------
+// A block of the property shape (2 bytes, a 16-bit length m, 4 bytes, m
+// bytes): the first keepSize data bytes into keep (zeros beyond m); m.
+uint16_t ReadBlock(Source& s, uint8_t* keep, size_t keepSize);
 int ReadProperty(Source& s);
 // 0, 2 (a note head ended the note section) or 12.
 int ReadParagraph(Source& s, Paragraph* para, WpsCtx* c, bool write, int64_t* cells);

@@ -66,17 +66,20 @@ void P(Source& s)
     ReadProperty(s);
 }
 
+// The 18-byte head of every body and the property blocks after it.
+void bodyHead(Source& s, int props)
+{
+    s.skip(18);
+    for (int i = 0; i < props; ++i)
+        ReadProperty(s);
+}
+
 // A property block whose data is kept for one flag test: the 4-byte value
 // at data offset 8 (word) or the byte there.
 uint32_t describedWord(Source& s, bool byteOnly)
 {
-    s.skip(2);
-    const uint16_t m = s.u16();
-    s.skip(4);
     uint8_t data[12] = {};
-    const size_t head = std::min<size_t>(m, sizeof data);
-    s.read(data, head);
-    s.skip(m - head);
+    const uint16_t m = ReadBlock(s, data, sizeof data);
     if (byteOnly)
         return m >= 9 ? data[8] : 0;
     return m >= 12 ? GetWPSDWord(data + 8) : 0;
@@ -94,9 +97,7 @@ int nested(Source& s, WpsCtx* c, uint16_t* typeOut = nullptr)
 
 int readFrameChart(Source& s, WpsCtx* c)
 {
-    s.skip(18);
-    P(s);
-    P(s);
+    bodyHead(s, 2);
     if (describedWord(s, false) & 0x1)
         P(s);
     const uint16_t count = s.u16();
@@ -110,10 +111,7 @@ int readFrameChart(Source& s, WpsCtx* c)
 
 int readChartAxes(Source& s, WpsCtx* c)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(118);
     std::vector<uint8_t> label;
     for (int axis = 0; axis < 2; ++axis) {
@@ -134,10 +132,7 @@ int readChartAxes(Source& s, WpsCtx* c)
 
 int readHistogram(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(18);
     s.skip(4);
     s.skip(4ull * s.u32());
@@ -150,10 +145,7 @@ int readHistogram(Source& s, WpsCtx*)
 
 int readPolyLine(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(4);
     s.skip(8ull * s.u32());
     s.skip(55);
@@ -162,10 +154,7 @@ int readPolyLine(Source& s, WpsCtx*)
 
 int readCakeBox(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(18);
     s.skip(4);
     return 0;
@@ -173,10 +162,7 @@ int readCakeBox(Source& s, WpsCtx*)
 
 int readCake(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     const uint32_t k = s.u32();
     s.skip(k == 6 ? 20 : 16);
     s.skip(46);
@@ -186,9 +172,7 @@ int readCake(Source& s, WpsCtx*)
 // Audio and sound clips share one body.
 int readClip(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
+    bodyHead(s, 2);
     s.skip(16);
     s.skip(s.u32());
     return 0;
@@ -196,9 +180,7 @@ int readClip(Source& s, WpsCtx*)
 
 int readVideo(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
+    bodyHead(s, 2);
     s.skip(24);
     uint8_t wd[4];
     s.read(wd, 4);
@@ -220,10 +202,7 @@ int readGroup(Source& s, WpsCtx* c)
 
 int readRectPoly(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(16);
     s.skip(2);
     return 0;
@@ -231,10 +210,7 @@ int readRectPoly(Source& s, WpsCtx*)
 
 int readPolyObj(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(4);
     const uint32_t e = s.u32();
     s.skip(9ull * e); // 8 bytes a point, then a byte a point
@@ -264,10 +240,7 @@ uint32_t shapeVariantBytes(uint32_t k)
 
 int readRectObj(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(shapeVariantBytes(s.u32()));
     s.skip(2);
     return 0;
@@ -275,10 +248,7 @@ int readRectObj(Source& s, WpsCtx*)
 
 int readCurveObj(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(32);
     s.skip(2);
     return 0;
@@ -293,9 +263,7 @@ int readOleItem(Source& s, WpsCtx* c)
 
 int readFrameOle(Source& s, WpsCtx* c)
 {
-    s.skip(18);
-    P(s);
-    P(s);
+    bodyHead(s, 2);
     if (describedWord(s, true) != 0)
         P(s);
     s.skip(12);
@@ -306,9 +274,7 @@ int readFrameOle(Source& s, WpsCtx* c)
 
 int readFramePt(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
+    bodyHead(s, 2);
     if (describedWord(s, false) & 0x1)
         P(s);
     s.skip(4);
@@ -317,10 +283,7 @@ int readFramePt(Source& s, WpsCtx*)
 
 int readFrameImage(Source& s, WpsCtx* c)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(28);
     // The image's class tag is read in place: no class is registered.
     SkipClassTag(s, c, true);
@@ -331,10 +294,7 @@ int readFrameImage(Source& s, WpsCtx* c)
 
 int readBarCode(Source& s, WpsCtx* c)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(4);
     const uint8_t b = s.u8();
     uint8_t text[256];
@@ -371,10 +331,7 @@ const Kind kKinds[] = {
 
 int ReadLineObj(Source& s, WpsCtx*)
 {
-    s.skip(18);
-    P(s);
-    P(s);
-    P(s);
+    bodyHead(s, 3);
     s.skip(16);
     if (s.u32() != 0)
         s.skip(12);

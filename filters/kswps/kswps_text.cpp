@@ -154,12 +154,21 @@ bool writeRun(WpsCtx* c, const std::vector<uint32_t>& cells)
 
 } // namespace
 
-int ReadProperty(Source& s)
+uint16_t ReadBlock(Source& s, uint8_t* keep, size_t keepSize)
 {
     s.skip(2);
     const uint16_t m = s.u16();
     s.skip(4);
-    s.skip(m);
+    const size_t head = std::min<size_t>(m, keepSize);
+    if (head)
+        s.read(keep, head);
+    s.skip(m - head);
+    return m;
+}
+
+int ReadProperty(Source& s)
+{
+    ReadBlock(s, nullptr, 0);
     return 0;
 }
 
@@ -239,13 +248,8 @@ int ReadTextBox(Source& s, TextBox* box, WpsCtx* c, bool lineEnds)
     s.skip(2);
     ReadProperty(s);
     ReadProperty(s);
-    s.skip(2);
-    const uint16_t f = s.u16();
-    s.skip(4);
     uint8_t block[12] = {};
-    const size_t head = std::min<size_t>(f, sizeof block);
-    s.read(block, head);
-    s.skip(f - head);
+    const uint16_t f = ReadBlock(s, block, sizeof block);
     if (f >= 12 && (GetWPSDWord(block + 8) & 0x1))
         ReadProperty(s);
     uint8_t part8[64];
@@ -350,19 +354,10 @@ int ReadTable(Source& s, WpsCtx* c)
     s.skip(2);
     ReadProperty(s);
     ReadProperty(s);
-    s.skip(2);
-    const uint16_t len = s.u16();
-    s.skip(4);
     uint8_t block[12] = {};
-    const size_t head = std::min<size_t>(len, sizeof block);
-    s.read(block, head);
-    s.skip(len - head);
-    if (len >= 12 && (GetWPSDWord(block + 8) & 0x1)) {
-        s.skip(2);
-        const uint16_t e = s.u16();
-        s.skip(4);
-        s.skip(e);
-    }
+    const uint16_t len = ReadBlock(s, block, sizeof block);
+    if (len >= 12 && (GetWPSDWord(block + 8) & 0x1))
+        ReadProperty(s);
     const uint16_t rows = s.u16();
     for (uint32_t r = 0; r < rows && !s.ended(); ++r) {
         if (overBudget(c, s))
@@ -396,13 +391,8 @@ int ReadRow(Source& s, WpsCtx* c)
         s.skip(16);
         s.skip(2);
         ReadProperty(s);
-        s.skip(2);
-        const uint16_t e = s.u16();
-        s.skip(4);
         uint8_t block[58] = {};
-        const size_t head = std::min<size_t>(e, sizeof block);
-        s.read(block, head);
-        s.skip(e - head);
+        const uint16_t e = ReadBlock(s, block, sizeof block);
         if (e >= 58 && (GetWPSDWord(block + 54) & 0x100))
             ReadProperty(s);
         const uint32_t kind = e >= 52 ? GetWPSDWord(block + 48) : 0;
