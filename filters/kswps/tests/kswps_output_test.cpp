@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <sstream>
 
 using namespace kswpstest;
@@ -171,6 +173,47 @@ TEST(KswpsOutput, EmbeddedObjectsThroughTheStreamEntry)
     EXPECT_EQ(GetTextStreamWithErrCallback(fixture("embedded.wps").c_str(), &os, &ti, &di, nullptr),
               0);
     EXPECT_NE(os.str().find("Native hello"), std::string::npos);
+}
+
+// The entries of the runtime's private folder of temporary files.
+int temporaries(std::string* dir)
+{
+    char name[1024];
+    if (dir->empty()) {
+        if (!VYR_ASC_tmpnam(name))
+            return -1;
+        *dir = name;
+        dir->resize(dir->rfind('/'));
+        VYR_ASC_remove(name);
+    }
+    int n = 0;
+    if (DIR* d = opendir(dir->c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(KswpsOutput, TemporaryFilesOfEmbeddedObjectsAreRemoved)
+{
+    std::string dir;
+    const int before = temporaries(&dir);
+    ASSERT_GE(before, 0);
+    const struct {
+        const char* file;
+        uint32_t option1;
+    } cases[] = {{"embedded.wps", kOpt1Extract | kOpt1TmpFromOutput},
+                 {"embedded_type3.wps", kOpt1Extract},
+                 {"embedded_frame.wps", kOpt1Extract},
+                 {"embedded_fail.wps", kOpt1Extract},
+                 {"embedded_fail.wps", kOpt1Extract | kOpt1GoOn}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        extractFile(fixture(k.file), kCode2002, 0, k.option1);
+        EXPECT_EQ(temporaries(&dir), before);
+    }
 }
 
 } // namespace
