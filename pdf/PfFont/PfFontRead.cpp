@@ -6,6 +6,7 @@
 #include "pdfres.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -408,6 +409,8 @@ int ReadFont(WorkInfoTD* work)
         else if (equals(font->cid->systemInfo.ordering, "GB1"))
             font->collection |= 0x2;
     }
+    if (font->cid)
+        IndexWidths(font->cid);
     if (!marked)
         GetFontEncoding(font->codeTable, STANDARD_ENCODING);
     if (equals(font->encoding.type, "Encoding") && font->toUnicode.empty())
@@ -751,6 +754,29 @@ int ReadW(std::istream* s, std::vector<SubWTD>& list, int count)
         list.push_back(std::move(entry));
     }
     return PF_OK;
+}
+
+void IndexWidths(DescendantFontTD* cid)
+{
+    cid->wIndex.clear();
+    std::vector<std::array<int64_t, 3>> index;
+    index.reserve(cid->w.size());
+    for (size_t i = 0; i < cid->w.size(); ++i) {
+        const SubWTD& e = cid->w[i];
+        int64_t last;
+        if (e.last != 0)
+            last = e.widths.empty() ? int64_t(e.first) - 1 : e.last;
+        else
+            last = int64_t(e.first) + int64_t(e.widths.size()) - 1;
+        if (last >= e.first)
+            index.push_back({e.first, last, int64_t(i)});
+    }
+    std::sort(index.begin(), index.end());
+    for (size_t i = 1; i < index.size(); ++i) {
+        if (index[i][0] <= index[i - 1][1])
+            return; // overlapping entries: lookups walk the list in order
+    }
+    cid->wIndex = std::move(index);
 }
 
 int ReadCIDToGIDMap(WorkInfoTD* work)

@@ -7,6 +7,8 @@
 #include "pdfres.h"
 #include "pf_internal.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,20 +17,40 @@ namespace DER_OVOZOZUZU {
 
 namespace {
 
-// The first entry of a W list holding v: range entries give their first
-// width, list entries their width at v - first.
-bool searchW(const std::vector<SubWTD>& list, int64_t v, int* width)
+bool widthOfEntry(const SubWTD& e, int64_t v, int* width)
 {
-    for (const SubWTD& e : list) {
-        if (e.last != 0) {
-            if (e.first <= v && v <= e.last && !e.widths.empty()) {
-                *width = e.widths.front();
-                return true;
-            }
-        } else if (e.first <= v && v < int64_t(e.first) + int64_t(e.widths.size())) {
-            *width = e.widths[size_t(v - e.first)];
+    if (e.last != 0) {
+        if (e.first <= v && v <= e.last && !e.widths.empty()) {
+            *width = e.widths.front();
             return true;
         }
+    } else if (e.first <= v && v < int64_t(e.first) + int64_t(e.widths.size())) {
+        *width = e.widths[size_t(v - e.first)];
+        return true;
+    }
+    return false;
+}
+
+// The first entry of a W list holding v: range entries give their first
+// width, list entries their width at v - first.
+bool searchW(const DescendantFontTD* cid, int64_t v, int* width)
+{
+    const auto& index = cid->wIndex;
+    if (!index.empty()) {
+        auto it =
+            std::upper_bound(index.begin(), index.end(), v,
+                             [](int64_t x, const std::array<int64_t, 3>& r) { return x < r[0]; });
+        if (it == index.begin())
+            return false;
+        --it;
+        const auto& r = *it;
+        if (v > r[1] || r[2] < 0 || r[2] >= int64_t(cid->w.size()))
+            return false;
+        return widthOfEntry(cid->w[size_t(r[2])], v, width);
+    }
+    for (const SubWTD& e : cid->w) {
+        if (widthOfEntry(e, v, width))
+            return true;
     }
     return false;
 }
@@ -75,7 +97,7 @@ int pfGetFontW(FontTD* font, unsigned short code, int* width)
         const int64_t v = font->cmap ? pr_FindCid(font->cmap->index, code) : code;
         if (!font->cmap)
             *width = font->cid->dw;
-        if (!searchW(font->cid->w, v, width))
+        if (!searchW(font->cid, v, width))
             *width = font->cid->dw;
         return 0;
     }
@@ -90,7 +112,7 @@ int pfGetFontW(FontTD* font, unsigned short code, int* width)
     }
     if (font->cid) {
         *width = font->cid->dw;
-        searchW(font->cid->w, code, width);
+        searchW(font->cid, code, width);
     } else if (font->descriptor) {
         *width = font->descriptor->missingWidth;
     } else if (font->kind == 3) {

@@ -74,6 +74,8 @@ int ReadFontBBox(WorkInfoTD* work);
 int ReadCIDFontType2(WorkInfoTD* work);
 int ReadCIDToGIDMap(WorkInfoTD* work);
 int ReadW(std::istream* s, std::vector<SubWTD>& list, int count);
+// Builds the sorted index of a descendant font's W list.
+void IndexWidths(DescendantFontTD* cid);
 void FreeFontTD(FontTD* font);
 int AddBaseFont(WorkInfoTD* work);
 

@@ -163,6 +163,10 @@ struct DescendantFontTD {
     int32_t reserved3[2] = {};
     std::vector<SubWTD> w2;
     int32_t reserved4 = 0;
+    // The entries of w as (first CID, last CID, entry) sorted by first CID,
+    // built once the font is read when no two entries overlap; lookups then
+    // search it instead of walking w.
+    std::vector<std::array<int64_t, 3>> wIndex;
 };
 
 struct CID_UNICODE {

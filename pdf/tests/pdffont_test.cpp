@@ -24,13 +24,18 @@ namespace {
 // A one-page document whose page names the fonts of fontDict; objects
 // holds the font objects and whatever they refer to (numbers from 10 on).
 std::string buildPdf(const std::string& fontDict, const std::map<int, std::string>& objects,
-                     const std::string& version = "1.4")
+                     const std::string& version = "1.4", int pages = 1)
 {
     std::map<int, std::string> all = objects;
     all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
-    all[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
-    all[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font " +
-             fontDict + " >> /Contents 4 0 R >>";
+    std::string kids;
+    for (int p = 0; p < pages; ++p)
+        kids += (p ? " " : "") + std::to_string(p ? 100 + p : 3) + " 0 R";
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    for (int p = 0; p < pages; ++p)
+        all[p ? 100 + p : 3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font " +
+                               fontDict + " >> /Contents 4 0 R >>";
     all[4] = "<< /Length 5 >>\nstream\nBT ET\nendstream";
     std::string out = "%PDF-" + version + "\n%\xe2\xe3\xcf\xd3\n";
     std::map<int, size_t> at;
@@ -312,6 +317,27 @@ TEST(PdfFontLoad, OneReferenceUnderTwoNamesIsOneRecord)
     EXPECT_EQ(w, 667);
 }
 
+TEST(PdfFontLoad, SharedFontsAreReadOnceAcrossPages)
+{
+    Doc d(buildPdf("<< /F1 10 0 R /F2 11 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>"},
+                    {11, "<< /Type /Font /Subtype /TrueType /BaseFont /Foo >>"}},
+                   "1.4", 40));
+    ASSERT_EQ(d.page, 0);
+    for (int p = 2; p <= 40; ++p) {
+        ASSERT_EQ(Pdf_PageEnd(d.h), 0);
+        int n = p;
+        ASSERT_EQ(Pdf_PageBegin(d.h, &n, 0), 0);
+    }
+    EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + 2));
+    EXPECT_EQ(d.w().fontNameMap.size(), 80u);
+    FontTD* f = nullptr;
+    int index = -1;
+    pfGetFontInfoPoint(d.h, "F2", 40, &f, &index);
+    EXPECT_EQ(index, kStdFontCount + 1);
+    EXPECT_EQ(f->page, 40);
+}
+
 struct Type0Case {
     const char* systemInfo;
     int textKind;
@@ -474,6 +500,10 @@ TEST(PdfFontLoad, FontOnAHighPageGetsCollection255)
     ASSERT_EQ(d.fonts().size(), size_t(kStdFontCount + 1));
     EXPECT_EQ(d.fonts().back()->collection, 255u);
     EXPECT_EQ(d.fonts().back()->page, 70000);
+    FontTD* f = nullptr;
+    int index = -1;
+    pfGetFontInfoPoint(d.h, "R1", 70000, &f, &index);
+    EXPECT_EQ(f, d.fonts().back());
 }
 
 TEST(PdfFontLoad, LibreOfficeSubsetTrueTypeWithToUnicode)
@@ -800,6 +830,15 @@ TEST(PdfFontWidths, Type0ThroughCidToWOrDw)
     EXPECT_EQ(w, 401);
     pfGetFontW(id, 102, &w);
     EXPECT_EQ(w, 700);
+    EXPECT_EQ(id->cid->wIndex.size(), 2u);
+    // Overlapping entries: the first in the array wins.
+    id->cid->w.push_back(SubWTD{15, 16, {999}});
+    IndexWidths(id->cid);
+    EXPECT_TRUE(id->cid->wIndex.empty());
+    pfGetFontW(id, 15, &w);
+    EXPECT_EQ(w, 333);
+    pfGetFontW(id, 16, &w);
+    EXPECT_EQ(w, 333);
 
     // Two-byte codes: the advance counts "\x82\xA0" as one code.
     Item item(indexOf(d, j), "\x82\xA0\xB1");
