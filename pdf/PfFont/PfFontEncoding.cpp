@@ -2,8 +2,7 @@
 // "Encoding" and "Differences" readers, BaseFont name normalisation, the
 // two table-only conversions (simple encodings and the Symbol table), the
 // CMap name table with the font kinds, and the CID collection names.
-#include "PdfFont.h"
-#include "pf_internal.h"
+#include "pffont_internal.h"
 
 #include <cstring>
 #include <memory>
@@ -44,43 +43,22 @@ int ReadEncoding(WorkInfoTD* work)
         return PF_OK;
     FontTD* font = work->fontList.back();
     std::istream* s = work->stream;
-    BinaryBuffer t, body;
+    BinaryBuffer t;
     if (int rc = GetKey(s, t))
         return rc;
     if (!tokenIs(t, "<<")) {
         font->encoding.name = t;
         return PF_OK;
     }
-    int depth = 1;
-    walkStart(work);
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (--depth <= 0)
-                break;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-            break;
-        } else if (opensString(t)) {
-            if (int rc = readStringBody(s, t, body))
-                return rc;
-        } else if (depth == 1 && tokenIs(t, "Type")) {
-            if (int rc = GetKey(s, t))
-                return rc;
-            font->encoding.type = t;
-        } else if (depth == 1 && tokenIs(t, "BaseEncoding")) {
-            if (int rc = GetKey(s, t))
-                return rc;
-            font->encoding.name = t;
-        } else if (depth == 1 && tokenIs(t, "Differences")) {
-            if (int rc = GetObj(work, ReadDiffEncoding))
-                return rc;
-            s = work->stream;
-        }
-    }
-    return PF_OK;
+    return walkDict(work, 1, [&](const BinaryBuffer& key) -> int {
+        if (tokenIs(key, "Type"))
+            return GetKey(work->stream, font->encoding.type);
+        if (tokenIs(key, "BaseEncoding"))
+            return GetKey(work->stream, font->encoding.name);
+        if (tokenIs(key, "Differences"))
+            return GetObj(work, ReadDiffEncoding);
+        return PF_OK;
+    });
 }
 
 int ReadDiffEncoding(WorkInfoTD* work)
@@ -129,21 +107,6 @@ int ReadDiffEncoding(WorkInfoTD* work)
     return PF_OK;
 }
 
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 void KnowSpeciBaseFont(BinaryBuffer& name)
 {
     // 256 bytes of decoded name at most; the style suffix is kept whole.
@@ -160,11 +123,11 @@ void KnowSpeciBaseFont(BinaryBuffer& name)
             break;
         }
         if (c == '#') {
-            if (i + 1 < n && hexValue(in[i + 1]) >= 0) {
-                const int lo = i + 2 < n ? hexValue(in[i + 2]) : -1;
+            if (i + 1 < n && hexDigitValue(in[i + 1]) >= 0) {
+                const int lo = i + 2 < n ? hexDigitValue(in[i + 2]) : -1;
                 // A lone hex digit after "#" decodes as that digit alone.
-                const char b = lo < 0 ? static_cast<char>(hexValue(in[i + 1]))
-                                      : static_cast<char>(hexValue(in[i + 1]) * 16 + lo);
+                const char b = lo < 0 ? static_cast<char>(hexDigitValue(in[i + 1]))
+                                      : static_cast<char>(hexDigitValue(in[i + 1]) * 16 + lo);
                 if (produced < kMaxName) {
                     out.Add(b);
                     ++produced;
@@ -335,39 +298,25 @@ int ReadCIDSystemInfo(WorkInfoTD* work)
     std::istream* s = work->stream;
     if (int rc = FindKey(s, "<<", 1))
         return rc;
-    BinaryBuffer t, body;
-    int depth = 1;
-    walkStart(work);
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (depth <= 1)
-                break;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-            break;
-        } else if (opensString(t)) {
-            if (int rc = readStringBody(s, t, body))
-                return rc;
-        } else if (tokenIs(t, "Registry") || tokenIs(t, "Ordering")) {
-            const bool registry = tokenIs(t, "Registry");
+    const int rc = walkDict(work, 1, [&](const BinaryBuffer& key) -> int {
+        if (tokenIs(key, "Registry") || tokenIs(key, "Ordering")) {
             std::vector<char> text(1024, 0);
             int length = static_cast<int>(text.size()) - 1;
             const objrTDEx owner{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
-            if (int rc = GetContentInfo(work, &owner, nullptr, text.data(), length, 0))
-                return rc;
+            if (int r = GetContentInfo(work, &owner, nullptr, text.data(), length, 0))
+                return r;
             text[size_t(std::max(0, std::min(length, 1023)))] = 0;
-            (registry ? info.registry : info.ordering) = text.data();
-            s = work->stream;
-        } else if (tokenIs(t, "Supplement")) {
-            if (int rc = GetKey(s, t))
-                return rc;
-            info.supplement = toInt(t);
+            (tokenIs(key, "Registry") ? info.registry : info.ordering) = text.data();
+        } else if (tokenIs(key, "Supplement")) {
+            BinaryBuffer v;
+            if (int r = GetKey(work->stream, v))
+                return r;
+            info.supplement = toInt(v);
         }
-    }
+        return PF_OK;
+    });
+    if (rc)
+        return rc;
     const char* o = info.ordering.c_str();
     int cls = 6;
     if (!*o)

@@ -4,7 +4,7 @@
 // (CID) font and W arrays, and the release of a record.
 #include "PdfFont.h"
 #include "pdfres.h"
-#include "pf_internal.h"
+#include "pffont_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,36 +22,6 @@ constexpr int64_t kMaxWidthSpan = 65536;
 FontTD* lastFont(WorkInfoTD* work)
 {
     return work->fontList.empty() ? nullptr : work->fontList.back();
-}
-
-// A walk over a dictionary whose "<<" was read: calls key(t) for every
-// token at depth 1 that is not a delimiter; nested dictionaries and strings
-// are passed over. key returns a non-zero code to end the walk with it.
-template <class Key> int walkDict(WorkInfoTD* work, int depth, Key key)
-{
-    BinaryBuffer t, body;
-    walkStart(work);
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        std::istream* s = work->stream;
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (depth <= 1)
-                return PF_OK;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-            return PF_OK;
-        } else if (opensString(t)) {
-            if (int rc = readStringBody(s, t, body))
-                return rc;
-        } else if (depth == 1) {
-            if (int rc = key(t))
-                return rc;
-        }
-    }
-    return PF_OK;
 }
 
 int readIntValue(WorkInfoTD* work, int32_t& out)
@@ -229,33 +199,19 @@ int ReadFont(WorkInfoTD* work)
 
     // First pass: the kind and whether the BaseFont is a standard font.
     BinaryBuffer baseName;
-    int depth = 0;
-    {
-        BinaryBuffer t, body;
-        walkStart(work);
-        for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-            if (int rc = GetKey(s, t))
+    const int first = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+        if (tokenIs(key, "Subtype")) {
+            BinaryBuffer v;
+            if (int rc = GetKey(work->stream, v))
                 return rc;
-            if (tokenIs(t, "<<")) {
-                ++depth;
-            } else if (tokenIs(t, ">>")) {
-                if (--depth <= 0)
-                    break;
-            } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-                break;
-            } else if (opensString(t)) {
-                if (int rc = readStringBody(s, t, body))
-                    return rc;
-            } else if (depth == 1 && tokenIs(t, "Subtype")) {
-                if (int rc = GetKey(s, t))
-                    return rc;
-                KnowFontSubType(font, t.c_str());
-            } else if (depth == 1 && tokenIs(t, "BaseFont")) {
-                if (int rc = GetKey(s, baseName))
-                    return rc;
-            }
+            KnowFontSubType(font, v.c_str());
+        } else if (tokenIs(key, "BaseFont")) {
+            return GetKey(work->stream, baseName);
         }
-    }
+        return PF_OK;
+    });
+    if (first != PF_OK)
+        return first;
     int stdIndex = -1;
     if (CheckFont(work->fontList, baseName.c_str(), &stdIndex) &&
         work->fontList[size_t(stdIndex)]->widths) {
@@ -272,51 +228,29 @@ int ReadFont(WorkInfoTD* work)
     // Second pass: every key.
     pfseek(s, start, 0);
     bool marked = false;
-    depth = 0;
     {
-        BinaryBuffer t, body;
-        walkStart(work);
-        for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-            s = work->stream;
-            if (int rc = GetKey(s, t))
-                return rc;
-            if (tokenIs(t, "<<")) {
-                ++depth;
-                continue;
-            }
-            if (tokenIs(t, ">>")) {
-                if (--depth <= 0)
-                    break;
-                continue;
-            }
-            if (tokenIs(t, "endobj") || tokenIs(t, "obj"))
-                break;
-            if (opensString(t)) {
-                if (int rc = readStringBody(s, t, body))
-                    return rc;
-                continue;
-            }
-            if (depth != 1)
-                continue;
+        const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+            std::istream* s = work->stream;
+            BinaryBuffer t;
             int rc = PF_OK;
-            if (tokenIs(t, "Type")) {
+            if (tokenIs(key, "Type")) {
                 rc = GetKey(s, t);
-            } else if (tokenIs(t, "Subtype")) {
+            } else if (tokenIs(key, "Subtype")) {
                 if ((rc = GetKey(s, t)) == PF_OK) {
                     const int32_t method = font->method;
                     KnowFontSubType(font, t.c_str());
                     font->method = method;
                 }
-            } else if (tokenIs(t, "Name")) {
+            } else if (tokenIs(key, "Name")) {
                 rc = GetKey(s, font->resName);
-            } else if (tokenIs(t, "BaseFont")) {
+            } else if (tokenIs(key, "BaseFont")) {
                 if ((rc = GetKey(s, font->baseFont)) == PF_OK)
                     KnowSpeciBaseFont(font->baseFont);
-            } else if (tokenIs(t, "CIDSystemInfo")) {
+            } else if (tokenIs(key, "CIDSystemInfo")) {
                 if (!font->cid)
                     font->cid = new DescendantFontTD();
                 rc = GetObj(work, ReadCIDSystemInfo);
-            } else if (tokenIs(t, "Encoding")) {
+            } else if (tokenIs(key, "Encoding")) {
                 if ((rc = GetObj(work, ReadEncoding)) != PF_OK)
                     return rc;
                 if (font->descriptor && font->descriptor->embedded && font->method == 2)
@@ -344,24 +278,24 @@ int ReadFont(WorkInfoTD* work)
                     GetFontEncoding(font->codeTable, WINANSI_ENCODING);
                 if (name.length() == 0)
                     font->encoding.name = "encodeobj";
-            } else if (tokenIs(t, "ToUnicode")) {
+            } else if (tokenIs(key, "ToUnicode")) {
                 font->method = 1;
                 const std::streamoff at = pftell(s);
                 rc = GetToUnicodeCmap(work, font);
                 s = work->stream;
                 pfseek(s, at, 0);
-            } else if (tokenIs(t, "FirstChar")) {
+            } else if (tokenIs(key, "FirstChar")) {
                 rc = readIntValue(work, font->firstChar);
-            } else if (tokenIs(t, "LastChar")) {
+            } else if (tokenIs(key, "LastChar")) {
                 rc = readIntValue(work, font->lastChar);
-            } else if (tokenIs(t, "Widths")) {
+            } else if (tokenIs(key, "Widths")) {
                 rc = GetObj(work, ReadWidths);
-            } else if (tokenIs(t, "FontDescriptor")) {
+            } else if (tokenIs(key, "FontDescriptor")) {
                 rc = GetObj(work, ReadFontDescriptor);
                 work->pageInfo.curObj = fontObj;
                 if (font->descriptor && font->descriptor->embedded && font->method == 3)
                     font->method = 0;
-            } else if (tokenIs(t, "DescendantFonts")) {
+            } else if (tokenIs(key, "DescendantFonts")) {
                 const std::streamoff at = pftell(s);
                 if ((rc = GetKey(s, t)) != PF_OK)
                     return rc;
@@ -382,9 +316,10 @@ int ReadFont(WorkInfoTD* work)
                     }
                 }
             }
-            if (rc != PF_OK)
-                return rc;
-        }
+            return rc;
+        });
+        if (walked != PF_OK)
+            return walked;
     }
 
     if (work->pageInfo.curFontResName.length()) {
@@ -784,34 +719,24 @@ int ReadCIDToGIDMap(WorkInfoTD* work)
     FontTD* font = lastFont(work);
     if (!font)
         return PF_OK;
-    std::istream* s = work->stream;
     CFilterListTD filters;
-    BinaryBuffer t, body;
     bool sawFilterKey = false;
-    int depth = 0;
-    walkStart(work);
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        s = work->stream;
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "Identity"))
-            return PF_OK;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (--depth <= 0)
-                break;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-            break;
-        } else if (opensString(t)) {
-            if (int rc = readStringBody(s, t, body))
-                return rc;
-        } else if (tokenIs(t, "Length") || tokenIs(t, "Filter") || tokenIs(t, "DecodeParms")) {
-            sawFilterKey = true;
-            if (int rc = ReadFilterParameter(work, filters, t))
-                return rc;
+    bool identity = false;
+    const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+        if (tokenIs(key, "Identity")) {
+            identity = true;
+            return kStopWalk;
         }
-    }
+        if (tokenIs(key, "Length") || tokenIs(key, "Filter") || tokenIs(key, "DecodeParms")) {
+            sawFilterKey = true;
+            return ReadFilterParameter(work, filters, key);
+        }
+        return PF_OK;
+    });
+    if (walked != PF_OK)
+        return walked;
+    if (identity)
+        return PF_OK;
     if (!sawFilterKey)
         return PF_OK;
     CMemBlockTD data = {0, 0, 0, nullptr};

@@ -1,8 +1,7 @@
 // ToUnicode CMaps: the stream of a font's "ToUnicode" entry decoded and its
 // bfchar and bfrange sections parsed into the font's sorted map; lookups
 // by binary search; the conversion of a text item's codes through the map.
-#include "PdfFont.h"
-#include "pf_internal.h"
+#include "pffont_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,17 +10,6 @@
 namespace DER_OVOZOZUZU {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool blank(char c)
 {
@@ -106,7 +94,7 @@ int ReadCidCode(WorkInfoTD*, CMemBlockTD data, int* pos, unsigned* value, int* d
         const char c = bytes[p];
         if (blank(c))
             break;
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             return PF_ERR_TOUNICODE;
         *value = *value * 16 + unsigned(d);
@@ -131,7 +119,7 @@ int ReadCidCodeVec(WorkInfoTD*, CMemBlockTD data, int* pos, std::vector<uint32_t
         const char c = bytes[p];
         if (blank(c))
             continue;
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             return PF_ERR_TOUNICODE;
         unit = unit * 16 + uint32_t(d);
@@ -303,32 +291,10 @@ int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
     s = work->stream;
     int rc = FindKey(s, "<<", 1);
     CFilterListTD filters;
-    if (rc == PF_OK) {
-        BinaryBuffer t, body;
-        int depth = 1;
-        walkStart(work);
-        for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-            s = work->stream;
-            if ((rc = GetKey(s, t)) != PF_OK)
-                break;
-            if (tokenIs(t, "<<")) {
-                ++depth;
-            } else if (tokenIs(t, ">>")) {
-                if (depth <= 1)
-                    break;
-                --depth;
-            } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-                break;
-            } else if (opensString(t)) {
-                if ((rc = readStringBody(s, t, body)) != PF_OK)
-                    break;
-            } else if (depth == 1 && (tokenIs(t, "Length") || tokenIs(t, "Filter") ||
-                                      tokenIs(t, "DecodeParms"))) {
-                if ((rc = ReadFilterParameter(work, filters, t)) != PF_OK)
-                    break;
-            }
-        }
-    }
+    if (rc == PF_OK)
+        rc = walkDict(work, 1, [&](const BinaryBuffer& key) {
+            return ReadFilterParameter(work, filters, key);
+        });
     if (rc == PF_OK) {
         CMemBlockTD data = {0, 0, 0, nullptr};
         // A stream that cannot be decoded leaves the map empty.

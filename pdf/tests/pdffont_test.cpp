@@ -854,6 +854,68 @@ TEST(PdfFontWidths, Type0ThroughCidToWOrDw)
     EXPECT_EQ(uni.t.spaceCount, 0);
 }
 
+TEST(PdfFontWidths, StandardMetricsStandInAndStringLength)
+{
+    Doc d(buildPdf("<< /A 10 0 R /H 11 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Arial >>"},
+                    {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                         "/MacRomanEncoding >>"}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* arial = d.font("A");
+    ASSERT_NE(arial, nullptr);
+    EXPECT_EQ(arial->widths, nullptr);
+    // No widths: the standard font the name stands for measures the codes.
+    Item item(indexOf(d, arial), "AA");
+    ASSERT_EQ(GetTheEncodeLength(&d.w(), &item.t), 0);
+    EXPECT_NEAR(item.t.prop.width, 2 * 6.67, 0.01);
+
+    FontTD* h = d.font("H");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->stdWidths, 1);
+    TxtPropTD prop;
+    prop.fontSize = 10;
+    prop.charSpace = 1;
+    prop.wordSpace = 3;
+    Item text(indexOf(d, h), "A A");
+    float length = 0, maxAdvance = -1;
+    ASSERT_EQ(pfGetStrLenG(&d.w(), &prop, h, &text.t, &length, &maxAdvance), 0);
+    EXPECT_NEAR(length, (667 + 278 + 667) / 100.0f + 3 + 3, 0.01);
+    EXPECT_EQ(maxAdvance, 0);
+}
+
+TEST(PdfFontWidths, ValueReadersCallersMayUse)
+{
+    const std::string bytes =
+        buildPdf("<< /F1 10 0 R >>", {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /X >>"},
+                                      {20, "[-10 -20 1000.5 900]"},
+                                      {21, "[0.001 0 0 0.001 0 0]"},
+                                      {22, stream(std::string("\x00\x01\x00\x02", 4))},
+                                      {23, "/Identity"}});
+    Doc d(bytes);
+    ASSERT_EQ(d.page, 0);
+    FontTD* f = d.font("F1");
+    ASSERT_EQ(f, d.fonts().back());
+    auto at = [&](int obj) {
+        const std::string head = "\n" + std::to_string(obj) + " 0 obj\n";
+        pfseek(d.w().stream, std::streamoff(bytes.find(head) + head.size()), 0);
+        d.w().pageInfo.curObj.objNum = obj;
+    };
+    at(20);
+    EXPECT_EQ(ReadFontBBox(&d.w()), 0);
+    EXPECT_FLOAT_EQ(f->info.fontBBox[0], -10);
+    EXPECT_FLOAT_EQ(f->info.fontBBox[2], 1000.5);
+    at(21);
+    EXPECT_EQ(ReadFontMatrix(&d.w()), 0);
+    EXPECT_FLOAT_EQ(f->info.fontMatrix[0], 1); // read and not stored
+    at(23);
+    EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
+    EXPECT_EQ(f->info.cidToGidMap.length, 0);
+    at(22);
+    EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
+    ASSERT_EQ(f->info.cidToGidMap.length, 4);
+    EXPECT_EQ(f->info.cidToGidMap.data[3], 2);
+}
+
 TEST(PdfFontWidths, GetBaseFontIdx)
 {
     Doc d(buildPdf("<< >>", {}));
