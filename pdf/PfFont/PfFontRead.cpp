@@ -192,7 +192,13 @@ int ReadFont(WorkInfoTD* work)
     work->fontList.push_back(fresh.get());
     FontTD* font = fresh.release();
     const int32_t fontIndex = static_cast<int32_t>(work->fontList.size() - 1);
-    const int32_t savedLength = work->streamLength;
+    // The stream length word of the stream being read around this font
+    // comes back on every path (the font's own streams overwrite it).
+    struct LengthGuard {
+        WorkInfoTD* w;
+        int32_t saved;
+        ~LengthGuard() { w->streamLength = saved; }
+    } lengthGuard{work, work->streamLength};
     const CurObjTD fontObj = work->pageInfo.curObj;
     std::istream* s = work->stream;
     const std::streamoff start = pftell(s);
@@ -409,7 +415,6 @@ int ReadFont(WorkInfoTD* work)
         font->info.descriptorMark = font->descriptor->mark;
         font->info.fontFileKind = font->descriptor->fileKind;
     }
-    work->streamLength = savedLength;
     if (work->curPageNo > 65535)
         font->collection = 255;
     return PF_OK;
