@@ -118,7 +118,11 @@ bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
         VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(root, "Contents");
         if (!s)
             s = VYR_2OLEopenStream(root, "Package");
-        if (s && s->Size > 0) {
+        // The declared size is what the directory says; the stream can
+        // hold no more than the file, so a larger claim is damage and the
+        // whole file goes on instead.
+        const int64_t fileSize = VYR_GetFileSizeByPath(scratchFile);
+        if (s && s->Size > 0 && static_cast<int64_t>(s->Size) <= fileSize) {
             payload.reset(static_cast<char*>(VYR_malloc(static_cast<size_t>(s->Size))));
             if (payload && VYR_2OLEreadStream(s, payload.get(), s->Size) == s->Size)
                 payloadSize = s->Size;

@@ -114,6 +114,29 @@ TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
     EXPECT_NE(std::string::npos, r.out.find("\"café\",-3")) << r.out;
 }
 
+TEST(DetectEndToEnd, ProtectedWorkbookAndPresentationOpenWithTheirPassword)
+{
+    // Encrypted (agile, password "pw") by another implementation from
+    // LibreOffice packages.
+    const std::string crypt =
+        std::string(QF_TXIF_FIXTURES) + "/../../../../ooxcommon/tests/fixtures/crypt";
+    TempDir dir;
+    CliRun r = runCli(dir, {"--password", "pw", crypt + "/agile.xlsx"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\"Name\",12")) << r.out;
+    r = runCli(dir, {"--password", "pw", crypt + "/agile.pptx"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("Slide one text")) << r.out;
+    for (const char* password : {"wrong", ""}) {
+        std::vector<std::string> args = {crypt + "/agile.xlsx"};
+        if (*password)
+            args = {"--password", password, crypt + "/agile.xlsx"};
+        r = runCli(dir, args, QF_REAL_FILTER_DIR);
+        EXPECT_NE(0, r.exit);
+        EXPECT_NE(std::string::npos, r.err.find("status 3001")) << r.err;
+    }
+}
+
 TEST(DetectEndToEnd, ProtectedPackageNamedByItsPassword)
 {
     // Encrypted by another implementation from LibreOffice's package
