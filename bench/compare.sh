@@ -44,6 +44,8 @@ ROWS=(
   "dxf|dxf2k|dxf-large.dxf|coreutils|cat FILE"
   "docx|docx2016|docx-large.docx|docx2txt|docx2txt FILE -"
   "odt|odt|odt-large.odt|odt2txt|odt2txt FILE"
+  "xlsx|xlsx|xlsx-large.xlsx|xlsx2csv|xlsx2csv FILE"
+  "xlsx|xlsx|xlsx-large.xlsx|gnumeric|ssconvert --export-type=Gnumeric_stf:stf_csv FILE fd://1"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -70,6 +72,7 @@ CORPUS=(
   "dxf-large.dxf|python3 filters/dxf/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
   "docx-large.docx|python3 bench/make_bench_office.py SRC|-|SRC"
   "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
+  "xlsx-large.xlsx|python3 bench/make_bench_sheet.py SRC|-|SRC"
 )
 
 runs=11
