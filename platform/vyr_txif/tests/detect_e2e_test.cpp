@@ -137,6 +137,25 @@ TEST(DetectEndToEnd, ProtectedWorkbookAndPresentationOpenWithTheirPassword)
     }
 }
 
+TEST(DetectEndToEnd, OfficeXmlPackagesReachTheirFilters)
+{
+    const std::string filters = std::string(QF_TXIF_FIXTURES) + "/../../../../filters";
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"/xlsx/tests/fixtures/book.xlsx", "\"Apples\",12.5,\"2024-03-01\""},
+        {"/pptx/tests/fixtures/slides.pptx", "First slide title"},
+        {"/vsdx/tests/fixtures/order.vsdx", "MasterText"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        CliRun r = runCli(dir, {filters + c.file}, QF_REAL_FILTER_DIR);
+        EXPECT_EQ(0, r.exit) << c.file << r.err;
+        EXPECT_NE(std::string::npos, r.out.find(c.text)) << r.out;
+    }
+}
+
 TEST(DetectEndToEnd, ProtectedPackageNamedByItsPassword)
 {
     // Encrypted by another implementation from LibreOffice's package
