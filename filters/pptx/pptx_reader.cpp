@@ -327,14 +327,7 @@ void PptxDocument::outputTextSub()
                 continue;
             if ((option & QF_OPT_EMBED) && (option & QF_OPT_GO_ON)) {
                 status = r;
-                if (errCallback) {
-                    LDVYR_OLEERR report;
-                    std::memset(&report, 0, sizeof report);
-                    report.LevNum = fen ? fen->NestLevel : 0;
-                    std::snprintf(report.DtctResult, sizeof report.DtctResult, "pptx");
-                    report.ErrCode = r;
-                    errCallback(&report);
-                }
+                OoxOdfUtil::OleErrorUtil::reportObjectError(r, fen, errCallback, "pptx");
                 continue;
             }
             throw OoxOdfError(r);

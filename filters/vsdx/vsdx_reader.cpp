@@ -563,14 +563,7 @@ void VsdxDocument::getOLEtext(const UnicodeString& target)
         return;
     if (OoxOdfUtil::OleErrorUtil::isLimitError(r) || (option & QF_OPT_GO_ON)) {
         status = r;
-        if (errCallback) {
-            LDVYR_OLEERR report;
-            std::memset(&report, 0, sizeof report);
-            report.LevNum = fen ? fen->NestLevel : 0;
-            std::snprintf(report.DtctResult, sizeof report.DtctResult, "vsdx");
-            report.ErrCode = r;
-            errCallback(&report);
-        }
+        OoxOdfUtil::OleErrorUtil::reportObjectError(r, fen, errCallback, "vsdx");
         return;
     }
     throw OoxOdfError(r);

@@ -55,22 +55,31 @@ OXName parentName(ZtCommonNS::ZtNode* n)
     return p ? OXName(p->getLocalName()) : OXName();
 }
 
+// The number a text holds, surrounding white space aside; false for any
+// other text. Read in the C locale whatever the host's.
+bool parseNumber(const UnicodeString& text, double& d)
+{
+    std::string s;
+    text.toUTF8String(s);
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t b = 0, e = s.size();
+    while (b < e && space(s[b]))
+        ++b;
+    while (e > b && space(s[e - 1]))
+        --e;
+    if (b < e && s[b] == '+')
+        ++b;
+    d = 0;
+    auto r = std::from_chars(s.data() + b, s.data() + e, d);
+    return r.ec == std::errc() && r.ptr == s.data() + e && std::isfinite(d);
+}
+
 // The integer value of a text: an integer as it is, a real rounded half
 // up and held to the int32 range, anything else 0.
 int32_t integerValue(const UnicodeString& text)
 {
-    std::string s;
-    text.toUTF8String(s);
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\n' || s[b] == '\r'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\n' || s[e - 1] == '\r'))
-        --e;
-    if (b < e && s[b] == '+')
-        ++b;
-    double d = 0;
-    auto r = std::from_chars(s.data() + b, s.data() + e, d);
-    if (r.ec != std::errc() || r.ptr != s.data() + e || !std::isfinite(d))
+    double d;
+    if (!parseNumber(text, d))
         return 0;
     d = std::floor(d + 0.5);
     if (d > 2147483647.0)
@@ -82,20 +91,8 @@ int32_t integerValue(const UnicodeString& text)
 
 double realValue(const UnicodeString& text)
 {
-    std::string s;
-    text.toUTF8String(s);
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\n' || s[b] == '\r'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\n' || s[e - 1] == '\r'))
-        --e;
-    if (b < e && s[b] == '+')
-        ++b;
-    double d = 0;
-    auto r = std::from_chars(s.data() + b, s.data() + e, d);
-    if (r.ec != std::errc())
-        return 0;
-    return d;
+    double d;
+    return parseNumber(text, d) ? d : 0;
 }
 
 struct BuiltIn {
@@ -728,14 +725,7 @@ void OoxXlsDocument::oleObjectHandler(OoxElement* e, bool end)
         return;
     if (OoxOdfUtil::OleErrorUtil::isLimitError(c) || (option & QF_OPT_GO_ON)) {
         status = c;
-        if (errCallback) {
-            LDVYR_OLEERR report;
-            std::memset(&report, 0, sizeof report);
-            report.LevNum = fen ? fen->NestLevel : 0;
-            std::snprintf(report.DtctResult, sizeof report.DtctResult, "xlsx");
-            report.ErrCode = c;
-            errCallback(&report);
-        }
+        OoxOdfUtil::OleErrorUtil::reportObjectError(c, fen, errCallback, "xlsx");
         return;
     }
     throw OoxOdfError(c);

@@ -297,6 +297,19 @@ int OleErrorUtil::notifyOleErrIfNecessary(int error, FEN* fen, OleErrCallback cb
     return cb(&report) == 0 ? 0 : error;
 }
 
+void OleErrorUtil::reportObjectError(int error, const FEN* fen, OleErrCallback cb,
+                                     const char* engineTag)
+{
+    if (!cb)
+        return;
+    LDVYR_OLEERR report;
+    std::memset(&report, 0, sizeof report);
+    report.LevNum = fen ? fen->NestLevel : 0;
+    std::snprintf(report.DtctResult, sizeof report.DtctResult, "%s", engineTag);
+    report.ErrCode = error;
+    cb(&report);
+}
+
 int OleErrorUtil::doDummyOleProcess(TEXTINFO_V5* textInfo, FEN* fen, OleErrCallback cb,
                                     const std::string& engineTag)
 {
