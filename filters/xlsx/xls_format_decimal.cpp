@@ -46,6 +46,12 @@ Decimal Decimal::fromDouble15(double value)
     Decimal d;
     if (value == 0 || !std::isfinite(value))
         return d;
+    const double a = std::fabs(value);
+    if (a < 1e15 && a == std::floor(a)) {
+        // A whole number of 15 digits or fewer is its own expansion.
+        d.intDigits = std::to_string(static_cast<long long>(a));
+        return d;
+    }
     std::string digits;
     int exponent;
     scientific(value, digits, exponent);

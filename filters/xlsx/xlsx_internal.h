@@ -77,6 +77,8 @@ public:
     // Walks target with a sub-document of this class (or of the
     // header/footer class).
     void parseSubPart(const UnicodeString& target, bool headerFooter);
+    // Whether the part's raw bytes hold needle.
+    bool partMentions(const UnicodeString& target, const char* needle) const;
 
     UnicodeString comma;
     UnicodeString crlf;

@@ -5,6 +5,7 @@
 
 #include "OoxOdfUtil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -256,6 +257,31 @@ void OoxXlsDocument::parseSubPart(const UnicodeString& target, bool headerFooter
 
 // ---- workbook and sheets ----------------------------------------------------------------
 
+bool OoxXlsDocument::partMentions(const UnicodeString& target, const char* needle) const
+{
+    std::istream* in = target.isEmpty() ? nullptr : getRelationshipStream(target);
+    if (!in)
+        return false;
+    const size_t n = std::strlen(needle);
+    std::vector<char> buf(65536 + n);
+    size_t kept = 0;
+    while (*in) {
+        in->read(buf.data() + kept, static_cast<std::streamsize>(buf.size() - kept));
+        const size_t got = kept + static_cast<size_t>(in->gcount());
+        if (got < n)
+            return false;
+        if (std::search(buf.begin(), buf.begin() + static_cast<long>(got), needle, needle + n) !=
+            buf.begin() + static_cast<long>(got))
+            return true;
+        // The last bytes stay, so that a name split between reads is found.
+        std::memmove(buf.data(), buf.data() + got - (n - 1), n - 1);
+        kept = n - 1;
+        if (in->gcount() == 0)
+            break;
+    }
+    return false;
+}
+
 void OoxXlsDocument::SetBuiltInFormat()
 {
     for (const BuiltIn& b : kBuiltIn)
@@ -324,7 +350,9 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
         ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
         const UnicodeString target =
             id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
-        if (!(option & 0x80000))
+        // The header/footer pass parses the whole sheet part again; a part
+        // whose bytes never name the element has nothing for it.
+        if (!(option & 0x80000) && partMentions(target, "headerFooter"))
             parseSubPart(target, true);
         parseSubPart(target, false);
     }
