@@ -58,7 +58,7 @@ vyr_txpptxSlide::vyr_txpptxSlide(OoxDocument* parent, const UnicodeString& part,
 void vyr_txpptxSlide::parse()
 {
     if (partName.isEmpty())
-        throw OoxOdfError(QF_ERR_ARGUMENT);
+        throw OoxOdfError(QF_ERR_OPEN_INPUT); // an entry whose part is not named
     paraBreak = true;
     textList = &bodyText.items;
     setAutoRemove(true);

@@ -82,7 +82,7 @@ vyr_txvsdxPage::vyr_txvsdxPage(OoxDocument* parent, const UnicodeString& part, u
 void vyr_txvsdxPage::parse()
 {
     if (partName.isEmpty())
-        throw OoxOdfError(QF_ERR_ARGUMENT);
+        throw OoxOdfError(QF_ERR_OPEN_INPUT); // an entry whose part is not named
     setAutoRemove(true);
     loadRelationship(partName);
     parseDocument();
@@ -385,7 +385,7 @@ vyr_txvsdxPagesMastersComment::vyr_txvsdxPagesMastersComment(VsdxDocument* paren
 void vyr_txvsdxPagesMastersComment::parse()
 {
     if (m_partName.isEmpty())
-        throw OoxOdfError(QF_ERR_ARGUMENT);
+        throw OoxOdfError(QF_ERR_OPEN_INPUT); // an entry whose part is not named
     setAutoRemove(true);
     loadRelationship(m_partName);
     parseDocument();

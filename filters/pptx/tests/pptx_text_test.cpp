@@ -105,6 +105,13 @@ TEST(PptxText, EmbeddedObjects)
     EXPECT_FALSE(refused.exists);
 }
 
+TEST(PptxText, SlideEntryWithoutPartCannotBeOpened)
+{
+    Result r = extract("pptx2013", kDir + "/missing_slide.pptx", textInfo());
+    EXPECT_EQ(22, r.status);
+    EXPECT_FALSE(r.exists);
+}
+
 TEST(PptxText, ProtectedPresentation)
 {
     // Encrypted (agile, password "pw") by another implementation from a
