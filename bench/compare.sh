@@ -46,6 +46,8 @@ ROWS=(
   "docx|docx2016|docx-large.docx|docx2txt|docx2txt FILE -"
   "odt|odt|odt-large.odt|odt2txt|odt2txt FILE"
   "xdw|xdw7|xdw-large.xdw|coreutils|cat FILE"
+  "xlsx|xlsx|xlsx-large.xlsx|xlsx2csv|xlsx2csv FILE"
+  "xlsx|xlsx|xlsx-large.xlsx|gnumeric|ssconvert --export-type=Gnumeric_stf:stf_csv FILE fd://1"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -74,6 +76,7 @@ CORPUS=(
   "docx-large.docx|python3 bench/make_bench_office.py SRC|-|SRC"
   "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
   "xdw-large.xdw|python3 filters/xdw/tests/fixtures/make_fixtures.py --bench SRC|-|SRC"
+  "xlsx-large.xlsx|python3 bench/make_bench_sheet.py SRC|-|SRC"
 )
 
 runs=11

@@ -293,14 +293,7 @@ void WordprocessingML::oleObjHandler(OoxElement* e, bool end)
         return;
     if ((option & QF_OPT_EMBED) && (option & QF_OPT_GO_ON)) {
         status = r;
-        if (errCallback) {
-            LDVYR_OLEERR report;
-            std::memset(&report, 0, sizeof report);
-            report.LevNum = fen ? fen->NestLevel : 0;
-            std::snprintf(report.DtctResult, sizeof report.DtctResult, "docx");
-            report.ErrCode = r;
-            errCallback(&report);
-        }
+        OoxOdfUtil::OleErrorUtil::reportObjectError(r, fen, errCallback, "docx");
         return;
     }
     throw OoxOdfUtil::OoxOdfError(r);

@@ -120,6 +120,10 @@ public:
     // level; a callback answer of 0 makes it 0.
     static int notifyOleErrIfNecessary(int error, FEN* fen, OleErrCallback cb,
                                        const std::string& engineTag);
+    // Reports an object failure that the document goes on after, once,
+    // with the document's nesting level; the callback's answer is not used.
+    static void reportObjectError(int error, const FEN* fen, OleErrCallback cb,
+                                  const char* engineTag);
     static int doDummyOleProcess(TEXTINFO_V5* textInfo, FEN* fen, OleErrCallback cb,
                                  const std::string& engineTag);
 };

@@ -118,7 +118,11 @@ bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
         VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(root, "Contents");
         if (!s)
             s = VYR_2OLEopenStream(root, "Package");
-        if (s && s->Size > 0) {
+        // The declared size is what the directory says; the stream can
+        // hold no more than the file, so a larger claim is damage and the
+        // whole file goes on instead.
+        const int64_t fileSize = VYR_GetFileSizeByPath(scratchFile);
+        if (s && s->Size > 0 && static_cast<int64_t>(s->Size) <= fileSize) {
             payload.reset(static_cast<char*>(VYR_malloc(static_cast<size_t>(s->Size))));
             if (payload && VYR_2OLEreadStream(s, payload.get(), s->Size) == s->Size)
                 payloadSize = s->Size;
@@ -291,6 +295,19 @@ int OleErrorUtil::notifyOleErrIfNecessary(int error, FEN* fen, OleErrCallback cb
     std::snprintf(report.DtctResult, sizeof report.DtctResult, "%s", engineTag.c_str());
     report.ErrCode = error;
     return cb(&report) == 0 ? 0 : error;
+}
+
+void OleErrorUtil::reportObjectError(int error, const FEN* fen, OleErrCallback cb,
+                                     const char* engineTag)
+{
+    if (!cb)
+        return;
+    LDVYR_OLEERR report;
+    std::memset(&report, 0, sizeof report);
+    report.LevNum = fen ? fen->NestLevel : 0;
+    std::snprintf(report.DtctResult, sizeof report.DtctResult, "%s", engineTag);
+    report.ErrCode = error;
+    cb(&report);
 }
 
 int OleErrorUtil::doDummyOleProcess(TEXTINFO_V5* textInfo, FEN* fen, OleErrCallback cb,

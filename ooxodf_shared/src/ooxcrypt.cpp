@@ -2,8 +2,8 @@
 #include "OoxOdfCrypt.h"
 
 #include "OoxCrypt.h"
-#include "ZtUri.h"
-#include "vyr_comm.h"
+#include "ZtOleCompFile.h"
+#include "vyr_protocol.h"
 
 #include <unicode/unistr.h>
 
@@ -13,12 +13,12 @@ namespace OoxCrypt {
 
 namespace {
 
-bool hasStream(tag_VYR_STORAGE* root, const char* name)
+bool hasStream(const OleCompNS::ZtOleCompFile& file, const char* name)
 {
-    VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(root, name);
+    OleCompNS::ZtOleCompStream* s = file.OLEopenStream(nullptr, name);
     if (!s)
         return false;
-    VYR_2OLEcloseStream(s);
+    file.OLEcloseStream(s);
     return true;
 }
 
@@ -26,11 +26,12 @@ bool hasStream(tag_VYR_STORAGE* root, const char* name)
 
 int decryptPackage(const char* path, const char* password, ZtCommonNS::ZtMemStream& out)
 {
-    tag_VYR_STORAGE* root = VYR_2OLEopen(path);
-    if (!root)
+    // One open file serves the check and the decryption, so both see the
+    // same file.
+    OleCompNS::ZtOleCompFile file;
+    if (!file.OLEopen(path))
         return QF_ERR_FORMAT;
-    const bool encrypted = hasStream(root, "EncryptionInfo") && hasStream(root, "EncryptedPackage");
-    VYR_2OLEclose(root);
+    const bool encrypted = hasStream(file, "EncryptionInfo") && hasStream(file, "EncryptedPackage");
     if (!encrypted)
         return QF_ERR_FORMAT;
     if (!password || !*password)
@@ -39,8 +40,7 @@ int decryptPackage(const char* path, const char* password, ZtCommonNS::ZtMemStre
     const icu::UnicodeString pw =
         icu::UnicodeString::fromUTF8(icu::StringPiece(password, std::strlen(password)));
     OoxCommon::ZtOOXDecrypt decrypt;
-    const ZtCommonNS::ZtUri uri(icu::UnicodeString::fromUTF8(path), ZtCommonNS::ZtUri::URISTR_AUTO);
-    if (decrypt.OOXDocumentDecrypt(uri, pw, out) != OoxCommon::OOX_DECRYPT_OK)
+    if (decrypt.OOXDocumentDecrypt(file, pw, out) != OoxCommon::OOX_DECRYPT_OK)
         // A wrong password, a cipher this build cannot use or a damaged
         // descriptor: the document stays closed either way.
         return QF_ERR_PASSWORD;

@@ -101,6 +101,10 @@ const RouteRow kRoutes[] = {
     QF_IDS(436, 441, "pptx2013", 8200),
     QF_IDS(460, 465, "pptx2013", 8200),
     QF_IDS(444, 449, "vsd2013", 8300),
+    // A protected package that the request's password did not open (or no
+    // password came): its kind is unknown, and any package filter answers
+    // that it is password protected.
+    QF_ID(443, "docx2016", 8000),
     // Japanese word processors
     QF_IDV(278, 4, "jbw", 9001),
     QF_IDV(278, 5, "jbw", 9002),

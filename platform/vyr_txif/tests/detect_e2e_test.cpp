@@ -114,6 +114,48 @@ TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
     EXPECT_NE(std::string::npos, r.out.find("\"café\",-3")) << r.out;
 }
 
+TEST(DetectEndToEnd, ProtectedWorkbookAndPresentationOpenWithTheirPassword)
+{
+    // Encrypted (agile, password "pw") by another implementation from
+    // LibreOffice packages.
+    const std::string crypt =
+        std::string(QF_TXIF_FIXTURES) + "/../../../../ooxcommon/tests/fixtures/crypt";
+    TempDir dir;
+    CliRun r = runCli(dir, {"--password", "pw", crypt + "/agile.xlsx"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\"Name\",12")) << r.out;
+    r = runCli(dir, {"--password", "pw", crypt + "/agile.pptx"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("Slide one text")) << r.out;
+    for (const char* password : {"wrong", ""}) {
+        std::vector<std::string> args = {crypt + "/agile.xlsx"};
+        if (*password)
+            args = {"--password", password, crypt + "/agile.xlsx"};
+        r = runCli(dir, args, QF_REAL_FILTER_DIR);
+        EXPECT_NE(0, r.exit);
+        EXPECT_NE(std::string::npos, r.err.find("status 3001")) << r.err;
+    }
+}
+
+TEST(DetectEndToEnd, OfficeXmlPackagesReachTheirFilters)
+{
+    const std::string filters = std::string(QF_TXIF_FIXTURES) + "/../../../../filters";
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"/xlsx/tests/fixtures/book.xlsx", "\"Apples\",12.5,\"2024-03-01\""},
+        {"/pptx/tests/fixtures/slides.pptx", "First slide title"},
+        {"/vsdx/tests/fixtures/order.vsdx", "MasterText"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        CliRun r = runCli(dir, {filters + c.file}, QF_REAL_FILTER_DIR);
+        EXPECT_EQ(0, r.exit) << c.file << r.err;
+        EXPECT_NE(std::string::npos, r.out.find(c.text)) << r.out;
+    }
+}
+
 TEST(DetectEndToEnd, ProtectedPackageNamedByItsPassword)
 {
     // Encrypted by another implementation from LibreOffice's package

@@ -227,8 +227,9 @@ std::vector<Case> cases()
          "PowerPoint 95", "", 316, 6, 7001, 0},
         {"outlook message", compoundWith({"__substg1.0_001A001F", "__properties_version1.0"}),
          "msg", "MSG", "", 368, 1, 3100, 0},
-        {"protected ooxml", compoundWith({"EncryptionInfo", "EncryptedPackage"}), nullptr,
-         "Protected Microsoft Office Document", "", 443, 13, 0, 0},
+        // Unopened, its kind is unknown: a package filter answers 3001.
+        {"protected ooxml", compoundWith({"EncryptionInfo", "EncryptedPackage"}), "docx2016",
+         "Protected Microsoft Office Document", "", 443, 13, 8000, 0},
         {"other compound file", compoundWith({"Foo"}), nullptr, "OLE Compound Document", "", 183, 8,
          0, 0},
         {"docx", ooxml("word/document.xml", kWordMain), "docx2016", "Word 2007", "", 386, 1, 8000,

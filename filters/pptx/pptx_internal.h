@@ -1,0 +1,98 @@
+// The reader of the pptx filter: the presentation part names the slides,
+// notes, comments and masters; one slide reader per part collects its
+// text by kind, and the presentation writes the collections in a fixed
+// order afterwards.
+#ifndef PPTX_INTERNAL_H
+#define PPTX_INTERNAL_H
+
+#include "OoxDrawingML.h"
+#include "OoxTextCollector.h"
+#include "OoxUtilDoc.h"
+#include "ZtPtr.h"
+
+#include <vector>
+
+namespace Vyr_Txpptx {
+
+using icu::UnicodeString;
+using OoxCommon::OoxElement;
+typedef OoxOdfUtil::TextCollector vyr_txpptxText;
+
+class vyr_txpptxSlide : public VYR_DrawingML::OoxDrawingML
+{
+public:
+    vyr_txpptxSlide(OoxCommon::OoxDocument* parent, const UnicodeString& partName, unsigned option,
+                    unsigned option1, int keepTitleBody);
+    const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+
+    void parse();
+    UnicodeString getSlideNoteFilename() const;
+    UnicodeString getCommentFilename() const;
+
+    void slideSPhandler(OoxElement* e, bool end);
+    void slidePHhandler(OoxElement* e, bool end);
+    void slideTextHandler(OoxElement* e, bool end);
+    void slidePresentationOLEHandler(OoxElement* e, bool end);
+
+    static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
+    static const OoxCommon::OOX_HANDLERMAP handlerMap;
+
+    vyr_txpptxText bodyText;
+    vyr_txpptxText headerText;
+    vyr_txpptxText footerText;
+    UnicodeString partName;
+    UnicodeString phType;
+    unsigned option;
+    unsigned option1;
+    int32_t keepTitleBody;
+    std::vector<UnicodeString> oleParts;
+};
+
+typedef ZtCommonNS::ZtPtr<vyr_txpptxSlide> SlidePtr;
+
+class PptxDocument : public OoxUtil::OoxUtilDoc
+{
+public:
+    PptxDocument();
+    void Init();
+
+    const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    void setOption(TEXTINFO_V5& ti, int page) override;
+    void parse() override { parseDocument(); }
+    void outputText() override { outputTextSub(); }
+    int getPageCount() const override { return slideCount; }
+
+    void sldIdLstHandler(OoxElement* e, bool end);
+    void handoutMasterIdLstHandler(OoxElement* e, bool end);
+    void noteMasterIdLstHandler(OoxElement* e, bool end);
+    void slideMasterIdLstHandler(OoxElement* e, bool end);
+    void choiceHandler(OoxElement* e, bool end);
+    void fallbackHandler(OoxElement* e, bool end);
+
+    static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
+    static const OoxCommon::OOX_HANDLERMAP handlerMap;
+
+    std::vector<SlidePtr> slides;
+    std::vector<SlidePtr> notesSlides;
+    std::vector<SlidePtr> handoutMasters;
+    std::vector<SlidePtr> notesMasters;
+    std::vector<SlidePtr> slideComments;
+    std::vector<SlidePtr> slideMasters;
+    int32_t pageWanted;
+    int32_t slidePos;
+    int32_t slideCount;
+
+private:
+    void MasterIdLst(OoxElement* e, bool end, std::vector<SlidePtr>& list);
+    void outputTextSub();
+    void writeCollector(vyr_txpptxText& c, const char16_t* before, const char16_t* after);
+    void outputSpecifyStr(const UnicodeString& s);
+};
+
+int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,
+                   const unsigned char* outPath, void* pOutStream, FILE* fpText, TEXTINFO_V5& ti,
+                   int* page, FEN* fen, OleErrCallback cb, const unsigned char* password);
+
+} // namespace Vyr_Txpptx
+
+#endif

@@ -1,0 +1,180 @@
+// Decimal digit strings of the number-format engine.
+#include "xls_format_decimal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace XlsFormatNS {
+
+namespace {
+
+// The exact expansion of |value| in scientific form: glibc prints the
+// binary value's exact digits, rounded only beyond the digits asked for.
+void scientific(double value, std::string& digits, int& exponent)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));
+    digits.clear();
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits.push_back(*p);
+    }
+    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+}
+
+// Adds one at the last digit of s; true when a new leading digit appeared.
+bool increment(std::string& s)
+{
+    for (size_t i = s.size(); i-- > 0;) {
+        if (s[i] == '9') {
+            s[i] = '0';
+        } else {
+            ++s[i];
+            return false;
+        }
+    }
+    s.insert(s.begin(), '1');
+    return true;
+}
+
+} // namespace
+
+Decimal Decimal::fromDouble15(double value)
+{
+    Decimal d;
+    if (value == 0 || !std::isfinite(value))
+        return d;
+    const double a = std::fabs(value);
+    if (a < 1e15 && a == std::floor(a)) {
+        // A whole number of 15 digits or fewer is its own expansion.
+        d.intDigits = std::to_string(static_cast<long long>(a));
+        return d;
+    }
+    std::string digits;
+    int exponent;
+    scientific(value, digits, exponent);
+    const bool up = digits.size() > 15 && digits[15] >= '5';
+    digits.resize(15);
+    if (up && increment(digits)) {
+        digits.pop_back();
+        ++exponent;
+    }
+    // digits[0] stands at 10^exponent.
+    if (exponent >= 0) {
+        if (static_cast<int>(digits.size()) <= exponent + 1) {
+            d.intDigits =
+                digits + std::string(static_cast<size_t>(exponent + 1) - digits.size(), '0');
+        } else {
+            d.intDigits = digits.substr(0, static_cast<size_t>(exponent + 1));
+            d.fracDigits = digits.substr(static_cast<size_t>(exponent + 1));
+        }
+    } else {
+        d.fracDigits = std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    }
+    d.trim();
+    return d;
+}
+
+Decimal Decimal::fromDoubleFixed(double value, int n)
+{
+    Decimal d;
+    if (value == 0 || !std::isfinite(value))
+        return d;
+    // Twenty digits beyond the rounding position decide the half-up
+    // rounding; the expansion is exact up to them.
+    const int digits = n + 20 > 1100 ? 1100 : n + 20;
+    std::vector<char> buf(static_cast<size_t>(digits) + 400);
+    std::snprintf(buf.data(), buf.size(), "%.*f", digits, std::fabs(value));
+    const std::string s(buf.data());
+    const size_t point = s.find('.');
+    d.intDigits = s.substr(0, point);
+    if (point != std::string::npos)
+        d.fracDigits = s.substr(point + 1);
+    d.trim();
+    d.roundFrac(n);
+    return d;
+}
+
+void Decimal::roundFrac(int n)
+{
+    if (n < 0)
+        n = 0;
+    const size_t un = static_cast<size_t>(n);
+    if (fracDigits.size() <= un) {
+        fracDigits.append(un - fracDigits.size(), '0');
+        return;
+    }
+    const bool up = fracDigits[un] >= '5';
+    fracDigits.resize(un);
+    if (!up)
+        return;
+    if (un > 0 && !increment(fracDigits))
+        return;
+    if (un > 0)
+        fracDigits.erase(fracDigits.begin()); // the carry leaves the fraction
+    if (intDigits.empty())
+        intDigits = "1";
+    else
+        increment(intDigits);
+}
+
+void Decimal::shift(int k)
+{
+    if (k > 0) {
+        const size_t uk = static_cast<size_t>(k);
+        if (fracDigits.size() < uk)
+            fracDigits.append(uk - fracDigits.size(), '0');
+        intDigits += fracDigits.substr(0, uk);
+        fracDigits.erase(0, uk);
+    } else if (k < 0) {
+        const size_t uk = static_cast<size_t>(-k);
+        if (intDigits.size() < uk)
+            intDigits.insert(0, uk - intDigits.size(), '0');
+        fracDigits.insert(0, intDigits.substr(intDigits.size() - uk));
+        intDigits.resize(intDigits.size() - uk);
+    }
+    trim();
+}
+
+void Decimal::trim()
+{
+    size_t lead = 0;
+    while (lead < intDigits.size() && intDigits[lead] == '0')
+        ++lead;
+    intDigits.erase(0, lead);
+    while (!fracDigits.empty() && fracDigits.back() == '0')
+        fracDigits.pop_back();
+}
+
+bool Decimal::isZero() const
+{
+    for (char c : intDigits)
+        if (c != '0')
+            return false;
+    for (char c : fracDigits)
+        if (c != '0')
+            return false;
+    return true;
+}
+
+int Decimal::magnitude() const
+{
+    if (!intDigits.empty())
+        return static_cast<int>(intDigits.size()) - 1;
+    for (size_t i = 0; i < fracDigits.size(); ++i)
+        if (fracDigits[i] != '0')
+            return -static_cast<int>(i) - 1;
+    return 0;
+}
+
+std::string Decimal::text() const
+{
+    std::string s = intDigits.empty() ? "0" : intDigits;
+    if (!fracDigits.empty())
+        s += "." + fracDigits;
+    return s;
+}
+
+} // namespace XlsFormatNS

@@ -1,0 +1,160 @@
+// The reader of the xlsx filter: one document class per part kind (the
+// workbook and its sheets, the header/footer pass over a sheet, the
+// drawings), all writing into the call's one converting stream.
+#ifndef XLSX_INTERNAL_H
+#define XLSX_INTERNAL_H
+
+#include "OoxDrawingML.h"
+#include "OoxUtilDoc.h"
+#include "ZtString.h"
+#include "xls_format.h"
+
+#include <map>
+#include <vector>
+
+namespace Vyr_Txxlsx {
+
+using icu::UnicodeString;
+using OoxCommon::OoxElement;
+
+struct OoxXlsSst {
+    UnicodeString siText;
+    UnicodeString siPhonetic;
+};
+
+class OoxXlsDocument : public OoxUtil::OoxUtilDoc
+{
+public:
+    OoxXlsDocument();
+    // A reader of one more part of the creator's package, sharing its
+    // stream, options and settings.
+    explicit OoxXlsDocument(OoxXlsDocument* creator);
+    ~OoxXlsDocument() override;
+
+    void Init();
+
+    const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    void setOption(TEXTINFO_V5& ti, int page) override;
+    void parse() override { parseDocument(); }
+    void outputText() override {}
+    int getPageCount() const override { return sheetIndex + 1; }
+
+    // ---- handlers ----
+    void valueHandler(OoxElement* e, bool end);
+    void rowHandler(OoxElement* e, bool end);
+    void cellHandler(OoxElement* e, bool end);
+    void workbookHandler(OoxElement* e, bool end);
+    void workbookprHandler(OoxElement* e, bool end);
+    void worksheetHandler(OoxElement* e, bool end);
+    void sheetHandler(OoxElement* e, bool end);
+    void tHandler(OoxElement* e, bool end);
+    void textHandler(OoxElement* e, bool end);
+    void isHandler(OoxElement* e, bool end);
+    void siHandler(OoxElement* e, bool end);
+    void numFmtHandler(OoxElement* e, bool end);
+    void xfHandler(OoxElement* e, bool end);
+    void hyperlinksHandler(OoxElement* e, bool end);
+    void sheetdataHandler(OoxElement* e, bool end);
+    void drawingHandler(OoxElement* e, bool end);
+    void oleObjectHandler(OoxElement* e, bool end);
+    void choiceHandler(OoxElement* e, bool end);
+    void fallbackHandler(OoxElement* e, bool end);
+
+    static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
+    static const OoxCommon::OOX_HANDLERMAP handlerMap;
+
+    // ---- text helpers ----
+    bool quoting() const;
+    void putStringRC(const UnicodeString& text);
+    static int getColNumber(const UnicodeString& ref);
+    static bool isNumber(const UnicodeString& s);
+    void FilterQuote(const UnicodeString& in, UnicodeString& out) const;
+    void FilterCrlf(const UnicodeString& in, UnicodeString& out) const;
+    static void FilterHeaderFooterCtrlCode(const UnicodeString& in, UnicodeString& out);
+    static void parseHexCode(UnicodeString& s);
+    void write(const UnicodeString& text);
+    void OutputSheetName();
+    // Walks target with a sub-document of this class (or of the
+    // header/footer class).
+    void parseSubPart(const UnicodeString& target, bool headerFooter);
+    // Whether the part's raw bytes hold needle.
+    bool partMentions(const UnicodeString& target, const char* needle) const;
+
+    UnicodeString comma;
+    UnicodeString crlf;
+    int32_t pageNo;
+    UnicodeString cellType;
+    UnicodeString cellStyle;
+    UnicodeString sheetName;
+    UnicodeString sheetLabel;
+    UnicodeString pageName;
+    UnicodeString commentText;
+    int32_t sheetIndex;
+    int32_t outRow;
+    int32_t outCol;
+    int32_t rowNo;
+    int32_t colNo;
+    bool sheetDataWritten;
+    bool cellWritten;
+    int32_t outputCells;
+    UnicodeString inlineText;
+    UnicodeString inlinePhonetic;
+    std::vector<OoxXlsSst> sst;
+    std::map<uint32_t, UnicodeString> numFmts;
+    std::vector<UnicodeString> xfNumFmtIds;
+    OoxXlsDocument* parentDoc;
+    XlsFormatNS::XlsFormatString formatter;
+    int objectCount;
+
+private:
+    void SetBuiltInFormat();
+    OoxXlsDocument* root() { return parentDoc ? parentDoc : this; }
+    void numberCell(const UnicodeString& v);
+};
+
+// The header/footer pass over a sheet part: writes only the header and
+// footer texts, which stand after the cells but come out before them.
+class OoxHFDocument : public OoxXlsDocument
+{
+public:
+    explicit OoxHFDocument(OoxXlsDocument* creator) : OoxXlsDocument(creator) {}
+    const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+
+    void headerFooterHandler(OoxElement* e, bool end);
+    void headerHandler(OoxElement* e, bool end);
+    void footerHandler(OoxElement* e, bool end);
+    void OutputHeaderFooter(const UnicodeString& text, bool isHeader);
+
+    static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
+    static const OoxCommon::OOX_HANDLERMAP handlerMap;
+};
+
+// The text bodies of a sheet's drawing part: one line per shape text.
+class OoxSSDrawing : public VYR_DrawingML::OoxDrawingML
+{
+public:
+    explicit OoxSSDrawing(OoxCommon::OoxDocument* parent, int depth = 0)
+        : VYR_DrawingML::OoxDrawingML(parent), bodyHasText(false), m_depth(depth)
+    {}
+    const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+
+    void txBodyHandler(OoxElement* e, bool end);
+    void pHandler(OoxElement* e, bool end);
+    void diagramHandler(OoxElement* e, bool end);
+
+    static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
+    static const OoxCommon::OOX_HANDLERMAP handlerMap;
+
+    bool bodyHasText;
+
+private:
+    int m_depth;
+};
+
+int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,
+                   const unsigned char* outPath, void* pOutStream, FILE* fpText, TEXTINFO_V5& ti,
+                   int* page, FEN* fen, OleErrCallback cb, const unsigned char* password);
+
+} // namespace Vyr_Txxlsx
+
+#endif

@@ -1,0 +1,931 @@
+// The workbook walk: the workbook part names the shared strings, styles
+// and sheets; each selected sheet gets a header/footer pass, then the cell
+// pass, which also writes the drawings, embedded objects and comments.
+#include "xlsx_internal.h"
+
+#include "OoxOdfUtil.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Vyr_Txxlsx {
+
+using namespace OoxCommon;
+using OoxOdfUtil::OoxOdfError;
+using OoxOdfUtil::writeText;
+using ZtCommonNS::ZtName;
+using ZtCommonNS::ZtValue;
+
+namespace {
+
+ZtName nameOf(OXNameEnum id)
+{
+    return static_cast<ZtName>(OXName(id));
+}
+
+// The names of plain attributes, looked up once.
+struct AttrNames {
+    ZtName r{UnicodeString(u"r")};
+    ZtName t{UnicodeString(u"t")};
+    ZtName s{UnicodeString(u"s")};
+    ZtName name{UnicodeString(u"name")};
+    ZtName numFmtId{UnicodeString(u"numFmtId")};
+    ZtName formatCode{UnicodeString(u"formatCode")};
+    ZtName date1904{UnicodeString(u"date1904")};
+};
+
+const AttrNames& attrs()
+{
+    static const AttrNames names;
+    return names;
+}
+
+UnicodeString attributeText(OoxElement* e, ZtName name)
+{
+    ZtValue v = e->getAttribute(name);
+    return v.isNull() ? UnicodeString() : v.toString();
+}
+
+OXName parentName(ZtCommonNS::ZtNode* n)
+{
+    ZtCommonNS::ZtNode* p = n ? n->getParentNode() : nullptr;
+    return p ? OXName(p->getLocalName()) : OXName();
+}
+
+// The number a text holds, surrounding white space aside; false for any
+// other text. Read in the C locale whatever the host's.
+bool parseNumber(const UnicodeString& text, double& d)
+{
+    std::string s;
+    text.toUTF8String(s);
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t b = 0, e = s.size();
+    while (b < e && space(s[b]))
+        ++b;
+    while (e > b && space(s[e - 1]))
+        --e;
+    if (b < e && s[b] == '+')
+        ++b;
+    d = 0;
+    auto r = std::from_chars(s.data() + b, s.data() + e, d);
+    return r.ec == std::errc() && r.ptr == s.data() + e && std::isfinite(d);
+}
+
+// The integer value of a text: an integer as it is, a real rounded half
+// up and held to the int32 range, anything else 0.
+int32_t integerValue(const UnicodeString& text)
+{
+    double d;
+    if (!parseNumber(text, d))
+        return 0;
+    d = std::floor(d + 0.5);
+    if (d > 2147483647.0)
+        return 2147483647;
+    if (d < -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+double realValue(const UnicodeString& text)
+{
+    double d;
+    return parseNumber(text, d) ? d : 0;
+}
+
+struct BuiltIn {
+    uint32_t id;
+    const char16_t* code;
+};
+
+// The built-in codes are those of the Japanese locale: the currency sign
+// of ids 5 to 8 and 41 to 44 is the backslash of Japanese code pages.
+const BuiltIn kBuiltIn[] = {
+    {0, u"General"},
+    {1, u"0"},
+    {2, u"0.00"},
+    {3, u"#,##0"},
+    {4, u"#,##0.00"},
+    {5, u"\"\\\"#,##0;\"\\\"\\-#,##0"},
+    {6, u"\"\\\"#,##0;[Red]\"\\\"\\-#,##0"},
+    {7, u"\"\\\"#,##0.00;\"\\\"\\-#,##0.00"},
+    {8, u"\"\\\"#,##0.00;[Red]\"\\\"\\-#,##0.00"},
+    {9, u"0%"},
+    {10, u"0.00%"},
+    {11, u"0.00E+00"},
+    {12, u"#\\ ?/?"},
+    {13, u"#\\ ?\?/??"},
+    {14, u"yyyy/m/d"},
+    {15, u"d\\-mmm\\-yy"},
+    {16, u"d\\-mmm"},
+    {17, u"mmm\\-yy"},
+    {18, u"h:mm\\ AM/PM"},
+    {19, u"h:mm:ss\\ AM/PM"},
+    {20, u"h:mm"},
+    {21, u"h:mm:ss"},
+    {22, u"yyyy/m/d\\ h:mm"},
+    {23, u"\\$#,##0_);\\(\\$#,##0\\)"},
+    {24, u"\\$#,##0_);[Red]\\(\\$#,##0\\)"},
+    {25, u"\\$#,##0.00_);\\(\\$#,##0.00\\)"},
+    {26, u"\\$#,##0.00_);[Red]\\(\\$#,##0.00\\)"},
+    {30, u"m/d/yy"},
+    {31, u"yyyy\"年\"m\"月\"d\"日\""},
+    {32, u"h\"時\"mm\"分\""},
+    {33, u"h\"時\"mm\"分\"ss\"秒\""},
+    {37, u"#,##0;\\-#,##0"},
+    {38, u"#,##0;[Red]\\-#,##0"},
+    {39, u"#,##0.00;\\-#,##0.00"},
+    {40, u"#,##0.00;[Red]\\-#,##0.00"},
+    {41, u"_ * #,##0_ ;_ * \\-#,##0_ ;_ * \"-\"_ ;_ @_ "},
+    {42, u"_ \"\\\"* #,##0_ ;_ \"\\\"* \\-#,##0_ ;_ \"\\\"* \"-\"_ ;_ @_ "},
+    {43, u"_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"?\?_ ;_ @_ "},
+    {44, u"_ \"\\\"* #,##0.00_ ;_ \"\\\"* \\-#,##0.00_ ;_ \"\\\"* \"-\"?\?_ ;_ @_ "},
+    {45, u"mm:ss"},
+    {46, u"[h]:mm:ss"},
+    {47, u"mm:ss.0"},
+    {48, u"##0.0E+0"},
+    {49, u"@"},
+    {55, u"yyyy\"年\"m\"月\""},
+    {56, u"m\"月\"d\"日\""},
+    {57, u"ge\\.m\\.d"},
+    {58, u"ggge\"年\"m\"月\"d\"日\""},
+};
+
+} // namespace
+
+const OOX_HANDLERENTRY OoxXlsDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_SML, OX_v, OoxXlsDocument::valueHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_row, OoxXlsDocument::rowHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_c, OoxXlsDocument::cellHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_workbook, OoxXlsDocument::workbookHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_workbookPr, OoxXlsDocument::workbookprHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_worksheet, OoxXlsDocument::worksheetHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_chartsheet, OoxXlsDocument::worksheetHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_sheet, OoxXlsDocument::sheetHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_t, OoxXlsDocument::tHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_text, OoxXlsDocument::textHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_is, OoxXlsDocument::isHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_si, OoxXlsDocument::siHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_numFmt, OoxXlsDocument::numFmtHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_xf, OoxXlsDocument::xfHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_hyperlinks, OoxXlsDocument::hyperlinksHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_sheetData, OoxXlsDocument::sheetdataHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_drawing, OoxXlsDocument::drawingHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_oleObject, OoxXlsDocument::oleObjectHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Choice, OoxXlsDocument::choiceHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Fallback, OoxXlsDocument::fallbackHandler),
+    OOX_HANDLER_END};
+const OOX_HANDLERMAP OoxXlsDocument::handlerMap = {&OoxDocument::handlerMap,
+                                                   OoxXlsDocument::handlerEntries};
+
+OoxXlsDocument::OoxXlsDocument() : parentDoc(nullptr)
+{
+    Init();
+}
+
+OoxXlsDocument::OoxXlsDocument(OoxXlsDocument* creator)
+    : OoxUtil::OoxUtilDoc(creator), parentDoc(creator->root())
+{
+    OoxUtil::OoxUtilDoc::init(creator->out);
+    OoxUtil::OoxUtilDoc::copyFromParent(creator);
+    Init();
+    outputCells = 1;
+    comma = creator->comma;
+    crlf = creator->crlf;
+    pageNo = creator->pageNo;
+    sheetIndex = creator->sheetIndex;
+    pageName = creator->pageName;
+    sheetLabel = creator->sheetLabel;
+    objectCount = creator->objectCount;
+    formatter = creator->formatter;
+    option = creator->option;
+    option1 = creator->option1;
+}
+
+OoxXlsDocument::~OoxXlsDocument() = default;
+
+void OoxXlsDocument::Init()
+{
+    pageNo = -1;
+    comma = UnicodeString(u",");
+    crlf = UnicodeString(u"\n");
+    option = option1 = 0;
+    formatter.date1904 = 0;
+    objectCount = 0;
+    outputCells = 0;
+    sheetIndex = -1;
+    outRow = outCol = 1;
+    rowNo = 0;
+    colNo = 1;
+    sheetDataWritten = cellWritten = false;
+}
+
+void OoxXlsDocument::setOption(TEXTINFO_V5& ti, int page)
+{
+    option = ti.Option;
+    option1 = ti.Option1;
+    if (option & 0x2000000)
+        comma = UnicodeString(static_cast<UChar>(ti.Csv_c));
+    pageNo = page != 0 ? page : -1;
+}
+
+void OoxXlsDocument::write(const UnicodeString& text)
+{
+    if (out)
+        writeText(*out, text);
+}
+
+void OoxXlsDocument::parseSubPart(const UnicodeString& target, bool headerFooter)
+{
+    ZtCommonNS::ZtPtr<OoxXlsDocument> sub(headerFooter ? new OoxHFDocument(this)
+                                                       : new OoxXlsDocument(this));
+    sub->outputCells = headerFooter ? 0 : 1;
+    sub->outRow = sub->outCol = 1;
+    sub->rowNo = 0;
+    sub->cellWritten = false;
+    sub->setAutoRemove(true);
+    if (!target.isEmpty()) {
+        sub->loadRelationship(target);
+        sub->parseDocument();
+    }
+    if (sub->status)
+        status = sub->status;
+}
+
+// ---- workbook and sheets ----------------------------------------------------------------
+
+bool OoxXlsDocument::partMentions(const UnicodeString& target, const char* needle) const
+{
+    std::istream* in = target.isEmpty() ? nullptr : getRelationshipStream(target);
+    if (!in)
+        return false;
+    const size_t n = std::strlen(needle);
+    std::vector<char> buf(65536 + n);
+    size_t kept = 0;
+    while (*in) {
+        in->read(buf.data() + kept, static_cast<std::streamsize>(buf.size() - kept));
+        const size_t got = kept + static_cast<size_t>(in->gcount());
+        if (got < n)
+            return false;
+        if (std::search(buf.begin(), buf.begin() + static_cast<long>(got), needle, needle + n) !=
+            buf.begin() + static_cast<long>(got))
+            return true;
+        // The last bytes stay, so that a name split between reads is found.
+        std::memmove(buf.data(), buf.data() + got - (n - 1), n - 1);
+        kept = n - 1;
+        if (in->gcount() == 0)
+            break;
+    }
+    return false;
+}
+
+void OoxXlsDocument::SetBuiltInFormat()
+{
+    for (const BuiltIn& b : kBuiltIn)
+        numFmts.emplace(b.id, UnicodeString(b.code));
+}
+
+void OoxXlsDocument::workbookHandler(OoxElement*, bool end)
+{
+    if (end) {
+        if (pageNo != -1 && pageNo > sheetIndex + 1)
+            throw OoxOdfError(QF_ERR_NO_TEXT);
+        return;
+    }
+    SetBuiltInFormat();
+    const UnicodeString strings = getRelationshipFromType(OXName(OXREL_SHARED_STRINGS));
+    if (!strings.isEmpty() && !getRelationshipStream(strings))
+        throw OoxOdfError(QF_ERR_FORMAT);
+    parseSubPart(strings, false);
+    parseSubPart(getRelationshipFromType(OXName(OXREL_STYLES)), false);
+    sheetIndex = -1;
+}
+
+void OoxXlsDocument::workbookprHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    ZtValue v = e->getAttribute(attrs().date1904);
+    if (v.isNull())
+        return;
+    const UnicodeString t = v.toString();
+    formatter.date1904 = (t == UnicodeString(u"true") || t == UnicodeString(u"1")) ? 1 : 0;
+}
+
+void OoxXlsDocument::OutputSheetName()
+{
+    UnicodeString line;
+    if (option & 0x40000) {
+        line.append(sheetLabel).append(u':').append(sheetName).append(u'>');
+    } else {
+        FilterQuote(sheetName, line);
+    }
+    line.append(crlf);
+    write(line);
+}
+
+void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
+{
+    if (end) {
+        write(crlf);
+        return;
+    }
+    sheetName = attributeText(e, attrs().name);
+    sheetIndex += 1;
+    if (option & 0x40000)
+        sheetLabel =
+            UnicodeString(u"<Sheet") + UnicodeString::fromUTF8(std::to_string(sheetIndex + 1));
+    if (pageNo == -1 || pageNo == sheetIndex + 1) {
+        if (!(option & 0x100000))
+            OutputSheetName();
+        if (pageNo != -1 && (option & 0x100)) {
+            if (option & 0x40000)
+                pageName = sheetLabel + UnicodeString(u":") + sheetName + UnicodeString(u">");
+            else
+                pageName = UnicodeString(u"\"") + sheetName + UnicodeString(u"\"");
+        }
+        ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
+        const UnicodeString target =
+            id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
+        // The header/footer pass parses the whole sheet part again; a part
+        // whose bytes never name the element has nothing for it.
+        if (!(option & 0x80000) && partMentions(target, "headerFooter"))
+            parseSubPart(target, true);
+        parseSubPart(target, false);
+    }
+    setNextElement(e, true);
+}
+
+void OoxXlsDocument::worksheetHandler(OoxElement*, bool end)
+{
+    if (!end || outputCells != 1)
+        return;
+    const UnicodeString comments = getRelationshipFromName(UnicodeString(u"comments"));
+    if (!comments.isEmpty())
+        parseSubPart(comments, false);
+}
+
+void OoxXlsDocument::choiceHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        setNextElement(e, true);
+}
+
+void OoxXlsDocument::fallbackHandler(OoxElement*, bool) {}
+
+// ---- cells --------------------------------------------------------------------------------
+
+bool OoxXlsDocument::quoting() const
+{
+    return (option1 & 0x40000) || !(option & 0x1000000);
+}
+
+void OoxXlsDocument::sheetdataHandler(OoxElement*, bool end)
+{
+    if (!end) {
+        sheetDataWritten = false;
+        return;
+    }
+    if (sheetDataWritten)
+        write(crlf);
+}
+
+void OoxXlsDocument::rowHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    if (outputCells == 0) {
+        setAutoRemove(true);
+        setNextElement(e, true);
+        return;
+    }
+    ZtValue r = e->getAttribute(attrs().r);
+    if (r.isNull())
+        rowNo += 1;
+    else
+        rowNo = integerValue(r.toString());
+    colNo = 1;
+}
+
+void OoxXlsDocument::cellHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    colNo = getColNumber(attributeText(e, attrs().r));
+    cellType = attributeText(e, attrs().t);
+    cellStyle = attributeText(e, attrs().s);
+}
+
+int OoxXlsDocument::getColNumber(const UnicodeString& ref)
+{
+    int64_t n = 0;
+    int32_t i = 0;
+    for (; i < ref.length(); ++i) {
+        const UChar c = ref.charAt(i);
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            break;
+        // Columns stop at XFD; longer letter runs are held, never wrapped.
+        if (n < 100000)
+            n = n * 26 + (c - 64);
+    }
+    if (i == ref.length())
+        return 0;
+    return static_cast<int>(n > 100000 ? 100000 : n);
+}
+
+bool OoxXlsDocument::isNumber(const UnicodeString& s)
+{
+    bool point = false, sign = false, digit = false;
+    for (int32_t i = 0; i < s.length(); ++i) {
+        const UChar c = s.charAt(i);
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+        } else if (c == u'.') {
+            if (point)
+                return false;
+            point = true;
+        } else if (c == u'-' || c == u'+') {
+            if (sign || digit)
+                return false;
+            sign = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void OoxXlsDocument::FilterQuote(const UnicodeString& in, UnicodeString& out) const
+{
+    const bool q = quoting();
+    if (q)
+        out.append(u'"');
+    for (int32_t i = 0; i < in.length(); ++i) {
+        const UChar c = in.charAt(i);
+        if (c == u'\n') {
+            out.append((option1 & 0x40000) ? u'\n' : u' ');
+        } else if (c == u'"' && q) {
+            if (option1 & 0x80000)
+                out.append(u"\"\"", 2);
+            else
+                out.append(u"\\\"", 2);
+        } else {
+            out.append(c);
+        }
+    }
+    if (q)
+        out.append(u'"');
+}
+
+void OoxXlsDocument::FilterCrlf(const UnicodeString& in, UnicodeString& out) const
+{
+    for (int32_t i = 0; i < in.length(); ++i) {
+        const UChar c = in.charAt(i);
+        out.append(c == u'\n' && !(option1 & 0x40000) ? u' ' : c);
+    }
+}
+
+void OoxXlsDocument::putStringRC(const UnicodeString& text)
+{
+    UnicodeString line;
+    // A damaged row number must not make millions of empty lines: the rows
+    // count at most to the sheet's limit.
+    if (rowNo > 1048576)
+        rowNo = 1048576;
+    while (outRow < rowNo) {
+        line.append(crlf);
+        ++outRow;
+        outCol = 1;
+        cellWritten = false;
+    }
+    if (pageNo != -1 && (option & 0x100) && !cellWritten)
+        line.append(pageName);
+    if (colNo != 1) {
+        if (option & 0x200000)
+            outCol = cellWritten ? colNo - 1 : colNo;
+        while (outCol < colNo) {
+            line.append(comma);
+            ++outCol;
+        }
+    }
+    line.append(text);
+    outCol = colNo;
+    write(line);
+    sheetDataWritten = true;
+    cellWritten = true;
+}
+
+void OoxXlsDocument::numberCell(const UnicodeString& v)
+{
+    OoxXlsDocument* r = root();
+    const int32_t style = cellStyle.isEmpty() ? 0 : integerValue(cellStyle);
+    if (style < 0 || static_cast<size_t>(style) >= r->xfNumFmtIds.size())
+        throw OoxOdfError(QF_ERR_IO);
+    int32_t id = integerValue(r->xfNumFmtIds[static_cast<size_t>(style)]);
+    if ((option1 & 0x100000) || id < 0 || !r->numFmts.count(static_cast<uint32_t>(id)))
+        id = 0;
+    const double value = realValue(v);
+    auto it = r->numFmts.find(static_cast<uint32_t>(id));
+    const UnicodeString& code = it != r->numFmts.end() ? it->second : UnicodeString(u"General");
+    UnicodeString text = r->formatter.FormatString(code, value);
+    if (!isNumber(text) && quoting()) {
+        UnicodeString quoted;
+        FilterQuote(text, quoted);
+        text = quoted;
+    }
+    putStringRC(text);
+}
+
+void OoxXlsDocument::valueHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    const UnicodeString v = e->getInnerText();
+    if (cellType.isEmpty() || cellType == UnicodeString(u"n")) {
+        numberCell(v);
+    } else if (cellType == UnicodeString(u"s")) {
+        OoxXlsDocument* r = root();
+        const int32_t index = integerValue(v);
+        if (index < 0 || static_cast<size_t>(index) >= r->sst.size())
+            throw OoxOdfError(QF_ERR_IO);
+        const OoxXlsSst& entry = r->sst[static_cast<size_t>(index)];
+        UnicodeString text;
+        FilterQuote(entry.siText, text);
+        putStringRC(text);
+        if ((option & 0x4) && !entry.siPhonetic.isEmpty())
+            write(UnicodeString(u"{") + entry.siPhonetic + UnicodeString(u"}"));
+    } else if (cellType == UnicodeString(u"e") || cellType == UnicodeString(u"str")) {
+        UnicodeString text;
+        FilterQuote(v, text);
+        putStringRC(text);
+    } else if (cellType == UnicodeString(u"b")) {
+        UnicodeString text;
+        FilterQuote(UnicodeString(integerValue(v) != 0 ? u"TRUE" : u"FALSE"), text);
+        putStringRC(text);
+    }
+}
+
+// ---- strings and comments ------------------------------------------------------------
+
+void OoxXlsDocument::parseHexCode(UnicodeString& s)
+{
+    // _xHHHH_ stands for the code unit HHHH (_x005F_ for the underscore,
+    // which keeps a following _xHHHH_ literal). C0 controls other than tab,
+    // line feed and carriage return are dropped.
+    UnicodeString out;
+    int32_t i = 0;
+    const int32_t n = s.length();
+    while (i < n) {
+        if (i + 6 < n && s.charAt(i) == u'_' && s.charAt(i + 1) == u'x' &&
+            s.charAt(i + 6) == u'_') {
+            uint32_t v = 0;
+            bool hex = true;
+            for (int32_t k = 2; k < 6; ++k) {
+                const UChar c = s.charAt(i + k);
+                v <<= 4;
+                if (c >= u'0' && c <= u'9')
+                    v |= c - u'0';
+                else if (c >= u'A' && c <= u'F')
+                    v |= c - u'A' + 10;
+                else if (c >= u'a' && c <= u'f')
+                    v |= c - u'a' + 10;
+                else
+                    hex = false;
+            }
+            if (hex) {
+                if (v >= 0x20 || v == 0x9 || v == 0xA || v == 0xD)
+                    out.append(static_cast<UChar>(v));
+                i += 7;
+                continue;
+            }
+        }
+        out.append(s.charAt(i));
+        ++i;
+    }
+    s = out;
+}
+
+void OoxXlsDocument::siHandler(OoxElement*, bool end)
+{
+    if (!end)
+        root()->sst.emplace_back();
+}
+
+void OoxXlsDocument::tHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    UnicodeString s = e->getInnerText();
+    parseHexCode(s);
+    ZtCommonNS::ZtNode* parent = e->getParentNode();
+    const OXName p = parent ? OXName(parent->getLocalName()) : OXName();
+    const OXName gp = parentName(parent);
+    std::vector<OoxXlsSst>& table = root()->sst;
+    if (p == OXName(OX_si)) {
+        if (!table.empty())
+            table.back().siText = s;
+    } else if (p == OXName(OX_r)) {
+        if (gp == OXName(OX_si)) {
+            if (!table.empty())
+                table.back().siText.append(s);
+        } else if (gp == OXName(OX_text)) {
+            commentText.append(s);
+        } else if (gp == OXName(OX_p) || gp == OXName(OX_is)) {
+            inlineText.append(s);
+        }
+    } else if (p == OXName(OX_rPh)) {
+        if (gp == OXName(OX_si)) {
+            if (!table.empty())
+                table.back().siPhonetic.append(s);
+        } else if (gp == OXName(OX_is)) {
+            inlinePhonetic.append(s);
+        }
+    } else if (p == OXName(OX_is)) {
+        inlineText.append(s);
+    } else if (p == OXName(OX_text)) {
+        // A comment text without runs holds its text directly.
+        commentText.append(s);
+    }
+}
+
+void OoxXlsDocument::isHandler(OoxElement*, bool end)
+{
+    if (!end) {
+        inlineText.remove();
+        inlinePhonetic.remove();
+        return;
+    }
+    UnicodeString text;
+    FilterQuote(inlineText, text);
+    putStringRC(text);
+    if ((option & 0x4) && !inlinePhonetic.isEmpty())
+        write(UnicodeString(u"{") + inlinePhonetic + UnicodeString(u"}"));
+}
+
+void OoxXlsDocument::textHandler(OoxElement* e, bool end)
+{
+    if (parentName(e) != OXName(OX_comment))
+        return;
+    if (!end) {
+        commentText.remove();
+        return;
+    }
+    UnicodeString line;
+    FilterQuote(commentText, line);
+    line.append(crlf);
+    write(line);
+}
+
+// ---- formats --------------------------------------------------------------------------
+
+void OoxXlsDocument::numFmtHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    const int32_t id = integerValue(attributeText(e, attrs().numFmtId));
+    if (id < 0)
+        return;
+    root()->numFmts.emplace(static_cast<uint32_t>(id), attributeText(e, attrs().formatCode));
+}
+
+void OoxXlsDocument::xfHandler(OoxElement* e, bool end)
+{
+    if (end || parentName(e) != OXName(OX_cellXfs))
+        return;
+    root()->xfNumFmtIds.push_back(attributeText(e, attrs().numFmtId));
+}
+
+// ---- drawings, objects, links ----------------------------------------------------------
+
+void OoxXlsDocument::hyperlinksHandler(OoxElement* e, bool end)
+{
+    if (!end)
+        setNextElement(e, true);
+}
+
+void OoxXlsDocument::drawingHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    if (outputCells != 1 || !out)
+        return;
+    ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
+    if (id.isNull())
+        return;
+    const UnicodeString target = getRelationshipFromId(id.toString());
+    if (target.isEmpty())
+        return;
+    ZtCommonNS::ZtPtr<OoxSSDrawing> d(new OoxSSDrawing(this));
+    d->paraBreak = true;
+    d->spaceSeparated = true;
+    d->quoteText = quoting();
+    d->readDiagrams = false;
+    d->out = out;
+    d->loadRelationship(target);
+    d->parseDocument();
+}
+
+void OoxXlsDocument::oleObjectHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    if (outputCells != 1)
+        return;
+    if (!(option & QF_OPT_EMBED)) {
+        if (option & QF_OPT_REFUSE_EMBED)
+            throw OoxOdfError(QF_ERR_EMBED_REFUSED);
+        return;
+    }
+    ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
+    if (id.isNull() || !out)
+        return;
+    const UnicodeString target = getRelationshipFromId(id.toString());
+    const int c = OoxOdfUtil::getOleText(this, docName, target, &textInfo, objectCount, *out, fen,
+                                         errCallback, option, option1, "xlsx", false, nullptr);
+    if (c == 0)
+        return;
+    if (OoxOdfUtil::OleErrorUtil::isLimitError(c) || (option & QF_OPT_GO_ON)) {
+        status = c;
+        OoxOdfUtil::OleErrorUtil::reportObjectError(c, fen, errCallback, "xlsx");
+        return;
+    }
+    throw OoxOdfError(c);
+}
+
+// ---- headers and footers --------------------------------------------------------------
+
+const OOX_HANDLERENTRY OoxHFDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_SML, OX_headerFooter, OoxHFDocument::headerFooterHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_evenHeader, OoxHFDocument::headerHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_evenFooter, OoxHFDocument::footerHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_firstHeader, OoxHFDocument::headerHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_firstFooter, OoxHFDocument::footerHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_oddHeader, OoxHFDocument::headerHandler),
+    OOX_HANDLER_ROW(OXNS_SML, OX_oddFooter, OoxHFDocument::footerHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Choice, OoxXlsDocument::choiceHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Fallback, OoxXlsDocument::fallbackHandler),
+    OOX_HANDLER_END};
+const OOX_HANDLERMAP OoxHFDocument::handlerMap = {&OoxXlsDocument::handlerMap,
+                                                  OoxHFDocument::handlerEntries};
+
+void OoxHFDocument::headerFooterHandler(OoxElement*, bool end)
+{
+    if (!end && (option & 0x40000))
+        sheetLabel =
+            UnicodeString(u"<Sheet") + UnicodeString::fromUTF8(std::to_string(sheetIndex + 1));
+}
+
+void OoxHFDocument::headerHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    OutputHeaderFooter(e->getInnerText(), true);
+}
+
+void OoxHFDocument::footerHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    setNextElement(e, true);
+    OutputHeaderFooter(e->getInnerText(), false);
+}
+
+void OoxHFDocument::OutputHeaderFooter(const UnicodeString& text, bool isHeader)
+{
+    // The control codes go before quoting, so that a font name's quote
+    // never pairs with the quotes of the line: an opened quote always
+    // closes and the line always ends.
+    UnicodeString plain, line;
+    FilterHeaderFooterCtrlCode(text, plain);
+    if (option & 0x40000) {
+        line.append(sheetLabel)
+            .append(isHeader ? UnicodeString(u"_Header:") : UnicodeString(u"_Footer:"));
+        FilterCrlf(plain, line);
+        line.append(u'>');
+    } else {
+        FilterQuote(plain, line);
+    }
+    line.append(crlf);
+    write(line);
+}
+
+void OoxXlsDocument::FilterHeaderFooterCtrlCode(const UnicodeString& in, UnicodeString& out)
+{
+    const int32_t n = in.length();
+    int32_t i = 0;
+    while (i < n) {
+        const UChar c = in.charAt(i);
+        if (c != u'&') {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && in.charAt(i + 1) == u'"') {
+            // A font name in quotes; without its closing quote the rest of
+            // the text is the name.
+            const int32_t close = in.indexOf(u'"', i + 2);
+            if (close < 0)
+                return;
+            i = close + 1;
+            continue;
+        }
+        if (i + 1 < n && in.charAt(i + 1) >= u'0' && in.charAt(i + 1) <= u'9') {
+            ++i;
+            while (i < n && in.charAt(i) >= u'0' && in.charAt(i) <= u'9')
+                ++i;
+            continue;
+        }
+        i += (i + 1 < n) ? 2 : 1;
+    }
+}
+
+// ---- drawings ---------------------------------------------------------------------------
+
+const OOX_HANDLERENTRY OoxSSDrawing::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_DML_MAIN, OX_p, OoxSSDrawing::pHandler),
+    OOX_HANDLER_ROW(OXNS_DML_SPREADSHEET_DRAWING, OX_txBody, OoxSSDrawing::txBodyHandler),
+    OOX_HANDLER_ROW(OXNS_DML_DIAGRAM, OX_relIds, OoxSSDrawing::diagramHandler),
+    OOX_HANDLER_ROW(OXNS_DML_DIAGRAM, OX_t, OoxSSDrawing::txBodyHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Choice,
+                    VYR_DrawingML::OoxDrawingML::choiceHandler),
+    OOX_HANDLER_ROW(OXNS_MARKUP_COMPATIBILITY, OX_Fallback,
+                    VYR_DrawingML::OoxDrawingML::fallbackHandler),
+    OOX_HANDLER_END};
+const OOX_HANDLERMAP OoxSSDrawing::handlerMap = {&VYR_DrawingML::OoxDrawingML::handlerMap,
+                                                 OoxSSDrawing::handlerEntries};
+
+void OoxSSDrawing::txBodyHandler(OoxElement*, bool end)
+{
+    if (!end) {
+        bodyHasText = false;
+        if (quoteText) {
+            quoteState = 1;
+            separateEmptyParagraphs = false;
+        }
+        return;
+    }
+    if (bodyHasText) {
+        if (quoteText)
+            writeString(UnicodeString(u"\""));
+        writeString(UnicodeString(u"\n"));
+    } else if (quoteState == 2) {
+        // The body opened its quote with separators only: close the line.
+        writeString(UnicodeString(u"\"\n"));
+    }
+    quoteState = 0;
+}
+
+void OoxSSDrawing::pHandler(OoxElement* e, bool end)
+{
+    if (end)
+        return;
+    DrawingMLParaHandler(e, false);
+    if (paraHasText) {
+        separateEmptyParagraphs = true;
+        bodyHasText = true;
+    } else if (!bodyHasText && emptyParagraph) {
+        separateEmptyParagraphs = true;
+    }
+}
+
+void OoxSSDrawing::diagramHandler(OoxElement* e, bool end)
+{
+    VYR_DrawingML::OoxDrawingML::diagramHandler(e, end);
+    if (end || diagramTarget.isEmpty() || m_depth >= 8)
+        return;
+    ZtCommonNS::ZtPtr<OoxSSDrawing> d(new OoxSSDrawing(this, m_depth + 1));
+    d->paraBreak = paraBreak;
+    d->quoteText = quoteText;
+    d->spaceSeparated = spaceSeparated;
+    d->paraHasText = paraHasText;
+    d->quoteState = quoteState;
+    d->emptyParagraph = emptyParagraph;
+    d->separateEmptyParagraphs = separateEmptyParagraphs;
+    d->readDiagrams = readDiagrams;
+    d->textList = textList;
+    d->out = out;
+    d->loadRelationship(diagramTarget);
+    d->parseDocument();
+}
+
+// ---- driver ---------------------------------------------------------------------------
+
+int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,
+                   const unsigned char* outPath, void* pOutStream, FILE* fpText, TEXTINFO_V5& ti,
+                   int* page, FEN* fen, OleErrCallback cb, const unsigned char* password)
+{
+    ZtCommonNS::ZtPtr<OoxXlsDocument> doc(new OoxXlsDocument());
+    doc->outputCells = 1;
+    return doc->getTextContent("xlx", "vyr_txxlsx", inPath, inStream, outPath, pOutStream, fpText,
+                               ti, page, fen, cb, password);
+}
+
+} // namespace Vyr_Txxlsx
