@@ -4,6 +4,7 @@
 #ifndef VYR_QXD_INTERNAL_H
 #define VYR_QXD_INTERNAL_H
 
+#include "qxd_transoption.h"
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
@@ -19,15 +20,8 @@ constexpr size_t kPathSize = 1024;
 constexpr int32_t kBlock = 256;
 constexpr int32_t kPayload = 252; // a normal block: payload, then the link
 
-struct TRANSOPT {
-    int32_t bEmbed;
-    int32_t bRefuseEmbed;
-    int32_t bSameOutput;
-    int32_t bContinueOnError;
-    int32_t nLineEnd;
-    int32_t bSizeLimit;
-};
-void TransOption(TRANSOPT* opt, uint32_t option);
+using vyrdtp::TRANSOPT;
+using vyrdtp::TransOption;
 
 enum BlockType { kFree = 0, kChain = 1, kHeader = 2, kText = 3 };
 

@@ -13,21 +13,6 @@
 
 namespace vyrshw {
 
-void TransOption(TRANSOPT* opt, uint32_t o)
-{
-    opt->bEmbed = (o & 0x1000) ? 1 : 0;
-    opt->bRefuseEmbed = (o & 0x2000) && !(o & 0x1000) ? 1 : 0;
-    opt->bSameOutput = (o & 0x4000) && (o & 0x1000) ? 1 : 0;
-    opt->bContinueOnError = (o & 0x8000) && (o & 0x1000) ? 1 : 0;
-    opt->nLineEnd = (o & 0x8)    ? 1
-                    : (o & 0x10) ? 2
-                    : (o & 0x20) ? 3
-                    : (o & 0x40) ? 4
-                    : (o & 0x80) ? 5
-                                 : 1;
-    opt->bSizeLimit = (o & QF_OPT_LIMIT) ? 1 : 0;
-}
-
 namespace {
 
 constexpr uint32_t kCompoundSignature = 0xE011CFD0u;

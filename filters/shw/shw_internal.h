@@ -5,6 +5,7 @@
 #ifndef VYR_SHW_INTERNAL_H
 #define VYR_SHW_INTERNAL_H
 
+#include "qxd_transoption.h"
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
@@ -21,15 +22,8 @@ constexpr const char kMainStream[] = "PerfectOffice_MAIN";
 constexpr size_t kPendingSize = 0x8400;
 constexpr size_t kMaxObjects = 20;
 
-struct TRANSOPT {
-    int32_t bEmbed;
-    int32_t bRefuseEmbed;
-    int32_t bSameOutput;
-    int32_t bContinueOnError;
-    int32_t nLineEnd;
-    int32_t bSizeLimit;
-};
-void TransOption(TRANSOPT* opt, uint32_t option);
+using vyrdtp::TRANSOPT;
+using vyrdtp::TransOption;
 
 struct ShwCtx {
     tag_VYR_STORAGE* ole = nullptr;

@@ -144,24 +144,7 @@ TEST(PmPages, FacingPagesInBothListForms)
 class PmObjects : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = getenv("QUILLFRAME_FILTER_DIR");
-        had_ = old != nullptr;
-        saved_ = old ? old : "";
-        setenv("QUILLFRAME_FILTER_DIR", QF_PM_TEST_FILTERS, 1);
-    }
-    void TearDown() override
-    {
-        if (had_)
-            setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("QUILLFRAME_FILTER_DIR");
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
+    FilterDirScope filters_{QF_PM_TEST_FILTERS};
 };
 
 const std::string kObject = "[xls: Workbook 300 bytes]\r\n";

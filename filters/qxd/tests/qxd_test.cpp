@@ -2,6 +2,7 @@
 // them: both byte orders and both layouts, the clean-up and mapping of text
 // bytes, the output limit, and damaged block files.
 #include "filter_test_support.h"
+#include "qxd_transoption.h"
 #include "vyr_comm.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,27 @@ TEST(QxdEntries, StatusesAndArguments)
     FailingStream failing;
     EXPECT_EQ(QF_ERR_WRITE, GetTextStreamWithErrCallback(fixture("win.qxd").c_str(), &failing, &ti,
                                                          &di, nullptr));
+}
+
+TEST(QxdOptions, TheOptionWordDecoded)
+{
+    struct Case {
+        uint32_t option;
+        vyrdtp::TRANSOPT want;
+    } cases[] = {
+        {0x3000, {1, 0, 0, 0, 1, 0}},
+        {0x2000, {0, 1, 0, 0, 1, 0}},
+        {0xC000, {0, 0, 0, 0, 1, 0}},
+        {0xD000, {1, 0, 1, 1, 1, 0}},
+        {0x18, {0, 0, 0, 0, 1, 0}},
+        {0x30, {0, 0, 0, 0, 2, 0}},
+        {0x80 | QF_OPT_LIMIT, {0, 0, 0, 0, 5, 1}},
+    };
+    for (const Case& c : cases) {
+        vyrdtp::TRANSOPT got;
+        vyrdtp::TransOption(&got, c.option);
+        EXPECT_EQ(0, std::memcmp(&got, &c.want, sizeof got)) << std::hex << c.option;
+    }
 }
 
 void putLe32(std::string& s, size_t at, int32_t v)

@@ -34,24 +34,7 @@ const char kText[] = "Slide one\nCaf\xC3\xA9 x-yz\xEF\xBF\xBD\nObject text";
 class ShwTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = getenv("QUILLFRAME_FILTER_DIR");
-        had_ = old != nullptr;
-        saved_ = old ? old : "";
-        setenv("QUILLFRAME_FILTER_DIR", QF_SHW_TEST_FILTERS, 1);
-    }
-    void TearDown() override
-    {
-        if (had_)
-            setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("QUILLFRAME_FILTER_DIR");
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
+    FilterDirScope filters_{QF_SHW_TEST_FILTERS};
 };
 
 TEST_F(ShwTest, TextAndObjectAreasInBothByteOrders)
