@@ -157,6 +157,8 @@ int compare(const char* bench, const char* library, int argc, char** argv, F&& o
                 library, mine.seconds, mb / mine.seconds, mine.cpuSeconds, peakMb, peakMb / mb,
                 addedMb, addedMb / mb, idle.seconds, idle.cpuSeconds);
 
+    if (peer.empty())
+        return 0;
     const std::string name = peer[0];
     std::string exe = findInPath(name.c_str());
     if (exe.empty()) {
