@@ -12,8 +12,6 @@
 //   corpus/ through kswps_fuzz_replay)
 #include "fuzz_support.h"
 
-#include <sstream>
-
 extern "C" int GetText4WithErrCallback(const char*, const char*, TEXTINFO_V5*, VYR_DOCINFO*, FEN*,
                                        OleErrCallback);
 
@@ -29,13 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(&di, 0, sizeof di);
     di.FormatCode = (size & 16) ? 21006 : 21005;
     di.LangCode = 3000;
-    if (size & 8) {
-        std::ostringstream os;
-        GetTextStreamWithErrCallback(in.c_str(), &os, &ti, &di, nullptr);
-    } else {
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-        std::remove(out.c_str());
-    }
+    qffuzz::convertToFileOrStream(in, out, &ti, &di, size);
     if (size & 32) {
         VYR_PROPERTY prop;
         GetProperty(in.c_str(), &ti, &prop, &di);
