@@ -15,10 +15,10 @@
 #include "OoxOdfUtil.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string_view>
-#include <vector>
 
 namespace Vyr_Txxlsx {
 
@@ -542,31 +542,35 @@ bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part
     std::istream* in = target.isEmpty() ? nullptr : getRelationshipStream(target);
     if (!in)
         return false;
-    // Read in blocks, then copied once into one buffer of the exact size:
-    // growing one string would copy the part again at every doubling.
-    std::vector<std::string> blocks;
-    size_t total = 0;
-    while (*in) {
-        std::string block(size_t(1) << 20, '\0');
-        in->read(&block[0], static_cast<std::streamsize>(block.size()));
+    // Read straight into one malloc'd buffer: growing a large block with
+    // realloc moves its pages instead of copying them.
+    size_t capacity = 0;
+    for (;;) {
+        if (part.size == capacity) {
+            const size_t grown = capacity ? capacity * 2 : size_t(1) << 20;
+            if (capacity >= kMaxInMemoryPart + 1)
+                return false;
+            const size_t next = grown > kMaxInMemoryPart + 1 ? kMaxInMemoryPart + 1 : grown;
+            char* moved = static_cast<char*>(std::realloc(part.data.get(), next));
+            if (!moved)
+                return false;
+            (void)part.data.release();
+            part.data.reset(moved);
+            capacity = next;
+        }
+        in->read(part.data.get() + part.size, static_cast<std::streamsize>(capacity - part.size));
         const size_t got = static_cast<size_t>(in->gcount());
-        if (got == 0)
-            break;
-        total += got;
-        if (total > kMaxInMemoryPart)
+        part.size += got;
+        if (part.size > kMaxInMemoryPart)
             return false;
-        block.resize(got);
-        blocks.push_back(std::move(block));
+        if (got == 0 || !*in)
+            break;
     }
-    std::string& bytes = part.bytes;
-    bytes.reserve(total);
-    for (std::string& block : blocks) {
-        bytes.append(block);
-        std::string().swap(block);
-    }
-    // The body is held as pointers into bytes: no change to bytes after this.
-    const char* b = bytes.data();
-    const char* e = b + bytes.size();
+    // The body is held as pointers into the buffer: no change to it after this.
+    const char* b = part.data.get();
+    if (!b)
+        return false;
+    const char* e = b + part.size;
     std::string_view prefix;
     const char* tag = findSheetDataTag(b, e, prefix);
     if (!tag)

@@ -9,6 +9,7 @@
 #include "ZtString.h"
 #include "xls_format.h"
 
+#include <cstdlib>
 #include <istream>
 #include <map>
 #include <memory>
@@ -87,7 +88,11 @@ public:
     // A sheet part read into memory and split around its cells: the part
     // without the sheetData body (sheetData left empty), and the body.
     struct SheetPart {
-        std::string bytes;
+        struct Free {
+            void operator()(char* p) const { std::free(p); }
+        };
+        std::unique_ptr<char[], Free> data; // the part as read
+        size_t size = 0;
         std::string skeleton;
         std::string prefix; // the namespace prefix of sheetData
         const char* bodyBegin = nullptr;
