@@ -14,6 +14,8 @@
 
 #include "OoxOdfUtil.h"
 
+#include <unicode/utf8.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -66,21 +68,10 @@ bool validXmlChar(uint32_t v)
 
 void appendUtf8(std::string& out, uint32_t v)
 {
-    if (v < 0x80) {
-        out += static_cast<char>(v);
-    } else if (v < 0x800) {
-        out += static_cast<char>(0xC0 | (v >> 6));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else if (v < 0x10000) {
-        out += static_cast<char>(0xE0 | (v >> 12));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (v >> 18));
-        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    }
+    char buf[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(v));
+    out.append(buf, static_cast<size_t>(n));
 }
 
 // The reference at p (just after '&'); its length up to and with ';' in

@@ -104,6 +104,8 @@ public:
     // Walks a split sheet part with a sub-document: the skeleton through
     // the tree, the body (cell pass only) through the cell reader.
     void parseSheetPart(const UnicodeString& target, const SheetPart& part, bool headerFooter);
+    // The sub-document walk of both: part null for a part read whole.
+    void parsePart(const UnicodeString& target, const SheetPart* part, bool headerFooter);
     void loadSkeleton(const UnicodeString& target, const std::string& skeleton);
     // Reads the cut-out sheetData body, as the handlers would walk it.
     void streamCells();

@@ -244,23 +244,17 @@ void OoxXlsDocument::write(const UnicodeString& text)
 
 void OoxXlsDocument::parseSubPart(const UnicodeString& target, bool headerFooter)
 {
-    ZtCommonNS::ZtPtr<OoxXlsDocument> sub(headerFooter ? new OoxHFDocument(this)
-                                                       : new OoxXlsDocument(this));
-    sub->outputCells = headerFooter ? 0 : 1;
-    sub->outRow = sub->outCol = 1;
-    sub->rowNo = 0;
-    sub->cellWritten = false;
-    sub->setAutoRemove(true);
-    if (!target.isEmpty()) {
-        sub->loadRelationship(target);
-        sub->parseDocument();
-    }
-    if (sub->status)
-        status = sub->status;
+    parsePart(target, nullptr, headerFooter);
 }
 
 void OoxXlsDocument::parseSheetPart(const UnicodeString& target, const SheetPart& part,
                                     bool headerFooter)
+{
+    parsePart(target, &part, headerFooter);
+}
+
+void OoxXlsDocument::parsePart(const UnicodeString& target, const SheetPart* part,
+                               bool headerFooter)
 {
     ZtCommonNS::ZtPtr<OoxXlsDocument> sub(headerFooter ? new OoxHFDocument(this)
                                                        : new OoxXlsDocument(this));
@@ -269,13 +263,18 @@ void OoxXlsDocument::parseSheetPart(const UnicodeString& target, const SheetPart
     sub->rowNo = 0;
     sub->cellWritten = false;
     sub->setAutoRemove(true);
-    if (!headerFooter) {
-        sub->m_cellsBegin = part.bodyBegin;
-        sub->m_cellsEnd = part.bodyEnd;
-        sub->m_cellsPrefix = part.prefix;
+    if (part) {
+        if (!headerFooter) {
+            sub->m_cellsBegin = part->bodyBegin;
+            sub->m_cellsEnd = part->bodyEnd;
+            sub->m_cellsPrefix = part->prefix;
+        }
+        sub->loadSkeleton(target, part->skeleton);
+        sub->parseDocument();
+    } else if (!target.isEmpty()) {
+        sub->loadRelationship(target);
+        sub->parseDocument();
     }
-    sub->loadSkeleton(target, part.skeleton);
-    sub->parseDocument();
     if (sub->status)
         status = sub->status;
 }
