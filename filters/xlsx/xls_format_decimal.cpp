@@ -1,6 +1,7 @@
 // Decimal digit strings of the number-format engine.
 #include "xls_format_decimal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -39,6 +40,27 @@ bool increment(std::string& s)
     return true;
 }
 
+// The shortest decimal that reads back as a (a positive finite value), in
+// the digits of the given notation.
+void shortest(double a, std::chars_format format, std::string& intDigits, std::string& fracDigits,
+              int& exponent)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, format);
+    const char* p = buf;
+    const char* end = r.ptr;
+    intDigits.clear();
+    fracDigits.clear();
+    exponent = 0;
+    for (; p < end && *p != '.' && *p != 'e'; ++p)
+        intDigits.push_back(*p);
+    if (p < end && *p == '.')
+        for (++p; p < end && *p != 'e'; ++p)
+            fracDigits.push_back(*p);
+    if (p < end && *p == 'e')
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+}
+
 } // namespace
 
 Decimal Decimal::fromDouble15(double value)
@@ -54,9 +76,18 @@ Decimal Decimal::fromDouble15(double value)
     }
     std::string digits;
     int exponent;
-    scientific(value, digits, exponent);
+    // A value whose shortest form has at most 15 digits is within half a
+    // unit of the last place of that form, far less than half a unit of
+    // the fifteenth digit: rounding the exact expansion gives that form.
+    std::string lead, rest;
+    shortest(a, std::chars_format::scientific, lead, rest, exponent);
+    // Subnormal values hold too few bits for this.
+    if (a >= 1e-300 && lead.size() + rest.size() <= 15)
+        digits = lead + rest;
+    else
+        scientific(value, digits, exponent);
     const bool up = digits.size() > 15 && digits[15] >= '5';
-    digits.resize(15);
+    digits.resize(15, '0');
     if (up && increment(digits)) {
         digits.pop_back();
         ++exponent;
@@ -82,6 +113,24 @@ Decimal Decimal::fromDoubleFixed(double value, int n)
     Decimal d;
     if (value == 0 || !std::isfinite(value))
         return d;
+    // When the value's shortest form has at most n fraction digits and the
+    // value's spacing is below one unit of the n-th digit, the exact value
+    // lies within half a unit of that form and rounds to it.
+    const double a = std::fabs(value);
+    if (n >= 0 && n <= 22 && a < 1e300) {
+        static const double kUnits[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                        1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                        1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+        int exponent;
+        shortest(a, std::chars_format::fixed, d.intDigits, d.fracDigits, exponent);
+        if (d.fracDigits.size() <= static_cast<size_t>(n) &&
+            std::nextafter(a, INFINITY) - a < kUnits[n]) {
+            d.trim();
+            d.roundFrac(n);
+            return d;
+        }
+        d = Decimal();
+    }
     // Twenty digits beyond the rounding position decide the half-up
     // rounding; the expansion is exact up to them.
     const int digits = n + 20 > 1100 ? 1100 : n + 20;

@@ -9,13 +9,18 @@
 #include "ZtString.h"
 #include "xls_format.h"
 
+#include <cstdlib>
+#include <istream>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace Vyr_Txxlsx {
 
 using icu::UnicodeString;
 using OoxCommon::OoxElement;
+using OoxCommon::OXName;
 
 struct OoxXlsSst {
     UnicodeString siText;
@@ -80,6 +85,35 @@ public:
     // Whether the part's raw bytes hold needle.
     bool partMentions(const UnicodeString& target, const char* needle) const;
 
+    // A sheet part read into memory and split around its cells: the part
+    // without the sheetData body (sheetData left empty), and the body.
+    struct SheetPart {
+        struct Free {
+            void operator()(char* p) const { std::free(p); }
+        };
+        std::unique_ptr<char[], Free> data; // the part as read
+        size_t size = 0;
+        std::string skeleton;
+        std::string prefix; // the namespace prefix of sheetData
+        const char* bodyBegin = nullptr;
+        const char* bodyEnd = nullptr;
+    };
+    // Reads and splits target; false when its body is not one the cell
+    // reader takes (the part then goes through the tree whole).
+    bool splitSheetPart(const UnicodeString& target, SheetPart& part) const;
+    // Walks a split sheet part with a sub-document: the skeleton through
+    // the tree, the body (cell pass only) through the cell reader.
+    void parseSheetPart(const UnicodeString& target, const SheetPart& part, bool headerFooter);
+    // The sub-document walk of both: part null for a part read whole.
+    void parsePart(const UnicodeString& target, const SheetPart* part, bool headerFooter);
+    void loadSkeleton(const UnicodeString& target, const std::string& skeleton);
+    // Reads the cut-out sheetData body, as the handlers would walk it.
+    void streamCells();
+    void rowStart(bool hasNumber, const UnicodeString& number);
+    void cellValue(const UnicodeString& v);
+    void textRun(const UnicodeString& s, OXName parent, OXName grandParent);
+    void inlineEnd();
+
     UnicodeString comma;
     UnicodeString crlf;
     int32_t pageNo;
@@ -107,6 +141,11 @@ public:
     int objectCount;
 
 private:
+    std::unique_ptr<std::istream> m_skeleton;
+    const char* m_cellsBegin = nullptr;
+    const char* m_cellsEnd = nullptr;
+    std::string m_cellsPrefix;
+
     void SetBuiltInFormat();
     OoxXlsDocument* root() { return parentDoc ? parentDoc : this; }
     void numberCell(const UnicodeString& v);

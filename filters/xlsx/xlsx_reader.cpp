@@ -205,7 +205,11 @@ OoxXlsDocument::OoxXlsDocument(OoxXlsDocument* creator)
     option1 = creator->option1;
 }
 
-OoxXlsDocument::~OoxXlsDocument() = default;
+OoxXlsDocument::~OoxXlsDocument()
+{
+    // Loading ends while the skeleton it reads from is still here.
+    closePart();
+}
 
 void OoxXlsDocument::Init()
 {
@@ -240,6 +244,18 @@ void OoxXlsDocument::write(const UnicodeString& text)
 
 void OoxXlsDocument::parseSubPart(const UnicodeString& target, bool headerFooter)
 {
+    parsePart(target, nullptr, headerFooter);
+}
+
+void OoxXlsDocument::parseSheetPart(const UnicodeString& target, const SheetPart& part,
+                                    bool headerFooter)
+{
+    parsePart(target, &part, headerFooter);
+}
+
+void OoxXlsDocument::parsePart(const UnicodeString& target, const SheetPart* part,
+                               bool headerFooter)
+{
     ZtCommonNS::ZtPtr<OoxXlsDocument> sub(headerFooter ? new OoxHFDocument(this)
                                                        : new OoxXlsDocument(this));
     sub->outputCells = headerFooter ? 0 : 1;
@@ -247,7 +263,15 @@ void OoxXlsDocument::parseSubPart(const UnicodeString& target, bool headerFooter
     sub->rowNo = 0;
     sub->cellWritten = false;
     sub->setAutoRemove(true);
-    if (!target.isEmpty()) {
+    if (part) {
+        if (!headerFooter) {
+            sub->m_cellsBegin = part->bodyBegin;
+            sub->m_cellsEnd = part->bodyEnd;
+            sub->m_cellsPrefix = part->prefix;
+        }
+        sub->loadSkeleton(target, part->skeleton);
+        sub->parseDocument();
+    } else if (!target.isEmpty()) {
         sub->loadRelationship(target);
         sub->parseDocument();
     }
@@ -350,11 +374,20 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
         ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
         const UnicodeString target =
             id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
-        // The header/footer pass parses the whole sheet part again; a part
-        // whose bytes never name the element has nothing for it.
-        if (!(option & 0x80000) && partMentions(target, "headerFooter"))
-            parseSubPart(target, true);
-        parseSubPart(target, false);
+        // The header/footer pass walks the sheet part again; a part whose
+        // bytes never name the element has nothing for it. A split part is
+        // walked without its cells both times.
+        SheetPart part;
+        if (splitSheetPart(target, part)) {
+            if (!(option & 0x80000) && part.skeleton.find("headerFooter") != std::string::npos)
+                parseSheetPart(target, part, true);
+            parseSheetPart(target, part, false);
+        } else {
+            part = SheetPart();
+            if (!(option & 0x80000) && partMentions(target, "headerFooter"))
+                parseSubPart(target, true);
+            parseSubPart(target, false);
+        }
     }
     setNextElement(e, true);
 }
@@ -387,6 +420,8 @@ void OoxXlsDocument::sheetdataHandler(OoxElement*, bool end)
 {
     if (!end) {
         sheetDataWritten = false;
+        if (m_cellsBegin)
+            streamCells();
         return;
     }
     if (sheetDataWritten)
@@ -403,10 +438,15 @@ void OoxXlsDocument::rowHandler(OoxElement* e, bool end)
         return;
     }
     ZtValue r = e->getAttribute(attrs().r);
-    if (r.isNull())
-        rowNo += 1;
+    rowStart(!r.isNull(), r.isNull() ? UnicodeString() : r.toString());
+}
+
+void OoxXlsDocument::rowStart(bool hasNumber, const UnicodeString& number)
+{
+    if (hasNumber)
+        rowNo = integerValue(number);
     else
-        rowNo = integerValue(r.toString());
+        rowNo += 1;
     colNo = 1;
 }
 
@@ -544,7 +584,11 @@ void OoxXlsDocument::valueHandler(OoxElement* e, bool end)
     if (end)
         return;
     setNextElement(e, true);
-    const UnicodeString v = e->getInnerText();
+    cellValue(e->getInnerText());
+}
+
+void OoxXlsDocument::cellValue(const UnicodeString& v)
+{
     if (cellType.isEmpty() || cellType == UnicodeString(u"n")) {
         numberCell(v);
     } else if (cellType == UnicodeString(u"s")) {
@@ -623,8 +667,11 @@ void OoxXlsDocument::tHandler(OoxElement* e, bool end)
     UnicodeString s = e->getInnerText();
     parseHexCode(s);
     ZtCommonNS::ZtNode* parent = e->getParentNode();
-    const OXName p = parent ? OXName(parent->getLocalName()) : OXName();
-    const OXName gp = parentName(parent);
+    textRun(s, parent ? OXName(parent->getLocalName()) : OXName(), parentName(parent));
+}
+
+void OoxXlsDocument::textRun(const UnicodeString& s, OXName p, OXName gp)
+{
     std::vector<OoxXlsSst>& table = root()->sst;
     if (p == OXName(OX_si)) {
         if (!table.empty())
@@ -660,6 +707,11 @@ void OoxXlsDocument::isHandler(OoxElement*, bool end)
         inlinePhonetic.remove();
         return;
     }
+    inlineEnd();
+}
+
+void OoxXlsDocument::inlineEnd()
+{
     UnicodeString text;
     FilterQuote(inlineText, text);
     putStringRC(text);

@@ -108,6 +108,26 @@ TEST(XlsxText, StringsEscapesAndPhonetics)
     EXPECT_NE(std::string::npos, kept.find("\"line\nfeed\",\"say \"\"hi\"\"\"")) << kept;
 }
 
+TEST(XlsxText, CellReaderWritesWhatTheTreeWrites)
+{
+    // References, line ends, white space, runs, empty elements and a row
+    // without a number, read by the cell reader (plain and prefixed) and by
+    // the tree.
+    const std::string expected = "\"C\"\n\"Top\"\n"
+                                 "\"a & b AB\",\"x y z\",5\n"
+                                 ",\"  run two<>\\\"'\",\"\",0\n\n"
+                                 "\"TRUE\",\"s\",,,\"#N/A\"\n\n"
+                                 "\"漢字 é\"\n\n";
+    for (uint32_t option : {0u, 0x4u, 0x1000000u}) {
+        const std::string tree = xlsx("cells_tree.xlsx", option);
+        EXPECT_EQ(tree, xlsx("cells_stream.xlsx", option)) << option;
+        EXPECT_EQ(tree, xlsx("cells_prefixed.xlsx", option)) << option;
+        if (option == 0)
+            EXPECT_EQ(expected, tree);
+    }
+    EXPECT_EQ(xlsx("cells_tree.xlsx", 0, 0x40000), xlsx("cells_stream.xlsx", 0, 0x40000));
+}
+
 TEST(XlsxText, NumberFormatsOfCells)
 {
     EXPECT_EQ("\"F\"\n\"2020/1/1\",1.500,2.5,3.25,1234.5,\"1E+20\"\n\n", xlsx("formats.xlsx"));
