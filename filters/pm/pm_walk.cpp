@@ -433,9 +433,12 @@ int FilterText(PMINFO* c, int flag)
                     st = QF_ERR_FORMAT;
                     break;
                 }
-                if (c->nInLen + len < kInSize) {
-                    std::memcpy(text + c->nInLen, e + 6, len);
-                    c->nInLen += len;
+                // A length of 59 or 60 passes the check above but the entry
+                // holds only kAttrTextRoom bytes after its head.
+                const uint16_t take = std::min<uint16_t>(len, kAttrTextRoom);
+                if (c->nInLen + take < kInSize) {
+                    std::memcpy(text + c->nInLen, e + 6, take);
+                    c->nInLen += take;
                 }
             } else if (kind == 2 || kind == 4) {
                 const int32_t l = std::min<uint16_t>(len, kAttrTextRoom);

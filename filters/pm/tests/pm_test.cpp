@@ -337,6 +337,16 @@ TEST(PmDamage, CraftedHeadersAndRecords)
     Extracted attr = extract(fixture("long_attr.pmd"), textInfo(), pmInfo());
     EXPECT_EQ(QF_ERR_FORMAT, attr.status);
     EXPECT_FALSE(attr.exists);
+
+    // A length of 60 is allowed, yet the entry holds only 58 bytes of text:
+    // the copy stays inside the entry.
+    std::string sixty = readFile(fixture("long_attr.pmd"));
+    const size_t at = sixty.find(std::string("\x3d\x00", 2) + std::string(58, 'x'));
+    ASSERT_NE(std::string::npos, at);
+    sixty[at] = '\x3c';
+    Extracted kept = extract(dir.write("sixty.pmd", sixty), textInfo(), pmInfo());
+    EXPECT_EQ(QF_OK, kept.status);
+    EXPECT_NE(std::string::npos, kept.bytes.find(std::string(58, 'x')));
 }
 
 TEST(PmDamage, RandomBytesEndInAStatus)
