@@ -1,0 +1,18 @@
+package jp.co.tarnwick.vyr.v5;
+
+/** A call that failed with a status of the plug-in protocol (never 0). */
+public class VYRExceptionV5 extends Exception {
+    private static final long serialVersionUID = 1L;
+
+    private final int status;
+
+    public VYRExceptionV5(int status) {
+        super("status " + status);
+        this.status = status;
+    }
+
+    /** The status the call ended with. */
+    public int getStatus() {
+        return status;
+    }
+}
