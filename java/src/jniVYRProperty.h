@@ -11,22 +11,23 @@
 // variables carry, and the slot, whose name is also the Java field's.
 #define QF_JAVA_PROPERTY_FIELDS(X)                                                                 \
     X(Title, title)                                                                                \
-    X(Author, author) X(Keyword, keyword) X(Subject, subject) X(Comment, comment) X(               \
-        Manager, manager) X(Company, company) X(Category, category) X(Createdate, createdate)      \
-        X(Revision, revision) X(Lastrevisor, lastrevisor) X(Revisioncount, revisioncount) X(       \
+    X(Author, author)                                                                              \
+    X(Keyword, keyword) X(Subject, subject) X(Comment, comment) X(Manager, manager) X(             \
+        Company, company) X(Category, category) X(Createdate, createdate) X(Revision, revision)    \
+        X(Lastrevisor, lastrevisor) X(Revisioncount, revisioncount) X(                             \
             Lastprintdate, lastprintdate) X(Edittime, edittime) X(Creator, creator)                \
             X(Producer, producer) X(Encryptionflag, encryptionflag) X(Slides, slides) X(           \
                 Paragraphs, paragraphs) X(Bytes, bytes) X(Notes, notes)                            \
                 X(Presentation, presentation) X(Doctype, doctype) X(Lastsavetime, lastsavetime) X( \
                     Owner, owner) X(Abstract, m_abstract) X(Account, account) X(Address, address)  \
-                    X(Attachments, attachments) X(Authorization, authorization) X(                 \
-                        Bill_to, bill_to) X(Blind_copy, blind_copy)                                \
-                        X(Carbon_copy,                                                             \
-                          carbon_copy) X(Checked_by,                                               \
-                                         checked_by) X(Client,                                     \
-                                                       client) X(Department,                       \
-                                                                 department) X(Descriptive_name,   \
-                                                                               descriptive_name)   \
+                    X(Attachments, attachments) X(Authorization, authorization)                    \
+                        X(Bill_to, bill_to) X(Blind_copy, blind_copy) X(                           \
+                            Carbon_copy,                                                           \
+                            carbon_copy) X(Checked_by,                                             \
+                                           checked_by) X(Client,                                   \
+                                                         client) X(Department,                     \
+                                                                   department) X(Descriptive_name, \
+                                                                                 descriptive_name) \
                             X(Descriptive_type, descriptive_type) X(Destination, destination) X(   \
                                 Disposition,                                                       \
                                 disposition) X(Division,                                           \

@@ -67,6 +67,10 @@ public final class BindingTest {
             return all.toByteArray();
         }
 
+        int[] sizeArray() {
+            return sizes().stream().mapToInt(Integer::intValue).toArray();
+        }
+
         List<Integer> sizes() {
             List<Integer> s = new ArrayList<>();
             for (byte[] c : chunks) {
