@@ -8,6 +8,7 @@
 #include "jp_co_tarnwick_vyr_v5_VYRPropertyV5.h"
 #include "vyr_comm.h"
 
+#include <cstddef>
 #include <cstring>
 
 #define QF_DEFINE_PROPERTY_FID(Cap, slot)                                                          \
@@ -17,6 +18,29 @@ QF_JAVA_PROPERTY_FIELDS(QF_DEFINE_PROPERTY_FID)
 #undef QF_DEFINE_PROPERTY_FID
 
 namespace {
+
+constexpr size_t kWidestSlot = sizeof(VYR_PROPERTY::title);
+
+// Where each Java field's text is in the record, in field order.
+struct SlotPlace {
+    const char* name;
+    size_t offset;
+    size_t size;
+};
+#define QF_SLOT_PLACE(Cap, slot) {#slot, offsetof(VYR_PROPERTY, slot), sizeof(VYR_PROPERTY::slot)},
+const SlotPlace kSlots[] = {QF_JAVA_PROPERTY_FIELDS(QF_SLOT_PLACE)};
+#undef QF_SLOT_PLACE
+
+#define QF_V4_FID(Cap, slot) &VYRPropertyV4_##Cap##_FID,
+#define QF_V5_FID(Cap, slot) &VYRPropertyV5_##Cap##_FID,
+jfieldID* const kV4Ids[] = {QF_JAVA_PROPERTY_FIELDS(QF_V4_FID)};
+jfieldID* const kV5Ids[] = {QF_JAVA_PROPERTY_FIELDS(QF_V5_FID)};
+#undef QF_V4_FID
+#undef QF_V5_FID
+constexpr size_t kSlotCount = sizeof kSlots / sizeof kSlots[0];
+static_assert(kSlotCount == 67 && sizeof kV4Ids / sizeof kV4Ids[0] == kSlotCount &&
+                  sizeof kV5Ids / sizeof kV5Ids[0] == kSlotCount,
+              "one field per slot");
 
 // Decodes slots of one record; the converter is opened once per record.
 class SlotDecoder
@@ -40,10 +64,10 @@ public:
     ~SlotDecoder() { cconvTermConvert(&st_); }
 
     // A new local reference, or null with the virtual machine's error pending.
-    template <size_t N> jstring decode(JNIEnv* env, const char (&slot)[N])
+    jstring decode(JNIEnv* env, const char* slot, size_t size)
     {
-        size_t n = textLength(slot, N);
-        jchar units[2 * N + 16];
+        size_t n = textLength(slot, size);
+        jchar units[2 * kWidestSlot + 16];
         jsize count = 0;
         if (!convert(slot, n, units, sizeof units / sizeof units[0], &count)) {
             // The set is not one the converter knows (the filter could not
@@ -78,7 +102,7 @@ private:
             return false;
         if (n == 0)
             return true;
-        unsigned char out[sizeof(jchar) * (2 * 1028 + 16)];
+        unsigned char out[sizeof(jchar) * (2 * kWidestSlot + 16)];
         size_t outRoom = room * sizeof(jchar) < sizeof out ? room * sizeof(jchar) : sizeof out;
         st_.Src = src;
         st_.SrcPos = 0;
@@ -103,62 +127,52 @@ private:
     int width_ = 1;
 };
 
-// False when the virtual machine raised an error; it stays pending.
-template <size_t N>
-bool setSlot(SlotDecoder& decoder, JNIEnv* env, jobject obj, jfieldID id, const char (&slot)[N])
+// A failed lookup leaves NoSuchFieldError pending, which fails the class's
+// initialisation.
+void initIds(JNIEnv* env, jclass cls, jfieldID* const* ids)
 {
-    jstring s = decoder.decode(env, slot);
-    if (!s)
-        return false;
-    env->SetObjectField(obj, id, s);
-    env->DeleteLocalRef(s);
-    return true;
+    for (size_t i = 0; i < kSlotCount; ++i) {
+        *ids[i] = env->GetFieldID(cls, kSlots[i].name, "Ljava/lang/String;");
+        if (!*ids[i])
+            return;
+    }
+}
+
+void setAll(const VYR_PROPERTY* rec, JNIEnv* env, jobject obj, const TEXTINFO_V5* ti,
+            jfieldID* const* ids)
+{
+    SlotDecoder decoder(ti);
+    const char* base = reinterpret_cast<const char*>(rec);
+    for (size_t i = 0; i < kSlotCount; ++i) {
+        jstring s = decoder.decode(env, base + kSlots[i].offset, kSlots[i].size);
+        if (!s)
+            return;
+        env->SetObjectField(obj, *ids[i], s);
+        env->DeleteLocalRef(s);
+    }
 }
 
 } // namespace
 
 void initVYRPropertyV4FieldIDs(JNIEnv* env, jclass cls)
 {
-    // A failed lookup leaves NoSuchFieldError pending, which fails the
-    // class's initialisation.
-#define QF_INIT_FID(Cap, slot)                                                                     \
-    VYRPropertyV4_##Cap##_FID = env->GetFieldID(cls, #slot, "Ljava/lang/String;");                 \
-    if (!VYRPropertyV4_##Cap##_FID)                                                                \
-        return;
-    QF_JAVA_PROPERTY_FIELDS(QF_INIT_FID)
-#undef QF_INIT_FID
+    initIds(env, cls, kV4Ids);
 }
-
 void initVYRPropertyV5FieldIDs(JNIEnv* env, jclass cls)
 {
-#define QF_INIT_FID(Cap, slot)                                                                     \
-    VYRPropertyV5_##Cap##_FID = env->GetFieldID(cls, #slot, "Ljava/lang/String;");                 \
-    if (!VYRPropertyV5_##Cap##_FID)                                                                \
-        return;
-    QF_JAVA_PROPERTY_FIELDS(QF_INIT_FID)
-#undef QF_INIT_FID
+    initIds(env, cls, kV5Ids);
 }
 
 void jni_SetAll_in_VYRPropertyV4(const VYR_PROPERTY* rec, JNIEnv* env, jobject obj,
                                  const TEXTINFO_V5* ti)
 {
-    SlotDecoder decoder(ti);
-#define QF_SET_SLOT(Cap, slot)                                                                     \
-    if (!setSlot(decoder, env, obj, VYRPropertyV4_##Cap##_FID, rec->slot))                         \
-        return;
-    QF_JAVA_PROPERTY_FIELDS(QF_SET_SLOT)
-#undef QF_SET_SLOT
+    setAll(rec, env, obj, ti, kV4Ids);
 }
 
 void jni_SetAll_in_VYRPropertyV5(const VYR_PROPERTY* rec, JNIEnv* env, jobject obj,
                                  const TEXTINFO_V5* ti)
 {
-    SlotDecoder decoder(ti);
-#define QF_SET_SLOT(Cap, slot)                                                                     \
-    if (!setSlot(decoder, env, obj, VYRPropertyV5_##Cap##_FID, rec->slot))                         \
-        return;
-    QF_JAVA_PROPERTY_FIELDS(QF_SET_SLOT)
-#undef QF_SET_SLOT
+    setAll(rec, env, obj, ti, kV5Ids);
 }
 
 extern "C" {
