@@ -204,8 +204,10 @@ public final class BindingTest {
         }
 
         VYRFileInfoV5 info5 = QuillframeV5.getVYRFileInfoV5(path(basic), utf8());
-        check(info5.DocFormat.length > 0 && !new String(info5.DocFormat, StandardCharsets.ISO_8859_1).contains("\0"),
-              "file info format " + info5);
+        check(new String(info5.DocFormat, StandardCharsets.ISO_8859_1).matches("Word [^\0]+"),
+              "file info format without its NUL: " + info5);
+        checkEquals(0, info5.DocSubFormat.length, "empty sub-format");
+        check(info5.FormatId > 0, "format id " + info5);
         VYRfileInfoV4 info4 = QuillframeV4.getVYRFileInfoV4(path(basic));
         check(Arrays.equals(info5.DocFormat, info4.DocFormat) && info5.FormatId == info4.FormatId,
               "V4 file info " + info4 + " equals V5 " + info5);
