@@ -30,7 +30,8 @@ import jp.co.tarnwick.vyr.v5.VYRTextInfoV5;
 /**
  * The Java binding as a Java program uses it, run under -Xcheck:jni.
  *
- *   BindingTest real DOC_FIXTURES TEXT_FIXTURES TMP   the real filters
+ *   BindingTest real DOC_FIXTURES TEXT_FIXTURES XLS_FIXTURES TMP
+ *       the real filters
  *   BindingTest double TMP                            the dispatcher's test
  *       double filter (QUILLFRAME_FILTER_DIR names its folder), whose
  *       input is a script and which prints the records it receives
@@ -244,6 +245,46 @@ public final class BindingTest {
         Throwable t = thrown(() -> QuillframeV5.getTextStreamV5(path(ja), failing, info5));
         check(t == failing.failure, "the sink's exception is thrown on: " + t);
         checkEquals(1, failing.calls, "write calls after the sink failed");
+    }
+
+    static void realWorkbook(Path books) throws Exception {
+        Path cells = books.resolve("cells.xls");
+        Path out = tmp.resolve("cells.txt");
+        checkEquals(0, QuillframeV5.getTextV5(path(cells), path(out), utf8()), "cells.xls");
+        String whole = withoutBom(Files.readAllBytes(out));
+
+        checkEquals(2, QuillframeV4.getPageTextV4(path(cells), path(out), utf8V4(), 0), "sheet count");
+        RecordingSink sink = new RecordingSink();
+        checkEquals(2, QuillframeV5.getPageTextStreamV5(path(cells), sink, utf8(), 0), "stream sheet count");
+        checkEquals(0, QuillframeV5.getPageTextStreamV5(path(cells), sink, utf8(), 2), "stream sheet 2");
+        String second = withoutBom(sink.bytes());
+        check(second.contains("\"row three\"") && !second.contains("alpha"), "sheet 2 text: " + second);
+
+        // A page that ends at the limit: the text written before it arrives
+        // first, then the exception.
+        VYRTextInfoV5 limited = utf8();
+        limited.Option = 0x400000;
+        limited.Size = 12;
+        RecordingSink cut = new RecordingSink();
+        Throwable t = thrown(() -> QuillframeV5.getPageTextStreamV5(path(cells), cut, limited, 1));
+        check(t instanceof VYRExceptionV5 && ((VYRExceptionV5) t).getStatus() == 3005,
+              "sheet cut at the limit throws VYRExceptionV5(3005): " + t);
+        check(cut.bytes().length > 0 && cut.bytes().length <= 12, "bytes before the limit: " + cut.sizes());
+
+        Path locked = books.resolve("cells_rc4.xls");
+        checkEquals(0, QuillframeV5.getPwdTextV5(path(locked), path(out), utf8(), b("Cells pw")), "password");
+        checkEquals(whole, withoutBom(Files.readAllBytes(out)), "decrypted text");
+        checkEquals(3001, QuillframeV4.getPwdTextV4(path(locked), path(out), utf8V4(), b("wrong")),
+                    "wrong password");
+        checkEquals(2, QuillframeV5.getPwdPageTextV5(path(locked), path(out), utf8(), 0, b("Cells pw")),
+                    "password sheet count");
+        t = thrown(() -> QuillframeV4.getPwdPageTextV4(path(locked), path(out), utf8V4(), 1, b("wrong")));
+        check(t instanceof VYRExceptionV4 && ((VYRExceptionV4) t).getStatus() == 3001,
+              "wrong password page throws VYRExceptionV4(3001): " + t);
+        VYRPropertyV5 props = new VYRPropertyV5();
+        checkEquals(0, QuillframeV5.getPwdPropertyV5(path(locked), utf8(), props, b("Cells pw")),
+                    "password properties");
+        checkEquals("Cells title", props.title, "decrypted title");
     }
 
     // ---- the test double -------------------------------------------------
@@ -482,10 +523,11 @@ public final class BindingTest {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length == 4 && args[0].equals("real")) {
-            tmp = Files.createTempDirectory(Path.of(args[3]), "java-real");
+        if (args.length == 5 && args[0].equals("real")) {
+            tmp = Files.createTempDirectory(Path.of(args[4]), "java-real");
             realDocument(Path.of(args[1]));
             realText(Path.of(args[2]));
+            realWorkbook(Path.of(args[3]));
         } else if (args.length == 2 && args[0].equals("double")) {
             tmp = Files.createTempDirectory(Path.of(args[1]), "java-double");
             marshalling();
@@ -495,7 +537,7 @@ public final class BindingTest {
             embeddedFailure();
             nullArguments();
         } else {
-            System.err.println("usage: BindingTest real DOCS TEXTS TMP | double TMP");
+            System.err.println("usage: BindingTest real DOCS TEXTS BOOKS TMP | double TMP");
             System.exit(2);
         }
         for (File f : tmp.toFile().listFiles()) {
