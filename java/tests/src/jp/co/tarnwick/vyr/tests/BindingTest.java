@@ -191,7 +191,7 @@ public final class BindingTest {
 
         // Japanese properties reach Java as the same strings in every output set.
         Path japanese = docs.resolve("japanese.doc");
-        for (String set : new String[] {"UTF-8", "WINDOWS31J", "UTF-16"}) {
+        for (String set : new String[] {"UTF-8", "WINDOWS31J", "UTF-16", "UCS-4"}) {
             VYRPropertyV5 p5 = new VYRPropertyV5();
             int st = QuillframeV5.getPropertyV5(path(japanese), new VYRTextInfoV5(set, "Japanese"), p5);
             checkEquals(0, st, "japanese.doc properties in " + set);
@@ -212,6 +212,42 @@ public final class BindingTest {
         VYRfileInfoV4 info4 = QuillframeV4.getVYRFileInfoV4(path(basic));
         check(Arrays.equals(info5.DocFormat, info4.DocFormat) && info5.FormatId == info4.FormatId,
               "V4 file info " + info4 + " equals V5 " + info5);
+
+        // Calls for different documents at once, one thread each.
+        Path[] docs4 = {basic, japanese, basic, japanese};
+        String[] texts = new String[docs4.length];
+        for (int i = 0; i < docs4.length; ++i) {
+            RecordingSink one = new RecordingSink();
+            QuillframeV5.getTextStreamV5(path(docs4[i]), one, utf8());
+            texts[i] = withoutBom(one.bytes());
+        }
+        Thread[] threads = new Thread[docs4.length];
+        String[] parallel = new String[docs4.length];
+        for (int i = 0; i < threads.length; ++i) {
+            final int k = i;
+            threads[i] = new Thread(() -> {
+                for (int round = 0; round < 5; ++round) {
+                    RecordingSink one = new RecordingSink();
+                    try {
+                        int st = QuillframeV5.getTextStreamV5(path(docs4[k]), one, utf8());
+                        String got = withoutBom(one.bytes());
+                        if (st != 0 || !got.equals(texts[k])) {
+                            parallel[k] = "status " + st + ": " + got;
+                            return;
+                        }
+                    } catch (IOException e) {
+                        parallel[k] = e.toString();
+                        return;
+                    }
+                }
+                parallel[k] = texts[k];
+            });
+            threads[i].start();
+        }
+        for (int i = 0; i < threads.length; ++i) {
+            threads[i].join();
+            checkEquals(texts[i], parallel[i], "thread " + i);
+        }
 
         Path missing = tmp.resolve("no such file.doc");
         checkEquals(22, QuillframeV4.getTextV4(path(missing), path(out), utf8V4()),
