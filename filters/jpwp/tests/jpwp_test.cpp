@@ -7,6 +7,7 @@
 #include "vyr_comm.h"
 #include "vyr_txif.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -475,6 +476,130 @@ TEST(JpwpWrt, DamagedChainsAndFiles)
     }
     Extracted r = wrt().file(dir.file("missing.wrt"), textInfo(), docInfo(2000, 0));
     EXPECT_EQ(QF_ERR_OPEN_INPUT, r.status);
+    EXPECT_FALSE(r.exists);
+}
+
+// Entries of the runtime's private temporary folder.
+int temporaries()
+{
+    char name[1024] = {};
+    if (!VYR_ASC_tmpnam(name))
+        return -1;
+    VYR_ASC_remove(name);
+    std::string dir(name);
+    dir.resize(dir.rfind('/'));
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(JpwpWrt, TemporaryFilesGoOnEveryPath)
+{
+    TempDir dir;
+    const std::string damaged = patched(dir, "doc.wrt", 8 * 256 + 8, std::string("\x7F\x00", 2));
+    const int before = temporaries();
+    ASSERT_GE(before, 0);
+    for (uint32_t option1 : {0u, static_cast<uint32_t>(QF_OPT1_TMPNAM1)}) {
+        SCOPED_TRACE(option1);
+        EXPECT_EQ(
+            QF_OK,
+            wrt().file(fixture("doc.wrt"), textInfo("UTF-8", 0, option1), docInfo(2000, 0)).status);
+        EXPECT_EQ(before, temporaries());
+        EXPECT_EQ(QF_ERR_READ,
+                  wrt().file(damaged, textInfo("UTF-8", 0, option1), docInfo(2000, 0)).status);
+        EXPECT_EQ(before, temporaries());
+        EXPECT_EQ(QF_OK,
+                  wrt()
+                      .toStream(fixture("doc.wrt"), textInfo("UTF-8", 0, option1), docInfo(2000, 0))
+                      .status);
+        EXPECT_EQ(before, temporaries());
+    }
+}
+
+// A 16-bit JBW document whose main text is `text`, in one run of blocks.
+std::string jbwDocument(const std::string& text)
+{
+    std::string f(2048, '\0');
+    auto u16 = [&](size_t at, uint16_t v) {
+        f[at] = static_cast<char>(v & 0xFF);
+        f[at + 1] = static_cast<char>(v >> 8);
+    };
+    auto u32 = [&](size_t at, uint32_t v) {
+        u16(at, static_cast<uint16_t>(v));
+        u16(at + 2, static_cast<uint16_t>(v >> 16));
+    };
+    f.replace(0, 3, "DOC");
+    u16(224, 256);  // block-info block
+    u16(226, 1536); // part directory
+    u16(230, 384);  // block 0
+    u16(232, 128);  // block size
+    u16(256, 0);    // blocks 0..1, no next block-info block, no links
+    u16(258, 1);
+    u16(260, 0xFFFF);
+    u16(272, 0xFFFF);
+    u16(274, 0xFFFF);
+    u32(384, static_cast<uint32_t>(text.size() + 4));
+    f.replace(388, text.size(), text);
+    u16(1536, 1);
+    u16(1538, 2);
+    u16(1536 + 8, 1);
+    u32(1536 + 12, static_cast<uint32_t>(text.size() + 4));
+    return f;
+}
+
+TEST(JpwpJbw, ControlCodesAndRuledLines)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        uint32_t option;
+        std::string want; // WINDOWS31J
+    } cases[] = {
+        {"empty main text", "", 0, "\r\n"},
+        {"FE A ends a line",
+         "a\xFE"
+         "Ab",
+         0, "a\r\nb\r\n"},
+        {"FE E flushes without a line end",
+         "a\xFE"
+         "Eb\n",
+         0, "ab\r\n\r\n"},
+        {"records are skipped",
+         std::string("\x11xy"
+                     "a\x1F\x00\x04z"
+                     "b\x1E\x01\x05\x00qc\x1E\x09"
+                     "d",
+                     18),
+         0, "abcd\r\n"},
+        {"boxed text", "\xFD#ab\xFD#", 0x1,
+         "\x84\xAB"
+         "ab \x84\xAB\r\n"},
+        {"two horizontal codes give one", "\xFD,\xFD,x", 0x1, "\x84\xAAx\r\n"},
+        {"one horizontal code", "\xFD,yz", 0x1, "\x84\xAAyz\r\n"},
+        {"flag with bit 0x80", "\xFD\x8B", 0x1, "\x84\xB2\r\n"},
+        {"blanks without the option",
+         "\xFD\x81"
+         "a",
+         0, "   a\r\n"},
+        {"record at the end of the text", "ab\x1E\x00\xFF\xFF", 0, "ab\r\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = dir.write("doc.jsw", jbwDocument(c.text));
+        Extracted r = jbw().file(src, textInfo("WINDOWS31J", c.option), docInfo(2000, 9001));
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(c.want, r.bytes);
+    }
+    // A text that starts with a NUL converts to nothing; the empty output goes.
+    const std::string src = dir.write("nul.jsw", jbwDocument(std::string("\0abc", 4)));
+    Extracted r = jbw().file(src, textInfo("WINDOWS31J"), docInfo(2000, 9001));
+    EXPECT_EQ(QF_OK, r.status);
     EXPECT_FALSE(r.exists);
 }
 
