@@ -756,6 +756,9 @@ int textFile(Ctx& c)
     index.drop();
     c.logf("\n\nVYR_WRT Call The Function:\"mw_getdata()\".");
     const int st = writeTexts(c);
+    // A failed write is the caller's to know, whatever reached the output.
+    if (st == QF_ERR_WRITE)
+        return st;
     if (c.written == 0)
         return QF_ERR_NO_TEXT;
     if (c.limitOn() && c.written >= c.ti->Size)

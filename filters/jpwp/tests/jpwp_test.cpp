@@ -451,6 +451,30 @@ TEST(JpwpOasys, DocumentsWithoutText)
     EXPECT_FALSE(r.exists);
 }
 
+TEST(JpwpOasys, DamagedLineWords)
+{
+    // A half-width cell whose line does not announce its extended-field
+    // line fails after the lines before it were written; the output goes.
+    TempDir dir;
+    const std::string src = patched(dir, "doc.oas", 768 + 4 * 45 + 40, std::string(2, '\0'));
+    Extracted r = oas().file(src, textInfo(), docInfo(2000, 10003));
+    EXPECT_EQ(QF_ERR_IO, r.status);
+    EXPECT_FALSE(r.exists);
+    Extracted s = oas().toStream(src, textInfo(), docInfo(2000, 10003));
+    EXPECT_EQ(QF_ERR_IO, s.status);
+}
+
+TEST(JpwpText, FailingStreamGives24)
+{
+    for (const Doc& d : documents()) {
+        SCOPED_TRACE(d.name);
+        FailingStream os;
+        TEXTINFO_V5 ti = textInfo();
+        VYR_DOCINFO di = docInfo(2000, d.formatCode);
+        EXPECT_EQ(QF_ERR_WRITE, d.plugin().stream(fixture(d.file).c_str(), &os, &ti, &di, nullptr));
+    }
+}
+
 TEST(JpwpWrt, DamagedChainsAndFiles)
 {
     TempDir dir;
