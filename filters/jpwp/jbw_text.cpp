@@ -350,27 +350,13 @@ void skip(Call& c, THI& t, uint32_t& pos, uint64_t n)
 
 // ---- output ----------------------------------------------------------------------
 
-bool isLead(uint8_t b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // Converts and writes the pending text; 3005 once the limit cut it.
 int flush(Call& c, std::vector<uint8_t>& pending)
 {
     // A lead byte whose trail byte is not pending yet waits for it, so that
     // a full buffer does not split a character.
-    size_t n = pending.size();
-    bool hold = false;
-    for (size_t i = 0; i < n; ++i) {
-        if (isLead(pending[i])) {
-            if (i + 1 == n)
-                hold = true;
-            ++i;
-        }
-    }
-    if (hold)
-        --n;
+    const size_t n = vyrjpwp::wholeSjis(pending.data(), pending.size());
+    const bool hold = n < pending.size();
     int st = QF_OK;
     if (c.limitHit) {
         st = QF_ERR_LIMIT;

@@ -111,6 +111,23 @@ bool Sink::write(const uint8_t* p, size_t n)
     return ok;
 }
 
+bool isSjisLead(uint8_t b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+size_t wholeSjis(const uint8_t* text, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (isSjisLead(text[i])) {
+            if (i + 1 == n)
+                return n - 1;
+            ++i;
+        }
+    }
+    return n;
+}
+
 int32_t lineEndKind(uint32_t option, int32_t none)
 {
     if (option & 0x8)

@@ -49,6 +49,12 @@ struct Sink {
     bool write(const uint8_t* p, size_t n);
 };
 
+// Shift_JIS lead bytes: a lead byte and the byte after it are one character.
+bool isSjisLead(uint8_t b);
+// The length of text[0..n) without a last lead byte whose trail byte has
+// not come yet (scanning from the start, each lead byte takes two bytes).
+size_t wholeSjis(const uint8_t* text, size_t n);
+
 // The line-end kind of the first set bit among 0x8 .. 0x80; `none` when
 // no bit is set.
 int32_t lineEndKind(uint32_t option, int32_t none);

@@ -108,11 +108,6 @@ struct Ctx {
     void logf(const char* text) const { vyr_logfprintf(option, log, "%s", text); }
 };
 
-bool isLead(uint8_t b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 uint16_t be16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -480,16 +475,9 @@ int writePending(Ctx& c)
     c.held = -1;
     run.insert(run.end(), c.pending.begin(), c.pending.end());
     c.pending.clear();
-    size_t n = run.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (isLead(run[i])) {
-            if (i + 1 == n) {
-                c.held = run[i];
-                --n;
-            }
-            ++i;
-        }
-    }
+    const size_t n = vyrjpwp::wholeSjis(run.data(), run.size());
+    if (n < run.size())
+        c.held = run.back();
     if (n == 0)
         return QF_OK;
     std::vector<uint8_t> out;
@@ -694,7 +682,7 @@ int segment(Ctx& c, const uint8_t* p, size_t n)
                     c.pending.push_back(0x20);
                 } else {
                     c.pending.push_back(x);
-                    if (isLead(x) && i + 1 < n)
+                    if (vyrjpwp::isSjisLead(x) && i + 1 < n)
                         c.pending.push_back(p[++i]);
                 }
                 ++i;
