@@ -356,11 +356,12 @@ struct Descriptor {
     std::vector<std::pair<uint16_t, uint16_t>> runs; // block, length
 };
 
-// Reads a descriptor laid out in `src` (a byte source of `size` bytes):
-// the run list, and the stamp table into `stamps`.
+// Reads a descriptor of `size` bytes through read(at, 4, &v), which gives
+// the big-endian u32 at `at`: the run list into `d`, the stamp table into
+// `stamps`. A run list longer than the descriptor gives the entries it
+// holds; a stamp table that does not lie within it gives no stamps.
 template <class Read>
-void parseDescriptor(Read&& read, uint64_t size, bool cellQuirk, bool memory, Descriptor& d,
-                     Stamps& stamps)
+void parseDescriptor(Read&& read, uint64_t size, bool cellQuirk, Descriptor& d, Stamps& stamps)
 {
     d.runs.clear();
     stamps = Stamps{};
@@ -368,7 +369,6 @@ void parseDescriptor(Read&& read, uint64_t size, bool cellQuirk, bool memory, De
     if (!read(0, 4, &head) || !read(4, 4, &n))
         return;
     if (head != 0 && n != 0) {
-        // A run list longer than the descriptor gives the entries it holds.
         const uint64_t have = size > 8 ? std::min<uint64_t>(n, size - 8) : 0;
         for (uint64_t i = 0; i + 4 <= have; i += 4) {
             uint32_t e;
@@ -395,7 +395,6 @@ void parseDescriptor(Read&& read, uint64_t size, bool cellQuirk, bool memory, De
     }
     if (s < 8 || at + s > size)
         return;
-    (void)memory;
     for (uint64_t i = 0; i + 8 <= s; i += 8) {
         uint32_t key, mac;
         if (!read(at + i, 4, &key) || !read(at + i + 4, 4, &mac))
@@ -426,7 +425,7 @@ int descriptorInMemory(Ctx& c, uint32_t first, bool cell, Descriptor& d, Stamps&
         *v = be32(bytes.data() + at);
         return true;
     };
-    parseDescriptor(read, bytes.size(), cell, true, d, stamps);
+    parseDescriptor(read, bytes.size(), cell, d, stamps);
     return QF_OK;
 }
 
@@ -455,7 +454,7 @@ int descriptorInTemp(Ctx& c, uint32_t first, Descriptor& d, Stamps& stamps)
     auto read = [&](uint64_t at, size_t len, uint32_t* v) {
         return len == 4 && in.u32be(static_cast<int64_t>(at), *v);
     };
-    parseDescriptor(read, static_cast<uint64_t>(in.size()), false, false, d, stamps);
+    parseDescriptor(read, static_cast<uint64_t>(in.size()), false, d, stamps);
     return QF_OK;
 }
 

@@ -639,4 +639,32 @@ TEST(JpwpDispatcher, RoutesTheThreeFormats)
     }
 }
 
+TEST(JpwpDispatcher, OasysDosFilesAreRefused)
+{
+    // Detection names this header an OASYS DOS file (FormatCode 10002),
+    // which the filter does not read.
+    TempDir dir;
+    std::string data = readFile(fixture("doc.oas"));
+    data.replace(0, 8, "\xF0\xF2\xF2\xD6\xC1\xE7\xF0\xF0");
+    data.replace(107, 2, "\xF2\xF1");
+    data.replace(117, 2, "\xF2\xF1");
+    const std::string src = dir.write("dos.oas", data);
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo();
+    EXPECT_EQ(QF_ERR_FORMAT, VYR_GetText_V5(src.c_str(), out.c_str(), &ti, nullptr));
+    EXPECT_FALSE(fileExists(out));
+    VYR_PROPERTY p;
+    EXPECT_EQ(QF_ERR_FORMAT, VYR_GetProperty_V5(src.c_str(), &ti, &p));
+}
+
+TEST(JpwpDispatcher, PropertiesThroughTheDispatcher)
+{
+    TEXTINFO_V5 ti = textInfo();
+    VYR_PROPERTY p;
+    ASSERT_EQ(QF_OK, VYR_GetProperty_V5(fixture("jbw6.jtw").c_str(), &ti, &p));
+    EXPECT_STREQ("新形式", p.title);
+    ASSERT_EQ(QF_OK, VYR_GetProperty_V5(fixture("doc.oas").c_str(), &ti, &p));
+    EXPECT_STREQ("題名", p.title);
+}
+
 } // namespace
