@@ -154,8 +154,13 @@ std::string sjisOf(const std::string& utf8)
 const char* const kJbw4Text = "日本語の文書です。\n第二行\nText line three\nＡＢＣ全角\n"
                               "カタカナとひらがな\n漢字仮名交じり文の最後の行です。\nEnd of main "
                               "text.\n\nヘッダー\nFooter 1\n注一の本文\nSecond note\n";
-const char* const kWrtText = "日本語のテキスト\n作成日:2005年5月3日\n時刻 10:5\n表\nセル一\n\n"
-                             "セル二\n\n表の後\n最後の段落\n";
+// Every date and time style: a date after 2000, the Showa year 63, the
+// first Heisei year with its weekday, a weekday, 12:00 as 0:0 PM, half past
+// midnight in the morning, a time without leading zeros; a stamp of 0
+// shows nothing.
+const char* const kWrtText = "日本語のテキスト\n作成日:2005年5月3日\n時刻 10:5\n5.5.3\n"
+                             "昭和63年6月1日\n平成1年2月1日水曜日\n2005年5月3日火曜日\n0:0 PM\n"
+                             "午前0時30分\n23時59分\n表\nセル一\n\nセル二\n\n表の後\n最後の段落\n";
 const char* const kOasText = "日本語文書\nHi\n改行\n　表　\nチツ\n終わり→\n";
 
 std::string jbw6Text()
