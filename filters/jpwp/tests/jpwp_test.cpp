@@ -161,7 +161,7 @@ const char* const kJbw4Text = "日本語の文書です。\n第二行\nText line
 const char* const kWrtText = "日本語のテキスト\n作成日:2005年5月3日\n時刻 10:5\n5.5.3\n"
                              "昭和63年6月1日\n平成1年2月1日水曜日\n2005年5月3日火曜日\n0:0 PM\n"
                              "午前0時30分\n23時59分\n表\nセル一\n\nセル二\n\n表の後\n最後の段落\n";
-const char* const kOasText = "日本語文書\nHi\n改行\n　表　\nチツ\n終わり→\n";
+const char* const kOasText = "日本語文書\nHi\n改行\n　表　\nチツ\n終わり→\nあ チA\n";
 
 std::string jbw6Text()
 {
