@@ -550,10 +550,12 @@ TEST(JpwpWrt, TemporaryFilesGoOnEveryPath)
     }
 }
 
-// A 16-bit JBW document whose main text is `text`, in one run of blocks.
+// A 16-bit JBW document whose main text is `text`, in one run of blocks,
+// the part directory after it.
 std::string jbwDocument(const std::string& text)
 {
-    std::string f(2048, '\0');
+    const size_t dir = (388 + text.size() + 15) / 16 * 16;
+    std::string f(std::max<size_t>(dir + 512, 2048), '\0');
     auto u16 = [&](size_t at, uint16_t v) {
         f[at] = static_cast<char>(v & 0xFF);
         f[at + 1] = static_cast<char>(v >> 8);
@@ -563,22 +565,36 @@ std::string jbwDocument(const std::string& text)
         u16(at + 2, static_cast<uint16_t>(v >> 16));
     };
     f.replace(0, 3, "DOC");
-    u16(224, 256);  // block-info block
-    u16(226, 1536); // part directory
-    u16(230, 384);  // block 0
-    u16(232, 128);  // block size
-    u16(256, 0);    // blocks 0..1, no next block-info block, no links
+    u16(224, 256);                        // block-info block
+    u16(226, static_cast<uint16_t>(dir)); // part directory
+    u16(230, 384);                        // block 0
+    u16(232, 128);                        // block size
+    u16(256, 0);                          // blocks 0..1, no next block-info block, no links
     u16(258, 1);
     u16(260, 0xFFFF);
     u16(272, 0xFFFF);
     u16(274, 0xFFFF);
     u32(384, static_cast<uint32_t>(text.size() + 4));
     f.replace(388, text.size(), text);
-    u16(1536, 1);
-    u16(1538, 2);
-    u16(1536 + 8, 1);
-    u32(1536 + 12, static_cast<uint32_t>(text.size() + 4));
+    u16(dir, 1);
+    u16(dir + 2, 2);
+    u16(dir + 8, 1);
+    u32(dir + 12, static_cast<uint32_t>(text.size() + 4));
     return f;
+}
+
+TEST(JpwpJbw, FullPendingTextKeepsItsCharacters)
+{
+    // The pending text is converted once it passes 16,382 bytes; a lead
+    // byte at that point waits for its trail byte.
+    std::string text;
+    for (int i = 0; i < 8200; ++i)
+        text += "\x82\xA0";
+    TempDir dir;
+    const std::string src = dir.write("long.jsw", jbwDocument(text));
+    Extracted r = jbw().file(src, textInfo("WINDOWS31J"), docInfo(2000, 9001));
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_TRUE(r.bytes == text + "\r\n") << r.bytes.size();
 }
 
 TEST(JpwpJbw, ControlCodesAndRuledLines)
