@@ -738,11 +738,66 @@ void notePass(Call& c, THI& t)
     c.logf("Getting note content is completed.\r\n");
 }
 
-// Text boxes hold nested documents whose text is not extracted; the pass
-// only reports itself in the log.
-void textBoxPass(Call& c)
+// Text boxes hold nested documents: the pass reads their headers, whose
+// text is not extracted.
+void textBoxPass(Call& c, THI& t)
 {
+    uint32_t pos = partStart(c, t, t.NoteBlock) + 3;
+    advance(c, t, pos, 3);
     c.logf("Begin to get text box content...\r\n");
+    const int64_t end = static_cast<int64_t>(std::min<uint64_t>(t.NoteLength, t.FileSize));
+    int64_t count = 3;
+    uint64_t steps = 0;
+    bool wrong = false;
+    while (count < end && !t.broken) {
+        if (walkLimit(c, steps)) {
+            wrong = true;
+            break;
+        }
+        advance(c, t, pos, 1);
+        uint8_t after;
+        if (!c.in->byteAt(int64_t(pos) + 1, after))
+            break;
+        if (after != 0x40 && after != 0x41) {
+            count += 1;
+            continue;
+        }
+        uint16_t tag;
+        uint32_t length;
+        if (!c.in->u16le(pos, tag))
+            break;
+        advance(c, t, pos, 2);
+        if (!c.in->u32le(pos, length))
+            break;
+        if (tag == 0x4102) {
+            // The first "DOC" marker from here, then each one that follows
+            // the nested document before it.
+            int64_t at = pos;
+            uint8_t m[3];
+            while (c.in->read(at, m, 3) && std::memcmp(m, "DOC", 3) != 0)
+                ++at;
+            uint32_t r;
+            while (c.in->read(at, m, 3) && std::memcmp(m, "DOC", 3) == 0 && at >= 4 &&
+                   c.in->u32le(at - 4, r)) {
+                THI nested = t;
+                nested.ChainIndex = nested.FatFirst = nested.FatLast = 0;
+                nested.FatNext = kNone;
+                nested.Chain = std::make_shared<std::vector<uint32_t>>();
+                if (!readHeader(c, nested, static_cast<uint64_t>(at)))
+                    break;
+                at += int64_t(r) + 4;
+            }
+            break;
+        }
+        if (length != 0) {
+            advance(c, t, pos, static_cast<int32_t>(length - 3));
+            count += length;
+        } else {
+            count += 3;
+        }
+    }
+    if (wrong)
+        c.logf("There is some wrong with getting text box content!\r\n");
     c.logf("Getting text box content is completed.\r\n");
 }
 
@@ -853,7 +908,7 @@ int jbwText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti,
         restoreTHI(main, part);
         if (main.NoteBlock != 0) {
             part.PartKind = 4;
-            textBoxPass(c);
+            textBoxPass(c, part);
         }
     } catch (const std::bad_alloc&) {
         return finish(QF_ERR_MEMORY);

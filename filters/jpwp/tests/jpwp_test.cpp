@@ -329,6 +329,24 @@ TEST(JpwpJbw, NoteListStopsAtItsTable)
     EXPECT_NE(std::string::npos, r.bytes.find("ヘッダー"));
 }
 
+TEST(JpwpJbw, TextBoxesWithNestedDocuments)
+{
+    // A text-box record naming nested documents: their headers are read
+    // (one of them damaged), their text is not written.
+    TempDir dir;
+    std::string nested = std::string("\x02\x41", 2) + std::string(4, '\0') +
+                         std::string("\x40\x00\x00\x00", 4) + "DOC" + std::string(40, '\x7F');
+    const std::string src = patched(dir, "jbw4.jsw", 1408, std::string(12, '\0') + nested);
+    std::string data = readFile(src);
+    // the note part is the text-box part: point it at the record
+    data.replace(896 + 128 + 8, 2, std::string("\x09\x00", 2));
+    data.replace(896 + 128 + 12, 4, std::string("\x60\x00\x00\x00", 4));
+    const std::string doc = dir.write("boxes.jsw", data);
+    Extracted r = jbw().file(doc, textInfo(), docInfo(2000, 9001));
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(0u, r.bytes.find(utf8Output("日本語の文書です。\n")));
+}
+
 TEST(JpwpJbw, TitleAndLastSavedTime)
 {
     VYR_PROPERTY p;
