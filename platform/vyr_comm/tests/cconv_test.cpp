@@ -36,8 +36,7 @@ CCONV_DSTOPTION options(const Out& o)
 }
 
 /* A converter record owned by a test. */
-class Record
-{
+class Record {
 public:
     Record() { std::memset(&st, 0, sizeof st); }
     ~Record() { cconvTermConvert(&st); }
@@ -253,34 +252,11 @@ TEST(CconvConvert, InvalidSourceIsConsumedAsReplacement)
         std::string bytes;
         std::u16string text;
     } cases[] = {
-        {"UTF-8",
-         std::string("a\xFF"
-                     "b",
-                     3),
-         u"a\xFFFD"
-         "b"},
-        {"UTF-8",
-         std::string("a\xC0\xAF"
-                     "b",
-                     4),
-         u"a\xFFFD\xFFFD"
-         "b"},
-        {"UTF-16",
-         be16(u"a\xDC00"
-              "b"),
-         u"a\xFFFD"
-         "b"},
-        {"UTF-16",
-         be16(u"a\xD800"
-              "b"),
-         u"a\xFFFD"
-         "b"},
-        {"US-ASCII",
-         std::string("a\x80"
-                     "b",
-                     3),
-         u"a\xFFFD"
-         "b"},
+        {"UTF-8", std::string("a\xFF" "b", 3), u"a\xFFFD" "b"},
+        {"UTF-8", std::string("a\xC0\xAF" "b", 4), u"a\xFFFD\xFFFD" "b"},
+        {"UTF-16", be16(u"a\xDC00" "b"), u"a\xFFFD" "b"},
+        {"UTF-16", be16(u"a\xD800" "b"), u"a\xFFFD" "b"},
+        {"US-ASCII", std::string("a\x80" "b", 3), u"a\xFFFD" "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set + (" " + hex(c.bytes)));
@@ -332,10 +308,9 @@ TEST(CconvConvert, FailsSoftlyWithoutSetUpOrWithBadFields)
 
 TEST(CconvConvert, StepsOfAnyRoomAddUpToOneStep)
 {
-    const std::u16string text =
-        u"Mixed\r\ntext 日本語\rかな\n\n中文 한국어 \u00E9\U0001F600\r\r\nend\r";
-    const char* sets[] = {"UTF-8",  "UTF-16",  "UCS-4",      "WINDOWS31J",
-                          "EUC-JP", "GB18030", "ISO-8859-1", "ISO-2022-JP"};
+    const std::u16string text = u"Mixed\r\ntext 日本語\rかな\n\n中文 한국어 \u00E9\U0001F600\r\r\nend\r";
+    const char* sets[] = {"UTF-8", "UTF-16", "UCS-4", "WINDOWS31J", "EUC-JP", "GB18030",
+                          "ISO-8859-1", "ISO-2022-JP"};
     for (const char* set : sets) {
         for (int lineEnd = 1; lineEnd <= 5; lineEnd += 2) {
             SCOPED_TRACE(std::string(set) + " kind " + std::to_string(lineEnd));
@@ -403,8 +378,8 @@ TEST(CconvConvert, Utf16IntoUnicodeSetsAsTheGeneralPath)
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<uint32_t>(seed >> 33);
     };
-    const char16_t pool[] = {u'a',   u'Z',   u' ',   u'\t',  0x0D,   0x0A,   0xE9,   0x65E5,
-                             0xFEFF, 0xFFFD, 0xD83D, 0xDE00, 0xDC00, 0xD800, 0x2028, 0x0000};
+    const char16_t pool[] = {u'a', u'Z', u' ', u'\t', 0x0D, 0x0A, 0xE9, 0x65E5, 0xFEFF,
+                             0xFFFD, 0xD83D, 0xDE00, 0xDC00, 0xD800, 0x2028, 0x0000};
     const char* sets[] = {"UTF-8", "UTF-16", "UCS-4"};
     for (int round = 0; round < 60; ++round) {
         std::u16string text;
@@ -502,11 +477,9 @@ TEST(CconvConvert, Utf16IncompleteEndAndLoneSurrogates)
     ASSERT_EQ(0, r.source("UTF-16", 0));
     // a lone trail and a lead before a plain unit each become U+FFFD
     int rc = -1;
-    EXPECT_EQ(
-        "a\xEF\xBF\xBD"
-        "b\xEF\xBF\xBD"
-        "c",
-        r.all(le16(std::u16string(u"a") + char16_t(0xDC00) + u"b" + char16_t(0xD800) + u"c"), &rc));
+    EXPECT_EQ("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c",
+              r.all(le16(std::u16string(u"a") + char16_t(0xDC00) + u"b" + char16_t(0xD800) + u"c"),
+                    &rc));
     EXPECT_EQ(0, rc);
     // a lead or a single byte at the very end is left for later
     std::string half = le16(std::u16string(u"x") + char16_t(0xD83D));
@@ -522,41 +495,13 @@ TEST(CconvConvert, Utf16IncompleteEndAndLoneSurrogates)
 
 TEST(CconvNames, KnownNamesOpenBothWays)
 {
-    const char* names[] = {"UTF-8",
-                           "UTF-16",
-                           "UTF-16BE",
-                           "UTF-16LE",
-                           "UCS-2",
-                           "ISO-10646-UCS-2",
-                           "UCS-4",
-                           "UTF-32",
-                           "ISO-10646-UCS-4",
-                           "ISO-8859-1",
-                           "ISO8859-1",
-                           "iso-8859-15",
-                           "ISO-8859-2",
-                           "WINDOWS31J",
-                           "windows31j",
-                           "Shift_JIS",
-                           "EUC-JP",
-                           "EUC-JP-FIX",
-                           "ISO-2022-JP",
-                           "ChineseGBK",
-                           "chinesegbk",
-                           "ChineseBIG5",
-                           "KoreanKSC",
-                           "EUC-KR",
-                           "ISO-646IRV",
-                           "US-ASCII",
-                           "GB2312",
-                           "GB18030",
-                           "Big5",
-                           "windows-1252",
-                           "windows-1251",
-                           "KOI8-R",
-                           "TIS-620",
-                           "UTF-7",
-                           "ibm-943_P15A-2003"};
+    const char* names[] = {"UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "UCS-2", "ISO-10646-UCS-2",
+                           "UCS-4", "UTF-32", "ISO-10646-UCS-4", "ISO-8859-1", "ISO8859-1",
+                           "iso-8859-15", "ISO-8859-2", "WINDOWS31J", "windows31j", "Shift_JIS",
+                           "EUC-JP", "EUC-JP-FIX", "ISO-2022-JP", "ChineseGBK", "chinesegbk",
+                           "ChineseBIG5", "KoreanKSC", "EUC-KR", "ISO-646IRV", "US-ASCII", "GB2312",
+                           "GB18030", "Big5", "windows-1252", "windows-1251", "KOI8-R", "TIS-620",
+                           "UTF-7", "ibm-943_P15A-2003"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         Record r;
@@ -568,8 +513,8 @@ TEST(CconvNames, KnownNamesOpenBothWays)
 TEST(CconvNames, UnknownNamesFail)
 {
     std::string longName(300, 'A');
-    const char* names[] = {"NO-SUCH-SET",      "",        "ISO-8859-12",
-                           "../../etc/passwd", "UTF-8/x", longName.c_str()};
+    const char* names[] = {"NO-SUCH-SET", "", "ISO-8859-12", "../../etc/passwd", "UTF-8/x",
+                           longName.c_str()};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         Record r;
@@ -751,31 +696,22 @@ TEST(CconvConvert, TextRoundTripsThroughEverySet)
     const std::u16string traditional = u"Hello 中文繁體文本，漢字的世界。";
     const std::u16string korean = u"Hello 한국어 텍스트입니다. 漢字";
     const std::u16string latin = u"Caf\u00E9 cr\u00E8me \u00E0 la mode \u00A9 \u00FF";
-    const std::u16string all =
-        japanese + simplified + traditional + korean + latin + u"\U0001F600 \u20AC";
+    const std::u16string all = japanese + simplified + traditional + korean + latin +
+                               u"\U0001F600 \u20AC";
     struct Case {
         const char* set;
         int bigEndian;
         std::u16string text;
     } cases[] = {
-        {"WINDOWS31J", 1, japanese},
-        {"EUC-JP", 1, japanese},
-        {"ISO-2022-JP", 1, japanese},
-        {"ChineseGBK", 1, simplified},
-        {"GB18030", 1, all},
-        {"ChineseBIG5", 1, traditional},
-        {"KoreanKSC", 1, korean},
-        {"EUC-KR", 1, korean},
-        {"ISO-8859-1", 1, latin},
-        {"US-ASCII", 1, u"plain ASCII ~\\"},
-        {"UTF-8", 1, all},
-        {"UTF-16", 1, all},
-        {"UTF-16", 0, all},
-        {"UCS-2", 0, all},
-        {"UCS-4", 1, all},
-        {"UCS-4", 0, all},
-        {"UTF-16LE", 1, all},
-        {"UTF-7", 1, all},
+        {"WINDOWS31J", 1, japanese},     {"EUC-JP", 1, japanese},
+        {"ISO-2022-JP", 1, japanese},    {"ChineseGBK", 1, simplified},
+        {"GB18030", 1, all},             {"ChineseBIG5", 1, traditional},
+        {"KoreanKSC", 1, korean},        {"EUC-KR", 1, korean},
+        {"ISO-8859-1", 1, latin},        {"US-ASCII", 1, u"plain ASCII ~\\"},
+        {"UTF-8", 1, all},               {"UTF-16", 1, all},
+        {"UTF-16", 0, all},              {"UCS-2", 0, all},
+        {"UCS-4", 1, all},               {"UCS-4", 0, all},
+        {"UTF-16LE", 1, all},            {"UTF-7", 1, all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.set) + (c.bigEndian ? " BE" : " LE"));
@@ -848,9 +784,7 @@ TEST(CconvLineEnds, EveryKindInUnicodeAndLegacySets)
     o.lineEnd = 4;
     ASSERT_EQ(0, r.init("UTF-8", o));
     ASSERT_EQ(0, r.source("ISO-8859-1"));
-    EXPECT_EQ("a\xE2\x80\xA8"
-              "b",
-              r.all("a\r\nb"));
+    EXPECT_EQ("a\xE2\x80\xA8" "b", r.all("a\r\nb"));
     Record s;
     o.lineEnd = 1;
     o.bigEndian = 0;
@@ -1036,21 +970,12 @@ TEST(CconvSubstitutes, PreferredThenPlainThenDropped)
         {"ISO-8859-1", '?', 0, u"a\u3042b", "a?b"},
         {"ISO-8859-1", '?', 0x3013, u"a\u3042b", "a?b"}, // the geta mark is no Latin-1
         {"ISO-8859-1", 0, 0, u"a\u3042b", "ab"},
-        {"WINDOWS31J", '?', 0x3013, u"a\u00E9b",
-         "a\x81\xAC"
-         "b"},
+        {"WINDOWS31J", '?', 0x3013, u"a\u00E9b", "a\x81\xAC" "b"},
         {"WINDOWS31J", 0, 0, u"a\u00E9b", "ab"},
         {"ChineseBIG5", '?', 0, u"a\U0001F600b", "a?b"},
         // an undecodable source unit arrives as U+FFFD
-        {"ISO-8859-1", '?', 0,
-         u"a\xD800"
-         "b",
-         "a?b"},
-        {"UTF-8", 0, 0,
-         u"a\xD800"
-         "b",
-         "a\xEF\xBF\xBD"
-         "b"},
+        {"ISO-8859-1", '?', 0, u"a\xD800" "b", "a?b"},
+        {"UTF-8", 0, 0, u"a\xD800" "b", "a\xEF\xBF\xBD" "b"},
         {"ISO-2022-JP", '?', 0x3013, u"\u3042\u00E9", "\x1B$B$\"\"\x2E\x1B(B"},
     };
     for (const Case& c : cases) {
@@ -1116,8 +1041,8 @@ TEST(CconvIso2022, ShiftStateSurvivesSmallRoomsAndSeparateRecords)
     ASSERT_EQ(be16(text), decodeToBe16("ISO-2022-JP", encode("ISO-2022-JP", text)));
     // plus the single-byte sets (JIS-Roman keeps over a line end, katakana
     // does not) and a JIS X 0208 run that a line end ends
-    const std::string jis =
-        encode("ISO-2022-JP", text) + "x\x1B(I12\n1\x1B(J\\~\n\\\x1B$B$\"\n$\"\x1B(B";
+    const std::string jis = encode("ISO-2022-JP", text) +
+                            "x\x1B(I12\n1\x1B(J\\~\n\\\x1B$B$\"\n$\"\x1B(B";
     const std::string want = decodeToBe16("ISO-2022-JP", jis);
     ASSERT_EQ(be16(text + u"x\uFF71\uFF72\n1\u00A5\u203E\n\u00A5\u3042\n$\""), want);
 
@@ -1212,9 +1137,7 @@ TEST(CconvChkEncode, RecognisesTheSets)
         {encode("ChineseBIG5", traditional), "ChineseBIG5", 1},
         {encode("EUC-KR", korean), "KoreanKSC", 1},
         {encode("UTF-8", korean), "UTF-8", 1},
-        {"\xEF\xBB\xBF"
-         "abc",
-         "UTF-8", 1},
+        {"\xEF\xBB\xBF" "abc", "UTF-8", 1},
         {"\xFE\xFF" + be16(u"abc"), "UTF-16", 1},
         {"\xFF\xFE" + le16(u"abc"), "UTF-16", 0},
         {be16(u"<html>plain text</html>"), "UTF-16", 1},
@@ -1249,9 +1172,7 @@ TEST(CconvChkEncode, UnknownAndEmptySamples)
         {binary, -1},
         {std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8), -1},
         {"abc", 0},
-        {"Fran\xE7"
-         "ais \xE9t\xE9 \xE0 la for\xEAt",
-         -1},
+        {"Fran\xE7" "ais \xE9t\xE9 \xE0 la for\xEAt", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.sample.substr(0, 16)));
@@ -1265,9 +1186,7 @@ TEST(CconvChkEncode, UnknownAndEmptySamples)
 TEST(CconvChkEncode, SkipBomAndSampleBounds)
 {
     // the caller's flag skips two bytes it knows to be a mark
-    Detected d = detect("\x01\x02"
-                        "plain",
-                        1);
+    Detected d = detect("\x01\x02" "plain", 1);
     EXPECT_EQ(1, d.result);
     EXPECT_EQ("US-ASCII", d.name);
     // only SampleLen bytes are examined: the kana behind them do not count
@@ -1292,67 +1211,25 @@ TEST(CconvCutStr, NeverSplitsACharacter)
         int room;
         int want;
     } cases[] = {
-        {"UTF-8", 1,
-         "a\xE3\x81\x82"
-         "b",
-         3, 1},
-        {"UTF-8", 1,
-         "a\xE3\x81\x82"
-         "b",
-         4, 4},
+        {"UTF-8", 1, "a\xE3\x81\x82" "b", 3, 1},
+        {"UTF-8", 1, "a\xE3\x81\x82" "b", 4, 4},
         {"UTF-8", 1, "\xF0\x9F\x98\x80", 3, 0},
-        {"UTF-16", 1,
-         be16(u"a\xD83D\xDE00"
-              "b"),
-         4, 2},
-        {"UTF-16", 1,
-         be16(u"a\xD83D\xDE00"
-              "b"),
-         5, 2},
-        {"UTF-16", 1,
-         be16(u"a\xD83D\xDE00"
-              "b"),
-         6, 6},
-        {"UTF-16", 0,
-         le16(u"a\xD83D\xDE00"
-              "b"),
-         4, 2},
+        {"UTF-16", 1, be16(u"a\xD83D\xDE00" "b"), 4, 2},
+        {"UTF-16", 1, be16(u"a\xD83D\xDE00" "b"), 5, 2},
+        {"UTF-16", 1, be16(u"a\xD83D\xDE00" "b"), 6, 6},
+        {"UTF-16", 0, le16(u"a\xD83D\xDE00" "b"), 4, 2},
         {"UTF-16BE", 0, be16(u"ab"), 3, 2},
         {"UTF-16LE", 1, le16(u"\xD83D\xDE00"), 3, 0},
         {"UCS-4", 1, std::string(8, 'x'), 7, 4},
-        {"WINDOWS31J", 1,
-         "a\x82\xA0\xB1"
-         "b",
-         2, 1},
-        {"WINDOWS31J", 1,
-         "a\x82\xA0\xB1"
-         "b",
-         3, 3},
-        {"WINDOWS31J", 1,
-         "a\x82\xA0\xB1"
-         "b",
-         4, 4},
-        {"EUC-JP", 1,
-         "a\x8E\xB1\x8F\xB0\xA1"
-         "b",
-         2, 1},
-        {"EUC-JP", 1,
-         "a\x8E\xB1\x8F\xB0\xA1"
-         "b",
-         5, 3},
-        {"EUC-JP", 1,
-         "a\x8E\xB1\x8F\xB0\xA1"
-         "b",
-         6, 6},
-        {"ChineseGBK", 1,
-         "\xD6\xD0\x81\x40"
-         "a",
-         3, 2},
+        {"WINDOWS31J", 1, "a\x82\xA0\xB1" "b", 2, 1},
+        {"WINDOWS31J", 1, "a\x82\xA0\xB1" "b", 3, 3},
+        {"WINDOWS31J", 1, "a\x82\xA0\xB1" "b", 4, 4},
+        {"EUC-JP", 1, "a\x8E\xB1\x8F\xB0\xA1" "b", 2, 1},
+        {"EUC-JP", 1, "a\x8E\xB1\x8F\xB0\xA1" "b", 5, 3},
+        {"EUC-JP", 1, "a\x8E\xB1\x8F\xB0\xA1" "b", 6, 6},
+        {"ChineseGBK", 1, "\xD6\xD0\x81\x40" "a", 3, 2},
         {"ChineseBIG5", 1, "\xA4\xA4\xA4\x40", 3, 2},
-        {"KoreanKSC", 1,
-         "\xC7\xD1"
-         "a",
-         1, 0},
+        {"KoreanKSC", 1, "\xC7\xD1" "a", 1, 0},
         {"ISO-8859-1", 1, "abcdef", 4, 4},
         {"ISO-2022-JP", 1, "a\x1B$B$\"", 3, 1},
         {"ISO-2022-JP", 1, "a\x1B$B$\"", 5, 4},
@@ -1406,9 +1283,10 @@ TEST(CconvTextInfo, GroupCharWidth)
     struct Case {
         const char* set;
         int width;
-    } cases[] = {{"UTF-16", 2},     {"UCS-2", 2},        {"ISO-10646-UCS-2", 2}, {"utf-16le", 2},
-                 {"UCS-4", 4},      {"UTF-32", 4},       {"ISO-10646-UCS-4", 4}, {"UTF-8", 1},
-                 {"WINDOWS31J", 1}, {"ISO-8859-1", 1},   {"NO-SUCH-SET", 1},     {nullptr, 1},
+    } cases[] = {{"UTF-16", 2},     {"UCS-2", 2},       {"ISO-10646-UCS-2", 2},
+                 {"utf-16le", 2},   {"UCS-4", 4},       {"UTF-32", 4},
+                 {"ISO-10646-UCS-4", 4}, {"UTF-8", 1},  {"WINDOWS31J", 1},
+                 {"ISO-8859-1", 1}, {"NO-SUCH-SET", 1}, {nullptr, 1},
                  {"JWPCODE", 2},    {"JWP_SPEC_CODE", 2}};
     for (const Case& c : cases)
         EXPECT_EQ(c.width, VYR_GetGroupCharWidth(c.set)) << (c.set ? c.set : "null");
@@ -1420,9 +1298,9 @@ TEST(CconvTextInfo, ResourceStrings)
         int id;
         int lang;
         const char* text;
-    } cases[] = {{2, 0, "UTF-16"},        {3, 1000, "ISO-8859-1"},  {3, 2000, "WINDOWS31J"},
-                 {3, 3000, "ChineseGBK"}, {3, 4000, "ChineseBIG5"}, {3, 5000, "KoreanKSC"},
-                 {3, -1, "WINDOWS31J"},   {3, 1234, "WINDOWS31J"},  {1, 1000, nullptr},
+    } cases[] = {{2, 0, "UTF-16"},          {3, 1000, "ISO-8859-1"}, {3, 2000, "WINDOWS31J"},
+                 {3, 3000, "ChineseGBK"},   {3, 4000, "ChineseBIG5"}, {3, 5000, "KoreanKSC"},
+                 {3, -1, "WINDOWS31J"},     {3, 1234, "WINDOWS31J"},  {1, 1000, nullptr},
                  {99, 1000, nullptr}};
     for (const Case& c : cases) {
         char buf[64] = "junk";
