@@ -76,7 +76,7 @@ UChar oasysDecode(uint8_t first, uint8_t second)
 
 } // namespace
 
-/* What the two sets are known to hold, and why:
+/* What the two WordPerfect sets are known to hold, and why:
  *   - character set 0 of both is the single-byte set: the summary packets
  *     store a character of set 0 as that byte, read as ISO-8859-1, and the
  *     slide-show filter sends set-0 extended characters to "JWPCODE";
