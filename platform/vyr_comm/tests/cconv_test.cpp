@@ -546,6 +546,40 @@ TEST(CconvNames, TextInfoRecordNamesTheOutputSet)
     EXPECT_EQ("\x82\xA0", r.all(be16(u"\u3042")));
 }
 
+/* ---- the OASYS line units ------------------------------------------------ */
+
+TEST(CconvOasys, SingleByteJisAndVendorUnits)
+{
+    struct Case {
+        const char* out;
+        std::string src;
+        std::string want;
+    } cases[] = {
+        // 00 xx: the single-byte character, line ends included
+        {"UTF-8", std::string("\x00H\x00i\x00\x0D\x00\x0A", 8), "Hi\r\n"},
+        // hh ll: JIS X 0208 (0x467C is the character for "day", 0x2121 the
+        // ideographic space)
+        {"UTF-8", std::string("\x46\x7C\x21\x21", 4), "\xE6\x97\xA5\xE3\x80\x80"},
+        {"WINDOWS31J", std::string("\x24\x22\x30\x21", 4), "\x82\xA0\x88\x9F"},
+        // vendor units: ruled-line corners and the cross, an arrow
+        {"UTF-8", std::string("\xAC\x61\xAC\x6B", 4), "\xE2\x94\x8C\xE2\x94\xBC"},
+        {"WINDOWS31J", std::string("\xA2\x2A", 2), "\x81\xA8"},
+        // codes outside every table: the output's substitute
+        {"ISO-8859-1", std::string("\x00\x00\x7F\x7F\x01\x41", 6), "???"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.out) + ": " + hex(c.src));
+        Record r;
+        Out o;
+        o.subst1 = o.subst2 = '?';
+        ASSERT_EQ(0, r.init(c.out, o));
+        ASSERT_EQ(0, r.source("OASYS_ONLINE", 1));
+        int rc = -1;
+        EXPECT_EQ(hex(c.want), hex(r.all(c.src, &rc)));
+        EXPECT_EQ(0, rc);
+    }
+}
+
 /* ---- the WordPerfect source sets ------------------------------------------ */
 
 TEST(CconvWordPerfect, SourceOnlyNamesThatIcuLacks)

@@ -30,7 +30,7 @@
 //   of AutoCAD 2000/2004, 2007, 2010; 18003, 18004, 18005 DXF of R13, R14,
 //   2000; 18100 binary DXF; 18200 IGES; 19004 1-2-3 release 4/5 (WK4), 19100
 //   1-2-3 97 to 2000 (.123); 20000 QuarkXPress; 22100 AppleWorks, 22200
-//   ClarisWorks.
+//   ClarisWorks; 23000 WRT word-processor documents.
 // A result without a row (RTF, PostScript, archives, images, ...) and any
 // MacBinary container are recognised, but no filter reads them.
 #include "routes.h"
@@ -111,6 +111,7 @@ const RouteRow kRoutes[] = {
     QF_IDV(278, 6, "jbw", 9003),
     QF_ID(269, "oas", 10002),
     QF_ID(273, "oas", 10003),
+    QF_NAME("Mac Write II", "wrt", 23000),
     // OpenDocument packages
     QF_ID(406, "odt", 11000),
     QF_ID(403, "ods", 11100),

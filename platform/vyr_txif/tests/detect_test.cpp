@@ -367,6 +367,7 @@ TEST(Detect, RouteTableGivesTheFiltersTheirCodes)
         {22, 278, 6, "Ichitaro V6", "jbw", 9003, 0},
         {22, 269, 2, "", "oas", 10002, 0},
         {22, 273, 1, "OASYS Online", "oas", 10003, 0},
+        {1, 0, 0, "Mac Write II", "wrt", 23000, 0},
         {1, 0, 0, "AutoCAD 2007 DXF", "dxf2007", 18006, 0},
         {1, 0, 0, "AutoCAD 2010 DXF", "dxf2010", 18008, 0},
         {1, 371, 0, "", "kswps", 21001, 0},
