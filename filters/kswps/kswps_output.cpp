@@ -21,6 +21,12 @@ WpsCtx::WpsCtx()
 
 WpsCtx::~WpsCtx()
 {
+    // The input and the expanded copy of a compressed document go with the
+    // context on every path.
+    if (inFile)
+        VYR_FileClose(inFile);
+    if (tmpInUse)
+        VYR_ASC_remove(tmpPath.c_str());
     for (Converter& cv : conv)
         if (cv.ready)
             cconvTermConvert(&cv.st);

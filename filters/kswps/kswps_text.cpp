@@ -154,6 +154,21 @@ bool writeRun(WpsCtx* c, const std::vector<uint32_t>& cells)
 
 } // namespace
 
+bool ReadCells(Source& s, uint64_t n, std::vector<uint32_t>& out)
+{
+    return readCells(s, n, out);
+}
+
+bool WriteRunCells(WpsCtx* c, const std::vector<uint32_t>& cells)
+{
+    return writeRun(c, cells);
+}
+
+bool OverBudget(WpsCtx* c, Source& s)
+{
+    return overBudget(c, s);
+}
+
 uint16_t ReadBlock(Source& s, uint8_t* keep, size_t keepSize)
 {
     s.skip(2);
