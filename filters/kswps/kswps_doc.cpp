@@ -172,6 +172,27 @@ void ReadFootnotePrefixandSuffix(const std::vector<uint8_t>& bytes, OtherInfo* o
     }
 }
 
+int ReadOtherInfoParts(Source& s, OtherInfo* o)
+{
+    s.skip(s.u32());
+    const uint32_t notes = s.u32();
+    if (notes > s.remaining())
+        return QF_ERR_READ;
+    std::vector<uint8_t> bytes(notes);
+    s.read(bytes.data(), bytes.size());
+    ReadFootnotePrefixandSuffix(bytes, o);
+    s.skip(4);
+    s.skip(s.u32());
+    s.skip(4);
+    const uint32_t r = s.u32();
+    if (r < 4 || r - 4 > s.remaining())
+        return QF_ERR_READ;
+    std::vector<uint8_t> header(std::max<size_t>(r - 4, 15), 0);
+    s.read(header.data(), r - 4);
+    o->postilCount = GetWPSDWord(header.data() + 11);
+    return 0;
+}
+
 namespace {
 
 int ReadOtherInfo(Source& s, WpsCtx* c)
@@ -181,22 +202,8 @@ int ReadOtherInfo(Source& s, WpsCtx* c)
     if (!s.seek(c->otherInfoPos))
         return QF_ERR_READ;
     s.skip(12);
-    s.skip(s.u32());
-    const uint32_t notes = s.u32();
-    if (notes > s.remaining())
+    if (ReadOtherInfoParts(s, &o) != 0)
         return QF_ERR_READ;
-    std::vector<uint8_t> bytes(notes);
-    s.read(bytes.data(), bytes.size());
-    ReadFootnotePrefixandSuffix(bytes, &o);
-    s.skip(4);
-    s.skip(s.u32());
-    s.skip(4);
-    const uint32_t r = s.u32();
-    if (r < 4 || r - 4 > s.remaining())
-        return QF_ERR_READ;
-    std::vector<uint8_t> header(std::max<size_t>(r - 4, 15), 0);
-    s.read(header.data(), r - 4);
-    o.postilCount = GetWPSDWord(header.data() + 11);
     for (int i = 0; i < 2; ++i) {
         const uint32_t len = s.u32();
         if (len < 4)

@@ -283,12 +283,19 @@ int WriteEntertoText(WpsCtx* c);
 // else CharMapping limited to 16 bits).
 void WriteCharCell(WpsCtx* c, uint32_t cell);
 void WriteMarker(WpsCtx* c, const char* marker);
+// "[", the GBK name held in n cells (four bytes each, low byte first) up to
+// its NUL, and "]".
+void WriteFieldName(WpsCtx* c, const uint32_t* cells, size_t n);
 int WPSWriteTextBox(const TextBox& box, WpsCtx* c);
 int WPSWriteOthers(WpsCtx* c, Source& doc2);
 // The embedded document of len payload bytes at the source's position.
 int WPSWriteOle(Source& s, uint64_t len, WpsCtx* c);
 
 // ---- paragraphs, text boxes, tables (kswps_text.cpp) ---------------------------------
+// The GBK bytes held in n cells (four a cell, low byte first) up to a NUL.
+std::string CellBytes(const uint32_t* cells, size_t n);
+// Cells of an escape sequence (27 and its code) in the 2001 to 2003 text.
+size_t EscapeSpan(uint32_t code);
 // n 32-bit cells into out; false (source ended) when fewer remain.
 bool ReadCells(Source& s, uint64_t n, std::vector<uint32_t>& out);
 // The cells of one 2002/2003 run; false once a comment anchor without its
@@ -303,6 +310,8 @@ int ReadProperty(Source& s);
 // 0, 2 (a note head ended the note section) or 12.
 int ReadParagraph(Source& s, Paragraph* para, WpsCtx* c, bool write, int64_t* cells);
 int ReadParagraphProperty(Source& s, uint32_t runCount);
+// The head of a 2002/2003 text box; its paragraph count.
+uint32_t ReadTextBoxHead(Source& s);
 int ReadTextBox(Source& s, TextBox* box, WpsCtx* c, bool lineEnds);
 int ReadLtxtObj(Source& s, WpsCtx* c);
 int ReadText(Source& s, WpsCtx* c);
@@ -319,6 +328,8 @@ int GetObjType(Source& s, WpsCtx* c, uint16_t* type);
 int ReadObj(Source& s, uint16_t type, WpsCtx* c);
 int ReadAnchorObj(Source& s, WpsCtx* c);
 int ReadLineObj(Source& s, WpsCtx* c);
+// The bytes a rectangle's shape variant adds (all layouts but WPS 97).
+uint32_t ShapeVariantBytes(uint32_t k);
 // The 16-bit sum of a class name's bytes up to its first zero byte.
 uint16_t TypeCodeOf(const uint8_t* name, size_t n);
 
@@ -327,6 +338,9 @@ int ReadWpsFile(WpsCtx* c);
 // The summary record shared by the 2000, 2001 and 2002/2003 layouts.
 int ReadSummary(Source& s, WpsCtx* c);
 void ReadFootnotePrefixandSuffix(const std::vector<uint8_t>& bytes, OtherInfo* o);
+// The other-info record after its 12-byte lead up to the comment count
+// (the note-mark strings and PostilCount); 0 or 25.
+int ReadOtherInfoParts(Source& s, OtherInfo* o);
 bool objectFailureEnds(WpsCtx* c, int* r);
 void blankRule(WpsCtx* c, int64_t cells, int* blank);
 

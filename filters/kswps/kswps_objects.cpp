@@ -218,30 +218,10 @@ int readPolyObj(Source& s, WpsCtx*)
     return 0;
 }
 
-uint32_t shapeVariantBytes(uint32_t k)
-{
-    switch (k) {
-    case 0:
-    case 1:
-    case 2:
-    case 1000:
-    case 1001:
-    case 1002:
-        return 12;
-    case 4:
-        return 20;
-    case 5:
-    case 6:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
 int readRectObj(Source& s, WpsCtx*)
 {
     bodyHead(s, 3);
-    s.skip(shapeVariantBytes(s.u32()));
+    s.skip(ShapeVariantBytes(s.u32()));
     s.skip(2);
     return 0;
 }
@@ -328,6 +308,26 @@ const Kind kKinds[] = {
 };
 
 } // namespace
+
+uint32_t ShapeVariantBytes(uint32_t k)
+{
+    switch (k) {
+    case 0:
+    case 1:
+    case 2:
+    case 1000:
+    case 1001:
+    case 1002:
+        return 12;
+    case 4:
+        return 20;
+    case 5:
+    case 6:
+        return 16;
+    default:
+        return 0;
+    }
+}
 
 int ReadLineObj(Source& s, WpsCtx*)
 {

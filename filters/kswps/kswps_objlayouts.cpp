@@ -78,6 +78,8 @@ int ReadObjList(Source& s, WpsCtx* c, bool stopAtFailure)
 {
     const uint16_t n = s.u16();
     for (uint32_t i = 0; i < n && !s.ended(); ++i) {
+        if (OverBudget(c, s))
+            break;
         const int st = ReadOneObj(s, c);
         if (st != 0 && stopAtFailure)
             return st;
@@ -108,26 +110,6 @@ namespace {
 //   LBAR   a length byte, a line end, that many bytes of text
 //   IMG    the image kind of a 2000 image with its parts
 //   AX     two lists of labels of the 2000 chart axes
-uint32_t shapeVariantBytes(uint32_t k)
-{
-    switch (k) {
-    case 0:
-    case 1:
-    case 2:
-    case 1000:
-    case 1001:
-    case 1002:
-        return 12;
-    case 4:
-        return 20;
-    case 5:
-    case 6:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
 void text8(Source& s, WpsCtx* c, uint32_t n)
 {
     uint8_t buf[256];
@@ -180,7 +162,7 @@ int runProgram(Source& s, WpsCtx* c, const char* prog)
             if (s.u32() != 0)
                 s.skip(12);
         } else if (op == "K") {
-            s.skip(shapeVariantBytes(s.u32()));
+            s.skip(ShapeVariantBytes(s.u32()));
         } else if (op == "H") {
             const uint32_t b = s.u32();
             s.skip(24);

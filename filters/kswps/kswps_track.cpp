@@ -106,7 +106,8 @@ int ReadParagraph_TRR(Source& s, Paragraph* para, WpsCtx* c, bool write, int64_t
         if (r == 0 && h.flagged)
             s.skip(24);
         const uint32_t count = s.u32();
-        if (!ReadCells(s, count, buf))
+        // The text area has ended: the seeks below would start it again.
+        if (s.ended() || !ReadCells(s, count, buf))
             break;
         *cells += count;
         w.text = s.tell();
@@ -163,6 +164,8 @@ int ReadWpsText_Tr(Source& s, WpsCtx* c)
     int blank = 0;
     c->bodyRunCounts.clear();
     for (uint32_t i = 0; i < paras && !s.ended(); ++i) {
+        if (OverBudget(c, s))
+            break;
         Paragraph p;
         int64_t cells = 0;
         ReadParagraph_TRR(s, &p, c, true, &cells, w);
@@ -181,6 +184,8 @@ int ReadWpsText_Tr(Source& s, WpsCtx* c)
         Walk n{from, from + measure(s, c, from, notes)};
         blank = 0;
         for (uint32_t i = 0; i < notes && !s.ended(); ++i) {
+            if (OverBudget(c, s))
+                break;
             int64_t cells = 0;
             ReadParagraph_TRR(s, nullptr, c, true, &cells, n);
             blankRule(c, cells, &blank);
@@ -192,23 +197,15 @@ int ReadWpsText_Tr(Source& s, WpsCtx* c)
 
 uint64_t ReadTextBox_track(Source& s, TextBox* box, WpsCtx* c, bool lineEnds)
 {
-    s.skip(16);
-    s.skip(2);
-    ReadProperty(s);
-    ReadProperty(s);
-    uint8_t block[12] = {};
-    const uint16_t f = ReadBlock(s, block, sizeof block);
-    if (f >= 12 && (GetWPSDWord(block + 8) & 0x1))
-        ReadProperty(s);
-    uint8_t part8[64];
-    s.read(part8, sizeof part8);
-    const uint32_t paras = GetWPSDWord(part8 + 60);
+    const uint32_t paras = ReadTextBoxHead(s);
     if (box)
         box->paraCount = paras;
     const uint64_t start = s.tell();
     Walk w{start, start + measure(s, c, start, paras)};
     int blank = 0;
     for (uint32_t i = 0; i < paras && !s.ended(); ++i) {
+        if (OverBudget(c, s))
+            break;
         int64_t cells = 0;
         Paragraph p;
         if (box) {

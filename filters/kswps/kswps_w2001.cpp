@@ -15,8 +15,6 @@
 
 namespace vyrkswps {
 
-void WriteFieldName(WpsCtx* c, const uint32_t* cells, size_t n);
-
 namespace {
 
 constexpr uint32_t kStoredMark = 0xECECECECu;
@@ -48,43 +46,6 @@ void writeObjectCell(WpsCtx* c, uint32_t x)
         WriteByte1(c, static_cast<uint8_t>(m));
 }
 
-// The GBK bytes held in cells (four a cell, low byte first) up to a NUL.
-std::string cellBytes(const std::vector<uint32_t>& cells, size_t from, size_t count)
-{
-    std::string out;
-    const size_t end = std::min(cells.size(), from + count);
-    for (size_t i = from; i < end; ++i)
-        for (int k = 0; k < 4; ++k) {
-            const char b = static_cast<char>((cells[i] >> (8 * k)) & 0xFF);
-            if (b == 0)
-                return out;
-            out.push_back(b);
-        }
-    return out;
-}
-
-size_t escapeSpan(uint32_t code)
-{
-    switch (code) {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 10:
-    case 11:
-    case 12:
-        return 3;
-    case 6:
-        return 6;
-    case 7:
-        return 16;
-    case 13:
-        return 21;
-    default:
-        return 2;
-    }
-}
-
 void writeString(WpsCtx* c, const std::string& s)
 {
     WPSWrite(s.data(), s.size(), c, 1);
@@ -113,7 +74,9 @@ void writeRun2001(WpsCtx* c, const std::vector<uint32_t>& cells)
             const OtherInfo* o = c->otherInfo.get();
             if (o)
                 writeString(c, first ? o->notePrefix1 : o->notePrefix2);
-            writeString(c, cellBytes(cells, i + 5, 11));
+            writeString(c, i + 5 < n
+                               ? CellBytes(cells.data() + i + 5, std::min<size_t>(11, n - i - 5))
+                               : std::string());
             if (o)
                 writeString(c, first ? o->noteSuffix1 : o->noteSuffix2);
         } else if (code == 12) {
@@ -132,7 +95,7 @@ void writeRun2001(WpsCtx* c, const std::vector<uint32_t>& cells)
             const size_t from = std::min(n, i + 2);
             WriteFieldName(c, cells.data() + from, std::min<size_t>(19, n - from));
         }
-        i += escapeSpan(code);
+        i += EscapeSpan(code);
     }
 }
 
@@ -228,7 +191,8 @@ int ReadParagraphTrack_2001(Source& s, Paragraph* para, WpsCtx* c, bool write, i
         if (r == 0 && h.flagged)
             s.skip(24);
         const uint32_t count = s.u32();
-        if (!ReadCells(s, count, buf))
+        // The text area has ended: the seeks below would start it again.
+        if (s.ended() || !ReadCells(s, count, buf))
             break;
         *cells += count;
         w.text = s.tell();
@@ -446,6 +410,8 @@ int ReadTextBox_2001(Source& s, TextBox* box, WpsCtx* c)
         const uint64_t start = s.tell();
         Walk w{start, start + measureParagraphs(s, c, paras)};
         for (uint32_t i = 0; i < paras && !s.ended(); ++i) {
+            if (OverBudget(c, s))
+                break;
             Paragraph p;
             int64_t cells = 0;
             ReadParagraphTrack_2001(s, &p, c, box == nullptr, &cells, w);
@@ -658,22 +624,8 @@ int ReadOther_2001(Source& s, WpsCtx* c)
     s.read(lead, sizeof lead);
     if (lead[0] != 0x10)
         return QF_ERR_ENCODING;
-    s.skip(s.u32());
-    const uint32_t notes = s.u32();
-    if (notes > s.remaining())
+    if (ReadOtherInfoParts(s, &o) != 0)
         return QF_ERR_READ;
-    std::vector<uint8_t> bytes(notes);
-    s.read(bytes.data(), bytes.size());
-    ReadFootnotePrefixandSuffix(bytes, &o);
-    s.skip(4);
-    s.skip(s.u32());
-    s.skip(4);
-    const uint32_t len = s.u32();
-    if (len < 4 || len - 4 > s.remaining())
-        return QF_ERR_READ;
-    std::vector<uint8_t> rec(std::max<size_t>(len - 4, 15), 0);
-    s.read(rec.data(), len - 4);
-    o.postilCount = GetWPSDWord(rec.data() + 11);
     for (int part = 0; part < 2; ++part) {
         if (part == 0 && o.postilCount == 0)
             continue;
@@ -821,6 +773,8 @@ int ReadWpsTextTrack_2001(Source& s, WpsCtx* c)
     Walk w{start, start + measureParagraphs(s, c, paras)};
     int blank = 0;
     for (uint32_t i = 0; i < paras && !s.ended(); ++i) {
+        if (OverBudget(c, s))
+            break;
         int64_t cells = 0;
         ReadParagraphTrack_2001(s, nullptr, c, true, &cells, w);
         blankRule(c, cells, &blank);
@@ -836,6 +790,8 @@ int ReadWpsTextTrack_2001(Source& s, WpsCtx* c)
         const uint64_t from = s.tell();
         Walk n{from, from + measureParagraphs(s, c, noteParas)};
         for (uint32_t i = 0; i < noteParas && !s.ended(); ++i) {
+            if (OverBudget(c, s))
+                break;
             int64_t cells = 0;
             ReadParagraphTrack_2001(s, nullptr, c, true, &cells, n);
             blankRule(c, cells, &blank);

@@ -343,8 +343,9 @@ TEST(KswpsW2001, CellsAndEscapes)
             EXPECT_TRUE(ps[1].referenced);
             EXPECT_FALSE(ps[2].referenced);
         }
-        if (k.cells.size() > 2 && k.cells[1] == 7)
+        if (k.cells.size() > 2 && k.cells[1] == 7) {
             EXPECT_EQ(h.c.notesPending, 1);
+        }
     }
 }
 
