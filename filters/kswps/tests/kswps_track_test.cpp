@@ -20,28 +20,43 @@ Bytes run(const std::vector<uint32_t>& cells)
     return b;
 }
 
-TEST(KswpsTrack, Wps2001Document)
+TEST(KswpsTrack, DocumentsWithAndWithoutTracking)
 {
     const struct {
+        const char* file;
+        uint16_t code;
         uint32_t option1;
         const char* text;
     } cases[] = {
-        {0,
-         "[WpsText]\nAB\nCD\nEF\nGH\n"
-         "Box\n" // objects of the body follow all its text
+        {"w2001_track.wps", kCode2001, 0,
+         "[WpsText]\nAB\nCD\nEF\nGH\nn1\n"
+         "Box\n"            // objects of the body follow all its text
+         "[FootNote]\nN1\n" // the next note head ends the section
          "[AnchorObj]\n[PageHeader and PageFooter]\nTop\n[Postil]\n[Obj]\nH1H2\n\n"},
-        {kOpt1Track,
+        {"w2001_track.wps", kCode2001, kOpt1Track,
          "[WpsText]\n"
          "A\n"       // the second run's record holds kind 2
          "D\n"       // the paragraph's own record: its first run goes
          "EF\n"      // kind 1 changes nothing
          "GBox\nH\n" // a box anchored to the second run comes before its text
+         "n1\n"
+         "[FootNote]\nN1\nN2\n" // exactly the section's count of note paragraphs
          "[AnchorObj]\n[PageHeader and PageFooter]\nTop\n[Postil]\n[Obj]\n"
          "H1\n\n"}, // a page's text box drops its run of kind 2
+        {"track2002.wps", kCode2002, 0,
+         "[WpsText]\nAB\nCD\nn1\n[FootNote]\nN1\n\n"
+         "[AnchorObj]\n[PageHeader and PageFooter]\nHX\n[Postil]\n[Obj]\nPQ\nPQ\n"},
+        {"track2002.wps", kCode2002, kOpt1Track,
+         "[WpsText]\nA\nCD\nn1\n"
+         "[FootNote]\nN1\nN2\n" // the note head's count
+         "[AnchorObj]\n[PageHeader and PageFooter]\nHX\n[Postil]\n[Obj]\n"
+         "P\n"    // a page's text box drops the run
+         "PQ\n"}, // the same box inside a group keeps it
     };
     for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
         SCOPED_TRACE(k.option1);
-        Result r = extractFile(fixture("w2001_track.wps"), kCode2001, 0, k.option1);
+        Result r = extractFile(fixture(k.file), k.code, 0, k.option1);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(r.text, lines(k.text));
     }

@@ -81,7 +81,14 @@ TEST(KswpsWOld, UnitRules)
         const char* gbk97;
     } cases[] = {
         {{0x41, 0xB0A1}, "A\xA1\xB0", "A\xA1\xB0"},
-        {{0x80}, "\x80", "\x80"}, // the euro sign either way in GBK
+        {{0x80}, "\x80", "\x80"},
+        // 0xFF35 in a text box is its two bytes as stored;
+        // only the body text reads it as the digit 5
+        {{0x35FF},
+         "\xFF"
+         "5",
+         "\xFF"
+         "5"}, // the euro sign either way in GBK
         // 2000 folds pinyin letters; 97 writes the lone bytes, which GBK drops
         {{0x81, 0x85}, "ae", ""},
         {{27, 1, 2, 'x'}, "x", "x"},                // an escape and two units
