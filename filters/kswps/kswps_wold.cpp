@@ -432,8 +432,8 @@ int ReadTable_2000(Source& s, WpsCtx* c)
             s.read(v.data(), len);
             if (kind == 2 || kind == 3) {
                 // Digits up to the last six bytes, then one more unit unless
-                // it is 100; a value too short for that writes nothing.
-                if (len >= 8) {
+                // it is 100; a value shorter than six bytes writes nothing.
+                if (len >= 6) {
                     size_t off = 2;
                     for (; off < len - 6; off += 2)
                         writeUnit2000(c, v[off], off + 1 < len ? v[off + 1] : 0);
