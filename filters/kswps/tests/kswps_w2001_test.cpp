@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 using namespace kswpstest;
@@ -208,6 +209,35 @@ TEST(KswpsW2001, StatusesOfTheEntries)
     EXPECT_STREQ(p.title, "Title 2001");
     EXPECT_STREQ(p.author, "Author 2001");
     EXPECT_STREQ(p.comment, "Comment 2001");
+}
+
+TEST(KswpsW2001, PlainLayoutsThroughTheStreamEntryAndTheSizeLimit)
+{
+    const struct {
+        const char* file;
+        uint16_t code;
+        const char* log;
+    } cases[] = {{"w2001_zlib.wps", kCode2001, "WPS2001 File Open\r\n"},
+                 {"w2000.wps", kCode2000, "WPS2000 File Open\r\n"},
+                 {"w97.wps", kCode97, "WPS1997 File Open\r\n"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        Result file = extractFile(fixture(k.file), k.code, QF_OPT_LOG);
+        ASSERT_EQ(file.status, 0);
+        EXPECT_NE(file.log.find(k.log), std::string::npos);
+        EXPECT_NE(file.log.find("WPS2001-1997 File close\r\n"), std::string::npos);
+        TEXTINFO_V5 ti = textInfo();
+        VYR_DOCINFO di = docInfo(3000, k.code);
+        std::ostringstream os;
+        EXPECT_EQ(GetTextStreamWithErrCallback(fixture(k.file).c_str(), &os, &ti, &di, nullptr), 0);
+        EXPECT_EQ(withoutUtf8Bom(os.str()), file.text);
+        // Cut at Size: 3005, and the output that was written stays.
+        Result cut = extractFile(fixture(k.file), k.code, QF_OPT_LIMIT, 0, 12);
+        EXPECT_EQ(cut.status, QF_ERR_LIMIT);
+        EXPECT_TRUE(cut.exists);
+        EXPECT_EQ(cut.text, file.text.substr(0, cut.text.size()));
+        EXPECT_LE(cut.text.size(), 12u);
+    }
 }
 
 const char* const kDoc2001 = "[WpsText]\n"
