@@ -551,6 +551,33 @@ TEST(KswpsW2001, EmbeddedObjectsOfThePage)
     EXPECT_NE(extracted.text.find("Embedded 2001"), std::string::npos);
 }
 
+TEST(KswpsW2001, FailingAnchoredObjects)
+{
+    // Extracted and passed over: the status at the end, the page objects
+    // read; extracted alone: the call ends there; not extracted: read on.
+    const struct {
+        const char* file;
+        uint16_t code;
+        const char* page;
+    } docs[] = {{"w2000_embedded.wps", kCode2000, "P20"}, {"w2001_embedded.wps", kCode2001, "P21"}};
+    const struct {
+        uint32_t option1;
+        int status;
+        bool pageRead;
+    } cases[] = {{kOpt1Extract | kOpt1GoOn, QF_CHILD_OPEN, true},
+                 {kOpt1Extract, QF_CHILD_OPEN, false},
+                 {0, QF_OK, true}};
+    for (const auto& d : docs)
+        for (const auto& k : cases) {
+            SCOPED_TRACE(d.file);
+            SCOPED_TRACE(k.option1);
+            Result r = extractFile(fixture(d.file), d.code, 0, k.option1);
+            EXPECT_EQ(r.status, k.status);
+            EXPECT_EQ(r.exists, k.pageRead);
+            EXPECT_EQ(r.text.find(d.page) != std::string::npos, k.pageRead);
+        }
+}
+
 TEST(KswpsW2001, DispatcherRoutesThePlainFileLayouts)
 {
     const struct {
