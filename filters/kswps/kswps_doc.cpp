@@ -29,6 +29,8 @@ int ReadDocStreamHead(Source& s, WpsCtx* c)
     return 0;
 }
 
+} // namespace
+
 int ReadSummary(Source& s, WpsCtx* c)
 {
     if (c->summaryLen == 0)
@@ -59,6 +61,8 @@ int ReadSummary(Source& s, WpsCtx* c)
     return 0;
 }
 
+namespace {
+
 int ReadDocInfo(Source& s, WpsCtx* c)
 {
     c->docInfo.reset(new DocInfo);
@@ -77,7 +81,10 @@ int ReadDocInfo(Source& s, WpsCtx* c)
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             s.skip(2);
-        ReadTextBox(s, &d.pageBox[i], c, false);
+        if (c->tracking())
+            ReadTextBox_track(s, &d.pageBox[i], c, false);
+        else
+            ReadTextBox(s, &d.pageBox[i], c, false);
     }
     // The page boxes imply the text-box class at the first index.
     c->classMap.clear();
@@ -144,6 +151,8 @@ int ReadPageInfo(Source& s, WpsCtx* c)
     return 0;
 }
 
+} // namespace
+
 // Four strings: a 32-bit total length that counts a 13-byte header, the
 // header's other 9 bytes, and GBK text ending with a NUL.
 void ReadFootnotePrefixandSuffix(const std::vector<uint8_t>& bytes, OtherInfo* o)
@@ -163,20 +172,15 @@ void ReadFootnotePrefixandSuffix(const std::vector<uint8_t>& bytes, OtherInfo* o
     }
 }
 
-int ReadOtherInfo(Source& s, WpsCtx* c)
+int ReadOtherInfoParts(Source& s, OtherInfo* o)
 {
-    c->otherInfo.reset(new OtherInfo);
-    OtherInfo& o = *c->otherInfo;
-    if (!s.seek(c->otherInfoPos))
-        return QF_ERR_READ;
-    s.skip(12);
     s.skip(s.u32());
     const uint32_t notes = s.u32();
     if (notes > s.remaining())
         return QF_ERR_READ;
     std::vector<uint8_t> bytes(notes);
     s.read(bytes.data(), bytes.size());
-    ReadFootnotePrefixandSuffix(bytes, &o);
+    ReadFootnotePrefixandSuffix(bytes, o);
     s.skip(4);
     s.skip(s.u32());
     s.skip(4);
@@ -185,7 +189,21 @@ int ReadOtherInfo(Source& s, WpsCtx* c)
         return QF_ERR_READ;
     std::vector<uint8_t> header(std::max<size_t>(r - 4, 15), 0);
     s.read(header.data(), r - 4);
-    o.postilCount = GetWPSDWord(header.data() + 11);
+    o->postilCount = GetWPSDWord(header.data() + 11);
+    return 0;
+}
+
+namespace {
+
+int ReadOtherInfo(Source& s, WpsCtx* c)
+{
+    c->otherInfo.reset(new OtherInfo);
+    OtherInfo& o = *c->otherInfo;
+    if (!s.seek(c->otherInfoPos))
+        return QF_ERR_READ;
+    s.skip(12);
+    if (ReadOtherInfoParts(s, &o) != 0)
+        return QF_ERR_READ;
     for (int i = 0; i < 2; ++i) {
         const uint32_t len = s.u32();
         if (len < 4)
@@ -210,6 +228,8 @@ int ReadOtherInfo(Source& s, WpsCtx* c)
     return 0;
 }
 
+} // namespace
+
 // A line end after a paragraph with cells; after an empty one only while
 // fewer than two empty paragraphs have had theirs.
 void blankRule(WpsCtx* c, int64_t cells, int* blank)
@@ -222,6 +242,8 @@ void blankRule(WpsCtx* c, int64_t cells, int* blank)
         ++*blank;
     }
 }
+
+namespace {
 
 int ReadWpsText(Source& s, WpsCtx* c)
 {
@@ -272,8 +294,10 @@ int ReadDocStream(Source& doc, Source& doc2, WpsCtx* c)
         return r;
     if ((r = ReadOtherInfo(doc, c)) != 0)
         return r;
-    return ReadWpsText(doc, c);
+    return c->tracking() ? ReadWpsText_Tr(doc, c) : ReadWpsText(doc, c);
 }
+
+} // namespace
 
 // Whether an object's failure ends the document; the status to end with.
 bool objectFailureEnds(WpsCtx* c, int* r)
@@ -285,6 +309,8 @@ bool objectFailureEnds(WpsCtx* c, int* r)
     }
     return (o1 & kOpt1Refuse) && *r == QF_ERR_EMBED_REFUSED;
 }
+
+namespace {
 
 int ReadObjStream(Source& s, WpsCtx* c)
 {
@@ -303,7 +329,13 @@ int ReadObjStream(Source& s, WpsCtx* c)
                 continue;
             uint16_t type = 0;
             GetObjType(s, c, &type);
-            int r = ReadObj(s, type, c);
+            int r = 0;
+            // With revision tracking a page's own text boxes leave out the
+            // runs of kind 2; objects nested deeper keep them.
+            if (type == 979 && c->tracking())
+                ReadTextBox_track(s, nullptr, c, true);
+            else
+                r = ReadObj(s, type, c);
             if (r != 0 && objectFailureEnds(c, &r))
                 return r;
         }

@@ -36,6 +36,7 @@ enum : uint32_t {
     kOpt1Extract = 0x2,
     kOpt1Refuse = 0x4,
     kOpt1GoOn = 0x10,
+    kOpt1Track = 0x2000, // leave out the runs of revision kind 2
 };
 
 // Objects hold objects (groups, frames, charts, tables, text boxes); the
@@ -96,6 +97,22 @@ private:
     VYR_2STREAM_STRUCT* s_;
 };
 
+// A plain input file (WPS 97, 2000, 2001 and the expanded copy of a
+// compressed 2001 document), sized when it is attached.
+class FileSource : public Source
+{
+public:
+    explicit FileSource(FILE* f = nullptr) { attach(f); }
+    void attach(FILE* f);
+
+protected:
+    size_t rawRead(void* dst, size_t n) override;
+    bool rawSeek(uint64_t pos) override;
+
+private:
+    FILE* f_ = nullptr;
+};
+
 // Bytes in memory (tests, and records read whole).
 class MemSource : public Source
 {
@@ -128,12 +145,22 @@ struct TextBox {
     std::vector<Paragraph> paras;
 };
 
+struct ClassNode {
+    uint16_t index;
+    uint16_t typeCode;
+};
+
 struct DocInfo {
     uint32_t box3Used = 0;
     uint32_t box4Used = 0;
     TextBox pageBox[4];
     std::vector<std::string> authors; // GBK names as stored
     uint16_t anchorCount = 0;
+    // WPS 2001: where the anchored objects start, and the class map in
+    // force there (restored before they are read).
+    uint64_t anchorPos = 0;
+    std::vector<ClassNode> classMap;
+    uint16_t classIndex = 1;
 };
 
 struct Summary {
@@ -152,11 +179,6 @@ struct OtherInfo {
     std::string notePrefix1, noteSuffix1, notePrefix2, noteSuffix2;
     uint32_t postilCount = 0;
     std::vector<Postil> postils;
-};
-
-struct ClassNode {
-    uint16_t index;
-    uint16_t typeCode;
 };
 
 // One cached converter per source kind: a whole converter cycle per
@@ -181,6 +203,11 @@ struct WpsCtx {
     bool fileOut = false;
     std::string outPath;
     tag_VYR_STORAGE* ole = nullptr;
+    // The plain-file layouts: the input (for a compressed WPS 2001 document
+    // its expanded copy, a private temporary file removed with the context).
+    FILE* inFile = nullptr;
+    bool tmpInUse = false;
+    std::string tmpPath;
     int version = 0;
     bool propertyOnly = false;
 
@@ -209,6 +236,13 @@ struct WpsCtx {
     int32_t notesPending = 0;
     bool inNotes = false;
 
+    // revision tracking (Option1 0x2000): whether the WPS 2001 readers
+    // take the revision-aware roads, and the kind of the last revision
+    // code read at the listening depth (-1: none there).
+    bool track = false;
+    int revListen = -1;
+    int revKind = -1;
+
     // object serialisation
     std::vector<ClassNode> classMap; // newest last
     uint16_t objIndex = 1;
@@ -223,6 +257,7 @@ struct WpsCtx {
 
     uint32_t option() const { return ti ? ti->Option : 0; }
     uint32_t option1() const { return ti ? ti->Option1 : 0; }
+    bool tracking() const { return (option1() & kOpt1Track) != 0; }
     void logf(const char* line) const;
 };
 
@@ -248,12 +283,26 @@ int WriteEntertoText(WpsCtx* c);
 // else CharMapping limited to 16 bits).
 void WriteCharCell(WpsCtx* c, uint32_t cell);
 void WriteMarker(WpsCtx* c, const char* marker);
+// "[", the GBK name held in n cells (four bytes each, low byte first) up to
+// its NUL, and "]".
+void WriteFieldName(WpsCtx* c, const uint32_t* cells, size_t n);
 int WPSWriteTextBox(const TextBox& box, WpsCtx* c);
 int WPSWriteOthers(WpsCtx* c, Source& doc2);
 // The embedded document of len payload bytes at the source's position.
 int WPSWriteOle(Source& s, uint64_t len, WpsCtx* c);
 
 // ---- paragraphs, text boxes, tables (kswps_text.cpp) ---------------------------------
+// The GBK bytes held in n cells (four a cell, low byte first) up to a NUL.
+std::string CellBytes(const uint32_t* cells, size_t n);
+// Cells of an escape sequence (27 and its code) in the 2001 to 2003 text.
+size_t EscapeSpan(uint32_t code);
+// n 32-bit cells into out; false (source ended) when fewer remain.
+bool ReadCells(Source& s, uint64_t n, std::vector<uint32_t>& out);
+// The cells of one 2002/2003 run; false once a comment anchor without its
+// comment ended the paragraph's output.
+bool WriteRunCells(WpsCtx* c, const std::vector<uint32_t>& cells);
+// Counts one step of the walk; true (source stopped) past the budget.
+bool OverBudget(WpsCtx* c, Source& s);
 // A block of the property shape (2 bytes, a 16-bit length m, 4 bytes, m
 // bytes): the first keepSize data bytes into keep (zeros beyond m); m.
 uint16_t ReadBlock(Source& s, uint8_t* keep, size_t keepSize);
@@ -261,6 +310,8 @@ int ReadProperty(Source& s);
 // 0, 2 (a note head ended the note section) or 12.
 int ReadParagraph(Source& s, Paragraph* para, WpsCtx* c, bool write, int64_t* cells);
 int ReadParagraphProperty(Source& s, uint32_t runCount);
+// The head of a 2002/2003 text box; its paragraph count.
+uint32_t ReadTextBoxHead(Source& s);
 int ReadTextBox(Source& s, TextBox* box, WpsCtx* c, bool lineEnds);
 int ReadLtxtObj(Source& s, WpsCtx* c);
 int ReadText(Source& s, WpsCtx* c);
@@ -277,11 +328,78 @@ int GetObjType(Source& s, WpsCtx* c, uint16_t* type);
 int ReadObj(Source& s, uint16_t type, WpsCtx* c);
 int ReadAnchorObj(Source& s, WpsCtx* c);
 int ReadLineObj(Source& s, WpsCtx* c);
+// The bytes a rectangle's shape variant adds (all layouts but WPS 97).
+uint32_t ShapeVariantBytes(uint32_t k);
 // The 16-bit sum of a class name's bytes up to its first zero byte.
 uint16_t TypeCodeOf(const uint8_t* name, size_t n);
 
 // ---- WPS 2002/2003 layout (kswps_doc.cpp) ----------------------------------------------
 int ReadWpsFile(WpsCtx* c);
+// The summary record shared by the 2000, 2001 and 2002/2003 layouts.
+int ReadSummary(Source& s, WpsCtx* c);
+void ReadFootnotePrefixandSuffix(const std::vector<uint8_t>& bytes, OtherInfo* o);
+// The other-info record after its 12-byte lead up to the comment count
+// (the note-mark strings and PostilCount); 0 or 25.
+int ReadOtherInfoParts(Source& s, OtherInfo* o);
+bool objectFailureEnds(WpsCtx* c, int* r);
+void blankRule(WpsCtx* c, int64_t cells, int* blank);
+
+// ---- WPS 2002/2003 revision tracking (kswps_track.cpp) ------------------------------------
+int ReadWpsText_Tr(Source& s, WpsCtx* c);
+// The stream position after the box.
+uint64_t ReadTextBox_track(Source& s, TextBox* box, WpsCtx* c, bool lineEnds);
+// The revision kind of a run's property data, -1 without a revision entry.
+int RevisionKindOf(const uint8_t* data, size_t n);
+
+// ---- objects of every layout (kswps_objlayouts.cpp) ---------------------------------------
+// The layout's dispatch (by ctx->version, and ctx->track for WPS 2001).
+int ReadObjV(Source& s, uint16_t type, WpsCtx* c);
+// One object record: its class tag and its body; the body's status.
+int ReadOneObj(Source& s, WpsCtx* c, uint16_t* typeOut = nullptr);
+// A 16-bit count and that many objects; statuses dropped unless stopAt.
+int ReadObjList(Source& s, WpsCtx* c, bool stopAtFailure = false);
+// A class tag read in place (plain layouts' tables and text boxes); the tag.
+uint16_t SkipInlineTag(Source& s, WpsCtx* c);
+// Character writers of the plain-file layouts.
+void WriteGbk2(WpsCtx* c, uint8_t lo, uint8_t hi);
+void WriteByte1(WpsCtx* c, uint8_t b);
+void WriteUcs4(WpsCtx* c, uint32_t v);
+
+// ---- formulas, chemistry, form fields (kswps_formula.cpp) ---------------------------------
+// Whether the layout (by version) reads the code as a formula, chemistry
+// or form-field kind; the body of such a kind.
+bool IsFormulaKind(uint16_t type, int version);
+int ReadFormulaKind(Source& s, uint16_t type, WpsCtx* c);
+
+// ---- WPS 2001 layout (kswps_w2001.cpp) ----------------------------------------------
+int ReadWpsFile_2001(WpsCtx* c);
+int ReadHead_2001(FileSource& s, WpsCtx* c);
+// One compressed block into out (u bytes, zero-filled first), fed to the
+// inflater in slices of at most 32,768 bytes; the slices' sizes into
+// slices when given. 0, or 3007 when the data is not a zlib stream of at
+// most u bytes.
+int InflateBlock(const uint8_t* in, size_t n, uint8_t* out, size_t u,
+                 std::vector<size_t>* slices = nullptr);
+// One 2001 cell by the body rule.
+void Write2001Cell(WpsCtx* c, uint32_t cell);
+int ReadParagraph_2001(Source& s, Paragraph* para, WpsCtx* c, bool write, int64_t* cells);
+int ReadParagraphProperty_2001(Source& s, uint32_t runCount, WpsCtx* c);
+int ReadTextBox_2001(Source& s, TextBox* box, WpsCtx* c);
+int ReadTable_2001(Source& s, WpsCtx* c);
+int ReadLtxtObj_2001(Source& s, WpsCtx* c);
+int ReadRotateText_2001(Source& s, WpsCtx* c);
+int ReadCCtrlCode_Revie_2001(Source& s, WpsCtx* c);
+int WPSWriteTextBox_2001(const TextBox& box, WpsCtx* c);
+
+// ---- WPS 2000 and 97 layouts (kswps_wold.cpp) ----------------------------------------------
+int ReadWpsFile_2000(WpsCtx* c);
+int ReadWpsFile_97(WpsCtx* c);
+int ReadTextBox_2000(Source& s, WpsCtx* c);
+int ReadTable_2000(Source& s, WpsCtx* c);
+int ReadLtxtObj_2000(Source& s, WpsCtx* c);
+int ReadTextBox_97(Source& s, WpsCtx* c);
+int ReadTable_97(Source& s, WpsCtx* c);
+int ReadLtxtObj_97(Source& s, WpsCtx* c);
 
 } // namespace vyrkswps
 

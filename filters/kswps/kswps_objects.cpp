@@ -218,30 +218,10 @@ int readPolyObj(Source& s, WpsCtx*)
     return 0;
 }
 
-uint32_t shapeVariantBytes(uint32_t k)
-{
-    switch (k) {
-    case 0:
-    case 1:
-    case 2:
-    case 1000:
-    case 1001:
-    case 1002:
-        return 12;
-    case 4:
-        return 20;
-    case 5:
-    case 6:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
 int readRectObj(Source& s, WpsCtx*)
 {
     bodyHead(s, 3);
-    s.skip(shapeVariantBytes(s.u32()));
+    s.skip(ShapeVariantBytes(s.u32()));
     s.skip(2);
     return 0;
 }
@@ -317,7 +297,7 @@ struct Kind {
 };
 
 // The kinds of the WPS 2002/2003 layout; the form-field, formula and
-// chemistry kinds are passed over like unknown codes.
+// chemistry kinds have their own table (kswps_formula.cpp).
 const Kind kKinds[] = {
     {439, readCake},        {722, readFramePt},  {732, readClip},        {736, readCakeBox},
     {742, ReadLineObj},     {748, readRectObj},  {756, readClip},        {770, readPolyObj},
@@ -328,6 +308,26 @@ const Kind kKinds[] = {
 };
 
 } // namespace
+
+uint32_t ShapeVariantBytes(uint32_t k)
+{
+    switch (k) {
+    case 0:
+    case 1:
+    case 2:
+    case 1000:
+    case 1001:
+    case 1002:
+        return 12;
+    case 4:
+        return 20;
+    case 5:
+    case 6:
+        return 16;
+    default:
+        return 0;
+    }
+}
 
 int ReadLineObj(Source& s, WpsCtx*)
 {
@@ -349,7 +349,8 @@ int ReadObj(Source& s, uint16_t type, WpsCtx* c)
             kind = &k;
             break;
         }
-    if (!kind)
+    const bool formula = !kind && IsFormulaKind(type, 2002);
+    if (!kind && !formula)
         return 0;
     // Nesting and the number of objects are bounded: past either bound the
     // source is stopped and the walk unwinds with what it wrote.
@@ -359,7 +360,7 @@ int ReadObj(Source& s, uint16_t type, WpsCtx* c)
         return 0;
     }
     ++c->depth;
-    const int st = kind->read(s, c);
+    const int st = formula ? ReadFormulaKind(s, type, c) : kind->read(s, c);
     --c->depth;
     return st;
 }

@@ -21,6 +21,12 @@ WpsCtx::WpsCtx()
 
 WpsCtx::~WpsCtx()
 {
+    // The input and the expanded copy of a compressed document go with the
+    // context on every path.
+    if (inFile)
+        VYR_FileClose(inFile);
+    if (tmpInUse)
+        VYR_ASC_remove(tmpPath.c_str());
     for (Converter& cv : conv)
         if (cv.ready)
             cconvTermConvert(&cv.st);
@@ -176,10 +182,7 @@ void WriteMarker(WpsCtx* c, const char* marker)
     WriteEntertoText(c);
 }
 
-namespace {
-
-// Cells of a control sequence in the 2002/2003 text, by its code.
-size_t spanOf(uint32_t code)
+size_t EscapeSpan(uint32_t code)
 {
     switch (code) {
     case 1:
@@ -200,8 +203,6 @@ size_t spanOf(uint32_t code)
         return 2;
     }
 }
-
-} // namespace
 
 // "[", the GBK name held in the cells (four bytes each, low byte first) up
 // to its NUL, and "]".
@@ -240,7 +241,7 @@ int WPSWriteTextBox(const TextBox& box, WpsCtx* c)
                     continue;
                 }
                 const uint32_t code = i + 1 < cells.size() ? cells[i + 1] : 0;
-                const size_t span = std::min(spanOf(code), cells.size() - i);
+                const size_t span = std::min(EscapeSpan(code), cells.size() - i);
                 if (code == 13 && span > 2)
                     WriteFieldName(c, cells.data() + i + 2, span - 2);
                 i += span;

@@ -16,19 +16,16 @@ struct Layout {
     uint16_t code;
     int version;
     const char* logLine;
-    // Null for a layout this build does not read yet: answered like an
-    // unknown code.
     int (*reader)(WpsCtx*);
+    bool plainFile; // opened with VYR_FileOpen rather than as a compound file
 };
 
-// The plain-file layouts (WPS 97, 2000, 2001) are opened with
-// VYR_FileOpen and get their readers beside ReadWpsFile.
 const Layout kLayouts[] = {
-    {kCode97, 1997, "WPS1997 File Open\r\n", nullptr},
-    {kCode2000, 2000, "WPS2000 File Open\r\n", nullptr},
-    {kCode2001, 2001, "WPS2001 File Open\r\n", nullptr},
-    {kCode2002, 2002, "WPS2002 File Open\r\n", ReadWpsFile},
-    {kCode2003, 2002, "WPS2003 File Open\r\n", ReadWpsFile},
+    {kCode97, 1997, "WPS1997 File Open\r\n", ReadWpsFile_97, true},
+    {kCode2000, 2000, "WPS2000 File Open\r\n", ReadWpsFile_2000, true},
+    {kCode2001, 2001, "WPS2001 File Open\r\n", ReadWpsFile_2001, true},
+    {kCode2002, 2002, "WPS2002 File Open\r\n", ReadWpsFile, false},
+    {kCode2003, 2002, "WPS2003 File Open\r\n", ReadWpsFile, false},
 };
 
 const Layout* layoutOf(const VYR_DOCINFO* di)
@@ -57,6 +54,11 @@ int readLayout(WpsCtx* c, const Layout& l, const char* src)
     FILE* probe = VYR_FileOpen(src, "rb");
     if (!probe)
         return QF_ERR_OPEN_INPUT;
+    if (l.plainFile) {
+        c->inFile = probe;
+        c->logf(l.logLine);
+        return l.reader(c);
+    }
     VYR_FileClose(probe);
     c->ole = VYR_2OLEopen(src);
     if (!c->ole)
@@ -71,6 +73,15 @@ void closeContext(WpsCtx* c, bool ownLog)
         VYR_2OLEclose(c->ole);
         c->ole = nullptr;
         c->logf("WPS2002 File close\r\n");
+    }
+    if (c->inFile) {
+        VYR_FileClose(c->inFile);
+        c->inFile = nullptr;
+        c->logf("WPS2001-1997 File close\r\n");
+    }
+    if (c->tmpInUse) {
+        VYR_ASC_remove(c->tmpPath.c_str());
+        c->tmpInUse = false;
     }
     if (c->out) {
         VYR_FileClose(c->out);
@@ -163,7 +174,8 @@ int property(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO* 
     c.log = openLog(src, ti);
     std::memset(prop, 0, sizeof *prop);
     const Layout* l = layoutOf(di);
-    if (!l) {
+    // WPS 97 documents have no summary.
+    if (!l || l->code == kCode97) {
         closeContext(&c, true);
         return QF_ERR_NO_TEXT;
     }

@@ -7,8 +7,6 @@
 
 namespace vyrkswps {
 
-void WriteFieldName(WpsCtx* c, const uint32_t* cells, size_t n);
-
 namespace {
 
 // Reads n cells into out; false (source ended) when the stream holds fewer.
@@ -35,20 +33,6 @@ bool overBudget(WpsCtx* c, Source& s)
         return true;
     }
     return false;
-}
-
-// The GBK bytes held in cells (four a cell, low byte first) up to a NUL.
-std::string cellBytes(const uint32_t* cells, size_t n)
-{
-    std::string out;
-    for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 4; ++k) {
-            const char b = static_cast<char>((cells[i] >> (8 * k)) & 0xFF);
-            if (b == 0)
-                return out;
-            out.push_back(b);
-        }
-    return out;
 }
 
 const Postil* findPostil(WpsCtx* c, uint32_t position)
@@ -86,7 +70,7 @@ bool writeRun(WpsCtx* c, const std::vector<uint32_t>& cells)
             const OtherInfo* o = c->otherInfo.get();
             if (kind <= 7) {
                 const std::string mark =
-                    i + 5 < n ? cellBytes(cells.data() + i + 5, std::min<size_t>(11, n - i - 5))
+                    i + 5 < n ? CellBytes(cells.data() + i + 5, std::min<size_t>(11, n - i - 5))
                               : std::string();
                 const bool first = kind % 2 == 0;
                 if (o)
@@ -153,6 +137,34 @@ bool writeRun(WpsCtx* c, const std::vector<uint32_t>& cells)
 }
 
 } // namespace
+
+std::string CellBytes(const uint32_t* cells, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 4; ++k) {
+            const char b = static_cast<char>((cells[i] >> (8 * k)) & 0xFF);
+            if (b == 0)
+                return out;
+            out.push_back(b);
+        }
+    return out;
+}
+
+bool ReadCells(Source& s, uint64_t n, std::vector<uint32_t>& out)
+{
+    return readCells(s, n, out);
+}
+
+bool WriteRunCells(WpsCtx* c, const std::vector<uint32_t>& cells)
+{
+    return writeRun(c, cells);
+}
+
+bool OverBudget(WpsCtx* c, Source& s)
+{
+    return overBudget(c, s);
+}
 
 uint16_t ReadBlock(Source& s, uint8_t* keep, size_t keepSize)
 {
@@ -242,7 +254,7 @@ void SkipClassTag(Source& s, WpsCtx* c, bool advance)
         c->objIndex = static_cast<uint16_t>(c->objIndex + (tag == 0xFFFF ? 2 : 1));
 }
 
-int ReadTextBox(Source& s, TextBox* box, WpsCtx* c, bool lineEnds)
+uint32_t ReadTextBoxHead(Source& s)
 {
     s.skip(16);
     s.skip(2);
@@ -255,6 +267,12 @@ int ReadTextBox(Source& s, TextBox* box, WpsCtx* c, bool lineEnds)
     uint8_t part8[64];
     s.read(part8, sizeof part8);
     const uint32_t paras = GetWPSDWord(part8 + 60);
+    return paras;
+}
+
+int ReadTextBox(Source& s, TextBox* box, WpsCtx* c, bool lineEnds)
+{
+    const uint32_t paras = ReadTextBoxHead(s);
     if (box)
         box->paraCount = paras;
     std::vector<uint32_t> runCounts;

@@ -7,6 +7,9 @@
 //   bit 3     output to a stream instead of a file
 //   bit 4     FormatCode of WPS 2003 instead of 2002
 //   bit 5     the properties too
+//   bit 6     revision tracking (Option1 0x2000)
+// A plain file that starts with the WPS signature and a year (2001, 2000,
+// 97) is read as that year's layout, so that its seeds stay on their road.
 //
 //   scripts/fuzz.sh kswps SECONDS   (clang build; every test run replays
 //   corpus/ through kswps_fuzz_replay)
@@ -23,9 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!qffuzz::writeInput(data, size, ".wps", &in, &out))
         return 0;
     TEXTINFO_V5 ti = qffuzz::textInfoFor(size, kOptions);
+    if (size & 64)
+        ti.Option1 |= 0x2000;
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.FormatCode = (size & 16) ? 21006 : 21005;
+    if (size >= 9 && std::memcmp(data, "\x90\xffWPS", 5) == 0) {
+        if (std::memcmp(data + 5, "2001", 4) == 0)
+            di.FormatCode = 21004;
+        else if (std::memcmp(data + 5, "2000", 4) == 0)
+            di.FormatCode = 21003;
+        else if (std::memcmp(data + 5, "97", 2) == 0)
+            di.FormatCode = 21002;
+    }
     di.LangCode = 3000;
     qffuzz::convertToFileOrStream(in, out, &ti, &di, size);
     if (size & 32) {

@@ -235,7 +235,7 @@ TEST(KswpsObjects, UnknownCodesReadNothing)
 {
     Harness h;
     Bytes b;
-    b.newClass(1179).u32(0x12345678); // a form field: not read by this layout
+    b.newClass(1234).u32(0x12345678); // no kind of this layout
     uint64_t end = 0;
     EXPECT_EQ(readOne(h, b, &end), 0);
     EXPECT_EQ(end, b.v.size() - 4);
