@@ -265,7 +265,13 @@ public:
             if (!readName(q))
                 return fail();
             skipSpace();
-            if (m_p >= m_end || *m_p != '>' || m_depth == 0 || m_stack[m_depth - 1] != q)
+            if (m_p >= m_end || *m_p != '>')
+                return fail();
+            if (m_depth == 0 && !m_closeName.empty() && q == m_closeName) {
+                m_closed = true;
+                return false;
+            }
+            if (m_depth == 0 || m_stack[m_depth - 1] != q)
                 return fail();
             ++m_p;
             --m_depth;
@@ -335,6 +341,12 @@ public:
     bool failed() const { return m_failed; }
     size_t depth() const { return m_depth; }
 
+    // Makes an end tag of this name at the outer level end the body (then
+    // closed() is true, and position() is at its '>'), rather than fail.
+    void stopAt(std::string_view closeName) { m_closeName = closeName; }
+    bool closed() const { return m_closed; }
+    const char* position() const { return m_p; }
+
 private:
     bool fail()
     {
@@ -391,14 +403,23 @@ private:
     std::string_view m_head;
     std::string_view m_lastPrefix;
     std::string_view m_stack[kMaxDepth];
+    std::string_view m_closeName;
     size_t m_depth = 0;
     bool m_failed = false;
+    bool m_closed = false;
 };
 
-// Whether the body reads cleanly, with every text well formed.
-bool bodyTaken(const char* begin, const char* end, std::string_view prefix, std::string_view head)
+// Reads the body from begin up to the end tag closeName at the outer
+// level: whether it reads cleanly, with every text well formed. The end
+// tag's start goes to bodyEnd, its '>' to closeAt. One pass finds the end
+// and checks what stands before it: no '<' of the body can hide from the
+// reader (text and attribute values hold none), so the first such end tag
+// is the one the reader stops at.
+bool bodyTaken(const char* begin, const char* end, std::string_view prefix, std::string_view head,
+               std::string_view closeName, const char*& bodyEnd, const char*& closeAt)
 {
     BodyReader reader(begin, end, prefix, head);
+    reader.stopAt(closeName);
     const char* tb;
     const char* te;
     Tag tag;
@@ -409,7 +430,11 @@ bool bodyTaken(const char* begin, const char* end, std::string_view prefix, std:
         if (!more)
             break;
     }
-    return !reader.failed() && reader.depth() == 0;
+    if (reader.failed() || !reader.closed())
+        return false;
+    bodyEnd = te;
+    closeAt = reader.position();
+    return true;
 }
 
 OXName nameOfLocal(std::string_view local)
@@ -595,25 +620,16 @@ bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part
     const char* bodyEnd = tagEnd;
     const char* after = tagEnd;
     if (!selfClosed) {
-        std::string close("</");
+        std::string close;
         if (!prefix.empty())
             close.append(prefix).append(":");
         close.append("sheetData");
-        const std::string_view rest(tagEnd, static_cast<size_t>(e - tagEnd));
-        const size_t at = rest.find(close);
-        if (at == std::string_view::npos)
-            return false;
-        bodyEnd = tagEnd + at;
-        const char* q = bodyEnd + close.size();
-        while (q < e && isSpace(*q))
-            ++q;
-        if (q >= e || *q != '>')
-            return false;
-        after = q + 1;
+        const char* closeAt = nullptr;
         // The start tag of sheetData may declare prefixes too.
-        if (!bodyTaken(tagEnd, bodyEnd, prefix,
-                       std::string_view(b, static_cast<size_t>(tagEnd - b))))
+        if (!bodyTaken(tagEnd, e, prefix, std::string_view(b, static_cast<size_t>(tagEnd - b)),
+                       close, bodyEnd, closeAt))
             return false;
+        after = closeAt + 1;
     }
     part.skeleton.assign(b, static_cast<size_t>(tag - b));
     part.skeleton.append(tag, static_cast<size_t>((selfClosed ? p - 1 : p) - tag));
