@@ -258,7 +258,12 @@ public:
         if (!lt)
             return false;
         ++m_p;
-        tag = Tag();
+        // Field by field: clearing the whole tag, attribute slots and all,
+        // for every element costs more than reading the element.
+        tag.local = std::string_view();
+        tag.end = false;
+        tag.empty = false;
+        tag.attrCount = 0;
         if (m_p < m_end && *m_p == '/') {
             ++m_p;
             std::string_view q;
@@ -286,7 +291,7 @@ public:
         const std::string_view prefix =
             colon == std::string_view::npos ? std::string_view() : q.substr(0, colon);
         tag.local = colon == std::string_view::npos ? q : q.substr(colon + 1);
-        if (prefix != m_prefix || !knownLocalName(tag.local))
+        if (prefix != m_prefix || (!m_checked && !knownLocalName(tag.local)))
             return fail();
         for (;;) {
             const bool spaced = skipSpace();
@@ -304,8 +309,8 @@ public:
                 break;
             }
             std::string_view name;
-            if (!spaced || !readName(name) || name.substr(0, 5) == "xmlns" ||
-                !attributePrefixDeclared(name))
+            if (!spaced || !readName(name) ||
+                (!m_checked && (name.substr(0, 5) == "xmlns" || !attributePrefixDeclared(name))))
                 return fail();
             skipSpace();
             if (m_p >= m_end || *m_p != '=')
@@ -319,12 +324,14 @@ public:
             if (!close)
                 return fail();
             const char* valueEnd = static_cast<const char*>(close);
-            if (std::memchr(m_p, '<', static_cast<size_t>(valueEnd - m_p)) ||
-                !readText(m_p, valueEnd, nullptr))
-                return fail();
-            for (size_t k = 0; k < tag.attrCount; ++k)
-                if (tag.attrs[k].name == name)
+            if (!m_checked) {
+                if (std::memchr(m_p, '<', static_cast<size_t>(valueEnd - m_p)) ||
+                    !readText(m_p, valueEnd, nullptr))
                     return fail();
+                for (size_t k = 0; k < tag.attrCount; ++k)
+                    if (tag.attrs[k].name == name)
+                        return fail();
+            }
             if (tag.attrCount == sizeof(tag.attrs) / sizeof(tag.attrs[0]))
                 return fail();
             tag.attrs[tag.attrCount++] = Attr{name, std::string_view(m_p, valueEnd - m_p)};
@@ -345,6 +352,9 @@ public:
     // closed() is true, and position() is at its '>'), rather than fail.
     void stopAt(std::string_view closeName) { m_closeName = closeName; }
     bool closed() const { return m_closed; }
+    // For a body that already read cleanly: what a first pass checked
+    // (attribute values, names) is not checked again.
+    void bodyChecked() { m_checked = true; }
     const char* position() const { return m_p; }
 
 private:
@@ -407,6 +417,7 @@ private:
     size_t m_depth = 0;
     bool m_failed = false;
     bool m_closed = false;
+    bool m_checked = false;
 };
 
 // Reads the body from begin up to the end tag closeName at the outer
@@ -663,6 +674,7 @@ void OoxXlsDocument::streamCells()
     m_cellsBegin = m_cellsEnd = nullptr;
     // The body was checked whole when the part was split.
     BodyReader reader(b, e, m_cellsPrefix, std::string_view());
+    reader.bodyChecked();
     const char* tb;
     const char* te;
     Tag tag;
