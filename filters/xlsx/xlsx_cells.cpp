@@ -60,6 +60,20 @@ bool knownLocalName(std::string_view n)
     return false;
 }
 
+// memchr for the short spans between the marks of a body (the text
+// between two tags is mostly empty, an attribute value a few bytes): a
+// call per span costs more than the first bytes looked at in place.
+const char* findChar(const char* p, const char* end, char c)
+{
+    const char* near = end - p > 16 ? p + 16 : end;
+    for (; p < near; ++p)
+        if (*p == c)
+            return p;
+    if (p == end)
+        return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+}
+
 bool validXmlChar(uint32_t v)
 {
     return v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
@@ -252,8 +266,8 @@ public:
     bool next(const char*& textBegin, const char*& textEnd, Tag& tag)
     {
         textBegin = m_p;
-        const void* lt = std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p));
-        textEnd = lt ? static_cast<const char*>(lt) : m_end;
+        const char* lt = findChar(m_p, m_end, '<');
+        textEnd = lt ? lt : m_end;
         m_p = textEnd;
         if (!lt)
             return false;
@@ -320,10 +334,9 @@ public:
             if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
                 return fail();
             const char quote = *m_p++;
-            const void* close = std::memchr(m_p, quote, static_cast<size_t>(m_end - m_p));
-            if (!close)
+            const char* valueEnd = findChar(m_p, m_end, quote);
+            if (!valueEnd)
                 return fail();
-            const char* valueEnd = static_cast<const char*>(close);
             if (!m_checked) {
                 if (std::memchr(m_p, '<', static_cast<size_t>(valueEnd - m_p)) ||
                     !readText(m_p, valueEnd, nullptr))
