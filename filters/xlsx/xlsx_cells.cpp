@@ -22,6 +22,10 @@
 #include <sstream>
 #include <string_view>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace Vyr_Txxlsx {
 
 using namespace OoxCommon;
@@ -575,6 +579,22 @@ bool declaredUtf8(std::string_view head)
     return name == "utf-8" || name == "utf8";
 }
 
+// Asks for the pages of a grown buffer in one call: taking a fault on
+// the first write to each page costs as much as inflating into it.
+void prefault(char* p, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    if (e > b)
+        (void)madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part) const
@@ -596,6 +616,7 @@ bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part
                 return false;
             (void)part.data.release();
             part.data.reset(moved);
+            prefault(moved + capacity, next - capacity);
             capacity = next;
         }
         in->read(part.data.get() + part.size, static_cast<std::streamsize>(capacity - part.size));
