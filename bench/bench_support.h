@@ -27,9 +27,9 @@ extern char** environ;
 
 namespace qfbench {
 
-// The text of file into /dev/null through the filter's text entry, UTF-8
-// output, as the dispatcher would call it: 0 on success, else 1.
-inline int extractToNull(const char* file, uint16_t formatCode, int16_t langCode)
+// The text of file into out through the filter's text entry, UTF-8 output,
+// as the dispatcher would call it: 0 on success, else 1.
+inline int extractInto(const char* file, const char* out, uint16_t formatCode, int16_t langCode)
 {
     TEXTINFO_V5 ti;
     std::memset(&ti, 0, sizeof ti);
@@ -38,8 +38,14 @@ inline int extractToNull(const char* file, uint16_t formatCode, int16_t langCode
     std::memset(&di, 0, sizeof di);
     di.FormatCode = formatCode;
     di.LangCode = langCode;
-    int st = GetTextWithErrCallback(file, "/dev/null", &ti, &di, nullptr);
+    const int st = GetTextWithErrCallback(file, out, &ti, &di, nullptr);
     return st == QF_OK ? 0 : 1;
+}
+
+// The same into /dev/null.
+inline int extractToNull(const char* file, uint16_t formatCode, int16_t langCode)
+{
+    return extractInto(file, "/dev/null", formatCode, langCode);
 }
 
 struct Figures {
@@ -157,6 +163,8 @@ int compare(const char* bench, const char* library, int argc, char** argv, F&& o
                 library, mine.seconds, mb / mine.seconds, mine.cpuSeconds, peakMb, peakMb / mb,
                 addedMb, addedMb / mb, idle.seconds, idle.cpuSeconds);
 
+    if (peer.empty())
+        return 0;
     const std::string name = peer[0];
     std::string exe = findInPath(name.c_str());
     if (exe.empty()) {
@@ -212,16 +220,9 @@ inline int extractToTemp(const char* file, uint16_t formatCode, int16_t langCode
     if (fd < 0)
         return 1;
     close(fd);
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-    VYR_DOCINFO di;
-    std::memset(&di, 0, sizeof di);
-    di.FormatCode = formatCode;
-    di.LangCode = langCode;
-    const int st = GetTextWithErrCallback(file, out, &ti, &di, nullptr);
+    const int rc = extractInto(file, out, formatCode, langCode);
     unlink(out);
-    return st == QF_OK ? 0 : 1;
+    return rc;
 }
 
 // The main of a benchmark of a filter that no peer tool reads:

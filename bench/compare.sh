@@ -41,9 +41,11 @@ ROWS=(
   "wks|wks|wks-small.wks|libwps-tools|wks2text FILE"
   "wdb|wdb|wdb-small.wdb|libwps-tools|wks2text FILE"
   "wps|wps|wps-small.wps|libwps-tools|wps2text FILE"
+  "kswps|kswps|kswps-large.wps|coreutils|cat FILE"
   "dxf|dxf2k|dxf-large.dxf|coreutils|cat FILE"
   "docx|docx2016|docx-large.docx|docx2txt|docx2txt FILE -"
   "odt|odt|odt-large.odt|odt2txt|odt2txt FILE"
+  "xdw|xdw7|xdw-large.xdw|coreutils|cat FILE"
   "xlsx|xlsx|xlsx-large.xlsx|xlsx2csv|xlsx2csv FILE"
   "xlsx|xlsx|xlsx-large.xlsx|gnumeric|ssconvert --export-type=Gnumeric_stf:stf_csv FILE fd://1"
 )
@@ -69,9 +71,11 @@ CORPUS=(
   "wks-small.wks|filters/works/tests/fixtures/sheet.wks|-|filters/works/tests/fixtures/sheet.wks"
   "wdb-small.wdb|filters/works/tests/fixtures/db.wdb|-|filters/works/tests/fixtures/db.wdb"
   "wps-small.wps|filters/works/tests/fixtures/doc.wps|-|filters/works/tests/fixtures/doc.wps"
+  "kswps-large.wps|python3 filters/kswps/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
   "dxf-large.dxf|python3 filters/dxf/tests/fixtures/make_fixtures.py --bench 20000 SRC|-|SRC"
   "docx-large.docx|python3 bench/make_bench_office.py SRC|-|SRC"
   "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
+  "xdw-large.xdw|python3 filters/xdw/tests/fixtures/make_fixtures.py --bench SRC|-|SRC"
   "xlsx-large.xlsx|python3 bench/make_bench_sheet.py SRC|-|SRC"
 )
 

@@ -15,5 +15,5 @@ int main(int argc, char** argv)
 {
     return qfbench::compare(
         "wpd_bench", "libvyr_txwpd", argc, argv,
-        [](const char* file) { return qfbench::extractToNull(file, 14007, -1); }, {});
+        [](const char* file) { return qfbench::extractToNull(file, 14007, -1); }, {"wpd2text"});
 }

@@ -75,8 +75,9 @@ void skipBDs(DwgBitReader& r, int n)
         SkipBD(r);
 }
 
-// The common dimension data; the own handle goes to the record.
-void readDimensionCommon(DwgContext* ctx, DwgDimRec& d)
+// The common dimension data; the own handle goes to the record. false:
+// the user text of an R2000/R2004 dimension reaches past its object.
+bool readDimensionCommon(DwgContext* ctx, DwgDimRec& d)
 {
     DwgBitReader& r = ctx->Bits;
     ReadObjHeader(r);
@@ -90,12 +91,21 @@ void readDimensionCommon(DwgContext* ctx, DwgDimRec& d)
     d.DimY = r.Last2RD[1];
     d.DimZ = ReadBD(r);
     r.rc();
+    if (ctx->eightBit()) {
+        // The user text stands inline; it is passed over.
+        const int64_t n = ReadBS(r);
+        if (n > r.left())
+            return false;
+        r.skipBytes(static_cast<uint64_t>(n));
+    }
     skipBDs(r, 6);
     SkipBS(r);
     SkipBS(r);
     skipBDs(r, 2);
-    r.bits(3);
+    if (!ctx->eightBit())
+        r.bits(3);
     r.skipBytes(16);
+    return true;
 }
 
 // The anonymous block: the last of at most three hard pointers.
@@ -132,10 +142,125 @@ int32_t joggedLastHardPointer(DwgBitReader& r)
     return last;
 }
 
+// The block's BLOCK entity, its entities (hard owners) and its ENDBLK.
+// false: the block is not kept (no entities, or model space or a layout).
+bool readEntityList(DwgBitReader& r, DwgBlockRec& block)
+{
+    ReadHandle(r); // the block's BLOCK entity
+    if (atEnd(r))
+        return true;
+    std::vector<uint32_t>& list = block.EntityList;
+    list.reserve(static_cast<size_t>(std::max<int64_t>(0, r.ObjSize - r.consumed())));
+    while (!atEnd(r)) {
+        ReadHandle(r);
+        if (r.HandleCode != 3 || atEnd(r))
+            break;
+        list.push_back(r.HandleValue);
+    }
+    // The last one is the ENDBLK.
+    if (!list.empty())
+        list.pop_back();
+    if (list.empty())
+        return false;
+    // A layout reference: model space or a paper-space layout.
+    return !(r.HandleCode == 5 && r.HandleCount > 0);
+}
+
+bool sameName8(const std::vector<uint8_t>& name, const char* ascii)
+{
+    return name.size() == std::strlen(ascii) && std::memcmp(name.data(), ascii, name.size()) == 0;
+}
+
+// BLOCK_HEADER of R2000/R2004: strings inline; an AC1015 block names its
+// first and last entity, an AC1018 block lists them.
+int readBlockHeader8(DwgContext* ctx)
+{
+    DwgBitReader& r = ctx->Bits;
+    const uint32_t h = GetRLValue(r);
+    if (static_cast<int64_t>(h / 8u) >= r.ObjSize)
+        return QF_OK;
+    ReadHandle(r);
+    DwgBlockRec block;
+    block.BlockHandle = static_cast<int32_t>(r.HandleValue);
+    if (!SkipExtendedData(r))
+        return QF_OK;
+    SkipBL(r);
+    if (ctx->Version == 18)
+        ReadBit(r);
+    const int64_t n = ReadBS(r);
+    if (n > r.left())
+        return QF_OK;
+    std::vector<uint8_t> name(static_cast<size_t>(n));
+    for (uint8_t& b : name) {
+        b = r.rc();
+        if (b >= 'a' && b <= 'z')
+            b = static_cast<uint8_t>(b - 0x20);
+    }
+    bool model = false;
+    if (sameName8(name, kModelSpace)) {
+        if (ctx->Version == 15)
+            return QF_OK;
+        model = true;
+    } else if (sameName8(name, kPaperSpace)) {
+        block.PaperSpace = 1;
+    }
+    ReadBit(r);
+    SkipBS(r);
+    const uint32_t flags = r.bits(6);
+    const bool xref = (flags & 0x04) != 0, overlay = (flags & 0x02) != 0;
+    if (ctx->Version == 18 && !xref)
+        SkipBL(r); // owned entities
+    skipBDs(r, 3);
+    const int64_t m = ReadBS(r);
+    if (m > r.left())
+        return QF_OK;
+    std::vector<uint8_t> path(static_cast<size_t>(m));
+    for (uint8_t& b : path)
+        b = r.rc();
+    const bool pathRead = ctx->Version == 15 ? xref : !model;
+    if (pathRead && m >= 1 && m <= 249) {
+        static const char kXref[] = "Xref ";
+        std::vector<uint8_t> bytes(kXref, kXref + 5);
+        bytes.insert(bytes.end(), path.begin(), path.end());
+        std::vector<uint8_t> text;
+        const int st =
+            ConvertNamed(ctx, DocCodePage(ctx), "UTF-16", 0, bytes.data(), bytes.size(), text);
+        if (st != QF_OK)
+            return st;
+        DwgTextItem item;
+        item.XrefText = 1;
+        AddTextItem(ctx, item, text.data(), static_cast<uint32_t>(text.size() & ~size_t(1)));
+    }
+
+    r.seek(h);
+    skipToHardPointer(r);
+    if (ctx->Version == 18) {
+        if ((xref || overlay) && !block.PaperSpace)
+            return QF_OK;
+        if (readEntityList(r, block))
+            ctx->Blocks.push_back(std::move(block));
+        return QF_OK;
+    }
+    int found = 0;
+    while (!atEnd(r) && found < 2) {
+        ReadHandle(r);
+        if (r.HandleCode == 5)
+            break;
+        if (r.HandleCode != 4)
+            continue;
+        (found == 0 ? block.FirstEntity : block.LastEntity) = static_cast<int32_t>(r.HandleValue);
+        ++found;
+    }
+    ctx->Blocks.push_back(std::move(block));
+    return QF_OK;
+}
+
 } // namespace
 
 int ReadBlockHeader(DwgContext* ctx)
 {
+    if (ctx->eightBit())
+        return readBlockHeader8(ctx);
     DwgBitReader& r = ctx->Bits;
     const uint32_t h = HandleStreamStart(ctx);
     if (static_cast<int64_t>((h - 17u) / 8u) >= r.ObjSize)
@@ -204,26 +329,8 @@ int ReadBlockHeader(DwgContext* ctx)
     if ((xref || overlay) && !block.PaperSpace)
         return QF_OK;
 
-    ReadHandle(r); // the block's BLOCK entity
-    if (!atEnd(r)) {
-        std::vector<uint32_t>& list = block.EntityList;
-        list.reserve(static_cast<size_t>(std::max<int64_t>(0, r.ObjSize - r.consumed())));
-        while (!atEnd(r)) {
-            ReadHandle(r);
-            if (r.HandleCode != 3 || atEnd(r))
-                break;
-            list.push_back(r.HandleValue);
-        }
-        // The last one is the ENDBLK.
-        if (!list.empty())
-            list.pop_back();
-        if (list.empty())
-            return QF_OK;
-        // A layout reference: model space or a paper-space layout.
-        if (r.HandleCode == 5 && r.HandleCount > 0)
-            return QF_OK;
-    }
-    ctx->Blocks.push_back(std::move(block));
+    if (readEntityList(r, block))
+        ctx->Blocks.push_back(std::move(block));
     return QF_OK;
 }
 
@@ -261,7 +368,15 @@ int ReadInsert(DwgContext* ctx)
     skipToHardPointer(r);
     ReadHandle(r);
     int32_t block = r.HandleCode == 5 ? static_cast<int32_t>(r.HandleValue) : 0;
-    if (!atEnd(r)) {
+    if (ctx->Version == 15) {
+        // The first and last ATTRIB follow the block.
+        if (ins.HasAttribs == 1 && !atEnd(r)) {
+            ReadHandle(r);
+            ins.FirstAttrib = static_cast<int32_t>(r.HandleValue);
+            ReadHandle(r);
+            ins.LastAttrib = static_cast<int32_t>(r.HandleValue);
+        }
+    } else if (!atEnd(r)) {
         bool kept = readAttribList(r, ins.AttribList) > 0;
         if (r.HandleCode == 5 && r.HandleCount == 2 && r.byteAt(r.consumed()) != 0) {
             block = static_cast<int32_t>(r.HandleValue);
@@ -284,7 +399,8 @@ int ReadDimensionObject(DwgContext* ctx, int32_t type)
         return QF_OK;
     r.Pos -= 32;
     DwgDimRec d;
-    readDimensionCommon(ctx, d);
+    if (!readDimensionCommon(ctx, d))
+        return QF_OK;
     bool jogged = false;
     switch (type) {
     case kTypeDimOrdinate:

@@ -202,6 +202,10 @@ void removeAttrib(Units& u, DwgContext* ctx)
         case u'W':
         case u'f':
         case u'p': {
+            // AC1015 strings keep the paragraph code; the last step makes
+            // its backslash and letter a line end.
+            if (c == u'p' && ctx->Version == 15)
+                continue;
             flush(p - 1);
             const size_t semi = u.find(u';', p);
             if (semi == Units::npos) {
@@ -248,8 +252,9 @@ void removeAttrib(Units& u, DwgContext* ctx)
     u.swap(out);
 }
 
-// The second step: '\Fgdt;' and its letter become one symbol.
-void searchEnter(Units& u)
+// The second step: '\Fgdt;' and its letter become one symbol. The 8-bit
+// builds write the four letter symbols as plain capitals.
+void searchEnter(Units& u, bool eightBit)
 {
     Units out;
     out.reserve(u.size());
@@ -259,19 +264,19 @@ void searchEnter(Units& u)
             char16_t sym;
             switch (letter) {
             case u'l':
-                sym = u'\uFF2C';
+                sym = eightBit ? u'L' : u'\uFF2C';
                 break;
             case u'm':
-                sym = u'\uFF2D';
+                sym = eightBit ? u'M' : u'\uFF2D';
                 break;
             case u'n':
                 sym = u'\u03C6';
                 break;
             case u'p':
-                sym = u'\uFF30';
+                sym = eightBit ? u'P' : u'\uFF30';
                 break;
             case u's':
-                sym = u'\uFF33';
+                sym = eightBit ? u'S' : u'\uFF33';
                 break;
             default:
                 sym = u'\u3013';
@@ -297,8 +302,9 @@ bool isOneOf(char16_t c, const char16_t* set)
 }
 
 // The last step: paragraph breaks become line ends, the codes left are
-// removed, then brace pairs.
-void sCodeChg(Units& u)
+// removed, then brace pairs. The 8-bit builds also turn '%%d' into the
+// degree sign here.
+void sCodeChg(Units& u, bool eightBit)
 {
     size_t i = 0;
     while (i < u.size()) {
@@ -342,6 +348,9 @@ void sCodeChg(Units& u)
             ++i;
         } else if (left >= 3 && u[i] == u'%' && u[i + 1] == u'%' && u[i + 2] == u'c') {
             u.replace(i, 3, 1, u'\u03C6');
+            ++i;
+        } else if (eightBit && left >= 3 && u[i] == u'%' && u[i + 1] == u'%' && u[i + 2] == u'd') {
+            u.replace(i, 3, 1, u'\u00B0');
             ++i;
         } else if (at(u, i, u"%%%")) {
             u.erase(i + 1, 2);
@@ -410,7 +419,7 @@ int RemoveAttrib(std::vector<uint8_t>& s, uint32_t* len, DwgContext* ctx)
 int SearchEnter(std::vector<uint8_t>& s, uint32_t* len)
 {
     Units u = toUnits(s, *len);
-    searchEnter(u);
+    searchEnter(u, false);
     toBytes(u, s, len);
     return QF_OK;
 }
@@ -418,7 +427,7 @@ int SearchEnter(std::vector<uint8_t>& s, uint32_t* len)
 int SCodeChg(std::vector<uint8_t>& s, uint32_t* len)
 {
     Units u = toUnits(s, *len);
-    sCodeChg(u);
+    sCodeChg(u, false);
     toBytes(u, s, len);
     return QF_OK;
 }
@@ -428,14 +437,17 @@ int CleanText(DwgContext* ctx, std::vector<uint8_t>& s, uint32_t* len)
     Units u = toUnits(s, *len);
     removeAttrib(u, ctx);
     if (ctx->GdtFlag == 1)
-        searchEnter(u);
+        searchEnter(u, ctx->eightBit());
     ctx->GdtFlag = 0;
     toBytes(u, s, len);
-    int st = ChangePageCode(ctx, s, len);
-    if (st != QF_OK)
-        return st;
+    // AC1015 strings hold no multibyte escapes.
+    if (ctx->Version != 15) {
+        const int st = ChangePageCode(ctx, s, len);
+        if (st != QF_OK)
+            return st;
+    }
     u = toUnits(s, *len);
-    sCodeChg(u);
+    sCodeChg(u, ctx->eightBit());
     toBytes(u, s, len);
     return QF_OK;
 }

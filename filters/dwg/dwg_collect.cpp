@@ -69,7 +69,7 @@ struct Placement {
 class Collector
 {
 public:
-    explicit Collector(DwgContext* ctx) : ctx_(ctx) {}
+    explicit Collector(DwgContext* ctx) : ctx_(ctx), eightBit_(ctx->eightBit()) {}
 
     bool full() const { return ctx_->CompList.size() >= kMaxEntries; }
 
@@ -99,6 +99,10 @@ public:
             if (ctx_->Items[static_cast<size_t>(index)].Placed)
                 continue;
             DwgCompEntry* c = add(index);
+            // The R2000/R2004 build leaves a top-level insert's own texts
+            // at their own insertion points.
+            if (mode == 1 && eightBit_)
+                continue;
             if (mode == 1) {
                 c->CompX = at.x;
                 c->CompY = at.y;
@@ -154,6 +158,7 @@ private:
     }
 
     DwgContext* ctx_;
+    bool eightBit_;
 };
 
 // Texts that stand in model or paper space directly, at their own position.
@@ -161,7 +166,8 @@ int standAlone(DwgContext* ctx, Collector& out)
 {
     for (size_t k = 0; k < ctx->Items.size(); ++k) {
         DwgTextItem& e = ctx->Items[k];
-        if (e.BlockMember || e.Owned || e.XrefText)
+        // The R2000/R2004 build writes its Xref texts where they stand.
+        if (e.BlockMember || (!ctx->eightBit() && (e.Owned || e.XrefText)))
             continue;
         if (e.ItemKind == 2 || (e.ItemKind != 3 && e.ItemKind != 4 && e.TagText == 0)) {
             e.StandAlone = 1;
@@ -218,16 +224,20 @@ int simpletext_process(DwgContext* ctx)
             for (int32_t b : *blocks) {
                 DwgBlockRec& block = ctx->Blocks[static_cast<size_t>(b)];
                 block.TextList.push_back(index);
-                e.BlockMember = 1;
+                // R2000/R2004 paper space is a block whose texts stand alone.
+                if (!ctx->eightBit() || !block.PaperSpace)
+                    e.BlockMember = 1;
                 if (!block.PaperSpace && e.ItemKind != 2 &&
                     !(e.ItemKind == 1 && e.AlignedText == 0))
                     e.ItemKind = 3;
             }
         }
-        const std::vector<int32_t>* attribs =
-            (e.Owned && e.TagText) ? nullptr : lookup(attribOwners, e.OwnHandle);
+        const std::vector<int32_t>* attribs = (e.Owned && e.TagText && !ctx->eightBit())
+                                                  ? nullptr
+                                                  : lookup(attribOwners, e.OwnHandle);
         const std::vector<int32_t>* xrefs = nullptr;
-        if (e.XrefText && blockByHandle.find(e.OwnerHandle) == blockByHandle.end())
+        if (!ctx->eightBit() && e.XrefText &&
+            blockByHandle.find(e.OwnerHandle) == blockByHandle.end())
             xrefs = lookup(insertsOfBlock, static_cast<uint32_t>(e.OwnerHandle));
         // Insert order; an insert that takes the item both ways lists it twice.
         size_t a = 0, x = 0;
@@ -261,7 +271,10 @@ int simpletext_process(DwgContext* ctx)
                 block.DimList.push_back(static_cast<int32_t>(k));
             }
         }
-        // The anonymous block usually follows its dimension.
+        // The anonymous block usually follows its dimension (not looked for
+        // so in R2000/R2004 drawings).
+        if (ctx->eightBit())
+            continue;
         if (d.DimBlockIndex == -1)
             d.DimBlockIndex = lastBlockWithHandle(blockByHandle, handlePlus(d.DimHandle, 1));
         if (d.DimBlockIndex == -1)
@@ -275,8 +288,15 @@ int simpletext_process(DwgContext* ctx)
         for (int32_t index : ctx->Blocks[static_cast<size_t>(d.DimBlockIndex)].TextList) {
             if (out.full())
                 break;
-            if (!ctx->Items[static_cast<size_t>(index)].Placed)
-                out.add(index);
+            if (ctx->Items[static_cast<size_t>(index)].Placed)
+                continue;
+            DwgCompEntry* c = out.add(index);
+            // R2000/R2004: at the dimension's text position.
+            if (ctx->eightBit()) {
+                c->CompX = d.DimX;
+                c->CompY = d.DimY;
+                c->CompZ = d.DimZ;
+            }
         }
     }
 
@@ -400,6 +420,38 @@ int inserttext_process(DwgContext* ctx)
         }
     }
     return QF_OK;
+}
+
+void ExpandRanges(DwgContext* ctx)
+{
+    if (ctx->Version != 15)
+        return;
+    // The handles of the drawing's objects, in order: a range names the
+    // objects whose handles lie in it (compared as signed numbers).
+    std::vector<int32_t> handles;
+    handles.reserve(ctx->ObjMap.size());
+    for (const ObjMapEntry& e : ctx->ObjMap)
+        handles.push_back(e.handle);
+    std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+    // Ranges of many blocks over one large drawing could multiply; the lists
+    // stop growing at a bound.
+    size_t total = 0;
+    auto expand = [&](int32_t first, int32_t last, std::vector<uint32_t>& list) {
+        list.clear();
+        if (first == -1 || last == -1 || first > last)
+            return;
+        auto lo = std::lower_bound(handles.begin(), handles.end(), first);
+        auto hi = std::upper_bound(handles.begin(), handles.end(), last);
+        for (auto it = lo; it != hi && total < kMaxEntries; ++it, ++total)
+            list.push_back(static_cast<uint32_t>(*it));
+    };
+    for (DwgBlockRec& b : ctx->Blocks)
+        expand(b.FirstEntity, b.LastEntity, b.EntityList);
+    for (DwgInsertRec& f : ctx->Inserts) {
+        if (f.HasAttribs == 1)
+            expand(f.FirstAttrib, f.LastAttrib, f.AttribList);
+    }
 }
 
 int attribtext_process(DwgContext* ctx)

@@ -83,9 +83,8 @@ int Initial3(DwgContext* ctx, TEXTINFO_V5* ti, VYR_DOCINFO* di)
     ctx->SepLen = 0;
     std::memset(ctx->SepBytes, 0, sizeof ctx->SepBytes);
     ctx->CsvChar = static_cast<uint16_t>(ti->Csv_c);
-#ifndef DWG_R2007_ONLY
     // The caller's separator, converted once from its 8-bit code.
-    if ((ti->Option & QF_OPT_CSV_CHAR) && ti->Csv_c <= 256) {
+    if (ctx->Build == kBuildR2010 && (ti->Option & QF_OPT_CSV_CHAR) && ti->Csv_c <= 256) {
         ctx->ConvIn[0] = static_cast<uint8_t>(ti->Csv_c & 0xFF);
         ctx->ConvInLen = 1;
         if (CodeConv(ctx, 1, 1, 1) == QF_OK) {
@@ -95,7 +94,8 @@ int Initial3(DwgContext* ctx, TEXTINFO_V5* ti, VYR_DOCINFO* di)
         }
         ctx->ConvInLen = 0;
     }
-#endif
+    if (ctx->Build == kBuildR2000)
+        return PrepareSeparator8(ctx);
     return QF_OK;
 }
 
@@ -108,12 +108,10 @@ int Initial2(DwgContext* ctx, const char* src, TEXTINFO_V5* ti, VYR_DOCINFO* di)
     if (!ctx->SrcFileP)
         return QF_ERR_OPEN_OUTPUT; // 23: the input cannot be opened either
     copyPath(ctx->SrcPath, src);
-#ifdef DWG_R2007_ONLY
     // The path entries put a blank behind each text when the caller names
     // no separator; the caller's record itself stays as it is.
-    if (ctx->CsvChar == 0)
+    if (ctx->Build == kBuildR2007 && ctx->CsvChar == 0)
         ctx->CsvChar = 32;
-#endif
     return QF_OK;
 }
 

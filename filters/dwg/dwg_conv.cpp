@@ -31,6 +31,10 @@ SourceKind sourceOf(int kind)
         return {"KoreanKSC", 1};
     case 5:
         return {"ChineseGBK", 1};
+    case 6: // the 8-bit builds' first escape set
+        return {"WINDOWS31J", 1};
+    case 7: // the 8-bit builds' single-byte set
+        return {"ISO-8859-1", 0};
     default:
         return {"WINDOWS31J", 1};
     }
@@ -50,7 +54,7 @@ int hexValue(uint16_t u)
 // refused (the conversions then give nothing).
 int converterFor(DwgContext* ctx, int kind, int outputFlag, CachedConverter** out)
 {
-    const int slot = (kind < 0 || kind > 5) ? 4 : kind;
+    const int slot = (kind < 0 || kind > 7) ? 4 : kind;
     std::unique_ptr<CachedConverter>& c = ctx->Conv[outputFlag ? 1 : 0][slot];
     if (!c)
         c.reset(new CachedConverter);
@@ -115,6 +119,11 @@ int OutputMark(DwgContext* ctx, std::vector<uint8_t>& mark)
 
 void ReleaseConverters(DwgContext* ctx)
 {
+    for (auto& c : ctx->Named) {
+        if (c && c->Ready)
+            cconvTermConvert(&c->State);
+    }
+    ctx->Named.clear();
     for (auto& row : ctx->Conv) {
         for (auto& c : row) {
             if (c && c->Ready)
@@ -198,9 +207,15 @@ int ChangePageCode(DwgContext* ctx, std::vector<uint8_t>& s, uint32_t* len)
                     ctx->ConvIn[0] = b2;
                     ctx->ConvInLen = 1;
                 }
+                int kind = d - '0';
+                // The 8-bit builds read digit 1 as WINDOWS31J and 4 as ISO-8859-1.
+                if (ctx->eightBit() && kind == 1)
+                    kind = 6;
+                else if (ctx->eightBit() && kind == 4)
+                    kind = 7;
                 int st = QF_OK;
                 if (ctx->ConvInLen)
-                    st = CodeConv(ctx, d - '0', 0, 0);
+                    st = CodeConv(ctx, kind, 0, 0);
                 else
                     ctx->ConvOutLen = 0;
                 if (st != QF_OK)

@@ -10,9 +10,27 @@
 #include <memory>
 #include <new>
 
+// The one file compiled per plug-in: its definition names the build.
+#if defined(DWG_BUILD_R2007)
+#define DWG_THIS_BUILD kBuildR2007
+#elif defined(DWG_BUILD_R2000)
+#define DWG_THIS_BUILD kBuildR2000
+#elif defined(DWG_BUILD_R2010)
+#define DWG_THIS_BUILD kBuildR2010
+#else
+#error "a DWG plug-in is compiled with its build definition"
+#endif
+
 namespace vyrdwg {
 
 namespace {
+
+std::unique_ptr<DwgContext> newContext()
+{
+    std::unique_ptr<DwgContext> ctx(new DwgContext);
+    ctx->Build = DWG_THIS_BUILD;
+    return ctx;
+}
 
 template <class F> int guarded(F&& f) noexcept
 {
@@ -55,7 +73,7 @@ int textToFile(const char* src, const char* dst, TEXTINFO_V5* ti, VYR_DOCINFO* d
 {
     if (!src || !dst || !ti)
         return QF_ERR_ARGUMENT;
-    std::unique_ptr<DwgContext> owner(new DwgContext);
+    std::unique_ptr<DwgContext> owner = newContext();
     DwgContext* ctx = owner.get();
     int r = guarded([&] { return Initial(ctx, src, dst, ti, di, fen); });
     if (r != QF_OK) {
@@ -80,7 +98,7 @@ int textToStream(const char* src, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO
 {
     if (!src || !os || !ti)
         return QF_ERR_ARGUMENT;
-    std::unique_ptr<DwgContext> owner(new DwgContext);
+    std::unique_ptr<DwgContext> owner = newContext();
     DwgContext* ctx = owner.get();
     int r = guarded([&] { return Initial(ctx, src, nullptr, ti, di, nullptr); });
     if (r != QF_OK) {
@@ -109,7 +127,7 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
 {
     if (!ti)
         return QF_ERR_ARGUMENT;
-    std::unique_ptr<DwgContext> owner(new DwgContext);
+    std::unique_ptr<DwgContext> owner = newContext();
     DwgContext* ctx = owner.get();
     int r = guarded([&] { return Initial3(ctx, ti, di); });
     if (r != QF_OK) {
@@ -162,7 +180,8 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     if (r != QF_OK) {
         if (cb) {
             report.LevNum = fen ? fen->NestLevel : 0;
-            std::memcpy(report.DtctResult, kEngineTag, std::strlen(kEngineTag));
+            std::memcpy(report.DtctResult, EngineTag(ctx->Build),
+                        std::strlen(EngineTag(ctx->Build)));
             report.ErrCode = r;
             if (cb(&report) == 0 && r != QF_ERR_LIMIT)
                 r = QF_OK;
@@ -179,7 +198,7 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
     LogLine(ctx, "GetText2 Completed\r\n");
     if (cb) {
         report.LevNum = fen ? fen->NestLevel : 0;
-        std::memcpy(report.DtctResult, kEngineTag, std::strlen(kEngineTag));
+        std::memcpy(report.DtctResult, EngineTag(ctx->Build), std::strlen(EngineTag(ctx->Build)));
         report.ErrCode = QF_OK;
         cb(&report);
     }
@@ -191,7 +210,7 @@ int properties(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, VYR_DOCINFO
 {
     if (!src || !ti || !prop)
         return QF_ERR_ARGUMENT;
-    std::unique_ptr<DwgContext> owner(new DwgContext);
+    std::unique_ptr<DwgContext> owner = newContext();
     DwgContext* ctx = owner.get();
     int r = guarded([&] { return Initial2(ctx, src, ti, di); });
     if (r == QF_OK)

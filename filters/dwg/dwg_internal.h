@@ -91,6 +91,9 @@ struct DwgTextItem {
 // A block definition: its handle and the handles of the entities it owns.
 struct DwgBlockRec {
     int32_t BlockHandle = 0;
+    // AC1015: the first and last entity the block names (-1: none); the
+    // collection turns the range into EntityList.
+    int32_t FirstEntity = -1, LastEntity = -1;
     std::vector<uint32_t> EntityList;
     int32_t PaperSpace = 0;
     std::vector<int32_t> TextList; // item indices (collection)
@@ -106,6 +109,8 @@ struct DwgInsertRec {
     int32_t TopLevel = 0;
     int32_t BlockIndex = -1;
     int32_t HasAttribs = 0;
+    // AC1015: the first and last ATTRIB (-1: none); made into AttribList.
+    int32_t FirstAttrib = -1, LastAttrib = -1;
     std::vector<int32_t> OwnTexts; // item indices (collection)
 };
 
@@ -131,6 +136,21 @@ struct CachedConverter {
     bool Failed = false; // the source set was refused: convert to nothing
 };
 
+// A converter between two named sets, for the 8-bit strings of AC1015 and
+// AC1018 drawings (the document's code page to and from UTF-16LE).
+struct NamedConverter {
+    std::string Src, Dst;
+    CCONV_ENCODE State;
+    bool Ready = false;
+};
+
+// Where the parts of an AC1015 file are (its section-locator records).
+struct DwgSectionLocators {
+    int64_t HeaderVarsAt = 0;
+    int64_t ClassAt = 0, ClassSize = 0;
+    int64_t MapAt = 0, MapSize = 0;
+};
+
 constexpr uint32_t kFlagOutputStarted = 0x4;
 
 struct DwgContext {
@@ -140,6 +160,7 @@ struct DwgContext {
     DwgContext& operator=(const DwgContext&) = delete;
 
     uint32_t Flags = 0;
+    int32_t Build = kBuildR2010; // set by the plug-in's entry file
     int32_t Version = 0;
     TEXTINFO_V5* TextP = nullptr;
     VYR_DOCINFO* DocInfoP = nullptr;
@@ -187,6 +208,10 @@ struct DwgContext {
     std::vector<uint8_t> SectionMap;
     std::vector<uint8_t> Section[kSecCount];
 
+    // AC1015 structure; the limit of object offsets in the map
+    DwgSectionLocators Locators;
+    uint64_t ObjLimit = 0;
+
     // class list
     int32_t ArcDimClassSet = 0, ArcDimClass = 0;
     int32_t RadialLargeClassSet = 0, RadialLargeClass = 0;
@@ -231,7 +256,8 @@ struct DwgContext {
     std::vector<DwgCompEntry> CompList;
     std::vector<uint8_t> ConvIn, ConvOut;
     uint32_t ConvInLen = 0, ConvOutLen = 0;
-    std::unique_ptr<CachedConverter> Conv[2][6]; // [output flag][kind]
+    std::unique_ptr<CachedConverter> Conv[2][8]; // [output flag][kind]
+    std::vector<std::unique_ptr<NamedConverter>> Named;
     uint8_t SepBytes[12] = {};
     int32_t SepLen = 0;
     // The caller's separator character as this call uses it (the R2007
@@ -240,14 +266,9 @@ struct DwgContext {
     char OutSetName[34] = {};
 
     bool logOn() const { return (Option & QF_OPT_LOG) != 0; }
-    bool r2010() const
-    {
-#ifdef DWG_R2007_ONLY
-        return false;
-#else
-        return Version == 24;
-#endif
-    }
+    bool r2010() const { return Version == 24; }
+    // AC1015 and AC1018 drawings: 8-bit strings, the R2000/R2004 layouts.
+    bool eightBit() const { return Version == 15 || Version == 18; }
 };
 
 // ---- context, input (dwg_context.cpp) -------------------------------------------
@@ -294,6 +315,33 @@ int32_t GetMShort(const uint8_t* b, bool* twoWords);
 
 int GetDwgText(DwgContext* ctx);
 
+// ---- AC1015 structure and class section (dwg_r2000.cpp) ------------------------------
+
+// The locator records, then the file as the objects section and the map
+// as the handles section.
+int AnalysisFileStruct2000(DwgContext* ctx);
+int ReadHeadStrt(DwgContext* ctx);
+// Under 0x1000 and 0x2000, an OLE2FRAME class gives 4005.
+int ReadClass2000(DwgContext* ctx);
+
+// ---- 8-bit strings (dwg_text8.cpp) ------------------------------------------------
+
+// The document's code page, from LangCode.
+const char* DocCodePage(const DwgContext* ctx);
+// Converts n bytes between two named sets into out; 3000 when a converter
+// cannot be started. subst: the substitute for characters dst lacks (0:
+// dropped).
+int ConvertNamed(DwgContext* ctx, const char* src, const char* dst, uint16_t subst,
+                 const uint8_t* in, size_t n, std::vector<uint8_t>& out);
+// A TV whose byte count was just read (its code in LastCode): the cleaned
+// text as UTF-16LE in Work (and the attribute slot).
+int ReadWord8(DwgContext* ctx);
+// The caller's separator byte, taken in the document's code page and
+// converted once into the output set.
+int PrepareSeparator8(DwgContext* ctx);
+// AC1015: the block and insert ranges as entity and attribute lists.
+void ExpandRanges(DwgContext* ctx);
+
 // ---- AC1021 container (dwg_r2007.cpp, dwg_lz77.cpp) --------------------------------
 
 int AnalysisFileStruct2007(DwgContext* ctx);
@@ -307,8 +355,7 @@ size_t Lz77Decompress2007(const uint8_t* src, uint8_t* dst, size_t srcLen, size_
 // One literal run in the shuffled order of the format.
 void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n);
 
-#ifndef DWG_R2007_ONLY
-// ---- AC1024 container (dwg_r2010.cpp) ------------------------------------------
+// ---- AC1018 and AC1024 container (dwg_r2010.cpp) ----------------------------------
 
 int AnalysisFileStruct2010(DwgContext* ctx);
 // The 128-byte masking sequence of the header block.
@@ -316,7 +363,6 @@ void MaskSequence(uint8_t out[128]);
 // Decodes one R2004 LZ77 block into dst[0..dstCap); returns the bytes
 // written.
 size_t DoDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstCap);
-#endif
 
 // ---- classes and object map (dwg_objmap.cpp) ---------------------------------------
 
@@ -331,6 +377,9 @@ int32_t ReadUnsignedModularChar(const uint8_t* buf, size_t len, size_t* index);
 int ReadObj(DwgContext* ctx);
 int ReadText(DwgContext* ctx);
 int ReadAttrib(DwgContext* ctx);
+// The R2000/R2004 layouts of TEXT and ATTRIB/ATTDEF.
+int ReadText2004(DwgContext* ctx);
+int ReadAttrib2004(DwgContext* ctx);
 int ReadMText(DwgContext* ctx);
 int ReadTolerance(DwgContext* ctx);
 int ReadWord(DwgContext* ctx);

@@ -96,6 +96,11 @@ int32_t ReadUnsignedModularChar(const uint8_t* buf, size_t len, size_t* index)
 
 int ReadClass(DwgContext* ctx)
 {
+    // An AC1018 drawing's class section is decoded but not read.
+    if (ctx->Version == 15)
+        return ReadClass2000(ctx);
+    if (ctx->Version == 18)
+        return QF_OK;
     const std::vector<uint8_t>& sec = ctx->Section[kSecClasses];
     if (sec.size() < 24)
         return QF_OK;
@@ -162,7 +167,8 @@ int ReadObjMap(DwgContext* ctx)
         ctx->WalkSteps = 0;
     const std::vector<uint8_t>& sec = ctx->Section[kSecHandles];
     const int64_t H = static_cast<int64_t>(sec.size());
-    const uint64_t O = ctx->Section[kSecObjects].size();
+    // AC1015 offsets are file offsets of objects in front of the map.
+    const uint64_t O = ctx->Version == 15 ? ctx->ObjLimit : ctx->Section[kSecObjects].size();
     ctx->ObjMap.clear();
     int64_t p = 0;
     while (p < H - 2) {

@@ -8,9 +8,6 @@
 // decoding of that block.
 #include "dwg_internal.h"
 
-// The AC1021-only build has no AC1024 reader.
-#ifndef DWG_R2007_ONLY
-
 #include <algorithm>
 #include <cstring>
 
@@ -285,5 +282,3 @@ int AnalysisFileStruct2010(DwgContext* ctx)
 }
 
 } // namespace vyrdwg
-
-#endif

@@ -11,20 +11,18 @@ namespace {
 struct Signature {
     char text[7];
     int32_t version;
-    int (*reader)(DwgContext*);
+    int (*reader[3])(DwgContext*); // by build kind
 };
 
 // The signatures, compared over seven bytes (the zero byte included), and
-// the container reader this build has for each; none: refused with -1.
+// the container reader each build has for them; none: refused with -1.
 const Signature kSignatures[] = {
-    {{'A', 'C', '1', '0', '1', '5', 0}, 15, nullptr},
-    {{'A', 'C', '1', '0', '1', '8', 0}, 18, nullptr},
-    {{'A', 'C', '1', '0', '2', '1', 0}, 21, AnalysisFileStruct2007},
-#ifdef DWG_R2007_ONLY
-    {{'A', 'C', '1', '0', '2', '4', 0}, 24, nullptr},
-#else
-    {{'A', 'C', '1', '0', '2', '4', 0}, 24, AnalysisFileStruct2010},
-#endif
+    {{'A', 'C', '1', '0', '1', '5', 0}, 15, {nullptr, nullptr, AnalysisFileStruct2000}},
+    {{'A', 'C', '1', '0', '1', '8', 0}, 18, {nullptr, nullptr, AnalysisFileStruct2010}},
+    {{'A', 'C', '1', '0', '2', '1', 0},
+     21,
+     {AnalysisFileStruct2007, AnalysisFileStruct2007, nullptr}},
+    {{'A', 'C', '1', '0', '2', '4', 0}, 24, {AnalysisFileStruct2010, nullptr, nullptr}},
 };
 
 } // namespace
@@ -43,10 +41,11 @@ int GetDwgText(DwgContext* ctx)
     }
     if (!found)
         return -1;
-    ctx->Version = found->version;
-    if (!found->reader)
+    const int build = ctx->Build >= 0 && ctx->Build <= 2 ? ctx->Build : kBuildR2010;
+    if (!found->reader[build])
         return -1;
-    if ((st = found->reader(ctx)) != QF_OK)
+    ctx->Version = found->version;
+    if ((st = found->reader[build](ctx)) != QF_OK)
         return st;
     if ((st = ReadClass(ctx)) != QF_OK)
         return st;

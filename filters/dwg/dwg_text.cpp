@@ -86,6 +86,12 @@ void EntityTail(DwgContext* ctx)
     DwgBitReader& r = ctx->Bits;
     SkipBD(r);
     r.bits(4);
+    if (ctx->eightBit()) {
+        // No material and shadow fields before AC1021.
+        SkipBS(r);
+        r.rc();
+        return;
+    }
     r.rc();
     r.bits(2);
     if (ctx->r2010())
@@ -153,10 +159,172 @@ void readPoint(DwgBitReader& r, DwgTextItem& item, int skipped)
         SkipBD(r);
 }
 
+// An attribute's item holds its value, or its tag when it has none (an
+// ATTRIB's tag item gets no index of its own).
+void attribText(DwgContext* ctx, DwgTextItem& item)
+{
+    const int32_t index = static_cast<int32_t>(ctx->Items.size());
+    if (ctx->AttribFlag == 1) {
+        storeItemText(ctx, item, ctx->AttValueBuf.data(),
+                      static_cast<uint32_t>(ctx->AttValueBuf.size()));
+        item.TagText = 0;
+        item.ItemIndex = index;
+    } else {
+        storeItemText(ctx, item, ctx->AttTagBuf.data(),
+                      static_cast<uint32_t>(ctx->AttTagBuf.size()));
+        item.TagText = 1;
+        item.ItemIndex = ctx->AttDefFlag ? index : -1;
+    }
+    item.ItemKind = 4;
+}
+
+// Any reference in front of the first hard pointer (owner, reactors,
+// xdictionary) means the attribute belongs to something.
+void markOwned(DwgBitReader& r, uint32_t h, DwgTextItem& item)
+{
+    r.seek(h);
+    while (r.consumed() < r.ObjSize) {
+        ReadHandle(r);
+        if (r.HandleCode == 5)
+            break;
+        item.Owned = 1;
+    }
+}
+
+// The common beginning of an R2000/R2004 entity: the bit size of its data
+// (the handles' position, returned), the common entity data and its own
+// handle. These objects are always read.
+uint32_t begin8(DwgContext* ctx, DwgTextItem& item)
+{
+    DwgBitReader& r = ctx->Bits;
+    const uint32_t h = GetRLValue(r);
+    r.Pos -= 32;
+    ReadObjHeader(r);
+    item.OwnHandle = r.HandleValue;
+    EntityTail(ctx);
+    return h;
+}
+
+// A DD value by its 2-bit code, passed over.
+void skipDD(DwgBitReader& r)
+{
+    switch (ReadBS_BL_BD(r)) {
+    case 1:
+        r.skipBytes(4);
+        break;
+    case 2:
+        r.skipBytes(6);
+        break;
+    case 3:
+        r.rd();
+        break;
+    default:
+        break;
+    }
+}
+
+// TEXT and ATTRIB/ATTDEF of R2000/R2004 up to their first string: data
+// flags, elevation, insertion point, alignment point, extrusion,
+// thickness, oblique angle, rotation, height and width factor.
+uint8_t placement8(DwgContext* ctx, DwgTextItem& item)
+{
+    DwgBitReader& r = ctx->Bits;
+    const uint8_t f = textPlacement(ctx, item);
+    if (!(f & 0x02)) {
+        skipDD(r);
+        skipDD(r);
+    }
+    if (ReadBit(r) == 0) {
+        SkipBD(r);
+        SkipBD(r);
+        SkipBD(r);
+    }
+    if (ReadBit(r) == 0)
+        SkipBD(r);
+    if (!(f & 0x04))
+        r.rd();
+    if (!(f & 0x08))
+        r.rd();
+    r.rd();
+    if (!(f & 0x10))
+        r.rd();
+    return f;
+}
+
+// The alignment fields that follow the string.
+void alignment8(DwgBitReader& r, uint8_t f)
+{
+    if (!(f & 0x20))
+        SkipBS(r);
+    if (!(f & 0x40))
+        SkipBS(r);
+    if (!(f & 0x80))
+        SkipBS(r);
+}
+
+int32_t alignedText(uint8_t f)
+{
+    const int g = ((f & 0x80) ? 1 : 0) - ((f & 0x40) ? 0 : 1);
+    if (f & 0x20)
+        return g == 0 ? 1 : 0;
+    return (g == 0 || g == 1) ? 1 : 0;
+}
+
 } // namespace
+
+int ReadText2004(DwgContext* ctx)
+{
+    DwgTextItem item;
+    begin8(ctx, item);
+    const uint8_t f = placement8(ctx, item);
+    const int st = readString(ctx, kKindText);
+    if (st != QF_OK)
+        return st;
+    item.AlignedText = alignedText(f);
+    keepItem(ctx, item, 1);
+    return QF_OK;
+}
+
+int ReadAttrib2004(DwgContext* ctx)
+{
+    DwgTextItem item;
+    DwgBitReader& r = ctx->Bits;
+    const uint32_t h = begin8(ctx, item);
+    const uint8_t f = placement8(ctx, item);
+    ctx->AttValueBuf.clear();
+    ctx->AttTagBuf.clear();
+    ctx->AttTagSlot = 0;
+    // A failing string leaves the attribute as if it had been read.
+    if (ReadBS_BL_BD(r) >= 2)
+        ctx->AttribFlag = 0;
+    else
+        ReadWord(ctx);
+    alignment8(r, f);
+    ctx->AttTagSlot = 1;
+    ReadBS_BL_BD(r);
+    ReadWord(ctx);
+    ctx->AttTagSlot = 0;
+    SkipBS(r); // field length
+    r.rc();    // flags
+    if (ctx->AttDefFlag == 1) {
+        // An ATTDEF whose prompt reaches past its object is dropped.
+        const int64_t prompt = ReadBS(r);
+        if (prompt > r.left())
+            return QF_OK;
+        r.skipBytes(static_cast<uint64_t>(prompt));
+    }
+    attribText(ctx, item);
+    // AC1015 attributes are not marked.
+    if (ctx->Version == 18)
+        markOwned(r, h, item);
+    ctx->Items.push_back(item);
+    return QF_OK;
+}
 
 int ReadWord(DwgContext* ctx)
 {
+    if (ctx->eightBit())
+        return ReadWord8(ctx);
     DwgBitReader& r = ctx->Bits;
     const uint32_t n = GetBSValue(r);
     uint64_t L = 2ull * n;
@@ -213,9 +381,24 @@ int ReadMText(DwgContext* ctx)
 {
     uint32_t h;
     DwgTextItem item;
+    DwgBitReader& r = ctx->Bits;
+    if (ctx->eightBit()) {
+        // The string stands inline; the rectangle has no height field.
+        begin8(ctx, item);
+        readPoint(r, item, 8);
+        SkipBS(r);
+        SkipBS(r);
+        SkipBD(r);
+        SkipBD(r);
+        const int st = readString(ctx, kKindMText);
+        if (st != QF_OK)
+            return st;
+        if (!ctx->Work.empty())
+            keepItem(ctx, item, 2);
+        return QF_OK;
+    }
     if (!startItem(ctx, false, &h, item))
         return QF_OK;
-    DwgBitReader& r = ctx->Bits;
     readPoint(r, item, 9);
     SkipBS(r);
     SkipBS(r);
@@ -235,7 +418,9 @@ int ReadTolerance(DwgContext* ctx)
 {
     uint32_t h;
     DwgTextItem item;
-    if (!startItem(ctx, true, &h, item))
+    if (ctx->eightBit())
+        begin8(ctx, item);
+    else if (!startItem(ctx, true, &h, item))
         return QF_OK;
     DwgBitReader& r = ctx->Bits;
     readPoint(r, item, 6);
@@ -275,28 +460,8 @@ int ReadAttrib(DwgContext* ctx)
     } else {
         ctx->AttribFlag = 0;
     }
-    const int32_t index = static_cast<int32_t>(ctx->Items.size());
-    if (ctx->AttribFlag == 1) {
-        storeItemText(ctx, item, ctx->AttValueBuf.data(),
-                      static_cast<uint32_t>(ctx->AttValueBuf.size()));
-        item.TagText = 0;
-        item.ItemIndex = index;
-    } else {
-        storeItemText(ctx, item, ctx->AttTagBuf.data(),
-                      static_cast<uint32_t>(ctx->AttTagBuf.size()));
-        item.TagText = 1;
-        item.ItemIndex = ctx->AttDefFlag ? index : -1;
-    }
-    item.ItemKind = 4;
-    // Any reference in front of the first hard pointer (owner, reactors,
-    // xdictionary) means the attribute belongs to something.
-    r.seek(h);
-    while (r.consumed() < r.ObjSize) {
-        ReadHandle(r);
-        if (r.HandleCode == 5)
-            break;
-        item.Owned = 1;
-    }
+    attribText(ctx, item);
+    markOwned(r, h, item);
     ctx->Items.push_back(item);
     return QF_OK;
 }

@@ -19,7 +19,8 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
     if (at < sec.size())
         std::memcpy(head, sec.data() + at, std::min<size_t>(4, sec.size() - at));
     bool two = false;
-    const int32_t size = GetMShort(head, &two);
+    // AC1015 objects are read with a one-word size.
+    const int32_t size = ctx->Version == 15 ? GetWord(head) : GetMShort(head, &two);
     const uint64_t from = at + (two ? 4 : 2);
     // An object is read only as far as the section holds it, and its size
     // is taken as that: the readers' loops end by the size.
@@ -32,7 +33,6 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
         std::memcpy(ctx->ReadBuffer.data(), sec.data() + from, got);
     const int64_t objSize = std::min<int64_t>(size, static_cast<int64_t>(got));
     ctx->Bits.reset(ctx->ReadBuffer.data(), got, objSize);
-#ifndef DWG_R2007_ONLY
     if (ctx->r2010()) {
         // The handle stream's size in bits comes first. Bit positions count
         // from the start of the object's data, size field included, as the
@@ -43,7 +43,6 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
                                     : 0;
         ctx->Bits.Pos = got ? 8 * static_cast<uint64_t>(index + 1) : 0;
     }
-#endif
 }
 
 // The object type: AC1021 a BS (a full 16-bit value from 257 to 499 is
@@ -52,7 +51,6 @@ int32_t readType(DwgContext* ctx)
 {
     DwgBitReader& r = ctx->Bits;
     const uint8_t code = ReadBS_BL_BD(r);
-#ifndef DWG_R2007_ONLY
     if (ctx->r2010()) {
         if (code == 0)
             return r.LastBS = r.rc();
@@ -60,7 +58,6 @@ int32_t readType(DwgContext* ctx)
             return r.LastBS = static_cast<uint16_t>(r.rc() + 0x1F0);
         return r.LastBS = r.rs();
     }
-#endif
     int32_t type = GetBSValue(r);
     if (code == 0 && type >= 257 && type <= 499)
         type = static_cast<int8_t>(r.rc());
@@ -71,13 +68,13 @@ int dispatch(DwgContext* ctx, int32_t type)
 {
     switch (type) {
     case kTypeText:
-        return ReadText(ctx);
+        return ctx->eightBit() ? ReadText2004(ctx) : ReadText(ctx);
     case kTypeAttrib:
     case kTypeAttDef: {
         ctx->AttribMode = 1;
         ctx->AttribFlag = type == kTypeAttrib ? 1 : 0;
         ctx->AttDefFlag = type == kTypeAttDef ? 1 : 0;
-        const int st = ReadAttrib(ctx);
+        const int st = ctx->eightBit() ? ReadAttrib2004(ctx) : ReadAttrib(ctx);
         ctx->AttribMode = 0;
         return st;
     }

@@ -50,16 +50,14 @@ int writeItem(DwgContext* ctx, const DwgTextItem& e, bool recount)
         ctx->ConvIn.resize(static_cast<size_t>(L) + 1);
     if (L)
         std::memcpy(ctx->ConvIn.data(), text, L);
-#ifdef DWG_R2007_ONLY
     // The separator is one more unit of the text, converted with it.
-    if (L != 0 && (ctx->Option & QF_OPT_CSV_CHAR)) {
+    if (ctx->Build == kBuildR2007 && L != 0 && (ctx->Option & QF_OPT_CSV_CHAR)) {
         if (ctx->ConvIn.size() < static_cast<size_t>(L) + 2)
             ctx->ConvIn.resize(static_cast<size_t>(L) + 2);
         ctx->ConvIn[L] = static_cast<uint8_t>(ctx->CsvChar & 0xFF);
         ctx->ConvIn[L + 1] = static_cast<uint8_t>(ctx->CsvChar >> 8);
         L += 2;
     }
-#endif
     ctx->ConvInLen = L;
     int st = CodeConv(ctx, 0, 1, 0);
     if (st != QF_OK)
@@ -152,10 +150,12 @@ int write_all(DwgContext* ctx)
 int dwgWriteFile(DwgContext* ctx)
 {
     LogLine(ctx, "Start Write Text File\r\n");
+    ExpandRanges(ctx);
     int st = simpletext_process(ctx);
     if (st == QF_OK)
         st = inserttext_process(ctx);
-    if (st == QF_OK)
+    // AC1015 drawings have no attribute step.
+    if (st == QF_OK && ctx->Version != 15)
         st = attribtext_process(ctx);
     if (st != QF_OK)
         return st;

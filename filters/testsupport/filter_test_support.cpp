@@ -153,6 +153,22 @@ FailingStream::FailingStream() : std::ostream(nullptr)
     rdbuf(&buf_);
 }
 
+FilterDirScope::FilterDirScope(const char* dir)
+{
+    const char* old = getenv("QUILLFRAME_FILTER_DIR");
+    had_ = old != nullptr;
+    saved_ = old ? old : "";
+    setenv("QUILLFRAME_FILTER_DIR", dir, 1);
+}
+
+FilterDirScope::~FilterDirScope()
+{
+    if (had_)
+        setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
+    else
+        unsetenv("QUILLFRAME_FILTER_DIR");
+}
+
 const std::set<int>& filterStatuses()
 {
     static const std::set<int> statuses = {QF_OK,

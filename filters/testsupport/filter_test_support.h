@@ -87,6 +87,22 @@ private:
     } buf_;
 };
 
+// QUILLFRAME_FILTER_DIR set to a folder for the object's lifetime and put
+// back as it was afterwards: the embedded-object tests name the folder of
+// the stand-in filters in it.
+class FilterDirScope
+{
+public:
+    explicit FilterDirScope(const char* dir);
+    ~FilterDirScope();
+
+private:
+    FilterDirScope(const FilterDirScope&) = delete;
+    FilterDirScope& operator=(const FilterDirScope&) = delete;
+    bool had_;
+    std::string saved_;
+};
+
 // The statuses a filter entry may return.
 const std::set<int>& filterStatuses();
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 namespace qffuzz {
@@ -52,6 +53,20 @@ inline void convert(const std::string& in, const std::string& out, TEXTINFO_V5* 
     else
         GetTextWithErrCallback(in.c_str(), out.c_str(), ti, di, nullptr);
     std::remove(out.c_str());
+}
+
+// Converts the input into a stream when the input's length has bit 8 set,
+// else into the output file, which is removed afterwards.
+inline void convertToFileOrStream(const std::string& in, const std::string& out, TEXTINFO_V5* ti,
+                                  VYR_DOCINFO* di, size_t size)
+{
+    if (size & 8) {
+        std::ostringstream os;
+        GetTextStreamWithErrCallback(in.c_str(), &os, ti, di, nullptr);
+    } else {
+        GetTextWithErrCallback(in.c_str(), out.c_str(), ti, di, nullptr);
+        std::remove(out.c_str());
+    }
 }
 
 // options: four pairs of Option and Option1, taken by the input's length.

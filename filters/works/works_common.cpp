@@ -163,8 +163,12 @@ int writeCell(WorksCtx* c)
     } else if (padding) {
         seps = C;
     }
-    // Columns beyond the sheet's last one are damage.
-    if (seps > 257 || C > 257)
+    // Columns beyond the sheet's last one are damage; a database has a
+    // column for each of its 256 fields and none after field 255, so a
+    // cell there (or a record that ended on field 255 being continued
+    // further) is damage too.
+    const int lastColumn = c->build == Build::Database ? 255 : 257;
+    if (seps > 257 || C > lastColumn)
         return QF_ERR_IO;
     if (lay.size() + static_cast<size_t>(seps) >= kLayoutMax)
         return QF_ERR_IO;

@@ -130,6 +130,49 @@ std::string exponentForm(double a, int decimals)
     return ms + fmt("E%c%02d", e < 0 ? '-' : '+', std::abs(e));
 }
 
+// Magnitudes beyond fifteen digits either way: the nine significant digits
+// of "%.9G" make the mantissa, shown with the format's decimals (a mantissa
+// that rounds up to 10 moves into the exponent), then the exponent as
+// E+nn. Every number kind shows such a value this way, since grouping or
+// padding fifteen and more zeros would only pretend precision.
+std::string nineDigitForm(double a, int decimals)
+{
+    const std::string g = fmt("%.9G", a);
+    const size_t e = g.find('E');
+    double m = std::strtod(g.substr(0, e).c_str(), nullptr);
+    int exp = e == std::string::npos ? 0 : std::atoi(g.c_str() + e + 1);
+    std::string ms = decimals == 0 ? fmt("%.0f", std::floor(m + 0.5)) : fmt("%.*f", decimals, m);
+    if (std::strtod(ms.c_str(), nullptr) >= 10.0) {
+        m /= 10;
+        ++exp;
+        ms = decimals == 0 ? fmt("%.0f", std::floor(m + 0.5)) : fmt("%.*f", decimals, m);
+    }
+    return ms + fmt("E%c%.2i", exp < 0 ? '-' : '+', std::abs(exp));
+}
+
+// Kind 10 rounds half up on the decimal digits the value prints with, at
+// every number of decimals: 1.005 gives 1.01 although the double is a
+// little below it (the other kinds print the double as it is).
+std::string roundHalfUp(double a, int decimals)
+{
+    std::string t = fmt("%.10f", a);
+    zeroPastFifteen(t);
+    const size_t dot = t.find('.');
+    std::string digits = t.substr(0, dot) + t.substr(dot + 1, static_cast<size_t>(decimals));
+    const bool up = t[dot + 1 + static_cast<size_t>(decimals)] >= '5';
+    if (up) {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    const size_t intLen = digits.size() - static_cast<size_t>(decimals);
+    return decimals == 0 ? digits : digits.substr(0, intLen) + "." + digits.substr(intLen);
+}
+
 std::string number(const WorksCtx* c, int kind, int variant, double x)
 {
     double a = std::fabs(x);
@@ -137,8 +180,12 @@ std::string number(const WorksCtx* c, int kind, int variant, double x)
         a *= 100;
     const int decimals = variant > 7 ? 7 : variant;
     std::string s;
-    if (kind == 1 || a >= 1e15 || (a <= 1e-15 && a != 0)) {
+    if (a >= 1e15 || (a <= 1e-15 && a != 0)) {
+        s = nineDigitForm(a, decimals);
+    } else if (kind == 1) {
         s = exponentForm(a, decimals);
+    } else if (kind == 10) {
+        s = roundHalfUp(a, decimals);
     } else if (decimals == 0) {
         s = fmt("%.0f", std::floor(a + 0.5));
         zeroPastFifteen(s);

@@ -2,6 +2,7 @@
 // rebuild, security state), the password entries, the catalog set-up, and
 // the release of a document. Each exported entry turns every exception
 // into a code in one place (docGuard), so nothing crosses the C boundary.
+#include "PdfFont.h"
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "pf_internal.h"
@@ -48,11 +49,6 @@ int InitOther(WorkInfoTD* work)
     return PF_OK;
 }
 
-int AddBaseFont(WorkInfoTD*)
-{
-    return PF_OK;
-}
-
 void FreeActionMem(DataAction& action)
 {
     // Breadth first through a work list: a long "Next" chain costs no
@@ -84,7 +80,7 @@ int FreeWorkInfoMem(WorkInfoTD* work)
     work->paperList.clear();
     work->pageInfo.processedObjs.clear();
     for (FontTD* f : work->fontList)
-        delete f;
+        FreeFontTD(f);
     work->fontList.clear();
     work->fontNameMap.clear();
     for (OutLineContentTD& o : work->outlineTbl) {
@@ -351,6 +347,30 @@ PDF_API int Pdf_FileEnd(PDFHANDLE h)
             h->textConv.ready = 0;
         }
         return FreeWorkInfoMem(h);
+    });
+}
+
+PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table)
+{
+    if (!h || !table)
+        return PDF_ERR_HANDLE;
+    return docGuard([&] {
+        FontInfoTbl& own = h->fontInfoTbl;
+        const int32_t fonts = static_cast<int32_t>(h->fontList.size());
+        if (table->count == fonts)
+            return PDF_OK;
+        if (ArrayRealloc(reinterpret_cast<void**>(&own.fonts), fonts, &own.capacity,
+                         sizeof(FontInfoTD), 1))
+            return PDF_ERR_MEMORY;
+        // The caller's count says how many entries it already holds; a
+        // count outside the list starts the copy over.
+        const int32_t from = table->count >= 0 && table->count <= fonts ? table->count : 0;
+        for (int32_t i = from; i < fonts; ++i)
+            std::memcpy(static_cast<void*>(&own.fonts[i]), &h->fontList[size_t(i)]->info,
+                        sizeof(FontInfoTD));
+        own.count = fonts;
+        *table = own;
+        return PDF_OK;
     });
 }
 

@@ -76,54 +76,7 @@ int ProcXobject(WorkInfoTD* work, int* forPage)
     return PF_OK;
 }
 
-int ReadFontRef(WorkInfoTD* work)
-{
-    // Passes over the value: a reference, or a direct dictionary.
-    return SkipUnknownEntry(work);
-}
-
 namespace {
-
-// Over the "Font" entry's dictionary: each font reference is loaded once
-// per document (direct font dictionaries every time).
-int readFontDict(WorkInfoTD* work, bool always)
-{
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    if (int rc = GetKey(s, t))
-        return rc;
-    if (!tokenIs(t, "<<"))
-        return PF_OK;
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        if (int rc = GetKeyCSlash(s, t))
-            return rc;
-        if (tokenIs(t, ">>") || tokenIs(t, "obj") || tokenIs(t, "endobj"))
-            return PF_OK;
-        if (t.length() < 1 || t[0] != '/')
-            continue;
-        const std::streamoff at = pftell(s);
-        objrTDEx r;
-        *s >> r;
-        s->clear();
-        if (r.objNum > 0 && !always && FindObjNum(work, BinaryBuffer("Font"), r.objNum))
-            continue;
-        pfseek(s, at, 0);
-        if (int rc = GetObj(work, ReadFontRef))
-            return rc;
-        s = work->stream;
-    }
-    return PF_OK;
-}
-
-int readFontsAlways(WorkInfoTD* work)
-{
-    return readFontDict(work, true);
-}
-
-int readFontsOnce(WorkInfoTD* work)
-{
-    return readFontDict(work, false);
-}
 
 int readResourceDict(WorkInfoTD* work, bool pageOwn)
 {
@@ -145,7 +98,9 @@ int readResourceDict(WorkInfoTD* work, bool pageOwn)
             if (int rc = readStringBody(s, t, body))
                 return rc;
         } else if (depth == 1 && tokenIs(t, "Font")) {
-            if (int rc = GetObj(work, pageOwn ? readFontsAlways : readFontsOnce))
+            // Each font object is read once per document; the names a
+            // later page gives it are registered for that page.
+            if (int rc = GetObj(work, ReadFontRef))
                 return rc;
         } else if (depth == 1 && tokenIs(t, "ProcSet")) {
             if (int rc = SkipUnknownEntry(work))
@@ -200,7 +155,7 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
         if (i < 0 || i >= static_cast<int32_t>(fonts.size()) || !fonts[size_t(i)])
             continue;
         *index = i;
-        if (fonts[size_t(i)]->kind != 255 || work->curPageNo >= work->pageCount + 1) {
+        if (fonts[size_t(i)]->collection != 255 || work->curPageNo >= work->pageCount + 1) {
             *font = fonts[size_t(i)];
             return PF_OK;
         }

@@ -54,4 +54,9 @@ PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
 PDF_API int Pdf_GetContent(PDFHANDLE h, PageTD* item, int* index);
 PDF_API int Pdf_PageEnd(PDFHANDLE h);
 
+// Copies the public part of every font read so far into the engine's
+// table and hands that table (count, capacity, array) to the caller. The
+// array stays the engine's and is valid until Pdf_FileEnd.
+PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table);
+
 #endif

@@ -91,8 +91,8 @@ int ProcXobject(WorkInfoTD* work, int* forPage);
 int XObjectInWorkInfo(WorkInfoTD* work, const PXObjTD& entry);
 int FindObjNum(WorkInfoTD* work, const BinaryBuffer& kind, const unsigned long& number);
 int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** font, int* index);
-// The font dictionary at the input (direct or by reference). This build
-// passes over it; the font reader replaces it.
+// The "Font" resource dictionary at the input (direct or by reference):
+// the font layer's reader (PdfFont.h).
 int ReadFontRef(WorkInfoTD* work);
 
 // ---- forms ----------------------------------------------------------------------
@@ -136,8 +136,7 @@ int FreePageInfoMem(PageInfoTD* page);
 // Releases the two blocks of an action and of every action its "Next"
 // lists reach.
 void FreeActionMem(DataAction& action);
-// The 14 standard fonts at the head of the font list. This build adds none;
-// the font reader replaces it.
+// The 14 standard fonts at the head of the font list (PdfFont.h).
 int AddBaseFont(WorkInfoTD* work);
 
 } // namespace DER_OVOZOZUZU

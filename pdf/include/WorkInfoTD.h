@@ -163,6 +163,10 @@ struct DescendantFontTD {
     int32_t reserved3[2] = {};
     std::vector<SubWTD> w2;
     int32_t reserved4 = 0;
+    // The entries of w as (first CID, last CID, entry) sorted by first CID,
+    // built once the font is read when no two entries overlap; lookups then
+    // search it instead of walking w.
+    std::vector<std::array<int64_t, 3>> wIndex;
 };
 
 struct CID_UNICODE {
@@ -201,6 +205,14 @@ struct FontTD {
     uint8_t codeTable[256] = {};
     const uint32_t* glyphTable = nullptr;
     std::vector<CID_UNICODE> toUnicode;
+    // What the widths array was allocated with: every lookup is checked
+    // against widthsCount (a later FirstChar or LastChar does not resize it).
+    int32_t widthsFirst = 0;
+    int32_t widthsCount = 0;
+    // Per entry of the sorted toUnicode list: the highest end (code +
+    // count) of the entries up to it, so that a lookup by binary search
+    // also finds a wide range that starts before narrower ones.
+    std::vector<int64_t> toUnicodeReach;
 };
 
 // A font resource by page: ordered by page, then by name.

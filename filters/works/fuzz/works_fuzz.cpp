@@ -7,8 +7,6 @@
 //   scripts/fuzz.sh wks|wdb|wps SECONDS
 #include "fuzz_support.h"
 
-#include <sstream>
-
 #ifndef QF_WORKS_FUZZ_EXT
 #error QF_WORKS_FUZZ_EXT must name the file extension of the plug-in
 #endif
@@ -26,13 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.LangCode = (size & 16) ? 2000 : -1;
-    if (size & 8) {
-        std::ostringstream os;
-        GetTextStreamWithErrCallback(in.c_str(), &os, &ti, &di, nullptr);
-    } else {
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-        std::remove(out.c_str());
-    }
+    qffuzz::convertToFileOrStream(in, out, &ti, &di, size);
     std::remove(in.c_str());
     return 0;
 }

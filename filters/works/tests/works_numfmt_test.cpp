@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
+
 using namespace vyrworks;
 
 namespace {
@@ -47,6 +50,26 @@ TEST(WorksFormats, NumbersDatesTimesAndFractions)
         {12, 0, 0.75, "0 3/4"},
         {7, 0, 1, ""},
         {15, 0, 1, ""},
+        // beyond fifteen digits: the nine digits of %.9G, the variant's
+        // decimals, the exponent apart
+        {0, 2, 1.234567891234e20, "1.23E+20"},
+        {0, 0, 2.5e16, "3E+16"},
+        {2, 0, -2.5e16, "\\-3E+16"},
+        {4, 1, 1e15, "1.0E+15"},
+        {3, 1, 5e13, "5.0E+15%"},
+        {0, 3, 1.5e-20, "1.500E-20"},
+        {0, 2, 9.996e15, "1.00E+16"},
+        {1, 2, 9.9999999999e15, "1.00E+16"},
+        {0, 0, 1e-300, "1E-300"},
+        {14, 0, 123456789012345.0, "123,456,789,012,345"},
+        // kind 10 rounds the printed digits half up at every variant
+        {10, 2, 1.005, "1.01"},
+        {10, 2, 2.675, "2.68"},
+        {10, 1, 9.95, "10.0"},
+        {10, 0, 2.5, "3"},
+        {10, 3, -0.0005, "-0.001"},
+        {10, 7, 0.12345678, "0.1234568"},
+        {0, 2, 2.675, "2.67"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, render(c.kind, c.variant, c.value))
@@ -69,6 +92,51 @@ TEST(WorksFormats, FormatIndexAndVariantOutOfRangeAre3000)
     EXPECT_EQ(QF_ERR_IO, GetFloatFormat(&c, 1));
     c.formats.push_back({11, 9});
     EXPECT_EQ(QF_ERR_IO, GetFloatFormat(&c, 1.5));
+}
+
+// Cells of a database laid out one after another into a stream; the
+// status of the last one.
+int layDatabase(const std::vector<std::pair<int, int>>& cells, std::string& out)
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::strcpy(ti.GroupName, "ISO-8859-1");
+    ti.Option = 0x1000000; // no quotes
+    std::ostringstream os;
+    WorksCtx c;
+    c.build = Build::Database;
+    c.ti = &ti;
+    c.os = &os;
+    c.streamMode = true;
+    int rc = QF_OK;
+    for (const auto& cell : cells) {
+        c.col = static_cast<int16_t>(cell.first);
+        c.row = static_cast<int16_t>(cell.second);
+        c.cell = "x";
+        rc = writeCell(&c);
+        if (rc != QF_OK)
+            break;
+    }
+    out = os.str();
+    return rc;
+}
+
+TEST(WorksLayout, DatabaseFieldsEndAtColumn255)
+{
+    const std::string fields255(255, ',');
+    std::string out;
+    // The last field, then the next record: a line feed and its padding.
+    EXPECT_EQ(QF_OK, layDatabase({{255, 0}, {2, 1}}, out));
+    EXPECT_EQ(fields255 + "x\r\n,,x", out);
+    // The last field followed in the same record by an earlier one: one
+    // separator, as for any cell that goes back.
+    EXPECT_EQ(QF_OK, layDatabase({{254, 0}, {255, 0}, {3, 0}}, out));
+    EXPECT_EQ(std::string(254, ',') + "x,x,x", out);
+    // No field after 255: a cell there is damage, in the same record or not.
+    EXPECT_EQ(QF_ERR_IO, layDatabase({{255, 0}, {256, 0}}, out));
+    EXPECT_EQ(fields255 + "x", out);
+    EXPECT_EQ(QF_ERR_IO, layDatabase({{0, 0}, {300, 1}}, out));
+    EXPECT_EQ("x", out);
 }
 
 TEST(WorksFormats, PackedNumbers)

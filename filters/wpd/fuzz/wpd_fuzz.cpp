@@ -10,8 +10,6 @@
 //   scripts/fuzz.sh wpd SECONDS
 #include "fuzz_support.h"
 
-#include <sstream>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const uint32_t kOptions[4][2] = {{0, 0},
@@ -25,13 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
     di.FormatCode = 14007;
-    if (size & 8) {
-        std::ostringstream os;
-        GetTextStreamWithErrCallback(in.c_str(), &os, &ti, &di, nullptr);
-    } else {
-        GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
-        std::remove(out.c_str());
-    }
+    qffuzz::convertToFileOrStream(in, out, &ti, &di, size);
     if (size & 16) {
         VYR_PROPERTY prop;
         GetProperty(in.c_str(), &ti, &prop, &di);

@@ -175,7 +175,8 @@ TEST_F(WpdEmbedded, StorageEntriesReportThroughTheCallback)
     VYR_DOCINFO di = docInfo();
     std::ostringstream os;
     EXPECT_EQ(QF_OK, GetText2StreamWithErrCallback(root, &os, &ti, &di, &fen, recordReport));
-    EXPECT_EQ(utf8Output("Box text\nHello World\nSecond\nCol\tA\tB\nshown\n"), os.str());
+    EXPECT_EQ(utf8Output("Box text\nHello World\nSecond\nCol\tA\tB\xEF\xBF\xBD\nshown\n"),
+              os.str());
     ASSERT_EQ(1u, reports.seen.size()) << "success is reported too";
     EXPECT_EQ(0, reports.seen[0].ErrCode);
     EXPECT_EQ(2, reports.seen[0].LevNum);
@@ -187,7 +188,7 @@ TEST_F(WpdEmbedded, StorageEntriesReportThroughTheCallback)
     TempDir dir;
     std::snprintf(fen.OutPath, sizeof fen.OutPath, "%s", dir.file("out.txt").c_str());
     EXPECT_EQ(QF_OK, GetText2WithErrCallback(root, nullptr, &ti, &di, &fen, recordReport));
-    EXPECT_EQ(utf8Output("Box text\nHello World\nSecond\nCol\tA\tB\nshown\n"),
+    EXPECT_EQ(utf8Output("Box text\nHello World\nSecond\nCol\tA\tB\xEF\xBF\xBD\nshown\n"),
               readFile(fen.OutPath));
     VYR_2OLEclose(root);
 
@@ -236,7 +237,8 @@ TEST_F(WpdEmbedded, DispatcherRoutesPlainAndCompoundDocuments)
         std::string out = dir.file("out.txt");
         TEXTINFO_V5 ti = textInfo();
         EXPECT_EQ(QF_OK, VYR_GetText_V5(fixture(name).c_str(), out.c_str(), &ti, nullptr)) << name;
-        EXPECT_EQ(utf8Output("Box text\nHello World\nSecond\nCol\tA\tB\nshown\n"), readFile(out))
+        EXPECT_EQ(utf8Output("Box text\nHello World\nSecond\nCol\tA\tB\xEF\xBF\xBD\nshown\n"),
+                  readFile(out))
             << name;
     }
 }

@@ -14,7 +14,9 @@ using namespace qftest;
 
 namespace {
 
-const char kBasicText[] = "Box text\nHello World\nSecond\nCol\tA\tB\nshown\n";
+// The extended character after "B" is of a set that the converter's table
+// does not hold: it comes out as the replacement character.
+const char kBasicText[] = "Box text\nHello World\nSecond\nCol\tA\tB\xEF\xBF\xBD\nshown\n";
 
 TEST(WpdEntries, PlainAndCompoundDocumentsGiveTheSameText)
 {

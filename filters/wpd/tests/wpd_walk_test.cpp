@@ -45,6 +45,15 @@ TEST(WpdWalker, ExtendedCharacterFollowsTheTextBeforeIt)
     EXPECT_EQ(std::make_pair(0, std::string("ab")), w.flushes[0]);
     EXPECT_EQ(std::make_pair(1, std::string("\x01\x41")), w.flushes[1]);
     EXPECT_EQ("c\r\n", w.flushes.back().second);
+    // Set 0 is the single-byte set; a character of another set that the
+    // converter's table lacks comes out as the replacement character.
+    EXPECT_EQ(kBom + "ab\xC3\xA9\xEF\xBF\xBD"
+                     "c\r\n",
+              walk(buildDoc(std::string("ab\xF0\xE9\x00\xF0"
+                                        "\xF0\x41\x01\xF0"
+                                        "c",
+                                        11)))
+                  .output);
 }
 
 TEST(WpdWalker, OutputSwitchHidesCharactersButNotLineEndsAndTabs)
@@ -85,6 +94,11 @@ TEST(WpdWalker, TwoByteDocumentsPairTheirCodes)
     Walk w = walk(doc);
     EXPECT_EQ(QF_OK, w.status);
     EXPECT_EQ(std::string("AB\x01\n\x01\r\x01\n", 8), w.textCodes());
+    // Such a document holds ASCII as 0x01 and the character, which convert
+    // with the inserted line ends.
+    Walk ascii = walk(buildDoc("\x01H\x01i\xCC\x01!", {{6, languagePacket(128)}}));
+    EXPECT_EQ(QF_OK, ascii.status);
+    EXPECT_EQ(kBom + "Hi\r\n!\r\n", ascii.output);
 }
 
 TEST(WpdWalker, LastLanguagePacketDecides)

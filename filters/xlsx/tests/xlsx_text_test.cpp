@@ -122,8 +122,9 @@ TEST(XlsxText, CellReaderWritesWhatTheTreeWrites)
         const std::string tree = xlsx("cells_tree.xlsx", option);
         EXPECT_EQ(tree, xlsx("cells_stream.xlsx", option)) << option;
         EXPECT_EQ(tree, xlsx("cells_prefixed.xlsx", option)) << option;
-        if (option == 0)
+        if (option == 0) {
             EXPECT_EQ(expected, tree);
+        }
     }
     EXPECT_EQ(xlsx("cells_tree.xlsx", 0, 0x40000), xlsx("cells_stream.xlsx", 0, 0x40000));
 }

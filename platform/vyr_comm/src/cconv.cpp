@@ -39,7 +39,8 @@
  * Shift_JIS windows-31j, EUC-JP and EUC-JP-FIX EUC-JP, ChineseGBK and GB2312
  * windows-936, ChineseBIG5 windows-950, KoreanKSC windows-949, ISO-646IRV
  * US-ASCII, UCS-2 UTF-16, UCS-4 UTF-32, ISO8859-n ISO-8859-n; any other name
- * goes to ICU as it is.
+ * goes to ICU as it is. The WordPerfect sets "JWPCODE" and "JWP_SPEC_CODE",
+ * which ICU lacks, are source sets decoded by our own table (cconv_wp.cpp).
  *
  * The record. Callers own it and may lose the heap state between steps: the
  * Word filter terminates after every buffer and switches the source again
@@ -59,6 +60,7 @@
  */
 #include "cconv_fast.h"
 #include "cconv_names.h"
+#include "cconv_wp.h"
 #include "vyr_comm.h"
 
 #include <unicode/ucnv.h>
@@ -220,7 +222,7 @@ uint32_t scanIso2022(uint32_t state, IsoFamily family, const uint8_t* src, int32
 /* ---- the heap part of a record ------------------------------------------ */
 
 enum class OutKind { Utf8, Utf16BE, Utf16LE, Utf32BE, Utf32LE, Icu, IcuStateful };
-enum class SrcKind { Icu, Iso2022, OtherStateful };
+enum class SrcKind { Icu, Iso2022, OtherStateful, WordPerfect };
 
 struct Converter {
     bool icuOnly = false;
@@ -245,6 +247,7 @@ struct Converter {
     UConverter* src = nullptr;
     SrcKind srcKind = SrcKind::Icu;
     IsoFamily isoFamily = IsoFamily::Japanese;
+    WpSet wpSet = WpSet::None; /* SrcKind::WordPerfect: the set decoded here */
     bool srcAsciiFix = false;
     std::string srcKey;
     // work buffers, reused from step to step
@@ -490,6 +493,19 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
         c.sourceReady = true;
         return true;
     }
+    const WpSet wp = wpSetOfName(name);
+    if (wp != WpSet::None) {
+        // Decoded by our own table; only the output side may need ICU.
+        if (!ensureIcuOutput(c))
+            return false;
+        c.srcKind = SrcKind::WordPerfect;
+        c.wpSet = wp;
+        c.srcBigEndian = bigEndian;
+        c.srcAsciiFix = false;
+        c.srcKey = key;
+        c.sourceReady = true;
+        return true;
+    }
     UConverter* cnv = openIcu(name);
     if (!cnv)
         return false;
@@ -649,6 +665,27 @@ Decoded decode(Converter& c, const uint8_t* src, int32_t pos, int32_t end, size_
         complete = end - std::min(pending, end - pos);
         return Decoded::Ok;
     }
+}
+
+/* The WordPerfect sets: two bytes per code, in the order the source's
+ * byte-order flag gives. As decode(), for a stateless source; a lone last
+ * byte stays for later. */
+Decoded decodeWp(Converter& c, const uint8_t* src, int32_t pos, int32_t end, size_t cap, size_t& n,
+                 int32_t& complete)
+{
+    c.u.resize(cap);
+    c.uoff.resize(cap);
+    n = 0;
+    int32_t i = pos;
+    while (end - i >= 2 && n < cap) {
+        const uint8_t a = src[i], b = src[i + 1];
+        c.u[n] = c.srcBigEndian ? wpDecode(c.wpSet, a, b) : wpDecode(c.wpSet, b, a);
+        c.uoff[n] = i;
+        ++n;
+        i += 2;
+    }
+    complete = i;
+    return end - i >= 2 ? Decoded::Overflow : Decoded::Ok;
 }
 
 /* Index of the first unit of the last character in c.u[0..n). */
@@ -963,13 +1000,18 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
         bool tailIncomplete = false;
         size_t n = 0;
         int32_t complete = pos;
-        if (c.srcKind == SrcKind::Icu) {
+        if (c.srcKind == SrcKind::Icu || c.srcKind == SrcKind::WordPerfect) {
             // Every chunk starts afresh; a cut character is decoded again
             // by the next chunk from its first byte.
-            ucnv_resetToUnicode(c.src);
             size_t cap =
                 static_cast<size_t>(std::clamp<int64_t>(avail / c.outMinChar + 64, 256, 8192));
-            Decoded d = decode(c, src, pos, len, cap, true, n, complete);
+            Decoded d;
+            if (c.srcKind == SrcKind::WordPerfect) {
+                d = decodeWp(c, src, pos, len, cap, n, complete);
+            } else {
+                ucnv_resetToUnicode(c.src);
+                d = decode(c, src, pos, len, cap, true, n, complete);
+            }
             if (d == Decoded::Failed) {
                 failed = true;
                 break;

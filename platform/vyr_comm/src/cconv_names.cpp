@@ -1,4 +1,5 @@
 #include "cconv_names.h"
+#include "cconv_wp.h"
 
 #include <strings.h>
 
@@ -146,6 +147,8 @@ std::string icuNameFor(const std::string& name)
 
 Layout layoutOf(const std::string& name)
 {
+    if (wpSetOfName(name) != WpSet::None)
+        return Layout::TwoByte;
     if (const NameEntry* e = lookupOwnName(name))
         return e->layout;
     if (!isoLatinName(name).empty())

@@ -27,6 +27,7 @@ enum class Layout {
     EucJp,
     DoubleByte, /* lead 0x81..0xFE followed by one byte (GBK, Big5, UHC, EUC-KR) */
     Gb18030,
+    TwoByte,    /* two bytes per code (the WordPerfect sets) */
     Other       /* ask ICU */
 };
 

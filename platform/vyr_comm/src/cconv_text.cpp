@@ -58,6 +58,8 @@ int charLength(Layout layout, const uint8_t* b, int i, int n)
         return lead == 0x8E || (lead >= 0xA1 && lead <= 0xFE) ? 2 : 1;
     case Layout::DoubleByte:
         return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+    case Layout::TwoByte:
+        return 2;
     case Layout::Gb18030:
         if (lead < 0x81 || lead > 0xFE)
             return 1;
@@ -130,6 +132,7 @@ int VYR_GetGroupCharWidth(const char* set)
     case Layout::Utf16:
     case Layout::Utf16BE:
     case Layout::Utf16LE:
+    case Layout::TwoByte:
         return 2;
     case Layout::Utf32:
     case Layout::Utf32BE:

@@ -546,6 +546,113 @@ TEST(CconvNames, TextInfoRecordNamesTheOutputSet)
     EXPECT_EQ("\x82\xA0", r.all(be16(u"\u3042")));
 }
 
+/* ---- the WordPerfect source sets ------------------------------------------ */
+
+TEST(CconvWordPerfect, SourceOnlyNamesThatIcuLacks)
+{
+    for (const char* name : {"JWPCODE", "JWP_SPEC_CODE", "jwpcode"}) {
+        SCOPED_TRACE(name);
+        Record r;
+        EXPECT_NE(0, r.init(name)); // no output set
+        Record s;
+        ASSERT_EQ(0, s.init("UTF-8"));
+        EXPECT_EQ(0, s.source(name));
+        Record t;
+        ASSERT_EQ(0, t.init("ISO-8859-1")); // an output set with a direct writer
+        EXPECT_EQ(0, t.source(name));
+        EXPECT_EQ("", t.all(""));
+    }
+}
+
+TEST(CconvWordPerfect, KnownCodesAndTheRest)
+{
+    struct Case {
+        const char* set;
+        const char* out;
+        std::string src;
+        std::string want;
+    } cases[] = {
+        // ASCII text of a two-byte document, with its inserted line end
+        {"JWPCODE", "UTF-8", std::string("\x01H\x01i\x01\x0D\x01\x0A", 8), "Hi\r\n"},
+        {"JWPCODE", "UTF-16",
+         std::string("\x01"
+                     "A",
+                     2),
+         std::string("\0A", 2)},
+        // character set 0 is the single-byte set in both
+        {"JWPCODE", "UTF-8", std::string("\x00\xE9", 2), "\xC3\xA9"},
+        {"JWP_SPEC_CODE", "UTF-8",
+         std::string("\x00"
+                     "a\x00\xE9",
+                     4),
+         "a\xC3\xA9"},
+        {"JWP_SPEC_CODE", "ISO-8859-1", std::string("\x00\xE9", 2), "\xE9"},
+        // codes without a known character: U+FFFD, then the output's substitute
+        {"JWP_SPEC_CODE", "UTF-8",
+         std::string("\x01"
+                     "A",
+                     2),
+         "\xEF\xBF\xBD"},
+        {"JWP_SPEC_CODE", "ISO-8859-1",
+         std::string("\x0B\x20\x00"
+                     "b",
+                     4),
+         "?b"},
+        {"JWPCODE", "ISO-8859-1", std::string("\x30\x21\x01\x80", 4), "??"},
+        {"JWPCODE", "WINDOWS31J",
+         std::string("\x01"
+                     "x\x05\x05",
+                     4),
+         "x?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " -> " + c.out + ": " + hex(c.src));
+        Record r;
+        Out o;
+        o.subst1 = o.subst2 = '?';
+        ASSERT_EQ(0, r.init(c.out, o));
+        ASSERT_EQ(0, r.source(c.set));
+        int rc = -1;
+        EXPECT_EQ(hex(c.want), hex(r.all(c.src, &rc)));
+        EXPECT_EQ(0, rc);
+    }
+}
+
+TEST(CconvWordPerfect, ByteOrderStepsAndALoneLastByte)
+{
+    // The flag 0 reads each code low byte first.
+    Record le;
+    ASSERT_EQ(0, le.init("UTF-8"));
+    ASSERT_EQ(0, le.source("JWPCODE", 0));
+    EXPECT_EQ("Ok", le.all(std::string("O\x01k\x01", 4)));
+
+    // A lone byte at the end is left for the caller; steps of any room add
+    // up to one step.
+    const std::string src("\x01"
+                          "a\x00\xFC\x01"
+                          "b\x00",
+                          7);
+    Record whole;
+    ASSERT_EQ(0, whole.init("UTF-8"));
+    ASSERT_EQ(0, whole.source("JWPCODE"));
+    std::string all = whole.all(src);
+    EXPECT_EQ("a\xC3\xBC"
+              "b",
+              all);
+    EXPECT_EQ(6, whole.st.SrcPos);
+    for (int room = 2; room <= 4; ++room) {
+        SCOPED_TRACE(room);
+        Record r;
+        ASSERT_EQ(0, r.init("UTF-8"));
+        ASSERT_EQ(0, r.source("JWPCODE"));
+        r.st.SrcPos = 0;
+        std::string out;
+        for (int guard = 0; guard < 20 && r.st.SrcPos < 6; ++guard)
+            r.step(src, room, out);
+        EXPECT_EQ(all, out);
+    }
+}
+
 /* ---- round trips ---------------------------------------------------------- */
 
 TEST(CconvConvert, TextRoundTripsThroughEverySet)
@@ -1145,7 +1252,8 @@ TEST(CconvTextInfo, GroupCharWidth)
     } cases[] = {{"UTF-16", 2},     {"UCS-2", 2},       {"ISO-10646-UCS-2", 2},
                  {"utf-16le", 2},   {"UCS-4", 4},       {"UTF-32", 4},
                  {"ISO-10646-UCS-4", 4}, {"UTF-8", 1},  {"WINDOWS31J", 1},
-                 {"ISO-8859-1", 1}, {"NO-SUCH-SET", 1}, {nullptr, 1}};
+                 {"ISO-8859-1", 1}, {"NO-SUCH-SET", 1}, {nullptr, 1},
+                 {"JWPCODE", 2},    {"JWP_SPEC_CODE", 2}};
     for (const Case& c : cases)
         EXPECT_EQ(c.width, VYR_GetGroupCharWidth(c.set)) << (c.set ? c.set : "null");
 }

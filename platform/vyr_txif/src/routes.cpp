@@ -15,7 +15,7 @@
 //   18006/18008  DXF of AutoCAD 2007 / 2010 (UTF-8 text)
 //   21001-21007  Kingsoft WPS: 21002 WPS 97, 21003 2000, 21004 2001, 21005
 //                2002, 21006 2003; 21001 a WPS file of no known year (the
-//                filter writes nothing for it); 21007 is not produced
+//                filter refuses it with 3002); 21007 is not produced
 // Every other code is the dispatcher's own, one thousand per family:
 //   1100 text, 1110 XML read as text; 2000 PDF; 3000 EML, 3100 MSG (3107 and
 //   3110 for Outlook 2007 and 2010 messages); 5001 Word 97-2003, 5002 Word

@@ -270,6 +270,11 @@ std::vector<Case> cases()
         // AC1021 drawings go to the R2007/R2010 filter.
         {"dwg 2007", std::string("AC1021\0", 7) + std::string(0x200, '\0'), "dwg2010",
          "AutoCAD 2007 DWG", "", 0, 1, 17006, 0},
+        // AC1015 and AC1018 drawings go to the R2000/R2004 filter.
+        {"dwg 2000", std::string("AC1015\0", 7) + std::string(0x200, '\0'), "dwg2k",
+         "AutoCAD 2000 DWG", "", 0, 1, 17005, 0},
+        {"dwg 2004", std::string("AC1018\0", 7) + std::string(0x200, '\0'), "dwg2k",
+         "AutoCAD 2000 DWG", "", 0, 1, 17005, 0},
         {"random binary", binaryBytes(4000), nullptr, "", "", 0, -1, 0, QF_ERR_NO_FILTER},
     };
 }

@@ -1,0 +1,758 @@
+// Font records and their loading: the "Font" resource dictionary reader
+// (one record per font object, shared by every page that names it), the
+// two-pass font dictionary reader, the descriptor, widths, descendant
+// (CID) font and W arrays, and the release of a record.
+#include "PdfFont.h"
+#include "pdfres.h"
+#include "pffont_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+// Widths arrays are refused above this many entries (a code is 16 bits at
+// most), so a damaged FirstChar/LastChar pair cannot ask for gigabytes.
+constexpr int64_t kMaxWidthSpan = 65536;
+
+FontTD* lastFont(WorkInfoTD* work)
+{
+    return work->fontList.empty() ? nullptr : work->fontList.back();
+}
+
+int readIntValue(WorkInfoTD* work, int32_t& out)
+{
+    BinaryBuffer t;
+    if (int rc = GetKey(work->stream, t))
+        return rc;
+    out = toInt(t);
+    return PF_OK;
+}
+
+// Skips one value: a dictionary up to its matching ">>", else the token and
+// the two that follow it (a reference's generation and "R").
+int skipFontValue(WorkInfoTD* work)
+{
+    std::istream* s = work->stream;
+    BinaryBuffer t;
+    if (int rc = GetKey(s, t))
+        return rc;
+    if (tokenIs(t, "<<"))
+        return skipDictionary(work);
+    for (int i = 0; i < 2; ++i) {
+        if (int rc = GetKey(s, t))
+            return rc;
+    }
+    return PF_OK;
+}
+
+int versionFlag(const WorkInfoTD* work)
+{
+    const char* v = work->pageInfo.info.version;
+    if (std::strcmp(v, "1.4") == 0)
+        return 2;
+    if (std::strcmp(v, "1.5") == 0)
+        return 4;
+    if (std::strcmp(v, "1.6") == 0)
+        return 8;
+    if (std::strcmp(v, "1.7") == 0)
+        return 16;
+    return 1;
+}
+
+bool equals(const BinaryBuffer& b, const char* s)
+{
+    return std::strcmp(b.c_str(), s) == 0;
+}
+
+} // namespace
+
+void FreeFontTD(FontTD* font)
+{
+    if (!font)
+        return;
+    delete[] font->widths;
+    font->widths = nullptr;
+    if (font->descriptor)
+        MemClear(&font->descriptor->program);
+    delete font->descriptor;
+    if (font->cid)
+        delete font->cid->reserved2;
+    delete font->cid;
+    delete font->cmap;
+    MemClear(&font->info.cidToGidMap);
+    delete font;
+}
+
+int CheckFont(const std::vector<FontTD*>& fonts, const char* name, int* index)
+{
+    if (!name || !*name)
+        return 0;
+    for (size_t i = 0; i < fonts.size() && i < size_t(kStdFontCount); ++i) {
+        if (fonts[i] && std::strcmp(fonts[i]->baseFont.c_str(), name) == 0) {
+            *index = static_cast<int>(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void GetFontEncoding(unsigned char* table, const unsigned char* source)
+{
+    for (int i = 0; i < 256; ++i) {
+        if (table[i] == 0)
+            table[i] = source[i];
+    }
+}
+
+int ReadFontRef(WorkInfoTD* work)
+{
+    std::istream* s = work->stream;
+    BinaryBuffer t;
+    if (int rc = GetKey(s, t))
+        return rc;
+    int depth = tokenIs(t, "<<") ? 1 : 0;
+    bool pending = depth == 0; // the first token is already a name
+    walkStart(work);
+    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+        s = work->stream;
+        if (!pending) {
+            if (int rc = GetKey(s, t))
+                return rc;
+        }
+        pending = false;
+        if (tokenIs(t, "<<")) {
+            ++depth;
+            continue;
+        }
+        if (tokenIs(t, ">>")) {
+            if (depth <= 1)
+                break;
+            --depth;
+            continue;
+        }
+        if (tokenIs(t, "obj") || tokenIs(t, "endobj"))
+            break;
+        if (t.length() == 0 || isDelimiter(t[0]))
+            continue;
+        work->pageInfo.curFontResName = t;
+        const std::streamoff at = pftell(s);
+        objrTDEx ref;
+        *s >> ref;
+        s->clear();
+        pfseek(s, at, 0);
+        const int known = ref.objNum >= 1 ? CompareFontName(work, ref) : 0;
+        if (known > 0) {
+            // A font object already read (on this page under another name,
+            // or on an earlier page) is registered, not read again.
+            IdxName key;
+            key.name = t;
+            key.page = work->curPageNo;
+            work->fontNameMap.emplace(key, known);
+            work->fontList[size_t(known)]->page = work->curPageNo;
+            work->pageInfo.curFontResName.Empty();
+            if (int rc = skipFontValue(work))
+                return rc;
+            continue;
+        }
+        const size_t before = work->fontList.size();
+        const int rc = GetObj(work, ReadFont);
+        if (rc != PF_OK) {
+            // The half-read font is dropped; the next one is still read.
+            if (work->fontList.size() > before) {
+                FreeFontTD(work->fontList.back());
+                work->fontList.pop_back();
+                for (auto it = work->fontNameMap.begin(); it != work->fontNameMap.end();) {
+                    if (it->second >= static_cast<int32_t>(work->fontList.size()))
+                        it = work->fontNameMap.erase(it);
+                    else
+                        ++it;
+                }
+            }
+            work->pageInfo.curFontResName.Empty();
+            continue;
+        }
+        if (work->fontList.size() > before) {
+            work->fontList.back()->objNum = ref.objNum > 0 ? ref.objNum : 0;
+            work->fontList.back()->genNum = ref.objNum > 0 ? ref.genNum : 0;
+        }
+    }
+    return PF_OK;
+}
+
+int ReadFont(WorkInfoTD* work)
+{
+    std::unique_ptr<FontTD> fresh(new FontTD());
+    fresh->objNum = work->pageInfo.curObj.objNum;
+    fresh->genNum = work->pageInfo.curObj.genNum;
+    work->fontList.push_back(fresh.get());
+    FontTD* font = fresh.release();
+    const int32_t fontIndex = static_cast<int32_t>(work->fontList.size() - 1);
+    // The stream length word of the stream being read around this font
+    // comes back on every path (the font's own streams overwrite it).
+    struct LengthGuard {
+        WorkInfoTD* w;
+        int32_t saved;
+        ~LengthGuard() { w->streamLength = saved; }
+    } lengthGuard{work, work->streamLength};
+    const CurObjTD fontObj = work->pageInfo.curObj;
+    std::istream* s = work->stream;
+    const std::streamoff start = pftell(s);
+
+    // First pass: the kind and whether the BaseFont is a standard font.
+    BinaryBuffer baseName;
+    const int first = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+        if (tokenIs(key, "Subtype")) {
+            BinaryBuffer v;
+            if (int rc = GetKey(work->stream, v))
+                return rc;
+            KnowFontSubType(font, v.c_str());
+        } else if (tokenIs(key, "BaseFont")) {
+            return GetKey(work->stream, baseName);
+        }
+        return PF_OK;
+    });
+    if (first != PF_OK)
+        return first;
+    int stdIndex = -1;
+    if (CheckFont(work->fontList, baseName.c_str(), &stdIndex) &&
+        work->fontList[size_t(stdIndex)]->widths) {
+        font->widths = new uint16_t[256];
+        std::memcpy(font->widths, work->fontList[size_t(stdIndex)]->widths, 256 * sizeof(uint16_t));
+        font->widthsFirst = 0;
+        font->widthsCount = 256;
+        font->stdWidths = 1;
+    }
+    font->firstChar = 0;
+    font->lastChar = 255;
+    font->method = 3;
+
+    // Second pass: every key.
+    pfseek(s, start, 0);
+    bool marked = false;
+    {
+        const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+            std::istream* s = work->stream;
+            BinaryBuffer t;
+            int rc = PF_OK;
+            if (tokenIs(key, "Type")) {
+                rc = GetKey(s, t);
+            } else if (tokenIs(key, "Subtype")) {
+                if ((rc = GetKey(s, t)) == PF_OK) {
+                    const int32_t method = font->method;
+                    KnowFontSubType(font, t.c_str());
+                    font->method = method;
+                }
+            } else if (tokenIs(key, "Name")) {
+                rc = GetKey(s, font->resName);
+            } else if (tokenIs(key, "BaseFont")) {
+                if ((rc = GetKey(s, font->baseFont)) == PF_OK)
+                    KnowSpeciBaseFont(font->baseFont);
+            } else if (tokenIs(key, "CIDSystemInfo")) {
+                if (!font->cid)
+                    font->cid = new DescendantFontTD();
+                rc = GetObj(work, ReadCIDSystemInfo);
+            } else if (tokenIs(key, "Encoding")) {
+                if ((rc = GetObj(work, ReadEncoding)) != PF_OK)
+                    return rc;
+                if (font->descriptor && font->descriptor->embedded && font->method == 2)
+                    font->method = 0;
+                const BinaryBuffer& name = font->encoding.name;
+                const unsigned char* table = nullptr;
+                if (equals(name, "MacRomanEncoding"))
+                    table = MACROMAN_ENCODING;
+                else if (equals(name, "MacExpertEncoding"))
+                    table = MACEXPERT_ENCODING;
+                else if (equals(name, "PDFDocEncoding"))
+                    table = PDFDOC_ENCODING;
+                else if (equals(name, "WinAnsiEncoding") && name.length() &&
+                         font->encoding.type.length() && !equals(font->encoding.type, "Encoding"))
+                    table = WINANSI_ENCODING;
+                if (table) {
+                    font->method = 3;
+                    font->wMode = 0;
+                    GetFontEncoding(font->codeTable, table);
+                    marked = true;
+                } else if (GetCMAPTable(work, name.c_str(), font) && font->toUnicode.empty()) {
+                    font->method = 4;
+                }
+                if (equals(name, "WinAnsiEncoding"))
+                    GetFontEncoding(font->codeTable, WINANSI_ENCODING);
+                if (name.length() == 0)
+                    font->encoding.name = "encodeobj";
+            } else if (tokenIs(key, "ToUnicode")) {
+                font->method = 1;
+                const std::streamoff at = pftell(s);
+                rc = GetToUnicodeCmap(work, font);
+                s = work->stream;
+                pfseek(s, at, 0);
+            } else if (tokenIs(key, "FirstChar")) {
+                rc = readIntValue(work, font->firstChar);
+            } else if (tokenIs(key, "LastChar")) {
+                rc = readIntValue(work, font->lastChar);
+            } else if (tokenIs(key, "Widths")) {
+                rc = GetObj(work, ReadWidths);
+            } else if (tokenIs(key, "FontDescriptor")) {
+                rc = GetObj(work, ReadFontDescriptor);
+                work->pageInfo.curObj = fontObj;
+                if (font->descriptor && font->descriptor->embedded && font->method == 3)
+                    font->method = 0;
+            } else if (tokenIs(key, "DescendantFonts")) {
+                const std::streamoff at = pftell(s);
+                if ((rc = GetKey(s, t)) != PF_OK)
+                    return rc;
+                if (!tokenIs(t, "[")) {
+                    s->clear();
+                    if (pfseek(s, at, 0))
+                        return PF_ERR_READ;
+                }
+                rc = GetObj(work, ReadCIDFontType2);
+                work->pageInfo.curObj = fontObj;
+                s = work->stream;
+                if (rc == PF_OK) {
+                    const std::streamoff behind = pftell(s);
+                    if ((rc = GetKey(s, t)) == PF_OK && !tokenIs(t, "]")) {
+                        s->clear();
+                        if (pfseek(s, behind, 0))
+                            return PF_ERR_READ;
+                    }
+                }
+            }
+            return rc;
+        });
+        if (walked != PF_OK)
+            return walked;
+    }
+
+    if (work->pageInfo.curFontResName.length()) {
+        font->resName = work->pageInfo.curFontResName;
+        work->pageInfo.curFontResName.Empty();
+    }
+
+    // A Type0 font needs its predefined CMap; one the CMap library does not
+    // know (an embedded CMap stream included) cannot be read.
+    if (font->kind == 1 && font->encoding.name.length()) {
+        if (!font->cmap)
+            font->cmap = new ResCMapTD();
+        if (int rc = pr_FindCmap(font->encoding.name.c_str(), versionFlag(work), font->cmap, true))
+            return rc;
+        font->wMode = font->cmap->wmode;
+        if (font->cid && font->cid->systemInfo.registry.length() == 0)
+            font->cid->systemInfo.registry = "Adobe";
+    }
+    if (font->cid && font->cid->systemInfo.ordering.length()) {
+        if (equals(font->cid->systemInfo.ordering, "Japan1"))
+            font->collection |= 0x1;
+        else if (equals(font->cid->systemInfo.ordering, "GB1"))
+            font->collection |= 0x2;
+    }
+    if (font->cid)
+        IndexWidths(font->cid);
+    if (!marked)
+        GetFontEncoding(font->codeTable, STANDARD_ENCODING);
+    if (equals(font->encoding.type, "Encoding") && font->toUnicode.empty())
+        font->method = 3;
+    else if (equals(font->encoding.name, "WinAnsiEncoding") && font->method == 0)
+        font->method = 3;
+
+    // Whether the codes have a known road to text.
+    font->info.textKind = 1;
+    const char* encName = font->encoding.name.c_str();
+    const bool simple = font->kind == 2 || font->kind == 3 || font->kind == 4 ||
+                        (font->cid && equals(font->cid->subtype, "CIDFontType2"));
+    int known = 0;
+    if (simple) {
+        if (font->baseFont.length() && font->toUnicode.empty()) {
+            for (int i = 0; i < kStdFontCount && i < int(work->fontList.size()); ++i) {
+                const char* std14 = work->fontList[size_t(i)]->baseFont.c_str();
+                if (*std14 && std::strstr(font->baseFont.c_str(), std14)) {
+                    known = 1;
+                    break;
+                }
+            }
+        }
+        if (std::strcmp(encName, "WinAnsiEncoding") == 0 ||
+            std::strcmp(encName, "MacRomanEncoding") == 0 ||
+            std::strcmp(encName, "PDFDocEncoding") == 0)
+            known = 1;
+        if (font->toUnicode.empty() && !GetCMAPTable(work, encName, nullptr) &&
+            (font->info.differences[0].name[0] != 0 || !known))
+            font->info.textKind = 2;
+    }
+    int identityUnknown = 0;
+    if (font->cid) {
+        const CIDSystemInfoTD& si = font->cid->systemInfo;
+        if (equals(si.ordering, "Identity"))
+            identityUnknown = 1;
+        else if (!equals(si.registry, "Adobe"))
+            identityUnknown = 0;
+        else
+            identityUnknown = (font->cidClass == 1 || font->cidClass == 3 || font->cidClass == 4 ||
+                               font->cidClass == 5)
+                                  ? 0
+                                  : 1;
+    }
+    if (font->toUnicode.empty() && std::strcmp(encName, "Identity-H") == 0 && !known &&
+        identityUnknown)
+        font->info.textKind = 2;
+    if (font->method == 0 && font->kind == 4)
+        font->method = 4;
+
+    font->page = work->curPageNo;
+    IdxName key;
+    key.name = font->resName;
+    key.page = font->page;
+    work->fontNameMap.emplace(key, fontIndex);
+
+    stringcpy(font->info.baseFontName, font->baseFont.c_str(), sizeof font->info.baseFontName - 1);
+    stringcpy(font->info.encodingName, encName, sizeof font->info.encodingName - 1);
+    if (font->descriptor) {
+        font->info.fontProgram = font->descriptor->program;
+        font->info.descriptorMark = font->descriptor->mark;
+        font->info.fontFileKind = font->descriptor->fileKind;
+    }
+    if (work->curPageNo > 65535)
+        font->collection = 255;
+    return PF_OK;
+}
+
+int ReadFontDescriptor(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    if (!font)
+        return PF_OK;
+    if (font->descriptor)
+        MemClear(&font->descriptor->program);
+    delete font->descriptor;
+    font->descriptor = new FontDescriptorTD();
+    FontDescriptorTD* d = font->descriptor;
+    font->info.flags = 0;
+    if (int rc = FindKey(work->stream, "<<", 1))
+        return rc;
+    return walkDict(work, 1, [&](const BinaryBuffer& t) -> int {
+        std::istream* s = work->stream;
+        BinaryBuffer v;
+        if (tokenIs(t, "Ascent")) {
+            if (int rc = GetKey(s, v))
+                return rc;
+            font->info.ascent = toFloat(v);
+        } else if (tokenIs(t, "Flags")) {
+            if (int rc = readIntValue(work, d->flags))
+                return rc;
+            font->info.flags = d->flags;
+        } else if (tokenIs(t, "FontFile") || tokenIs(t, "FontFile2") || tokenIs(t, "FontFile3")) {
+            if (tokenIs(t, "FontFile")) {
+                d->embedded = 1;
+                d->fileKind = 1;
+            } else if (tokenIs(t, "FontFile2")) {
+                d->embedded = 1;
+                d->fileKind = 2;
+            } else {
+                d->fileKind = 3;
+            }
+            GetObj(work, Font_PfProcFontFile); // the program itself is not needed
+        } else if (tokenIs(t, "AvgWidth")) {
+            return readIntValue(work, d->avgWidth);
+        } else if (tokenIs(t, "MaxWidth")) {
+            return readIntValue(work, d->maxWidth);
+        } else if (tokenIs(t, "MissingWidth")) {
+            return readIntValue(work, d->missingWidth);
+        }
+        return PF_OK;
+    });
+}
+
+int Font_PfProcFontFile(WorkInfoTD* work)
+{
+    std::istream* s = work->stream;
+    if (int rc = FindKey(s, "<<", 1))
+        return rc;
+    CFilterListTD filters;
+    BinaryBuffer t, body;
+    walkStart(work);
+    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+        s = work->stream;
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "stream") || tokenIs(t, "endobj"))
+            return PF_OK;
+        if (opensString(t)) {
+            if (int rc = readStringBody(s, t, body))
+                return rc;
+        } else if (tokenIs(t, "Filter")) {
+            pfReadFilter(work, &filters);
+        } else if (tokenIs(t, "DecodeParms")) {
+            if (int rc = GetObjWithFilter(work, &filters, pfReadDecodeParm))
+                return rc;
+        } else if (tokenIs(t, "Subtype")) {
+            if (int rc = GetKey(s, t))
+                return rc;
+        }
+    }
+    return PF_OK;
+}
+
+int ReadWidths(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    if (!font)
+        return PF_OK;
+    std::istream* s = work->stream;
+    if (int rc = FindKey(s, "[", 1))
+        return rc;
+    delete[] font->widths;
+    font->widths = nullptr;
+    font->widthsCount = 0;
+    font->stdWidths = -1;
+    const int64_t span = int64_t(font->lastChar) - font->firstChar + 1;
+    // A negative FirstChar or a span beyond the 16-bit code space is
+    // refused: the lookups index the array by code - FirstChar.
+    if (span < 1 || font->firstChar < 0 || span > kMaxWidthSpan)
+        return PF_OK;
+    font->widths = new (std::nothrow) uint16_t[size_t(span)]();
+    if (!font->widths)
+        return PF_ERR_MEMORY;
+    // The array is sized by FirstChar and LastChar as they stand now;
+    // lookups keep to this size even if later keys change them.
+    font->widthsFirst = font->firstChar;
+    font->widthsCount = static_cast<int32_t>(span);
+    BinaryBuffer t;
+    for (int64_t i = 0; i < span; ++i) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "]"))
+            return PF_OK;
+        font->widths[i] = static_cast<uint16_t>(toInt(t));
+    }
+    return GetKey(s, t);
+}
+
+int ReadFontMatrix(WorkInfoTD* work)
+{
+    std::istream* s = work->stream;
+    if (int rc = FindKey(s, "[", 1))
+        return rc;
+    BinaryBuffer t;
+    for (int i = 0; i < 7; ++i) {
+        if (int rc = GetKey(s, t))
+            return rc;
+    }
+    return PF_OK;
+}
+
+int ReadFontBBox(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    std::istream* s = work->stream;
+    if (int rc = FindKey(s, "[", 1))
+        return rc;
+    BinaryBuffer t;
+    for (int i = 0; i < 4; ++i) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (font)
+            font->info.fontBBox[i] = toFloat(t);
+    }
+    return GetKey(s, t);
+}
+
+int ReadCIDFontType2(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    if (!font)
+        return PF_OK;
+    std::istream* s = work->stream;
+    const std::streamoff at = pftell(s);
+    BinaryBuffer t;
+    if (int rc = GetKey(s, t))
+        return rc;
+    if (tokenIs(t, "[")) {
+        // Arrays nested in arrays are followed a few levels only.
+        static thread_local int nesting = 0;
+        if (nesting >= 4)
+            return PF_OK;
+        ++nesting;
+        const int rc = GetObj(work, ReadCIDFontType2);
+        --nesting;
+        if (rc)
+            return rc;
+        return GetKey(work->stream, t);
+    }
+    s->clear();
+    if (pfseek(s, at, 0))
+        return PF_ERR_READ;
+    if (font->cid)
+        delete font->cid->reserved2;
+    delete font->cid;
+    font->cid = new DescendantFontTD();
+    DescendantFontTD* cid = font->cid;
+    if (int rc = FindKey(s, "<<", 1))
+        return rc;
+    const CurObjTD own = work->pageInfo.curObj;
+    return walkDict(work, 1, [&](const BinaryBuffer& key) -> int {
+        std::istream* in = work->stream;
+        BinaryBuffer v;
+        if (tokenIs(key, "Type"))
+            return GetKey(in, cid->type);
+        if (tokenIs(key, "Subtype"))
+            return GetKey(in, cid->subtype);
+        if (tokenIs(key, "BaseFont")) {
+            if (int rc = GetKey(in, cid->baseFont))
+                return rc;
+            KnowSpeciBaseFont(cid->baseFont);
+            if (cid->baseFont.length() > 63)
+                cid->baseFont.erase(63, BinaryBuffer::npos);
+            return PF_OK;
+        }
+        if (tokenIs(key, "CIDSystemInfo")) {
+            const int rc = GetObj(work, ReadCIDSystemInfo);
+            work->pageInfo.curObj = own;
+            return rc;
+        }
+        if (tokenIs(key, "FontDescriptor")) {
+            const int rc = GetObj(work, ReadFontDescriptor);
+            work->pageInfo.curObj = own;
+            return rc;
+        }
+        if (tokenIs(key, "DW"))
+            return readIntValue(work, cid->dw);
+        if (tokenIs(key, "DW2")) {
+            float v2[2] = {0, 0};
+            if (int rc = FindKey(in, "[", 1))
+                return rc;
+            for (int i = 0; i < 2; ++i) {
+                if (int rc = GetKey(in, v))
+                    return rc;
+                if (tokenIs(v, "]"))
+                    break;
+                v2[i] = toFloat(v);
+                if (i == 1) {
+                    if (int rc = GetKey(in, v))
+                        return rc;
+                }
+            }
+            font->info.dw2Position = static_cast<int32_t>(v2[0]);
+            font->info.dw2Advance = static_cast<int32_t>(v2[1]);
+            return PF_OK;
+        }
+        if (tokenIs(key, "W")) {
+            const std::streamoff p = pftell(in);
+            objrTDEx r;
+            *in >> r;
+            in->clear();
+            if (r.objNum > 0) {
+                const std::streamoff behind = pftell(in);
+                if (int rc = MovetoObj(work, r))
+                    return rc;
+                const int rc = ReadW(work->stream, cid->w, 1);
+                RestoreFileStatus(work, std::streampos(behind));
+                return rc;
+            }
+            pfseek(in, p, 0);
+            return ReadW(in, cid->w, 1);
+        }
+        if (tokenIs(key, "W2"))
+            return ReadW(in, cid->w2, 3);
+        return PF_OK;
+    });
+}
+
+int ReadW(std::istream* s, std::vector<SubWTD>& list, int count)
+{
+    if (int rc = FindKey(s, "[", 1))
+        return rc;
+    BinaryBuffer t;
+    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "]") || tokenIs(t, "endobj"))
+            return PF_OK;
+        SubWTD entry;
+        entry.first = toInt(t);
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "[")) {
+            for (; budget > 0; --budget) {
+                if (int rc = GetKey(s, t))
+                    return rc;
+                if (tokenIs(t, "]") || tokenIs(t, "endobj"))
+                    break;
+                entry.widths.push_back(toInt(t));
+            }
+        } else {
+            entry.last = toInt(t);
+            for (int i = 0; i < count; ++i) {
+                if (int rc = GetKey(s, t))
+                    return rc;
+                entry.widths.push_back(toInt(t));
+            }
+        }
+        list.push_back(std::move(entry));
+    }
+    return PF_OK;
+}
+
+void IndexWidths(DescendantFontTD* cid)
+{
+    cid->wIndex.clear();
+    std::vector<std::array<int64_t, 3>> index;
+    index.reserve(cid->w.size());
+    for (size_t i = 0; i < cid->w.size(); ++i) {
+        const SubWTD& e = cid->w[i];
+        int64_t last;
+        if (e.last != 0)
+            last = e.widths.empty() ? int64_t(e.first) - 1 : e.last;
+        else
+            last = int64_t(e.first) + int64_t(e.widths.size()) - 1;
+        if (last >= e.first)
+            index.push_back({e.first, last, int64_t(i)});
+    }
+    std::sort(index.begin(), index.end());
+    for (size_t i = 1; i < index.size(); ++i) {
+        if (index[i][0] <= index[i - 1][1])
+            return; // overlapping entries: lookups walk the list in order
+    }
+    cid->wIndex = std::move(index);
+}
+
+int ReadCIDToGIDMap(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    if (!font)
+        return PF_OK;
+    CFilterListTD filters;
+    bool sawFilterKey = false;
+    bool identity = false;
+    const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+        if (tokenIs(key, "Identity")) {
+            identity = true;
+            return kStopWalk;
+        }
+        if (tokenIs(key, "Length") || tokenIs(key, "Filter") || tokenIs(key, "DecodeParms")) {
+            sawFilterKey = true;
+            return ReadFilterParameter(work, filters, key);
+        }
+        return PF_OK;
+    });
+    if (walked != PF_OK)
+        return walked;
+    if (identity)
+        return PF_OK;
+    if (!sawFilterKey)
+        return PF_OK;
+    CMemBlockTD data = {0, 0, 0, nullptr};
+    objrTDEx ref{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
+    if (ProcStreamForCS(work, data, &filters, 1, ref.objNum > 0 ? &ref : nullptr) != PF_OK) {
+        MemClear(&data);
+        return PF_OK;
+    }
+    MemClear(&font->info.cidToGidMap);
+    font->info.cidToGidMap = data;
+    return PF_OK;
+}
+
+} // namespace DER_OVOZOZUZU

@@ -1,0 +1,441 @@
+// ToUnicode CMaps: the stream of a font's "ToUnicode" entry decoded and its
+// bfchar and bfrange sections parsed into the font's sorted map; lookups
+// by binary search; the conversion of a text item's codes through the map.
+#include "pffont_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0;
+}
+
+// Moves pos past the next "<" token and gives the text up to the ">" that
+// closes it (or the end of the data). 1002 when no "<" token remains.
+int nextHexToken(const CMemBlockTD& data, int* pos, int& begin, int& stop)
+{
+    const char* bytes = reinterpret_cast<const char*>(data.data);
+    const int end = data.data ? data.length : 0;
+    int found = 0;
+    if (*pos < 0 || *pos > end)
+        return PF_ERR_READ;
+    FindBufKey(bytes, pos, end, "<", &found);
+    if (!found)
+        return PF_ERR_READ;
+    begin = *pos;
+    int p = begin;
+    while (p < end && bytes[p] != '>')
+        ++p;
+    stop = p;
+    *pos = p < end ? p + 1 : p;
+    return PF_OK;
+}
+
+// The entry of the sorted list that holds code, or null.
+const CID_UNICODE* findEntry(const FontTD* font, const std::vector<CID_UNICODE>& list, int n,
+                             uint16_t code)
+{
+    n = std::min<int>(n, static_cast<int>(list.size()));
+    if (n < 1)
+        return nullptr;
+    auto covers = [code](const CID_UNICODE& e) {
+        return code >= e.code && int64_t(code) < int64_t(e.code) + e.count;
+    };
+    // The last entry starting at or before the code, then back while an
+    // earlier range can still reach it.
+    const auto first = list.begin();
+    auto it = std::upper_bound(first, first + n, code,
+                               [](uint16_t c, const CID_UNICODE& e) { return c < e.code; });
+    const int last = static_cast<int>(it - first) - 1;
+    if (last < 0)
+        return nullptr;
+    if (covers(list[size_t(last)]))
+        return &list[size_t(last)];
+    const bool indexed =
+        font && &list == &font->toUnicode && font->toUnicodeReach.size() == list.size();
+    if (!indexed) {
+        for (int i = last - 1; i >= 0; --i) {
+            if (covers(list[size_t(i)]))
+                return &list[size_t(i)];
+        }
+        return nullptr;
+    }
+    // The first entry whose reach passes the code is a range that starts
+    // at or before it and ends after it.
+    const auto& reach = font->toUnicodeReach;
+    const auto j = std::upper_bound(reach.begin(), reach.begin() + last + 1, int64_t(code));
+    if (j == reach.begin() + last + 1)
+        return nullptr;
+    const CID_UNICODE& e = list[size_t(j - reach.begin())];
+    return covers(e) ? &e : nullptr;
+}
+
+bool widthMatches(const CID_UNICODE& e, int width)
+{
+    return (width == 2 && e.srcDigits == 4) || (width == 1 && e.srcDigits == 2);
+}
+
+} // namespace
+
+int ReadCidCode(WorkInfoTD*, CMemBlockTD data, int* pos, unsigned* value, int* digits)
+{
+    int begin = 0, stop = 0;
+    if (int rc = nextHexToken(data, pos, begin, stop))
+        return rc;
+    const char* bytes = reinterpret_cast<const char*>(data.data);
+    int n = 0;
+    for (int p = begin; p < stop; ++p) {
+        const char c = bytes[p];
+        if (blank(c))
+            break;
+        const int d = hexDigitValue(c);
+        if (d < 0)
+            return PF_ERR_TOUNICODE;
+        *value = *value * 16 + unsigned(d);
+        ++n;
+    }
+    *digits = n == 0 ? 4 : n;
+    return PF_OK;
+}
+
+int ReadCidCodeVec(WorkInfoTD*, CMemBlockTD data, int* pos, std::vector<uint32_t>& units,
+                   int* digits)
+{
+    units.clear();
+    int begin = 0, stop = 0;
+    if (int rc = nextHexToken(data, pos, begin, stop))
+        return rc;
+    const char* bytes = reinterpret_cast<const char*>(data.data);
+    int n = 0;
+    uint32_t unit = 0;
+    int inUnit = 0;
+    for (int p = begin; p < stop; ++p) {
+        const char c = bytes[p];
+        if (blank(c))
+            continue;
+        const int d = hexDigitValue(c);
+        if (d < 0)
+            return PF_ERR_TOUNICODE;
+        unit = unit * 16 + uint32_t(d);
+        ++n;
+        if (++inUnit == 4) {
+            units.push_back(unit & 0xFFFF);
+            unit = 0;
+            inUnit = 0;
+        }
+    }
+    if (inUnit > 0)
+        units.push_back(unit & 0xFFFF);
+    if (units.empty()) {
+        *digits = 4;
+        units.push_back(0);
+    } else {
+        *digits = n;
+    }
+    return PF_OK;
+}
+
+int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
+{
+    const char* bytes = reinterpret_cast<const char*>(data.data);
+    const int end = data.data ? std::max(data.length, 0) : 0;
+    int pos = 0;
+    int64_t pending = 0;
+    int charBalance = 0, rangeBalance = 0;
+    BinaryBuffer t;
+    bool complete = true;
+    walkStart(work);
+    auto stopOrFail = [&](int rc) { return rc == PF_ERR_TOUNICODE ? rc : PF_OK; };
+    while (pos < end) {
+        if (!walkStep(work))
+            break;
+        GetBufKeyHF(bytes, &pos, end, t);
+        if (t.length() == 0)
+            break;
+        if (IsNum(t) && charBalance == 0 && rangeBalance == 0) {
+            pending = std::atoll(t.c_str());
+            continue;
+        }
+        if (tokenIs(t, "<")) {
+            GetBufKeyHF(bytes, &pos, end, t);
+            GetBufKeyHF(bytes, &pos, end, t);
+            continue;
+        }
+        if (tokenIs(t, "beginbfrange") || tokenIs(t, "beginbfchar")) {
+            if (pending < 1) {
+                complete = false;
+                break;
+            }
+            const bool range = tokenIs(t, "beginbfrange");
+            bool exhausted = false;
+            for (int64_t k = 0; k < pending && pos < end; ++k) {
+                CID_UNICODE e;
+                unsigned low = 0;
+                int digits = 0;
+                if (int rc = ReadCidCode(work, data, &pos, &low, &digits)) {
+                    if (stopOrFail(rc))
+                        return rc;
+                    exhausted = true;
+                    break;
+                }
+                e.code = static_cast<uint16_t>(low);
+                e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
+                if (range) {
+                    unsigned high = 0;
+                    int hd = 0;
+                    if (int rc = ReadCidCode(work, data, &pos, &high, &hd)) {
+                        if (stopOrFail(rc))
+                            return rc;
+                        exhausted = true;
+                        break;
+                    }
+                    const int64_t count = int64_t(high) - int64_t(low) + 1;
+                    e.count =
+                        high < low ? 0 : static_cast<int32_t>(std::min<int64_t>(count, 0x10000));
+                    int look = pos;
+                    while (look < end && look < pos + 4 && bytes[look] != '[')
+                        ++look;
+                    if (look < end && look < pos + 4 && bytes[look] == '[') {
+                        e.isArray = 1;
+                        pos = look + 1;
+                        for (int32_t i = 0; i < e.count; ++i) {
+                            int q = pos;
+                            while (q < end && blank(bytes[q]))
+                                ++q;
+                            if (q >= end || bytes[q] == ']')
+                                break;
+                            unsigned v = 0;
+                            int vd = 0;
+                            if (int rc = ReadCidCode(work, data, &pos, &v, &vd)) {
+                                if (stopOrFail(rc))
+                                    return rc;
+                                break;
+                            }
+                            e.dsts.push_back(v);
+                        }
+                        while (pos < end && bytes[pos] != ']')
+                            ++pos;
+                        if (pos < end)
+                            ++pos;
+                    } else {
+                        unsigned v = 0;
+                        int vd = 0;
+                        if (int rc = ReadCidCode(work, data, &pos, &v, &vd)) {
+                            if (stopOrFail(rc))
+                                return rc;
+                            exhausted = true;
+                            break;
+                        }
+                        e.dst = v;
+                    }
+                } else {
+                    e.count = 1;
+                    int vd = 0;
+                    if (int rc = ReadCidCodeVec(work, data, &pos, e.dsts, &vd)) {
+                        if (stopOrFail(rc))
+                            return rc;
+                        exhausted = true;
+                        break;
+                    }
+                    e.dst = e.dsts.empty() ? 0 : e.dsts.front();
+                }
+                font->toUnicode.push_back(std::move(e));
+            }
+            (range ? rangeBalance : charBalance) += 1;
+            if (exhausted)
+                break;
+            continue;
+        }
+        if (tokenIs(t, "endbfchar")) {
+            --charBalance;
+        } else if (tokenIs(t, "endbfrange")) {
+            --rangeBalance;
+        } else if (tokenIs(t, "endcmap")) {
+            break;
+        }
+    }
+    if (complete) {
+        // Stable, O(n log n): CJK maps hold tens of thousands of entries.
+        std::stable_sort(
+            font->toUnicode.begin(), font->toUnicode.end(),
+            [](const CID_UNICODE& a, const CID_UNICODE& b) { return a.code < b.code; });
+        font->toUnicodeReach.resize(font->toUnicode.size());
+        int64_t reach = 0;
+        for (size_t i = 0; i < font->toUnicode.size(); ++i) {
+            const CID_UNICODE& e = font->toUnicode[i];
+            reach = std::max(reach, int64_t(e.code) + e.count);
+            font->toUnicodeReach[i] = reach;
+        }
+    } else {
+        font->toUnicodeReach.clear();
+    }
+    return PF_OK;
+}
+
+int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
+{
+    std::istream* s = work->stream;
+    objrTDEx ref;
+    *s >> ref;
+    s->clear();
+    if (ref.objNum <= 0)
+        return PF_OK;
+    if (MovetoObj(work, ref) != PF_OK)
+        return PF_OK;
+    s = work->stream;
+    int rc = FindKey(s, "<<", 1);
+    CFilterListTD filters;
+    if (rc == PF_OK)
+        rc = walkDict(work, 1, [&](const BinaryBuffer& key) {
+            return ReadFilterParameter(work, filters, key);
+        });
+    if (rc == PF_OK) {
+        CMemBlockTD data = {0, 0, 0, nullptr};
+        // A stream that cannot be decoded leaves the map empty.
+        if (ProcStreamForCS(work, data, &filters, 1, &ref) == PF_OK && data.length > 0)
+            rc = ProcToUnicode(work, font, data, ref);
+        MemClear(&data);
+    }
+    RestoreFileStatus(work, std::streampos(0));
+    return rc;
+}
+
+uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, int n, uint16_t code,
+                 int width, uint16_t& alt)
+{
+    alt = 0;
+    uint32_t def = 0;
+    if (font && font->kind == 4 && font->firstChar >= 1 && font->firstChar <= code &&
+        code <= font->lastChar)
+        def = code;
+    const CID_UNICODE* e = findEntry(font, list, n, code);
+    if (!e)
+        return def;
+    const uint32_t offset = uint32_t(code) - e->code;
+    if (widthMatches(*e, width)) {
+        if (!e->isArray)
+            return e->dst + offset;
+        return offset < e->dsts.size() ? e->dsts[offset] : 0;
+    }
+    alt = static_cast<uint16_t>(code + e->dst - e->code);
+    return 0;
+}
+
+uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector<uint32_t>& units,
+                 int n, uint16_t code, int width, uint16_t& alt)
+{
+    units.clear();
+    alt = 0;
+    uint32_t v = 0;
+    if (font && font->kind == 4 && font->firstChar >= 1 && font->firstChar <= code &&
+        code <= font->lastChar)
+        v = code;
+    else if (font && font->kind == 2 && width == 1 && code < 256)
+        v = font->codeTable[code];
+    const CID_UNICODE* e = n > 0 ? findEntry(font, list, n, code) : nullptr;
+    if (e) {
+        const uint32_t offset = uint32_t(code) - e->code;
+        if (!widthMatches(*e, width)) {
+            alt = static_cast<uint16_t>(code + e->dst - e->code);
+            if (width == 2 && !e->isArray && e->dsts.size() >= 2) {
+                for (uint32_t u : e->dsts)
+                    units.push_back(offset + u);
+                return units.back();
+            }
+            return v;
+        }
+        if (e->isArray) {
+            if (offset >= e->dsts.size())
+                return 0;
+            v = e->dsts[offset];
+        } else if (e->dsts.size() > 1) {
+            for (uint32_t u : e->dsts)
+                units.push_back(offset + u);
+            return units.back();
+        } else {
+            v = e->dst + offset;
+        }
+    }
+    units.push_back(v);
+    return v;
+}
+
+int ConvStringB(TxtTD* item, WorkInfoTD* work)
+{
+    const int fi = item->prop.fontIndex;
+    if (fi < 0 || fi >= static_cast<int>(work->fontList.size()))
+        return 0;
+    FontTD* font = work->fontList[size_t(fi)];
+    const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
+    const std::vector<unsigned char> codes(item->codes.data, item->codes.data + n);
+    if (MemInit(&item->codes, int64_t(n) * 4 + 2))
+        return PF_ERR_MEMORY;
+    const std::vector<CID_UNICODE>& list = font->toUnicode;
+    const int entries = static_cast<int>(list.size());
+    bool twoByteMiss = false;
+    std::vector<uint32_t> units;
+    auto put = [&](uint32_t u) {
+        const unsigned char pair[2] = {static_cast<unsigned char>((u >> 8) & 0xFF),
+                                       static_cast<unsigned char>(u & 0xFF)};
+        return MemWriteData(&item->codes, pair, 2) ? PF_ERR_MEMORY : PF_OK;
+    };
+    auto putUnits = [&]() {
+        for (uint32_t u : units) {
+            if (int rc = put(u & 0xFFFF))
+                return rc;
+        }
+        return int(PF_OK);
+    };
+    int i = 0;
+    while (i < n) {
+        uint16_t alt = 0;
+        uint32_t c = GetCode(font, list, units, entries, codes[size_t(i)], 1, alt);
+        int next = i + 1;
+        bool decided = false;
+        if (c == 0 && i + 1 < n) {
+            const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
+            next = i + 2;
+            if (pair == 0 && (list.empty() || list.front().code != 0 || list.front().dst <= 32)) {
+                if (int rc = units.size() >= 2 ? putUnits() : put(0x20))
+                    return rc;
+                decided = true;
+            } else {
+                c = GetCode(font, list, units, entries, pair, 2, alt);
+                if (c == 0) {
+                    if (!list.empty() && list.front().srcDigits == 4) {
+                        twoByteMiss = true;
+                        if (int rc = units.size() >= 2 ? putUnits() : put(0x3013))
+                            return rc;
+                        decided = true;
+                    } else {
+                        c = alt;
+                        next = i + 1;
+                    }
+                }
+            }
+        }
+        if (!decided) {
+            int rc;
+            if (units.size() >= 2)
+                rc = putUnits();
+            else if (c > 0xFFFF)
+                rc = put(c >> 16) ? PF_ERR_MEMORY : put(c & 0xFFFF);
+            else if (c == 0)
+                rc = put(twoByteMiss ? 0x3013 : '?');
+            else
+                rc = put(c);
+            if (rc)
+                return rc;
+        }
+        i = next;
+    }
+    return n > 0 ? 1 : 0;
+}
+
+} // namespace DER_OVOZOZUZU

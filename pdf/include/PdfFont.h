@@ -1,0 +1,130 @@
+// The PDF engine's font layer: font records and their loading from font
+// resources, the simple-font encodings with the glyph names and the 14
+// standard fonts, the CMap names and font kinds, CID collections, ToUnicode
+// CMaps, and glyph widths and text advances. The text interpreter calls
+// these; the page scanner reaches the loader through ReadFontRef.
+#ifndef PDF_PDFFONT_H
+#define PDF_PDFFONT_H
+
+#include "PdfObjLayer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace DER_OVOZOZUZU {
+
+// Result code of a damaged ToUnicode program (a bad hexadecimal digit).
+constexpr int PF_ERR_TOUNICODE = 1006;
+
+// The number of standard font records at the head of every font list.
+constexpr int kStdFontCount = 14;
+
+// ---- tables ------------------------------------------------------------------------
+
+struct GlyphNameRow {
+    const char* name;
+    unsigned char code; // byte of the engine code set; 0 none
+};
+constexpr int STR_TO_GL_TBL_SIZE = 378;
+extern const GlyphNameRow STR_TO_GL_TBL[STR_TO_GL_TBL_SIZE];
+
+extern const unsigned char STANDARD_ENCODING[256];
+extern const unsigned char WINANSI_ENCODING[256];
+extern const unsigned char MACROMAN_ENCODING[256];
+extern const unsigned char MACEXPERT_ENCODING[256];
+extern const uint16_t SYMBOL_TABLE[256];
+
+// The glyph-name table's row of a name, or -1.
+int LookupGlyphName(const char* name);
+
+struct CMapRow {
+    const char* name;
+    uint8_t kind; // 0 horizontal, 1 vertical, 2 Identity H, 3 Identity V
+    const char* converter;
+};
+constexpr int CMAP_LIST_SIZE = 52;
+extern const CMapRow CMAP_LIST[CMAP_LIST_SIZE];
+
+// One row of the standard font metrics.
+struct StdFontMetrics {
+    const char* name;
+    float italicAngle;
+    int32_t fixedPitch;
+    int32_t bbox[4];
+    int32_t capHeight, ascender, descender;
+};
+extern const StdFontMetrics kStdMetrics[kStdFontCount];
+// The 256 widths of standard font i (0..13), by code.
+void StdFontWidths(int i, uint16_t out[256]);
+// Its encoding scheme name and the encoding the record gets.
+const char* StdFontEncoding(int i);
+
+// ---- records and loading ------------------------------------------------------------
+
+int ReadFontRef(WorkInfoTD* work);
+int ReadFont(WorkInfoTD* work);
+int CheckFont(const std::vector<FontTD*>& fonts, const char* name, int* index);
+int CompareFontName(WorkInfoTD* work, objrTDEx ref);
+void GetFontEncoding(unsigned char* table, const unsigned char* source);
+int ReadFontDescriptor(WorkInfoTD* work);
+int Font_PfProcFontFile(WorkInfoTD* work);
+int ReadWidths(WorkInfoTD* work);
+int ReadFontMatrix(WorkInfoTD* work);
+int ReadFontBBox(WorkInfoTD* work);
+int ReadCIDFontType2(WorkInfoTD* work);
+int ReadCIDToGIDMap(WorkInfoTD* work);
+int ReadW(std::istream* s, std::vector<SubWTD>& list, int count);
+// Builds the sorted index of a descendant font's W list.
+void IndexWidths(DescendantFontTD* cid);
+void FreeFontTD(FontTD* font);
+int AddBaseFont(WorkInfoTD* work);
+
+// ---- encodings and glyph names ----------------------------------------------------------
+
+int ReadEncoding(WorkInfoTD* work);
+int ReadDiffEncoding(WorkInfoTD* work);
+void KnowSpeciBaseFont(BinaryBuffer& name);
+int ConvStringA(TxtTD* item, WorkInfoTD* work);
+int ConvStringC(TxtTD* item, WorkInfoTD* work);
+
+// ---- CMap names and font kinds --------------------------------------------------------
+
+int GetCMAPTable(WorkInfoTD* work, const char* name, FontTD* font);
+int GetCMAPCodeTable(WorkInfoTD* work, char* converterName, const char* name, FontTD* font);
+void KnowFontSubType(FontTD* font, const char* subtype);
+
+// ---- CID collections -------------------------------------------------------------------------
+
+int ReadCIDSystemInfo(WorkInfoTD* work);
+void SetCIDClass(unsigned char* dst, int cidClass, const char* language);
+void SetDefGroup(WorkInfoTD* work, FontTD* font, unsigned char* dst, const char* language);
+void TransCrlfOption(PDF_TEXTINFO* info, CCONV_DSTOPTION* option);
+
+// ---- ToUnicode ----------------------------------------------------------------------------------
+
+int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font);
+int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx ref);
+int ReadCidCode(WorkInfoTD* work, CMemBlockTD data, int* pos, unsigned* value, int* digits);
+int ReadCidCodeVec(WorkInfoTD* work, CMemBlockTD data, int* pos, std::vector<uint32_t>& units,
+                   int* digits);
+uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, int n, uint16_t code,
+                 int width, uint16_t& alt);
+uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector<uint32_t>& units,
+                 int n, uint16_t code, int width, uint16_t& alt);
+int ConvStringB(TxtTD* item, WorkInfoTD* work);
+
+// ---- widths and advances ------------------------------------------------------------------------
+
+int pfGetFontW(FontTD* font, unsigned short code, int* width);
+int IsMbLead(FontTD* font, int byte);
+int pfGetStrLenG(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, TxtTD* item, float* length,
+                 float* maxAdvance);
+int pfGetTrueValue(WorkInfoTD* work, const char* differences, unsigned short* code);
+int pfGetValue(const char* encodingName, unsigned short* code);
+int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item);
+int GetCodeWidth(WorkInfoTD* work, FontTD* font, int code, float& sum);
+void GetBaseFontIdx(WorkInfoTD* work, int fontIndex, int& result);
+
+} // namespace DER_OVOZOZUZU
+
+#endif

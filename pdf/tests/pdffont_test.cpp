@@ -1,0 +1,1042 @@
+// The font layer: font records loaded from page resources (hand-built
+// documents and a LibreOffice document with a subset TrueType font), the
+// encodings and glyph names, ToUnicode maps, widths and advances, CMap
+// names and CID collections.
+#include "PdfFont.h"
+#include "PdfInterface.h"
+#include "PdfPage.h"
+#include "WorkInfoTD.h"
+#include "pdf_test_support.h"
+#include "pdfres.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace DER_OVOZOZUZU;
+
+namespace {
+
+// A one-page document whose page names the fonts of fontDict; objects
+// holds the font objects and whatever they refer to (numbers from 10 on).
+std::string buildPdf(const std::string& fontDict, const std::map<int, std::string>& objects,
+                     const std::string& version = "1.4", int pages = 1)
+{
+    std::map<int, std::string> all = objects;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (int p = 0; p < pages; ++p)
+        kids += (p ? " " : "") + std::to_string(p ? 100 + p : 3) + " 0 R";
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    for (int p = 0; p < pages; ++p)
+        all[p ? 100 + p : 3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font " +
+                               fontDict + " >> /Contents 4 0 R >>";
+    all[4] = "<< /Length 5 >>\nstream\nBT ET\nendstream";
+    std::string out = "%PDF-" + version + "\n%\xe2\xe3\xcf\xd3\n";
+    std::map<int, size_t> at;
+    for (const auto& kv : all) {
+        at[kv.first] = out.size();
+        out += std::to_string(kv.first) + " 0 obj\n" + kv.second + "\nendobj\n";
+    }
+    const int max = all.rbegin()->first;
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(max + 1) + "\n0000000000 65535 f\r\n";
+    for (int n = 1; n <= max; ++n) {
+        char line[32];
+        auto it = at.find(n);
+        std::snprintf(line, sizeof line, "%010zu 00000 %c\r\n", it == at.end() ? 0 : it->second,
+                      it == at.end() ? 'f' : 'n');
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string stream(const std::string& data, const std::string& extra = "")
+{
+    return "<< /Length " + std::to_string(data.size()) + extra + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+// A document opened and its first page begun, as the PDF filter does.
+struct Doc {
+    explicit Doc(const std::string& bytes, const char* language = "English", bool first = true)
+        : in(bytes)
+    {
+        PDF_TEXTINFO ti;
+        std::memset(&ti, 0, sizeof ti);
+        ti.version = 1;
+        std::strcpy(ti.GroupName, "UTF-8");
+        std::strcpy(ti.DefLangName, language);
+        open = Pdf_FileOpen(&in, &h, &ti, &encrypted);
+        if (open == 0)
+            open = Pdf_FileBegin(h, nullptr);
+        if (open == 0 && first) {
+            int p = 1;
+            page = Pdf_PageBegin(h, &p, 0);
+        }
+    }
+    ~Doc()
+    {
+        if (h) {
+            Pdf_PageEnd(h);
+            EXPECT_EQ(Pdf_FileEnd(h), 0);
+            EXPECT_EQ(Pdf_FileClose(h), 0);
+        }
+    }
+    WorkInfoTD& w() { return *h; }
+    std::vector<FontTD*>& fonts() { return h->fontList; }
+    // The font registered for a resource name on page 1, or null.
+    FontTD* font(const char* name)
+    {
+        FontTD* f = nullptr;
+        int index = -1;
+        pfGetFontInfoPoint(h, name, 1, &f, &index);
+        return f && index >= kStdFontCount ? f : nullptr;
+    }
+
+    std::istringstream in;
+    PDFHANDLE h = nullptr;
+    int open = -1;
+    int page = -1;
+    int encrypted = 0;
+};
+
+// A text item of one font with the given codes (the item owns them).
+struct Item {
+    Item(int font, const std::string& codes)
+    {
+        t.prop.fontIndex = font;
+        t.prop.fontSize = 10;
+        MemInit(&t.codes, int64_t(codes.size()) + 1);
+        MemWriteData(&t.codes, codes.data(), int64_t(codes.size()));
+    }
+    ~Item()
+    {
+        MemClear(&t.codes);
+        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
+    }
+    // The item's UTF-16BE text as code units.
+    std::vector<uint16_t> units() const
+    {
+        std::vector<uint16_t> u;
+        for (int i = 0; i + 1 < t.codes.length; i += 2)
+            u.push_back(uint16_t(t.codes.data[i] << 8 | t.codes.data[i + 1]));
+        return u;
+    }
+    TxtTD t;
+};
+
+int indexOf(Doc& d, const FontTD* f)
+{
+    for (size_t i = 0; i < d.fonts().size(); ++i) {
+        if (d.fonts()[i] == f)
+            return int(i);
+    }
+    return -1;
+}
+
+std::string toUnicodeProgram(const std::string& body)
+{
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+           "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+           body + "\nendcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+CMemBlockTD blockOf(const std::string& s)
+{
+    CMemBlockTD b = {0, 0, 0, nullptr};
+    MemInit(&b, int64_t(s.size()) + 1);
+    MemWriteData(&b, s.data(), int64_t(s.size()));
+    return b;
+}
+
+// ---- tables -----------------------------------------------------------------------------
+
+TEST(PdfFontTables, CountsOrderAndSamples)
+{
+    EXPECT_EQ(STR_TO_GL_TBL_SIZE, 378);
+    for (int i = 1; i < STR_TO_GL_TBL_SIZE; ++i)
+        EXPECT_LT(std::strcmp(STR_TO_GL_TBL[i - 1].name, STR_TO_GL_TBL[i].name), 0) << i;
+    struct {
+        const char* name;
+        int code;
+    } glyphs[] = {{"A", 0x41},
+                  {"hyphen", 0x2D},
+                  {"fi", 0x81},
+                  {"fl", 0x8E},
+                  {"bullet", 0x7F},
+                  {"Zcaron", 0x05},
+                  {"quoteright", 0x92},
+                  {"Aacutesmall", 0xC1},
+                  {"Acutesmall", 0xB4},
+                  {"minus", 0x8A},
+                  {"ff", 0},
+                  {"Ccedillasmall", 0x01},
+                  {"dollaroldstyle", 0x24},
+                  {"onesuperior", 0xB9},
+                  {"Lslash", 0x9D}};
+    for (const auto& g : glyphs) {
+        const int row = LookupGlyphName(g.name);
+        ASSERT_GE(row, 0) << g.name;
+        EXPECT_EQ(STR_TO_GL_TBL[row].code, g.code) << g.name;
+    }
+    EXPECT_EQ(LookupGlyphName("nosuchglyph"), -1);
+
+    EXPECT_EQ(WINANSI_ENCODING[0x41], 0x41);
+    EXPECT_EQ(WINANSI_ENCODING[0x9C], 0x8D);
+    EXPECT_EQ(WINANSI_ENCODING[0x1F], 0);
+    EXPECT_EQ(STANDARD_ENCODING[0x27], 0x92);
+    EXPECT_EQ(STANDARD_ENCODING[0xE8], 0x9D);
+    EXPECT_EQ(MACROMAN_ENCODING[0xCA], 0x20);
+    EXPECT_EQ(MACROMAN_ENCODING[0xDB], 0xA4);
+    EXPECT_EQ(MACROMAN_ENCODING[0x80], 0xC4); // A dieresis
+    EXPECT_EQ(MACROMAN_ENCODING[0xDE], 0x81); // fi
+    EXPECT_EQ(MACROMAN_ENCODING[0xA5], 0x7F); // bullet
+    for (int c : {0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xBA, 0xBD, 0xC3, 0xC5, 0xC6, 0xD7, 0xF0, 0x7F})
+        EXPECT_EQ(MACROMAN_ENCODING[c], 0) << c;
+    EXPECT_EQ(MACEXPERT_ENCODING[0x61], 0x41);
+    EXPECT_EQ(MACEXPERT_ENCODING[0xFB], 0x90);
+    EXPECT_EQ(SYMBOL_TABLE[0x61], 0x03B1);
+    EXPECT_EQ(SYMBOL_TABLE[0x22], 0x2200);
+    int nonZero = 0;
+    for (uint16_t v : SYMBOL_TABLE)
+        nonZero += v != 0;
+    EXPECT_EQ(nonZero, 2 + 32 + 63 + 67);
+}
+
+TEST(PdfFontTables, StandardFontsAtOpen)
+{
+    Doc d(buildPdf("<< >>", {}));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_GE(d.fonts().size(), size_t(kStdFontCount));
+    const char* names[] = {
+        "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
+        "Times-Roman", "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
+        "Symbol",      "ZapfDingbats"};
+    for (int i = 0; i < kStdFontCount; ++i) {
+        const FontTD* f = d.fonts()[size_t(i)];
+        EXPECT_STREQ(f->baseFont.c_str(), names[i]);
+        EXPECT_EQ(f->method, 2);
+        EXPECT_EQ(f->kind, 2u);
+        EXPECT_EQ(f->lastChar, 255);
+        EXPECT_STREQ(f->encoding.type.c_str(), i < 12 ? "WinAnsiEncoding" : "PDFDocEncoding");
+        EXPECT_STREQ(f->info.baseFontName, names[i]);
+        ASSERT_NE(f->widths, nullptr);
+    }
+    const FontTD* courier = d.fonts()[0];
+    const FontTD* helvetica = d.fonts()[4];
+    const FontTD* times = d.fonts()[8];
+    EXPECT_EQ(courier->widths['A'], 600);
+    EXPECT_EQ(courier->widths[0x80], 600); // Euro
+    EXPECT_EQ(helvetica->widths['A'], 667);
+    EXPECT_EQ(helvetica->widths[' '], 278);
+    EXPECT_EQ(helvetica->widths[0xA0], 278);
+    EXPECT_EQ(times->widths['W'], 944);
+    EXPECT_EQ(helvetica->widths[0x01], 0);
+    EXPECT_EQ(d.fonts()[12]->widths[0x61], 631); // Symbol alpha
+}
+
+// ---- loading -----------------------------------------------------------------------------
+
+TEST(PdfFontLoad, WidthsBeforeFirstCharShiftWithoutResizing)
+{
+    Doc d(buildPdf("<< /F1 10 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Foo /Widths [500 600 700] "
+                         "/FirstChar 65 /LastChar 67 >>"}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* f = d.font("F1");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->widthsCount, 256); // read with FirstChar 0 and LastChar 255
+    EXPECT_EQ(f->firstChar, 65);
+    EXPECT_EQ(f->lastChar, 67);
+    int w = -7;
+    pfGetFontW(f, 65, &w);
+    EXPECT_EQ(w, 500);
+    pfGetFontW(f, 67, &w);
+    EXPECT_EQ(w, 700);
+    w = -7;
+    pfGetFontW(f, 200, &w); // outside, no descriptor: unchanged
+    EXPECT_EQ(w, -7);
+}
+
+TEST(PdfFontLoad, DamagedWidthSpansAreRefused)
+{
+    Doc d(buildPdf("<< /F1 10 0 R /F2 11 0 R /F3 12 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /A /FirstChar -5 /LastChar 3 "
+                         "/Widths [1 2 3 4 5 6 7 8 9] >>"},
+                    {11, "<< /Type /Font /Subtype /Type1 /BaseFont /B /FirstChar 0 /LastChar "
+                         "99999999 /Widths [1 2 3] >>"},
+                    {12, "<< /Type /Font /Subtype /Type1 /BaseFont /C /FirstChar 10 /LastChar 11 "
+                         "/Widths [300 400] /LastChar 5000 >>"}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* f1 = d.font("F1");
+    FontTD* f2 = d.font("F2");
+    FontTD* f3 = d.font("F3");
+    ASSERT_TRUE(f1 && f2 && f3);
+    EXPECT_EQ(f1->widths, nullptr);
+    EXPECT_EQ(f2->widths, nullptr);
+    EXPECT_EQ(f3->widthsCount, 2);
+    int w = -1;
+    pfGetFontW(f3, 11, &w);
+    EXPECT_EQ(w, 400);
+    w = -1;
+    pfGetFontW(f3, 4000, &w); // inside the later LastChar, beyond the array
+    EXPECT_EQ(w, -1);
+    float sum = 0;
+    GetCodeWidth(&d.w(), f3, 4000, sum);
+    EXPECT_EQ(sum, 0);
+}
+
+TEST(PdfFontLoad, OneReferenceUnderTwoNamesIsOneRecord)
+{
+    Doc d(buildPdf("<< /F1 10 0 R /F2 10 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}));
+    ASSERT_EQ(d.page, 0);
+    EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + 1));
+    FontTD* f1 = d.font("F1");
+    FontTD* f2 = d.font("F2");
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(f1->objNum, 10);
+    int names = 0;
+    for (const auto& kv : d.w().fontNameMap)
+        names += kv.second == kStdFontCount;
+    EXPECT_EQ(names, 2);
+    // A standard BaseFont takes the standard widths.
+    EXPECT_EQ(f1->stdWidths, 1);
+    int w = 0;
+    pfGetFontW(f1, 'A', &w);
+    EXPECT_EQ(w, 667);
+}
+
+TEST(PdfFontLoad, SharedFontsAreReadOnceAcrossPages)
+{
+    Doc d(buildPdf("<< /F1 10 0 R /F2 11 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>"},
+                    {11, "<< /Type /Font /Subtype /TrueType /BaseFont /Foo >>"}},
+                   "1.4", 40));
+    ASSERT_EQ(d.page, 0);
+    for (int p = 2; p <= 40; ++p) {
+        ASSERT_EQ(Pdf_PageEnd(d.h), 0);
+        int n = p;
+        ASSERT_EQ(Pdf_PageBegin(d.h, &n, 0), 0);
+    }
+    EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + 2));
+    EXPECT_EQ(d.w().fontNameMap.size(), 80u);
+    FontTD* f = nullptr;
+    int index = -1;
+    pfGetFontInfoPoint(d.h, "F2", 40, &f, &index);
+    EXPECT_EQ(index, kStdFontCount + 1);
+    EXPECT_EQ(f->page, 40);
+}
+
+struct Type0Case {
+    const char* systemInfo;
+    int textKind;
+    int cidClass;
+};
+
+TEST(PdfFontLoad, Type0IdentityWithoutToUnicode)
+{
+    const Type0Case cases[] = {
+        {"", 2, 0},
+        {"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>", 2, 6},
+        {"/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>", 1, 1},
+        {"/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >>", 1, 3},
+        {"/CIDSystemInfo << /Registry (Adobe) /Ordering (Korea1) /Supplement 2 >>", 1, 4},
+        {"/CIDSystemInfo << /Registry (Adobe) /Ordering (CNS1) >>", 1, 5},
+        {"/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan2) >>", 2, 2},
+        {"/CIDSystemInfo << /Registry (Other) /Ordering (Japan1) >>", 1, 1},
+    };
+    for (const Type0Case& c : cases) {
+        Doc d(buildPdf("<< /F1 10 0 R >>",
+                       {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+MyFont /Encoding "
+                             "/Identity-H /DescendantFonts [11 0 R] >>"},
+                        {11, std::string("<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
+                                         "/ABCDEF+MyFont ") +
+                                 c.systemInfo + " /DW 900 >>"}}));
+        ASSERT_EQ(d.page, 0) << c.systemInfo;
+        FontTD* f = d.font("F1");
+        ASSERT_NE(f, nullptr) << c.systemInfo;
+        EXPECT_EQ(f->kind, 1u);
+        ASSERT_NE(f->cid, nullptr);
+        ASSERT_NE(f->cmap, nullptr);
+        EXPECT_STREQ(f->cid->subtype.c_str(), "CIDFontType0");
+        EXPECT_STREQ(f->cid->systemInfo.registry.c_str(),
+                     std::strstr(c.systemInfo, "Other") ? "Other" : "Adobe");
+        EXPECT_EQ(f->cid->dw, 900);
+        EXPECT_EQ(f->info.textKind, c.textKind) << c.systemInfo;
+        EXPECT_EQ(f->cidClass, c.cidClass) << c.systemInfo;
+        EXPECT_EQ(f->method, 4);
+        EXPECT_EQ(f->collection, std::strstr(c.systemInfo, "(Japan1)") ? 1u
+                                 : std::strstr(c.systemInfo, "(GB1)")  ? 2u
+                                                                       : 0u);
+        EXPECT_EQ(IsMbLead(f, 0x41), 1);
+    }
+}
+
+TEST(PdfFontLoad, OrderingsGiveClasses)
+{
+    const struct {
+        const char* ordering;
+        int cidClass;
+    } cases[] = {{"(Japan1-Extra)", 1}, {"(Japan)", 6}, {"(GB1)", 3}, {"(GBK)", 3},
+                 {"(Korea1)", 4},       {"(CNS1)", 5},  {"()", 6},    {nullptr, 6}};
+    for (const auto& c : cases) {
+        std::string info = "<< /Registry (Adobe) ";
+        if (c.ordering)
+            info += std::string("/Ordering ") + c.ordering;
+        info += " >>";
+        Doc d(buildPdf("<< /F1 10 0 R >>",
+                       {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
+                             "/DescendantFonts [11 0 R] >>"},
+                        {11, "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo 12 0 R >>"},
+                        {12, info}}));
+        FontTD* f = d.font("F1");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cidClass, c.cidClass) << (c.ordering ? c.ordering : "none");
+    }
+}
+
+TEST(PdfFontLoad, UnknownCMapsAndBadToUnicodeDropOnlyTheirFont)
+{
+    const std::string embedded =
+        stream("/CIDInit /ProcSet findresource begin endcmap", " /Type /CMap /CMapName /Custom-H");
+    const std::string badHex = stream(toUnicodeProgram("1 beginbfchar <0G> <0041> endbfchar"));
+    Doc d(buildPdf("<< /F1 10 0 R /F2 11 0 R /F3 12 0 R /F4 13 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding 20 0 R "
+                         "/DescendantFonts [14 0 R] >>"},
+                    {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Y /ToUnicode 21 0 R >>"},
+                    {12, "<< /Type /Font /Subtype /Type0 /BaseFont /Z /Encoding /No-Such-CMap "
+                         "/DescendantFonts [14 0 R] >>"},
+                    {13, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+                    {14, "<< /Type /Font /Subtype /CIDFontType2 >>"},
+                    {20, embedded},
+                    {21, badHex}}));
+    ASSERT_EQ(d.page, 0);
+    EXPECT_EQ(d.font("F1"), nullptr);
+    EXPECT_EQ(d.font("F2"), nullptr);
+    EXPECT_EQ(d.font("F3"), nullptr);
+    FontTD* f4 = d.font("F4");
+    ASSERT_NE(f4, nullptr);
+    EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + 1));
+    EXPECT_EQ(f4->objNum, 13);
+}
+
+TEST(PdfFontLoad, ToUnicodeNameAndFontTable)
+{
+    Doc d(buildPdf("<< /F1 10 0 R /F2 11 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Foo#20Bar /ToUnicode "
+                         "/Identity-H >>"},
+                    {11, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding "
+                         "/WinAnsiEncoding /FontDescriptor 12 0 R /FirstChar 32 /LastChar 33 "
+                         "/Widths [250 333] >>"},
+                    {12, "<< /Type /FontDescriptor /Flags 32 /Ascent 905 /MissingWidth 444 "
+                         "/FontFile2 13 0 R >>"},
+                    {13, stream("xyz")}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* f1 = d.font("F1");
+    FontTD* f2 = d.font("F2");
+    ASSERT_TRUE(f1 && f2);
+    EXPECT_EQ(f1->method, 1);
+    EXPECT_TRUE(f1->toUnicode.empty());
+    EXPECT_STREQ(f1->baseFont.c_str(), "Foo Bar");
+    EXPECT_STREQ(f1->info.encodingName, ""); // no Encoding entry
+    EXPECT_STREQ(f2->baseFont.c_str(), "Arial,Bold");
+    ASSERT_NE(f2->descriptor, nullptr);
+    EXPECT_EQ(f2->descriptor->embedded, 1);
+    EXPECT_EQ(f2->info.flags, 32);
+    EXPECT_EQ(f2->info.fontFileKind, 2);
+    EXPECT_EQ(f2->info.descriptorMark, 1);
+    EXPECT_FLOAT_EQ(f2->info.ascent, 905);
+    // WinAnsiEncoding keeps the simple table although the program is
+    // embedded (the descriptor set the method to 0 first).
+    EXPECT_EQ(f2->method, 3);
+    int w = 0;
+    pfGetFontW(f2, 200, &w);
+    EXPECT_EQ(w, 444);
+
+    FontInfoTbl table;
+    ASSERT_EQ(Pdf_MakeFontTblData(d.h, &table), 0);
+    ASSERT_EQ(table.count, kStdFontCount + 2);
+    for (int i = 0; i < table.count; ++i) {
+        const FontInfoTD& info = table.fonts[i];
+        EXPECT_EQ(info.reserved1, 0);
+        EXPECT_EQ(info.reserved2, 0);
+        EXPECT_EQ(info.reserved3, 0);
+    }
+    EXPECT_STREQ(table.fonts[kStdFontCount].baseFontName, "Foo Bar");
+    EXPECT_STREQ(table.fonts[kStdFontCount + 1].subtypeName, "TrueType");
+    EXPECT_EQ(table.fonts[kStdFontCount].flags, -1);
+    EXPECT_EQ(table.fonts[kStdFontCount].dw2Position, 880);
+    FontInfoTD* first = table.fonts;
+    ASSERT_EQ(Pdf_MakeFontTblData(d.h, &table), 0); // counts equal: nothing changes
+    EXPECT_EQ(table.fonts, first);
+    EXPECT_EQ(Pdf_MakeFontTblData(nullptr, &table), 5001);
+    EXPECT_EQ(Pdf_MakeFontTblData(d.h, nullptr), 5001);
+}
+
+TEST(PdfFontLoad, FontOnAHighPageGetsCollection255)
+{
+    // Appearance streams are read on page numbers above 65535.
+    const std::string bytes =
+        buildPdf("<< /R1 10 0 R >>", {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding "
+                                           "/Identity-H /DescendantFonts [11 0 R] >>"},
+                                      {11, "<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry "
+                                           "(Adobe) /Ordering (Japan1) >> >>"}});
+    Doc d(bytes, "English", false);
+    ASSERT_EQ(d.open, 0);
+    d.w().curPageNo = 70000;
+    pfseek(d.w().stream, std::streamoff(bytes.find("<< /R1")), 0);
+    EXPECT_EQ(ReadFontRef(&d.w()), 0);
+    ASSERT_EQ(d.fonts().size(), size_t(kStdFontCount + 1));
+    EXPECT_EQ(d.fonts().back()->collection, 255u);
+    EXPECT_EQ(d.fonts().back()->page, 70000);
+    FontTD* f = nullptr;
+    int index = -1;
+    pfGetFontInfoPoint(d.h, "R1", 70000, &f, &index);
+    EXPECT_EQ(f, d.fonts().back());
+}
+
+TEST(PdfFontLoad, LibreOfficeSubsetTrueTypeWithToUnicode)
+{
+    Doc d(pdftest::fixtureText("lo_text.pdf"));
+    ASSERT_EQ(d.page, 0);
+    ASSERT_GT(d.fonts().size(), size_t(kStdFontCount));
+    FontTD* f = d.fonts()[kStdFontCount];
+    EXPECT_EQ(f->kind, 4u);
+    EXPECT_STREQ(f->info.subtypeName, "TrueType");
+    EXPECT_NE(std::strstr(f->baseFont.c_str(), "DejaVuSansMono"), nullptr);
+    EXPECT_EQ(f->method, 1); // the ToUnicode map
+    ASSERT_FALSE(f->toUnicode.empty());
+    EXPECT_EQ(f->info.textKind, 1);
+    ASSERT_NE(f->widths, nullptr);
+    for (size_t i = 1; i < f->toUnicode.size(); ++i)
+        EXPECT_LE(f->toUnicode[i - 1].code, f->toUnicode[i].code);
+    // Every mapped code converts to its map entry.
+    const CID_UNICODE& e = f->toUnicode.back();
+    Item item(kStdFontCount, std::string(1, char(e.code)));
+    EXPECT_EQ(ConvStringB(&item.t, &d.w()), 1);
+    ASSERT_EQ(item.units().size(), 1u);
+    EXPECT_EQ(item.units()[0], e.dsts.empty() ? e.dst : e.dsts[0]);
+}
+
+// ---- encodings -----------------------------------------------------------------------------
+
+TEST(PdfFontEncoding, Differences)
+{
+    std::string many = "[0";
+    for (int i = 0; i < 300; ++i)
+        many += " /A";
+    many += "]";
+    Doc d(buildPdf("<< /F1 10 0 R /F2 11 0 R /F3 12 0 R /F4 13 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << /Type "
+                         "/Encoding /Differences [0 /space /A 65 /B] >> >>"},
+                    {11, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << /Differences "
+                         "[32 /nosuchglyph /fi] /BaseEncoding /MacRomanEncoding >> >>"},
+                    {12, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << /Differences "
+                         "[-5 /A /B] >> >>"},
+                    {13, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << /Differences " +
+                             many + " >> >>"}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* f1 = d.font("F1");
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(f1->codeTable[0], 0x20);
+    EXPECT_EQ(f1->codeTable[1], 0x41);
+    EXPECT_EQ(f1->codeTable[65], 0x42);
+    EXPECT_EQ(f1->codeTable[66], 0x42); // the standard encoding fills the rest
+    EXPECT_EQ(f1->info.differences[0].code, 0);
+    EXPECT_EQ(f1->info.differences[1].code, 1);
+    EXPECT_EQ(f1->info.differences[2].code, 65);
+    EXPECT_STREQ(f1->info.differences[2].name, "B");
+    EXPECT_EQ(f1->info.differences[3].code, -1);
+    EXPECT_EQ(f1->method, 3);
+    EXPECT_EQ(f1->info.textKind, 2); // a Differences font outside the standard fonts
+
+    FontTD* f2 = d.font("F2");
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(f2->codeTable[32], '?');
+    EXPECT_EQ(f2->codeTable[33], 0x81);
+    EXPECT_EQ(f2->codeTable[0xCA], 0x20); // MacRoman for the rest
+    Item item(indexOf(d, f2), "!A");
+    EXPECT_EQ(ConvStringA(&item.t, &d.w()), 1);
+    EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x66, 0x69, 0x41}));
+
+    FontTD* f3 = d.font("F3");
+    ASSERT_NE(f3, nullptr);
+    EXPECT_EQ(f3->info.differences[0].code, -5);
+    EXPECT_EQ(f3->info.differences[1].code, -4);
+    FontTD* f4 = d.font("F4");
+    ASSERT_NE(f4, nullptr);
+    EXPECT_EQ(f4->info.differences[255].code, 255);
+    EXPECT_STREQ(f4->info.differences[255].name, "A");
+    EXPECT_EQ(f4->codeTable[255], 0x41);
+}
+
+TEST(PdfFontEncoding, KnowSpeciBaseFont)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"Arial#20Bold", "Arial Bold"},
+                 {"Arial,Bold", "Arial,Bold"},
+                 {"Times_Roman#20X", "Times_Roman#20X"},
+                 {"A#zB", "AzB"},
+                 {"AB#", "AB"},
+                 {"#41#42,#43", "AB,#43"},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        BinaryBuffer b(c.in);
+        KnowSpeciBaseFont(b);
+        EXPECT_STREQ(b.c_str(), c.out) << c.in;
+    }
+    std::string longName(400, 'x');
+    BinaryBuffer b((longName + ",Bold").c_str());
+    KnowSpeciBaseFont(b);
+    EXPECT_EQ(b.length(), 256u + 5u);
+}
+
+TEST(PdfFontEncoding, SymbolConversion)
+{
+    Doc d(buildPdf("<< >>", {}));
+    ASSERT_EQ(d.open, 0);
+    Item item(12, std::string("\x41\x61\x22\x80 ", 5));
+    EXPECT_EQ(ConvStringC(&item.t, &d.w()), 1);
+    EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x41, 0x3B1, 0x2200, 0x20}));
+    d.w().textInfo.Option |= 0x800000;
+    Item dropped(12, "a");
+    EXPECT_EQ(ConvStringC(&dropped.t, &d.w()), 0);
+    EXPECT_TRUE(dropped.units().empty());
+}
+
+// ---- ToUnicode -------------------------------------------------------------------------------
+
+struct MapFont {
+    FontTD font;
+    int parse(const std::string& body, bool wrap = true)
+    {
+        CMemBlockTD b = blockOf(wrap ? toUnicodeProgram(body) : body);
+        WorkInfoTD w;
+        const int rc = ProcToUnicode(&w, &font, b, objrTDEx());
+        MemClear(&b);
+        return rc;
+    }
+};
+
+TEST(PdfToUnicode, BfcharAndBfrangeWithArrays)
+{
+    MapFont m;
+    ASSERT_EQ(m.parse("2 beginbfchar <03> <0020> <04> <00660069> endbfchar\n"
+                      "1 beginbfrange <10> <15> [<0041> <0042> <0043> <0044> <0045> <0046>] "
+                      "endbfrange\n1 beginbfrange <20> <22> <0061> endbfrange\n"
+                      "1 beginbfrange <30> <2F> <0061> endbfrange"),
+              0);
+    const auto& list = m.font.toUnicode;
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].code, 3);
+    EXPECT_EQ(list[1].dsts, (std::vector<uint32_t>{0x66, 0x69}));
+    EXPECT_EQ(list[2].isArray, 1);
+    EXPECT_EQ(list[4].count, 0); // high below low covers nothing
+    uint16_t alt = 0;
+    const int n = int(list.size());
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x12, 1, alt), 0x43u);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x21, 1, alt), 0x62u);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x30, 1, alt), 0u);
+    // A width mismatch answers through alt.
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x21, 2, alt), 0u);
+    EXPECT_EQ(alt, 0x62);
+
+    WorkInfoTD w;
+    w.fontList.push_back(&m.font);
+    Item item(0, std::string("\x04\x03\x12\x30", 4));
+    EXPECT_EQ(ConvStringB(&item.t, &w), 1);
+    EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x66, 0x69, 0x20, 0x43, '?'}));
+    w.fontList.clear();
+}
+
+TEST(PdfToUnicode, UnmappedTwoByteCodes)
+{
+    MapFont wide;
+    ASSERT_EQ(wide.parse("1 beginbfchar <0041> <3042> endbfchar"), 0);
+    WorkInfoTD w;
+    w.fontList.push_back(&wide.font);
+    Item a(0, std::string("\x00\x41\x12\x34\x00\x00", 6));
+    ConvStringB(&a.t, &w);
+    EXPECT_EQ(a.units(), (std::vector<uint16_t>{0x3042, 0x3013, 0x20}));
+
+    MapFont narrow;
+    ASSERT_EQ(narrow.parse("1 beginbfchar <41> <0061> endbfchar"), 0);
+    w.fontList[0] = &narrow.font;
+    Item b(0, std::string("\x41\x12\x34", 3));
+    ConvStringB(&b.t, &w);
+    EXPECT_EQ(b.units(), (std::vector<uint16_t>{0x61, '?', '?'}));
+    w.fontList.clear();
+}
+
+TEST(PdfToUnicode, DamagedPrograms)
+{
+    MapFont bad;
+    EXPECT_EQ(bad.parse("1 beginbfchar <4X> <0041> endbfchar"), 1006);
+    MapFont noCount;
+    EXPECT_EQ(noCount.parse("beginbfchar <41> <0041> endbfchar", false), 0);
+    EXPECT_TRUE(noCount.font.toUnicode.empty());
+    // Counts beyond the data and a cut-off destination end at the data's end.
+    MapFont cut;
+    EXPECT_EQ(cut.parse("99999 beginbfchar <41> <0041> <42> <00", false), 0);
+    EXPECT_EQ(cut.font.toUnicode.size(), 2u);
+    MapFont empty;
+    EXPECT_EQ(empty.parse("1 beginbfchar <> <> endbfchar"), 0);
+    ASSERT_EQ(empty.font.toUnicode.size(), 1u);
+    EXPECT_EQ(empty.font.toUnicode[0].srcDigits, 4);
+}
+
+TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)
+{
+    std::string body;
+    char line[64];
+    // 20,000 entries written from the top down, and one wide range under
+    // them that only the reach index finds.
+    for (int block = 0; block < 200; ++block) {
+        body += "100 beginbfchar\n";
+        for (int i = 0; i < 100; ++i) {
+            const int code = 0x8000 + (19999 - (block * 100 + i));
+            std::snprintf(line, sizeof line, "<%04X> <%04X>\n", code, 0x4E00 + code % 4096);
+            body += line;
+        }
+        body += "endbfchar\n";
+    }
+    body += "1 beginbfrange <7000> <FFFF> <0030> endbfrange\n";
+    MapFont m;
+    ASSERT_EQ(m.parse(body), 0);
+    const auto& list = m.font.toUnicode;
+    ASSERT_EQ(list.size(), 20001u);
+    for (size_t i = 1; i < list.size(); ++i)
+        ASSERT_LE(list[i - 1].code, list[i].code);
+    uint16_t alt = 0;
+    const int n = int(list.size());
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x8002, 2, alt), uint32_t(0x4E00 + 0x8002 % 4096));
+    EXPECT_EQ(GetCode(&m.font, list, n, 0xD000, 2, alt), uint32_t(0x30 + 0x6000));
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x7001, 2, alt), uint32_t(0x31));
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x6FFF, 2, alt), 0u);
+}
+
+// ---- widths and advances ------------------------------------------------------------------------
+
+TEST(PdfFontWidths, SimpleFonts)
+{
+    Doc d(buildPdf("<< /T1 10 0 R /T3 11 0 R /H 12 0 R /A 13 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FirstChar 32 "
+                         "/LastChar 126 /Widths 14 0 R /FontDescriptor << /MissingWidth 321 >> >>"},
+                    {11, "<< /Type /Font /Subtype /Type3 /FirstChar 0 /LastChar 255 >>"},
+                    {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 "
+                         "/LastChar 66 /Widths [0 500] >>"},
+                    {13, "<< /Type /Font /Subtype /Type1 /BaseFont /Nothelvetica /FirstChar 65 "
+                         "/LastChar 66 /Widths [0 500] >>"},
+                    {14, [] {
+                         std::string a = "[";
+                         for (int c = 32; c <= 126; ++c)
+                             a += " " + std::to_string(c * 10);
+                         return a + "]";
+                     }()}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* tt = d.font("T1");
+    ASSERT_NE(tt, nullptr);
+    int w = 0;
+    pfGetFontW(tt, 65, &w);
+    EXPECT_EQ(w, 650);
+    pfGetFontW(tt, 200, &w);
+    EXPECT_EQ(w, 321);
+    FontTD* t3 = d.font("T3");
+    ASSERT_NE(t3, nullptr);
+    w = 99;
+    pfGetFontW(t3, 65, &w);
+    EXPECT_EQ(w, 0);
+
+    FontTD* h = d.font("H");
+    FontTD* a = d.font("A");
+    ASSERT_TRUE(h && a);
+    float sum = 0;
+    GetCodeWidth(&d.w(), h, 'A', sum);
+    EXPECT_EQ(sum, 667); // a zero width takes the standard metric
+    sum = 0;
+    GetCodeWidth(&d.w(), a, 'A', sum);
+    EXPECT_EQ(sum, 0);
+
+    // The advance of an item: widths and spacing along the matrix, with
+    // the offsets of its codes.
+    Item item(indexOf(d, tt), "AB A");
+    item.t.prop.fontSize = 10;
+    item.t.prop.charSpace = 1;
+    item.t.prop.wordSpace = 2;
+    ASSERT_EQ(GetTheEncodeLength(&d.w(), &item.t), 0);
+    EXPECT_EQ(item.t.codeCount, 4);
+    EXPECT_EQ(item.t.spaceCount, 1);
+    const float expected = (650 + 660 + 320 + 650) * 10 / 1000.0f + 4 + 2;
+    EXPECT_NEAR(item.t.prop.width, expected, 0.01);
+    ASSERT_NE(item.t.codeOffsets, nullptr);
+    EXPECT_NEAR(item.t.codeOffsets[3], expected, 0.01);
+
+    Item condensed(indexOf(d, tt), "AA");
+    condensed.t.prop.charSpace = -10;
+    ASSERT_EQ(GetTheEncodeLength(&d.w(), &condensed.t), 0);
+    EXPECT_NEAR(condensed.t.prop.width, 13 - 20, 0.01);
+}
+
+TEST(PdfFontWidths, Type0ThroughCidToWOrDw)
+{
+    Doc d(buildPdf("<< /J 10 0 R /I 12 0 R /U 13 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding "
+                         "/90ms-RKSJ-H /DescendantFonts [11 0 R] >>"},
+                    {11, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho "
+                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+                         "/W [843 [555] 1 [250]] /DW2 [900 -1100] >>"},
+                    {12, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
+                         "/DescendantFonts [<< /Subtype /CIDFontType2 /DW 700 /W 14 0 R >>] >>"},
+                    {13, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /UniJIS-UCS2-H "
+                         "/DescendantFonts [<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry "
+                         "(Adobe) /Ordering (Japan1) >> >>] >>"},
+                    {14, "[10 20 333 100 [400 401]]"}},
+                   "1.3"));
+    ASSERT_EQ(d.page, 0);
+    FontTD* j = d.font("J");
+    ASSERT_NE(j, nullptr);
+    ASSERT_NE(j->cmap, nullptr);
+    EXPECT_EQ(pr_FindCid(j->cmap->index, 0x82A0), 843u);
+    int w = 0;
+    pfGetFontW(j, 0x82A0, &w);
+    EXPECT_EQ(w, 555);
+    pfGetFontW(j, 0x82A1, &w);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(j->info.dw2Position, 900);
+    EXPECT_EQ(j->info.dw2Advance, -1100);
+    EXPECT_EQ(j->collection, 1u);
+    EXPECT_EQ(IsMbLead(j, 0x82), 1);
+    EXPECT_EQ(IsMbLead(j, 0xB1), 0);
+    EXPECT_EQ(IsMbLead(j, 0x41), 0);
+
+    FontTD* id = d.font("I");
+    ASSERT_NE(id, nullptr);
+    pfGetFontW(id, 15, &w);
+    EXPECT_EQ(w, 333);
+    pfGetFontW(id, 101, &w);
+    EXPECT_EQ(w, 401);
+    pfGetFontW(id, 102, &w);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(id->cid->wIndex.size(), 2u);
+    // Overlapping entries: the first in the array wins.
+    id->cid->w.push_back(SubWTD{15, 16, {999}});
+    IndexWidths(id->cid);
+    EXPECT_TRUE(id->cid->wIndex.empty());
+    pfGetFontW(id, 15, &w);
+    EXPECT_EQ(w, 333);
+    pfGetFontW(id, 16, &w);
+    EXPECT_EQ(w, 333);
+
+    // Two-byte codes: the advance counts "\x82\xA0" as one code.
+    Item item(indexOf(d, j), "\x82\xA0\xB1");
+    item.t.prop.fontSize = 10;
+    ASSERT_EQ(GetTheEncodeLength(&d.w(), &item.t), 0);
+    EXPECT_EQ(item.t.codeCount, 2);
+    // A "uni" encoding reads every code in two bytes.
+    FontTD* u = d.font("U");
+    ASSERT_NE(u, nullptr);
+    Item uni(indexOf(d, u), std::string("\x00\x41\x20\x20", 4));
+    ASSERT_EQ(GetTheEncodeLength(&d.w(), &uni.t), 0);
+    EXPECT_EQ(uni.t.codeCount, 2);
+    EXPECT_EQ(uni.t.spaceCount, 0);
+}
+
+TEST(PdfFontWidths, StandardMetricsStandInAndStringLength)
+{
+    Doc d(buildPdf("<< /A 10 0 R /H 11 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Arial >>"},
+                    {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                         "/MacRomanEncoding >>"}}));
+    ASSERT_EQ(d.page, 0);
+    FontTD* arial = d.font("A");
+    ASSERT_NE(arial, nullptr);
+    EXPECT_EQ(arial->widths, nullptr);
+    // No widths: the standard font the name stands for measures the codes.
+    Item item(indexOf(d, arial), "AA");
+    ASSERT_EQ(GetTheEncodeLength(&d.w(), &item.t), 0);
+    EXPECT_NEAR(item.t.prop.width, 2 * 6.67, 0.01);
+
+    FontTD* h = d.font("H");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->stdWidths, 1);
+    TxtPropTD prop;
+    prop.fontSize = 10;
+    prop.charSpace = 1;
+    prop.wordSpace = 3;
+    Item text(indexOf(d, h), "A A");
+    float length = 0, maxAdvance = -1;
+    ASSERT_EQ(pfGetStrLenG(&d.w(), &prop, h, &text.t, &length, &maxAdvance), 0);
+    EXPECT_NEAR(length, (667 + 278 + 667) / 100.0f + 3 + 3, 0.01);
+    EXPECT_EQ(maxAdvance, 0);
+}
+
+TEST(PdfFontWidths, ValueReadersCallersMayUse)
+{
+    const std::string bytes =
+        buildPdf("<< /F1 10 0 R >>", {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /X >>"},
+                                      {20, "[-10 -20 1000.5 900]"},
+                                      {21, "[0.001 0 0 0.001 0 0]"},
+                                      {22, stream(std::string("\x00\x01\x00\x02", 4))},
+                                      {23, "/Identity"}});
+    Doc d(bytes);
+    ASSERT_EQ(d.page, 0);
+    FontTD* f = d.font("F1");
+    ASSERT_EQ(f, d.fonts().back());
+    auto at = [&](int obj) {
+        const std::string head = "\n" + std::to_string(obj) + " 0 obj\n";
+        pfseek(d.w().stream, std::streamoff(bytes.find(head) + head.size()), 0);
+        d.w().pageInfo.curObj.objNum = obj;
+    };
+    at(20);
+    EXPECT_EQ(ReadFontBBox(&d.w()), 0);
+    EXPECT_FLOAT_EQ(f->info.fontBBox[0], -10);
+    EXPECT_FLOAT_EQ(f->info.fontBBox[2], 1000.5);
+    at(21);
+    EXPECT_EQ(ReadFontMatrix(&d.w()), 0);
+    EXPECT_FLOAT_EQ(f->info.fontMatrix[0], 1); // read and not stored
+    at(23);
+    EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
+    EXPECT_EQ(f->info.cidToGidMap.length, 0);
+    at(22);
+    EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
+    ASSERT_EQ(f->info.cidToGidMap.length, 4);
+    EXPECT_EQ(f->info.cidToGidMap.data[3], 2);
+}
+
+TEST(PdfFontWidths, GetBaseFontIdx)
+{
+    Doc d(buildPdf("<< >>", {}));
+    ASSERT_EQ(d.open, 0);
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"Arial,Bold", 5}, {"Times", 8}, {"", 0},           {"Helv", 4},
+                 {"Zapf", 13},      {"Symb", 12}, {"CourierNew", 0}, {"Xyz", 0}};
+    for (const auto& c : cases) {
+        FontTD f;
+        f.baseFont = c.name;
+        d.fonts().push_back(&f);
+        int result = -1;
+        GetBaseFontIdx(&d.w(), int(d.fonts().size()) - 1, result);
+        EXPECT_EQ(result, c.index) << c.name;
+        d.fonts().pop_back();
+    }
+}
+
+TEST(PdfFontWidths, ValueMappings)
+{
+    unsigned short code = 0xE8; // StandardEncoding Lslash
+    pfGetValue("StandardEncoding", &code);
+    EXPECT_EQ(code, 256); // WinAnsiEncoding has no Lslash
+    code = 0x41;
+    pfGetValue("MacRomanEncoding", &code);
+    EXPECT_EQ(code, 0x41);
+    code = 0x41;
+    pfGetValue("Other", &code);
+    EXPECT_EQ(code, 0x41);
+    WorkInfoTD w;
+    code = 66;
+    EXPECT_EQ(pfGetTrueValue(&w, "[65 /A /fi 70 /B]", &code), 0);
+    EXPECT_EQ(code, 0x81);
+}
+
+// ---- names and classes --------------------------------------------------------------------------
+
+TEST(PdfFontNames, CMapNamesAndKinds)
+{
+    const struct {
+        const char* name;
+        int known;
+        const char* converter;
+        int wMode;
+    } cases[] = {{"90msp-RKSJ-H", 1, "90MS-RKSJ-H", 0},
+                 {"90ms-RKSJ-H", 1, "90MS-RKSJ-H", 0},
+                 {"UniJIS-UTF16-H", 1, "UNIJIS-UCS2-H", 0},
+                 {"Identity-V", 1, "IDENTITY", 1},
+                 {"identity-v", 0, "", 0},
+                 {"encodeobj", 0, "encodeobj", 0},
+                 {"", 0, "", 0}};
+    for (const auto& c : cases) {
+        FontTD f;
+        char conv[64] = {};
+        EXPECT_EQ(GetCMAPCodeTable(nullptr, conv, c.name, &f), c.known) << c.name;
+        EXPECT_STREQ(conv, c.converter) << c.name;
+        EXPECT_EQ(f.wMode, c.wMode) << c.name;
+        EXPECT_EQ(GetCMAPTable(nullptr, c.name, &f), c.known) << c.name;
+    }
+    EXPECT_EQ(CMAP_LIST_SIZE, 52);
+
+    const struct {
+        const char* subtype;
+        uint32_t kind;
+    } kinds[] = {{"Type0", 1}, {"Type1C", 2},    {"MMType1", 2},      {"CIDFontType0C", 2},
+                 {"Type3", 3}, {"TrueTypeX", 4}, {"CIDFontType2", 4}, {"Other", 7}};
+    for (const auto& k : kinds) {
+        FontTD f;
+        f.kind = 7;
+        KnowFontSubType(&f, k.subtype);
+        EXPECT_EQ(f.kind, k.kind) << k.subtype;
+        EXPECT_STREQ(f.info.subtypeName, k.subtype);
+    }
+    FontTD tt;
+    tt.method = 3;
+    KnowFontSubType(&tt, "TrueType");
+    EXPECT_EQ(tt.method, 3);
+    tt.toUnicode.emplace_back();
+    KnowFontSubType(&tt, "TrueType");
+    EXPECT_EQ(tt.method, 4);
+}
+
+TEST(PdfFontNames, CollectionsAndDefaultGroups)
+{
+    unsigned char dst[32];
+    const struct {
+        int cls;
+        const char* language;
+        const char* name;
+    } classes[] = {{6, "Korean", "ADOBE-KS-1"},
+                   {2, "Chinese", "ADOBE-JAPAN-2"},
+                   {0, "ChineseT", "ADOBE-CNS-1"},
+                   {0, "English", "ADOBE-JAPAN-1"},
+                   {3, "", "ADOBE-GB-1"}};
+    for (const auto& c : classes) {
+        SetCIDClass(dst, c.cls, c.language);
+        EXPECT_STREQ(reinterpret_cast<char*>(dst), c.name);
+    }
+    const struct {
+        const char* language;
+        const char* name;
+        int wMode;
+    } groups[] = {{"", "90MS-RKSJ-H",
+                   1}, // not a row: the table has 90ms-RKSJ-H      {"Chinese", "GBK-EUC-H", 0},
+                  {"ChineseT", "ETen-B5-H", 0},
+                  {"Korean", "KSC-EUC-H", 0},
+                  {"English", "WinAnsiEncoding", 1}};
+    for (const auto& g : groups) {
+        FontTD f;
+        f.wMode = 1;
+        SetDefGroup(nullptr, &f, dst, g.language);
+        EXPECT_STREQ(reinterpret_cast<char*>(dst), g.name);
+        EXPECT_EQ(f.wMode, g.wMode) << g.language; // unchanged when the name is not a CMap
+    }
+    CCONV_DSTOPTION opt;
+    std::memset(&opt, 0, sizeof opt);
+    TransCrlfOption(nullptr, &opt);
+    EXPECT_EQ(opt.LineConv, 1);
+    EXPECT_EQ(opt.LineEnd, 1);
+}
+
+} // namespace
