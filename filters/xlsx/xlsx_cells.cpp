@@ -234,18 +234,6 @@ struct Attr {
     std::string_view raw;
 };
 
-// The value of an attribute as the tree reads it: references resolved,
-// white space characters made spaces.
-UnicodeString attrValue(std::string_view raw)
-{
-    std::string decoded;
-    readText(raw.data(), raw.data() + raw.size(), &decoded);
-    for (char& c : decoded)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return UnicodeString::fromUTF8(decoded);
-}
-
 // One element event of the body.
 struct Tag {
     std::string_view local;
@@ -502,26 +490,59 @@ const char* findSheetDataTag(const char* b, const char* e, std::string_view& pre
     return nullptr;
 }
 
+// An attribute's value as the tree reads it, in UTF-8: most values need
+// no decoding and are their own bytes; others are decoded into scratch.
+std::string_view attrText(std::string_view raw, std::string& scratch)
+{
+    for (char c : raw)
+        if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+            scratch.clear();
+            readText(raw.data(), raw.data() + raw.size(), &scratch);
+            for (char& k : scratch)
+                if (k == '\t' || k == '\n' || k == '\r')
+                    k = ' ';
+            return scratch;
+        }
+    return raw;
+}
+
+// to = text (UTF-8), without a conversion for ASCII text.
+void assignText(UnicodeString& to, std::string_view text)
+{
+    char16_t buf[32];
+    if (text.size() <= sizeof buf / sizeof buf[0]) {
+        size_t i = 0;
+        for (; i < text.size() && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+            buf[i] = static_cast<char16_t>(text[i]);
+        if (i == text.size()) {
+            to.setTo(buf, static_cast<int32_t>(i));
+            return;
+        }
+    }
+    to = UnicodeString::fromUTF8(text);
+}
+
 void startStreamed(OoxXlsDocument& d, const Tag& tag)
 {
-    auto attr = [&tag](std::string_view name, bool& present) {
+    std::string scratch;
+    auto attr = [&tag, &scratch](std::string_view name, bool& present) {
         for (size_t k = 0; k < tag.attrCount; ++k) {
             if (tag.attrs[k].name == name) {
                 present = true;
-                return attrValue(tag.attrs[k].raw);
+                return attrText(tag.attrs[k].raw, scratch);
             }
         }
         present = false;
-        return UnicodeString();
+        return std::string_view();
     };
     bool present;
-    if (tag.local == "row") {
-        const UnicodeString r = attr("r", present);
-        d.rowStart(present, r);
-    } else if (tag.local == "c") {
+    if (tag.local == "c") {
         d.colNo = OoxXlsDocument::getColNumber(attr("r", present));
-        d.cellType = attr("t", present);
-        d.cellStyle = attr("s", present);
+        assignText(d.cellType, attr("t", present));
+        assignText(d.cellStyle, attr("s", present));
+    } else if (tag.local == "row") {
+        const std::string_view r = attr("r", present);
+        d.rowStart(present, r);
     } else if (tag.local == "is") {
         d.inlineText.remove();
         d.inlinePhonetic.remove();
@@ -532,11 +553,11 @@ void startStreamed(OoxXlsDocument& d, const Tag& tag)
 void finishCapture(OoxXlsDocument& d, const std::string_view* open, size_t depth,
                    const std::string& text)
 {
-    const UnicodeString s = UnicodeString::fromUTF8(text);
     if (open[depth] == "v") {
-        d.cellValue(s);
+        d.cellValue(text, nullptr);
         return;
     }
+    const UnicodeString s = UnicodeString::fromUTF8(text);
     const OXName p = depth >= 1 ? nameOfLocal(open[depth - 1]) : OXName();
     const OXName gp = depth >= 2 ? nameOfLocal(open[depth - 2]) : OXName();
     UnicodeString t(s);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vyr_Txxlsx {
@@ -71,7 +72,10 @@ public:
     // ---- text helpers ----
     bool quoting() const;
     void putStringRC(const UnicodeString& text);
+    // putStringRC of text quoted as FilterQuote quotes it.
+    void putQuotedRC(const UnicodeString& text);
     static int getColNumber(const UnicodeString& ref);
+    static int getColNumber(std::string_view ref);
     static bool isNumber(const UnicodeString& s);
     void FilterQuote(const UnicodeString& in, UnicodeString& out) const;
     void FilterCrlf(const UnicodeString& in, UnicodeString& out) const;
@@ -109,8 +113,9 @@ public:
     void loadSkeleton(const UnicodeString& target, const std::string& skeleton);
     // Reads the cut-out sheetData body, as the handlers would walk it.
     void streamCells();
-    void rowStart(bool hasNumber, const UnicodeString& number);
-    void cellValue(const UnicodeString& v);
+    void rowStart(bool hasNumber, std::string_view number);
+    // A cell's value in UTF-8; wide, when set, is the same value in UTF-16.
+    void cellValue(std::string_view v, const UnicodeString* wide);
     void textRun(const UnicodeString& s, OXName parent, OXName grandParent);
     void inlineEnd();
 
@@ -148,7 +153,13 @@ private:
 
     void SetBuiltInFormat();
     OoxXlsDocument* root() { return parentDoc ? parentDoc : this; }
-    void numberCell(const UnicodeString& v);
+    void numberCell(double value);
+    // The front of a cell's line (row breaks, page name, separators) into
+    // m_line; cellEnd writes the line.
+    void cellStart();
+    void cellEnd();
+    std::u16string m_line;
+    std::vector<std::shared_ptr<const XlsFormatNS::CompiledFormat>> m_styleFormats;
 };
 
 // The header/footer pass over a sheet part: writes only the header and
