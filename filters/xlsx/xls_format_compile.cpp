@@ -652,8 +652,9 @@ UnicodeString XlsFormatString::format(const CompiledFormat& f, double value)
     if (chosen == -2)
         return out;
     if (chosen == -1) {
-        std::string g = ConvGeneral(value, kWidth);
-        return UnicodeString::fromUTF8(g);
+        // The General text is ASCII.
+        const std::string g = ConvGeneral(value, kWidth);
+        return UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
     }
     const Section& s = f.sections[chosen];
     bool ok;

@@ -532,19 +532,21 @@ template <class Out> void quoteInto(const UnicodeString& in, bool q, uint32_t op
         out.append(1, u'"');
     const char16_t* p = in.getBuffer();
     const int32_t n = in.length();
+    int32_t run = 0; // the start of the characters copied as they are
     for (int32_t i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c == u'\n') {
+        if (c != u'\n' && !(c == u'"' && q))
+            continue;
+        out.append(p + run, static_cast<size_t>(i - run));
+        run = i + 1;
+        if (c == u'\n')
             out.append(1, (option1 & 0x40000) ? u'\n' : u' ');
-        } else if (c == u'"' && q) {
-            if (option1 & 0x80000)
-                out.append(u"\"\"", 2);
-            else
-                out.append(u"\\\"", 2);
-        } else {
-            out.append(1, c);
-        }
+        else if (option1 & 0x80000)
+            out.append(u"\"\"", 2);
+        else
+            out.append(u"\\\"", 2);
     }
+    out.append(p + run, static_cast<size_t>(n - run));
     if (q)
         out.append(1, u'"');
 }
