@@ -4,7 +4,9 @@
 #include "xls_format.h"
 #include "xls_format_decimal.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -196,10 +198,30 @@ std::string ConvGeneral(double value, int width)
     if (ip > 99999999999.0)
         return convertExponent(value, width < 11 ? width : 11);
     if (ip != 0) {
-        std::string s = fltToStr(value, 0);
-        const int len = static_cast<int>(s.size());
-        if (len == width)
-            return s;
+        // Below 10^11 (negative values are not held to it above) the whole
+        // part and the fraction are exact doubles: the length of the value
+        // rounded to a whole number, and a whole value's text, come
+        // without a decimal expansion.
+        const double a = std::fabs(value);
+        const double whole = std::fabs(ip);
+        int len = 0;
+        if (whole <= 99999999999.0) {
+            if (a == whole && width >= 13) {
+                char buf[32];
+                const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+                return std::string(buf, r.ptr);
+            }
+            uint64_t rounded = static_cast<uint64_t>(whole) + (a - whole >= 0.5 ? 1 : 0);
+            for (len = neg ? 1 : 0; rounded; rounded /= 10)
+                ++len;
+            if (len == width)
+                return fltToStr(value, 0);
+        } else {
+            std::string s = fltToStr(value, 0);
+            len = static_cast<int>(s.size());
+            if (len == width)
+                return s;
+        }
         if (len > width)
             return len <= 5 ? repeatHash(width) : convertExponent(value, width);
         int k;

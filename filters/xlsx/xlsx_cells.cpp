@@ -509,6 +509,16 @@ std::string_view attrText(std::string_view raw, std::string& scratch)
 // to = text (UTF-8), without a conversion for ASCII text.
 void assignText(UnicodeString& to, std::string_view text)
 {
+    // Neighbouring cells mostly share their type and style.
+    if (to.length() == static_cast<int32_t>(text.size())) {
+        const char16_t* held = to.getBuffer();
+        size_t i = 0;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80 &&
+               held[i] == static_cast<unsigned char>(text[i]))
+            ++i;
+        if (i == text.size())
+            return;
+    }
     char16_t buf[32];
     if (text.size() <= sizeof buf / sizeof buf[0]) {
         size_t i = 0;

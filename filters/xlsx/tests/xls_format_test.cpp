@@ -75,6 +75,10 @@ const Case kCases[] = {
     {u"General", 2.00000004999999, "2"},
     {u"General", 5.142857142857143, "5.1428571"},
     {u"General", -0.857142857142857, "-0.85714286"},
+    // the whole part's length decides the fraction digits, after rounding
+    {u"General", -42, "-42"},
+    {u"General", 9.99999999, "10"},
+    {u"General", 99999999999.5, "99999999999.5"},
     // rounding on the exact decimal expansion
     {u"0.00", 1.005, "1.01"},
     {u"0", 2.5, "3"},
