@@ -78,6 +78,31 @@ const char* findChar(const char* p, const char* end, char c)
     return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
 }
 
+// Names are a few bytes: compared in place rather than through memcmp.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The bytes an attribute value or a text holds as they are: not a quote,
+// markup, reference, line end, control or the start of a multi-byte
+// character.
+struct PlainTable {
+    bool plain[256];
+    PlainTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            plain[c] =
+                c >= 0x20 && c < 0x80 && c != '"' && c != '\'' && c != '<' && c != '&' && c != '>';
+    }
+};
+const PlainTable kPlain;
+
 bool validXmlChar(uint32_t v)
 {
     return v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) ||
@@ -282,7 +307,7 @@ public:
                 m_closed = true;
                 return false;
             }
-            if (m_depth == 0 || m_stack[m_depth - 1] != q)
+            if (m_depth == 0 || !sameName(m_stack[m_depth - 1], q))
                 return fail();
             ++m_p;
             --m_depth;
@@ -326,15 +351,33 @@ public:
             if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
                 return fail();
             const char quote = *m_p++;
-            const char* valueEnd = findChar(m_p, m_end, quote);
-            if (!valueEnd)
-                return fail();
-            if (!m_checked) {
-                if (std::memchr(m_p, '<', static_cast<size_t>(valueEnd - m_p)) ||
-                    !readText(m_p, valueEnd, nullptr))
+            const char* valueEnd;
+            if (m_checked) {
+                valueEnd = findChar(m_p, m_end, quote);
+                if (!valueEnd)
+                    return fail();
+            } else {
+                // One scan to the closing quote: a '<' before it is not
+                // taken, anything else not plain is read as text.
+                const char* v = m_p;
+                bool plain = true;
+                for (; v < m_end; ++v) {
+                    const unsigned char c = static_cast<unsigned char>(*v);
+                    if (kPlain.plain[c])
+                        continue;
+                    if (c == static_cast<unsigned char>(quote))
+                        break;
+                    if (c == '<')
+                        return fail();
+                    plain = false;
+                }
+                if (v >= m_end)
+                    return fail();
+                valueEnd = v;
+                if (!plain && !readText(m_p, valueEnd, nullptr))
                     return fail();
                 for (size_t k = 0; k < tag.attrCount; ++k)
-                    if (tag.attrs[k].name == name)
+                    if (sameName(tag.attrs[k].name, name))
                         return fail();
             }
             if (tag.attrCount == sizeof(tag.attrs) / sizeof(tag.attrs[0]))
@@ -441,7 +484,7 @@ bool bodyTaken(const char* begin, const char* end, std::string_view prefix, std:
     Tag tag;
     for (;;) {
         const bool more = reader.next(tb, te, tag);
-        if (!readText(tb, te, nullptr))
+        if (tb != te && !readText(tb, te, nullptr))
             return false;
         if (!more)
             break;
