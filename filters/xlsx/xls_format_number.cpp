@@ -314,6 +314,13 @@ bool fmtnumN(const Section& s, double value, bool negativeInput, UnicodeString& 
     out.remove();
     const bool neg = value < 0;
     const double a = std::fabs(value);
+    if (s.tokens.size() == 1 && s.tokens[0].kind == TK_GENERAL && (s.dbnum == 0 || s.dbnum > 3)) {
+        // A section of General alone (as a workbook's own code often is):
+        // the General text, ASCII, and nothing of the digits below.
+        const std::string g = ConvGeneral(negativeInput ? -a : a, kWidth);
+        out = UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
+        return out.length() <= kWidth;
+    }
     Decimal digits = Decimal::fromDouble15(a);
     digits.shift(2 * s.percents - 3 * s.scaleCommas);
 
