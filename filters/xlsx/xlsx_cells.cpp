@@ -48,6 +48,16 @@ bool isNameChar(char c)
            c == '-' || c == '.' || c == ':';
 }
 
+struct NameCharTable {
+    bool name[256];
+    NameCharTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            name[c] = isNameChar(static_cast<char>(c));
+    }
+};
+const NameCharTable kNameChars;
+
 // The local names a body may hold: those of cells, values, formulas,
 // inline and phonetic strings with their run properties, and extensions.
 bool knownLocalName(std::string_view n)
@@ -76,6 +86,15 @@ const char* findChar(const char* p, const char* end, char c)
     if (p == end)
         return nullptr;
     return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+}
+
+// The colon of a name, looked for in place (names are a few bytes).
+size_t colonOf(std::string_view name)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':')
+            return i;
+    return std::string_view::npos;
 }
 
 // Names are a few bytes: compared in place rather than through memcmp.
@@ -318,7 +337,7 @@ public:
         std::string_view q;
         if (!readName(q))
             return fail();
-        const size_t colon = q.find(':');
+        const size_t colon = colonOf(q);
         const std::string_view prefix =
             colon == std::string_view::npos ? std::string_view() : q.substr(0, colon);
         tag.local = colon == std::string_view::npos ? q : q.substr(colon + 1);
@@ -412,28 +431,34 @@ private:
         return false;
     }
 
+    // Both scan with a local pointer: stepping the member itself stores
+    // it on every byte, as a char store may alias it.
     bool skipSpace()
     {
-        const char* start = m_p;
-        while (m_p < m_end && isSpace(*m_p))
-            ++m_p;
-        return m_p != start;
+        const char* p = m_p;
+        while (p < m_end && isSpace(*p))
+            ++p;
+        const bool moved = p != m_p;
+        m_p = p;
+        return moved;
     }
 
     bool readName(std::string_view& name)
     {
         const char* start = m_p;
-        while (m_p < m_end && isNameChar(*m_p))
-            ++m_p;
-        if (m_p == start || (*start >= '0' && *start <= '9') || *start == '-' || *start == '.')
+        const char* p = start;
+        while (p < m_end && kNameChars.name[static_cast<unsigned char>(*p)])
+            ++p;
+        m_p = p;
+        if (p == start || (*start >= '0' && *start <= '9') || *start == '-' || *start == '.')
             return false;
-        name = std::string_view(start, static_cast<size_t>(m_p - start));
+        name = std::string_view(start, static_cast<size_t>(p - start));
         return true;
     }
 
     bool attributePrefixDeclared(std::string_view name)
     {
-        const size_t colon = name.find(':');
+        const size_t colon = colonOf(name);
         if (colon == std::string_view::npos || m_head.data() == nullptr)
             return true;
         const std::string_view p = name.substr(0, colon);
@@ -451,7 +476,7 @@ private:
 
     static std::string_view localOf(std::string_view q)
     {
-        const size_t colon = q.find(':');
+        const size_t colon = colonOf(q);
         return colon == std::string_view::npos ? q : q.substr(colon + 1);
     }
 
