@@ -574,32 +574,6 @@ std::string_view attrText(std::string_view raw, std::string& scratch)
     return raw;
 }
 
-// to = text (UTF-8), without a conversion for ASCII text.
-void assignText(UnicodeString& to, std::string_view text)
-{
-    // Neighbouring cells mostly share their type and style.
-    if (to.length() == static_cast<int32_t>(text.size())) {
-        const char16_t* held = to.getBuffer();
-        size_t i = 0;
-        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80 &&
-               held[i] == static_cast<unsigned char>(text[i]))
-            ++i;
-        if (i == text.size())
-            return;
-    }
-    char16_t buf[32];
-    if (text.size() <= sizeof buf / sizeof buf[0]) {
-        size_t i = 0;
-        for (; i < text.size() && static_cast<unsigned char>(text[i]) < 0x80; ++i)
-            buf[i] = static_cast<char16_t>(text[i]);
-        if (i == text.size()) {
-            to.setTo(buf, static_cast<int32_t>(i));
-            return;
-        }
-    }
-    to = UnicodeString::fromUTF8(text);
-}
-
 void startStreamed(OoxXlsDocument& d, const Tag& tag)
 {
     std::string scratch;
@@ -616,8 +590,8 @@ void startStreamed(OoxXlsDocument& d, const Tag& tag)
     bool present;
     if (tag.local == "c") {
         d.colNo = OoxXlsDocument::getColNumber(attr("r", present));
-        assignText(d.cellType, attr("t", present));
-        assignText(d.cellStyle, attr("s", present));
+        d.setCellType(attr("t", present));
+        d.setCellStyle(attr("s", present));
     } else if (tag.local == "row") {
         const std::string_view r = attr("r", present);
         d.rowStart(present, r);

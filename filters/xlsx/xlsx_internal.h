@@ -122,8 +122,12 @@ public:
     UnicodeString comma;
     UnicodeString crlf;
     int32_t pageNo;
-    UnicodeString cellType;
-    UnicodeString cellStyle;
+    // A cell's type and style, read from its attributes.
+    enum CellKind : uint8_t { CELL_NUMBER, CELL_SHARED, CELL_TEXT, CELL_BOOL, CELL_OTHER };
+    CellKind cellKind = CELL_NUMBER;
+    int32_t cellStyleIndex = 0;
+    void setCellType(std::string_view t);
+    void setCellStyle(std::string_view s);
     UnicodeString sheetName;
     UnicodeString sheetLabel;
     UnicodeString pageName;
@@ -158,7 +162,12 @@ private:
     // m_line; cellEnd writes the line.
     void cellStart();
     void cellEnd();
+    // Writes what m_line holds.
+    void flushLine();
     std::u16string m_line;
+    // While the cell reader runs, lines gather in m_line and go out in
+    // blocks; every other write flushes them first.
+    bool m_batchLines = false;
     std::vector<std::shared_ptr<const XlsFormatNS::CompiledFormat>> m_styleFormats;
 };
 

@@ -244,6 +244,7 @@ void OoxXlsDocument::setOption(TEXTINFO_V5& ti, int page)
 
 void OoxXlsDocument::write(const UnicodeString& text)
 {
+    flushLine();
     if (out)
         writeText(*out, text);
 }
@@ -426,8 +427,18 @@ void OoxXlsDocument::sheetdataHandler(OoxElement*, bool end)
 {
     if (!end) {
         sheetDataWritten = false;
-        if (m_cellsBegin)
-            streamCells();
+        if (m_cellsBegin) {
+            m_batchLines = true;
+            try {
+                streamCells();
+            } catch (...) {
+                m_batchLines = false;
+                flushLine();
+                throw;
+            }
+            m_batchLines = false;
+            flushLine();
+        }
         return;
     }
     if (sheetDataWritten)
@@ -464,8 +475,42 @@ void OoxXlsDocument::cellHandler(OoxElement* e, bool end)
     if (end)
         return;
     colNo = getColNumber(attributeText(e, attrs().r));
-    cellType = attributeText(e, attrs().t);
-    cellStyle = attributeText(e, attrs().s);
+    std::string text;
+    attributeText(e, attrs().t).toUTF8String(text);
+    setCellType(text);
+    text.clear();
+    attributeText(e, attrs().s).toUTF8String(text);
+    setCellStyle(text);
+}
+
+void OoxXlsDocument::setCellType(std::string_view t)
+{
+    if (t.empty() || t == "n")
+        cellKind = CELL_NUMBER;
+    else if (t == "s")
+        cellKind = CELL_SHARED;
+    else if (t == "e" || t == "str")
+        cellKind = CELL_TEXT;
+    else if (t == "b")
+        cellKind = CELL_BOOL;
+    else
+        cellKind = CELL_OTHER;
+}
+
+void OoxXlsDocument::setCellStyle(std::string_view s)
+{
+    // The digits alone, as most are, read in place.
+    if (s.size() <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            v = v * 10 + (s[i] - '0');
+        if (i == s.size()) {
+            cellStyleIndex = v;
+            return;
+        }
+    }
+    cellStyleIndex = integerValue(s);
 }
 
 namespace {
@@ -590,7 +635,8 @@ void appendText(std::u16string& to, const UnicodeString& text)
 void OoxXlsDocument::cellStart()
 {
     std::u16string& line = m_line;
-    line.clear();
+    if (!m_batchLines)
+        line.clear();
     // A damaged row number must not make millions of empty lines: the rows
     // count at most to the sheet's limit.
     if (rowNo > 1048576)
@@ -616,10 +662,17 @@ void OoxXlsDocument::cellStart()
 void OoxXlsDocument::cellEnd()
 {
     outCol = colNo;
-    if (out)
-        writeText(*out, m_line.data(), static_cast<int32_t>(m_line.size()));
+    if (!m_batchLines || m_line.size() >= 4096)
+        flushLine();
     sheetDataWritten = true;
     cellWritten = true;
+}
+
+void OoxXlsDocument::flushLine()
+{
+    if (out && !m_line.empty())
+        writeText(*out, m_line.data(), static_cast<int32_t>(m_line.size()));
+    m_line.clear();
 }
 
 void OoxXlsDocument::putStringRC(const UnicodeString& text)
@@ -636,32 +689,10 @@ void OoxXlsDocument::putQuotedRC(const UnicodeString& text)
     cellEnd();
 }
 
-namespace {
-
-// A style index: the digits alone, as most are, read in place.
-int32_t styleIndex(const UnicodeString& s)
-{
-    const int32_t n = s.length();
-    if (n == 0)
-        return 0;
-    if (n > 9)
-        return integerValue(s);
-    int32_t v = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = s.charAt(i);
-        if (c < u'0' || c > u'9')
-            return integerValue(s);
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
-} // namespace
-
 void OoxXlsDocument::numberCell(double value)
 {
     OoxXlsDocument* r = root();
-    const int32_t style = styleIndex(cellStyle);
+    const int32_t style = cellStyleIndex;
     if (style < 0 || static_cast<size_t>(style) >= r->xfNumFmtIds.size())
         throw OoxOdfError(QF_ERR_IO);
     // The compiled code of each style, found once per part.
@@ -696,12 +727,9 @@ void OoxXlsDocument::valueHandler(OoxElement* e, bool end)
 
 void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
 {
-    auto typeIs = [this](const char16_t* name, int32_t n) {
-        return cellType.length() == n && cellType.compare(0, n, name, 0, n) == 0;
-    };
-    if (cellType.isEmpty() || typeIs(u"n", 1)) {
+    if (cellKind == CELL_NUMBER) {
         numberCell(realValue(v));
-    } else if (typeIs(u"s", 1)) {
+    } else if (cellKind == CELL_SHARED) {
         OoxXlsDocument* r = root();
         const int32_t index = integerValue(v);
         if (index < 0 || static_cast<size_t>(index) >= r->sst.size())
@@ -710,9 +738,9 @@ void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
         putQuotedRC(entry.siText);
         if ((option & 0x4) && !entry.siPhonetic.isEmpty())
             write(UnicodeString(u"{") + entry.siPhonetic + UnicodeString(u"}"));
-    } else if (typeIs(u"e", 1) || typeIs(u"str", 3)) {
+    } else if (cellKind == CELL_TEXT) {
         putQuotedRC(wide ? *wide : UnicodeString::fromUTF8(v));
-    } else if (typeIs(u"b", 1)) {
+    } else if (cellKind == CELL_BOOL) {
         putQuotedRC(UnicodeString(integerValue(v) != 0 ? u"TRUE" : u"FALSE"));
     }
 }
