@@ -27,6 +27,26 @@ std::string repeatHash(int width)
 // and a bare point removed.
 std::string fltToStr(double value, int n)
 {
+    // A value whose shortest form has at most n fraction digits, spaced
+    // finer than the n-th digit, rounds to that form: it is the text.
+    const double a = std::fabs(value);
+    if (n >= 0 && n <= 22 && a != 0 && a < 1e300) {
+        static const double kUnits[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                        1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                        1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+        char buf[400];
+        const auto r = std::to_chars(buf + 1, buf + sizeof buf, a, std::chars_format::fixed);
+        const char* point = buf + 1;
+        while (point < r.ptr && *point != '.')
+            ++point;
+        const long fraction = point < r.ptr ? static_cast<long>(r.ptr - point - 1) : 0;
+        if (fraction <= n && std::nextafter(a, INFINITY) - a < kUnits[n]) {
+            char* b = buf + 1;
+            if (value < 0)
+                *--b = '-';
+            return std::string(b, r.ptr);
+        }
+    }
     Decimal d = Decimal::fromDoubleFixed(value, n);
     d.trim();
     std::string s = d.text();
