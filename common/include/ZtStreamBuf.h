@@ -71,9 +71,14 @@ public:
 
 protected:
     int_type underflow() override;
+    // Reads of a buffer's size or more inflate straight into the caller's
+    // memory rather than through the buffer.
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
 
 private:
     void start();
+    // Inflates into [out, out + size); how many bytes came out.
+    size_t inflateInto(char* out, size_t size);
 
     char m_buffer[4096];
     std::unique_ptr<z_stream_s> m_zstream;

@@ -176,6 +176,22 @@ TEST(ZtInflaterStream, InflatesResetsAndEndsEarlyOnDamage)
         EXPECT_TRUE(s.unget()) << k;
     EXPECT_EQ(s.get(), static_cast<unsigned char>(text[4087]));
 
+    // Large reads: the buffered bytes first, then straight from inflate,
+    // short at the end of the data.
+    s.reset();
+    EXPECT_EQ(s.get(), static_cast<unsigned char>(text[0]));
+    std::string big(20000, '\0');
+    s.read(&big[0], static_cast<std::streamsize>(big.size()));
+    EXPECT_EQ(s.gcount(), 20000);
+    EXPECT_TRUE(big == text.substr(1, 20000));
+    EXPECT_TRUE(s.unget());
+    EXPECT_EQ(s.get(), static_cast<unsigned char>(text[20000]));
+    std::string rest(20000, '\0');
+    s.read(&rest[0], static_cast<std::streamsize>(rest.size()));
+    EXPECT_EQ(static_cast<size_t>(s.gcount()), text.size() - 20001);
+    EXPECT_TRUE(rest.substr(0, text.size() - 20001) == text.substr(20001));
+    EXPECT_TRUE(s.eof());
+
     // Cut: the bytes decoded before the cut come out, then the end.
     for (size_t cut : {size_t(0), size_t(1), packed.size() / 2, packed.size() - 1}) {
         ZtInflaterStream cutStream(packed.data(), cut, true);

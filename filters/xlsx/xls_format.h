@@ -100,6 +100,10 @@ public:
     // The text of value under the format code; never fails (an unusable
     // code gives an empty text, a value the section cannot show '#'s).
     UnicodeString FormatString(const UnicodeString& code, double value);
+    // The two halves of FormatString, for callers that keep a compiled
+    // code: the compiled form of code (cached), and value under it.
+    std::shared_ptr<const CompiledFormat> compiled(const UnicodeString& code);
+    UnicodeString format(const CompiledFormat& f, double value);
 
     // Compiles code; false on any error.
     static bool fmtget(const UnicodeString& code, CompiledFormat& out);

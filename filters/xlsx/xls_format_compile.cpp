@@ -572,26 +572,32 @@ bool XlsFormatString::fmtget(const UnicodeString& code, CompiledFormat& out)
     return true;
 }
 
+std::shared_ptr<const CompiledFormat> XlsFormatString::compiled(const UnicodeString& code)
+{
+    const std::u16string key(code.getBuffer(), static_cast<size_t>(code.length()));
+    auto it = m_cache.find(key);
+    if (it != m_cache.end())
+        return it->second;
+    auto f = std::make_shared<CompiledFormat>();
+    fmtget(code, *f);
+    if (m_cache.size() >= kCacheLimit)
+        m_cache.clear();
+    m_cache.emplace(key, f);
+    return f;
+}
+
 UnicodeString XlsFormatString::FormatString(const UnicodeString& code, double value)
 {
+    const std::shared_ptr<const CompiledFormat> f = compiled(code);
+    return format(*f, value);
+}
+
+UnicodeString XlsFormatString::format(const CompiledFormat& f, double value)
+{
     fillToWidth = 0;
-    const std::u16string key(code.getBuffer(), static_cast<size_t>(code.length()));
-    std::shared_ptr<const CompiledFormat> compiled;
-    auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-        compiled = it->second;
-    } else {
-        auto f = std::make_shared<CompiledFormat>();
-        fmtget(code, *f);
-        if (m_cache.size() >= kCacheLimit)
-            m_cache.clear();
-        m_cache.emplace(key, f);
-        compiled = f;
-    }
     UnicodeString out;
-    if (!compiled->ok)
+    if (!f.ok)
         return out;
-    const CompiledFormat& f = *compiled;
     const int n = numericSections(f);
     const bool isNum = !std::isnan(value);
     int chosen = -2; // -1 General fallback, -2 none
@@ -646,8 +652,9 @@ UnicodeString XlsFormatString::FormatString(const UnicodeString& code, double va
     if (chosen == -2)
         return out;
     if (chosen == -1) {
-        std::string g = ConvGeneral(value, kWidth);
-        return UnicodeString::fromUTF8(g);
+        // The General text is ASCII.
+        const std::string g = ConvGeneral(value, kWidth);
+        return UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
     }
     const Section& s = f.sections[chosen];
     bool ok;

@@ -2,6 +2,7 @@
 // and 1904 systems, times of day, elapsed times, Japanese eras.
 #include "xls_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -105,10 +106,16 @@ int64_t daySeconds(double value, int fractionDigits)
 
 void number(UnicodeString& out, int64_t v, int minDigits)
 {
-    std::string s = std::to_string(v < 0 ? -v : v);
-    while (static_cast<int>(s.size()) < minDigits)
-        s.insert(s.begin(), '0');
-    out.append(UnicodeString::fromUTF8(s));
+    char digits[24];
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const int n = static_cast<int>(r.ptr - digits);
+    for (int i = n; i < minDigits; ++i)
+        out.append(u'0');
+    char16_t wide[24];
+    for (int i = 0; i < n; ++i)
+        wide[i] = static_cast<char16_t>(digits[i]);
+    out.append(wide, n);
 }
 
 } // namespace

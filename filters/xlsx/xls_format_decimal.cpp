@@ -61,6 +61,32 @@ void shortest(double a, std::chars_format format, std::string& intDigits, std::s
         std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
 }
 
+// A lower bound on how far the digits tail (a fraction 0.tail of one unit
+// of the last kept digit) stand from the rounding point 0.5: 10^-k, k in
+// bound. False when tail is exactly the rounding point.
+bool distanceFromHalf(const char* tail, size_t n, int& bound)
+{
+    if (n == 0)
+        return false;
+    if (tail[0] < '4' || tail[0] > '5') {
+        bound = 1;
+        return true;
+    }
+    // 0.4999...9d: below the half by more than 10^-(i+1) when digit i is
+    // not a nine; 0.5000...0d: above it by at least 10^-(i+1).
+    const char skip = tail[0] == '4' ? '9' : '0';
+    for (size_t i = 1; i < n; ++i) {
+        if (tail[i] != skip) {
+            bound = static_cast<int>(i) + 1;
+            return true;
+        }
+    }
+    if (tail[0] == '5')
+        return false;
+    bound = static_cast<int>(n);
+    return true;
+}
+
 } // namespace
 
 Decimal Decimal::fromDouble15(double value)
@@ -123,8 +149,20 @@ Decimal Decimal::fromDoubleFixed(double value, int n)
                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
         int exponent;
         shortest(a, std::chars_format::fixed, d.intDigits, d.fracDigits, exponent);
-        if (d.fracDigits.size() <= static_cast<size_t>(n) &&
-            std::nextafter(a, INFINITY) - a < kUnits[n]) {
+        const double spacing = std::nextafter(a, INFINITY) - a;
+        if (d.fracDigits.size() <= static_cast<size_t>(n) && spacing < kUnits[n]) {
+            d.trim();
+            d.roundFrac(n);
+            return d;
+        }
+        // More digits than kept: the shortest form lies within half the
+        // spacing of the value; when the rounding point stands farther
+        // from it than the spacing, both round the same way.
+        int bound = 0;
+        const size_t kept = static_cast<size_t>(n);
+        if (d.fracDigits.size() > kept &&
+            distanceFromHalf(d.fracDigits.data() + kept, d.fracDigits.size() - kept, bound) &&
+            n + bound <= 22 && spacing < kUnits[n + bound]) {
             d.trim();
             d.roundFrac(n);
             return d;

@@ -4,7 +4,9 @@
 #include "xls_format.h"
 #include "xls_format_decimal.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,26 @@ std::string repeatHash(int width)
 // and a bare point removed.
 std::string fltToStr(double value, int n)
 {
+    // A value whose shortest form has at most n fraction digits, spaced
+    // finer than the n-th digit, rounds to that form: it is the text.
+    const double a = std::fabs(value);
+    if (n >= 0 && n <= 22 && a != 0 && a < 1e300) {
+        static const double kUnits[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                        1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                        1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+        char buf[400];
+        const auto r = std::to_chars(buf + 1, buf + sizeof buf, a, std::chars_format::fixed);
+        const char* point = buf + 1;
+        while (point < r.ptr && *point != '.')
+            ++point;
+        const long fraction = point < r.ptr ? static_cast<long>(r.ptr - point - 1) : 0;
+        if (fraction <= n && std::nextafter(a, INFINITY) - a < kUnits[n]) {
+            char* b = buf + 1;
+            if (value < 0)
+                *--b = '-';
+            return std::string(b, r.ptr);
+        }
+    }
     Decimal d = Decimal::fromDoubleFixed(value, n);
     d.trim();
     std::string s = d.text();
@@ -196,10 +218,30 @@ std::string ConvGeneral(double value, int width)
     if (ip > 99999999999.0)
         return convertExponent(value, width < 11 ? width : 11);
     if (ip != 0) {
-        std::string s = fltToStr(value, 0);
-        const int len = static_cast<int>(s.size());
-        if (len == width)
-            return s;
+        // Below 10^11 (negative values are not held to it above) the whole
+        // part and the fraction are exact doubles: the length of the value
+        // rounded to a whole number, and a whole value's text, come
+        // without a decimal expansion.
+        const double a = std::fabs(value);
+        const double whole = std::fabs(ip);
+        int len = 0;
+        if (whole <= 99999999999.0) {
+            if (a == whole && width >= 13) {
+                char buf[32];
+                const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+                return std::string(buf, r.ptr);
+            }
+            uint64_t rounded = static_cast<uint64_t>(whole) + (a - whole >= 0.5 ? 1 : 0);
+            for (len = neg ? 1 : 0; rounded; rounded /= 10)
+                ++len;
+            if (len == width)
+                return fltToStr(value, 0);
+        } else {
+            std::string s = fltToStr(value, 0);
+            len = static_cast<int>(s.size());
+            if (len == width)
+                return s;
+        }
         if (len > width)
             return len <= 5 ? repeatHash(width) : convertExponent(value, width);
         int k;
@@ -292,6 +334,13 @@ bool fmtnumN(const Section& s, double value, bool negativeInput, UnicodeString& 
     out.remove();
     const bool neg = value < 0;
     const double a = std::fabs(value);
+    if (s.tokens.size() == 1 && s.tokens[0].kind == TK_GENERAL && (s.dbnum == 0 || s.dbnum > 3)) {
+        // A section of General alone (as a workbook's own code often is):
+        // the General text, ASCII, and nothing of the digits below.
+        const std::string g = ConvGeneral(negativeInput ? -a : a, kWidth);
+        out = UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
+        return out.length() <= kWidth;
+    }
     Decimal digits = Decimal::fromDouble15(a);
     digits.shift(2 * s.percents - 3 * s.scaleCommas);
 

@@ -22,6 +22,10 @@
 #include <sstream>
 #include <string_view>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace Vyr_Txxlsx {
 
 using namespace OoxCommon;
@@ -44,6 +48,16 @@ bool isNameChar(char c)
            c == '-' || c == '.' || c == ':';
 }
 
+struct NameCharTable {
+    bool name[256];
+    NameCharTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            name[c] = isNameChar(static_cast<char>(c));
+    }
+};
+const NameCharTable kNameChars;
+
 // The local names a body may hold: those of cells, values, formulas,
 // inline and phonetic strings with their run properties, and extensions.
 bool knownLocalName(std::string_view n)
@@ -59,6 +73,54 @@ bool knownLocalName(std::string_view n)
             return true;
     return false;
 }
+
+// memchr for the short spans between the marks of a body (the text
+// between two tags is mostly empty, an attribute value a few bytes): a
+// call per span costs more than the first bytes looked at in place.
+const char* findChar(const char* p, const char* end, char c)
+{
+    const char* near = end - p > 16 ? p + 16 : end;
+    for (; p < near; ++p)
+        if (*p == c)
+            return p;
+    if (p == end)
+        return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+}
+
+// The colon of a name, looked for in place (names are a few bytes).
+size_t colonOf(std::string_view name)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':')
+            return i;
+    return std::string_view::npos;
+}
+
+// Names are a few bytes: compared in place rather than through memcmp.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The bytes an attribute value or a text holds as they are: not a quote,
+// markup, reference, line end, control or the start of a multi-byte
+// character.
+struct PlainTable {
+    bool plain[256];
+    PlainTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            plain[c] =
+                c >= 0x20 && c < 0x80 && c != '"' && c != '\'' && c != '<' && c != '&' && c != '>';
+    }
+};
+const PlainTable kPlain;
 
 bool validXmlChar(uint32_t v)
 {
@@ -216,18 +278,6 @@ struct Attr {
     std::string_view raw;
 };
 
-// The value of an attribute as the tree reads it: references resolved,
-// white space characters made spaces.
-UnicodeString attrValue(std::string_view raw)
-{
-    std::string decoded;
-    readText(raw.data(), raw.data() + raw.size(), &decoded);
-    for (char& c : decoded)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return UnicodeString::fromUTF8(decoded);
-}
-
 // One element event of the body.
 struct Tag {
     std::string_view local;
@@ -252,20 +302,31 @@ public:
     bool next(const char*& textBegin, const char*& textEnd, Tag& tag)
     {
         textBegin = m_p;
-        const void* lt = std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p));
-        textEnd = lt ? static_cast<const char*>(lt) : m_end;
+        const char* lt = findChar(m_p, m_end, '<');
+        textEnd = lt ? lt : m_end;
         m_p = textEnd;
         if (!lt)
             return false;
         ++m_p;
-        tag = Tag();
+        // Field by field: clearing the whole tag, attribute slots and all,
+        // for every element costs more than reading the element.
+        tag.local = std::string_view();
+        tag.end = false;
+        tag.empty = false;
+        tag.attrCount = 0;
         if (m_p < m_end && *m_p == '/') {
             ++m_p;
             std::string_view q;
             if (!readName(q))
                 return fail();
             skipSpace();
-            if (m_p >= m_end || *m_p != '>' || m_depth == 0 || m_stack[m_depth - 1] != q)
+            if (m_p >= m_end || *m_p != '>')
+                return fail();
+            if (m_depth == 0 && !m_closeName.empty() && q == m_closeName) {
+                m_closed = true;
+                return false;
+            }
+            if (m_depth == 0 || !sameName(m_stack[m_depth - 1], q))
                 return fail();
             ++m_p;
             --m_depth;
@@ -276,11 +337,11 @@ public:
         std::string_view q;
         if (!readName(q))
             return fail();
-        const size_t colon = q.find(':');
+        const size_t colon = colonOf(q);
         const std::string_view prefix =
             colon == std::string_view::npos ? std::string_view() : q.substr(0, colon);
         tag.local = colon == std::string_view::npos ? q : q.substr(colon + 1);
-        if (prefix != m_prefix || !knownLocalName(tag.local))
+        if (prefix != m_prefix || (!m_checked && !knownLocalName(tag.local)))
             return fail();
         for (;;) {
             const bool spaced = skipSpace();
@@ -298,8 +359,8 @@ public:
                 break;
             }
             std::string_view name;
-            if (!spaced || !readName(name) || name.substr(0, 5) == "xmlns" ||
-                !attributePrefixDeclared(name))
+            if (!spaced || !readName(name) ||
+                (!m_checked && (name.substr(0, 5) == "xmlns" || !attributePrefixDeclared(name))))
                 return fail();
             skipSpace();
             if (m_p >= m_end || *m_p != '=')
@@ -309,16 +370,35 @@ public:
             if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
                 return fail();
             const char quote = *m_p++;
-            const void* close = std::memchr(m_p, quote, static_cast<size_t>(m_end - m_p));
-            if (!close)
-                return fail();
-            const char* valueEnd = static_cast<const char*>(close);
-            if (std::memchr(m_p, '<', static_cast<size_t>(valueEnd - m_p)) ||
-                !readText(m_p, valueEnd, nullptr))
-                return fail();
-            for (size_t k = 0; k < tag.attrCount; ++k)
-                if (tag.attrs[k].name == name)
+            const char* valueEnd;
+            if (m_checked) {
+                valueEnd = findChar(m_p, m_end, quote);
+                if (!valueEnd)
                     return fail();
+            } else {
+                // One scan to the closing quote: a '<' before it is not
+                // taken, anything else not plain is read as text.
+                const char* v = m_p;
+                bool plain = true;
+                for (; v < m_end; ++v) {
+                    const unsigned char c = static_cast<unsigned char>(*v);
+                    if (kPlain.plain[c])
+                        continue;
+                    if (c == static_cast<unsigned char>(quote))
+                        break;
+                    if (c == '<')
+                        return fail();
+                    plain = false;
+                }
+                if (v >= m_end)
+                    return fail();
+                valueEnd = v;
+                if (!plain && !readText(m_p, valueEnd, nullptr))
+                    return fail();
+                for (size_t k = 0; k < tag.attrCount; ++k)
+                    if (sameName(tag.attrs[k].name, name))
+                        return fail();
+            }
             if (tag.attrCount == sizeof(tag.attrs) / sizeof(tag.attrs[0]))
                 return fail();
             tag.attrs[tag.attrCount++] = Attr{name, std::string_view(m_p, valueEnd - m_p)};
@@ -335,6 +415,15 @@ public:
     bool failed() const { return m_failed; }
     size_t depth() const { return m_depth; }
 
+    // Makes an end tag of this name at the outer level end the body (then
+    // closed() is true, and position() is at its '>'), rather than fail.
+    void stopAt(std::string_view closeName) { m_closeName = closeName; }
+    bool closed() const { return m_closed; }
+    // For a body that already read cleanly: what a first pass checked
+    // (attribute values, names) is not checked again.
+    void bodyChecked() { m_checked = true; }
+    const char* position() const { return m_p; }
+
 private:
     bool fail()
     {
@@ -342,28 +431,34 @@ private:
         return false;
     }
 
+    // Both scan with a local pointer: stepping the member itself stores
+    // it on every byte, as a char store may alias it.
     bool skipSpace()
     {
-        const char* start = m_p;
-        while (m_p < m_end && isSpace(*m_p))
-            ++m_p;
-        return m_p != start;
+        const char* p = m_p;
+        while (p < m_end && isSpace(*p))
+            ++p;
+        const bool moved = p != m_p;
+        m_p = p;
+        return moved;
     }
 
     bool readName(std::string_view& name)
     {
         const char* start = m_p;
-        while (m_p < m_end && isNameChar(*m_p))
-            ++m_p;
-        if (m_p == start || (*start >= '0' && *start <= '9') || *start == '-' || *start == '.')
+        const char* p = start;
+        while (p < m_end && kNameChars.name[static_cast<unsigned char>(*p)])
+            ++p;
+        m_p = p;
+        if (p == start || (*start >= '0' && *start <= '9') || *start == '-' || *start == '.')
             return false;
-        name = std::string_view(start, static_cast<size_t>(m_p - start));
+        name = std::string_view(start, static_cast<size_t>(p - start));
         return true;
     }
 
     bool attributePrefixDeclared(std::string_view name)
     {
-        const size_t colon = name.find(':');
+        const size_t colon = colonOf(name);
         if (colon == std::string_view::npos || m_head.data() == nullptr)
             return true;
         const std::string_view p = name.substr(0, colon);
@@ -381,7 +476,7 @@ private:
 
     static std::string_view localOf(std::string_view q)
     {
-        const size_t colon = q.find(':');
+        const size_t colon = colonOf(q);
         return colon == std::string_view::npos ? q : q.substr(colon + 1);
     }
 
@@ -391,25 +486,39 @@ private:
     std::string_view m_head;
     std::string_view m_lastPrefix;
     std::string_view m_stack[kMaxDepth];
+    std::string_view m_closeName;
     size_t m_depth = 0;
     bool m_failed = false;
+    bool m_closed = false;
+    bool m_checked = false;
 };
 
-// Whether the body reads cleanly, with every text well formed.
-bool bodyTaken(const char* begin, const char* end, std::string_view prefix, std::string_view head)
+// Reads the body from begin up to the end tag closeName at the outer
+// level: whether it reads cleanly, with every text well formed. The end
+// tag's start goes to bodyEnd, its '>' to closeAt. One pass finds the end
+// and checks what stands before it: no '<' of the body can hide from the
+// reader (text and attribute values hold none), so the first such end tag
+// is the one the reader stops at.
+bool bodyTaken(const char* begin, const char* end, std::string_view prefix, std::string_view head,
+               std::string_view closeName, const char*& bodyEnd, const char*& closeAt)
 {
     BodyReader reader(begin, end, prefix, head);
+    reader.stopAt(closeName);
     const char* tb;
     const char* te;
     Tag tag;
     for (;;) {
         const bool more = reader.next(tb, te, tag);
-        if (!readText(tb, te, nullptr))
+        if (tb != te && !readText(tb, te, nullptr))
             return false;
         if (!more)
             break;
     }
-    return !reader.failed() && reader.depth() == 0;
+    if (reader.failed() || !reader.closed())
+        return false;
+    bodyEnd = te;
+    closeAt = reader.position();
+    return true;
 }
 
 OXName nameOfLocal(std::string_view local)
@@ -449,26 +558,43 @@ const char* findSheetDataTag(const char* b, const char* e, std::string_view& pre
     return nullptr;
 }
 
+// An attribute's value as the tree reads it, in UTF-8: most values need
+// no decoding and are their own bytes; others are decoded into scratch.
+std::string_view attrText(std::string_view raw, std::string& scratch)
+{
+    for (char c : raw)
+        if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+            scratch.clear();
+            readText(raw.data(), raw.data() + raw.size(), &scratch);
+            for (char& k : scratch)
+                if (k == '\t' || k == '\n' || k == '\r')
+                    k = ' ';
+            return scratch;
+        }
+    return raw;
+}
+
 void startStreamed(OoxXlsDocument& d, const Tag& tag)
 {
-    auto attr = [&tag](std::string_view name, bool& present) {
+    std::string scratch;
+    auto attr = [&tag, &scratch](std::string_view name, bool& present) {
         for (size_t k = 0; k < tag.attrCount; ++k) {
             if (tag.attrs[k].name == name) {
                 present = true;
-                return attrValue(tag.attrs[k].raw);
+                return attrText(tag.attrs[k].raw, scratch);
             }
         }
         present = false;
-        return UnicodeString();
+        return std::string_view();
     };
     bool present;
-    if (tag.local == "row") {
-        const UnicodeString r = attr("r", present);
-        d.rowStart(present, r);
-    } else if (tag.local == "c") {
+    if (tag.local == "c") {
         d.colNo = OoxXlsDocument::getColNumber(attr("r", present));
-        d.cellType = attr("t", present);
-        d.cellStyle = attr("s", present);
+        d.setCellType(attr("t", present));
+        d.setCellStyle(attr("s", present));
+    } else if (tag.local == "row") {
+        const std::string_view r = attr("r", present);
+        d.rowStart(present, r);
     } else if (tag.local == "is") {
         d.inlineText.remove();
         d.inlinePhonetic.remove();
@@ -479,11 +605,11 @@ void startStreamed(OoxXlsDocument& d, const Tag& tag)
 void finishCapture(OoxXlsDocument& d, const std::string_view* open, size_t depth,
                    const std::string& text)
 {
-    const UnicodeString s = UnicodeString::fromUTF8(text);
     if (open[depth] == "v") {
-        d.cellValue(s);
+        d.cellValue(text, nullptr);
         return;
     }
+    const UnicodeString s = UnicodeString::fromUTF8(text);
     const OXName p = depth >= 1 ? nameOfLocal(open[depth - 1]) : OXName();
     const OXName gp = depth >= 2 ? nameOfLocal(open[depth - 2]) : OXName();
     UnicodeString t(s);
@@ -526,6 +652,22 @@ bool declaredUtf8(std::string_view head)
     return name == "utf-8" || name == "utf8";
 }
 
+// Asks for the pages of a grown buffer in one call: taking a fault on
+// the first write to each page costs as much as inflating into it.
+void prefault(char* p, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    if (e > b)
+        (void)madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part) const
@@ -547,6 +689,7 @@ bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part
                 return false;
             (void)part.data.release();
             part.data.reset(moved);
+            prefault(moved + capacity, next - capacity);
             capacity = next;
         }
         in->read(part.data.get() + part.size, static_cast<std::streamsize>(capacity - part.size));
@@ -595,25 +738,16 @@ bool OoxXlsDocument::splitSheetPart(const UnicodeString& target, SheetPart& part
     const char* bodyEnd = tagEnd;
     const char* after = tagEnd;
     if (!selfClosed) {
-        std::string close("</");
+        std::string close;
         if (!prefix.empty())
             close.append(prefix).append(":");
         close.append("sheetData");
-        const std::string_view rest(tagEnd, static_cast<size_t>(e - tagEnd));
-        const size_t at = rest.find(close);
-        if (at == std::string_view::npos)
-            return false;
-        bodyEnd = tagEnd + at;
-        const char* q = bodyEnd + close.size();
-        while (q < e && isSpace(*q))
-            ++q;
-        if (q >= e || *q != '>')
-            return false;
-        after = q + 1;
+        const char* closeAt = nullptr;
         // The start tag of sheetData may declare prefixes too.
-        if (!bodyTaken(tagEnd, bodyEnd, prefix,
-                       std::string_view(b, static_cast<size_t>(tagEnd - b))))
+        if (!bodyTaken(tagEnd, e, prefix, std::string_view(b, static_cast<size_t>(tagEnd - b)),
+                       close, bodyEnd, closeAt))
             return false;
+        after = closeAt + 1;
     }
     part.skeleton.assign(b, static_cast<size_t>(tag - b));
     part.skeleton.append(tag, static_cast<size_t>((selfClosed ? p - 1 : p) - tag));
@@ -647,6 +781,7 @@ void OoxXlsDocument::streamCells()
     m_cellsBegin = m_cellsEnd = nullptr;
     // The body was checked whole when the part was split.
     BodyReader reader(b, e, m_cellsPrefix, std::string_view());
+    reader.bodyChecked();
     const char* tb;
     const char* te;
     Tag tag;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vyr_Txxlsx {
@@ -71,7 +72,10 @@ public:
     // ---- text helpers ----
     bool quoting() const;
     void putStringRC(const UnicodeString& text);
+    // putStringRC of text quoted as FilterQuote quotes it.
+    void putQuotedRC(const UnicodeString& text);
     static int getColNumber(const UnicodeString& ref);
+    static int getColNumber(std::string_view ref);
     static bool isNumber(const UnicodeString& s);
     void FilterQuote(const UnicodeString& in, UnicodeString& out) const;
     void FilterCrlf(const UnicodeString& in, UnicodeString& out) const;
@@ -109,16 +113,21 @@ public:
     void loadSkeleton(const UnicodeString& target, const std::string& skeleton);
     // Reads the cut-out sheetData body, as the handlers would walk it.
     void streamCells();
-    void rowStart(bool hasNumber, const UnicodeString& number);
-    void cellValue(const UnicodeString& v);
+    void rowStart(bool hasNumber, std::string_view number);
+    // A cell's value in UTF-8; wide, when set, is the same value in UTF-16.
+    void cellValue(std::string_view v, const UnicodeString* wide);
     void textRun(const UnicodeString& s, OXName parent, OXName grandParent);
     void inlineEnd();
 
     UnicodeString comma;
     UnicodeString crlf;
     int32_t pageNo;
-    UnicodeString cellType;
-    UnicodeString cellStyle;
+    // A cell's type and style, read from its attributes.
+    enum CellKind : uint8_t { CELL_NUMBER, CELL_SHARED, CELL_TEXT, CELL_BOOL, CELL_OTHER };
+    CellKind cellKind = CELL_NUMBER;
+    int32_t cellStyleIndex = 0;
+    void setCellType(std::string_view t);
+    void setCellStyle(std::string_view s);
     UnicodeString sheetName;
     UnicodeString sheetLabel;
     UnicodeString pageName;
@@ -148,7 +157,18 @@ private:
 
     void SetBuiltInFormat();
     OoxXlsDocument* root() { return parentDoc ? parentDoc : this; }
-    void numberCell(const UnicodeString& v);
+    void numberCell(double value);
+    // The front of a cell's line (row breaks, page name, separators) into
+    // m_line; cellEnd writes the line.
+    void cellStart();
+    void cellEnd();
+    // Writes what m_line holds.
+    void flushLine();
+    std::u16string m_line;
+    // While the cell reader runs, lines gather in m_line and go out in
+    // blocks; every other write flushes them first.
+    bool m_batchLines = false;
+    std::vector<std::shared_ptr<const XlsFormatNS::CompiledFormat>> m_styleFormats;
 };
 
 // The header/footer pass over a sheet part: writes only the header and

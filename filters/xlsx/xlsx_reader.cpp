@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace Vyr_Txxlsx {
 
@@ -58,10 +59,8 @@ OXName parentName(ZtCommonNS::ZtNode* n)
 
 // The number a text holds, surrounding white space aside; false for any
 // other text. Read in the C locale whatever the host's.
-bool parseNumber(const UnicodeString& text, double& d)
+bool parseNumber(std::string_view s, double& d)
 {
-    std::string s;
-    text.toUTF8String(s);
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     size_t b = 0, e = s.size();
     while (b < e && space(s[b]))
@@ -75,9 +74,16 @@ bool parseNumber(const UnicodeString& text, double& d)
     return r.ec == std::errc() && r.ptr == s.data() + e && std::isfinite(d);
 }
 
+bool parseNumber(const UnicodeString& text, double& d)
+{
+    std::string s;
+    text.toUTF8String(s);
+    return parseNumber(std::string_view(s), d);
+}
+
 // The integer value of a text: an integer as it is, a real rounded half
 // up and held to the int32 range, anything else 0.
-int32_t integerValue(const UnicodeString& text)
+template <class Text> int32_t integerValue(const Text& text)
 {
     double d;
     if (!parseNumber(text, d))
@@ -90,7 +96,7 @@ int32_t integerValue(const UnicodeString& text)
     return static_cast<int32_t>(d);
 }
 
-double realValue(const UnicodeString& text)
+template <class Text> double realValue(const Text& text)
 {
     double d;
     return parseNumber(text, d) ? d : 0;
@@ -238,6 +244,7 @@ void OoxXlsDocument::setOption(TEXTINFO_V5& ti, int page)
 
 void OoxXlsDocument::write(const UnicodeString& text)
 {
+    flushLine();
     if (out)
         writeText(*out, text);
 }
@@ -420,8 +427,18 @@ void OoxXlsDocument::sheetdataHandler(OoxElement*, bool end)
 {
     if (!end) {
         sheetDataWritten = false;
-        if (m_cellsBegin)
-            streamCells();
+        if (m_cellsBegin) {
+            m_batchLines = true;
+            try {
+                streamCells();
+            } catch (...) {
+                m_batchLines = false;
+                flushLine();
+                throw;
+            }
+            m_batchLines = false;
+            flushLine();
+        }
         return;
     }
     if (sheetDataWritten)
@@ -438,10 +455,13 @@ void OoxXlsDocument::rowHandler(OoxElement* e, bool end)
         return;
     }
     ZtValue r = e->getAttribute(attrs().r);
-    rowStart(!r.isNull(), r.isNull() ? UnicodeString() : r.toString());
+    std::string number;
+    if (!r.isNull())
+        r.toString().toUTF8String(number);
+    rowStart(!r.isNull(), number);
 }
 
-void OoxXlsDocument::rowStart(bool hasNumber, const UnicodeString& number)
+void OoxXlsDocument::rowStart(bool hasNumber, std::string_view number)
 {
     if (hasNumber)
         rowNo = integerValue(number);
@@ -455,25 +475,76 @@ void OoxXlsDocument::cellHandler(OoxElement* e, bool end)
     if (end)
         return;
     colNo = getColNumber(attributeText(e, attrs().r));
-    cellType = attributeText(e, attrs().t);
-    cellStyle = attributeText(e, attrs().s);
+    std::string text;
+    attributeText(e, attrs().t).toUTF8String(text);
+    setCellType(text);
+    text.clear();
+    attributeText(e, attrs().s).toUTF8String(text);
+    setCellStyle(text);
 }
 
-int OoxXlsDocument::getColNumber(const UnicodeString& ref)
+void OoxXlsDocument::setCellType(std::string_view t)
+{
+    if (t.empty() || t == "n")
+        cellKind = CELL_NUMBER;
+    else if (t == "s")
+        cellKind = CELL_SHARED;
+    else if (t == "e" || t == "str")
+        cellKind = CELL_TEXT;
+    else if (t == "b")
+        cellKind = CELL_BOOL;
+    else
+        cellKind = CELL_OTHER;
+}
+
+void OoxXlsDocument::setCellStyle(std::string_view s)
+{
+    // The digits alone, as most are, read in place.
+    if (s.size() <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            v = v * 10 + (s[i] - '0');
+        if (i == s.size()) {
+            cellStyleIndex = v;
+            return;
+        }
+    }
+    cellStyleIndex = integerValue(s);
+}
+
+namespace {
+
+// The column of a cell reference's letters, over its code units (UTF-16
+// or UTF-8: only ASCII letters count, so both read alike).
+template <class At> int columnOf(size_t length, At at)
 {
     int64_t n = 0;
-    int32_t i = 0;
-    for (; i < ref.length(); ++i) {
-        const UChar c = ref.charAt(i);
+    size_t i = 0;
+    for (; i < length; ++i) {
+        const uint32_t c = at(i);
         if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
             break;
         // Columns stop at XFD; longer letter runs are held, never wrapped.
         if (n < 100000)
             n = n * 26 + (c - 64);
     }
-    if (i == ref.length())
+    if (i == length)
         return 0;
     return static_cast<int>(n > 100000 ? 100000 : n);
+}
+
+} // namespace
+
+int OoxXlsDocument::getColNumber(const UnicodeString& ref)
+{
+    return columnOf(static_cast<size_t>(ref.length()),
+                    [&ref](size_t i) { return ref.charAt(static_cast<int32_t>(i)); });
+}
+
+int OoxXlsDocument::getColNumber(std::string_view ref)
+{
+    return columnOf(ref.size(), [ref](size_t i) { return static_cast<unsigned char>(ref[i]); });
 }
 
 bool OoxXlsDocument::isNumber(const UnicodeString& s)
@@ -498,26 +569,50 @@ bool OoxXlsDocument::isNumber(const UnicodeString& s)
     return true;
 }
 
+namespace {
+
+template <class Out> void quoteInto(const UnicodeString& in, bool q, uint32_t option1, Out& out)
+{
+    if (q)
+        out.append(1, u'"');
+    const char16_t* p = in.getBuffer();
+    const int32_t n = in.length();
+    int32_t run = 0; // the start of the characters copied as they are
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c != u'\n' && !(c == u'"' && q))
+            continue;
+        out.append(p + run, static_cast<size_t>(i - run));
+        run = i + 1;
+        if (c == u'\n')
+            out.append(1, (option1 & 0x40000) ? u'\n' : u' ');
+        else if (option1 & 0x80000)
+            out.append(u"\"\"", 2);
+        else
+            out.append(u"\\\"", 2);
+    }
+    out.append(p + run, static_cast<size_t>(n - run));
+    if (q)
+        out.append(1, u'"');
+}
+
+// UnicodeString with the append calls of std::u16string.
+struct UnicodeAppender {
+    UnicodeString& s;
+    void append(size_t count, char16_t c)
+    {
+        for (size_t i = 0; i < count; ++i)
+            s.append(c);
+    }
+    void append(const char16_t* p, size_t n) { s.append(p, static_cast<int32_t>(n)); }
+};
+
+} // namespace
+
 void OoxXlsDocument::FilterQuote(const UnicodeString& in, UnicodeString& out) const
 {
-    const bool q = quoting();
-    if (q)
-        out.append(u'"');
-    for (int32_t i = 0; i < in.length(); ++i) {
-        const UChar c = in.charAt(i);
-        if (c == u'\n') {
-            out.append((option1 & 0x40000) ? u'\n' : u' ');
-        } else if (c == u'"' && q) {
-            if (option1 & 0x80000)
-                out.append(u"\"\"", 2);
-            else
-                out.append(u"\\\"", 2);
-        } else {
-            out.append(c);
-        }
-    }
-    if (q)
-        out.append(u'"');
+    UnicodeAppender a{out};
+    quoteInto(in, quoting(), static_cast<uint32_t>(option1), a);
 }
 
 void OoxXlsDocument::FilterCrlf(const UnicodeString& in, UnicodeString& out) const
@@ -528,55 +623,95 @@ void OoxXlsDocument::FilterCrlf(const UnicodeString& in, UnicodeString& out) con
     }
 }
 
-void OoxXlsDocument::putStringRC(const UnicodeString& text)
+namespace {
+
+void appendText(std::u16string& to, const UnicodeString& text)
 {
-    UnicodeString line;
+    to.append(text.getBuffer(), static_cast<size_t>(text.length()));
+}
+
+} // namespace
+
+void OoxXlsDocument::cellStart()
+{
+    std::u16string& line = m_line;
+    if (!m_batchLines)
+        line.clear();
     // A damaged row number must not make millions of empty lines: the rows
     // count at most to the sheet's limit.
     if (rowNo > 1048576)
         rowNo = 1048576;
     while (outRow < rowNo) {
-        line.append(crlf);
+        appendText(line, crlf);
         ++outRow;
         outCol = 1;
         cellWritten = false;
     }
     if (pageNo != -1 && (option & 0x100) && !cellWritten)
-        line.append(pageName);
+        appendText(line, pageName);
     if (colNo != 1) {
         if (option & 0x200000)
             outCol = cellWritten ? colNo - 1 : colNo;
         while (outCol < colNo) {
-            line.append(comma);
+            appendText(line, comma);
             ++outCol;
         }
     }
-    line.append(text);
+}
+
+void OoxXlsDocument::cellEnd()
+{
     outCol = colNo;
-    write(line);
+    if (!m_batchLines || m_line.size() >= 4096)
+        flushLine();
     sheetDataWritten = true;
     cellWritten = true;
 }
 
-void OoxXlsDocument::numberCell(const UnicodeString& v)
+void OoxXlsDocument::flushLine()
+{
+    if (out && !m_line.empty())
+        writeText(*out, m_line.data(), static_cast<int32_t>(m_line.size()));
+    m_line.clear();
+}
+
+void OoxXlsDocument::putStringRC(const UnicodeString& text)
+{
+    cellStart();
+    appendText(m_line, text);
+    cellEnd();
+}
+
+void OoxXlsDocument::putQuotedRC(const UnicodeString& text)
+{
+    cellStart();
+    quoteInto(text, quoting(), static_cast<uint32_t>(option1), m_line);
+    cellEnd();
+}
+
+void OoxXlsDocument::numberCell(double value)
 {
     OoxXlsDocument* r = root();
-    const int32_t style = cellStyle.isEmpty() ? 0 : integerValue(cellStyle);
+    const int32_t style = cellStyleIndex;
     if (style < 0 || static_cast<size_t>(style) >= r->xfNumFmtIds.size())
         throw OoxOdfError(QF_ERR_IO);
-    int32_t id = integerValue(r->xfNumFmtIds[static_cast<size_t>(style)]);
-    if ((option1 & 0x100000) || id < 0 || !r->numFmts.count(static_cast<uint32_t>(id)))
-        id = 0;
-    const double value = realValue(v);
-    auto it = r->numFmts.find(static_cast<uint32_t>(id));
-    const UnicodeString& code = it != r->numFmts.end() ? it->second : UnicodeString(u"General");
-    UnicodeString text = r->formatter.FormatString(code, value);
-    if (!isNumber(text) && quoting()) {
-        UnicodeString quoted;
-        FilterQuote(text, quoted);
-        text = quoted;
+    // The compiled code of each style, found once per part.
+    if (m_styleFormats.size() <= static_cast<size_t>(style))
+        m_styleFormats.resize(static_cast<size_t>(style) + 1);
+    std::shared_ptr<const XlsFormatNS::CompiledFormat>& f =
+        m_styleFormats[static_cast<size_t>(style)];
+    if (!f) {
+        int32_t id = integerValue(r->xfNumFmtIds[static_cast<size_t>(style)]);
+        if ((option1 & 0x100000) || id < 0 || !r->numFmts.count(static_cast<uint32_t>(id)))
+            id = 0;
+        auto it = r->numFmts.find(static_cast<uint32_t>(id));
+        f = r->formatter.compiled(it != r->numFmts.end() ? it->second : UnicodeString(u"General"));
     }
-    putStringRC(text);
+    const UnicodeString text = r->formatter.format(*f, value);
+    if (!isNumber(text) && quoting())
+        putQuotedRC(text);
+    else
+        putStringRC(text);
 }
 
 void OoxXlsDocument::valueHandler(OoxElement* e, bool end)
@@ -584,32 +719,29 @@ void OoxXlsDocument::valueHandler(OoxElement* e, bool end)
     if (end)
         return;
     setNextElement(e, true);
-    cellValue(e->getInnerText());
+    const UnicodeString v = e->getInnerText();
+    std::string text;
+    v.toUTF8String(text);
+    cellValue(text, &v);
 }
 
-void OoxXlsDocument::cellValue(const UnicodeString& v)
+void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
 {
-    if (cellType.isEmpty() || cellType == UnicodeString(u"n")) {
-        numberCell(v);
-    } else if (cellType == UnicodeString(u"s")) {
+    if (cellKind == CELL_NUMBER) {
+        numberCell(realValue(v));
+    } else if (cellKind == CELL_SHARED) {
         OoxXlsDocument* r = root();
         const int32_t index = integerValue(v);
         if (index < 0 || static_cast<size_t>(index) >= r->sst.size())
             throw OoxOdfError(QF_ERR_IO);
         const OoxXlsSst& entry = r->sst[static_cast<size_t>(index)];
-        UnicodeString text;
-        FilterQuote(entry.siText, text);
-        putStringRC(text);
+        putQuotedRC(entry.siText);
         if ((option & 0x4) && !entry.siPhonetic.isEmpty())
             write(UnicodeString(u"{") + entry.siPhonetic + UnicodeString(u"}"));
-    } else if (cellType == UnicodeString(u"e") || cellType == UnicodeString(u"str")) {
-        UnicodeString text;
-        FilterQuote(v, text);
-        putStringRC(text);
-    } else if (cellType == UnicodeString(u"b")) {
-        UnicodeString text;
-        FilterQuote(UnicodeString(integerValue(v) != 0 ? u"TRUE" : u"FALSE"), text);
-        putStringRC(text);
+    } else if (cellKind == CELL_TEXT) {
+        putQuotedRC(wide ? *wide : UnicodeString::fromUTF8(v));
+    } else if (cellKind == CELL_BOOL) {
+        putQuotedRC(UnicodeString(integerValue(v) != 0 ? u"TRUE" : u"FALSE"));
     }
 }
 
@@ -712,9 +844,7 @@ void OoxXlsDocument::isHandler(OoxElement*, bool end)
 
 void OoxXlsDocument::inlineEnd()
 {
-    UnicodeString text;
-    FilterQuote(inlineText, text);
-    putStringRC(text);
+    putQuotedRC(inlineText);
     if ((option & 0x4) && !inlinePhonetic.isEmpty())
         write(UnicodeString(u"{") + inlinePhonetic + UnicodeString(u"}"));
 }

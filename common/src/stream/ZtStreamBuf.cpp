@@ -110,33 +110,64 @@ ZtInflaterStreamBuf::int_type ZtInflaterStreamBuf::underflow()
 
     size_t k = std::min(static_cast<size_t>(gptr() - eback()), kPutBack);
     std::memmove(m_buffer, gptr() - k, k);
-    z_stream_s* z = m_zstream.get();
-    z->next_out = reinterpret_cast<Bytef*>(m_buffer + k);
-    z->avail_out = static_cast<uInt>(sizeof m_buffer - k);
-    while (z->avail_out > 0) {
-        if (z->avail_in == 0 && m_fed < m_length) {
-            uint64_t piece = std::min<uint64_t>(m_length - m_fed, 1u << 30);
-            z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(m_input + m_fed));
-            z->avail_in = static_cast<uInt>(piece);
-            m_fed += piece;
-        }
-        // Without input left inflate either finishes the pending output or
-        // reports that it cannot go on (a truncated stream).
-        int r = inflate(z, Z_NO_FLUSH);
-        if (r != Z_OK) {
-            // Z_STREAM_END, or a damaged or truncated stream: what was
-            // decoded before still goes out.
-            m_ended = true;
-            break;
-        }
-    }
-    size_t produced = sizeof m_buffer - k - z->avail_out;
+    size_t produced = inflateInto(m_buffer + k, sizeof m_buffer - k);
     setg(m_buffer, m_buffer + k, m_buffer + k + produced);
-    if (produced == 0) {
-        m_ended = true;
+    if (produced == 0)
         return Traits::eof();
-    }
     return Traits::to_int_type(*gptr());
+}
+
+size_t ZtInflaterStreamBuf::inflateInto(char* out, size_t size)
+{
+    z_stream_s* z = m_zstream.get();
+    size_t produced = 0;
+    while (produced < size && !m_ended) {
+        const size_t room = std::min<size_t>(size - produced, 1u << 30);
+        z->next_out = reinterpret_cast<Bytef*>(out + produced);
+        z->avail_out = static_cast<uInt>(room);
+        while (z->avail_out > 0) {
+            if (z->avail_in == 0 && m_fed < m_length) {
+                uint64_t piece = std::min<uint64_t>(m_length - m_fed, 1u << 30);
+                z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(m_input + m_fed));
+                z->avail_in = static_cast<uInt>(piece);
+                m_fed += piece;
+            }
+            // Without input left inflate either finishes the pending output or
+            // reports that it cannot go on (a truncated stream).
+            int r = inflate(z, Z_NO_FLUSH);
+            if (r != Z_OK) {
+                // Z_STREAM_END, or a damaged or truncated stream: what was
+                // decoded before still goes out.
+                m_ended = true;
+                break;
+            }
+        }
+        produced += room - z->avail_out;
+    }
+    if (produced == 0)
+        m_ended = true;
+    return produced;
+}
+
+std::streamsize ZtInflaterStreamBuf::xsgetn(char* s, std::streamsize n)
+{
+    if (n <= 0)
+        return 0;
+    std::streamsize got = std::min<std::streamsize>(egptr() - gptr(), n);
+    if (got > 0) {
+        std::memcpy(s, gptr(), static_cast<size_t>(got));
+        gbump(static_cast<int>(got));
+    }
+    if (got == n || m_ended)
+        return got;
+    if (n - got < static_cast<std::streamsize>(sizeof m_buffer))
+        return got + std::streambuf::xsgetn(s + got, n - got);
+    got += static_cast<std::streamsize>(inflateInto(s + got, static_cast<size_t>(n - got)));
+    // The last bytes read stay there to be put back.
+    const size_t k = std::min(static_cast<size_t>(got), kPutBack);
+    std::memcpy(m_buffer, s + got - k, k);
+    setg(m_buffer, m_buffer + k, m_buffer + k);
+    return got;
 }
 
 ZtInflaterStream::ZtInflaterStream(const char* data, unsigned long length, bool copy)

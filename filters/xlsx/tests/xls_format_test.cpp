@@ -66,6 +66,19 @@ const Case kCases[] = {
     {u"General", 123456789012, "1.23457E+11"},
     {u"General", -123456789012, "-123456789012"},
     {u"GENERAL", 2, "2"},
+    // General rounds the exact binary value half up, whether the shortest
+    // decimal form of the value sits at the half, near it or far from it
+    {u"General", 1.00000005, "1"},
+    {u"General", 12.3456785, "12.345678"},
+    {u"General", 0.1234567895, "0.123456789"},
+    {u"General", 1.00000005000001, "1.0000001"},
+    {u"General", 2.00000004999999, "2"},
+    {u"General", 5.142857142857143, "5.1428571"},
+    {u"General", -0.857142857142857, "-0.85714286"},
+    // the whole part's length decides the fraction digits, after rounding
+    {u"General", -42, "-42"},
+    {u"General", 9.99999999, "10"},
+    {u"General", 99999999999.5, "99999999999.5"},
     // rounding on the exact decimal expansion
     {u"0.00", 1.005, "1.01"},
     {u"0", 2.5, "3"},
