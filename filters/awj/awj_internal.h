@@ -130,6 +130,11 @@ struct AwjFile {
 
     std::vector<uint8_t> ConvBuf;
     int32_t ConvLen = 0;
+    // One converter for the whole call, ended with the context: a converter
+    // cycle per piece of text would dominate the run time.
+    CCONV_ENCODE conv;
+    bool convReady = false;
+    std::vector<uint8_t> stripBuf;
     int32_t LimitMark = 0;
     bool limitStop = false;  // the last write failed at the output limit
     bool childLimit = false; // an embedded document reached the limit
@@ -164,6 +169,11 @@ struct AwjFile {
     std::vector<uint16_t> StyleTable;
     bool haveStyleTable = false;
     std::vector<DBFIELD> Fields;
+
+    AwjFile() = default;
+    ~AwjFile();
+    AwjFile(const AwjFile&) = delete;
+    AwjFile& operator=(const AwjFile&) = delete;
 
     uint32_t option() const { return TextInfo ? TextInfo->Option : 0; }
     bool logOn() const { return (option() & QF_OPT_LOG) && LogFile; }

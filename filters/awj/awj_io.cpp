@@ -144,17 +144,22 @@ void GetString_awj(char* name, int* multibyte, int code)
     }
 }
 
-int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
+AwjFile::~AwjFile()
+{
+    if (convReady)
+        cconvTermConvert(&conv);
+}
+
+namespace {
+
+// Starts the call's converter: the output set of the caller, the source set
+// of the language code; 3000 when either is unknown.
+int startConverter(AwjFile* c, bool bom)
 {
     CCONV_DSTOPTION opt;
     std::memset(&opt, 0, sizeof opt);
     opt.BigEndian = c->TextInfo->bBigEndian;
-    bool first = false;
-    if (!(c->Flags & kFlagConverted)) {
-        c->Flags |= kFlagConverted;
-        first = !(c->Flags & kFlagProperty);
-    }
-    opt.WriteBom = first ? 1 : 0;
+    opt.WriteBom = bom ? 1 : 0;
     opt.One = 1;
     opt.LineConv = 1;
     opt.LineEnd = GetSeparator(c->option());
@@ -166,52 +171,52 @@ int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
     target[sizeof c->TextInfo->GroupName] = '\0';
     if (std::strcmp(target, "ISO-8859-1") == 0)
         opt.Subst1 = opt.Subst2 = '?';
-    auto undoFirst = [&] {
-        if (first)
-            c->Flags &= ~kFlagConverted;
-    };
-
-    CCONV_ENCODE st;
-    std::memset(&st, 0, sizeof st);
-    if (cconvInitConvert(&st, &opt, target) != 0) {
-        undoFirst();
+    std::memset(&c->conv, 0, sizeof c->conv);
+    if (cconvInitConvert(&c->conv, &opt, target) != 0)
         return QF_ERR_IO;
-    }
     CCONV_SRCOPTION so = {multibyte, 0, 1};
-    if (cconvChgCharset(&st, &so, source) != 0) {
-        cconvTermConvert(&st);
-        undoFirst();
+    if (cconvChgCharset(&c->conv, &so, source) != 0) {
+        cconvTermConvert(&c->conv);
         return QF_ERR_IO;
     }
-    if (n > kConvBufSize / 4) {
-        // A piece that could not fit once converted: the callers hand over
-        // runs of at most a block.
-        cconvTermConvert(&st);
-        undoFirst();
+    c->convReady = true;
+    return QF_OK;
+}
+
+} // namespace
+
+int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
+{
+    // The byte-order mark goes with the first output of the call, never in
+    // a property call; the converter keeps it pending until output comes.
+    if (!c->convReady && startConverter(c, !(c->Flags & kFlagProperty)) != QF_OK)
         return QF_ERR_IO;
-    }
-    std::vector<uint8_t> in(n + 16, 0);
-    const int len = VYR_CopyStripControlCode(in.data(), text, static_cast<int>(n),
+    if (n > kConvBufSize / 8) // the callers hand over pieces of at most a block
+        return QF_ERR_IO;
+    char source[16];
+    int multibyte = 0;
+    GetString_awj(source, &multibyte, c->DtctInfo ? c->DtctInfo->LangCode : -1);
+    if (c->stripBuf.size() < n + 16)
+        c->stripBuf.resize(n + 16);
+    const int len = VYR_CopyStripControlCode(c->stripBuf.data(), text, static_cast<int>(n),
                                              VYR_GetGroupCharWidth(source), multibyte);
-    std::fill(c->ConvBuf.begin(), c->ConvBuf.end(), 0);
-    st.Src = in.data();
+    CCONV_ENCODE& st = c->conv;
+    st.Src = c->stripBuf.data();
     st.SrcPos = 0;
     st.SrcLen = len;
     st.Dst = c->ConvBuf.data();
     st.Produced = 0;
     st.Room = static_cast<int32_t>(kConvBufSize);
-    const int r = cconvConvert(&st);
-    const int32_t produced = st.Produced;
-    // Every conversion ends its converter: a state kept per piece would
-    // pile up over a document.
-    cconvTermConvert(&st);
-    if (r != 0 && st.Result) {
-        undoFirst();
+    st.Result = 0;
+    // A piece that ends inside a character does not lend its byte to the next.
+    st.Carry[0] = st.Carry[1] = 0;
+    const int r = len > 0 ? cconvConvert(&st) : 0;
+    if (r != 0 && st.Result)
         return QF_ERR_IO;
-    }
+    const int32_t produced = len > 0 ? st.Produced : 0;
     c->ConvLen = produced < 0 ? 0 : std::min<int32_t>(produced, static_cast<int32_t>(kConvBufSize));
-    if (c->ConvLen == 0)
-        undoFirst();
+    if (c->ConvLen > 0)
+        c->Flags |= kFlagConverted;
     return QF_OK;
 }
 
