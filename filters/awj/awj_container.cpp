@@ -10,20 +10,11 @@ namespace vyrawj {
 
 namespace {
 
-int64_t remainingBytes(AwjFile* c)
-{
-    const int64_t pos = VYR_FileTell(c->InFile);
-    const int64_t size = VYR_FileTellSize(c->InFile);
-    if (pos < 0 || size < 0 || pos > size)
-        return 0;
-    return size - pos;
-}
-
 // Reads exactly n bytes into buf (grown as needed); false on a read of
 // nothing or a length the file cannot hold.
 bool readInto(AwjFile* c, std::vector<uint8_t>& buf, size_t at, int64_t n)
 {
-    if (n < 0 || n > remainingBytes(c))
+    if (n < 0 || n > RemainingBytes(c))
         return false;
     if (buf.size() < at + static_cast<size_t>(n))
         buf.resize(at + static_cast<size_t>(n));
@@ -153,45 +144,8 @@ int GetGlobalInfo(AwjFile* c)
         const uint16_t m = Get2wc(mark);
         c->MarkFlag = m == 0x0402 ? 0 : (mark[0] == 4 ? 1 : 0);
     }
-    uint8_t sig[4];
-    if (Awj_read(sig, 1, 4, c) <= 0)
+    if (ReadFixedHeader(c, work) != QF_OK)
         return answer(QF_ERR_IO);
-    if (std::memcmp(sig, tr.signature, 4) != 0)
-        return answer(QF_ERR_IO);
-    const uint32_t sizes[] = {tr.hdrUnknown8,
-                              20,
-                              37,
-                              1,
-                              tr.hdrUnknown88,
-                              2,
-                              3,
-                              7,
-                              36,
-                              94,
-                              21,
-                              1,
-                              15,
-                              1,
-                              tr.hdrUnknown280,
-                              3,
-                              7,
-                              2,
-                              2,
-                              3,
-                              21,
-                              5,
-                              9,
-                              1,
-                              1};
-    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
-        if (readFixed(c, work, sizes[i]) != QF_OK)
-            return answer(QF_ERR_IO);
-        if (sizes[i] == 15 && i == 12) {
-            c->DocKind = work[14];
-            if (c->DocKind > tr.maxDocKind)
-                return answer(QF_ERR_IO);
-        }
-    }
     return answer(globalVariablePart(c, work));
 }
 
@@ -221,11 +175,65 @@ int FindDSET(AwjFile* c)
     return QF_OK;
 }
 
+int ReadBlockWord(AwjFile* c, uint8_t w[4])
+{
+    if (Awj_read(w, 1, 4, c) < 1)
+        return QF_ERR_IO;
+    if (isTag(w, "DSET")) {
+        ++c->DsetVisits;
+        return kNextDset;
+    }
+    return isTag(w, "FNTM") ? static_cast<int>(kEndOfDsets) : static_cast<int>(QF_OK);
+}
+
+int ReadFixedHeader(AwjFile* c, std::vector<uint8_t>& work)
+{
+    const AwjTraits& tr = *c->tr;
+    uint8_t sig[4];
+    if (Awj_read(sig, 1, 4, c) < 4 || std::memcmp(sig, tr.signature, 4) != 0)
+        return QF_ERR_IO;
+    const uint32_t sizes[] = {tr.hdrUnknown8,
+                              20,
+                              37,
+                              1,
+                              tr.hdrUnknown88,
+                              2,
+                              3,
+                              7,
+                              36,
+                              94,
+                              21,
+                              1,
+                              15,
+                              1,
+                              tr.hdrUnknown280,
+                              3,
+                              7,
+                              2,
+                              2,
+                              3,
+                              21,
+                              5,
+                              9,
+                              1,
+                              1};
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+        if (!readInto(c, work, 0, sizes[i]))
+            return QF_ERR_IO;
+        if (i == 12) { // the 15-byte field whose last byte is the document kind
+            c->DocKind = work[14];
+            if (c->DocKind > tr.maxDocKind)
+                return QF_ERR_IO;
+        }
+    }
+    return QF_OK;
+}
+
 int ReadFilePass(int64_t n, AwjFile* c)
 {
     if (n <= 0)
         return QF_OK;
-    if (n > remainingBytes(c))
+    if (n > RemainingBytes(c))
         return QF_ERR_IO;
     uint8_t buf[4096];
     while (n > 0) {

@@ -14,13 +14,6 @@ namespace {
 constexpr size_t kMinDefinition = 122;
 constexpr uint32_t kMaxSlotEntries = 521;
 
-int64_t remainingBytes(AwjFile* c)
-{
-    const int64_t pos = VYR_FileTell(c->InFile);
-    const int64_t size = VYR_FileTellSize(c->InFile);
-    return pos < 0 || size < pos ? 0 : size - pos;
-}
-
 // One extra block of a field from the file: nothing for length 0; with
 // mustHold a length of 0 fails too.
 int extraBlock(AwjFile* c, DBFIELD* f, bool mustHold)
@@ -33,7 +26,7 @@ int extraBlock(AwjFile* c, DBFIELD* f, bool mustHold)
         return QF_ERR_IO;
     if (b == 0)
         return QF_OK;
-    if (b > remainingBytes(c))
+    if (b > RemainingBytes(c))
         return QF_ERR_IO;
     const size_t at = f->Extra.size();
     f->Extra.resize(at + 4 + static_cast<size_t>(b));
@@ -352,21 +345,16 @@ int GetDbDSET(AwjFile* c)
     int S = 256;
     for (int i = 1; i <= kMaxBlocks; ++i) {
         uint8_t w[4];
-        if (Awj_read(w, 1, 4, c) < 1)
-            return QF_ERR_IO;
-        if (isTag(w, "DSET")) {
-            ++c->DsetVisits;
-            return kNextDset;
-        }
-        if (isTag(w, "FNTM"))
-            return kEndOfDsets;
+        const int tag = ReadBlockWord(c, w);
+        if (tag != QF_OK)
+            return tag;
         int32_t n = Get4wc(w);
         if (c->tr->dbChunk3AsTable && i == 3 && n > 255)
             i = 4;
         if (i == 4 && n > 4)
             n -= 4;
         if (n > 0) {
-            if (n > remainingBytes(c))
+            if (n > RemainingBytes(c))
                 return QF_ERR_IO;
             buf.assign(static_cast<size_t>(n) + 4, 0);
             std::memcpy(buf.data(), w, 4);

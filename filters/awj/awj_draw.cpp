@@ -14,13 +14,6 @@ namespace {
 
 enum ObjClass : uint8_t { kNone, kEmbedded, kBlocked, kPlain };
 
-int64_t remainingBytes(AwjFile* c)
-{
-    const int64_t pos = VYR_FileTell(c->InFile);
-    const int64_t size = VYR_FileTellSize(c->InFile);
-    return pos < 0 || size < pos ? 0 : size - pos;
-}
-
 bool bothBits(uint32_t option)
 {
     return (option & QF_OPT_LIMIT) && (option & QF_OPT_CONTINUE);
@@ -78,7 +71,7 @@ int WrtOLEFile(uint64_t size, AwjFile* c)
     const AwjTraits& tr = *c->tr;
     const uint32_t option = c->option();
     TempObject tmp;
-    if (static_cast<int64_t>(size) > remainingBytes(c))
+    if (static_cast<int64_t>(size) > RemainingBytes(c))
         return QF_ERR_IO;
     if (!tmp.create(c)) {
         // The object's bytes are passed over all the same: the walk goes on
@@ -237,14 +230,9 @@ int GetPtDSET(AwjFile* c)
 {
     for (int i = 0; i < kMaxBlocks; ++i) {
         uint8_t w[4];
-        if (Awj_read(w, 1, 4, c) < 1)
-            return QF_ERR_IO;
-        if (isTag(w, "DSET")) {
-            ++c->DsetVisits;
-            return kNextDset;
-        }
-        if (isTag(w, "FNTM"))
-            return kEndOfDsets;
+        const int tag = ReadBlockWord(c, w);
+        if (tag != QF_OK)
+            return tag;
         const int32_t n = Get4wc(w);
         if (VYR_FileSeek(c->InFile, n == 0 ? 4 : n, 1) != 0)
             return QF_ERR_IO;
@@ -256,28 +244,20 @@ int GetPrDSET(AwjFile* c)
 {
     for (int i = 0; i < kMaxBlocks; ++i) {
         uint8_t w[4];
-        if (Awj_read(w, 1, 4, c) < 1)
-            return QF_ERR_IO;
-        if (isTag(w, "DSET")) {
-            ++c->DsetVisits;
-            return kNextDset;
-        }
-        if (isTag(w, "FNTM"))
-            return kEndOfDsets;
+        const int tag = ReadBlockWord(c, w);
+        if (tag != QF_OK)
+            return tag;
         if (Get4wc(w) == 0)
             continue;
         uint8_t skip[8];
-        if (Awj_read(skip, 1, 8, c) < 1 || Awj_read(w, 1, 4, c) < 1)
+        if (Awj_read(skip, 1, 8, c) < 1)
             return QF_ERR_IO;
-        if (isTag(w, "DSET")) {
-            ++c->DsetVisits;
-            return kNextDset;
-        }
-        if (isTag(w, "FNTM"))
-            return kEndOfDsets;
+        const int inner = ReadBlockWord(c, w);
+        if (inner != QF_OK)
+            return inner;
         const int32_t b = Get4wc(w);
         if (b > 0) {
-            if (b > remainingBytes(c))
+            if (b > RemainingBytes(c))
                 return QF_ERR_IO;
             if (ReadFilePass(b, c) != QF_OK)
                 return QF_ERR_IO;

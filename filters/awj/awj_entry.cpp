@@ -196,45 +196,12 @@ int GetCwjPropertyInfo(VYR_PROPERTY* prop, AwjFile* c)
 {
     const AwjTraits& tr = *c->tr;
     std::vector<uint8_t> work(kWorkBufSize, 0);
-    uint8_t head[8];
-    if (Awj_read(head, 1, 8, c) < 8)
+    uint8_t mark[4];
+    if (Awj_read(mark, 1, 4, c) < 4)
         return QF_ERR_IO;
-    if (std::memcmp(head + 4, tr.signature, 4) != 0)
-        return QF_ERR_IO;
-    const uint32_t sizes[] = {tr.hdrUnknown8,
-                              20,
-                              37,
-                              1,
-                              tr.hdrUnknown88,
-                              2,
-                              3,
-                              7,
-                              36,
-                              94,
-                              21,
-                              1,
-                              15,
-                              1,
-                              tr.hdrUnknown280,
-                              3,
-                              7,
-                              2,
-                              2,
-                              3,
-                              21,
-                              5,
-                              9,
-                              1,
-                              1};
-    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
-        if (Awj_read(work.data(), 1, sizes[i], c) < static_cast<int>(sizes[i]))
-            return QF_ERR_IO;
-        if (i == 12) {
-            c->DocKind = work[14];
-            if (c->DocKind > tr.maxDocKind)
-                return QF_ERR_IO;
-        }
-    }
+    const int st = ReadFixedHeader(c, work);
+    if (st != QF_OK)
+        return st;
     uint8_t titleField[4] = {};
     const uint8_t* given = nullptr;
     if (!tr.cwj) {

@@ -183,6 +183,9 @@ struct AwjFile {
 
 // ---- primitives (awj_io.cpp) ------------------------------------------------
 void GetEndian(AwjFile* c);
+// Bytes of the input after its position: what any length read from the
+// file is checked against before it is read or allocated.
+int64_t RemainingBytes(AwjFile* c);
 int Awj_read(void* buf, size_t size, size_t count, AwjFile* c);
 // Converts and writes n bytes of source text: > 0 written (or nothing to
 // write), 3000 a failed conversion, <= 0 a failed write or the limit.
@@ -209,6 +212,13 @@ int FindDSET(AwjFile* c);
 int SkipCurDSET(AwjFile* c);
 int SkipCurBuff(AwjFile* c);
 int ReadFilePass(int64_t n, AwjFile* c);
+// The word where a block's length is expected: kNextDset after "DSET" (the
+// visit counted), kEndOfDsets after "FNTM", 0 for a length, 3000 when
+// nothing could be read.
+int ReadBlockWord(AwjFile* c, uint8_t w[4]);
+// The global header's fixed part after the mark, the document kind stored:
+// 3000 for a wrong signature, a kind out of range or a short read.
+int ReadFixedHeader(AwjFile* c, std::vector<uint8_t>& work);
 int GetStyle(AwjFile* c, const uint8_t* block, uint32_t n);
 int GetTextFile(AwjFile* c);
 

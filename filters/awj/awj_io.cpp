@@ -91,6 +91,13 @@ void GetEndian(AwjFile* c)
         c->Flags |= kFlagHostBigEndian;
 }
 
+int64_t RemainingBytes(AwjFile* c)
+{
+    const int64_t pos = VYR_FileTell(c->InFile);
+    const int64_t size = VYR_FileTellSize(c->InFile);
+    return pos < 0 || size < pos ? 0 : size - pos;
+}
+
 int Awj_read(void* buf, size_t size, size_t count, AwjFile* c)
 {
     const uint64_t total = static_cast<uint64_t>(size) * count;

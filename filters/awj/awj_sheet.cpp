@@ -15,13 +15,6 @@ const char* const ssERR[10] = {"#ERROR!", "#N/A!", "#DIV/0!", "#VALUE!", "#NUM!"
 
 constexpr size_t kBlankBufSize = 20480;
 
-int64_t remainingBytes(AwjFile* c)
-{
-    const int64_t pos = VYR_FileTell(c->InFile);
-    const int64_t size = VYR_FileTellSize(c->InFile);
-    return pos < 0 || size < pos ? 0 : size - pos;
-}
-
 int32_t le32(const uint8_t* p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[3]) << 24 |
@@ -243,19 +236,14 @@ int GetSsDSET(AwjFile* c)
     std::vector<uint8_t> block;
     for (int b = 1; b <= kMaxBlocks; ++b) {
         uint8_t w[4];
-        if (Awj_read(w, 1, 4, c) < 1)
-            return QF_ERR_IO;
-        if (isTag(w, "DSET")) {
-            ++c->DsetVisits;
-            return kNextDset;
-        }
-        if (isTag(w, "FNTM"))
-            return kEndOfDsets;
+        const int tag = ReadBlockWord(c, w);
+        if (tag != QF_OK)
+            return tag;
         int32_t n = Get4wc(w);
         if (b == 3 && n > 4)
             n -= 4;
         if (n > 0) {
-            if (n > remainingBytes(c))
+            if (n > RemainingBytes(c))
                 return QF_ERR_IO;
             block.assign(static_cast<size_t>(n) + 4, 0);
             std::memcpy(block.data(), w, 4);

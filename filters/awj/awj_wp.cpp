@@ -14,13 +14,6 @@ bool isLead(uint8_t b)
     return (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
 }
 
-int64_t remainingBytes(AwjFile* c)
-{
-    const int64_t pos = VYR_FileTell(c->InFile);
-    const int64_t size = VYR_FileTellSize(c->InFile);
-    return pos < 0 || size < pos ? 0 : size - pos;
-}
-
 // The object texts of block 3 (the block buffer holds its length word).
 int collectObjects(AwjFile* c, const std::vector<uint8_t>& block, int32_t n,
                    std::vector<ObjText>* objs)
@@ -119,7 +112,7 @@ int GetTxtBlock(const uint8_t* block, size_t blockLen, AwjFile* c, const std::ve
             return QF_ERR_IO;
         if (Get4wc(w) != length || length == 0)
             return QF_ERR_IO;
-        if (length > remainingBytes(c))
+        if (length > RemainingBytes(c))
             return QF_ERR_READ;
         run.assign(static_cast<size_t>(length) + 1, 0);
         if (Awj_read(run.data() + 1, 1, static_cast<size_t>(length), c) < 1)
@@ -163,17 +156,12 @@ int GetWpDSET(AwjFile* c)
     std::vector<ObjText> objs;
     for (int b = 1; b <= kMaxBlocks; ++b) {
         uint8_t w[4];
-        if (Awj_read(w, 1, 4, c) < 1)
-            return QF_ERR_IO;
-        if (isTag(w, "DSET")) {
-            ++c->DsetVisits;
-            return kNextDset;
-        }
-        if (isTag(w, "FNTM"))
-            return kEndOfDsets;
+        const int tag = ReadBlockWord(c, w);
+        if (tag != QF_OK)
+            return tag;
         const int32_t n = Get4wc(w);
         if (n > 0) {
-            if (n > remainingBytes(c))
+            if (n > RemainingBytes(c))
                 return QF_ERR_IO;
             block.assign(static_cast<size_t>(n) + 4, 0);
             std::memcpy(block.data(), w, 4);

@@ -145,6 +145,10 @@ TEST(AwjEntry, HeaderSearch)
     Extracted a = extract(awj(), fixture("bad_sig.awj"), textInfo(), docInfo(awj()));
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.bytes, utf8("found\n"));
+    // The search slides over every byte: a tag right after a 'D' is found.
+    Extracted dd = extract(awj(), fixture("dd_tag.awj"), textInfo(), docInfo(awj()));
+    EXPECT_EQ(dd.status, 0);
+    EXPECT_EQ(dd.bytes, utf8("found\n"));
     Extracted c = extractStream(cwj(), fixture("mark0400.cwj"), textInfo(), docInfo(cwj()));
     EXPECT_EQ(c.status, 3000);
     EXPECT_EQ(c.bytes, utf8("found\n"));

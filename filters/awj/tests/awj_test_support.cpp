@@ -1,14 +1,9 @@
 #include "awj_test_support.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -55,65 +50,9 @@ std::string fixture(const std::string& name)
     return std::string(QF_AWJ_FIXTURES) + "/" + name;
 }
 
-TempDir::TempDir()
-{
-    char tmpl[] = "/tmp/awj_test.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made)
-        throw std::runtime_error("mkdtemp");
-    dir_ = made;
-}
-
-TempDir::~TempDir()
-{
-    if (DIR* d = opendir(dir_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                continue;
-            const std::string p = dir_ + "/" + e->d_name;
-            if (rmdir(p.c_str()) != 0)
-                unlink(p.c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir_.c_str());
-}
-
-int TempDir::count() const
-{
-    int n = 0;
-    if (DIR* d = opendir(dir_.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 TEXTINFO_V5 textInfo(uint32_t option, uint32_t option1, const char* set)
 {
-    TEXTINFO_V5 ti;
-    std::memset(&ti, 0, sizeof ti);
-    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", set);
-    std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", "English");
-    ti.Option = option;
-    ti.Option1 = option1;
-    return ti;
+    return qftest::textInfo(set, option, option1);
 }
 
 VYR_DOCINFO docInfo(const Plugin& p, int16_t lang)
@@ -123,18 +62,6 @@ VYR_DOCINFO docInfo(const Plugin& p, int16_t lang)
     di.FormatCode = p.code;
     di.LangCode = lang;
     return di;
-}
-
-std::string utf8(const std::string& text)
-{
-    std::string out = "\xEF\xBB\xBF";
-    for (char ch : text) {
-        if (ch == '\n')
-            out += "\r\n";
-        else
-            out += ch;
-    }
-    return out;
 }
 
 Extracted extract(const Plugin& p, const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di)
