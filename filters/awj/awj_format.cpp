@@ -127,8 +127,10 @@ int FormatNumber(const AwjTraits& tr, double value, int code, int n, bool thousa
     char gfmt[8], ffmt[8];
     std::snprintf(gfmt, sizeof gfmt, "%%.%dg", tr.precision);
     std::snprintf(ffmt, sizeof ffmt, "%%.%df", tr.precision);
-    if (!std::isfinite(v))
-        return QF_ERR_IO;
+    if (std::isnan(v)) {
+        *out = "nan"; // a value no document stores: shown, not failed
+        return QF_OK;
+    }
     if (v >= 1e15) {
         if (code == 4) {
             *out = "#Precision!";
@@ -225,6 +227,8 @@ int FormatNumber(const AwjTraits& tr, double value, int code, int n, bool thousa
 
 int FormatDate(const AwjTraits& tr, double value, int code, std::string* out)
 {
+    if (!std::isfinite(value))
+        value = 0; // no calendar holds it: the first day stands in
     DateRec d;
     d.day = value >= -1401 ? value + 1462 : value + 1461;
     DateConv(&d, tr);

@@ -67,6 +67,18 @@ TEST(AwjTable, Database)
     }
 }
 
+TEST(AwjTable, DatabaseBeforeASheet)
+{
+    const std::string db = "Name,Qty,Kind\nink,12.5,red\npen,3.0,blue";
+    Extracted a = extract(awj(), fixture("db_sheet.awj"), textInfo(kNoQuotes), docInfo(awj()));
+    EXPECT_EQ(a.status, 0);
+    // The database's table, then the sheet's (no line end between them).
+    EXPECT_EQ(a.bytes, utf8(db + "s1\n,7"));
+    Extracted c = extract(cwj(), fixture("db_sheet.cwj"), textInfo(kNoQuotes), docInfo(cwj()));
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.bytes, utf8(db));
+}
+
 TEST(AwjTable, FormatsOfBothBuilds)
 {
     const std::string line1 = "1,234,567.5,1.99,(\\1,234.50),12.5%,1.23e+3\n";
