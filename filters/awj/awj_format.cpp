@@ -204,8 +204,7 @@ int FormatNumber(const AwjTraits& tr, double value, int code, int n, bool thousa
             if (f == 0)
                 s += '.';
             s.append(static_cast<size_t>(n) - f, '0');
-        } else {
-            pt = s.find('.');
+        } else if ((pt = s.find('.')) != std::string::npos) {
             s.resize(pt + 1 + static_cast<size_t>(n));
             if (code != 3 && s.back() == '.')
                 s.pop_back();

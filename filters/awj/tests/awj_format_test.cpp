@@ -45,6 +45,9 @@ TEST(AwjFormat, Numbers)
         {3, 0, false, false, 1234.5, "1.e+3"},
         {3, 12, false, false, 123456789012.5, "1.234567890120e+11"},
         {0, 0, false, false, -1e-13, "-0"},
+        {4, 0, false, false, 100, "100"},
+        {1, 0, true, false, 2500, "\\2,500"},
+        {4, 0, false, false, 2.75, "2"},
     };
     for (const AwjTraits* tr : {&kAwjTraits, &kCwjTraits}) {
         for (const Case& c : cases) {
