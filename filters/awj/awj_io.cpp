@@ -198,8 +198,13 @@ int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
     // a property call; the converter keeps it pending until output comes.
     if (!c->convReady && startConverter(c, !(c->Flags & kFlagProperty)) != QF_OK)
         return QF_ERR_IO;
-    if (n > kConvBufSize / 8) // the callers hand over pieces of at most a block
+    if (n > 0x1000000) // pieces are runs, cells and lines: far smaller
         return QF_ERR_IO;
+    // Room for the widest result: a line end of four-byte units for each
+    // source byte.
+    const size_t room = std::max(kConvBufSize, n * 8 + 64);
+    if (c->ConvBuf.size() < room)
+        c->ConvBuf.resize(room);
     char source[16];
     int multibyte = 0;
     GetString_awj(source, &multibyte, c->DtctInfo ? c->DtctInfo->LangCode : -1);
@@ -213,7 +218,7 @@ int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
     st.SrcLen = len;
     st.Dst = c->ConvBuf.data();
     st.Produced = 0;
-    st.Room = static_cast<int32_t>(kConvBufSize);
+    st.Room = static_cast<int32_t>(c->ConvBuf.size());
     st.Result = 0;
     // A piece that ends inside a character does not lend its byte to the next.
     st.Carry[0] = st.Carry[1] = 0;
@@ -221,7 +226,7 @@ int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
     if (r != 0 && st.Result)
         return QF_ERR_IO;
     const int32_t produced = len > 0 ? st.Produced : 0;
-    c->ConvLen = produced < 0 ? 0 : std::min<int32_t>(produced, static_cast<int32_t>(kConvBufSize));
+    c->ConvLen = produced < 0 ? 0 : std::min<int32_t>(produced, st.Room);
     if (c->ConvLen > 0)
         c->Flags |= kFlagConverted;
     return QF_OK;

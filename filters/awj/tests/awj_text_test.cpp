@@ -11,6 +11,14 @@ namespace {
 
 const std::string kNihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"; // three characters in UTF-8
 
+std::string repeated(const char* piece, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 TEST(AwjText, RunsByTheByteTable)
 {
     struct Case {
@@ -39,6 +47,10 @@ TEST(AwjText, RunsByTheByteTable)
         // CWJ: X, the object's text (longer than eleven bytes), Y; a second
         // 0x06 finds no object left and inserts nothing.
         {"cwj", "objects", 2000, "Xobj-text-15byteYZ\n"},
+        // One run of 9,000 bytes goes out whole.
+        // One run of 9,000 bytes goes out whole, in both builds.
+        {"awj", "long_run", 2000, repeated("0123456789", 900) + "\n"},
+        {"cwj", "long_run", 1000, repeated("0123456789", 900) + "\n"},
     };
     for (const Case& c : cases) {
         const Plugin& p = plugin(c.build);
