@@ -209,7 +209,7 @@ int GetCwjPropertyInfo(VYR_PROPERTY* prop, AwjFile* c)
         if (Awj_read(w, 1, 2, c) < 1)
             return QF_ERR_IO;
         const uint16_t n = Get2wc(w);
-        if (n && Awj_read(work.data(), 1, n, c) < 1)
+        if (n && ReadFilePass(n, c) != QF_OK)
             return QF_ERR_IO;
         if (Awj_read(titleField, 1, n ? 2 : 4, c) < 1)
             return QF_ERR_IO;
