@@ -110,7 +110,9 @@ int GetTxtBlock(const uint8_t* block, size_t blockLen, AwjFile* c, const std::ve
         uint8_t w[4];
         if (Awj_read(w, 1, 4, c) <= 0)
             return QF_ERR_IO;
-        if (Get4wc(w) != length || length == 0)
+        // The entry's length is held in 16 signed bits: a run of 32,768
+        // bytes or more never matches its length word.
+        if (Get4wc(w) != length || length <= 0)
             return QF_ERR_IO;
         if (length > RemainingBytes(c))
             return QF_ERR_READ;
