@@ -114,6 +114,24 @@ TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
     EXPECT_NE(std::string::npos, r.out.find("\"café\",-3")) << r.out;
 }
 
+TEST(DetectEndToEnd, IntegratedDocumentsReachTheirFilters)
+{
+    // Both families are named by detection and routed to their builds;
+    // the embedded document of a drawing data set comes back through the
+    // recursion entry.
+    TempDir dir;
+    CliRun r = runCli(dir, {std::string(QF_AWJ_FIXTURES) + "/wp.awj"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("Hello, world\r\nsecond line")) << r.out;
+    r = runCli(dir, {std::string(QF_AWJ_FIXTURES) + "/sheet.cwj"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\"1\",,\"x\"")) << r.out;
+    r = runCli(dir, {std::string(QF_AWJ_FIXTURES) + "/embedded.cwj", "--option", "5000"},
+               QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("embedded words")) << r.out;
+}
+
 TEST(DetectEndToEnd, ProtectedWorkbookAndPresentationOpenWithTheirPassword)
 {
     // Encrypted (agile, password "pw") by another implementation from
