@@ -583,7 +583,10 @@ struct TextObject {
 int Content_GetText(WorkInfoTD* work, CMemBlockTD* content, int* pos)
 {
     TextObject object{work, content, pos, {}, {}};
-    return object.run();
+    const int rc = object.run();
+    // A value opened at the very end of the content is dropped with it.
+    work->pageInfo.carryState = 0;
+    return rc;
 }
 
 } // namespace DER_OVOZOZUZU
