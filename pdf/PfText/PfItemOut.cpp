@@ -214,7 +214,23 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
         return PF_OK;
     }
     if (i < t) {
-        page->content.Init();
+        if (i > 0 && page->kind == PAGEITEM_TEXT) {
+            // The record was last reset for the previous text item, which
+            // filled only its text part: the annotation and form-field
+            // parts (the costly ones to reset) are reset already.
+            CONTENT_TYPE_TD& c = page->content;
+            c.image.Init();
+            c.text = TxtTD();
+            c.text.prop.fontIndex = 0;
+            c.text.prop.matrix = CmTD{0, 0, 0, 0, 0, 0};
+            c.group.Init();
+            c.lineWidth = 0;
+            c.strokeColor.Init();
+            c.fillColor.Init();
+            c.matrix = CmTD();
+        } else {
+            page->content.Init();
+        }
         page->kind = PAGEITEM_TEXT;
         if (i == 0) {
             const PaperTD& paper = p.paper;

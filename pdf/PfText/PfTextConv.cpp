@@ -203,8 +203,11 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         return restoreCodes(item, scratch);
     if (int rc = MemInit(&item->codes, room))
         return rc;
-    if (tc.ready == 0 && cconvInitConvert(&tc.request, &tc.dstOption, group) == 0)
+    if (tc.ready == 0 && cconvInitConvert(&tc.request, &tc.dstOption, group) == 0) {
         tc.ready = 1;
+        tc.groupWidth = VYR_GetGroupCharWidth(group);
+        tc.groupUtf16 = std::strcmp(group, "UTF-16") == 0;
+    }
     if (tc.ready <= 0) {
         const int rc = restoreCodes(item, scratch);
         scratch.length = scratch.position = 0;
@@ -212,7 +215,16 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     }
     int result = 0;
     loadCarried(tc.request, tc.carried);
-    if (cconvChgCharset(&tc.request, &tc.srcOption, source) != 0) {
+    // The source set is set again only when it changes: most items of a
+    // page share their font's set.
+    const bool same =
+        tc.sourceSet && tc.lastExt == tc.srcOption.Ext && std::strcmp(tc.lastSource, source) == 0;
+    if (!same) {
+        tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, source) == 0;
+        copyText(tc.lastSource, sizeof tc.lastSource, source);
+        tc.lastExt = tc.srcOption.Ext;
+    }
+    if (!tc.sourceSet) {
         if (int rc = restoreCodes(item, scratch))
             return rc;
     } else {
@@ -228,11 +240,10 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         cconvConvert(&req);
         int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
         unsigned char* out = item->codes.data;
-        n = VYR_CopyStripControlCode(out, out, n, VYR_GetGroupCharWidth(group),
-                                     tc.dstOption.BigEndian);
+        n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
         n = std::clamp<int>(n, 0, static_cast<int>(room));
         out[n] = 0;
-        if (std::strcmp(group, "UTF-16") == 0) {
+        if (tc.groupUtf16) {
             // No replacement character leaves the engine in UTF-16 text.
             const bool be = tc.dstOption.BigEndian != 0;
             for (int i = 0; i + 1 < n; i += 2) {

@@ -418,6 +418,8 @@ struct TextObject {
     ParamTD stack;
     TxtTD item;
     int state = 0;
+    // Buffers of the strings collected, reused from string to string.
+    BinaryBuffer token, hex;
 
     ~TextObject()
     {
@@ -456,7 +458,6 @@ struct TextObject {
         if ((kind == 1 || kind == 2) && item.prop.fontIndex < 0)
             item.prop.fontIndex = currentState(work).fontIndex;
         const char* data = reinterpret_cast<const char*>(block->data);
-        BinaryBuffer token;
         int rc = PF_OK;
         if (kind == 1) {
             const int n = GetBufMatchKey(work, item.prop.fontIndex, data, "(", ")", token, pos,
@@ -471,9 +472,8 @@ struct TextObject {
                 token.Add('0'); // an odd last digit counts as its high half
             const FontTD* font = fontOf(work, item.prop.fontIndex);
             if (font) {
-                BinaryBuffer out;
-                const int k = GetHexString(font, out, token, static_cast<int>(token.length()));
-                rc = setCodes(&item.codes, out.c_str(), k, (int64_t(k) + 1) * 4);
+                const int k = GetHexString(font, hex, token, static_cast<int>(token.length()));
+                rc = setCodes(&item.codes, hex.c_str(), k, (int64_t(k) + 1) * 4);
             }
         } else if (kind == 3) {
             const int m = static_cast<int>(std::min<int64_t>(kTJLookahead, block->length - start));

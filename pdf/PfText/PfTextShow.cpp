@@ -59,10 +59,9 @@ void moveByAdjustment(WorkInfoTD* work, TxtTD* item, const CmTD& tm0, float adj)
     item->prop.y = t.f;
 }
 
-float adjustmentOf(WorkInfoTD* work, const BinaryBuffer& number)
+float adjustmentOf(WorkInfoTD* work, double number)
 {
-    const double v = std::atof(number.c_str());
-    return static_cast<float>(v / 1000.0 * double(currentState(work).fontSize));
+    return static_cast<float>(number / 1000.0 * double(currentState(work).fontSize));
 }
 
 void emptyNames(ParamTD* stack)
@@ -151,7 +150,10 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     const int end = static_cast<int>(array.size());
     int pos = 0;
     float adj = 0;
-    BinaryBuffer t, previous, body;
+    BinaryBuffer t, body, hex;
+    // The previous token: whether it was a number, and its value.
+    bool prevNumber = false;
+    double prevValue = 0;
     int numberState = 0;
     bool moved = false;
     bool lastWasNumber = false;
@@ -166,13 +168,12 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         if (pos == before && t.length() == 0)
             break;
         const bool number = isNumber(t);
-        const bool prevNumber = isNumber(previous);
         if (prevNumber && numberState == 0 && !number) {
-            adj -= adjustmentOf(work, previous);
+            adj -= adjustmentOf(work, prevValue);
             moveByAdjustment(work, item, tm0, adj);
             moved = true;
         } else if (number && prevNumber && numberState != 2) {
-            adj -= adjustmentOf(work, previous);
+            adj -= adjustmentOf(work, prevValue);
         }
         lastWasNumber = number;
         int mode = 0;
@@ -183,7 +184,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         if (mode == 0) {
             if (numberState == 2 && number)
                 numberState = 0;
-            previous = t;
+            prevNumber = number;
+            prevValue = number ? std::atof(t.c_str()) : 0;
             continue;
         }
         int n;
@@ -205,13 +207,12 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             }
             const int from = pos;
             GetBufMatchKey(work, item->prop.fontIndex, bytes, "<", ">", body, &pos, end);
-            BinaryBuffer out;
-            n = GetHexString(font, out, body, pos - from - 1);
+            n = GetHexString(font, hex, body, pos - from - 1);
             if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
                 break;
-            if (n > 0 && (rc = MemWriteData(&item->codes, out.c_str(), n)) != PF_OK)
+            if (n > 0 && (rc = MemWriteData(&item->codes, hex.c_str(), n)) != PF_OK)
                 break;
-            body = out;
+            body = hex;
         }
         if (item->codes.data)
             item->codes.data[item->codes.length] = 0;
@@ -234,14 +235,15 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         numberState = 2;
         moved = false;
         lastWasNumber = false;
-        previous = body;
+        prevNumber = isNumber(body);
+        prevValue = prevNumber ? std::atof(body.c_str()) : 0;
     }
     if (rc != PF_OK) {
         emptyNames(stack);
         return rc;
     }
     if (lastWasNumber && numberState != 2) {
-        adj -= adjustmentOf(work, t);
+        adj -= adjustmentOf(work, prevValue);
         moveByAdjustment(work, item, tm0, adj);
         moved = true;
     }
