@@ -6,11 +6,11 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <string>
 #include <strings.h>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -80,15 +80,21 @@ namespace {
 
 const FCMAP* findFcmap(const char* name)
 {
-    static const std::map<std::string, const FCMAP*> index = [] {
-        std::map<std::string, const FCMAP*> m;
+    // The rows by name, sorted once; looked up for every shown string.
+    static const std::vector<const FCMAP*> index = [] {
+        std::vector<const FCMAP*> v;
         for (const FCMAP& row : FCMAP_TABLE)
             if (row.name[0])
-                m.emplace(row.name, &row);
-        return m;
+                v.push_back(&row);
+        std::sort(v.begin(), v.end(),
+                  [](const FCMAP* a, const FCMAP* b) { return std::strcmp(a->name, b->name) < 0; });
+        return v;
     }();
-    auto it = index.find(name);
-    return it == index.end() ? nullptr : it->second;
+    auto it =
+        std::lower_bound(index.begin(), index.end(), name, [](const FCMAP* row, const char* n) {
+            return std::strcmp(row->name, n) < 0;
+        });
+    return it != index.end() && std::strcmp((*it)->name, name) == 0 ? *it : nullptr;
 }
 
 bool accepted(const TxtTD& t, float width, float height)

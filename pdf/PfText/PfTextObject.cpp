@@ -225,7 +225,7 @@ int SaveOperand(WorkInfoTD* work, ParamTD* stack, const char* token, int len, in
 {
     if (kind == 0) {
         if (stack->count < 6)
-            stack->values[stack->count] = static_cast<float>(std::atof(token));
+            stack->values[stack->count] = toFloat(token);
         ++stack->count;
         return PF_OK;
     }
@@ -264,10 +264,11 @@ int Content_TextProp_InitParams(WorkInfoTD* work, TxtTD* item)
         p.fontIndex = gs.fontIndex;
         p.fontSize = gs.fontSize;
     }
-    auto it = page.lastItemOfFont.find(gs.fontIndex);
-    if (it != page.lastItemOfFont.end() && it->second >= 0 &&
-        it->second < static_cast<int32_t>(page.txtList.size())) {
-        const TxtTD* last = page.txtList[size_t(it->second)];
+    const int32_t lastIndex = gs.fontIndex >= 0 && size_t(gs.fontIndex) < page.lastItemOfFont.size()
+                                  ? page.lastItemOfFont[size_t(gs.fontIndex)]
+                                  : -1;
+    if (lastIndex >= 0 && lastIndex < static_cast<int32_t>(page.txtList.size())) {
+        const TxtTD* last = page.txtList[size_t(lastIndex)];
         p.fontIndex = last->prop.fontIndex;
         std::memcpy(p.charsetName, last->prop.charsetName, sizeof p.charsetName);
         std::memcpy(p.langName, last->prop.langName, sizeof p.langName);

@@ -185,7 +185,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (numberState == 2 && number)
                 numberState = 0;
             prevNumber = number;
-            prevValue = number ? std::atof(t.c_str()) : 0;
+            prevValue = number ? double(toFloat(t)) : 0;
             continue;
         }
         int n;
@@ -236,7 +236,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         moved = false;
         lastWasNumber = false;
         prevNumber = isNumber(body);
-        prevValue = prevNumber ? std::atof(body.c_str()) : 0;
+        prevValue = prevNumber ? double(toFloat(body)) : 0;
     }
     if (rc != PF_OK) {
         emptyNames(stack);
@@ -354,7 +354,12 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     if (!copy)
         return PF_ERR_MEMORY;
     page.txtList.push_back(copy);
-    page.lastItemOfFont[copy->prop.fontIndex] = static_cast<int32_t>(page.txtList.size() - 1);
+    const int32_t font = copy->prop.fontIndex;
+    if (font >= 0 && font < (1 << 20)) {
+        if (page.lastItemOfFont.size() <= size_t(font))
+            page.lastItemOfFont.resize(size_t(font) + 1, -1);
+        page.lastItemOfFont[size_t(font)] = static_cast<int32_t>(page.txtList.size() - 1);
+    }
     ++page.itemCounter;
     added = 1;
     InitCurTxt(item);

@@ -372,9 +372,9 @@ struct PageInfoTD {
     float pageWidth = 0, pageHeight = 0;
     BinaryBuffer scratch;
     std::vector<TxtTD*> txtList; // owned
-    // Font index -> the list index of the page's last item in that font,
-    // where a new text object takes its starting spacing from.
-    std::map<int32_t, int32_t> lastItemOfFont;
+    // By font index: the list index of the page's last item in that font
+    // (-1 none), where a new text object takes its starting spacing from.
+    std::vector<int32_t> lastItemOfFont;
     std::vector<DeviceTD> deviceList;
     std::vector<objrTDEx> contentRefs; // the page's content streams
     std::vector<objrTDEx> objRefs;
