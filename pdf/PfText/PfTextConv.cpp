@@ -107,7 +107,8 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()) || !work->fontList[size_t(fi)])
         return 0;
     FontTD* font = work->fontList[size_t(fi)];
-    if (std::strcmp(item->prop.langName, "Identity") == 0 && font->toUnicode.empty()) {
+    if (item->prop.langName[0] == 'I' && std::strcmp(item->prop.langName, "Identity") == 0 &&
+        font->toUnicode.empty()) {
         emptyCodes(item);
         return 1;
     }
@@ -116,14 +117,15 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         return 1;
     }
     const char* encoding = font->encoding.name.c_str();
-    font->glyphTable = std::strcmp(encoding, "WinAnsiEncoding") == 0 &&
+    font->glyphTable = encoding[0] == 'W' && std::strcmp(encoding, "WinAnsiEncoding") == 0 &&
                                std::strcmp(font->encoding.type.c_str(), "Encoding") != 0
                            ? GLYPH_TABLE_EN
                            : GLYPH_TABLE;
     auto byName = [&]() {
         const char* c = item->prop.charsetName;
-        if (std::strcmp(c, "MacRomanEncoding") == 0 || std::strcmp(c, "MacExpertEncoding") == 0 ||
-            std::strcmp(c, "WinAnsiEncoding") == 0)
+        if ((c[0] == 'M' || c[0] == 'W') &&
+            (std::strcmp(c, "MacRomanEncoding") == 0 || std::strcmp(c, "MacExpertEncoding") == 0 ||
+             std::strcmp(c, "WinAnsiEncoding") == 0))
             copyText(source, sizeof source, "90MS-RKSJ-H");
         else
             copyText(source, sizeof source, c);
