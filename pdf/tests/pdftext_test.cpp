@@ -66,25 +66,7 @@ std::string buildPdf(const std::vector<PageSpec>& pages)
                     refs + "] " + pages[p].extra + " >>";
     }
     all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-    std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::map<int, size_t> at;
-    for (const auto& kv : all) {
-        at[kv.first] = out.size();
-        out += std::to_string(kv.first) + " 0 obj\n" + kv.second + "\nendobj\n";
-    }
-    const int max = all.rbegin()->first;
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(max + 1) + "\n0000000000 65535 f\r\n";
-    for (int n = 1; n <= max; ++n) {
-        char line[32];
-        auto it = at.find(n);
-        std::snprintf(line, sizeof line, "%010zu 00000 %c\r\n", it == at.end() ? 0 : it->second,
-                      it == at.end() ? 'f' : 'n');
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdftest::assemblePdf(all);
 }
 
 std::string onePage(const std::string& content, const std::string& extra = "")
