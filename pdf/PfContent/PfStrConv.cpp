@@ -4,9 +4,12 @@
 // date, or PDFDocEncoding), PDFDocEncoded bytes go through the engine's
 // single-byte code set to UCS-2, and the outside converter writes the
 // output group. Each call starts its own converter and ends it.
+#include "PdfFont.h"
+#include "PdfText.h"
 #include "pf_internal.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -184,6 +187,95 @@ int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceNa
     return PF_OK;
 }
 
+namespace {
+
+bool isDate(const unsigned char* in, int n)
+{
+    return n >= 2 && in[0] == 'D' && in[1] == ':';
+}
+
+// D:YYYYMMDDHHmmSS becomes YYYY/MM/DD HH:mm:SS.
+void prepareDate(WorkInfoTD* work, const unsigned char* in, int n,
+                 std::vector<unsigned char>& prepared)
+{
+    for (int i = 2; i < n && walkStep(work); ++i) {
+        prepared.push_back(in[i]);
+        const size_t l = prepared.size();
+        if (l == 4 || l == 7)
+            prepared.push_back('/');
+        else if (l == 10)
+            prepared.push_back(' ');
+        else if (l == 13 || l == 16)
+            prepared.push_back(':');
+        if (prepared.size() >= 19)
+            break;
+    }
+}
+
+// Bytes as they are, or with the control bytes 08 09 0A 0C 0D written as
+// the visible pairs \b \t \n \f \r.
+void preparePlain(WorkInfoTD* work, const unsigned char* in, int n,
+                  std::vector<unsigned char>& prepared, bool visibleControls)
+{
+    for (int i = 0; i < n && walkStep(work); ++i) {
+        const unsigned char b = in[i];
+        char letter = 0;
+        if (visibleControls) {
+            switch (b) {
+            case 0x08:
+                letter = 'b';
+                break;
+            case 0x09:
+                letter = 't';
+                break;
+            case 0x0A:
+                letter = 'n';
+                break;
+            case 0x0C:
+                letter = 'f';
+                break;
+            case 0x0D:
+                letter = 'r';
+                break;
+            default:
+                break;
+            }
+        }
+        if (letter) {
+            prepared.push_back('\\');
+            prepared.push_back(static_cast<unsigned char>(letter));
+        } else {
+            prepared.push_back(b);
+        }
+    }
+}
+
+// The bytes after a byte-order mark of a block: FF 72 becomes FF 2D, 20 1A
+// becomes 20 2E, and a language escape (00 1B, two letters, 00 1B) goes.
+void prepareBlockMark(WorkInfoTD* work, const unsigned char* in, int n,
+                      std::vector<unsigned char>& prepared)
+{
+    for (int i = 2; i < n && walkStep(work); ++i) {
+        const unsigned char b = in[i];
+        if (b == 0xFF && i + 1 < n && in[i + 1] == 0x72) {
+            prepared.push_back(0xFF);
+            prepared.push_back(0x2D);
+            ++i;
+        } else if (b == 0x20 && i + 1 < n && in[i + 1] == 0x1A) {
+            prepared.push_back(0x20);
+            prepared.push_back(0x2E);
+            ++i;
+        } else if (b == 0x1B && prepared.size() % 2 == 1 && prepared.back() == 0x00) {
+            prepared.pop_back();
+            i += 4;
+        } else {
+            prepared.push_back(b);
+        }
+    }
+}
+
+} // namespace
+
 int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* outputGroup)
 {
     if (length < 1)
@@ -223,50 +315,10 @@ int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* out
             prepared.push_back(a);
             prepared.push_back(b);
         }
-    } else if (n >= 2 && in[0] == 'D' && in[1] == ':') {
-        // D:YYYYMMDDHHmmSS becomes YYYY/MM/DD HH:mm:SS.
-        for (int i = 2; i < n && walkStep(work); ++i) {
-            prepared.push_back(in[i]);
-            const size_t l = prepared.size();
-            if (l == 4 || l == 7)
-                prepared.push_back('/');
-            else if (l == 10)
-                prepared.push_back(' ');
-            else if (l == 13 || l == 16)
-                prepared.push_back(':');
-            if (prepared.size() >= 19)
-                break;
-        }
+    } else if (isDate(in, n)) {
+        prepareDate(work, in, n, prepared);
     } else {
-        for (int i = 0; i < n && walkStep(work); ++i) {
-            const unsigned char b = in[i];
-            const char* pair = nullptr;
-            switch (b) {
-            case 0x08:
-                pair = "\\b";
-                break;
-            case 0x09:
-                pair = "\\t";
-                break;
-            case 0x0A:
-                pair = "\\n";
-                break;
-            case 0x0C:
-                pair = "\\f";
-                break;
-            case 0x0D:
-                pair = "\\r";
-                break;
-            default:
-                break;
-            }
-            if (pair) {
-                prepared.push_back('\\');
-                prepared.push_back(static_cast<unsigned char>(pair[1]));
-            } else {
-                prepared.push_back(b);
-            }
-        }
+        preparePlain(work, in, n, prepared, true);
     }
 
     TxtTD item;
@@ -297,6 +349,209 @@ int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* out
     text = out;
     length = static_cast<int>(out.length());
     return PF_OK;
+}
+
+namespace {
+
+// The engine code-set tables a converter's font reads PDFDocEncoded bytes
+// with.
+void docEncodingFont(const PDF_TEXTINFO& ti, FontTD& font)
+{
+    std::memcpy(font.codeTable, PDFDOC_ENCODING, sizeof font.codeTable);
+    font.glyphTable =
+        std::strncmp(ti.DefLangName, "English", 7) == 0 ? GLYPH_TABLE_EN : GLYPH_TABLE;
+}
+
+struct Prepared {
+    std::vector<unsigned char> bytes;
+    std::string source;
+    int bigEndian = 1;
+};
+
+// The block converters' preparation: a big-endian mark (the only one they
+// know) switches the font to the converter road.
+void prepareBlock(WorkInfoTD* work, const unsigned char* in, int n, FontTD& font, Prepared& p)
+{
+    walkStart(work);
+    if (n >= 2 && in[0] == 0xFE && in[1] == 0xFF) {
+        font.method = 4;
+        p.source = "UNIJIS-UCS2-H";
+        prepareBlockMark(work, in, n, p.bytes);
+    } else if (isDate(in, n)) {
+        prepareDate(work, in, n, p.bytes);
+    } else {
+        preparePlain(work, in, n, p.bytes, false);
+    }
+}
+
+// The prepared bytes in the caller's group; PDFDocEncoded text of a
+// simple-encoding font goes through the code-set tables to UCS-2 first.
+int convertPrepared(WorkInfoTD* work, FontTD& font, Prepared& p, int srcExt, bool symbols,
+                    BinaryBuffer& out)
+{
+    TxtTD item;
+    if (!p.bytes.empty() &&
+        MemWriteData(&item.codes, p.bytes.data(), static_cast<int64_t>(p.bytes.size())))
+        return PF_ERR_MEMORY;
+    int r = 0;
+    if (font.method == 3)
+        r = ConvStringOtherA(&item, font);
+    else if (font.method == 2 && symbols)
+        r = ConvStringC(&item, work);
+    if (r == PF_ERR_MEMORY) {
+        MemClear(&item.codes);
+        return r;
+    }
+    if (r)
+        p.source = "ISO-10646-UCS-2";
+    const int rc = convertBytes(work, work->textInfo.GroupName, p.source.c_str(), p.bigEndian,
+                                srcExt, item.codes.data, std::max(item.codes.length, 0), out, 0);
+    MemClear(&item.codes);
+    return rc;
+}
+
+int replaceBlock(CMemBlockTD* block, const BinaryBuffer& out, int64_t room)
+{
+    if (int rc = MemInit(block, std::max<int64_t>(room, int64_t(out.length()) + 1)))
+        return rc;
+    if (out.length() > 0) {
+        if (int rc = MemWriteData(block, out.c_str(), static_cast<int64_t>(out.length())))
+            return rc;
+    }
+    if (block->data)
+        block->data[block->length] = 0;
+    return PF_OK;
+}
+
+} // namespace
+
+int ConvertAcroOtherCode(void* doc, char* text, int* length, FontTD* font)
+{
+    auto* work = static_cast<WorkInfoTD*>(doc);
+    if (!text || !length || *length < 1 || !font)
+        return PF_OK;
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const int n = *length;
+    docEncodingFont(work->textInfo, *font);
+    Prepared p;
+    p.source = font->encoding.name.c_str();
+    walkStart(work);
+    const bool be = n >= 2 && in[0] == 0xFE && in[1] == 0xFF;
+    const bool le = n >= 2 && in[0] == 0xFF && in[1] == 0xFE;
+    if (be || le) {
+        font->method = 4;
+        p.source = "UNIJIS-UCS2-H";
+        p.bigEndian = be ? 1 : 0;
+        for (int i = 2; i < n && walkStep(work); ++i)
+            p.bytes.push_back(in[i]);
+    } else if (isDate(in, n)) {
+        prepareDate(work, in, n, p.bytes);
+    } else {
+        preparePlain(work, in, n, p.bytes, true);
+    }
+    BinaryBuffer out;
+    if (int rc = convertPrepared(work, *font, p, 0, true, out))
+        return rc;
+    const int delivered = static_cast<int>(std::min<uint64_t>(out.length(), 127));
+    std::memcpy(text, out.c_str(), size_t(delivered));
+    *length = delivered;
+    return PF_OK;
+}
+
+int ConvertAcroOtherBlockCode(void* doc, CMemBlockTD* block, FontTD* font)
+{
+    auto* work = static_cast<WorkInfoTD*>(doc);
+    if (!block || !font)
+        return PF_OK;
+    const int n = block->data ? std::max(block->length, 0) : 0;
+    std::vector<unsigned char> in(block->data, block->data + n);
+    docEncodingFont(work->textInfo, *font);
+    Prepared p;
+    p.source = work->textInfo.GroupName;
+    prepareBlock(work, in.data(), n, *font, p);
+    BinaryBuffer out;
+    if (int rc = convertPrepared(work, *font, p, 1, false, out))
+        return rc;
+    return replaceBlock(block, out, 0);
+}
+
+int ConvertBlockOtherCode(void* doc, CMemBlockTD* block)
+{
+    auto* work = static_cast<WorkInfoTD*>(doc);
+    if (!block || block->length <= 0 || !block->data)
+        return PF_OK;
+    const int n = block->length;
+    std::vector<unsigned char> in(block->data, block->data + n);
+    FontTD font;
+    font.method = 3;
+    docEncodingFont(work->textInfo, font);
+    // Line ends of annotation contents stay line ends.
+    uint32_t glyphs[256];
+    std::memcpy(glyphs, font.glyphTable, sizeof glyphs);
+    font.codeTable[10] = 10;
+    font.codeTable[13] = 13;
+    glyphs[10] = 0x0A;
+    glyphs[13] = 0x0D;
+    font.glyphTable = glyphs;
+    Prepared p;
+    p.source = work->textInfo.GroupName;
+    prepareBlock(work, in.data(), n, font, p);
+    BinaryBuffer out;
+    if (int rc = convertPrepared(work, font, p, 1, false, out))
+        return rc;
+    return replaceBlock(block, out, 256);
+}
+
+int Exper_sjis2ucsstr(WorkInfoTD* work, unsigned char* out, int outSize, const unsigned char* in,
+                      int& length)
+{
+    if (!out || outSize <= 0 || !in || length < 0) {
+        length = 0;
+        return 0;
+    }
+    CCONV_DSTOPTION dst = {};
+    dst.BigEndian = work->textInfo.bBigEndian;
+    dst.One = 1;
+    dst.Subst1 = dst.Subst2 = 0x20;
+    dst.LineConv = 1;
+    dst.LineEnd = 1;
+    CCONV_SRCOPTION src = {};
+    src.One = 1;
+    CCONV_ENCODE req;
+    std::memset(&req, 0, sizeof req);
+    if (cconvInitConvert(&req, &dst, "UTF-16") != 0) {
+        length = 0;
+        return 0;
+    }
+    int ok = 0;
+    int n = 0;
+    if (cconvChgCharset(&req, &src, "WINDOWS31J") == 0) {
+        const int64_t want = int64_t(length) * 4 + 1;
+        const int room = static_cast<int>(std::min<int64_t>(want, outSize));
+        req.Src = in;
+        req.SrcPos = 0;
+        // The text and its terminating NUL.
+        req.SrcLen = length + 1;
+        req.Dst = out;
+        req.Produced = 0;
+        req.Room = room;
+        ok = cconvConvert(&req) == 0 ? 1 : 0;
+        n = std::clamp<int>(req.Produced, 0, room);
+        n = VYR_CopyStripControlCode(out, out, n, VYR_GetGroupCharWidth("UTF-16"), dst.BigEndian);
+        n = std::clamp(n, 0, room);
+    }
+    cconvTermConvert(&req);
+    length = n;
+    return ok;
+}
+
+void GetUnicodeStr(WorkInfoTD* work, unsigned short* out, int outUnits, const char* in, char*)
+{
+    if (!in || !out || outUnits <= 0)
+        return;
+    int length = static_cast<int>(std::strlen(in));
+    Exper_sjis2ucsstr(work, reinterpret_cast<unsigned char*>(out), outUnits * 2,
+                      reinterpret_cast<const unsigned char*>(in), length);
 }
 
 } // namespace DER_OVOZOZUZU

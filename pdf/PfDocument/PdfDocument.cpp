@@ -345,6 +345,7 @@ PDF_API int Pdf_FileEnd(PDFHANDLE h)
         if (h->textConv.ready > 0) {
             cconvTermConvert(&h->textConv.request);
             h->textConv.ready = 0;
+            h->textConv.sourceSet = false;
         }
         return FreeWorkInfoMem(h);
     });

@@ -3,6 +3,7 @@
 // at a time, end it).
 #include "PdfInterface.h"
 #include "PdfPage.h"
+#include "PdfText.h"
 #include "pf_internal.h"
 
 #include <cmath>
@@ -88,7 +89,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.formDepth = 0;
     p.scanDepth = 0;
     p.curObj.Init();
-    p.txtList.clear();
+    FreeTxtMem(work);
     p.objRefs.clear();
     p.contentRefs.clear();
     p.nextContent = 0;
@@ -114,14 +115,7 @@ int PageInfoEnd(WorkInfoTD* work)
     p.deviceList.clear();
     work->grpItemMap1.clear();
     work->grpItemMap2.clear();
-    for (TxtTD* item : p.txtList) {
-        if (!item)
-            continue;
-        MemClear(&item->codes);
-        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
-        delete item;
-    }
-    p.txtList.clear();
+    FreeTxtMem(work);
     p.annots.clear();
     p.contentRefs.clear();
     p.nextContent = 0;
@@ -373,88 +367,11 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     return PF_OK;
 }
 
-bool textQualifies(const TxtTD& t, float width, float height)
-{
-    if (t.codes.length <= 0 || !t.codes.data)
-        return false;
-    const float x = t.prop.x, y = t.prop.y, size = t.prop.fontSize;
-    if (!(x > -0.4f * size || x > -5.5f) || !(y > -5.5f))
-        return false;
-    return x < width && y < height;
-}
-
-void fillPaper(WorkInfoTD* w, PaperTD& out)
-{
-    out = w->pageInfo.paper;
-    if (w->textInfo.version & 0xF0000000u)
-        return;
-    if (out.rotation == 90 || out.rotation == 270) {
-        const float width = out.pageRect[2] - out.pageRect[0];
-        const float height = out.pageRect[3] - out.pageRect[1];
-        out.pageRect[0] = 0;
-        out.pageRect[1] = 0;
-        out.pageRect[2] = height;
-        out.pageRect[3] = width;
-    }
-}
-
 int getContent(WorkInfoTD* w, PageTD* item, int* index)
 {
-    PageInfoTD& p = w->pageInfo;
     if (*index == 0)
-        fillPaper(w, item->paper);
-    item->content.Init();
-    const int32_t options = p.pageOptions;
-    const int t = static_cast<int>(p.txtList.size());
-    int i = *index < 0 ? 0 : *index;
-    if (i < t) {
-        const PaperTD& paper = p.paper;
-        float width = paper.pageRect[2] - paper.pageRect[0];
-        float height = paper.pageRect[3] - paper.pageRect[1];
-        if (paper.rotation == 90 || paper.rotation == 270)
-            std::swap(width, height);
-        for (; i < t; ++i) {
-            const TxtTD* src = p.txtList[size_t(i)];
-            if (!src || !textQualifies(*src, width, height))
-                continue;
-            item->kind = PAGEITEM_TEXT;
-            item->itemNo = i;
-            item->content.text = *src;
-            const CmTD& m = src->prop.matrix;
-            const float size = src->prop.fontSize;
-            item->content.text.prop.fontSize = std::fabs(m.a * m.d) > std::fabs(m.b * m.c)
-                                                   ? std::fabs(size * m.d)
-                                                   : std::fabs(size * m.c);
-            *index = i + 1;
-            return PF_OK;
-        }
-        item->kind = PAGEITEM_NONE;
-        *index = t;
-        return PF_OK;
-    }
-    const int a = static_cast<int>(p.annots.size());
-    if (i < t + a && (options & 0x50)) {
-        item->kind = PAGEITEM_ANNOT;
-        item->itemNo = i;
-        item->content.annot = p.annots[size_t(i - t)];
-        *index = i + 1;
-        return PF_OK;
-    }
-    const int f = static_cast<int>(p.formIndex.size());
-    if (i >= t + a && i < t + a + f && (options & 0x20)) {
-        const int32_t k = p.formIndex[size_t(i - t - a)];
-        if (k >= 0 && k < static_cast<int32_t>(w->acroForm.fields.size())) {
-            item->kind = PAGEITEM_FORM;
-            item->itemNo = i;
-            item->content.form = w->acroForm.fields[size_t(k)];
-            *index = i + 1;
-            return PF_OK;
-        }
-    }
-    item->kind = w->curPageNo >= w->pageCount ? PAGEITEM_DOC_END : PAGEITEM_PAGE_END;
-    item->itemNo = i;
-    *index = i + 1;
-    return PF_OK;
+        GetPaperInfoFromWorkInfo(w, item);
+    return GetVELQ2Contents(w, item, index);
 }
 
 } // namespace

@@ -341,7 +341,10 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     float W = 0, S = 0;
     int count = 0, spaces = 0;
     int stdIndex = -1;
-    std::vector<float> runS, runW;
+    // Reused from item to item: a page has thousands of items.
+    thread_local std::vector<float> runS, runW;
+    runS.clear();
+    runW.clear();
     runS.reserve(size_t(n));
     runW.reserve(size_t(n));
     int result = 0;

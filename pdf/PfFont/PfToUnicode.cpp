@@ -373,7 +373,9 @@ int ConvStringB(TxtTD* item, WorkInfoTD* work)
         return 0;
     FontTD* font = work->fontList[size_t(fi)];
     const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
-    const std::vector<unsigned char> codes(item->codes.data, item->codes.data + n);
+    // Reused from item to item: a page has thousands of items.
+    thread_local std::vector<unsigned char> codes;
+    codes.assign(item->codes.data, item->codes.data + n);
     if (MemInit(&item->codes, int64_t(n) * 4 + 2))
         return PF_ERR_MEMORY;
     const std::vector<CID_UNICODE>& list = font->toUnicode;

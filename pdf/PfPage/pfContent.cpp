@@ -7,6 +7,7 @@
 // The scanner keeps its operands as text in fixed slots and reuses one
 // token buffer, so scanning allocates nothing per token.
 #include "PdfPage.h"
+#include "PdfText.h"
 #include "pf_internal.h"
 
 #include <cstring>
@@ -84,27 +85,6 @@ int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char
     }
     default:
         break;
-    }
-    return PF_OK;
-}
-
-int Content_GetText(WorkInfoTD* work, CMemBlockTD* block, int* pos)
-{
-    BinaryBuffer& t = work->pageInfo.scratch;
-    BinaryBuffer body;
-    while (*pos < block->length && budgetLeft(work)) {
-        if (int rc = GetBufcKeyHF(work, block, pos, t))
-            return rc;
-        if (t.length() == 0 || t[0] == 0)
-            return PF_OK;
-        if (tokenIs(t, "ET"))
-            return PF_OK;
-        if (tokenIs(t, "(")) {
-            GetBufMatchKey(work, -1, reinterpret_cast<const char*>(block->data), "(", ")", body,
-                           pos, block->length);
-        } else if (tokenIs(t, "BI")) {
-            GetinlineImageLength(work, block, pos);
-        }
     }
     return PF_OK;
 }
@@ -374,8 +354,8 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
         if (int rc = GetObj(work, ProcContents))
             return rc;
     }
-    if (!deviceRecordMode(work)) {
-        for (TxtTD* item : page.txtList) {
+    for (TxtTD* item : page.txtList) {
+        if (!deviceRecordMode(work)) {
             const CmTD& m = item->prop.matrix;
             const float a = m.a < 0 ? -m.a : m.a;
             const float c = m.c < 0 ? -m.c : m.c;
@@ -383,6 +363,21 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
             item->prop.charSpace *= scale;
             item->prop.wordSpace *= scale;
         }
+        if (item->codes.length > 0) {
+            const int rc = DeriveTheNormalCode(work, item);
+            if (rc != 0 && rc != 1)
+                return rc;
+        }
+    }
+    const int32_t options = page.pageOptions;
+    if (options & 0x08) {
+        if (int rc = ProcBoldText(work))
+            return rc;
+    }
+    if (options & 0x02) {
+        OrderTextByYXAxis(work);
+        if (int rc = ProcBoldText(work))
+            return rc;
     }
     return PF_OK;
 }

@@ -15,6 +15,7 @@
 #include "GraphicService.h"
 #include "PDFProofReader.h"
 #include "PdfInterface.h"
+#include "PdfText.h"
 #include "pdfobj_harness.h"
 
 #include <cstdint>
@@ -71,6 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PDF_TEXTINFO ti;
         std::memset(&ti, 0, sizeof ti);
         ti.version = 1;
+        // Text extraction into the output sets and byte orders callers ask
+        // for, with item order and fake-bold removal on every other input.
+        const uint8_t pick = size > 0 ? data[size - 1] : 0;
+        std::strcpy(ti.GroupName, (pick & 2) ? "UTF-16" : (pick & 4) ? "ISO-8859-1" : "UTF-8");
+        std::strcpy(ti.DefLangName, (pick & 8) ? "Japanese" : "English");
+        ti.bBigEndian = pick & 16 ? 0 : 1;
+        ti.Option1 = pick & 32 ? 0x40 : 0;
+        const uint32_t pageOptions = 0x330 | ((pick & 1) ? 0x0A : 0);
         PDFHANDLE h = nullptr;
         int flag = 0;
         int rc = Pdf_FileOpen(&input, &h, &ti, &flag);
@@ -81,15 +90,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Pdf_GetPageCount(h, &count);
         for (int p = 1; rc == 0 && p <= count && p <= 64; ++p) {
             int page = p;
-            if (Pdf_PageBegin(h, &page, 0x330) == 0) {
+            if (Pdf_PageBegin(h, &page, pageOptions) == 0) {
                 PageTD item;
                 int index = 0;
-                for (int k = 0; k < 4096; ++k) {
+                size_t bytes = 0;
+                for (int k = 0; k < 65536; ++k) {
                     if (Pdf_GetContent(h, &item, &index) != 0 || item.kind >= 254)
                         break;
+                    const CMemBlockTD& codes = item.content.text.codes;
+                    if (item.kind == 1 && codes.data && codes.length > 0)
+                        bytes += size_t(codes.data[codes.length - 1]) + size_t(codes.length);
                 }
+                (void)bytes;
             }
             Pdf_PageEnd(h);
+        }
+        if (h && rc == 0) {
+            // The string and block converters over the input's first bytes.
+            const size_t n = size < 512 ? size : 512;
+            DER_OVOZOZUZU::BinaryBuffer text(reinterpret_cast<const char*>(data), n);
+            int length = int(n);
+            DER_OVOZOZUZU::ConvertOtherCode(text, h, length, "");
+            CMemBlockTD block = {0, 0, 0, nullptr};
+            if (DER_OVOZOZUZU::MemWriteData(&block, data, int64_t(n)) == 0)
+                DER_OVOZOZUZU::ConvertBlockOtherCode(h, &block);
+            DER_OVOZOZUZU::MemClear(&block);
         }
         if (h) {
             Pdf_FileEnd(h);

@@ -77,9 +77,8 @@ int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char
 int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind);
 int PageInit(WorkInfoTD* work);
 
-// The text-object loop from just behind "BT" up to and including its "ET".
-// This build only passes over the text object; the text interpreter
-// replaces it.
+// The text-object loop from just behind "BT" up to and including its "ET"
+// (the text interpreter, PdfText.h).
 int Content_GetText(WorkInfoTD* work, CMemBlockTD* block, int* pos);
 
 // ---- resources ------------------------------------------------------------------

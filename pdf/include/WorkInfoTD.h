@@ -345,6 +345,14 @@ struct TextConvTD {
     CCONV_ENCODE request;
     int32_t carried[2] = {};
     int32_t ready = 0; // the converter has been started
+    // The source set last selected (selected again only when it changes).
+    bool sourceSet = false;
+    char lastSource[64] = {};
+    int32_t lastExt = 0;
+    // The output group's character width and whether it is "UTF-16",
+    // taken when the converter starts.
+    int32_t groupWidth = 0;
+    bool groupUtf16 = false;
 };
 
 struct WorkInfoTD;
@@ -364,6 +372,9 @@ struct PageInfoTD {
     float pageWidth = 0, pageHeight = 0;
     BinaryBuffer scratch;
     std::vector<TxtTD*> txtList; // owned
+    // By font index: the list index of the page's last item in that font
+    // (-1 none), where a new text object takes its starting spacing from.
+    std::vector<int32_t> lastItemOfFont;
     std::vector<DeviceTD> deviceList;
     std::vector<objrTDEx> contentRefs; // the page's content streams
     std::vector<objrTDEx> objRefs;

@@ -1,5 +1,7 @@
 #include "pdf_test_support.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,6 +30,29 @@ std::string fixtureText(const std::string& name)
 {
     Bytes b = fixture(name);
     return std::string(b.begin(), b.end());
+}
+
+std::string assemblePdf(const std::map<int, std::string>& objects, const std::string& version)
+{
+    std::string out = "%PDF-" + version + "\n%\xe2\xe3\xcf\xd3\n";
+    std::map<int, size_t> at;
+    for (const auto& kv : objects) {
+        at[kv.first] = out.size();
+        out += std::to_string(kv.first) + " 0 obj\n" + kv.second + "\nendobj\n";
+    }
+    const int max = objects.empty() ? 0 : objects.rbegin()->first;
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(max + 1) + "\n0000000000 65535 f\r\n";
+    for (int n = 1; n <= max; ++n) {
+        char line[32];
+        auto it = at.find(n);
+        std::snprintf(line, sizeof line, "%010zu 00000 %c\r\n", it == at.end() ? 0 : it->second,
+                      it == at.end() ? 'f' : 'n');
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
 }
 
 Bytes bytesOf(const std::string& s)

@@ -6,6 +6,7 @@
 #include "GraphicService.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ std::string fixtureText(const std::string& name);
 std::string fixturePath(const std::string& name);
 
 Bytes bytesOf(const std::string& s);
+
+// A classic-xref document of the numbered objects (object 1 the catalog):
+// header, objects, cross-reference table and trailer.
+std::string assemblePdf(const std::map<int, std::string>& objects,
+                        const std::string& version = "1.4");
 Bytes hexBytes(const char* hex); // "02 41 42" -> {2, 0x41, 0x42}
 
 // A codec block that owns its storage.

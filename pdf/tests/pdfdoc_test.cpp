@@ -70,10 +70,10 @@ std::vector<int> pageKinds(Doc& d, int page, PaperTD* paper = nullptr)
         return {-1};
     PageTD item;
     int index = 0;
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < 100000; ++guard) {
         if (Pdf_GetContent(d.h, &item, &index) != 0)
             return {-2};
-        if (index == 1 && paper)
+        if (guard == 0 && paper)
             *paper = item.paper;
         kinds.push_back(item.kind);
         if (item.kind == 254 || item.kind == 255)
@@ -321,7 +321,8 @@ TEST(PdfPages, LoopEndsWithTheLastPageKindAndRotation)
             // page's own CropBox over them.
             EXPECT_FLOAT_EQ(paper.MediaBox[2], 300);
             EXPECT_FLOAT_EQ(paper.CropBox[0], 10);
-            EXPECT_FLOAT_EQ(paper.pageRect[3], 300);
+            // The rectangle moved to the origin: 300 - 20.
+            EXPECT_FLOAT_EQ(paper.pageRect[3], 280);
         }
     }
     int p = 5;
@@ -366,9 +367,10 @@ TEST(PdfPages, Boxes)
     };
     const Want want[] = {
         {{0, 0, 612, 792}, {0, 0, 612, 792}, {0, 0, 612, 792}, 0},
-        {{100, 100, 612, 792}, {100, 100, 612, 792}, {100, 100, 612, 792}, 0},
+        // The page rectangle handed out starts at the origin.
+        {{100, 100, 612, 792}, {100, 100, 612, 792}, {0, 0, 512, 692}, 0},
         // Given upside down: the y values are swapped when read.
-        {{0, 0, 612, 792}, {300, 20, 10, 400}, {10, 20, 300, 400}, 0},
+        {{0, 0, 612, 792}, {300, 20, 10, 400}, {0, 0, 290, 380}, 0},
         {{0, 0, 612, 792}, {10, 20, 300, 400}, {10, 20, 300, 400}, 90},
     };
     for (int page = 1; page <= 4; ++page) {
@@ -393,6 +395,15 @@ TEST(PdfPages, Boxes)
     }
 }
 
+// Text items (kind 1), then the end item.
+void expectTextThenEnd(const std::vector<int>& kinds, int end)
+{
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds.back(), end);
+    for (size_t i = 0; i + 1 < kinds.size(); ++i)
+        EXPECT_EQ(kinds[i], 1) << i;
+}
+
 TEST(PdfPages, LibreOfficePagesWalkAndObjectStreams)
 {
     for (const char* name : {"lo_pages.pdf", "doc_lo_pages_objstm.pdf"}) {
@@ -405,7 +416,7 @@ TEST(PdfPages, LibreOfficePagesWalkAndObjectStreams)
         ASSERT_EQ(n, 15);
         for (int page = 1; page <= n; ++page) {
             PaperTD paper;
-            EXPECT_EQ(pageKinds(d, page, &paper), std::vector<int>{page == n ? 255 : 254});
+            expectTextThenEnd(pageKinds(d, page, &paper), page == n ? 255 : 254);
             EXPECT_GT(paper.pageRect[2], 500);
             EXPECT_GT(d.w().pageInfo.btCount, 0) << page; // its text objects were met
         }
@@ -420,7 +431,7 @@ TEST(PdfPages, LibreOfficeLandscapePage)
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
         PaperTD paper;
-        EXPECT_EQ(pageKinds(d, page, &paper), std::vector<int>{page == 3 ? 255 : 254});
+        expectTextThenEnd(pageKinds(d, page, &paper), page == 3 ? 255 : 254);
         const float w = paper.pageRect[2] - paper.pageRect[0];
         const float h = paper.pageRect[3] - paper.pageRect[1];
         EXPECT_NEAR(page == 2 ? h : w, 595.3, 0.1);
@@ -481,7 +492,9 @@ TEST(PdfContent, RecoverableErrorsKeepThePage)
         {4, 0, 0}, // q cm Q restores
         {5, 0, 1}, // a 300-byte name is cut to the 254 bytes the resources name
         {6, 3, 0}, // a dash array of ten numbers and its phase
-        {7, 2, 0}, // an unterminated text array ends with its text object
+        // An unterminated text array runs to the end of the content and
+        // takes the operators behind it along (the page goes on).
+        {7, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);

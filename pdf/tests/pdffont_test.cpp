@@ -37,25 +37,7 @@ std::string buildPdf(const std::string& fontDict, const std::map<int, std::strin
                                "<< /Font " +
                                fontDict + " >> /Contents 4 0 R >>";
     all[4] = "<< /Length 5 >>\nstream\nBT ET\nendstream";
-    std::string out = "%PDF-" + version + "\n%\xe2\xe3\xcf\xd3\n";
-    std::map<int, size_t> at;
-    for (const auto& kv : all) {
-        at[kv.first] = out.size();
-        out += std::to_string(kv.first) + " 0 obj\n" + kv.second + "\nendobj\n";
-    }
-    const int max = all.rbegin()->first;
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(max + 1) + "\n0000000000 65535 f\r\n";
-    for (int n = 1; n <= max; ++n) {
-        char line[32];
-        auto it = at.find(n);
-        std::snprintf(line, sizeof line, "%010zu 00000 %c\r\n", it == at.end() ? 0 : it->second,
-                      it == at.end() ? 'f' : 'n');
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdftest::assemblePdf(all, version);
 }
 
 std::string stream(const std::string& data, const std::string& extra = "")

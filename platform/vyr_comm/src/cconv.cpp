@@ -53,11 +53,12 @@
  * callers open their ICU converters once rather than per buffer.
  *
  * ISO-2022 sources keep their shift state in the state word at offset 120
- * (plain-text callers carry it between records); other stateful sources (UTF-7, HZ, SCSU, ...) start every step
- * in their initial state. Stateful output sets (ISO-2022-JP) end every step
- * with their closing shift, so that each step's bytes stand alone whatever
- * the caller does between steps.
+ * (plain-text callers carry it between records); other stateful sources (UTF-7, HZ, SCSU, ...)
+ * start every step in their initial state. Stateful output sets (ISO-2022-JP) end every step with
+ * their closing shift, so that each step's bytes stand alone whatever the caller does between
+ * steps.
  */
+#include "cconv_cid.h"
 #include "cconv_fast.h"
 #include "cconv_names.h"
 #include "cconv_wp.h"
@@ -65,6 +66,8 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
+
+#include <strings.h>
 
 #include <algorithm>
 #include <climits>
@@ -113,7 +116,10 @@ static_assert(kRecordStateOffset >= kStateWordOffset + 4, "record state after th
 static_assert(kRecordStateOffset + sizeof(RecordState) <= kStartOfOutputOffset,
               "record state before the start-of-output word");
 
-unsigned char* rawOf(CCONV_ENCODE* st) { return reinterpret_cast<unsigned char*>(st); }
+unsigned char* rawOf(CCONV_ENCODE* st)
+{
+    return reinterpret_cast<unsigned char*>(st);
+}
 
 RecordState loadState(CCONV_ENCODE* st)
 {
@@ -156,11 +162,11 @@ struct Designation {
     const char* probe; /* a character of the set loaded into G0 */
 };
 const Designation kDesignations[] = {
-    {"(B", 0, "!"},   {"(J", 0, "!"},   {"(I", 0, "!"},   {"$@", 0, "!!"},  {"$B", 0, "!!"},
-    {"$A", 0, "!!"},  {"$(C", 0, "!!"}, {"$(D", 0, "0!"}, {"$(B", 0, "!!"}, {"$(@", 0, "!!"},
-    {".A", 2, ""},    {".F", 2, ""},    {"$)C", 1, ""},   {"$)A", 1, ""},   {"$)G", 1, ""},
-    {"$)E", 1, ""},   {"$*H", 2, ""},   {"$+I", 3, ""},   {"$+J", 3, ""},   {"$+K", 3, ""},
-    {"$+L", 3, ""},   {"$+M", 3, ""},
+    {"(B", 0, "!"},  {"(J", 0, "!"},   {"(I", 0, "!"},   {"$@", 0, "!!"},  {"$B", 0, "!!"},
+    {"$A", 0, "!!"}, {"$(C", 0, "!!"}, {"$(D", 0, "0!"}, {"$(B", 0, "!!"}, {"$(@", 0, "!!"},
+    {".A", 2, ""},   {".F", 2, ""},    {"$)C", 1, ""},   {"$)A", 1, ""},   {"$)G", 1, ""},
+    {"$)E", 1, ""},  {"$*H", 2, ""},   {"$+I", 3, ""},   {"$+J", 3, ""},   {"$+K", 3, ""},
+    {"$+L", 3, ""},  {"$+M", 3, ""},
 };
 constexpr uint32_t kDesignationCount = sizeof kDesignations / sizeof kDesignations[0];
 constexpr uint32_t kIsoShiftOut = 1u << 20;
@@ -168,7 +174,10 @@ constexpr uint32_t kJisRoman = 2; /* index + 1 of "(J" */
 
 enum class IsoFamily { Japanese, Korean, Chinese };
 
-uint32_t isoSlot(uint32_t state, int slot) { return (state >> (5 * slot)) & 31u; }
+uint32_t isoSlot(uint32_t state, int slot)
+{
+    return (state >> (5 * slot)) & 31u;
+}
 
 uint32_t withIsoSlot(uint32_t state, int slot, uint32_t id)
 {
@@ -185,8 +194,7 @@ bool validIsoState(uint32_t state)
 
 /* Follows src[from..to) the way ICU's decoder changes its state, so that the
  * next step can start where this one stopped. */
-uint32_t scanIso2022(uint32_t state, IsoFamily family, const uint8_t* src, int32_t from,
-                     int32_t to)
+uint32_t scanIso2022(uint32_t state, IsoFamily family, const uint8_t* src, int32_t from, int32_t to)
 {
     for (int32_t i = from; i < to; ++i) {
         uint8_t b = src[i];
@@ -222,7 +230,7 @@ uint32_t scanIso2022(uint32_t state, IsoFamily family, const uint8_t* src, int32
 /* ---- the heap part of a record ------------------------------------------ */
 
 enum class OutKind { Utf8, Utf16BE, Utf16LE, Utf32BE, Utf32LE, Icu, IcuStateful };
-enum class SrcKind { Icu, Iso2022, OtherStateful, WordPerfect };
+enum class SrcKind { Icu, Iso2022, OtherStateful, WordPerfect, Cid };
 
 struct Converter {
     bool icuOnly = false;
@@ -248,18 +256,23 @@ struct Converter {
     SrcKind srcKind = SrcKind::Icu;
     IsoFamily isoFamily = IsoFamily::Japanese;
     WpSet wpSet = WpSet::None; /* SrcKind::WordPerfect: the set decoded here */
+    const std::vector<uint32_t>* cidTable = nullptr; /* SrcKind::Cid: the collection's table */
+    /* JIS X 0208 row/cell codes ("H", "V"): decoded as EUC-JP with the high
+     * bit of each graphic byte set (hb holds the shifted source). */
+    bool srcHighBit = false;
+    std::vector<uint8_t> hb;
     bool srcAsciiFix = false;
     std::string srcKey;
     // work buffers, reused from step to step
-    std::vector<UChar> u;       /* decoded text */
-    std::vector<int32_t> uoff;  /* source offset of each decoded unit */
-    std::vector<UChar> v;       /* text to encode, line ends applied */
-    std::vector<int32_t> gSrc;  /* per character: source offset where it starts */
-    std::vector<int32_t> gV;    /* per character: its first unit in v */
-    std::vector<uint8_t> gCr;   /* per character: "CR last" after it */
-    std::vector<int32_t> gEnd;  /* per character: bytes of t up to its end */
-    std::vector<char> t;        /* encoded text */
-    std::vector<int32_t> toff;  /* unit of v each byte of t came from */
+    std::vector<UChar> u;      /* decoded text */
+    std::vector<int32_t> uoff; /* source offset of each decoded unit */
+    std::vector<UChar> v;      /* text to encode, line ends applied */
+    std::vector<int32_t> gSrc; /* per character: source offset where it starts */
+    std::vector<int32_t> gV;   /* per character: its first unit in v */
+    std::vector<uint8_t> gCr;  /* per character: "CR last" after it */
+    std::vector<int32_t> gEnd; /* per character: bytes of t up to its end */
+    std::vector<char> t;       /* encoded text */
+    std::vector<int32_t> toff; /* unit of v each byte of t came from */
 
     ~Converter()
     {
@@ -435,10 +448,9 @@ bool openOutput(Converter& c, const RecordState& rs)
             ucnv_close(cnv);
         c.bomLen = byteOrderMark(set, c.bom);
         c.outMaxChar = 4;
-        c.outMinChar = c.outKind == OutKind::Utf8 ? 1 : c.outKind == OutKind::Utf16BE ||
-                                                                c.outKind == OutKind::Utf16LE
-                                                            ? 2
-                                                            : 4;
+        c.outMinChar = c.outKind == OutKind::Utf8                                       ? 1
+                       : c.outKind == OutKind::Utf16BE || c.outKind == OutKind::Utf16LE ? 2
+                                                                                        : 4;
         if (rs.subst2 && !U16_IS_SURROGATE(rs.subst2))
             c.subst = rs.subst2;
         else if (rs.subst1 && !U16_IS_SURROGATE(rs.subst1))
@@ -479,10 +491,12 @@ bool openOutput(Converter& c, const RecordState& rs)
 
 bool openSource(Converter& c, const std::string& name, bool bigEndian)
 {
-    std::string key = icuNameFor(name) + (bigEndian ? "|BE" : "|LE");
+    const bool highBit = strcasecmp(name.c_str(), "H") == 0 || strcasecmp(name.c_str(), "V") == 0;
+    std::string key = (highBit ? "JISX0208|" : "") + icuNameFor(name) + (bigEndian ? "|BE" : "|LE");
     if (c.sourceReady && key == c.srcKey)
         return true;
     closeSource(c);
+    c.srcHighBit = highBit;
     const bool direct = c.fast.set != FastSet::None;
     FastSet fast = direct ? fastSetOfName(name, bigEndian, false) : FastSet::None;
     if (fast != FastSet::None) {
@@ -500,6 +514,18 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
             return false;
         c.srcKind = SrcKind::WordPerfect;
         c.wpSet = wp;
+        c.srcBigEndian = bigEndian;
+        c.srcAsciiFix = false;
+        c.srcKey = key;
+        c.sourceReady = true;
+        return true;
+    }
+    const int cid = cidCollectionOfName(name);
+    if (cid >= 0) {
+        if (!ensureIcuOutput(c))
+            return false;
+        c.srcKind = SrcKind::Cid;
+        c.cidTable = &cidTable(cid);
         c.srcBigEndian = bigEndian;
         c.srcAsciiFix = false;
         c.srcKey = key;
@@ -682,6 +708,35 @@ Decoded decodeWp(Converter& c, const uint8_t* src, int32_t pos, int32_t end, siz
         c.u[n] = c.srcBigEndian ? wpDecode(c.wpSet, a, b) : wpDecode(c.wpSet, b, a);
         c.uoff[n] = i;
         ++n;
+        i += 2;
+    }
+    complete = i;
+    return end - i >= 2 ? Decoded::Overflow : Decoded::Ok;
+}
+
+/* The CID collections: two bytes per CID, in the order the source's
+ * byte-order flag gives; a CID beyond the BMP gives a surrogate pair, both
+ * units at the CID's offset. As decodeWp(). */
+Decoded decodeCid(Converter& c, const uint8_t* src, int32_t pos, int32_t end, size_t cap, size_t& n,
+                  int32_t& complete)
+{
+    c.u.resize(cap);
+    c.uoff.resize(cap);
+    n = 0;
+    int32_t i = pos;
+    while (end - i >= 2 && n + 2 <= cap) {
+        const uint32_t cid = c.srcBigEndian ? (uint32_t(src[i]) << 8 | src[i + 1])
+                                            : (uint32_t(src[i + 1]) << 8 | src[i]);
+        const uint32_t u = cidDecode(*c.cidTable, cid);
+        if (u > 0xFFFF) {
+            c.u[n] = U16_LEAD(u);
+            c.uoff[n++] = i;
+            c.u[n] = U16_TRAIL(u);
+            c.uoff[n++] = i;
+        } else {
+            c.u[n] = static_cast<UChar>(u);
+            c.uoff[n++] = i;
+        }
         i += 2;
     }
     complete = i;
@@ -979,6 +1034,13 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
     const uint8_t* src = static_cast<const uint8_t*>(st->Src);
     const int32_t len = st->SrcLen;
     int32_t pos = st->SrcPos;
+    if (c.srcHighBit) {
+        c.hb.assign(src, src + len);
+        for (uint8_t& b : c.hb)
+            if (b >= 0x21 && b <= 0x7E)
+                b |= 0x80;
+        src = c.hb.data();
+    }
     int64_t room = std::max<int32_t>(st->Room, 0);
     room = std::min<int64_t>(room, static_cast<int64_t>(INT32_MAX) - st->Produced);
     uint8_t* dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
@@ -1000,7 +1062,8 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
         bool tailIncomplete = false;
         size_t n = 0;
         int32_t complete = pos;
-        if (c.srcKind == SrcKind::Icu || c.srcKind == SrcKind::WordPerfect) {
+        if (c.srcKind == SrcKind::Icu || c.srcKind == SrcKind::WordPerfect ||
+            c.srcKind == SrcKind::Cid) {
             // Every chunk starts afresh; a cut character is decoded again
             // by the next chunk from its first byte.
             size_t cap =
@@ -1008,6 +1071,8 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
             Decoded d;
             if (c.srcKind == SrcKind::WordPerfect) {
                 d = decodeWp(c, src, pos, len, cap, n, complete);
+            } else if (c.srcKind == SrcKind::Cid) {
+                d = decodeCid(c, src, pos, len, cap, n, complete);
             } else {
                 ucnv_resetToUnicode(c.src);
                 d = decode(c, src, pos, len, cap, true, n, complete);

@@ -1,4 +1,5 @@
 #include "cconv_names.h"
+#include "cconv_cid.h"
 #include "cconv_wp.h"
 
 #include <strings.h>
@@ -36,6 +37,12 @@ struct NameEntry {
  *                           carry a byte-order mark after the CMap whose
  *                           two-byte codes are the UCS-2 values.
  *   ISO8859-n               ISO-8859-n (the spelling without the hyphen).
+ *   CMap names of the PDF engine (90MS-RKSJ-H, EUC-H, GBK-EUC-H, ETen-B5-H,
+ *   KSC-EUC-H, CNS-EUC-H, their -V forms and relatives): the ICU converter
+ *   of the CMap's byte encoding (windows-31j, EUC-JP, windows-936,
+ *   windows-950, windows-949, EUC-TW); the Uni...-UCS2 CMaps UTF-16. "H"
+ *   and "V", the JIS X 0208 row/cell codes, go to EUC-JP with the high
+ *   bits set (cconv.cpp).
  * UTF-16, UCS-2 and UTF-32 take their byte order from the caller's flag; the
  * names with BE or LE fix it. Every other name goes to ICU as given. */
 const NameEntry kNames[] = {
@@ -64,6 +71,51 @@ const NameEntry kNames[] = {
     {"Big5", "windows-950", Layout::DoubleByte},
     {"KoreanKSC", "windows-949", Layout::DoubleByte},
     {"EUC-KR", "EUC-KR", Layout::DoubleByte},
+    // The CMap names of the PDF engine: each CMap's codes on the nearest
+    // ICU converter. The two-byte sets of the Mac and the Windows variants
+    // differ only in their vendor rows.
+    {"90MS-RKSJ-H", "windows-31j", Layout::ShiftJis},
+    {"90MS-RKSJ-V", "windows-31j", Layout::ShiftJis},
+    {"83PV-RKSJ-H", "windows-31j", Layout::ShiftJis},
+    {"90PV-RKSJ-H", "windows-31j", Layout::ShiftJis},
+    {"ADD-RKSJ-H", "windows-31j", Layout::ShiftJis},
+    {"ADD-RKSJ-V", "windows-31j", Layout::ShiftJis},
+    {"EXT-RKSJ-H", "windows-31j", Layout::ShiftJis},
+    {"EXT-RKSJ-V", "windows-31j", Layout::ShiftJis},
+    {"EUC-H", "EUC-JP", Layout::EucJp},
+    {"EUC-V", "EUC-JP", Layout::EucJp},
+    {"H", "EUC-JP", Layout::EucJp},
+    {"V", "EUC-JP", Layout::EucJp},
+    {"GB-EUC-H", "windows-936", Layout::DoubleByte},
+    {"GB-EUC-V", "windows-936", Layout::DoubleByte},
+    {"GBpc-EUC-H", "windows-936", Layout::DoubleByte},
+    {"GBpc-EUC-V", "windows-936", Layout::DoubleByte},
+    {"GBK-EUC-H", "windows-936", Layout::DoubleByte},
+    {"GBK-EUC-V", "windows-936", Layout::DoubleByte},
+    {"GBKp-EUC-H", "windows-936", Layout::DoubleByte},
+    {"GBKp-EUC-V", "windows-936", Layout::DoubleByte},
+    {"B5pc-H", "windows-950", Layout::DoubleByte},
+    {"B5pc-V", "windows-950", Layout::DoubleByte},
+    {"ETen-B5-H", "windows-950", Layout::DoubleByte},
+    {"ETen-B5-V", "windows-950", Layout::DoubleByte},
+    {"ETenms-B5-H", "windows-950", Layout::DoubleByte},
+    {"ETenms-B5-V", "windows-950", Layout::DoubleByte},
+    {"CNS-EUC-H", "EUC-TW", Layout::Other},
+    {"CNS-EUC-V", "EUC-TW", Layout::Other},
+    {"KSC-EUC-H", "windows-949", Layout::DoubleByte},
+    {"KSC-EUC-V", "windows-949", Layout::DoubleByte},
+    {"KSCpc-EUC-H", "windows-949", Layout::DoubleByte},
+    {"KSCms-UHC-H", "windows-949", Layout::DoubleByte},
+    {"KSCms-UHC-V", "windows-949", Layout::DoubleByte},
+    {"KSCms-UHC-HW-H", "windows-949", Layout::DoubleByte},
+    {"KSCms-UHC-HW-V", "windows-949", Layout::DoubleByte},
+    {"UNIJIS-UCS2-V", "UTF-16", Layout::Utf16},
+    {"UNIGB-UCS2-H", "UTF-16", Layout::Utf16},
+    {"UNIGB-UCS2-V", "UTF-16", Layout::Utf16},
+    {"UNICNS-UCS2-H", "UTF-16", Layout::Utf16},
+    {"UNICNS-UCS2-V", "UTF-16", Layout::Utf16},
+    {"UNIKS-UCS2-H", "UTF-16", Layout::Utf16},
+    {"UNIKS-UCS2-V", "UTF-16", Layout::Utf16},
     {"ISO-646IRV", "US-ASCII", Layout::Single},
     {"US-ASCII", "US-ASCII", Layout::Single},
     {"KOI8-R", "KOI8-R", Layout::Single},
@@ -147,7 +199,7 @@ std::string icuNameFor(const std::string& name)
 
 Layout layoutOf(const std::string& name)
 {
-    if (wpSetOfName(name) != WpSet::None)
+    if (wpSetOfName(name) != WpSet::None || cidCollectionOfName(name) >= 0)
         return Layout::TwoByte;
     if (const NameEntry* e = lookupOwnName(name))
         return e->layout;

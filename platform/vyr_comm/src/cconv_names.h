@@ -27,7 +27,7 @@ enum class Layout {
     EucJp,
     DoubleByte, /* lead 0x81..0xFE followed by one byte (GBK, Big5, UHC, EUC-KR) */
     Gb18030,
-    TwoByte,    /* two bytes per code (the WordPerfect sets) */
+    TwoByte,    /* two bytes per code (the WordPerfect sets, the CID collections) */
     Other       /* ask ICU */
 };
 

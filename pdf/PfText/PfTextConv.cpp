@@ -1,0 +1,269 @@
+// Code conversion of text items: the raw codes of a shown string become
+// text in the caller's character set, in place. The source set comes from
+// what the item's font says of itself (ToUnicode map, glyph tables, CMap,
+// CID collection or the language's default); the outside converter of the
+// runtime layer writes the caller's set.
+//
+// The converter is started once per document, on the first item that needs
+// it, and only its source set changes per item: text-heavy documents have
+// tens of thousands of items, and starting a converter per item would cost
+// more than the conversions. The codes as read wait in one scratch block of
+// the document, reused from item to item.
+#include "PdfFont.h"
+#include "PdfText.h"
+#include "pf_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+constexpr size_t kCarriedOffset = 120;
+
+void loadCarried(CCONV_ENCODE& req, const int32_t carried[2])
+{
+    std::memcpy(req.Raw + kCarriedOffset, carried, sizeof(int32_t) * 2);
+}
+
+void saveCarried(const CCONV_ENCODE& req, int32_t carried[2])
+{
+    std::memcpy(carried, req.Raw + kCarriedOffset, sizeof(int32_t) * 2);
+}
+
+void copyText(char* dst, size_t room, const char* src)
+{
+    const size_t n = strnlen(src, room - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+void prepareContext(WorkInfoTD* work)
+{
+    TextConvTD& tc = work->textConv;
+    const PDF_TEXTINFO& ti = work->textInfo;
+    copyText(tc.textInfo.GroupName, sizeof tc.textInfo.GroupName, ti.GroupName);
+    copyText(tc.textInfo.DefLangName, sizeof tc.textInfo.DefLangName, ti.DefLangName);
+    tc.textInfo.bBigEndian = ti.bBigEndian;
+    tc.textInfo.Option = ti.Option;
+    tc.textInfo.Option1 = ti.Option1;
+    tc.textInfo.Size = ti.Size;
+    tc.textInfo.Csv_c = ti.Csv_c;
+    tc.dstOption = CCONV_DSTOPTION{};
+    tc.dstOption.BigEndian = ti.bBigEndian;
+    tc.dstOption.WriteBom = 0;
+    tc.dstOption.One = 1;
+    tc.dstOption.LineConv = 0;
+    tc.dstOption.LineEnd = 1;
+    tc.srcOption.BigEndian = 1;
+    tc.srcOption.One = 1;
+    if (std::strcmp(tc.textInfo.GroupName, "ISO-8859-1") == 0)
+        tc.dstOption.Subst1 = tc.dstOption.Subst2 = '?';
+}
+
+// Puts the codes as read back into the item.
+int restoreCodes(TxtTD* item, const CMemBlockTD& scratch)
+{
+    if (int rc = MemInit(&item->codes, int64_t(scratch.length) + 1))
+        return rc;
+    if (int rc = MemWriteData(&item->codes, scratch.data, scratch.length))
+        return rc;
+    item->codes.data[item->codes.length] = 0;
+    return PF_OK;
+}
+
+void emptyCodes(TxtTD* item)
+{
+    item->codes.length = 0;
+    item->codes.position = 0;
+    if (item->codes.data)
+        item->codes.data[0] = 0;
+}
+
+} // namespace
+
+void SwapSpeUnicode(CMemBlockTD* block)
+{
+    if (!block->data || block->length <= 0 || block->length % 2)
+        return;
+    for (int32_t i = 0; i + 1 < block->length; i += 2) {
+        const unsigned char b = block->data[i + 1];
+        if (block->data[i] == 0 && (b == 0x02 || b == 0x07 || b == 0x08 || b == 0x19))
+            block->data[i + 1] = 0x20;
+    }
+}
+
+int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
+{
+    if (item->codes.length <= 0 || !item->codes.data)
+        return 0;
+    TextConvTD& tc = work->textConv;
+    if (tc.ready == 0)
+        prepareContext(work);
+    char group[1024] = {};
+    char source[1024] = {};
+    const int fi = item->prop.fontIndex;
+    if (fi < 0 || fi >= static_cast<int>(work->fontList.size()) || !work->fontList[size_t(fi)])
+        return 0;
+    FontTD* font = work->fontList[size_t(fi)];
+    if (item->prop.langName[0] == 'I' && std::strcmp(item->prop.langName, "Identity") == 0 &&
+        font->toUnicode.empty()) {
+        emptyCodes(item);
+        return 1;
+    }
+    if (font->kind == 3) {
+        emptyCodes(item);
+        return 1;
+    }
+    const char* encoding = font->encoding.name.c_str();
+    font->glyphTable = encoding[0] == 'W' && std::strcmp(encoding, "WinAnsiEncoding") == 0 &&
+                               std::strcmp(font->encoding.type.c_str(), "Encoding") != 0
+                           ? GLYPH_TABLE_EN
+                           : GLYPH_TABLE;
+    auto byName = [&]() {
+        const char* c = item->prop.charsetName;
+        if ((c[0] == 'M' || c[0] == 'W') &&
+            (std::strcmp(c, "MacRomanEncoding") == 0 || std::strcmp(c, "MacExpertEncoding") == 0 ||
+             std::strcmp(c, "WinAnsiEncoding") == 0))
+            copyText(source, sizeof source, "90MS-RKSJ-H");
+        else
+            copyText(source, sizeof source, c);
+    };
+    byName();
+    const unsigned char* d = item->codes.data;
+    tc.srcOption.Ext =
+        item->codes.length > 2 && ((d[0] == 0xFE && d[1] == 0xFF) || (d[0] == 0xFF && d[1] == 0xFE))
+            ? 1
+            : 0;
+    auto unicodeIf = [&](int r) {
+        if (r == PF_ERR_MEMORY)
+            return r;
+        if (r)
+            copyText(source, sizeof source, "ISO-10646-UCS-2");
+        return 0;
+    };
+    switch (font->method) {
+    case 3:
+        if (int rc = unicodeIf(ConvStringA(item, work)))
+            return rc;
+        break;
+    case 1:
+        if (int rc = unicodeIf(ConvStringB(item, work)))
+            return rc;
+        break;
+    case 2:
+        if (int rc = unicodeIf(ConvStringC(item, work)))
+            return rc;
+        break;
+    default:
+        if (IsContainBuf(encoding, "Identity")) {
+            SetCIDClass(reinterpret_cast<unsigned char*>(source), font->cidClass,
+                        item->prop.langName);
+        } else if (font->method == 0) {
+            SetDefGroup(work, font, reinterpret_cast<unsigned char*>(source), item->prop.langName);
+            if (std::strcmp(item->prop.langName, "English") == 0) {
+                if (ConvStringA(item, work) == PF_ERR_MEMORY)
+                    return PF_ERR_MEMORY;
+                copyText(source, sizeof source, "ISO-10646-UCS-2");
+            }
+        } else {
+            byName();
+            if (std::strlen(source) < 2)
+                copyText(source, sizeof source, encoding);
+            if (std::strcmp(source, "UNKNOWN-CMAP") == 0 || !source[0]) {
+                for (int32_t i = 0; i < item->codes.length; ++i) {
+                    unsigned char& b = item->codes.data[i];
+                    if (b > 0x7F || b < 0x20)
+                        b = '?';
+                }
+                copyText(source, sizeof source,
+                         std::strcmp(encoding, "ISO-8859-1") == 0 ? "ISO-8859-1" : "90MS-RKSJ-H");
+            }
+        }
+        break;
+    }
+    if (item->codes.length <= 0 || !item->codes.data)
+        return 0;
+    if (work->textInfo.Option1 & 0x40) {
+        // The start-of-output mark is asked for once per document.
+        tc.dstOption.WriteBom = 1;
+        work->textInfo.Option1 &= ~0x40u;
+    }
+    copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
+    copyText(group, sizeof group, tc.textInfo.GroupName);
+    if (!font->toUnicode.empty())
+        SwapSpeUnicode(&item->codes);
+
+    CMemBlockTD& scratch = work->pageInfo.convBlock;
+    if (int rc = MemInit(&scratch, int64_t(item->codes.length) + 1))
+        return rc;
+    if (int rc = MemWriteData(&scratch, item->codes.data, item->codes.length))
+        return rc;
+    const int64_t room = int64_t(scratch.length) * 4;
+    if (room > INT32_MAX / 2)
+        return restoreCodes(item, scratch);
+    if (int rc = MemInit(&item->codes, room))
+        return rc;
+    if (tc.ready == 0 && cconvInitConvert(&tc.request, &tc.dstOption, group) == 0) {
+        tc.ready = 1;
+        tc.groupWidth = VYR_GetGroupCharWidth(group);
+        tc.groupUtf16 = std::strcmp(group, "UTF-16") == 0;
+    }
+    if (tc.ready <= 0) {
+        const int rc = restoreCodes(item, scratch);
+        scratch.length = scratch.position = 0;
+        return rc;
+    }
+    int result = 0;
+    loadCarried(tc.request, tc.carried);
+    // The source set is set again only when it changes: most items of a
+    // page share their font's set.
+    const bool same =
+        tc.sourceSet && tc.lastExt == tc.srcOption.Ext && std::strcmp(tc.lastSource, source) == 0;
+    if (!same) {
+        tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, source) == 0;
+        copyText(tc.lastSource, sizeof tc.lastSource, source);
+        tc.lastExt = tc.srcOption.Ext;
+    }
+    if (!tc.sourceSet) {
+        if (int rc = restoreCodes(item, scratch))
+            return rc;
+    } else {
+        CCONV_ENCODE& req = tc.request;
+        req.Src = scratch.data;
+        req.SrcPos = 0;
+        req.SrcLen = scratch.length;
+        req.Word16 = 0;
+        req.Dst = item->codes.data;
+        req.Produced = 0;
+        req.Room = static_cast<int32_t>(room);
+        req.Carry[0] = 0;
+        cconvConvert(&req);
+        int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
+        unsigned char* out = item->codes.data;
+        n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
+        n = std::clamp<int>(n, 0, static_cast<int>(room));
+        out[n] = 0;
+        if (tc.groupUtf16) {
+            // No replacement character leaves the engine in UTF-16 text.
+            const bool be = tc.dstOption.BigEndian != 0;
+            for (int i = 0; i + 1 < n; i += 2) {
+                const unsigned char hi = be ? out[i] : out[i + 1];
+                const unsigned char lo = be ? out[i + 1] : out[i];
+                if (hi == 0xFF && lo == 0xFD) {
+                    out[be ? i : i + 1] = 0x00;
+                    out[be ? i + 1 : i] = 0x20;
+                }
+            }
+        }
+        item->codes.length = item->codes.position = n;
+        result = 1;
+    }
+    saveCarried(tc.request, tc.carried);
+    item->codeSet = tc.carried[0];
+    scratch.length = scratch.position = 0;
+    return result;
+}
+
+} // namespace DER_OVOZOZUZU

@@ -1,0 +1,391 @@
+// Text showing: Tj, ', " and TJ turn the working item's string into text
+// items of the page, placed in default user space and measured. The text
+// matrix is not advanced by showing: a string shown without a positioning
+// operator starts where the last stored item ends (its origin plus its
+// measured width, plus a pending advance left by a TJ that ended in a
+// number).
+#include "PdfFont.h"
+#include "PdfText.h"
+#include "pf_internal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void negateSpacing(TxtTD* item)
+{
+    if (item->prop.vertical) {
+        item->prop.charSpace *= -1.0f;
+        item->prop.wordSpace *= -1.0f;
+    }
+}
+
+// The scale of a matrix's linear part along the writing direction.
+float directionScale(const CmTD& m, bool vertical)
+{
+    CmTD linear{m.a, m.b, m.c, m.d, 0, 0};
+    float x = vertical ? 0 : 1000, y = vertical ? 1000 : 0;
+    MultiPointFromCM(linear, x, y);
+    return FastDistance2D(x, y) / 1000;
+}
+
+bool usable(float s)
+{
+    return std::isfinite(s) && s > 1e-6f;
+}
+
+// Moves the item by adj along the baseline of Tm0 composed with the CTM's
+// linear part, from the item's current origin.
+void moveByAdjustment(WorkInfoTD* work, TxtTD* item, const CmTD& tm0, float adj)
+{
+    const CmTD& ctm = currentState(work).ctm;
+    const float e = item->prop.matrix.e, f = item->prop.matrix.f;
+    const CmTD m = MultiCMAndCM(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f},
+                                CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    CmTD t{m.a, m.b, m.c, m.d, e, f};
+    if (item->prop.vertical)
+        MultiCMAndPoint(t, 0, adj);
+    else
+        MultiCMAndPoint(t, adj, 0);
+    item->prop.matrix = CmTD{tm0.a, tm0.b, tm0.c, tm0.d, t.e, t.f};
+    item->prop.x = t.e;
+    item->prop.y = t.f;
+}
+
+float adjustmentOf(WorkInfoTD* work, double number)
+{
+    return static_cast<float>(number / 1000.0 * double(currentState(work).fontSize));
+}
+
+void emptyNames(ParamTD* stack)
+{
+    stack->nameBuf.length = 0;
+    stack->nameBuf.position = 0;
+}
+
+int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
+{
+    PageInfoTD& page = work->pageInfo;
+    GrpStaTD& gs = currentState(work);
+    if (op[0] == '\'' && op[1] == 0) {
+        item->flags |= 0x100;
+        MultiCMAndPoint(item->prop.matrix, 0, gs.leadingMove);
+    } else if (op[0] == '"' && op[1] == 0) {
+        if (stack->count != 2)
+            return PF_ERR_VERSION;
+        item->flags |= 0x100;
+        gs.wordSpace = stack->values[0];
+        gs.charSpace = stack->values[1];
+        MultiCMAndPoint(item->prop.matrix, 0, gs.leadingMove);
+        stack->count = 0;
+        for (float& v : stack->values)
+            v = 0;
+    }
+    const CmTD tm0 = item->prop.matrix;
+    if (item->codes.data && item->codes.length > 0)
+        item->codes.data[item->codes.length] = 0;
+    SendValue(work, item, 1);
+    negateSpacing(item);
+    GetTheEncodeLength(work, item);
+    if ((item->flags & 0x100) || page.textShown <= 0) {
+        item->prop.x = item->prop.matrix.e;
+        item->prop.y = item->prop.matrix.f;
+        page.pendingAdvance = 0;
+    } else {
+        pfProcTextCoord(work, item);
+    }
+    item->seqNo = page.itemCounter;
+    int added = 0;
+    if (int rc = AddTextToWorkInfo(work, item, added))
+        return rc;
+    page.textShown = 1;
+    item->prop.matrix = tm0;
+    emptyNames(stack);
+    return PF_OK;
+}
+
+bool isNumber(const BinaryBuffer& t)
+{
+    if (t.length() == 0)
+        return false;
+    const char c = t[0];
+    return ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+') && IsNum(t);
+}
+
+int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
+{
+    PageInfoTD& page = work->pageInfo;
+    std::string array;
+    if (item->codes.data && item->codes.length > 0)
+        array.assign(reinterpret_cast<const char*>(item->codes.data), size_t(item->codes.length));
+    item->codes.length = 0;
+    item->codes.position = 0;
+    const CmTD tm0 = item->prop.matrix;
+    const CmTD& ctm = currentState(work).ctm;
+    const CmTD r = MultiCMAndCM(tm0, ctm);
+    item->prop.matrix = r;
+    item->prop.x = r.e;
+    item->prop.y = r.f;
+    const size_t first = page.txtList.size();
+    if (!(item->flags & 0x100))
+        pfProcTextCoord(work, item);
+    else
+        page.pendingAdvance = 0;
+    // From here the item's linear part is the text matrix's: the CTM is
+    // applied once, where a string is moved or measured.
+    item->prop.matrix.a = tm0.a;
+    item->prop.matrix.b = tm0.b;
+    item->prop.matrix.c = tm0.c;
+    item->prop.matrix.d = tm0.d;
+    walkStart(work);
+
+    const char* bytes = array.data();
+    const int end = static_cast<int>(array.size());
+    int pos = 0;
+    float adj = 0;
+    BinaryBuffer t, body, hex;
+    // The previous token: whether it was a number, and its value.
+    bool prevNumber = false;
+    double prevValue = 0;
+    int numberState = 0;
+    bool moved = false;
+    bool lastWasNumber = false;
+    int added = 0;
+    int rc = PF_OK;
+    while (pos < end) {
+        if (!walkStep(work))
+            break;
+        const int before = pos;
+        if ((rc = GetBufKey(bytes, &pos, end, t)) != PF_OK)
+            break;
+        if (pos == before && t.length() == 0)
+            break;
+        const bool number = isNumber(t);
+        if (prevNumber && numberState == 0 && !number) {
+            adj -= adjustmentOf(work, prevValue);
+            moveByAdjustment(work, item, tm0, adj);
+            moved = true;
+        } else if (number && prevNumber && numberState != 2) {
+            adj -= adjustmentOf(work, prevValue);
+        }
+        lastWasNumber = number;
+        int mode = 0;
+        if (tokenIs(t, "("))
+            mode = 1;
+        else if (tokenIs(t, "<"))
+            mode = 2;
+        if (mode == 0) {
+            if (numberState == 2 && number)
+                numberState = 0;
+            prevNumber = number;
+            prevValue = number ? double(toFloat(t)) : 0;
+            continue;
+        }
+        int n;
+        if (mode == 1) {
+            n = GetBufMatchKey(work, item->prop.fontIndex, bytes, "(", ")", body, &pos, end);
+            if ((rc = MemInit(&item->codes, (int64_t(body.length()) + 1) * 4)) != PF_OK)
+                break;
+            if (n > 0 && (rc = MemWriteData(&item->codes, body.c_str(), n)) != PF_OK)
+                break;
+        } else {
+            const FontTD* font =
+                item->prop.fontIndex >= 0 &&
+                        item->prop.fontIndex < static_cast<int>(work->fontList.size())
+                    ? work->fontList[size_t(item->prop.fontIndex)]
+                    : nullptr;
+            if (!font) {
+                rc = PF_ERR_VERSION;
+                break;
+            }
+            const int from = pos;
+            GetBufMatchKey(work, item->prop.fontIndex, bytes, "<", ">", body, &pos, end);
+            n = GetHexString(font, hex, body, pos - from - 1);
+            if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                break;
+            if (n > 0 && (rc = MemWriteData(&item->codes, hex.c_str(), n)) != PF_OK)
+                break;
+            body = hex;
+        }
+        if (item->codes.data)
+            item->codes.data[item->codes.length] = 0;
+        if (item->codes.length > 0) {
+            SendValue(work, item, 0);
+            negateSpacing(item);
+            item->prop.x = item->prop.matrix.e;
+            item->prop.y = item->prop.matrix.f;
+            item->seqNo = page.itemCounter;
+            if (added)
+                ProcTextCoordAdd(work, item);
+            const CmTD s = item->prop.matrix;
+            item->prop.matrix = r;
+            GetTheEncodeLength(work, item);
+            item->prop.matrix = s;
+            if ((rc = AddTextToWorkInfo(work, item, added)) != PF_OK)
+                break;
+        }
+        adj = 0;
+        numberState = 2;
+        moved = false;
+        lastWasNumber = false;
+        prevNumber = isNumber(body);
+        prevValue = prevNumber ? double(toFloat(body)) : 0;
+    }
+    if (rc != PF_OK) {
+        emptyNames(stack);
+        return rc;
+    }
+    if (lastWasNumber && numberState != 2) {
+        adj -= adjustmentOf(work, prevValue);
+        moveByAdjustment(work, item, tm0, adj);
+        moved = true;
+    }
+    emptyNames(stack);
+    if (moved && page.txtList.size() > 0) {
+        CmTD m = item->prop.matrix;
+        m.e = m.f = 0;
+        const int angle = static_cast<int>(std::atan2(m.b, m.a) * 180.0 / kPi);
+        if (angle == 0) {
+            float x = item->prop.vertical ? 0 : adj, y = item->prop.vertical ? adj : 0;
+            MultiPointFromCM(m, x, y);
+            adj = item->prop.vertical ? y : x;
+        }
+        page.pendingAdvance = adj;
+    }
+    item->prop.matrix = tm0;
+    page.textShown = 1;
+    for (size_t i = first; i < page.txtList.size(); ++i) {
+        CmTD& m = page.txtList[i]->prop.matrix;
+        m.a = r.a;
+        m.b = r.b;
+        m.c = r.c;
+        m.d = r.d;
+    }
+    return PF_OK;
+}
+
+} // namespace
+
+void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm)
+{
+    const GrpStaTD& gs = currentState(work);
+    if (withCtm)
+        item->prop.matrix = MultiCMAndCM(item->prop.matrix, gs.ctm);
+    item->prop.charSpace = gs.charSpace;
+    item->prop.wordSpace = gs.wordSpace;
+    item->prop.fontSize = gs.fontSize;
+}
+
+void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (page.txtList.empty())
+        return;
+    const TxtTD* last = page.txtList.back();
+    TxtPropTD& p = item->prop;
+    p.x = p.matrix.e = last->prop.x;
+    p.y = p.matrix.f = last->prop.y;
+    const float d = last->prop.width + page.pendingAdvance;
+    const bool vertical = last->prop.vertical != 0;
+    const float s = directionScale(p.matrix, vertical);
+    if (usable(s)) {
+        if (vertical)
+            MultiCMAndPoint(p.matrix, 0, -(d / s));
+        else
+            MultiCMAndPoint(p.matrix, d / s, 0);
+    }
+    p.x = p.matrix.e;
+    p.y = p.matrix.f;
+    page.pendingAdvance = 0;
+}
+
+void ProcTextCoordAdd(WorkInfoTD* work, TxtTD* item)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (page.txtList.empty())
+        return;
+    const TxtTD* last = page.txtList.back();
+    const CmTD& ctm = currentState(work).ctm;
+    TxtPropTD& p = item->prop;
+    const CmTD m = MultiCMAndCM(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const bool vertical = last->prop.vertical != 0;
+    const float s = directionScale(m, vertical);
+    if (!usable(s))
+        return;
+    const float t = last->prop.width / s;
+    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
+    if (vertical)
+        MultiCMAndPoint(moved, 0, -t);
+    else
+        MultiCMAndPoint(moved, t, 0);
+    p.matrix.e = p.x = moved.e;
+    p.matrix.f = p.y = moved.f;
+}
+
+void InitCurTxt(TxtTD* item)
+{
+    if (!item)
+        return;
+    item->codeCount = item->spaceCount = 0;
+    item->flags = 0;
+    item->codes = CMemBlockTD{0, 0, 0, nullptr};
+    item->codeOffsets = nullptr;
+    item->prop.x = item->prop.y = item->prop.width = 0;
+}
+
+int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (deviceRecordMode(work)) {
+        item->prop.matrix.e = item->prop.x;
+        item->prop.matrix.f = item->prop.y;
+    }
+    if (item->codes.length == 0 && item->codeOffsets) {
+        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
+    }
+    TxtTD* copy = new (std::nothrow) TxtTD(*item);
+    if (!copy)
+        return PF_ERR_MEMORY;
+    page.txtList.push_back(copy);
+    const int32_t font = copy->prop.fontIndex;
+    if (font >= 0 && font < (1 << 20)) {
+        if (page.lastItemOfFont.size() <= size_t(font))
+            page.lastItemOfFont.resize(size_t(font) + 1, -1);
+        page.lastItemOfFont[size_t(font)] = static_cast<int32_t>(page.txtList.size() - 1);
+    }
+    ++page.itemCounter;
+    added = 1;
+    InitCurTxt(item);
+    return PF_OK;
+}
+
+int FreeTxtMem(WorkInfoTD* work)
+{
+    PageInfoTD& page = work->pageInfo;
+    for (TxtTD* item : page.txtList) {
+        if (!item)
+            continue;
+        MemClear(&item->codes);
+        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
+        delete item;
+    }
+    page.txtList.clear();
+    page.lastItemOfFont.clear();
+    return PF_OK;
+}
+
+int pfProcTShow(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
+{
+    if (op[0] == 'T' && op[1] == 'J' && op[2] == 0)
+        return showArray(work, item, stack);
+    return showString(work, item, op, stack);
+}
+
+} // namespace DER_OVOZOZUZU

@@ -1,0 +1,894 @@
+// The text road: text objects and text showing (placement, operand and
+// state errors), page item output, the code conversion of text items and
+// strings, item order and fake-bold removal, over hand-built pages (built
+// here, and the CJK pages of make_text_pdfs.py) and a LibreOffice document.
+#include "PdfFont.h"
+#include "PdfInterface.h"
+#include "PdfText.h"
+#include "WorkInfoTD.h"
+#include "pdf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace DER_OVOZOZUZU;
+
+namespace {
+
+// Fonts every built page names: F1 Helvetica (WinAnsi), F2 a vertical
+// Japanese CMap font, F3 a Type3 font, F4 a CID font without ToUnicode.
+const std::map<int, std::string> kFonts = {
+    {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+    {6, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /90ms-RKSJ-V "
+        "/DescendantFonts [7 0 R] >>"},
+    {7, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>"},
+    {8, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 "
+        "0 0] /CharProcs << >> /Encoding << /Type /Encoding /Differences [65 /A] >> /FirstChar "
+        "65 /LastChar 65 /Widths [500] /Resources << >> >>"},
+    {9, "<< /Type /Font /Subtype /Type0 /BaseFont /Ident /Encoding /Identity-H "
+        "/DescendantFonts [4 0 R] >>"},
+    {4, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Ident /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>"},
+};
+
+struct PageSpec {
+    std::vector<std::string> contents; // one stream each
+    std::string extra;                 // more entries of the page dictionary
+};
+
+std::string stream(const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string buildPdf(const std::vector<PageSpec>& pages)
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const int page = 100 + int(p) * 10;
+        kids += std::to_string(page) + " 0 R ";
+        std::string refs;
+        for (size_t k = 0; k < pages[p].contents.size(); ++k) {
+            all[page + 1 + int(k)] = stream(pages[p].contents[k]);
+            refs += std::to_string(page + 1 + int(k)) + " 0 R ";
+        }
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                    "/F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R >> >> /Contents [" +
+                    refs + "] " + pages[p].extra + " >>";
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return pdftest::assemblePdf(all);
+}
+
+std::string onePage(const std::string& content, const std::string& extra = "")
+{
+    return buildPdf({PageSpec{{content}, extra}});
+}
+
+struct Options {
+    const char* group = "UTF-8";
+    int bigEndian = 1;
+    uint32_t option1 = 0;
+    const char* language = "English";
+};
+
+// One item handed out by Pdf_GetContent.
+struct Out {
+    int kind;
+    std::string text;
+    float x, y, size;
+    int vertical;
+    std::string lang;
+};
+
+// A document opened as the PDF filter opens it.
+struct Doc {
+    explicit Doc(const std::string& bytes, Options o = Options()) : in(bytes)
+    {
+        PDF_TEXTINFO ti;
+        std::memset(&ti, 0, sizeof ti);
+        ti.version = 1;
+        std::strcpy(ti.GroupName, o.group);
+        std::strcpy(ti.DefLangName, o.language);
+        ti.bBigEndian = o.bigEndian;
+        ti.Option1 = o.option1;
+        open = Pdf_FileOpen(&in, &h, &ti, &encrypted);
+        if (open == 0)
+            open = Pdf_FileBegin(h, nullptr);
+    }
+    ~Doc()
+    {
+        if (h) {
+            Pdf_PageEnd(h);
+            EXPECT_EQ(Pdf_FileEnd(h), 0);
+            EXPECT_EQ(Pdf_FileClose(h), 0);
+        }
+    }
+    int begin(int page, uint32_t options = 0x330)
+    {
+        int p = page;
+        return Pdf_PageBegin(h, &p, options);
+    }
+    // The page's stored items (page space), while the page is begun.
+    std::vector<TxtTD*>& items() { return h->pageInfo.txtList; }
+    // Every item of a page as the caller gets them; the page is ended.
+    std::vector<Out> page(int page, uint32_t options = 0x330, PaperTD* paper = nullptr)
+    {
+        std::vector<Out> out;
+        EXPECT_EQ(begin(page, options), 0);
+        PageTD item;
+        int index = 0;
+        for (int guard = 0; guard < 200000; ++guard) {
+            EXPECT_EQ(Pdf_GetContent(h, &item, &index), 0);
+            if (guard == 0 && paper)
+                *paper = item.paper;
+            if (item.kind == 254 || item.kind == 255 || item.kind == 0) {
+                if (item.kind != 0)
+                    break;
+                continue;
+            }
+            const TxtTD& t = item.content.text;
+            out.push_back({item.kind,
+                           std::string(reinterpret_cast<const char*>(t.codes.data),
+                                       size_t(std::max(t.codes.length, 0))),
+                           t.prop.x, t.prop.y, t.prop.fontSize, t.prop.vertical, t.prop.langName});
+        }
+        Pdf_PageEnd(h);
+        return out;
+    }
+    std::string pageText(int page, uint32_t options = 0x330)
+    {
+        std::string s;
+        for (const Out& o : this->page(page, options))
+            s += o.text;
+        return s;
+    }
+
+    std::istringstream in;
+    PDFHANDLE h = nullptr;
+    int open = -1;
+    int encrypted = 0;
+};
+
+std::string fixtureBytes(const char* name)
+{
+    const pdftest::Bytes b = pdftest::fixture(name);
+    return std::string(b.begin(), b.end());
+}
+
+// An item of given codes in a font of the document (owned here).
+struct Item {
+    Item(int font, const std::string& codes, const char* charset = "", const char* lang = "")
+    {
+        t.prop.fontIndex = font;
+        t.prop.fontSize = 10;
+        std::strcpy(t.prop.charsetName, charset);
+        std::strcpy(t.prop.langName, lang);
+        MemInit(&t.codes, int64_t(codes.size()) + 1);
+        MemWriteData(&t.codes, codes.data(), int64_t(codes.size()));
+    }
+    ~Item()
+    {
+        MemClear(&t.codes);
+        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
+    }
+    std::string text() const
+    {
+        return std::string(reinterpret_cast<const char*>(t.codes.data),
+                           size_t(std::max(t.codes.length, 0)));
+    }
+    TxtTD t;
+};
+
+int fontIndexOf(Doc& d, const char* resource)
+{
+    FontTD* f = nullptr;
+    int index = -1;
+    pfGetFontInfoPoint(d.h, resource, 1, &f, &index);
+    return f ? index : -1;
+}
+
+// Helvetica advances in thousandths of the size.
+constexpr float kA = 667, kSmallA = 556, kSmallX = 500;
+
+// The text without its white space: items carry no separators, joining
+// them into words and lines is the consumer's.
+std::string normalise(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            out += c;
+    return out;
+}
+
+} // namespace
+
+// ---- placement -------------------------------------------------------------------------------
+
+TEST(PdfTextPlacement, ItemsStartWhereTheRulesPutThem)
+{
+    struct Want {
+        std::string text;
+        float x, y;
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<Want> items;
+        float size;
+    };
+    const float a10 = kA / 100, sa12 = kSmallA * 12 / 1000;
+    const Case cases[] = {
+        {"Td then Tj", "BT /F1 12 Tf 100 700 Td (x) Tj ET", {{"x", 100, 700}}, 12},
+        {"through the CTM",
+         "0.5 0 0 0.5 10 20 cm BT /F1 12 Tf 100 700 Td (x) Tj ET",
+         {{"x", 60, 370}},
+         12},
+        {"two Tj without positioning",
+         "BT /F1 12 Tf 100 700 Td (a) Tj (b) Tj ET",
+         {{"a", 100, 700}, {"b", 100 + sa12, 700}},
+         12},
+        {"first Tj of a text object at the matrix origin",
+         "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf (B) Tj ET",
+         {{"A", 100, 700}, {"B", 0, 0}},
+         10},
+        {"first TJ of a text object continues the page's last item",
+         "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf [(B)] TJ ET",
+         {{"A", 100, 700}, {"B", 100 + a10, 700}},
+         10},
+        {"TJ number moves the next string",
+         "BT /F1 10 Tf 100 700 Td [(A) -250 (B)] TJ ET",
+         {{"A", 100, 700}, {"B", 100 + a10 + 2.5f, 700}},
+         10},
+        {"positive TJ number moves back",
+         "BT /F1 10 Tf 100 700 Td [(A) 250 (B)] TJ ET",
+         {{"A", 100, 700}, {"B", 100 + a10 - 2.5f, 700}},
+         10},
+        {"trailing TJ number is a pending advance",
+         "BT /F1 10 Tf 100 700 Td [(A) 100] TJ (B) Tj ET",
+         {{"A", 100, 700}, {"B", 100 + a10 - 1, 700}},
+         10},
+        {"' moves down by the leading",
+         "BT /F1 10 Tf 14 TL 100 700 Td (A) Tj (B) ' ET",
+         {{"A", 100, 700}, {"B", 100, 686}},
+         10},
+        {"\" sets the spacing and moves down",
+         "BT /F1 10 Tf 14 TL 100 700 Td (A) Tj 3 1 (B) \" ET",
+         {{"A", 100, 700}, {"B", 100, 686}},
+         10},
+        {"Tm replaces the matrix", "BT /F1 10 Tf 2 0 0 2 50 60 Tm (A) Tj ET", {{"A", 50, 60}}, 10},
+        {"T* moves by the leading",
+         "BT /F1 10 Tf 12 TL 100 700 Td T* (A) Tj ET",
+         {{"A", 100, 688}},
+         10},
+        {"a string that reads like a number",
+         "BT /F1 10 Tf 100 700 Td [(12) 100 (A)] TJ ET",
+         {{"12", 100, 700}, {"A", 100 + 2 * kSmallA / 100 - 1, 700}},
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(onePage(c.content));
+        ASSERT_EQ(d.open, 0);
+        ASSERT_EQ(d.begin(1), 0);
+        ASSERT_EQ(d.items().size(), c.items.size());
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            const TxtTD& t = *d.items()[i];
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(t.codes.data), size_t(t.codes.length)),
+                c.items[i].text)
+                << i;
+            EXPECT_NEAR(t.prop.x, c.items[i].x, 0.01) << i;
+            EXPECT_NEAR(t.prop.y, c.items[i].y, 0.01) << i;
+            EXPECT_FLOAT_EQ(t.prop.fontSize, c.size) << i;
+        }
+    }
+}
+
+TEST(PdfTextPlacement, SpacingOfQuoteAndVerticalFonts)
+{
+    Doc d(onePage("BT /F1 10 Tf 14 TL 100 700 Td 3 1 (B) \" (C) Tj ET "
+                  "BT /F2 10 Tf 2 Tc 300 500 Td <8250> Tj <8251> Tj ET"));
+    ASSERT_EQ(d.begin(1), 0);
+    ASSERT_EQ(d.items().size(), 4u);
+    // The spacing of " stays in force.
+    for (int i : {0, 1}) {
+        EXPECT_FLOAT_EQ(d.items()[size_t(i)]->prop.wordSpace, 3);
+        EXPECT_FLOAT_EQ(d.items()[size_t(i)]->prop.charSpace, 1);
+    }
+    const TxtTD& v1 = *d.items()[2];
+    const TxtTD& v2 = *d.items()[3];
+    EXPECT_EQ(v1.prop.vertical, 1);
+    EXPECT_STREQ(v1.prop.langName, "Japanese");
+    EXPECT_FLOAT_EQ(v1.prop.charSpace, -2); // negated for vertical writing
+    // The second string continues downwards.
+    EXPECT_FLOAT_EQ(v2.prop.x, v1.prop.x);
+    EXPECT_LT(v2.prop.y, v1.prop.y);
+    EXPECT_NEAR(v1.prop.y - v2.prop.y, v1.prop.width, 0.01);
+}
+
+// ---- operand and state errors ------------------------------------------------------------------
+
+TEST(PdfTextErrors, AFailingTextObjectNeverStopsThePage)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> contents;
+        std::vector<std::string> texts;
+    };
+    const std::string longNames = [] {
+        std::string s;
+        for (int i = 0; i < 1000; ++i)
+            s += "/" + std::string(300, char('a' + i % 26)) + " ";
+        return s;
+    }();
+    const std::string padding(70000, ' ');
+    const Case cases[] = {
+        {"Tc with two operands, then Td",
+         {"BT /F1 12 Tf 1 2 Tc 100 700 Td (x) Tj ET BT /F1 12 Tf 50 50 Td (y) Tj ET"},
+         {"y"}},
+        {"seven numbers before Tm",
+         {"BT /F1 12 Tf 1 0 0 1 0 0 7 Tm (x) Tj ET BT /F1 12 Tf 50 50 Td (y) Tj ET"},
+         {"y"}},
+        {"Tf with an unknown name keeps the font",
+         {"BT /F1 12 Tf /Nope 20 Tf 100 700 Td (x) Tj ET"},
+         {"x"}},
+        {"odd hex digits", {"BT /F1 12 Tf 100 700 Td <41424> Tj ET"}, {"AB@"}},
+        {"unterminated TJ at the end of the content",
+         {"BT /F1 12 Tf 100 700 Td (a) Tj [(b) 10 (c)"},
+         {"a"}},
+        {"TJ closed in the next content stream",
+         {padding + "BT /F1 12 Tf 100 700 Td [(a) -100 (b)", " 10 (c)] TJ ET"},
+         {"a", "b", "c"}},
+        {"TJ array beginning with a name",
+         {"BT /F1 12 Tf 100 700 Td [/x (b)] TJ (c) Tj ET"},
+         {"c"}},
+        {"1,000 long names", {"BT /F1 12 Tf " + longNames + "100 700 Td (x) Tj ET"}, {"x"}},
+        // The first Tj shows an empty string: its operand was no string.
+        {"escaped parenthesis is no string",
+         {"BT /F1 12 Tf 100 700 Td \\(x) Tj (y) Tj ET"},
+         {"", "y"}},
+        {"\" with one number",
+         {"BT /F1 12 Tf 100 700 Td 3 (x) \" ET BT /F1 9 Tf (y) Tj ET"},
+         {"y"}},
+        {"text object without ET", {"BT /F1 12 Tf 100 700 Td (x) Tj"}, {"x"}},
+        {"Q below the bottom inside a text object",
+         {"BT /F1 12 Tf Q 100 700 Td (x) Tj ET BT /F1 12 Tf (y) Tj ET"},
+         {"y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(buildPdf({PageSpec{c.contents, ""}}));
+        ASSERT_EQ(d.open, 0);
+        ASSERT_EQ(d.begin(1), 0);
+        std::vector<std::string> texts;
+        for (const TxtTD* t : d.items())
+            texts.emplace_back(reinterpret_cast<const char*>(t->codes.data),
+                               size_t(t->codes.length));
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)
+{
+    Doc d(onePage("BT /F1 12 Tf /Nope 20 Tf 100 700 Td (x) Tj ET"));
+    ASSERT_EQ(d.begin(1), 0);
+    ASSERT_EQ(d.items().size(), 1u);
+    EXPECT_EQ(d.items()[0]->prop.fontIndex, fontIndexOf(d, "F1"));
+    EXPECT_FLOAT_EQ(d.items()[0]->prop.fontSize, 12);
+}
+
+TEST(PdfTextErrors, OperandHelpers)
+{
+    char out[32];
+    int n = 0;
+    EXPECT_EQ(SaveString(out, "a\\n\\101\\7b", &n, sizeof out), 0);
+    EXPECT_EQ(std::string(out, size_t(n)), "a\nA\x07"
+                                           "b");
+    EXPECT_EQ(SaveString(out, "a\\q", &n, sizeof out), 1001);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(SaveString(out, "abcdef", &n, 4), 0); // cut to the room given
+    EXPECT_STREQ(out, "abc");
+    const struct {
+        const char* s;
+        int want;
+    } tj[] = {{"(a)", 1}, {" -12.5 <41>", 1}, {"/x (a)", 0}, {"", 0}, {"12 3", 1}, {"+1 ]", 0}};
+    for (const auto& c : tj)
+        EXPECT_EQ(IsTJContent(c.s, int(std::strlen(c.s))), c.want) << c.s;
+    FontTD simple;
+    simple.method = 3;
+    BinaryBuffer hex;
+    EXPECT_EQ(GetHexString(&simple, hex, BinaryBuffer("5C 41"), 5), 3);
+    EXPECT_EQ(std::string(hex.c_str(), size_t(hex.length())), "\\\\A");
+    EXPECT_EQ(GetHexString(nullptr, hex, BinaryBuffer("5C41"), 4), 2);
+}
+
+// ---- item output
+// ---------------------------------------------------------------------------------
+
+TEST(PdfTextOutput, ItemsLeftOfThePageAreDroppedBySize)
+{
+    const struct {
+        float x;
+        float size;
+        bool kept;
+    } cases[] = {{-4, 12, true}, {-5, 12, true},  {-6, 12, false},
+                 {-6, 20, true}, {611, 12, true}, {612, 12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        char content[128];
+        std::snprintf(content, sizeof content, "BT /F1 %g Tf %g 700 Td (a) Tj ET", c.size, c.x);
+        Doc d(onePage(content));
+        const std::vector<Out> items = d.page(1);
+        ASSERT_EQ(items.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_FLOAT_EQ(items[0].x, c.x);
+            EXPECT_FLOAT_EQ(items[0].y, 92); // from the top
+        }
+    }
+}
+
+TEST(PdfTextOutput, RotatedMatricesAndPages)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        const char* extra;
+        float x, y, size;
+        int rotation;
+        float right, top;
+    } cases[] = {
+        {"upright", "BT /F1 10 Tf 100 700 Td (a) Tj ET", "", 100, 92, 10, 0, 612, 792},
+        {"text turned by 90 degrees", "BT /F1 10 Tf 0 1 -1 0 100 700 Tm (a) Tj ET", "", 100, 92, 10,
+         0, 612, 792},
+        {"scaled text matrix", "BT /F1 10 Tf 2 0 0 3 100 700 Tm (a) Tj ET", "", 100, 92, 30, 0, 612,
+         792},
+        {"page turned by 90", "BT /F1 10 Tf 100 700 Td (a) Tj ET", "/Rotate 90", 700, 100, 10, 90,
+         792, 612},
+        {"page turned by -90", "BT /F1 10 Tf 100 700 Td (a) Tj ET", "/Rotate -90", 92, 512, 10, 270,
+         792, 612},
+        {"page turned by 180", "BT /F1 10 Tf 100 700 Td (a) Tj ET", "/Rotate 180", 512, 700, 10,
+         180, 612, 792},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(onePage(c.content, c.extra));
+        PaperTD paper;
+        const std::vector<Out> items = d.page(1, 0x330, &paper);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_NEAR(items[0].x, c.x, 0.01);
+        EXPECT_NEAR(items[0].y, c.y, 0.01);
+        EXPECT_FLOAT_EQ(items[0].size, c.size);
+        EXPECT_EQ(paper.rotation, c.rotation);
+        EXPECT_FLOAT_EQ(paper.pageRect[2], c.right);
+        EXPECT_FLOAT_EQ(paper.pageRect[3], c.top);
+    }
+}
+
+TEST(PdfTextOutput, KindsAndEndOfPages)
+{
+    Doc d(buildPdf({PageSpec{{"BT /F1 10 Tf 100 700 Td (a) Tj ET"}, ""}, PageSpec{{""}, ""}}));
+    std::vector<int> kinds;
+    ASSERT_EQ(d.begin(1), 0);
+    PageTD item;
+    int index = 0;
+    do {
+        ASSERT_EQ(Pdf_GetContent(d.h, &item, &index), 0);
+        kinds.push_back(item.kind);
+    } while (item.kind < 254);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 254}));
+    // Further calls keep answering the end; a negative index too.
+    ASSERT_EQ(Pdf_GetContent(d.h, &item, &index), 0);
+    EXPECT_EQ(item.kind, 254);
+    index = -1;
+    ASSERT_EQ(Pdf_GetContent(d.h, &item, &index), 0);
+    EXPECT_EQ(item.kind, 254);
+    Pdf_PageEnd(d.h);
+    EXPECT_TRUE(d.page(2).empty());
+    ASSERT_EQ(d.begin(2), 0);
+    index = 0;
+    ASSERT_EQ(Pdf_GetContent(d.h, &item, &index), 0);
+    EXPECT_EQ(item.kind, 255);
+}
+
+TEST(PdfTextOutput, FormFieldsFollowWithoutAnnotationBits)
+{
+    WorkInfoTD w;
+    w.curPageNo = 1;
+    w.pageCount = 2;
+    w.pageInfo.paper.pageRect[2] = 612;
+    w.pageInfo.paper.pageRect[3] = 792;
+    w.pageInfo.annots.resize(1);
+    w.acroForm.fields.resize(2);
+    w.pageInfo.formIndex = {1};
+    for (int32_t options : {0x20, 0x330, 0x10, 0}) {
+        SCOPED_TRACE(options);
+        w.pageInfo.pageOptions = options;
+        std::vector<int> kinds;
+        PageTD item;
+        int index = 0;
+        do {
+            GetVELQ2Contents(&w, &item, &index);
+            kinds.push_back(item.kind);
+        } while (item.kind < 254);
+        std::vector<int> want;
+        if (options & 0x50)
+            want.push_back(4);
+        if (options & 0x20)
+            want.push_back(5);
+        want.push_back(254);
+        EXPECT_EQ(kinds, want);
+    }
+}
+
+TEST(PdfTextOutput, LanguageAndWritingModeOfFonts)
+{
+    Doc d(fixtureBytes("text_cjk.pdf"));
+    ASSERT_EQ(d.open, 0);
+    const struct {
+        int page;
+        const char* lang;
+        int vertical;
+    } cases[] = {{1, "Japanese", 0},
+                 {2, "Chinese", 0},
+                 {3, "ChineseT", 0},
+                 {4, "Korean", 0},
+                 {5, "Korean", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::vector<Out> items = d.page(c.page);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].lang, c.lang);
+        EXPECT_EQ(items[0].vertical, c.vertical);
+    }
+    char lang[16];
+    for (const char* s : {"english", "JAPANESE", "ChineseT", "kor"}) {
+        std::strcpy(lang, s);
+        GetLangue(lang);
+        EXPECT_TRUE(std::strcmp(lang, "English") == 0 || std::strcmp(lang, "Japanese") == 0 ||
+                    std::strcmp(lang, "Chinese") == 0 || std::strcmp(lang, "Korean") == 0)
+            << s;
+    }
+    std::strcpy(lang, "Ko");
+    GetLangue(lang);
+    EXPECT_STREQ(lang, "Ko");
+}
+
+// ---- conversion
+// --------------------------------------------------------------------------------------
+
+TEST(PdfTextConversion, CjkPagesGiveUtf8)
+{
+    Doc d(fixtureBytes("text_cjk.pdf"));
+    ASSERT_EQ(d.open, 0);
+    const char* const want[] = {
+        "日本語のテキスト、半角ｶﾅ", "简体中文文本", "繁體中文文字", "한국어 텍스트", "세로쓰기",
+        "Aあレ\U00028CDD"};
+    for (int page = 1; page <= 6; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(d.pageText(page), want[page - 1]);
+    }
+}
+
+TEST(PdfTextConversion, OutputSetsAndByteOrders)
+{
+    const std::string pdf = onePage("BT /F1 10 Tf 100 700 Td (Hi \\351\\200) Tj (x) Tj ET");
+    const struct {
+        Options o;
+        std::string first;
+    } cases[] = {
+        {{"UTF-8", 1, 0, "English"}, "Hi \xC3\xA9\xE2\x82\xAC"},
+        {{"ISO-8859-1", 1, 0, "English"}, "Hi \xE9?"},
+        {{"UTF-16", 1, 0, "English"}, std::string("\0H\0i\0 \0\xE9\x20\xAC", 10)},
+        {{"UTF-16", 0, 0, "English"}, std::string("H\0i\0 \0\xE9\0\xAC\x20", 10)},
+        // The start-of-output mark: once per document.
+        {{"UTF-16", 1, 0x40, "English"}, std::string("\xFE\xFF\0H\0i\0 \0\xE9\x20\xAC", 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.o.group) + " " + std::to_string(c.o.bigEndian));
+        Doc d(pdf, c.o);
+        const std::vector<Out> items = d.page(1);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].text, c.first);
+        const bool utf16 = std::strcmp(c.o.group, "UTF-16") == 0;
+        EXPECT_EQ(items[1].text,
+                  utf16 ? (c.o.bigEndian ? std::string("\0x", 2) : std::string("x\0", 2))
+                        : std::string("x"));
+        EXPECT_EQ(d.h->textInfo.Option1 & 0x40, 0u);
+    }
+}
+
+TEST(PdfTextConversion, ItemsOfSpecialFonts)
+{
+    Doc d(onePage("BT /F1 10 Tf 100 700 Td (a) Tj ET"));
+    ASSERT_EQ(d.begin(1), 0);
+    const int type3 = fontIndexOf(d, "F3");
+    const int ident = fontIndexOf(d, "F4");
+    ASSERT_GE(type3, 0);
+    ASSERT_GE(ident, 0);
+    {
+        Item i(type3, "A");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
+        EXPECT_EQ(i.t.codes.length, 0);
+    }
+    {
+        Item i(ident, std::string("\0\x22", 2), "IDENTITY", "Identity");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
+        EXPECT_EQ(i.t.codes.length, 0);
+    }
+    {
+        Item empty(ident, "");
+        const int ready = d.h->textConv.ready;
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &empty.t), 0);
+        EXPECT_EQ(d.h->textConv.ready, ready);
+    }
+    for (const char* encoding : {"Unknown-Cmap", "ISO-8859-1"}) {
+        auto* f = new FontTD;
+        f->method = 4;
+        f->kind = 1;
+        f->encoding.name = BinaryBuffer(encoding);
+        d.h->fontList.push_back(f);
+        Item i(int(d.h->fontList.size()) - 1,
+               "A\x01\x85"
+               "B",
+               "UNKNOWN-CMAP");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
+        EXPECT_EQ(i.text(), "A??B") << encoding;
+    }
+}
+
+TEST(PdfTextConversion, ReplacementCharactersBecomeSpacesInUtf16)
+{
+    for (int bigEndian : {1, 0}) {
+        Doc d(onePage("BT /F1 10 Tf 100 700 Td (a) Tj ET"), {"UTF-16", bigEndian, 0, "Japanese"});
+        ASSERT_EQ(d.begin(1), 0);
+        auto* f = new FontTD;
+        f->method = 4;
+        f->kind = 1;
+        f->encoding.name = BinaryBuffer("Identity-H");
+        f->cidClass = 2; // Adobe-Japan2: no table, every CID unknown
+        d.h->fontList.push_back(f);
+        Item i(int(d.h->fontList.size()) - 1, std::string("\0\x05", 2), "IDENTITY", "Japanese");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
+        EXPECT_EQ(i.text(), bigEndian ? std::string("\0 ", 2) : std::string(" \0", 2));
+    }
+}
+
+TEST(PdfTextConversion, StringsOutsideTheContent)
+{
+    Doc d(onePage(""), {"UTF-8", 1, 0, "English"});
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"D:2024", "2024/"},
+        {"D:20240102030405+09'00'", "2024/01/02 03:04:05"},
+        {"Dx", "Dx"},
+        {"a\nb", "a\\nb"},
+        {std::string("\xFE\xFF\0\x1B"
+                     "ja\0\x1B\0A\0B",
+                     12),
+         "AB"},
+        {std::string("\xFF\xFE"
+                     "A\0B\0",
+                     6),
+         "AB"},
+        {"caf\xE9", "caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        BinaryBuffer text(c.in.data(), c.in.size());
+        int length = int(c.in.size());
+        ASSERT_EQ(ConvertOtherCode(text, d.h, length, ""), 0);
+        EXPECT_EQ(std::string(text.c_str(), size_t(length)), c.out) << c.in;
+    }
+    // Blocks keep their line ends and lose the language escape.
+    for (const auto& c : std::vector<std::pair<std::string, std::string>>{
+             {"a\nb\rc", "a\r\nb\r\nc"}, // line ends, not the visible pairs
+             {std::string("\xFE\xFF\0\x1B"
+                          "ja\0\x1B\0A",
+                          10),
+              "A"},
+             {"D:2024", "2024/"}}) {
+        CMemBlockTD b = {0, 0, 0, nullptr};
+        MemWriteData(&b, c.first.data(), int64_t(c.first.size()));
+        ASSERT_EQ(ConvertBlockOtherCode(d.h, &b), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data), size_t(b.length)), c.second);
+        EXPECT_EQ(b.data[b.length], 0);
+        MemClear(&b);
+    }
+    // A form value of 200 bytes comes back as its first 127.
+    FontTD font;
+    font.method = 3;
+    char value[256];
+    std::memset(value, 'v', 200);
+    int length = 200;
+    ASSERT_EQ(ConvertAcroOtherCode(d.h, value, &length, &font), 0);
+    EXPECT_EQ(length, 127);
+    EXPECT_EQ(std::string(value, 127), std::string(127, 'v'));
+    // Shift_JIS to UTF-16 never writes past the room given.
+    const std::string sjis = "\x93\xfa\x96\x7b"; // 日本
+    unsigned char out[16];
+    std::memset(out, 0xAA, sizeof out);
+    int n = int(sjis.size());
+    EXPECT_EQ(
+        Exper_sjis2ucsstr(d.h, out, 4, reinterpret_cast<const unsigned char*>(sjis.data()), n),
+        0); // stopped for room
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "\x65\xE5\x67\x2C");
+    EXPECT_EQ(out[4], 0xAA);
+    n = int(sjis.size());
+    EXPECT_EQ(
+        Exper_sjis2ucsstr(d.h, out, 16, reinterpret_cast<const unsigned char*>(sjis.data()), n), 1);
+    EXPECT_GE(n, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "\x65\xE5\x67\x2C");
+    unsigned short units[8] = {};
+    GetUnicodeStr(d.h, units, 2, "\x93\xfa\x96\x7b", nullptr);
+    EXPECT_EQ(units[2], 0); // two units of room: nothing beyond them
+}
+
+TEST(PdfTextConversion, SpecialUnicodeControlsBlanked)
+{
+    CMemBlockTD b = {0, 0, 0, nullptr};
+    const std::string in("\0\x02\0\x41\0\x19\x01\x07", 8);
+    MemWriteData(&b, in.data(), int64_t(in.size()));
+    SwapSpeUnicode(&b);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), 8), std::string("\0 \0A\0 \x01\x07", 8));
+    b.length = 3; // odd: unchanged
+    b.data[1] = 2;
+    SwapSpeUnicode(&b);
+    EXPECT_EQ(b.data[1], 2);
+    MemClear(&b);
+}
+
+// ---- order and bold
+// ---------------------------------------------------------------------------------
+
+TEST(PdfTextOrder, FakeBoldAndReadingOrder)
+{
+    const float w = kSmallX / 100; // x at size 10
+    (void)w;
+    struct Case {
+        const char* name;
+        const char* content;
+        uint32_t options;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"the same word twice at a tenth of the size",
+         "BT /F1 10 Tf 100 700 Td (Bold) Tj ET BT /F1 10 Tf 101 700 Td (Bold) Tj ET",
+         0x08,
+         {"Bold"}},
+        {"without the flags both stay",
+         "BT /F1 10 Tf 100 700 Td (Bold) Tj ET BT /F1 10 Tf 101 700 Td (Bold) Tj ET",
+         0,
+         {"Bold", "Bold"}},
+        {"Hello then Hello World",
+         "BT /F1 10 Tf 100 700 Td (Hello) Tj ET BT /F1 10 Tf 100.5 700 Td (Hello World) Tj ET",
+         0x08,
+         {"Hello", " World"}},
+        {"Hello World then World at its end",
+         "BT /F1 10 Tf 100 700 Td (Hello World) Tj ET BT /F1 10 Tf 125.56 700 Td (World) Tj ET",
+         0x08,
+         {"Hello ", "World"}},
+        {"lines from the top, left to right",
+         "BT /F1 10 Tf 300 600 Td (d) Tj ET BT /F1 10 Tf 100 600 Td (c) Tj ET "
+         "BT /F1 10 Tf 300 700 Td (b) Tj ET BT /F1 10 Tf 100 701 Td (a) Tj ET",
+         0x02,
+         {"a", "b", "c", "d"}},
+        {"order and removal together",
+         "BT /F1 10 Tf 100 600 Td (low) Tj ET BT /F1 10 Tf 100 700 Td (top) Tj ET "
+         "BT /F1 10 Tf 100.5 700 Td (top) Tj ET",
+         0x0A,
+         {"top", "low"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(onePage(c.content));
+        std::vector<std::string> texts;
+        for (const Out& o : d.page(1, c.options))
+            texts.push_back(o.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(PdfTextOrder, DuplicateKeepsTheSecondPosition)
+{
+    Doc d(onePage("BT /F1 10 Tf 100 700 Td (Bold) Tj ET BT /F1 10 Tf 101 700 Td (Bold) Tj ET"));
+    ASSERT_EQ(d.begin(1, 0x08), 0);
+    ASSERT_EQ(d.items().size(), 2u);
+    EXPECT_FLOAT_EQ(d.items()[0]->prop.x, 101);
+    EXPECT_EQ(d.items()[1]->codes.length, 0);
+}
+
+TEST(PdfTextOrder, ManyItemsSortByLines)
+{
+    WorkInfoTD w;
+    std::vector<TxtTD>& owned = *new std::vector<TxtTD>(10000);
+    pdftest::Random r{7};
+    for (size_t i = 0; i < owned.size(); ++i) {
+        owned[i].prop.x = float(r.next() % 500);
+        owned[i].prop.y = float((r.next() % 60) * 12);
+        owned[i].prop.fontSize = 10;
+        owned[i].prop.width = 5;
+        w.pageInfo.txtList.push_back(&owned[i]);
+    }
+    EXPECT_EQ(OrderTextByYXAxis(&w), 0);
+    for (size_t i = 1; i < w.pageInfo.txtList.size(); ++i) {
+        const TxtTD* a = w.pageInfo.txtList[i - 1];
+        const TxtTD* b = w.pageInfo.txtList[i];
+        ASSERT_TRUE(a->prop.y > b->prop.y || (a->prop.y == b->prop.y && a->prop.x <= b->prop.x))
+            << i;
+    }
+    w.pageInfo.txtList.clear();
+    delete &owned;
+}
+
+// ---- inline images
+// ----------------------------------------------------------------------------------
+
+TEST(PdfInlineImage, ParameterReaders)
+{
+    const struct {
+        const char* name;
+        int type;
+    } filters[] = {{"ASCIIHexDecode", 10}, {"AHx", 3}, {"Fl", 1}, {"FlateDecode", 1},
+                   {"LZWDecode", 2},       {"DCT", 7}, {"RL", 5}, {"CCF", 6}};
+    for (const auto& f : filters)
+        EXPECT_EQ(GetFilterTypeInLineImg(f.name), f.type) << f.name;
+    EXPECT_EQ(GetFilterTypeInLineImg(nullptr), 10);
+
+    WorkInfoTD w;
+    CFilterListTD list;
+    const std::string parms = "<< /Predictor 12 /Columns 5 /BlackIs1 true /EndOfLine true >> x";
+    CMemBlockTD src = {0, 0, 0, nullptr};
+    MemWriteData(&src, parms.data(), int64_t(parms.size()));
+    int pos = 0;
+    EXPECT_EQ(GetFilterParameter(&w, &list, &src, &pos), 0);
+    ASSERT_EQ(list.stages.size(), 1u);
+    EXPECT_EQ(list.stages[0].Predictor, 12);
+    EXPECT_EQ(list.stages[0].Columns, 5);
+    EXPECT_EQ(list.stages[0].BlackIs1 & 1, 1);
+    EXPECT_EQ(list.stages[0].ccittOptions & 4, 4);
+    EXPECT_EQ(list.nextStage, 0);
+    MemClear(&src);
+
+    COLORSPACE_TYPE type = CS_GRAY;
+    int components = 0;
+    GetCSType(type, components, BinaryBuffer("CalRGB"));
+    EXPECT_EQ(type, CS_GRAY);
+    EXPECT_EQ(components, 0);
+    GetCSType(type, components, BinaryBuffer("DeviceCMYK"));
+    EXPECT_EQ(type, CS_CMYK);
+    EXPECT_EQ(components, 4);
+}
+
+// ---- a LibreOffice document
+// ---------------------------------------------------------------------------
+
+TEST(PdfTextLibreOffice, MultiPageDocumentGivesItsSourceText)
+{
+    Doc d(fixtureBytes("lo_pages.pdf"));
+    ASSERT_EQ(d.open, 0);
+    int n = 0;
+    Pdf_GetPageCount(d.h, &n);
+    ASSERT_GT(n, 1);
+    std::string all;
+    for (int page = 1; page <= n; ++page)
+        all += d.pageText(page) + " ";
+    // make_lo_pdfs.sh: a heading and 400 numbered paragraphs.
+    std::string want = "Pages ";
+    for (int i = 0; i < 400; ++i)
+        want += "Paragraph " + std::to_string(i) + " of a document long enough for several pages. ";
+    const std::string got = normalise(all);
+    EXPECT_TRUE(got == normalise(want)) << got.substr(0, 300);
+}
