@@ -59,4 +59,14 @@ PDF_API int Pdf_PageEnd(PDFHANDLE h);
 // array stays the engine's and is valid until Pdf_FileEnd.
 PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table);
 
+// Copies the document information (read from "/Info" at the first call)
+// and writes the current page's size as "%.2f mm X %.2f mm".
+PDF_API int Pdf_GetInfoDic(PDFHANDLE h, InfoDicTD* info);
+// The embedded-file list; the array stays the engine's until Pdf_FileEnd.
+PDF_API int Pdf_GetEmbedFilesList(PDFHANDLE h, EmbedFileListTD* list);
+// Writes the entry's data to a new private temporary file (0600) and puts
+// its path, NUL-terminated within size bytes, into path. The caller owns
+// and removes the file. 7001 when the entry holds no data.
+PDF_API int Pdf_GetEmbedFilePath(PDFHANDLE h, const EmbedFileTD* entry, char* path, int size);
+
 #endif
