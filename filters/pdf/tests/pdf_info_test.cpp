@@ -106,3 +106,111 @@ TEST(EmbeddedFiles, ListAndGuards)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Outlines, CountIsIdempotentAndIndexChecked)
+{
+    Opened d("outlines.pdf");
+    ASSERT_EQ(d.rc, 0);
+    int count = -1;
+    ASSERT_EQ(Pdf_GetOutlineCount(d.h, &count), 0);
+    EXPECT_EQ(count, 2) << "the item pointing back is listed once";
+    ASSERT_EQ(Pdf_GetOutlineCount(d.h, &count), 0);
+    EXPECT_EQ(count, 2) << "asking again removes nothing";
+    OutLineContentTD o;
+    ASSERT_EQ(Pdf_GetOutline(d.h, &o, 0), 0);
+    ASSERT_EQ(o.titleLength, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(o.title), 6), std::string("\0O\0n\0e", 6));
+    ASSERT_EQ(Pdf_GetOutline(d.h, &o, 1), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(o.title), 6), std::string("\0T\0w\0\xF6", 6));
+    // Out of range: 5001 and the output as it was.
+    o.key = 4242;
+    for (int index : {-1, 2, 1000}) {
+        EXPECT_EQ(Pdf_GetOutline(d.h, &o, index), 5001) << index;
+        EXPECT_EQ(o.key, 4242);
+    }
+    ASSERT_EQ(Pdf_GetOutlines(d.h, &o), 0);
+    EXPECT_EQ(o.key, 7);
+    o.key = 4242;
+    EXPECT_EQ(Pdf_GetOutlineContent(d.h, &o, 99), 0);
+    EXPECT_EQ(o.key, 4242);
+    EXPECT_EQ(Pdf_GetOutlineContent(d.h, &o, 8), 0);
+    EXPECT_EQ(o.key, 8);
+    EXPECT_EQ(o.parent, 6);
+
+    Opened none("three_pages.pdf");
+    ASSERT_EQ(Pdf_GetOutlineCount(none.h, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Pdf_GetOutlineCount(nullptr, &count), 5001);
+}
+
+TEST(HeaderComment, CountAndBytes)
+{
+    Opened d("three_pages.pdf");
+    ASSERT_EQ(d.rc, 0);
+    int count = -1;
+    ASSERT_EQ(Pdf_CheckHeaderComment(d.h, &count), 0);
+    EXPECT_EQ(count, 6) << "the mark, four bytes above 127 and the line end";
+    char buf[6];
+    ASSERT_EQ(Pdf_GetHeaderComment(d.h, buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf, 6), "%\xE2\xE3\xCF\xD3\n");
+    std::ostringstream os;
+    ASSERT_EQ(Pdf_GetHeaderCommentStream(d.h, &os), 0);
+    EXPECT_EQ(os.str(), "%\xE2\xE3\xCF\xD3\n");
+    EXPECT_EQ(Pdf_GetHeaderComment(d.h, buf, 0), 5001);
+    EXPECT_EQ(Pdf_GetHeaderComment(d.h, nullptr, 4), 5001);
+    EXPECT_EQ(Pdf_CheckHeaderComment(nullptr, &count), 5001);
+    EXPECT_EQ(count, 0);
+    // The document still reads after the walks.
+    int page = 1;
+    ASSERT_EQ(Pdf_PageBegin(d.h, &page, 0x330), 0);
+    Pdf_PageEnd(d.h);
+}
+
+TEST(PaperInfo, InheritedAndOwnBoxes)
+{
+    Opened d("inherit.pdf");
+    ASSERT_EQ(d.rc, 0);
+    PaperTD p;
+    ASSERT_EQ(Pdf_GetPaperInfo(d.h, 1, &p), 0);
+    // Each box reads x0, y1, x1, y0.
+    EXPECT_EQ(p.MediaBox[2], 300);
+    EXPECT_EQ(p.MediaBox[1], 400);
+    EXPECT_EQ(p.MediaBox[3], 0);
+    EXPECT_EQ(p.orientation, 1);
+    ASSERT_EQ(Pdf_GetPaperInfo(d.h, 2, &p), 0);
+    EXPECT_EQ(p.MediaBox[2], 200);
+    EXPECT_EQ(p.MediaBox[1], 100);
+    EXPECT_EQ(p.rotation, 90);
+    EXPECT_EQ(p.orientation, 0);
+    EXPECT_EQ(p.pageRect[2], 100) << "x and y exchanged for a turned page";
+    for (int page : {0, 3})
+        EXPECT_EQ(Pdf_GetPaperInfo(d.h, page, &p), 0xffff);
+    EXPECT_EQ(Pdf_GetPaperInfo(nullptr, 1, &p), 5001);
+    // The page loop is as it was.
+    int page = 1;
+    ASSERT_EQ(Pdf_PageBegin(d.h, &page, 0x330), 0);
+    Pdf_PageEnd(d.h);
+}
+
+TEST(FixedCodes, NoOpsAnswerTheirCodes)
+{
+    Opened d("three_pages.pdf");
+    int out = 7;
+    EXPECT_EQ(Pdf_GetColorSpace(nullptr, 0, &out), 5001);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(Pdf_GetColorSpace(d.h, 1, &out), 0);
+    EXPECT_EQ(Pdf_GetThumbNailCount(d.h), 0);
+    EXPECT_EQ(Pdf_GetThumbNail(nullptr), 5001);
+    EXPECT_EQ(Pdf_GetShading(d.h, 1), 0);
+    EXPECT_EQ(Pdf_GetSoftMask(nullptr), 5001);
+    EXPECT_EQ(Pdf_PatternBegin(nullptr), 0);
+    EXPECT_EQ(Pdf_GetSpecifyPageActions(nullptr, 1), 0);
+    std::ostringstream os;
+    EmbedFileTD e;
+    EXPECT_EQ(Pdf_GetEmbedFileStream(d.h, &e, &os), -1);
+    EXPECT_EQ(Pdf_GetEmbedFileStream(d.h, &e, nullptr), 5001);
+}
+
+} // namespace
