@@ -550,9 +550,10 @@ int GetTextContent(const DriverArgs& a)
             VYR_FileRemove(a.out);
             status = QF_ERR_NO_TEXT;
         }
-    } else if (os && VYR_StreamTell(os) == 0) {
+    } else if (os && (written == 0 || VYR_StreamTell(os) == 0)) {
         status = QF_ERR_NO_TEXT;
-    } else if (!os && !out && written == 0) {
+    } else if (!os && written == 0) {
+        // The caller's own file (or none): nothing written is no text.
         status = QF_ERR_NO_TEXT;
     }
     vyr_logfprintf(ti.Option, log.h, "%s",
