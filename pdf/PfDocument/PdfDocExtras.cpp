@@ -4,7 +4,7 @@
 // only.
 #include "PdfInterface.h"
 #include "PdfPage.h"
-#include "pf_internal.h"
+#include "pfdoc_walk.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,17 +18,6 @@
 namespace DER_OVOZOZUZU {
 
 namespace {
-
-template <class F> int extraGuard(F f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return PF_ERR_MEMORY;
-    } catch (...) {
-        return PF_ERR_SYNTAX;
-    }
-}
 
 // Outline items read from one document at most; a tree that claims more is
 // cut there rather than read without end.
@@ -44,30 +33,8 @@ struct OutlineItem {
 // Reads one outline dictionary's links, count and title.
 int readOutlineItem(WorkInfoTD* w, objrTDEx ref, OutlineItem& it)
 {
-    const std::streamoff back = pftell(w->stream);
-    if (int rc = MovetoObj(w, ref)) {
-        RestoreFileStatus(w, std::streampos(back));
-        return rc;
-    }
-    std::istream* s = w->stream;
-    BinaryBuffer t;
-    int depth = 0;
-    for (int steps = 0; steps < 4096; ++steps) {
-        if (GetKeyCSlash(s, t) != PF_OK)
-            break;
-        if (tokenIs(t, "endobj") || tokenIs(t, "obj") || tokenIs(t, "stream"))
-            break;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-            continue;
-        }
-        if (tokenIs(t, ">>")) {
-            if (--depth <= 0)
-                break;
-            continue;
-        }
-        if (depth != 1)
-            continue;
+    return walkObjectKeys(w, ref, [&](const BinaryBuffer& t) {
+        std::istream* s = w->stream;
         if (tokenIs(t, "/First") || tokenIs(t, "/Next")) {
             objrTDEx r;
             *s >> r;
@@ -90,11 +57,9 @@ int readOutlineItem(WorkInfoTD* w, objrTDEx ref, OutlineItem& it)
                 std::memcpy(it.title, value, size_t(n));
                 it.titleLength = n;
             }
-            s = w->stream;
         }
-    }
-    RestoreFileStatus(w, std::streampos(back));
-    return PF_OK;
+        return true;
+    });
 }
 
 // Appends the outline dictionary's entry and one entry per item reachable
@@ -151,44 +116,24 @@ void readOutlines(WorkInfoTD* w, objrTDEx root)
 // The page dictionary's own /Rotate (direct or indirect); 0 without one.
 int readOwnRotation(WorkInfoTD* w, objrTDEx ref)
 {
-    const std::streamoff back = pftell(w->stream);
-    if (MovetoObj(w, ref) != PF_OK) {
-        RestoreFileStatus(w, std::streampos(back));
-        return 0;
-    }
-    std::istream* s = w->stream;
-    BinaryBuffer t;
-    int depth = 0, rotation = 0;
-    for (int steps = 0; steps < 4096; ++steps) {
-        if (GetKeyCSlash(s, t) != PF_OK)
-            break;
-        if (tokenIs(t, "endobj") || tokenIs(t, "obj") || tokenIs(t, "stream"))
-            break;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-            continue;
+    int rotation = 0;
+    walkObjectKeys(w, ref, [&](const BinaryBuffer& t) {
+        if (!tokenIs(t, "/Rotate"))
+            return true;
+        std::istream* s = w->stream;
+        const std::streamoff at = pftell(s);
+        objrTDEx r;
+        *s >> r;
+        s->clear();
+        if (r.objNum > 0) {
+            if (MovetoObj(w, r) == PF_OK)
+                ReadIntType(*w->stream, rotation);
+        } else {
+            pfseek(s, at, 0);
+            ReadIntType(*s, rotation);
         }
-        if (tokenIs(t, ">>")) {
-            if (--depth <= 0)
-                break;
-            continue;
-        }
-        if (depth == 1 && tokenIs(t, "/Rotate")) {
-            const std::streamoff at = pftell(s);
-            objrTDEx r;
-            *s >> r;
-            s->clear();
-            if (r.objNum > 0) {
-                if (MovetoObj(w, r) == PF_OK)
-                    ReadIntType(*w->stream, rotation);
-            } else {
-                pfseek(s, at, 0);
-                ReadIntType(*s, rotation);
-            }
-            break;
-        }
-    }
-    RestoreFileStatus(w, std::streampos(back));
+        return false;
+    });
     return rotation;
 }
 
@@ -199,7 +144,7 @@ int File_AddOutLineToMap(WorkInfoTD* work)
     const objrTDEx* outlines = getObjectInCatalog(work, BinaryBuffer("Outlines"));
     if (!outlines || outlines->objNum == work->rootRef.objNum)
         return PF_OK;
-    return extraGuard([&] {
+    return docInfoGuard([&] {
         readOutlines(work, *outlines);
         return PF_OK;
     });
@@ -242,7 +187,7 @@ PDF_API int Pdf_GetOutline(PDFHANDLE h, OutLineContentTD* out, int index)
     const OutLineContentTD* e = outlineItem(h, index);
     if (!e)
         return PDF_ERR_HANDLE;
-    return extraGuard([&] {
+    return docInfoGuard([&] {
         *out = *e;
         return PDF_OK;
     });
@@ -255,7 +200,7 @@ PDF_API int Pdf_GetOutlines(PDFHANDLE h, OutLineContentTD* out)
     const OutLineContentTD* e = outlineItem(h, 0);
     if (!e || !out)
         return PDF_OK;
-    return extraGuard([&] {
+    return docInfoGuard([&] {
         *out = *e;
         return PDF_OK;
     });
@@ -269,7 +214,7 @@ PDF_API int Pdf_GetOutlineContent(PDFHANDLE h, OutLineContentTD* out, int key)
         return PDF_OK;
     for (size_t i = 1; i < h->outlineTbl.size(); ++i)
         if (h->outlineTbl[i].key == key)
-            return extraGuard([&] {
+            return docInfoGuard([&] {
                 *out = h->outlineTbl[i];
                 return PDF_OK;
             });
@@ -361,14 +306,14 @@ PDF_API int Pdf_CheckHeaderComment(PDFHANDLE h, int* count)
         *count = 0;
     if (!h || !count)
         return PDF_ERR_HANDLE;
-    return extraGuard([&] { return walkHeaderComments(h, count, nullptr); });
+    return docInfoGuard([&] { return walkHeaderComments(h, count, nullptr); });
 }
 
 PDF_API int Pdf_GetHeaderComment(PDFHANDLE h, char* buffer, int length)
 {
     if (!h || !buffer || length < 1)
         return PDF_ERR_HANDLE;
-    return extraGuard([&] {
+    return docInfoGuard([&] {
         std::istream* s = h->stream;
         if (!s)
             return int(PF_ERR_READ);
@@ -395,7 +340,7 @@ PDF_API int Pdf_GetHeaderCommentStream(PDFHANDLE h, std::ostream* os)
 {
     if (!h || !os)
         return PDF_ERR_HANDLE;
-    return extraGuard([&] {
+    return docInfoGuard([&] {
         int count = 0;
         std::string bytes;
         if (int rc = walkHeaderComments(h, &count, &bytes))
@@ -415,7 +360,7 @@ PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out)
         return PDF_ERR_HANDLE;
     if (page < 1 || page > h->pageCount)
         return 0xffff;
-    return extraGuard([&] {
+    return docInfoGuard([&] {
         const int savedPage = h->curPageNo;
         const PaperTD savedPaper = h->pageInfo.paper;
         struct Restore {

@@ -1,7 +1,7 @@
 // The document interface's information entries: the document information
 // with the current page's size, and the embedded-file list and extraction.
 #include "PdfInterface.h"
-#include "pf_internal.h"
+#include "pfdoc_walk.h"
 #include "vyr_comm.h"
 
 #include <cmath>
@@ -13,21 +13,6 @@
 namespace DER_OVOZOZUZU {
 
 namespace {
-
-template <class F> int infoGuard(F f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return PF_ERR_MEMORY;
-    } catch (...) {
-        return PF_ERR_SYNTAX;
-    }
-}
-
-// Tokens read from one information dictionary at most: a damaged one whose
-// closing ">>" never comes ends here.
-constexpr int kInfoTokenBudget = 4096;
 
 struct InfoField {
     const char* key;
@@ -50,35 +35,9 @@ const InfoField kInfoFields[] = {
 // information record; fields that cannot be read stay empty.
 int ReadInfoDictionary(WorkInfoTD* work)
 {
-    if (work->infoRef.objNum < 1)
+    if (work->infoRef.objNum < 1 || !work->stream)
         return PF_OK;
-    std::istream* s = work->stream;
-    if (!s)
-        return PF_OK;
-    const std::streamoff saved = pftell(s);
-    if (int rc = MovetoObj(work, work->infoRef)) {
-        RestoreFileStatus(work, std::streampos(saved));
-        return rc;
-    }
-    s = work->stream;
-    int depth = 0;
-    BinaryBuffer t;
-    for (int steps = 0; steps < kInfoTokenBudget; ++steps) {
-        if (GetKeyCSlash(s, t) != 0)
-            break;
-        if (IsKey(t, "endobj") || IsKey(t, "obj") || IsKey(t, "stream"))
-            break;
-        if (IsKey(t, "<<")) {
-            ++depth;
-            continue;
-        }
-        if (IsKey(t, ">>")) {
-            if (--depth <= 0)
-                break;
-            continue;
-        }
-        if (depth != 1)
-            continue;
+    return walkObjectKeys(work, work->infoRef, [&](const BinaryBuffer& t) {
         for (const InfoField& f : kInfoFields) {
             if (!IsKey(t, f.key))
                 continue;
@@ -86,9 +45,8 @@ int ReadInfoDictionary(WorkInfoTD* work)
             char value[520] = {};
             int length = 0;
             // Dates are plain ASCII: read them unconverted, within 256 bytes.
-            const int convert = f.text ? 1 : 0;
             if (GetContentInfo(work, &work->infoRef, f.text ? "UTF-16" : "Shift_JIS", value, length,
-                               convert) == 0 &&
+                               f.text ? 1 : 0) == 0 &&
                 length > 0) {
                 const size_t room = f.text ? 512 : 256;
                 const size_t n = std::min<size_t>(size_t(length), room);
@@ -100,12 +58,10 @@ int ReadInfoDictionary(WorkInfoTD* work)
                 std::memset(dest, 0, room);
                 std::memcpy(dest, value, n);
             }
-            s = work->stream;
             break;
         }
-    }
-    RestoreFileStatus(work, std::streampos(saved));
-    return PF_OK;
+        return true;
+    });
 }
 
 } // namespace
@@ -114,7 +70,7 @@ PDF_API int Pdf_GetInfoDic(PDFHANDLE h, InfoDicTD* out)
 {
     if (!h || !out)
         return PDF_ERR_HANDLE;
-    return infoGuard([&] {
+    return docInfoGuard([&] {
         // Read once per document: the record keeps what the first call found.
         if (!h->pageInfo.info.author[0] && !h->pageInfo.info.author[1] &&
             !h->pageInfo.info.title[0] && !h->pageInfo.info.title[1] &&
