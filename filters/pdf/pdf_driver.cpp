@@ -5,7 +5,6 @@
 #include "PdfInterface.h"
 #include "ZtMemStream.h"
 #include "pdf_internal.h"
-#include "vyr_oscomm.h"
 #include "vyr_txif.h"
 
 #include <cstdlib>
@@ -121,6 +120,42 @@ void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
     }
 }
 
+// The last UTF-16 unit of an item's text read straight from the bytes when
+// the output set allows it (UTF-8, UTF-16), so that most items need no
+// conversion. False: the caller converts.
+bool lastUnitDirect(const TEXTINFO_V5& ti, const unsigned char* p, int n, tagBLOCKINFONODE& b)
+{
+    uint32_t unit = 0;
+    if (std::strcmp(ti.GroupName, "UTF-8") == 0) {
+        int start = n - 1;
+        while (start > 0 && n - start < 4 && (p[start] & 0xC0) == 0x80)
+            --start;
+        const unsigned char lead = p[start];
+        const int len = n - start;
+        uint32_t cp = 0;
+        if (lead < 0x80 && len == 1)
+            cp = lead;
+        else if ((lead & 0xE0) == 0xC0 && len == 2)
+            cp = (lead & 0x1Fu) << 6 | (p[start + 1] & 0x3Fu);
+        else if ((lead & 0xF0) == 0xE0 && len == 3)
+            cp = (lead & 0x0Fu) << 12 | (p[start + 1] & 0x3Fu) << 6 | (p[start + 2] & 0x3Fu);
+        else if ((lead & 0xF8) == 0xF0 && len == 4)
+            cp = (lead & 0x07u) << 18 | (p[start + 1] & 0x3Fu) << 12 | (p[start + 2] & 0x3Fu) << 6 |
+                 (p[start + 3] & 0x3Fu);
+        else
+            return false;
+        unit = cp <= 0xFFFF ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF);
+    } else if (std::strcmp(ti.GroupName, "UTF-16") == 0 && n >= 2 && n % 2 == 0) {
+        unit = ti.bBigEndian ? (uint32_t(p[n - 2]) << 8 | p[n - 1])
+                             : (uint32_t(p[n - 1]) << 8 | p[n - 2]);
+    } else {
+        return false;
+    }
+    b.endsWithSpace = (unit & 0xFF) == 0x20;
+    b.wideEnd = (unit >> 8) != 0;
+    return true;
+}
+
 struct PageResult {
     int status = 0;
     bool fatal = false;
@@ -181,7 +216,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.a = t.prop.matrix.a;
             b.b = t.prop.matrix.b;
             b.quarterTurns = std::abs(item->paper.rotation / 90);
-            if (len > 0) {
+            if (len > 0 && !lastUnitDirect(ti, t.codes.data, len, b)) {
                 scratch.assign(size_t(len) * 8 + 1, 0);
                 TEXTINFO_V5 src = ti;
                 int n = 0;
@@ -550,7 +585,9 @@ int GetTextContent(const DriverArgs& a)
             VYR_FileRemove(a.out);
             status = QF_ERR_NO_TEXT;
         }
-    } else if (os && (written == 0 || VYR_StreamTell(os) == 0)) {
+    } else if (os && written == 0) {
+        // This call's own count: a pipe or a null device tells 0 however
+        // much went into it.
         status = QF_ERR_NO_TEXT;
     } else if (!os && written == 0) {
         // The caller's own file (or none): nothing written is no text.
