@@ -576,12 +576,13 @@ int GetTextContent(const DriverArgs& a)
     if (openedHere) {
         const bool closeFailed = VYR_FileClose(out) != 0;
         out = nullptr;
-        const int64_t size = VYR_GetFileSizeByPath(a.out);
         if (closeFailed) {
             VYR_FileRemove(a.out);
             return QF_ERR_WRITE;
         }
-        if (size <= 0) {
+        // This call's own count: the output may be a device whose size
+        // reads 0 however much went into it.
+        if (written <= 0) {
             VYR_FileRemove(a.out);
             status = QF_ERR_NO_TEXT;
         }
