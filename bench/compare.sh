@@ -52,6 +52,8 @@ ROWS=(
   "xdw|xdw7|xdw-large.xdw|coreutils|cat FILE"
   "xlsx|xlsx|xlsx-large.xlsx|xlsx2csv|xlsx2csv FILE"
   "xlsx|xlsx|xlsx-large.xlsx|gnumeric|ssconvert --export-type=Gnumeric_stf:stf_csv FILE fd://1"
+  "pdf|pdf|pdf-large.pdf|poppler-utils|pdftotext -enc UTF-8 FILE -"
+  "pdf|pdf|pdf-large.pdf|mupdf-tools|mutool draw -q -F txt FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -85,6 +87,7 @@ CORPUS=(
   "odt-large.odt|python3 bench/make_bench_office.py SRC|-|SRC"
   "xdw-large.xdw|python3 filters/xdw/tests/fixtures/make_fixtures.py --bench SRC|-|SRC"
   "xlsx-large.xlsx|python3 bench/make_bench_sheet.py SRC|-|SRC"
+  "pdf-large.pdf|sh bench/make_pdf_large.sh SRC|-|SRC"
 )
 
 runs=11

@@ -185,6 +185,9 @@ int File_InitParams(WorkInfoTD* work)
             File_AddPageObjToMap(work, &counter);
         }
     }
+    // A damaged outline never fails the set-up.
+    if (work->textInfo.version & 0x1)
+        File_AddOutLineToMap(work);
     return PF_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <ostream>
 
 namespace DER_OVOZOZUZU {
 struct WorkInfoTD;
@@ -58,5 +59,58 @@ PDF_API int Pdf_PageEnd(PDFHANDLE h);
 // table and hands that table (count, capacity, array) to the caller. The
 // array stays the engine's and is valid until Pdf_FileEnd.
 PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table);
+
+// Copies the document information (read from "/Info" at the first call)
+// and writes the current page's size as "%.2f mm X %.2f mm".
+PDF_API int Pdf_GetInfoDic(PDFHANDLE h, InfoDicTD* info);
+// The embedded-file list; the array stays the engine's until Pdf_FileEnd.
+PDF_API int Pdf_GetEmbedFilesList(PDFHANDLE h, EmbedFileListTD* list);
+// Writes the entry's data to a new private temporary file (0600) and puts
+// its path, NUL-terminated within size bytes, into path. The caller owns
+// and removes the file. 7001 when the entry holds no data.
+PDF_API int Pdf_GetEmbedFilePath(PDFHANDLE h, const EmbedFileTD* entry, char* path, int size);
+PDF_API int Pdf_GetEmbedFileStream(PDFHANDLE h, const EmbedFileTD* entry, std::ostream* os);
+
+// Outline items, read at Pdf_FileBegin (version bit 0x1). The count is of
+// the items; Pdf_GetOutline answers 5001 for an index outside 0..count-1
+// and leaves the output as it was. Copies point into engine memory, valid
+// until Pdf_FileEnd.
+PDF_API int Pdf_GetOutlineCount(PDFHANDLE h, int* count);
+PDF_API int Pdf_GetOutline(PDFHANDLE h, OutLineContentTD* out, int index);
+PDF_API int Pdf_GetOutlines(PDFHANDLE h, OutLineContentTD* out);
+PDF_API int Pdf_GetOutlineContent(PDFHANDLE h, OutLineContentTD* out, int key);
+
+// The comment lines behind the header line: their byte count, their first
+// length bytes, or all of them into a stream.
+PDF_API int Pdf_CheckHeaderComment(PDFHANDLE h, int* count);
+PDF_API int Pdf_GetHeaderComment(PDFHANDLE h, char* buffer, int length);
+PDF_API int Pdf_GetHeaderCommentStream(PDFHANDLE h, std::ostream* os);
+
+// The boxes of any page (1-based) without reading its contents; each box
+// reads x0, y1, x1, y0. 0xffff for a page outside 1..count.
+PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out);
+
+// Entries of the interface that answer a fixed code in this build, which
+// extracts text only (5001 for a null handle where they take one).
+PDF_API int Pdf_GetThumbNailCount(...);
+PDF_API int Pdf_GetThumbNail(PDFHANDLE h, ...);
+PDF_API int Pdf_GetColorSpace(PDFHANDLE h, int value, int* out);
+PDF_API int Pdf_GetFunction(PDFHANDLE h, ...);
+PDF_API int Pdf_GetShading(PDFHANDLE h, ...);
+PDF_API int Pdf_GetHalftone(PDFHANDLE h, ...);
+PDF_API int Pdf_GetSoftMask(PDFHANDLE h, ...);
+PDF_API int Pdf_SetFormXObjectExclusion(PDFHANDLE h, ...);
+PDF_API int Pdf_PatternBegin(...);
+PDF_API int Pdf_PatternEnd(...);
+PDF_API int Pdf_Type3GlyphBegin(...);
+PDF_API int Pdf_Type3GlyphEnd(...);
+PDF_API int Pdf_GetBaseURI(...);
+PDF_API int Pdf_GetShadingColor(...);
+PDF_API int Pdf_SetUserInputColorSpaceRGB(...);
+PDF_API int Pdf_SetUserInputColorSpaceGray(...);
+PDF_API int Pdf_SetUserInputColorSpaceCMYK(...);
+PDF_API int Pdf_SetUserOutputColorSpaceRGB(...);
+PDF_API int Pdf_GetPDFFileOpenAction(...);
+PDF_API int Pdf_GetSpecifyPageActions(...);
 
 #endif

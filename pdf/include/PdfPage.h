@@ -126,6 +126,8 @@ int PageInfoInit(WorkInfoTD* work);
 int PageInfoEnd(WorkInfoTD* work);
 int File_AddPagesCount(WorkInfoTD* work, objrTDEx root);
 int File_AddPageObjToMap(WorkInfoTD* work, int* counter);
+// Reads the outline tree of the catalog's "Outlines" into the outline list.
+int File_AddOutLineToMap(WorkInfoTD* work);
 int File_InitParams(WorkInfoTD* work);
 int InitMem(WorkInfoTD* work);
 int InitPassword(WorkInfoTD* work);

@@ -1,0 +1,602 @@
+// The document driver behind the text entries: the memory copy of the
+// file, open, permission and password policy, the page walk with its
+// collectors, page separators, embedded files, and the final status with
+// the removal of an output that stayed empty or failed.
+#include "PdfInterface.h"
+#include "ZtMemStream.h"
+#include "pdf_internal.h"
+#include "vyr_txif.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace vyrpdf {
+
+using namespace DER_OVOZOZUZU;
+
+namespace {
+
+constexpr uint32_t kOptEmptyPasswordWrong = 0x400;
+constexpr uint32_t kOptPageSeparator = 0x40000;
+constexpr uint32_t kOpt1RefuseNoAccessibility = 0x20;
+constexpr uint32_t kPageOptions = 0x330;
+
+struct Switches {
+    bool embed = false, refuse = false, shared = false, goOn = false;
+};
+
+Switches TransOleOption(const TEXTINFO_V5& ti)
+{
+    Switches s;
+    s.embed = (ti.Option & 0x1000) || (ti.Option1 & 0x2);
+    s.refuse = (ti.Option & 0x2000) || (ti.Option1 & 0x4);
+    s.shared = (ti.Option & 0x4000) || (ti.Option1 & 0x8);
+    s.goOn = (ti.Option & 0x8000) || (ti.Option1 & 0x10);
+    return s;
+}
+
+// The charset of the collectors and their separator bytes, as the caller's
+// output set gives them.
+void prepareCollector(CPdfPageBase& c, const TEXTINFO_V5& ti)
+{
+    copyBounded(c.charset, ti.GroupName, sizeof c.charset - 1);
+}
+
+void pushAnnotation(const AnnotsTD& a, CPdfAnnots& annots)
+{
+    const CMemBlockTD* text = nullptr;
+    switch (a.subtype) {
+    case ANNOT_SOUND:
+        text = a.sound ? &a.sound->attr.contents : nullptr;
+        break;
+    case ANNOT_TEXT:
+        text = a.text ? &a.text->attr.contents : nullptr;
+        break;
+    case ANNOT_FREETEXT:
+        text = a.freeText ? &a.freeText->attr.contents : nullptr;
+        break;
+    case ANNOT_STAMP:
+        text = a.stamp ? &a.stamp->attr.contents : nullptr;
+        break;
+    case ANNOT_FILEATTACHMENT:
+        text = a.fileAttach ? &a.fileAttach->attr.contents : nullptr;
+        break;
+    case ANNOT_LINE:
+        text = a.line ? &a.line->attr.contents : nullptr;
+        break;
+    case ANNOT_SQUARE:
+    case ANNOT_CIRCLE:
+        text = a.squareCircle ? &a.squareCircle->attr.contents : nullptr;
+        break;
+    case ANNOT_STRIKEOUT:
+    case ANNOT_HIGHLIGHT:
+    case ANNOT_UNDERLINE:
+        text = a.markup ? &a.markup->attr.contents : nullptr;
+        break;
+    case ANNOT_INK:
+        text = a.ink ? &a.ink->attr.contents : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (text && text->length > 0 && text->data)
+        PushblockInfo(text->data, text->length, annots);
+}
+
+void pushBlockIfAny(const CMemBlockTD& b, CPdfPageBase& c, bool* pushed = nullptr)
+{
+    if (b.length > 0 && b.data) {
+        PushblockInfo(b.data, b.length, c);
+        if (pushed)
+            *pushed = true;
+    }
+}
+
+void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
+{
+    switch (f.kind) {
+    case 1:
+        if (f.button)
+            for (const AcroButtonKidsTD& k : f.button->kids)
+                pushBlockIfAny(k.normalCaption, forms);
+        break;
+    case 2:
+        if (f.check)
+            pushBlockIfAny(f.check->value, forms);
+        break;
+    case 4:
+        if (f.choice)
+            for (const ChBoxOptionListTD& o : f.choice->options)
+                pushBlockIfAny(o.displayText, forms);
+        break;
+    case 8:
+        if (f.text)
+            pushBlockIfAny(f.text->value, forms);
+        break;
+    default:
+        break;
+    }
+}
+
+// The last UTF-16 unit of an item's text read straight from the bytes when
+// the output set allows it (UTF-8, UTF-16), so that most items need no
+// conversion. False: the caller converts.
+bool lastUnitDirect(const TEXTINFO_V5& ti, const unsigned char* p, int n, tagBLOCKINFONODE& b)
+{
+    uint32_t unit = 0;
+    if (std::strcmp(ti.GroupName, "UTF-8") == 0) {
+        int start = n - 1;
+        while (start > 0 && n - start < 4 && (p[start] & 0xC0) == 0x80)
+            --start;
+        const unsigned char lead = p[start];
+        const int len = n - start;
+        uint32_t cp = 0;
+        if (lead < 0x80 && len == 1)
+            cp = lead;
+        else if ((lead & 0xE0) == 0xC0 && len == 2)
+            cp = (lead & 0x1Fu) << 6 | (p[start + 1] & 0x3Fu);
+        else if ((lead & 0xF0) == 0xE0 && len == 3)
+            cp = (lead & 0x0Fu) << 12 | (p[start + 1] & 0x3Fu) << 6 | (p[start + 2] & 0x3Fu);
+        else if ((lead & 0xF8) == 0xF0 && len == 4)
+            cp = (lead & 0x07u) << 18 | (p[start + 1] & 0x3Fu) << 12 | (p[start + 2] & 0x3Fu) << 6 |
+                 (p[start + 3] & 0x3Fu);
+        else
+            return false;
+        unit = cp <= 0xFFFF ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF);
+    } else if (std::strcmp(ti.GroupName, "UTF-16") == 0 && n >= 2 && n % 2 == 0) {
+        unit = ti.bBigEndian ? (uint32_t(p[n - 2]) << 8 | p[n - 1])
+                             : (uint32_t(p[n - 1]) << 8 | p[n - 2]);
+    } else {
+        return false;
+    }
+    b.endsWithSpace = (unit & 0xFF) == 0x20;
+    b.wideEnd = (unit >> 8) != 0;
+    return true;
+}
+
+struct PageResult {
+    int status = 0;
+    bool fatal = false;
+};
+
+PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
+                             CPdfAnnots& annots, const TEXTINFO_V5& ti)
+{
+    PageResult res;
+    for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
+                            static_cast<CPdfPageBase*>(&annots)})
+        prepareCollector(*c, ti);
+    text.GetCrlfData(ti);
+    forms.GetCrlfData(ti);
+    if (!annots.GetCrlfData(ti))
+        for (CPdfPageBase* c :
+             {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
+              static_cast<CPdfPageBase*>(&annots)}) {
+            c->blank[0] = 0x20;
+            c->blankLength = 1;
+        }
+    const int r = Pdf_PageBegin(h, pageNo, kPageOptions);
+    if (r == PDF_ERR_PAGE)
+        return {QF_ERR_NO_TEXT, true};
+    if (r == 1006)
+        return {1006, false}; // the page's contents are unreadable: skip it
+    if (r != 0)
+        return {r, true};
+
+    const bool iso = std::strcmp(ti.GroupName, "ISO-2022-JP") == 0;
+    TEXTINFO_V5 utf16;
+    std::memset(&utf16, 0, sizeof utf16);
+    std::strcpy(utf16.GroupName, "UTF-16");
+    std::strcpy(utf16.DefLangName, "Japanese");
+    utf16.bBigEndian = 1;
+    std::unique_ptr<PageTD> item(new PageTD());
+    std::vector<unsigned char> scratch;
+    int index = 0;
+    for (;;) {
+        const int g = Pdf_GetContent(h, item.get(), &index);
+        if (g != 0)
+            return {g, true};
+        if (item->kind == PAGEITEM_PAGE_END || item->kind == PAGEITEM_DOC_END)
+            break;
+        if (item->kind == PAGEITEM_TEXT) {
+            const TxtTD& t = item->content.text;
+            if (t.codeCount <= 0 && t.spaceCount <= 0)
+                continue;
+            tagBLOCKINFONODE b;
+            const int len = t.codes.data ? std::max(t.codes.length, 0) : 0;
+            if (!allocBlockText(b, t.codes.data, len))
+                throw std::bad_alloc();
+            b.x = t.prop.x;
+            b.y = t.prop.y;
+            b.width = t.prop.width;
+            b.fontSize = t.prop.fontSize;
+            b.vertical = t.prop.vertical == 1 ? 1 : 0;
+            b.a = t.prop.matrix.a;
+            b.b = t.prop.matrix.b;
+            b.quarterTurns = std::abs(item->paper.rotation / 90);
+            if (len > 0 && !lastUnitDirect(ti, t.codes.data, len, b)) {
+                scratch.assign(size_t(len) * 8 + 1, 0);
+                TEXTINFO_V5 src = ti;
+                int n = 0;
+                if (CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16) && n >= 2) {
+                    b.endsWithSpace = scratch[size_t(n) - 1] == 0x20;
+                    b.wideEnd = scratch[size_t(n) - 2] != 0;
+                }
+            }
+            if (iso) {
+                b.isoState = t.codeSet;
+                b.isoFlag = 1;
+            }
+            text.AddBlock(b);
+            std::free(b.text);
+            if (iso)
+                text.previousState = t.codeSet;
+        } else if (item->kind == PAGEITEM_FORM) {
+            if (iso) {
+                forms.pendingState = item->content.text.codeSet;
+                forms.pendingFlag = 1;
+            }
+            pushFormField(item->content.form, forms);
+        } else if (item->kind == PAGEITEM_ANNOT) {
+            if (iso) {
+                annots.pendingState = item->content.text.codeSet;
+                annots.pendingFlag = 1;
+            }
+            pushAnnotation(item->content.annot, annots);
+        }
+    }
+    res.status = Pdf_PageEnd(h);
+    return res;
+}
+
+// Writes the page separator, converted to the caller's set.
+int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* written)
+{
+    TEXTINFO_V5 src;
+    std::memset(&src, 0, sizeof src);
+    std::strcpy(src.GroupName, "Shift_JIS");
+    std::strcpy(src.DefLangName, "Japanese");
+    src.bBigEndian = 1;
+    static const unsigned char kSep[] = "<page>\r\n";
+    unsigned char buf[8 * 4 + 5] = {};
+    int n = 0;
+    if (!CConvConvert(buf, n, kSep, 8, src, ti))
+        return 0;
+    CPdfText sep;
+    prepareCollector(sep, ti);
+    PushblockInfo(buf, n, sep);
+    return OutPutTextContent(sep, os, out, ti, written);
+}
+
+struct LogOwner {
+    uint32_t option;
+    FILE* h;
+    bool own;
+    ~LogOwner()
+    {
+        if (own && h)
+            vyr_logfclose(option, h);
+    }
+};
+
+} // namespace
+
+void InitTextInfoMP(PDF_TEXTINFO& p, const TEXTINFO_V5& ti)
+{
+    std::memset(&p, 0, sizeof p);
+    p.version = 1;
+    copyBounded(p.GroupName, ti.GroupName, 255);
+    copyBounded(p.DefLangName, ti.DefLangName, 255);
+    p.bBigEndian = ti.bBigEndian;
+    p.Option = ti.Option;
+    p.Option1 = ti.Option1;
+    p.Size = int32_t(uint64_t(ti.Size) & 0xFFFFFFFFu);
+    p.Csv_c = ti.Csv_c;
+}
+
+Doc::~Doc()
+{
+    close();
+}
+
+void Doc::close()
+{
+    if (open) {
+        Pdf_FileEnd(h);
+        Pdf_FileClose(h);
+        open = false;
+    }
+    if (mem) {
+        mem->rdbuf()->remove();
+        mem.reset();
+    }
+    if (file.is_open())
+        file.close();
+}
+
+// Opens the source and hands its copy to the engine; the engine's answer
+// (0, 3100..3199 or a failure), or -22 when the source cannot be read.
+int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
+{
+    vyr_logfprintf(ti.Option, log, "openPdf: open PDF file.\n");
+    d.file.open(path, std::ios::binary);
+    if (!d.file.is_open())
+        return -QF_ERR_OPEN_INPUT;
+    vyr_logfprintf(ti.Option, log, "openPdf: PDF file opened.\n");
+    PDF_TEXTINFO p;
+    InitTextInfoMP(p, ti);
+    d.file.seekg(0, std::ios::end);
+    const std::streamoff size = d.file.tellg();
+    d.file.seekg(0, std::ios::beg);
+    d.mem.reset(new ZtCommonNS::ZtMemStream(nullptr, 8192, false));
+    if (size > 0) {
+        d.mem->rdbuf()->setGrowBytes(static_cast<unsigned long>(size));
+        d.mem->rdbuf()->copyStream(d.file, static_cast<unsigned long>(size));
+    }
+    d.mem->begin();
+    const int r = Pdf_FileOpen(d.mem.get(), &d.h, &p, &d.encrypted);
+    d.open = r != PDF_ERR_MEMORY && d.h != nullptr;
+    return r;
+}
+
+int GetTextContent(const DriverArgs& a)
+{
+    const TEXTINFO_V5& ti = *a.ti;
+    const Switches sw = TransOleOption(ti);
+    FEN ownFen;
+    std::memset(&ownFen, 0, sizeof ownFen);
+    FEN* fen = a.parent;
+    const bool hasParent = a.parent != nullptr;
+    if (!hasParent) {
+        fen = &ownFen;
+        std::strncpy(ownFen.OutPath, a.out ? a.out : a.in, sizeof ownFen.OutPath - 1);
+        std::strcpy(ownFen.EmbedLabel, "Attach");
+        ownFen.PathIsInput = a.out ? 0 : 1;
+    }
+    LogOwner log{ti.Option, nullptr, false};
+    if (hasParent) {
+        log.h = a.parent->LogHandle;
+    } else {
+        char name[1024] = {};
+        GetLogFileName(a.out && *a.out ? a.out : a.in, "pdf", name);
+        log.h = vyr_logfopen(ti.Option, name);
+        log.own = true;
+        ownFen.LogHandle = log.h;
+    }
+    char password[256] = {};
+    if (a.password)
+        copyBounded(password, a.password, 255);
+    const char* who = a.text4 ? "GetText4Content: " : "GetTextContent: ";
+    vyr_logfprintf(ti.Option, log.h, "%sbefore openPdfAndCheckPerm.\n", who);
+
+    Doc d;
+    const int r = openDocument(d, a.in, ti, log.h);
+    if (r == -QF_ERR_OPEN_INPUT)
+        return QF_ERR_OPEN_INPUT;
+    if (r >= 3100 && r <= 3199) {
+        vyr_logfprintf(ti.Option, log.h, "openPdfAndCheckPerm: check permission.\n");
+        int p = 0;
+        const int f = Pdf_CheckPermission(d.h, &p);
+        if (f != 0) {
+            vyr_logfprintf(ti.Option, log.h,
+                           "openPdfAndCheckPerm: Error code returned from Pdf_CheckPermission. "
+                           "%d\n",
+                           f);
+            return ErrorInfoMap(r);
+        }
+        const uint32_t o = ti.Option;
+        if ((!(p & 0x4) && (o & 0x10000000)) || (!(p & 0x8) && (o & 0x20000000)) ||
+            (!(p & 0x10) && (o & 0x40000000)) || (!(p & 0x20) && (o & 0x80000000)) ||
+            (!(p & 0x200) && (ti.Option1 & kOpt1RefuseNoAccessibility))) {
+            vyr_logfprintf(ti.Option, log.h, "openPdfAndCheckPerm: ProtectedByOwnerPassWordPDF\n");
+            return 5003;
+        }
+    } else if (r != 0) {
+        vyr_logfprintf(ti.Option, log.h, "openPdfAndCheckPerm: PDF file open Error %d\n", r);
+        return ErrorInfoMap(r);
+    }
+
+    vyr_logfprintf(ti.Option, log.h, "%sbefore getPdfPageNumber.\n", who);
+    if (a.page && *a.page == 0) {
+        int n = 0;
+        const int g = Pdf_GetPagesNumber(d.h, &n);
+        *a.page = n;
+        return g;
+    }
+
+    vyr_logfprintf(ti.Option, log.h, "%sbefore doPdfFileBegin.\n", who);
+    vyr_logfprintf(ti.Option, log.h, "doPdfFileBegin.\n");
+    const int b = Pdf_FileBegin(d.h, password);
+    if (b != 0) {
+        if (b == PDF_ERR_SYNTAX) {
+            vyr_logfprintf(ti.Option, log.h,
+                           "doPdfFileBegin: Pdf_FileBegin error. Error code returned from "
+                           "Pdf_FileBegin. %d\n",
+                           b);
+            return QF_ERR_FORMAT;
+        }
+        if (d.encrypted) {
+            vyr_logfprintf(ti.Option, log.h, "doPdfFileBegin: Password check: start.\n");
+            if (!password[0]) {
+                if (ti.Option & kOptEmptyPasswordWrong) {
+                    vyr_logfprintf(ti.Option, log.h,
+                                   "doPdfFileBegin: Password check: returns WrongPassWord\n");
+                    return 5001;
+                }
+                vyr_logfprintf(ti.Option, log.h,
+                               "doPdfFileBegin: Password check: returns ProtectedByPassWordPDF.\n");
+                return 5000;
+            }
+            vyr_logfprintf(ti.Option, log.h,
+                           "doPdfFileBegin: Password check: Error code returned from "
+                           "Pdf_FileBegin. %d\n",
+                           b);
+            return ErrorInfoMap(b);
+        }
+        vyr_logfprintf(ti.Option, log.h, "doPdfFileBegin: No password in PDF.\n");
+        vyr_logfprintf(ti.Option, log.h,
+                       "doPdfFileBegin: Pdf_FileBegin error. Error code returned from "
+                       "Pdf_FileBegin. %d\n",
+                       b);
+        return ErrorInfoMap(b);
+    }
+
+    FontInfoTbl fonts;
+    if (int f = Pdf_MakeFontTblData(d.h, &fonts)) {
+        vyr_logfprintf(ti.Option, log.h, "get font information list Err %d\n", f);
+        return f;
+    }
+    vyr_logfprintf(ti.Option, log.h, "pdf-Pdf_GetPageCount \n");
+    int count = 0;
+    Pdf_GetPageCount(d.h, &count);
+    vyr_logfprintf(ti.Option, log.h, "get total pages number is %d\n", count);
+    if (count <= 0)
+        return 0;
+
+    FILE* out = a.outFile;
+    bool openedHere = false;
+    int status = 0;
+    if (a.out && *a.out && !a.os) {
+        out = VYR_FileOpen(a.out, "wb+");
+        vyr_logfprintf(ti.Option, log.h, "Open Txtfile\n");
+        if (out)
+            openedHere = true;
+        else
+            status = QF_ERR_OPEN_OUTPUT;
+    }
+    auto dropOutput = [&] {
+        if (openedHere) {
+            if (out)
+                VYR_FileClose(out);
+            out = nullptr;
+            VYR_FileRemove(a.out);
+            openedHere = false;
+        }
+    };
+    const bool onePage = a.page && *a.page != 0;
+    int64_t written = 0;
+    // Nothing is written anywhere without an output.
+    std::ostream* os = a.os;
+    FILE* sink = status == 0 ? out : nullptr;
+
+    for (int counter = 0; counter < count;) {
+        ++counter;
+        vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
+        std::unique_ptr<CPdfText> text(new CPdfText);
+        std::unique_ptr<CPdfAcroform> forms(new CPdfAcroform);
+        std::unique_ptr<CPdfAnnots> annots(new CPdfAnnots);
+        int pageNo = onePage ? *a.page : counter;
+        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti);
+        if (pr.fatal) {
+            vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
+            dropOutput();
+            return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
+        }
+        CPdfPageBaseArray arrays[3];
+        CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
+        for (int i = 0; i < 3; ++i) {
+            if (made[i]->lines.empty())
+                delete made[i];
+            else
+                arrays[i].items.push_back(made[i]);
+        }
+        if (status == 0) {
+            static const char* kNames[3] = {"PageTxtArr", "PageAcroformArr", "PageAnnotsArr"};
+            for (int i = 0; i < 3; ++i)
+                for (size_t k = 0; k < arrays[i].items.size(); ++k) {
+                    CPdfPageBase* c = arrays[i].items[k];
+                    if (!c->GetCrlfData(ti)) {
+                        c->crlf[0] = 0x0D;
+                        c->crlf[1] = 0x0A;
+                        c->crlfLength = 2;
+                    }
+                    c->AddEnter();
+                    status = OutPutTextContent(*c, os, sink, ti, &written);
+                    vyr_logfprintf(ti.Option, log.h, "OutPutTextContent %s[i]'s i is %d\n",
+                                   kNames[i], int(k));
+                    if (status != 0)
+                        break;
+                }
+            if (status == 0 && count > 1 && (onePage || counter < count) &&
+                (ti.Option & kOptPageSeparator))
+                status = writeSeparator(ti, os, sink, &written);
+        }
+        if (onePage)
+            break;
+    }
+    vyr_logfprintf(ti.Option, log.h, "do while finished\n");
+
+    if (status != 0 && status != QF_ERR_LIMIT) {
+        dropOutput();
+        vyr_logfprintf(ti.Option, log.h, "Close file return Err %d\n", status);
+        return status;
+    }
+    int child = 0;
+    if (status == 0 && sw.refuse) {
+        EmbedFileListTD list;
+        Pdf_GetEmbedFilesList(d.h, &list);
+        vyr_logfprintf(ti.Option, log.h, "Pdf_GetEmbedFilesList filelist.iCurSize is %d\n",
+                       list.iCurSize);
+        if (list.iCurSize > 0)
+            child = QF_ERR_EMBED_REFUSED;
+    } else if (sw.embed && (status == 0 || !sw.shared)) {
+        EmbedFileListTD list;
+        Pdf_GetEmbedFilesList(d.h, &list);
+        vyr_logfprintf(ti.Option, log.h, "Pdf_GetEmbedFilesList filelist.iCurSize is %d\n",
+                       list.iCurSize);
+        if (hasParent && sw.shared)
+            fen->OutBytes += written;
+        else
+            fen->OutBytes = written;
+        for (int i = 0; i < list.iCurSize && list.entries; ++i) {
+            vyr_logfprintf(ti.Option, log.h, "filelist.iCurSize ii is %d\n", i);
+            char path[256] = {};
+            if (Pdf_GetEmbedFilePath(d.h, &list.entries[i], path, sizeof path) != 0)
+                continue;
+            int c = 0;
+            if (os)
+                c = VYR_GetInsertFileTextStreamWithErrCallback(path, os, a.ti, fen, a.cb);
+            else if (out)
+                c = VYR_GetInsertFileTextWithErrCallback(path, out, a.ti, fen, a.cb);
+            VYR_ASC_remove(path);
+            if (c != 0) {
+                if (sw.goOn || c == QF_ERR_LIMIT) {
+                    child = c;
+                    continue;
+                }
+                dropOutput();
+                vyr_logfprintf(ti.Option, log.h, "Close file return Err %d\n", c);
+                return c;
+            }
+        }
+    }
+
+    if (openedHere) {
+        const bool closeFailed = VYR_FileClose(out) != 0;
+        out = nullptr;
+        if (closeFailed) {
+            VYR_FileRemove(a.out);
+            return QF_ERR_WRITE;
+        }
+        // This call's own count: the output may be a device whose size
+        // reads 0 however much went into it.
+        if (written <= 0) {
+            VYR_FileRemove(a.out);
+            status = QF_ERR_NO_TEXT;
+        }
+    } else if (os && written == 0) {
+        // This call's own count: a pipe or a null device tells 0 however
+        // much went into it.
+        status = QF_ERR_NO_TEXT;
+    } else if (!os && written == 0) {
+        // The caller's own file (or none): nothing written is no text.
+        status = QF_ERR_NO_TEXT;
+    }
+    vyr_logfprintf(ti.Option, log.h, "%s",
+                   a.text4 ? "GetTextContent finished\n" : "GetTextContent finished.\n");
+    return child != 0 ? child : status;
+}
+
+} // namespace vyrpdf

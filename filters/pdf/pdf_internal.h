@@ -1,0 +1,168 @@
+// The PDF filter's shared unit: line collectors and their output (the
+// bytes between blocks and lines, the size limit), the page step that turns
+// the engine's page items into lines, and the document driver behind the
+// exported entries. The engine is reached only through its Pdf_ functions.
+#ifndef QF_PDF_INTERNAL_H
+#define QF_PDF_INTERNAL_H
+
+#include "PdfInterface.h"
+#include "ZtMemStream.h"
+#include "vyr_comm.h"
+#include "vyr_protocol.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace vyrpdf {
+
+// One text item (or one form-field or annotation text) on its way to a line.
+struct tagBLOCKINFONODE {
+    unsigned char* text = nullptr; // owned by the line once added; 16 spare bytes
+    float x = 0, y = 0, width = 0, fontSize = 0;
+    int32_t length = 0;
+    int32_t vertical = 0;
+    int32_t endsWithSpace = 0;
+    int32_t wideEnd = 0;
+    int32_t isoState = 0; // ISO-2022-JP state the text ends in (2001..2006)
+    int32_t isoFlag = 0;  // 1 for ISO-2022-JP output
+    float a = 0, b = 0;   // direction of the item's baseline
+    int32_t quarterTurns = 0;
+    int32_t capacity = 0; // bytes of text's buffer
+};
+
+// Room each block keeps behind its text for a blank, a line end and a
+// designation (each at most 64 bytes); appends never pass the buffer.
+constexpr int kBlockSpare = 16 + 3 * 64;
+
+// A block's text buffer holding bytes[0..n) and kBlockSpare zero bytes.
+bool allocBlockText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
+
+using Line = std::vector<tagBLOCKINFONODE>;
+
+class CPdfPageBase
+{
+public:
+    virtual ~CPdfPageBase();
+    virtual void AddBlock(tagBLOCKINFONODE& block) = 0;
+
+    void AddLine(int index);
+    void AddEnter();
+    int GetCrlfData(const TEXTINFO_V5& ti);
+    static bool cheakCodeNum(int length, const unsigned char* text, const char* charset);
+
+    std::vector<Line> lines;
+    int current = -1;
+    int crlfLength = 0;
+    unsigned char crlf[64] = {};
+    int blankLength = 0;
+    unsigned char blank[64] = {};
+    int leadLength = 0;
+    unsigned char lead[64] = {};
+    int32_t pendingState = 0, pendingFlag = 0;
+    int32_t previousState = 0;
+    char charset[256] = {};
+
+protected:
+    void appendToLast(tagBLOCKINFONODE& block);
+    // Appends n bytes to a block's text within its spare room.
+    static void appendBytes(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
+};
+
+class CPdfText : public CPdfPageBase
+{
+public:
+    void AddBlock(tagBLOCKINFONODE& block) override;
+};
+class CPdfAcroform : public CPdfPageBase
+{
+public:
+    void AddBlock(tagBLOCKINFONODE& block) override;
+};
+class CPdfAnnots : public CPdfPageBase
+{
+public:
+    void AddBlock(tagBLOCKINFONODE& block) override;
+};
+
+// Owns the collectors of one page.
+struct CPdfPageBaseArray {
+    std::vector<CPdfPageBase*> items;
+    CPdfPageBaseArray() = default;
+    CPdfPageBaseArray(const CPdfPageBaseArray&) = delete;
+    CPdfPageBaseArray& operator=(const CPdfPageBaseArray&) = delete;
+    ~CPdfPageBaseArray();
+};
+
+// Converts in[0..inLen) from source's set to destination's; out holds at
+// least inLen * 4 + 5 bytes. outLen -1 on entry asks for the set's
+// start-of-output bytes. 1 on success, 0 on failure.
+int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int inLen,
+                 const TEXTINFO_V5& source, const TEXTINFO_V5& destination);
+int TransCrlfOption(const TEXTINFO_V5& ti);
+int AddBasicCode(unsigned char* out, int state);
+int LengthOfUCharString(const unsigned char* units, int maxUnits);
+
+// Writes a collector; written is the call's running count (64-bit, as the
+// limit). 0, 3005 when the output was cut, 24 when a write failed.
+int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const TEXTINFO_V5& ti,
+                      int64_t* written);
+
+// A block of the given bytes (copied), with the collector's pending state.
+int PushblockInfo(const unsigned char* bytes, int length, CPdfPageBase& collector);
+
+// Copies at most max bytes of a NUL-terminated text and a NUL.
+void copyBounded(char* dst, const char* src, size_t max);
+
+// Engine result -> status of the protocol.
+int ErrorInfoMap(int engineResult);
+
+// ---- the driver ----------------------------------------------------------
+
+void InitTextInfoMP(DER_OVOZOZUZU::PDF_TEXTINFO& p, const TEXTINFO_V5& ti);
+
+// The engine document of one call: the file's bytes in one memory block,
+// and the handle, ended and closed on every path.
+struct Doc {
+    std::ifstream file;
+    std::unique_ptr<ZtCommonNS::ZtMemStream> mem;
+    PDFHANDLE h = nullptr;
+    int encrypted = 0;
+    bool open = false;
+
+    Doc() = default;
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+    ~Doc();
+    void close();
+};
+
+// Opens the source, copies it whole into one memory block and hands that
+// to the engine: the engine's answer (0, 3100..3199 or a failure), or -22
+// when the source cannot be read.
+int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log);
+
+struct DriverArgs {
+    const char* in = nullptr;
+    const char* out = nullptr;
+    std::ostream* os = nullptr;
+    TEXTINFO_V5* ti = nullptr;
+    const char* password = nullptr;
+    int* page = nullptr;
+    OleErrCallback cb = nullptr;
+    FILE* outFile = nullptr;
+    FEN* parent = nullptr;
+    bool text4 = false;
+};
+
+int GetTextContent(const DriverArgs& a);
+int GetPropertyComm(const char* in, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const char* password);
+int GetTextStream(tag_VYR_STORAGE* storage, FILE* out, std::ostream* os, TEXTINFO_V5* ti,
+                  FEN* parent, OleErrCallback cb);
+
+} // namespace vyrpdf
+
+#endif

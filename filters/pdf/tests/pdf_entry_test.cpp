@@ -1,0 +1,302 @@
+// The PDF filter through its exported entries, as a host calls them.
+#include "filter_test_support.h"
+#include "vyr_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kDir = QF_PDF_FIXTURES;
+std::string fx(const char* name)
+{
+    return kDir + "/" + name;
+}
+
+const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
+
+std::string text(const qftest::Extracted& e)
+{
+    return qftest::withoutUtf8Bom(e.bytes);
+}
+
+const char* const kThree = "First page\r\nSecond line\r\nMiddle page\r\nLast page\r\n";
+
+struct DriverCase {
+    const char* name;
+    const char* file;
+    uint32_t option, option1;
+    const char* password;
+    int status;
+    bool exists;
+    const char* expected;
+};
+
+class Driver : public ::testing::TestWithParam<DriverCase>
+{};
+
+TEST_P(Driver, WholeDocument)
+{
+    const DriverCase& c = GetParam();
+    const qftest::Extracted e = qftest::extract(
+        fx(c.file), qftest::textInfo("UTF-8", c.option, c.option1), kDi, c.password);
+    EXPECT_EQ(e.status, c.status);
+    EXPECT_EQ(e.exists, c.exists);
+    if (c.expected) {
+        EXPECT_EQ(text(e), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Driver,
+    ::testing::Values(
+        DriverCase{"plain", "three_pages.pdf", 0, 0, nullptr, 0, true, kThree},
+        DriverCase{"separators", "three_pages.pdf", 0x40000, 0, nullptr, 0, true,
+                   "First page\r\nSecond line\r\n<page>\r\nMiddle page\r\n<page>\r\nLast "
+                   "page\r\n"},
+        DriverCase{"no_text", "no_text.pdf", 0, 0, nullptr, 3003, false, nullptr},
+        DriverCase{"no_pages", "no_pages.pdf", 0, 0, nullptr, 0, false, nullptr},
+        DriverCase{"user_pw_none", "enc_user.pdf", 0, 0, nullptr, 5000, false, nullptr},
+        DriverCase{"user_pw_none_o400", "enc_user.pdf", 0x400, 0, nullptr, 5001, false, nullptr},
+        DriverCase{"user_pw_wrong", "enc_user.pdf", 0, 0, "nope", 3001, false, nullptr},
+        DriverCase{"user_pw_right", "enc_user.pdf", 0, 0, "user", 0, true, kThree},
+        DriverCase{"owner_pw", "enc_user.pdf", 0, 0, "owner", 0, true, kThree},
+        DriverCase{"all_permissions", "enc_all.pdf", 0xF0000000u, 0x20, nullptr, 0, true, kThree},
+        DriverCase{"nocopy_refused", "enc_nocopy.pdf", 0x40000000, 0, nullptr, 5003, false,
+                   nullptr},
+        DriverCase{"nocopy_allowed", "enc_nocopy.pdf", 0, 0, nullptr, 0, true, kThree},
+        DriverCase{"noaccess_refused", "enc_noaccess.pdf", 0, 0x20, nullptr, 5003, false, nullptr},
+        DriverCase{"noaccess_allowed", "enc_noaccess.pdf", 0x40000000, 0, nullptr, 0, true, kThree},
+        DriverCase{"missing", "absent.pdf", 0, 0, nullptr, 22, false, nullptr},
+        DriverCase{"not_pdf", "make_fixtures.py", 0, 0, nullptr, 3002, false, nullptr}),
+    [](const ::testing::TestParamInfo<DriverCase>& i) { return std::string(i.param.name); });
+
+TEST(DriverPages, CountAndOnePage)
+{
+    // Page 0 asks for the count: no output file.
+    int page = 0;
+    qftest::Extracted e =
+        qftest::extractPage(fx("three_pages.pdf"), &page, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(page, 3);
+    EXPECT_FALSE(e.exists);
+    page = 2;
+    e = qftest::extractPage(fx("three_pages.pdf"), &page, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "Middle page\r\n");
+    // With separators, one follows the page asked for.
+    page = 2;
+    e = qftest::extractPage(fx("three_pages.pdf"), &page, qftest::textInfo("UTF-8", 0x40000), kDi);
+    EXPECT_EQ(text(e), "Middle page\r\n<page>\r\n");
+    page = 3;
+    e = qftest::extractPage(fx("enc_user.pdf"), &page, qftest::textInfo("UTF-8"), kDi, "user");
+    EXPECT_EQ(text(e), "Last page\r\n");
+    // A negative page is refused before anything is read.
+    page = -1;
+    e = qftest::extractPage(fx("three_pages.pdf"), &page, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, QF_ERR_ARGUMENT);
+    EXPECT_FALSE(e.exists);
+    // A page beyond the last: nothing, no file.
+    page = 9;
+    e = qftest::extractPage(fx("three_pages.pdf"), &page, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_NE(e.status, 0);
+    EXPECT_FALSE(e.exists);
+}
+
+TEST(DriverOutput, StreamAndSizeLimit)
+{
+    qftest::Extracted e =
+        qftest::extractStream(fx("three_pages.pdf"), qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), kThree);
+    e = qftest::extractStream(fx("no_text.pdf"), qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 3003);
+
+    // "é" is two bytes in UTF-8: a limit of 3 after the 3-byte mark... the
+    // cut never splits a character and the partial output stays.
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LIMIT);
+    for (int64_t size = 4; size <= 9; ++size) {
+        ti.Size = size;
+        e = qftest::extract(fx("accents.pdf"), ti, kDi);
+        EXPECT_EQ(e.status, 3005) << size;
+        EXPECT_TRUE(e.exists);
+        EXPECT_LE(int64_t(e.bytes.size()), size);
+        const std::string body = text(e);
+        EXPECT_EQ(body.size() % 2, 0u) << "cut inside a character at " << size;
+    }
+    // UTF-16 output: the cut keeps whole units.
+    TEXTINFO_V5 u16 = qftest::textInfo("UTF-16", QF_OPT_LIMIT);
+    u16.Size = 7;
+    e = qftest::extract(fx("three_pages.pdf"), u16, kDi);
+    EXPECT_EQ(e.status, 3005);
+    EXPECT_EQ(e.bytes.size() % 2, 0u);
+}
+
+TEST(DriverOutput, FailedStreamWriteIs24)
+{
+    qftest::FailingStream fs;
+    VYR_DOCINFO di = kDi;
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+    EXPECT_EQ(GetTextStreamWithErrCallback(fx("three_pages.pdf").c_str(), &fs, &ti, &di, nullptr),
+              QF_ERR_WRITE);
+}
+
+TEST(DriverOutput, LibreOfficeDocument)
+{
+    const qftest::Extracted e =
+        qftest::extract(fx("lo_doc.pdf"), qftest::textInfo("UTF-8", 0x40000), kDi);
+    ASSERT_EQ(e.status, 0);
+    const std::string t = text(e);
+    EXPECT_NE(t.find("Chapter one\r\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Caf\xC3\xA9 cr\xC3\xA8me on the second page."), std::string::npos) << t;
+    size_t seps = 0;
+    for (size_t at = t.find("<page>"); at != std::string::npos; at = t.find("<page>", at + 1))
+        ++seps;
+    EXPECT_EQ(seps, 2u);
+}
+
+// ---- properties ---------------------------------------------------------------
+
+TEST(Properties, InformationAndSecurity)
+{
+    VYR_DOCINFO di = kDi;
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+    VYR_PROPERTY p;
+    std::memset(&p, 0x55, sizeof p);
+    ASSERT_EQ(GetProperty(fx("info.pdf").c_str(), &ti, &p, &di), 0);
+    EXPECT_STREQ(p.title, "T\xC3\xAFtle \xC3\xA9t\xC3\xA9");
+    EXPECT_STREQ(p.author, "Ann \xC3\x85uthor");
+    EXPECT_STREQ(p.producer, "hand");
+    EXPECT_STREQ(p.createdate, "D:20240102030405Z");
+    EXPECT_STREQ(p.revision_date, "D:20240203040506Z");
+    EXPECT_STREQ(p.security, "NoPassword");
+    EXPECT_STREQ(p.version_number, "1.4");
+    EXPECT_EQ(p.comment[0], 0) << "slots this filter does not fill are zero";
+
+    // No information dictionary: only the security word and the version.
+    ASSERT_EQ(GetProperty(fx("three_pages.pdf").c_str(), &ti, &p, &di), 0);
+    EXPECT_STREQ(p.title, "");
+    EXPECT_STREQ(p.security, "NoPassword");
+    EXPECT_STREQ(p.version_number, "1.4");
+
+    // Encrypted: no password 3001 and the record untouched; the right one
+    // reads; a document that forbids copying still gives its properties.
+    std::memset(&p, 0x55, sizeof p);
+    EXPECT_EQ(GetProperty(fx("enc_user.pdf").c_str(), &ti, &p, &di), 3001);
+    EXPECT_EQ(static_cast<unsigned char>(p.title[0]), 0x55);
+    ASSERT_EQ(GetProperty1(fx("enc_user.pdf").c_str(), &ti, &p, &di, "user"), 0);
+    EXPECT_STREQ(p.security, "UserPassword");
+    ASSERT_EQ(GetProperty(fx("enc_nocopy.pdf").c_str(), &ti, &p, &di), 0);
+    EXPECT_STREQ(p.security, "UserPassword");
+    EXPECT_EQ(GetProperty(fx("absent.pdf").c_str(), &ti, &p, &di), 22);
+}
+
+TEST(Properties, SlotCutOnCharacterBoundary)
+{
+    // Every slot ends with its NUL inside its width, whatever the set.
+    VYR_DOCINFO di = kDi;
+    for (const char* set : {"UTF-8", "UTF-16", "UCS-4"}) {
+        TEXTINFO_V5 ti = qftest::textInfo(set);
+        VYR_PROPERTY p;
+        ASSERT_EQ(GetProperty(fx("info.pdf").c_str(), &ti, &p, &di), 0) << set;
+        EXPECT_NE(p.title[0] | p.title[1] | p.title[2] | p.title[3], 0) << set;
+    }
+}
+
+// ---- storages -----------------------------------------------------------------
+
+struct Reported {
+    int calls = 0;
+    LDVYR_OLEERR last;
+};
+Reported g_reported;
+int g_answer = 0;
+int record(LDVYR_OLEERR* e)
+{
+    ++g_reported.calls;
+    g_reported.last = *e;
+    return g_answer;
+}
+
+struct StorageCase {
+    const char* name;
+    const char* file;
+    int answer;
+    int status;
+    int reported; // the status the callback saw, 0 when not called
+};
+
+class Storage : public ::testing::TestWithParam<StorageCase>
+{};
+
+TEST_P(Storage, ReportsThroughCallback)
+{
+    const StorageCase& c = GetParam();
+    qftest::TempDir dir;
+    tag_VYR_STORAGE* st = VYR_2OLEopen(fx(c.file).c_str());
+    ASSERT_NE(st, nullptr);
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    std::strcpy(fen.OutPath, dir.file("out.txt").c_str());
+    std::strcpy(fen.EmbedLabel, "Attach");
+    fen.NestLevel = 1;
+    std::ostringstream os;
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_CONTINUE);
+    VYR_DOCINFO di = kDi;
+    g_reported = Reported();
+    g_answer = c.answer;
+    EXPECT_EQ(GetText2StreamWithErrCallback(st, &os, &ti, &di, &fen, record), c.status);
+    VYR_2OLEclose(st);
+    EXPECT_EQ(g_reported.calls, c.reported ? 1 : 0);
+    if (c.reported) {
+        EXPECT_EQ(g_reported.last.ErrCode, c.reported);
+        EXPECT_STREQ(g_reported.last.DtctResult, "pdf");
+        EXPECT_EQ(g_reported.last.LevNum, 1);
+    }
+    if (c.status == 0 && !c.reported) {
+        EXPECT_EQ(qftest::withoutUtf8Bom(os.str()), kThree);
+    }
+    EXPECT_EQ(dir.count(), 0) << "no temporary file or output left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Storage,
+    ::testing::Values(StorageCase{"pdf", "storage_pdf.cfb", 1, 0, 0},
+                      StorageCase{"no_contents", "storage_nocontents.cfb", 1, 4003, 4003},
+                      StorageCase{"no_contents_answer0", "storage_nocontents.cfb", 0, 0, 4003},
+                      StorageCase{"no_text", "storage_notext.cfb", 1, 4004, 4004}),
+    [](const ::testing::TestParamInfo<StorageCase>& i) { return std::string(i.param.name); });
+
+// ---- damage -------------------------------------------------------------------
+
+TEST(Damage, TruncationsAndFlipsEndInAStatus)
+{
+    qftest::TempDir dir;
+    for (const char* name : {"three_pages.pdf", "info.pdf", "enc_user.pdf", "lo_doc.pdf"}) {
+        const std::string bytes = qftest::readFile(fx(name));
+        qftest::Random rnd{std::hash<std::string>()(name)};
+        for (int k = 0; k < 24; ++k) {
+            std::string damaged = bytes;
+            if (k % 2 == 0)
+                damaged.resize(rnd.next() % bytes.size());
+            else
+                for (int f = 0; f < 4; ++f)
+                    damaged[rnd.next() % damaged.size()] ^= char(1 + rnd.next() % 255);
+            const std::string path = dir.write("in.pdf", damaged);
+            const qftest::Extracted e =
+                qftest::extract(path, qftest::textInfo("UTF-8"), kDi, "user");
+            EXPECT_TRUE(qftest::filterStatuses().count(e.status) || e.status == 5000 ||
+                        e.status == 5001 || e.status == 5003 || e.status == 27)
+                << name << " case " << k << " status " << e.status;
+            TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+            VYR_PROPERTY p;
+            VYR_DOCINFO di = kDi;
+            GetProperty(path.c_str(), &ti, &p, &di);
+        }
+    }
+}
+
+} // namespace

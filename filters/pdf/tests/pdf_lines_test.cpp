@@ -1,0 +1,310 @@
+// Line building, the bytes between blocks and lines, and the output with
+// the size limit, through the collectors of the shared unit.
+#include "filter_test_support.h"
+#include "pdf_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+using namespace vyrpdf;
+
+namespace {
+
+struct B {
+    const char* text;
+    float x, y, w, size;
+    int vertical = 0;
+    float a = 1, b = 0;
+    int turns = 0;
+    int wideEnd = 0;
+    int endsWithSpace = 0;
+};
+
+void add(CPdfPageBase& c, const B& in)
+{
+    tagBLOCKINFONODE n;
+    ASSERT_TRUE(allocBlockText(n, reinterpret_cast<const unsigned char*>(in.text),
+                               int(std::strlen(in.text))));
+    n.x = in.x;
+    n.y = in.y;
+    n.width = in.w;
+    n.fontSize = in.size;
+    n.vertical = in.vertical;
+    n.a = in.a;
+    n.b = in.b;
+    n.quarterTurns = in.turns;
+    n.wideEnd = in.wideEnd;
+    n.endsWithSpace = in.endsWithSpace;
+    c.AddBlock(n);
+    std::free(n.text);
+}
+
+// The lines as text: blocks joined, "|" between lines.
+std::string lines(const CPdfPageBase& c)
+{
+    std::string s;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        if (i)
+            s += "|";
+        for (const tagBLOCKINFONODE& b : c.lines[i])
+            s.append(reinterpret_cast<const char*>(b.text), size_t(b.length));
+    }
+    return s;
+}
+
+void utf8Collector(CPdfPageBase& c)
+{
+    const TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+    std::strcpy(c.charset, "UTF-8");
+    ASSERT_EQ(c.GetCrlfData(ti), 1);
+}
+
+struct JoinCase {
+    const char* name;
+    B first, second;
+    const char* expected;
+};
+
+class LineBuilding : public ::testing::TestWithParam<JoinCase>
+{};
+
+TEST_P(LineBuilding, JoinsBlanksOrBreaks)
+{
+    const JoinCase& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    add(t, c.first);
+    add(t, c.second);
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+// Size 10 on one baseline: a gap up to 2.15 points joins (5 after a wide
+// character), a larger one gets a blank, none after a trailing space.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineBuilding,
+    ::testing::Values(
+        JoinCase{"gap1", {"A", 0, 700, 50, 10}, {"B", 51, 700, 20, 10}, "AB"},
+        JoinCase{"gap3", {"A", 0, 700, 50, 10}, {"B", 53, 700, 20, 10}, "A B"},
+        JoinCase{
+            "gap3_wide_end", {"A", 0, 700, 50, 10, 0, 1, 0, 0, 1}, {"B", 53, 700, 20, 10}, "AB"},
+        JoinCase{"trailing_space",
+                 {"A ", 0, 700, 50, 10, 0, 1, 0, 0, 0, 1},
+                 {"B", 300, 700, 20, 10},
+                 "A B"},
+        JoinCase{"lower_20_many", {"A", 100, 700, 50, 10}, {"BC", 100, 680, 20, 10}, "A|BC"},
+        JoinCase{"lower_20_single", {"A", 100, 700, 50, 10}, {"B", 100, 680, 20, 10}, "AB"},
+        JoinCase{
+            "next_line_left", {"Aaaa", 300, 700, 50, 10}, {"Bbbb", 72, 686, 20, 10}, "Aaaa|Bbbb"},
+        JoinCase{"vertical_column", {"A", 300, 700, 10, 10, 1}, {"B", 285, 700, 10, 10, 1}, "A|B"},
+        JoinCase{
+            "vertical_same_column", {"A", 300, 700, 10, 10, 1}, {"B", 300, 700, 10, 10, 1}, "AB"},
+        // Turned by 90 degrees on an upright page: judged as a column.
+        JoinCase{"turned_column",
+                 {"A", 100, 700, 30, 10, 0, 0, 1, 0},
+                 {"BC", 100, 669, 30, 10, 0, 0, 1, 0},
+                 "ABC"},
+        // The same text on a page with /Rotate 90: judged as a row.
+        JoinCase{"turned_row",
+                 {"A", 100, 700, 30, 10, 0, 0, 1, 1},
+                 {"BC", 100, 669, 30, 10, 0, 0, 1, 1},
+                 "A|BC"}),
+    [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
+
+TEST(LineOutput, TwoLinesWithBlankAndLineEnds)
+{
+    CPdfText t;
+    utf8Collector(t);
+    add(t, {"A", 0, 700, 50, 10});
+    add(t, {"B", 53, 700, 20, 10});
+    add(t, {"Cc", 0, 680, 20, 10});
+    t.AddEnter();
+    std::ostringstream os;
+    int64_t written = 0;
+    const TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+    ASSERT_EQ(OutPutTextContent(t, &os, nullptr, ti, &written), 0);
+    EXPECT_EQ(os.str(), std::string(reinterpret_cast<const char*>(t.lead), size_t(t.leadLength)) +
+                            "A B\r\nCc\r\n");
+    EXPECT_EQ(written, int64_t(os.str().size()));
+    // Written once already: no second lead-in.
+    std::ostringstream again;
+    ASSERT_EQ(OutPutTextContent(t, &again, nullptr, ti, &written), 0);
+    EXPECT_EQ(again.str(), "A B\r\nCc\r\n");
+}
+
+struct LimitCase {
+    const char* name;
+    int64_t startWritten, size;
+    const char* expected;
+    int status;
+};
+
+class OutputLimit : public ::testing::TestWithParam<LimitCase>
+{};
+
+TEST_P(OutputLimit, CutsOnCharacterBoundary)
+{
+    const LimitCase& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    add(t, {"\xC3\xA9\xC3\xA9x", 0, 700, 50, 10});
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LIMIT);
+    ti.Size = c.size;
+    std::ostringstream os;
+    int64_t written = c.startWritten;
+    EXPECT_EQ(OutPutTextContent(t, &os, nullptr, ti, &written), c.status);
+    EXPECT_EQ(os.str(), c.expected);
+    EXPECT_EQ(written, c.startWritten + int64_t(os.str().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputLimit,
+    ::testing::Values(LimitCase{"inside_second_char", 1, 4, "\xC3\xA9", QF_ERR_LIMIT},
+                      LimitCase{"equal_to_written", 5, 5, "", QF_ERR_LIMIT},
+                      LimitCase{"room_enough", 1, 6, "\xC3\xA9\xC3\xA9x", 0},
+                      // Beyond 32 bits: the count and the limit are 64-bit.
+                      LimitCase{"large_counts", int64_t(1) << 32, (int64_t(1) << 32) + 2,
+                                "\xC3\xA9", QF_ERR_LIMIT}),
+    [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
+
+TEST(LineOutput, FailedWriteIs24)
+{
+    CPdfText t;
+    utf8Collector(t);
+    add(t, {"A", 0, 700, 50, 10});
+    qftest::FailingStream fs;
+    int64_t written = 0;
+    EXPECT_EQ(OutPutTextContent(t, &fs, nullptr, qftest::textInfo("UTF-8"), &written),
+              QF_ERR_WRITE);
+}
+
+tagBLOCKINFONODE isoBlock(const char* text, int state)
+{
+    tagBLOCKINFONODE n;
+    allocBlockText(n, reinterpret_cast<const unsigned char*>(text), int(std::strlen(text)));
+    n.isoFlag = 1;
+    n.isoState = state;
+    return n;
+}
+
+// One collector in ISO-2022-JP: the line ends as the converter gives them
+// ("\x1B(B\r\n" after a designated line), designations as the rules say.
+struct IsoCase {
+    const char* name;
+    int firstState, secondState;
+    std::string expected;
+};
+
+class IsoDesignation : public ::testing::TestWithParam<IsoCase>
+{};
+
+TEST_P(IsoDesignation, AfterLineEnds)
+{
+    const IsoCase& c = GetParam();
+    CPdfAcroform f; // a line per block
+    std::memcpy(f.crlf, "\x1B(B\r\n", 5);
+    f.crlfLength = 5;
+    tagBLOCKINFONODE a = isoBlock("a", c.firstState), b = isoBlock("b", c.secondState);
+    f.AddBlock(a);
+    f.AddBlock(b);
+    f.AddEnter();
+    EXPECT_EQ(lines(f), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsoDesignation,
+    ::testing::Values(IsoCase{"same_2004", 2004, 2004,
+                              std::string("a\x1B(B\r\n\x1B$@|b\x1B(B\r\n")},
+                      IsoCase{"other_state", 2004, 2005, std::string("a\x1B(B\r\n|b\x1B(B\r\n")},
+                      IsoCase{"ascii_short_end", 2001, 2001, std::string("a\r\n|b\r\n")}),
+    [](const ::testing::TestParamInfo<IsoCase>& i) { return std::string(i.param.name); });
+
+TEST(IsoDesignation, BlankAfterAsciiStateKeepsLastByte)
+{
+    CPdfText t;
+    std::strcpy(t.charset, "ISO-2022-JP");
+    std::memcpy(t.blank, "\x1B(B ", 4);
+    t.blankLength = 4;
+    t.previousState = 2001;
+    tagBLOCKINFONODE a = isoBlock("a", 2001);
+    a.x = 0;
+    a.y = 700;
+    a.width = 10;
+    a.fontSize = 10;
+    t.AddBlock(a);
+    tagBLOCKINFONODE b = isoBlock("b", 2001);
+    b.x = 20;
+    b.y = 700;
+    b.width = 10;
+    b.fontSize = 10;
+    t.AddBlock(b);
+    EXPECT_EQ(lines(t), "a b");
+    // In a kanji state the whole blank, then the state's designation again.
+    CPdfText k;
+    std::strcpy(k.charset, "ISO-2022-JP");
+    std::memcpy(k.blank, "\x1B(B ", 4);
+    k.blankLength = 4;
+    k.previousState = 2005;
+    tagBLOCKINFONODE c = isoBlock("c", 2005);
+    c.y = 700;
+    c.width = 10;
+    c.fontSize = 10;
+    k.AddBlock(c);
+    tagBLOCKINFONODE d = isoBlock("d", 2005);
+    d.x = 20;
+    d.y = 700;
+    d.width = 10;
+    d.fontSize = 10;
+    k.AddBlock(d);
+    EXPECT_EQ(lines(k), std::string("c\x1B(B \x1B$Bd"));
+}
+
+TEST(Helpers, CheakCodeNumAndBasicCodes)
+{
+    struct {
+        const char* set;
+        const char* text;
+        bool many;
+    } cases[] = {
+        {"Shift_JIS", "\x8A\xBF", false},     {"WINDOWS31J", "ab", true},
+        {"UTF-8", "\xE6\xBC\xA2", false},     {"UTF-8", "\xE6\xBC\xA2\xE6\xBC\xA2", true},
+        {"UTF-8", "\xC3\xA9", false},         {"UTF-8", "a", false},
+        {"UTF-16", "\x00\x41\x00\x42", true}, {"EUC-JP", "abc", false},
+    };
+    for (const auto& c : cases) {
+        const int n = std::strcmp(c.set, "UTF-16") == 0 ? 4 : int(std::strlen(c.text));
+        EXPECT_EQ(
+            CPdfPageBase::cheakCodeNum(n, reinterpret_cast<const unsigned char*>(c.text), c.set),
+            c.many)
+            << c.set << " " << n;
+    }
+    unsigned char out[4] = {9, 9, 9, 9};
+    EXPECT_EQ(AddBasicCode(out, 2001), 0);
+    EXPECT_EQ(out[0], 9);
+    const struct {
+        int state;
+        const char* bytes;
+    } codes[] = {
+        {2002, "\x1B(J"}, {2003, "\x1B(I"}, {2004, "\x1B$@"}, {2005, "\x1B$B"}, {2006, "\x1B$B"}};
+    for (const auto& c : codes) {
+        ASSERT_EQ(AddBasicCode(out, c.state), 1);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), c.bytes);
+        EXPECT_EQ(out[3], 9) << "exactly three bytes";
+    }
+}
+
+TEST(Helpers, ErrorInfoMapTable)
+{
+    const int table[][2] = {{0, 0},       {12, 12},     {22, 22},     {24, 24},     {25, 25},
+                            {1000, 3002}, {1002, 3002}, {1004, 27},   {2001, 3002}, {3000, 3001},
+                            {3104, 3001}, {3116, 3001}, {4003, 3002}, {5000, 12},   {5001, 3002},
+                            {5002, 3001}, {5003, 11},   {5004, 3002}, {7000, 3002}, {6000, 3000},
+                            {-1, 3000}};
+    for (const auto& row : table)
+        EXPECT_EQ(ErrorInfoMap(row[0]), row[1]) << row[0];
+}
+
+} // namespace

@@ -1,0 +1,489 @@
+// The rest of the document interface: outlines, the embedded file as a
+// stream, the comment lines behind the header, the boxes of any page, and
+// the entries that answer a fixed code in this build, which extracts text
+// only.
+#include "PdfInterface.h"
+#include "PdfPage.h"
+#include "pfdoc_walk.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <ostream>
+#include <set>
+#include <utility>
+
+namespace DER_OVOZOZUZU {
+
+namespace {
+
+// Outline items read from one document at most; a tree that claims more is
+// cut there rather than read without end.
+constexpr size_t kMaxOutlineItems = 0x10000;
+
+struct OutlineItem {
+    objrTDEx first, next;
+    int32_t count = 0;
+    unsigned char title[520] = {};
+    int titleLength = 0;
+};
+
+// Reads one outline dictionary's links, count and title.
+int readOutlineItem(WorkInfoTD* w, objrTDEx ref, OutlineItem& it)
+{
+    return walkObjectKeys(w, ref, [&](const BinaryBuffer& t) {
+        std::istream* s = w->stream;
+        if (tokenIs(t, "/First") || tokenIs(t, "/Next")) {
+            objrTDEx r;
+            *s >> r;
+            s->clear();
+            (tokenIs(t, "/First") ? it.first : it.next) = r;
+        } else if (tokenIs(t, "/Count")) {
+            int v = 0;
+            if (ReadIntType(*s, v) == PF_OK)
+                it.count = v;
+            s->clear();
+        } else if (tokenIs(t, "/Title")) {
+            char value[520] = {};
+            int length = 0;
+            if (GetContentInfo(w, &ref, "UTF-16", value, length, 1) == PF_OK && length > 0) {
+                const int n = std::min(length, 512);
+                // Titles are big-endian UTF-16 whatever the page text's order.
+                if (!w->textInfo.bBigEndian)
+                    for (int k = 0; k + 1 < n; k += 2)
+                        std::swap(value[k], value[k + 1]);
+                std::memcpy(it.title, value, size_t(n));
+                it.titleLength = n;
+            }
+        }
+        return true;
+    });
+}
+
+// Appends the outline dictionary's entry and one entry per item reachable
+// from it (children after their parent, in reading order), each object read
+// once.
+void readOutlines(WorkInfoTD* w, objrTDEx root)
+{
+    OutlineItem top;
+    if (readOutlineItem(w, root, top) != PF_OK)
+        return;
+    OutLineContentTD rootEntry;
+    rootEntry.key = root.objNum;
+    rootEntry.parent = -1;
+    w->outlineTbl.push_back(rootEntry);
+    std::set<int32_t> visited{root.objNum};
+    // Work list of (item, parent); siblings follow /Next.
+    std::deque<std::pair<objrTDEx, int32_t>> work;
+    work.emplace_back(top.first, root.objNum);
+    while (!work.empty() && w->outlineTbl.size() < kMaxOutlineItems) {
+        auto [ref, parent] = work.front();
+        work.pop_front();
+        for (; ref.objNum > 0 && w->outlineTbl.size() < kMaxOutlineItems;) {
+            if (!visited.insert(ref.objNum).second)
+                break;
+            OutlineItem it;
+            if (readOutlineItem(w, ref, it) != PF_OK)
+                break;
+            OutLineContentTD e;
+            e.key = ref.objNum;
+            e.parent = parent;
+            e.open = it.count > 0 ? 1 : 0;
+            if (it.titleLength > 0) {
+                e.title = static_cast<unsigned char*>(std::calloc(size_t(it.titleLength) + 2, 1));
+                if (!e.title)
+                    throw std::bad_alloc();
+                std::memcpy(e.title, it.title, size_t(it.titleLength));
+                e.titleLength = it.titleLength;
+            }
+            for (OutLineContentTD& p : w->outlineTbl)
+                if (p.key == parent) {
+                    if (!p.children)
+                        p.children = new std::vector<int32_t>();
+                    p.children->push_back(ref.objNum);
+                    break;
+                }
+            w->outlineTbl.push_back(e);
+            if (it.first.objNum > 0)
+                work.emplace_back(it.first, ref.objNum);
+            ref = it.next;
+        }
+    }
+}
+
+// The page dictionary's own /Rotate (direct or indirect); 0 without one.
+int readOwnRotation(WorkInfoTD* w, objrTDEx ref)
+{
+    int rotation = 0;
+    walkObjectKeys(w, ref, [&](const BinaryBuffer& t) {
+        if (!tokenIs(t, "/Rotate"))
+            return true;
+        std::istream* s = w->stream;
+        const std::streamoff at = pftell(s);
+        objrTDEx r;
+        *s >> r;
+        s->clear();
+        if (r.objNum > 0) {
+            if (MovetoObj(w, r) == PF_OK)
+                ReadIntType(*w->stream, rotation);
+        } else {
+            pfseek(s, at, 0);
+            ReadIntType(*s, rotation);
+        }
+        return false;
+    });
+    return rotation;
+}
+
+} // namespace
+
+int File_AddOutLineToMap(WorkInfoTD* work)
+{
+    const objrTDEx* outlines = getObjectInCatalog(work, BinaryBuffer("Outlines"));
+    if (!outlines || outlines->objNum == work->rootRef.objNum)
+        return PF_OK;
+    return docInfoGuard([&] {
+        readOutlines(work, *outlines);
+        return PF_OK;
+    });
+}
+
+} // namespace DER_OVOZOZUZU
+
+using namespace DER_OVOZOZUZU;
+
+// ---- outlines ------------------------------------------------------------------
+
+PDF_API int Pdf_GetOutlineCount(PDFHANDLE h, int* count)
+{
+    if (count)
+        *count = 0;
+    if (!h || !count)
+        return PDF_ERR_HANDLE;
+    // The list's first entry stands for the outline dictionary itself; the
+    // count is of the items only, however often it is asked.
+    const int n = h->outlineTbl.empty() ? 0 : int(h->outlineTbl.size()) - 1;
+    *count = n;
+    return n > 0xfffe ? 0xffff : PDF_OK;
+}
+
+namespace {
+
+const OutLineContentTD* outlineItem(PDFHANDLE h, int index)
+{
+    if (index < 0 || size_t(index) + 1 >= h->outlineTbl.size())
+        return nullptr;
+    return &h->outlineTbl[size_t(index) + 1];
+}
+
+} // namespace
+
+PDF_API int Pdf_GetOutline(PDFHANDLE h, OutLineContentTD* out, int index)
+{
+    if (!h || !out)
+        return PDF_ERR_HANDLE;
+    const OutLineContentTD* e = outlineItem(h, index);
+    if (!e)
+        return PDF_ERR_HANDLE;
+    return docInfoGuard([&] {
+        *out = *e;
+        return PDF_OK;
+    });
+}
+
+PDF_API int Pdf_GetOutlines(PDFHANDLE h, OutLineContentTD* out)
+{
+    if (!h)
+        return PDF_ERR_HANDLE;
+    const OutLineContentTD* e = outlineItem(h, 0);
+    if (!e || !out)
+        return PDF_OK;
+    return docInfoGuard([&] {
+        *out = *e;
+        return PDF_OK;
+    });
+}
+
+PDF_API int Pdf_GetOutlineContent(PDFHANDLE h, OutLineContentTD* out, int key)
+{
+    if (!h)
+        return PDF_ERR_HANDLE;
+    if (!out)
+        return PDF_OK;
+    for (size_t i = 1; i < h->outlineTbl.size(); ++i)
+        if (h->outlineTbl[i].key == key)
+            return docInfoGuard([&] {
+                *out = h->outlineTbl[i];
+                return PDF_OK;
+            });
+    return PDF_OK;
+}
+
+// ---- embedded files as a stream -------------------------------------------------
+
+PDF_API int Pdf_GetEmbedFileStream(PDFHANDLE h, const EmbedFileTD* entry, std::ostream* os)
+{
+    if (!h || !entry || !os)
+        return PDF_ERR_HANDLE;
+    // No name-tree reader fills the list in this build: an entry holds no
+    // data.
+    if (!entry->name || entry->nameLength <= 0)
+        return -1;
+    return 7001;
+}
+
+// ---- comment lines behind the header ---------------------------------------------
+
+namespace {
+
+// Walks the comment lines that follow the header line: every counted byte
+// goes to sink (may be null). 0 at the first object's number, or the read
+// error.
+int walkHeaderComments(PDFHANDLE h, int* count, std::string* sink)
+{
+    std::istream* s = h->stream;
+    if (!s)
+        return PF_ERR_READ;
+    const std::streamoff saved = pftell(s);
+    pfseek(s, 8, 0);
+    int marks = 0;
+    auto take = [&](char c) {
+        ++*count;
+        if (sink)
+            sink->push_back(c);
+    };
+    char c = 0;
+    for (int64_t budget = int64_t(1) << 24; budget > 0; --budget) {
+        if (int rc = pgetc(s, c)) {
+            pfseek(s, saved, 0);
+            return rc;
+        }
+        if (c == '%') {
+            ++marks;
+            take(c);
+            continue;
+        }
+        if (marks > 0)
+            take(c);
+        if (c != '\n' && c != '\r')
+            continue;
+        if (marks == 0)
+            continue;
+        // A line end after a comment: blanks and line ends are counted,
+        // the first object's number ends the walk.
+        for (;;) {
+            if (int rc = pgetc(s, c)) {
+                pfseek(s, saved, 0);
+                return rc;
+            }
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (c == '\n' || c == '\r' || c == ' ') {
+                take(c);
+                continue;
+            }
+            if (c >= '1' && c <= '9') {
+                pfseek(s, saved, 0);
+                return PF_OK;
+            }
+            take(c);
+            if (c == '%')
+                ++marks;
+            (void)u;
+            break;
+        }
+    }
+    pfseek(s, saved, 0);
+    return PF_ERR_READ;
+}
+
+} // namespace
+
+PDF_API int Pdf_CheckHeaderComment(PDFHANDLE h, int* count)
+{
+    if (count)
+        *count = 0;
+    if (!h || !count)
+        return PDF_ERR_HANDLE;
+    return docInfoGuard([&] { return walkHeaderComments(h, count, nullptr); });
+}
+
+PDF_API int Pdf_GetHeaderComment(PDFHANDLE h, char* buffer, int length)
+{
+    if (!h || !buffer || length < 1)
+        return PDF_ERR_HANDLE;
+    return docInfoGuard([&] {
+        std::istream* s = h->stream;
+        if (!s)
+            return int(PF_ERR_READ);
+        const std::streamoff saved = pftell(s);
+        std::memset(buffer, 0, size_t(length));
+        pfseek(s, 8, 0);
+        char c = 0;
+        for (int64_t budget = int64_t(1) << 24; budget > 0; --budget) {
+            if (int rc = pgetc(s, c)) {
+                pfseek(s, saved, 0);
+                return rc;
+            }
+            if (c == '%')
+                break;
+        }
+        pfseek(s, -1, 1);
+        s->read(buffer, length);
+        pfseek(s, saved, 0);
+        return int(PF_OK);
+    });
+}
+
+PDF_API int Pdf_GetHeaderCommentStream(PDFHANDLE h, std::ostream* os)
+{
+    if (!h || !os)
+        return PDF_ERR_HANDLE;
+    return docInfoGuard([&] {
+        int count = 0;
+        std::string bytes;
+        if (int rc = walkHeaderComments(h, &count, &bytes))
+            return rc;
+        if (bytes.empty())
+            return int(PDF_ERR_HANDLE);
+        os->write(bytes.data(), std::streamsize(bytes.size()));
+        return int(PF_OK);
+    });
+}
+
+// ---- the boxes of any page ---------------------------------------------------------
+
+PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out)
+{
+    if (!h || !out)
+        return PDF_ERR_HANDLE;
+    if (page < 1 || page > h->pageCount)
+        return 0xffff;
+    return docInfoGuard([&] {
+        const int savedPage = h->curPageNo;
+        const PaperTD savedPaper = h->pageInfo.paper;
+        struct Restore {
+            PDFHANDLE h;
+            int page;
+            PaperTD paper;
+            ~Restore()
+            {
+                h->curPageNo = page;
+                h->pageInfo.paper = paper;
+            }
+        } restore{h, savedPage, savedPaper};
+        auto it = h->pageMap.find(page);
+        if (it == h->pageMap.end()) {
+            h->curPageNo = page;
+            GetCurPageObj(h);
+            it = h->pageMap.find(page);
+            if (it == h->pageMap.end())
+                return int(PF_OK);
+        }
+        PageNodeTD node;
+        if (int rc = readPageNode(h, it->second, node, false))
+            return rc;
+        PaperTD p;
+        const int parentPaper = FindPaperInfo(h, node.parent);
+        if (parentPaper >= 0)
+            p = h->paperList[size_t(parentPaper)].paper;
+        else if (!h->paperList.empty())
+            p = h->paperList.front().paper;
+        else
+            p = savedPaper;
+        p.orientation = 1;
+        const PaperTD& own = node.paper.paper;
+        auto take = [](float* to, const float* from) {
+            if (from[2] - from[0] != 0 || from[3] - from[1] != 0)
+                std::memcpy(to, from, 4 * sizeof(float));
+        };
+        take(p.MediaBox, own.MediaBox);
+        take(p.CropBox, own.CropBox);
+        take(p.BleedBox, own.BleedBox);
+        take(p.TrimBox, own.TrimBox);
+        take(p.ArtBox, own.ArtBox);
+        p.rotation = readOwnRotation(h, it->second);
+        p.orientation = ((p.rotation / 90) % 2 == 0) ? 1 : 0;
+        auto tooSmall = [](const float* b) {
+            return std::fabs(b[2] - b[0]) < 0.1f || std::fabs(b[3] - b[1]) < 0.1f;
+        };
+        // Climb for an inherited MediaBox; the tree's depth is bounded and
+        // every node is visited once.
+        std::set<int32_t> visited;
+        objrTDEx up = node.parent;
+        for (int depth = 0; tooSmall(p.MediaBox) && depth < 64; ++depth) {
+            if (up.objNum < 1 || !visited.insert(up.objNum).second) {
+                p.orientation = 1;
+                p.MediaBox[0] = p.MediaBox[1] = 0;
+                p.MediaBox[2] = 612;
+                p.MediaBox[3] = 792;
+                break;
+            }
+            PageNodeTD n;
+            if (readPageNode(h, up, n, false) != PF_OK)
+                break;
+            if (n.hasBox)
+                take(p.MediaBox, n.paper.paper.MediaBox);
+            up = n.parent;
+        }
+        if (tooSmall(p.CropBox))
+            std::memcpy(p.CropBox, p.MediaBox, sizeof p.CropBox);
+        const float x0 = std::min(p.CropBox[0], p.CropBox[2]);
+        const float x1 = std::max(p.CropBox[0], p.CropBox[2]);
+        const float y0 = std::min(p.CropBox[1], p.CropBox[3]);
+        const float y1 = std::max(p.CropBox[1], p.CropBox[3]);
+        if (p.orientation)
+            p.pageRect[0] = x0, p.pageRect[1] = y0, p.pageRect[2] = x1, p.pageRect[3] = y1;
+        else
+            p.pageRect[0] = y0, p.pageRect[1] = x0, p.pageRect[2] = y1, p.pageRect[3] = x1;
+        for (float* b : {p.MediaBox, p.CropBox, p.BleedBox, p.TrimBox, p.ArtBox})
+            std::swap(b[1], b[3]);
+        *out = p;
+        return int(PF_OK);
+    });
+}
+
+// ---- entries that answer a fixed code in this build ------------------------------------
+
+PDF_API int Pdf_GetThumbNailCount(...)
+{
+    return 0;
+}
+PDF_API int Pdf_GetThumbNail(PDFHANDLE h, ...)
+{
+    return h ? 0 : PDF_ERR_HANDLE;
+}
+PDF_API int Pdf_GetColorSpace(PDFHANDLE h, int, int* out)
+{
+    if (out)
+        *out = 0;
+    return h ? 0 : PDF_ERR_HANDLE;
+}
+#define QF_PDF_HANDLE_NOOP(name)                                                                   \
+    PDF_API int name(PDFHANDLE h, ...)                                                             \
+    {                                                                                              \
+        return h ? 0 : PDF_ERR_HANDLE;                                                             \
+    }
+QF_PDF_HANDLE_NOOP(Pdf_GetFunction)
+QF_PDF_HANDLE_NOOP(Pdf_GetShading)
+QF_PDF_HANDLE_NOOP(Pdf_GetHalftone)
+QF_PDF_HANDLE_NOOP(Pdf_GetSoftMask)
+QF_PDF_HANDLE_NOOP(Pdf_SetFormXObjectExclusion)
+#define QF_PDF_NOOP(name)                                                                          \
+    PDF_API int name(...)                                                                          \
+    {                                                                                              \
+        return 0;                                                                                  \
+    }
+QF_PDF_NOOP(Pdf_PatternBegin)
+QF_PDF_NOOP(Pdf_PatternEnd)
+QF_PDF_NOOP(Pdf_Type3GlyphBegin)
+QF_PDF_NOOP(Pdf_Type3GlyphEnd)
+QF_PDF_NOOP(Pdf_GetBaseURI)
+QF_PDF_NOOP(Pdf_GetShadingColor)
+QF_PDF_NOOP(Pdf_SetUserInputColorSpaceRGB)
+QF_PDF_NOOP(Pdf_SetUserInputColorSpaceGray)
+QF_PDF_NOOP(Pdf_SetUserInputColorSpaceCMYK)
+QF_PDF_NOOP(Pdf_SetUserOutputColorSpaceRGB)
+QF_PDF_NOOP(Pdf_GetPDFFileOpenAction)
+QF_PDF_NOOP(Pdf_GetSpecifyPageActions)
