@@ -381,11 +381,21 @@ int ConvStringB(TxtTD* item, WorkInfoTD* work)
     const std::vector<CID_UNICODE>& list = font->toUnicode;
     const int entries = static_cast<int>(list.size());
     bool twoByteMiss = false;
-    std::vector<uint32_t> units;
+    thread_local std::vector<uint32_t> units;
+    CMemBlockTD& out = item->codes;
     auto put = [&](uint32_t u) {
         const unsigned char pair[2] = {static_cast<unsigned char>((u >> 8) & 0xFF),
                                        static_cast<unsigned char>(u & 0xFF)};
-        return MemWriteData(&item->codes, pair, 2) ? PF_ERR_MEMORY : PF_OK;
+        // Room is made for four bytes a code; the block grows only for
+        // codes that map to several units.
+        if (out.data && out.position >= 0 && int64_t(out.position) + 2 < out.capacity) {
+            out.data[out.position] = pair[0];
+            out.data[out.position + 1] = pair[1];
+            out.position += 2;
+            out.length = out.position;
+            return int(PF_OK);
+        }
+        return MemWriteData(&out, pair, 2) ? int(PF_ERR_MEMORY) : int(PF_OK);
     };
     auto putUnits = [&]() {
         for (uint32_t u : units) {

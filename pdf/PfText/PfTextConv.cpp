@@ -101,8 +101,9 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     TextConvTD& tc = work->textConv;
     if (tc.ready == 0)
         prepareContext(work);
-    char group[1024] = {};
-    char source[1024] = {};
+    // Written before every use: no need to clear them per item.
+    char source[1024];
+    source[0] = 0;
     const int fi = item->prop.fontIndex;
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()) || !work->fontList[size_t(fi)])
         return 0;
@@ -191,7 +192,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         work->textInfo.Option1 &= ~0x40u;
     }
     copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
-    copyText(group, sizeof group, tc.textInfo.GroupName);
+    const char* group = tc.textInfo.GroupName;
     if (!font->toUnicode.empty())
         SwapSpeUnicode(&item->codes);
 

@@ -479,7 +479,9 @@ struct TextObject {
         } else if (kind == 3) {
             const int m = static_cast<int>(std::min<int64_t>(kTJLookahead, block->length - start));
             if (m > 0 && IsTJContent(data + start, m)) {
-                std::string text;
+                // Reused from array to array: a page shows thousands of
+                // arrays, and no array is read while another one is.
+                thread_local std::string text;
                 rc = collectArray(work, block, pos, text);
                 if (rc == PF_OK && !text.empty())
                     rc = setCodes(&item.codes, text.data(), static_cast<int>(text.size()),

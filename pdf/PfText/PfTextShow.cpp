@@ -122,7 +122,9 @@ bool isNumber(const BinaryBuffer& t)
 int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
 {
     PageInfoTD& page = work->pageInfo;
-    std::string array;
+    // Reused from array to array; a TJ never nests.
+    thread_local std::string array;
+    array.clear();
     if (item->codes.data && item->codes.length > 0)
         array.assign(reinterpret_cast<const char*>(item->codes.data), size_t(item->codes.length));
     item->codes.length = 0;
