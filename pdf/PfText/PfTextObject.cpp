@@ -585,7 +585,7 @@ struct TextObject {
 
 int Content_GetText(WorkInfoTD* work, CMemBlockTD* content, int* pos)
 {
-    TextObject object{work, content, pos, {}, {}};
+    TextObject object{work, content, pos, {}, {}, 0, {}, {}};
     const int rc = object.run();
     // A value opened at the very end of the content is dropped with it.
     work->pageInfo.carryState = 0;
