@@ -206,8 +206,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 continue;
             tagBLOCKINFONODE b;
             const int len = t.codes.data ? std::max(t.codes.length, 0) : 0;
-            if (!allocBlockText(b, t.codes.data, len))
-                throw std::bad_alloc();
+            text.allocText(b, t.codes.data, len);
             b.x = t.prop.x;
             b.y = t.prop.y;
             b.width = t.prop.width;
@@ -230,7 +229,6 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.isoFlag = 1;
             }
             text.AddBlock(b);
-            std::free(b.text);
             if (iso)
                 text.previousState = t.codeSet;
         } else if (item->kind == PAGEITEM_FORM) {
@@ -481,12 +479,19 @@ int GetTextContent(const DriverArgs& a)
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
 
+    // The collectors' text memory, kept from page to page.
+    BlockArena arenas[3];
     for (int counter = 0; counter < count;) {
         ++counter;
         vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
+        for (BlockArena& ar : arenas)
+            ar.reset();
         std::unique_ptr<CPdfText> text(new CPdfText);
         std::unique_ptr<CPdfAcroform> forms(new CPdfAcroform);
         std::unique_ptr<CPdfAnnots> annots(new CPdfAnnots);
+        text->arena = &arenas[0];
+        forms->arena = &arenas[1];
+        annots->arena = &arenas[2];
         int pageNo = onePage ? *a.page : counter;
         const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti);
         if (pr.fatal) {

@@ -32,16 +32,41 @@ struct tagBLOCKINFONODE {
     float a = 0, b = 0;   // direction of the item's baseline
     int32_t quarterTurns = 0;
     int32_t capacity = 0; // bytes of text's buffer
+    int32_t heap = 0;     // 1: text came from malloc, not from a collector's arena
 };
 
 // Room each block keeps behind its text for a blank, a line end and a
 // designation (each at most 64 bytes); appends never pass the buffer.
 constexpr int kBlockSpare = 16 + 3 * 64;
+// Zero bytes kept behind a block's text (and behind what is appended).
+constexpr int kZeroTail = 16;
 
 // A block's text buffer holding bytes[0..n) and kBlockSpare zero bytes.
 bool allocBlockText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
 
 using Line = std::vector<tagBLOCKINFONODE>;
+
+// Blocks' text buffers carved in order from large chunks. Reset between
+// pages keeps the chunks, so a document reuses one page's worth of memory
+// instead of allocating (and faulting in) a buffer per item.
+class BlockArena
+{
+public:
+    unsigned char* take(size_t bytes);
+    void reset()
+    {
+        chunk = 0;
+        used = 0;
+    }
+
+private:
+    struct Chunk {
+        std::unique_ptr<unsigned char[]> data;
+        size_t size = 0;
+    };
+    std::vector<Chunk> chunks;
+    size_t chunk = 0, used = 0;
+};
 
 class CPdfPageBase
 {
@@ -53,6 +78,9 @@ public:
     void AddEnter();
     int GetCrlfData(const TEXTINFO_V5& ti);
     static bool cheakCodeNum(int length, const unsigned char* text, const char* charset);
+    // As allocBlockText, but the buffer lives in this collector's arena and
+    // goes with it: no allocation per item.
+    void allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
 
     std::vector<Line> lines;
     int current = -1;
@@ -65,8 +93,13 @@ public:
     int32_t pendingState = 0, pendingFlag = 0;
     int32_t previousState = 0;
     char charset[256] = {};
+    // Where allocText carves from; a driver may point it at an arena that
+    // outlives the page's collectors.
+    BlockArena* arena = &ownArena;
 
 protected:
+    BlockArena ownArena;
+
     void appendToLast(tagBLOCKINFONODE& block);
     // Appends n bytes to a block's text within its spare room.
     static void appendBytes(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);

@@ -3,10 +3,12 @@
 #include "pdf_internal.h"
 #include "vyr_oscomm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vyrpdf {
 
@@ -37,14 +39,53 @@ bool allocBlockText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n)
         std::memcpy(b.text, bytes, size_t(n));
     b.length = bytes ? n : 0;
     b.capacity = n + kBlockSpare;
+    b.heap = 1;
     return true;
+}
+
+unsigned char* BlockArena::take(size_t bytes)
+{
+    while (chunk < chunks.size() && chunks[chunk].size - used < bytes) {
+        ++chunk;
+        used = 0;
+    }
+    if (chunk == chunks.size()) {
+        constexpr size_t kChunk = 256 * 1024;
+        Chunk c;
+        c.size = bytes > kChunk ? bytes : kChunk;
+        c.data.reset(new unsigned char[c.size]);
+        chunks.push_back(std::move(c));
+        used = 0;
+    }
+    unsigned char* p = chunks[chunk].data.get() + used;
+    used += bytes;
+    return p;
+}
+
+void CPdfPageBase::allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n)
+{
+    if (n < 0)
+        n = 0;
+    const size_t need = size_t(n) + kBlockSpare;
+    unsigned char* p = arena->take(need);
+    const size_t have = bytes ? size_t(n) : 0;
+    if (have)
+        std::memcpy(p, bytes, have);
+    // Only the bytes behind the text that a reader may see are cleared; the
+    // rest of the spare is written before it is read.
+    std::memset(p + have, 0, std::min(need - have, size_t(kZeroTail) + (bytes ? 0 : size_t(n))));
+    b.text = p;
+    b.length = int32_t(have);
+    b.capacity = int32_t(need);
+    b.heap = 0;
 }
 
 CPdfPageBase::~CPdfPageBase()
 {
     for (Line& l : lines)
         for (tagBLOCKINFONODE& b : l)
-            std::free(b.text);
+            if (b.heap)
+                std::free(b.text);
 }
 
 CPdfPageBaseArray::~CPdfPageBaseArray()
@@ -75,6 +116,9 @@ void CPdfPageBase::appendBytes(tagBLOCKINFONODE& b, const unsigned char* bytes, 
         return;
     std::memcpy(b.text + b.length, bytes, size_t(n));
     b.length += n;
+    const int tail = std::min(kZeroTail, b.capacity - b.length);
+    if (tail > 0)
+        std::memset(b.text + b.length, 0, size_t(tail));
 }
 
 void CPdfAcroform::AddBlock(tagBLOCKINFONODE& block)
@@ -356,6 +400,26 @@ int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const
         *written += c.leadLength;
     }
     const bool limited = (ti.Option & QF_OPT_LIMIT) && ti.Size != 0;
+    int64_t total = 0;
+    for (const Line& l : c.lines)
+        for (const tagBLOCKINFONODE& b : l)
+            total += b.length;
+    if ((!limited || *written + total <= ti.Size) && total <= INT32_MAX) {
+        // One write for the whole collector: the writes behind a stream or
+        // a file cost far more per call than per byte.
+        std::vector<unsigned char> page(static_cast<size_t>(total));
+        size_t at = 0;
+        for (const Line& l : c.lines)
+            for (const tagBLOCKINFONODE& b : l)
+                if (b.length > 0) {
+                    std::memcpy(page.data() + at, b.text, size_t(b.length));
+                    at += size_t(b.length);
+                }
+        if (int st = writeBytes(os, file, page.data(), int(total)))
+            return st;
+        *written += total;
+        return 0;
+    }
     for (const Line& l : c.lines)
         for (const tagBLOCKINFONODE& b : l) {
             if (limited && *written + b.length > ti.Size) {
@@ -376,12 +440,10 @@ int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const
 int PushblockInfo(const unsigned char* bytes, int length, CPdfPageBase& collector)
 {
     tagBLOCKINFONODE b;
-    if (!allocBlockText(b, bytes, length))
-        throw std::bad_alloc();
+    collector.allocText(b, bytes, length);
     b.isoState = collector.pendingState;
     b.isoFlag = collector.pendingFlag;
     collector.AddBlock(b);
-    std::free(b.text);
     return 0;
 }
 
