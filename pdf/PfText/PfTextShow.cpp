@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -275,6 +276,39 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
 
 } // namespace
 
+TxtPoolTD::~TxtPoolTD()
+{
+    release();
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        for (size_t i = 0; i < kChunk; ++i)
+            MemClear(&chunks_[c][i].codes);
+    }
+}
+
+TxtTD* TxtPoolTD::take()
+{
+    if (used_ == chunks_.size() * kChunk) {
+        TxtTD* chunk = new (std::nothrow) TxtTD[kChunk];
+        if (!chunk)
+            return nullptr;
+        chunks_.emplace_back(chunk);
+    }
+    TxtTD* t = &chunks_[used_ / kChunk][used_ % kChunk];
+    ++used_;
+    t->codes.length = t->codes.position = 0;
+    return t;
+}
+
+void TxtPoolTD::release()
+{
+    for (size_t k = 0; k < used_; ++k) {
+        TxtTD& t = chunks_[k / kChunk][k % kChunk];
+        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
+        t.codes.length = t.codes.position = 0;
+    }
+    used_ = 0;
+}
+
 void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm)
 {
     const GrpStaTD& gs = currentState(work);
@@ -352,9 +386,12 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     if (item->codes.length == 0 && item->codeOffsets) {
         FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
     }
-    TxtTD* copy = new (std::nothrow) TxtTD(*item);
+    TxtTD* copy = page.txtPool.take();
     if (!copy)
         return PF_ERR_MEMORY;
+    // The working item takes over the record's spare code buffer.
+    const CMemBlockTD spare = copy->codes;
+    *copy = *item;
     page.txtList.push_back(copy);
     const int32_t font = copy->prop.fontIndex;
     if (font >= 0 && font < (1 << 20)) {
@@ -365,20 +402,20 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     ++page.itemCounter;
     added = 1;
     InitCurTxt(item);
+    if (spare.data && spare.capacity > 0) {
+        // Zeroed as a new buffer would be: readers rely on the terminator.
+        std::memset(spare.data, 0, size_t(spare.capacity));
+        item->codes.data = spare.data;
+        item->codes.capacity = spare.capacity;
+    }
     return PF_OK;
 }
 
 int FreeTxtMem(WorkInfoTD* work)
 {
     PageInfoTD& page = work->pageInfo;
-    for (TxtTD* item : page.txtList) {
-        if (!item)
-            continue;
-        MemClear(&item->codes);
-        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
-        delete item;
-    }
     page.txtList.clear();
+    page.txtPool.release();
     page.lastItemOfFont.clear();
     return PF_OK;
 }

@@ -17,6 +17,7 @@
 #include "vyr_comm.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <istream>
@@ -357,6 +358,28 @@ struct TextConvTD {
 
 struct WorkInfoTD;
 
+// The records of a page's text items. Records and their code buffers are
+// kept from page to page and handed out again, so that the many short items
+// of a text-heavy document do not each cost allocations.
+class TxtPoolTD
+{
+public:
+    TxtPoolTD() = default;
+    TxtPoolTD(const TxtPoolTD&) = delete;
+    TxtPoolTD& operator=(const TxtPoolTD&) = delete;
+    ~TxtPoolTD();
+    // A free record, its code buffer (possibly none) emptied but kept;
+    // nullptr when memory runs out.
+    TxtTD* take();
+    // Every record becomes free again; code buffers stay for reuse.
+    void release();
+
+private:
+    static constexpr size_t kChunk = 512;
+    std::vector<std::unique_ptr<TxtTD[]>> chunks_;
+    size_t used_ = 0;
+};
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -371,7 +394,8 @@ struct PageInfoTD {
     float pendingAdvance = 0;
     float pageWidth = 0, pageHeight = 0;
     BinaryBuffer scratch;
-    std::vector<TxtTD*> txtList; // owned
+    std::vector<TxtTD*> txtList; // records of txtPool
+    TxtPoolTD txtPool;
     // By font index: the list index of the page's last item in that font
     // (-1 none), where a new text object takes its starting spacing from.
     std::vector<int32_t> lastItemOfFont;
