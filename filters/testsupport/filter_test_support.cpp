@@ -1,6 +1,7 @@
 #include "filter_test_support.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,36 @@ Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di)
     std::ostringstream os;
     int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, nullptr);
     return Extracted{st, os.good(), os.str()};
+}
+
+LoadedPlugin::LoadedPlugin(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL))
+{
+    if (!handle)
+        return;
+    text = reinterpret_cast<PFN_GetTextWithErrCallback>(dlsym(handle, "GetTextWithErrCallback"));
+    text2 = reinterpret_cast<PFN_GetText2WithErrCallback>(dlsym(handle, "GetText2WithErrCallback"));
+    text5 = reinterpret_cast<PFN_GetText5WithErrCallback>(dlsym(handle, "GetText5WithErrCallback"));
+    stream = reinterpret_cast<PFN_GetTextStreamWithErrCallback>(
+        dlsym(handle, "GetTextStreamWithErrCallback"));
+    stream2 = reinterpret_cast<PFN_GetText2StreamWithErrCallback>(
+        dlsym(handle, "GetText2StreamWithErrCallback"));
+    property = reinterpret_cast<PFN_GetProperty>(dlsym(handle, "GetProperty"));
+}
+
+Extracted LoadedPlugin::file(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di) const
+{
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    const int st = text(src.c_str(), out.c_str(), &ti, &di, nullptr);
+    const bool exists = fileExists(out);
+    return Extracted{st, exists, exists ? readFile(out) : std::string()};
+}
+
+Extracted LoadedPlugin::toStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di) const
+{
+    std::ostringstream os;
+    const int st = stream(src.c_str(), &os, &ti, &di, nullptr);
+    return Extracted{st, true, os.str()};
 }
 
 FailingStream::FailingStream() : std::ostream(nullptr)

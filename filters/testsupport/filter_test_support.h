@@ -74,6 +74,28 @@ Extracted extractPage(const std::string& src, int* page, TEXTINFO_V5 ti, VYR_DOC
 // GetTextStreamWithErrCallback into a string.
 Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di);
 
+// A plug-in loaded by path as the dispatcher loads it, for suites that
+// test several builds of one filter side by side (their entries share
+// names, so they cannot all be linked in). It is never closed: the leak
+// checker needs its symbols at exit. An entry it does not export stays
+// null.
+struct LoadedPlugin {
+    explicit LoadedPlugin(const char* path);
+    void* handle = nullptr;
+    PFN_GetTextWithErrCallback text = nullptr;
+    PFN_GetText2WithErrCallback text2 = nullptr;
+    PFN_GetText5WithErrCallback text5 = nullptr;
+    PFN_GetTextStreamWithErrCallback stream = nullptr;
+    PFN_GetText2StreamWithErrCallback stream2 = nullptr;
+    PFN_GetProperty property = nullptr;
+
+    // text into a fresh output file.
+    Extracted file(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di = docInfo(-1, 0)) const;
+    // stream into a string.
+    Extracted toStream(const std::string& src, TEXTINFO_V5 ti,
+                       VYR_DOCINFO di = docInfo(-1, 0)) const;
+};
+
 // A stream whose writes fail, as on a full disk.
 class FailingStream : public std::ostream
 {

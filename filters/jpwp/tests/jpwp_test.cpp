@@ -18,45 +18,7 @@ using namespace qftest;
 
 namespace {
 
-struct Plugin {
-    explicit Plugin(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL))
-    {
-        if (!handle)
-            return;
-        text =
-            reinterpret_cast<PFN_GetTextWithErrCallback>(dlsym(handle, "GetTextWithErrCallback"));
-        text5 =
-            reinterpret_cast<PFN_GetText5WithErrCallback>(dlsym(handle, "GetText5WithErrCallback"));
-        stream = reinterpret_cast<PFN_GetTextStreamWithErrCallback>(
-            dlsym(handle, "GetTextStreamWithErrCallback"));
-        property = reinterpret_cast<PFN_GetProperty>(dlsym(handle, "GetProperty"));
-    }
-    void* handle;
-    PFN_GetTextWithErrCallback text = nullptr;
-    PFN_GetText5WithErrCallback text5 = nullptr;
-    PFN_GetTextStreamWithErrCallback stream = nullptr;
-    PFN_GetProperty property = nullptr;
-
-    Extracted file(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di) const
-    {
-        TempDir dir;
-        const std::string out = dir.file("out.txt");
-        Extracted r;
-        r.status = text(src.c_str(), out.c_str(), &ti, &di, nullptr);
-        r.exists = fileExists(out);
-        r.bytes = r.exists ? readFile(out) : std::string();
-        return r;
-    }
-    Extracted toStream(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di) const
-    {
-        std::ostringstream os;
-        Extracted r;
-        r.status = stream(src.c_str(), &os, &ti, &di, nullptr);
-        r.exists = true;
-        r.bytes = os.str();
-        return r;
-    }
-};
+using Plugin = LoadedPlugin;
 
 const Plugin& jbw()
 {
