@@ -596,19 +596,40 @@ bool walkLimit(Call& c, uint64_t& steps)
     return (c.option & QF_OPT_WALK_LIMIT) && ++steps > QF_WALK_LIMIT;
 }
 
-void headFootPass(Call& c, THI& t)
-{
-    uint32_t pos = partStart(c, t, t.HeadFootBlock);
-    c.logf("Begin to get header and footer content...\r\n");
-    const int64_t end = static_cast<int64_t>(std::min<uint64_t>(t.HeadFootLength, t.FileSize)) - 1;
-    int64_t f = 3;
+// The record walk over one part that the header/footer, note and text-box
+// passes share: it goes on while the bytes counted stay before the part's
+// end and the file is sound, and under the walk limit stops once the step
+// budget is spent (the pass then logs that its part was cut short).
+struct PartWalk {
+    uint32_t pos;
+    int64_t end;
     uint64_t steps = 0;
     bool wrong = false;
-    while (f < end && !t.broken) {
+
+    // end is the part's length, bounded by the file's size, less trim.
+    PartWalk(uint32_t start, uint64_t partLength, const THI& t, int trim)
+        : pos(start), end(static_cast<int64_t>(std::min<uint64_t>(partLength, t.FileSize)) - trim)
+    {}
+    bool more(Call& c, const THI& t, int64_t counted)
+    {
+        if (counted >= end || t.broken)
+            return false;
         if (walkLimit(c, steps)) {
             wrong = true;
-            break;
+            return false;
         }
+        return true;
+    }
+};
+
+void headFootPass(Call& c, THI& t)
+{
+    PartWalk w(partStart(c, t, t.HeadFootBlock), t.HeadFootLength, t, 1);
+    uint32_t& pos = w.pos;
+    const int64_t end = w.end;
+    c.logf("Begin to get header and footer content...\r\n");
+    int64_t f = 3;
+    while (w.more(c, t, f)) {
         advance(c, t, pos, 1);
         uint8_t after;
         if (!c.in->byteAt(int64_t(pos) + 1, after))
@@ -648,7 +669,7 @@ void headFootPass(Call& c, THI& t)
             f += 3;
         }
     }
-    if (wrong || steps > 0x7FFFF)
+    if (w.wrong || w.steps > 0x7FFFF)
         c.logf("There is some wrong with getting header and footer content!\r\n");
     c.logf("Getting header and footer content is completed.\r\n");
 }
@@ -659,17 +680,11 @@ constexpr uint32_t kMaxNotes = 99;
 
 void notePass(Call& c, THI& t)
 {
-    uint32_t pos = partStart(c, t, t.NoteBlock);
+    PartWalk w(partStart(c, t, t.NoteBlock), t.NoteLength, t, 1);
+    uint32_t& pos = w.pos;
     c.logf("Begin to getting note content...\r\n");
-    const int64_t end = static_cast<int64_t>(std::min<uint64_t>(t.NoteLength, t.FileSize)) - 1;
     int64_t g = 3;
-    uint64_t steps = 0;
-    bool wrong = false;
-    while (g < end && !t.broken) {
-        if (walkLimit(c, steps)) {
-            wrong = true;
-            break;
-        }
+    while (w.more(c, t, g)) {
         advance(c, t, pos, 3);
         uint16_t tag;
         uint32_t o;
@@ -733,7 +748,7 @@ void notePass(Call& c, THI& t)
         }
         g = std::max(nextCount, g + 1);
     }
-    if (wrong)
+    if (w.wrong)
         c.logf("There is some wrong with getting note content!\r\n");
     c.logf("Getting note content is completed.\r\n");
 }
@@ -742,18 +757,12 @@ void notePass(Call& c, THI& t)
 // text is not extracted.
 void textBoxPass(Call& c, THI& t)
 {
-    uint32_t pos = partStart(c, t, t.NoteBlock) + 3;
+    PartWalk w(partStart(c, t, t.NoteBlock) + 3, t.NoteLength, t, 0);
+    uint32_t& pos = w.pos;
     advance(c, t, pos, 3);
     c.logf("Begin to get text box content...\r\n");
-    const int64_t end = static_cast<int64_t>(std::min<uint64_t>(t.NoteLength, t.FileSize));
     int64_t count = 3;
-    uint64_t steps = 0;
-    bool wrong = false;
-    while (count < end && !t.broken) {
-        if (walkLimit(c, steps)) {
-            wrong = true;
-            break;
-        }
+    while (w.more(c, t, count)) {
         advance(c, t, pos, 1);
         uint8_t after;
         if (!c.in->byteAt(int64_t(pos) + 1, after))
@@ -796,7 +805,7 @@ void textBoxPass(Call& c, THI& t)
             count += 3;
         }
     }
-    if (wrong)
+    if (w.wrong)
         c.logf("There is some wrong with getting text box content!\r\n");
     c.logf("Getting text box content is completed.\r\n");
 }
