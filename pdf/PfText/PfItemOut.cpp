@@ -224,15 +224,24 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             // The record was last reset for the previous text item, which
             // filled only its text part: the annotation and form-field
             // parts (the costly ones to reset) are reset already.
+            // Copied from prototypes made once: building each reset value
+            // in place costs more than the whole rest of the hand-out.
+            static const ImgTD kImage;
+            static const GraphicGroupTD kGroup;
+            static const ColorTDEx kColor;
+            static const TxtTD kText = [] {
+                TxtTD t;
+                t.prop.fontIndex = 0;
+                t.prop.matrix = CmTD{0, 0, 0, 0, 0, 0};
+                return t;
+            }();
             CONTENT_TYPE_TD& c = page->content;
-            c.image.Init();
-            c.text = TxtTD();
-            c.text.prop.fontIndex = 0;
-            c.text.prop.matrix = CmTD{0, 0, 0, 0, 0, 0};
-            c.group.Init();
+            c.image = kImage;
+            c.text = kText;
+            c.group = kGroup;
             c.lineWidth = 0;
-            c.strokeColor.Init();
-            c.fillColor.Init();
+            c.strokeColor = kColor;
+            c.fillColor = kColor;
             c.matrix = CmTD();
         } else {
             page->content.Init();
