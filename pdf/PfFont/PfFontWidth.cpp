@@ -411,12 +411,12 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     item->codeCount = count;
     item->spaceCount = spaces;
     item->prop.width += LS + LW;
-    FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
+    // The offsets live in the page's record pool until the page ends.
+    item->codeOffsets = nullptr;
     if (count > 0) {
-        void* mem = nullptr;
-        if (AllocMem(&mem, int64_t(count) * int64_t(sizeof(float))))
+        item->codeOffsets = work->pageInfo.txtPool.takeOffsets(size_t(count));
+        if (!item->codeOffsets)
             return PF_ERR_MEMORY;
-        item->codeOffsets = static_cast<float*>(mem);
         for (int j = 0; j < count; ++j) {
             float off = 0;
             if (std::fabs(S) > 0.01f)

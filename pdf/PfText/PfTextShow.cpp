@@ -8,6 +8,7 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -303,10 +304,31 @@ void TxtPoolTD::release()
 {
     for (size_t k = 0; k < used_; ++k) {
         TxtTD& t = chunks_[k / kChunk][k % kChunk];
-        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
+        t.codeOffsets = nullptr;
         t.codes.length = t.codes.position = 0;
     }
     used_ = 0;
+    offsetChunk_ = offsetUsed_ = 0;
+}
+
+float* TxtPoolTD::takeOffsets(size_t n)
+{
+    while (offsetChunk_ < offsetChunks_.size() &&
+           offsetChunks_[offsetChunk_].size - offsetUsed_ < n) {
+        ++offsetChunk_;
+        offsetUsed_ = 0;
+    }
+    if (offsetChunk_ == offsetChunks_.size()) {
+        const size_t size = std::max(n, kOffsetChunk);
+        float* data = new (std::nothrow) float[size];
+        if (!data)
+            return nullptr;
+        offsetChunks_.push_back(OffsetChunk{std::unique_ptr<float[]>(data), size});
+        offsetUsed_ = 0;
+    }
+    float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
+    offsetUsed_ += n;
+    return p;
 }
 
 void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm)
@@ -383,9 +405,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         item->prop.matrix.e = item->prop.x;
         item->prop.matrix.f = item->prop.y;
     }
-    if (item->codes.length == 0 && item->codeOffsets) {
-        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
-    }
+    if (item->codes.length == 0)
+        item->codeOffsets = nullptr;
     TxtTD* copy = page.txtPool.take();
     if (!copy)
         return PF_ERR_MEMORY;
