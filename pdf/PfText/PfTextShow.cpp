@@ -121,6 +121,139 @@ bool isNumber(const BinaryBuffer& t)
     return ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+') && IsNum(t);
 }
 
+// ---- the common tokens of a TJ array, read without building a token ----
+//
+// Most arrays are long runs of hex strings and small integers. The readers
+// below take those the way GetBufKey, GetBufMatchKey and GetHexString
+// would and answer false for anything else, which then goes the general
+// way.
+
+bool numberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+}
+
+bool hexByte(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A token of array text at *pos: a lone delimiter or a run of number bytes.
+bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len)
+{
+    int p = *pos;
+    while (p < end && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+        ++p;
+    if (p >= end)
+        return false;
+    const char c = bytes[p];
+    if (c == '(' || c == ')' || c == '[' || c == ']') {
+        tok = bytes + p;
+        len = 1;
+        *pos = p + 1;
+        return true;
+    }
+    if (c == '<' || c == '>') {
+        if (p + 1 < end && bytes[p + 1] == c)
+            return false;
+        tok = bytes + p;
+        len = 1;
+        *pos = p + 1;
+        return true;
+    }
+    if (!numberByte(c))
+        return false;
+    int q = p + 1;
+    while (q < end && numberByte(bytes[q]))
+        ++q;
+    tok = bytes + p;
+    len = q - p;
+    if (q >= end) {
+        *pos = q;
+        return true;
+    }
+    switch (bytes[q]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+        // The byte before a line end is a number byte, never a backslash.
+        *pos = q + 1;
+        return true;
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '/':
+        *pos = q;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool quickIsNumber(const char* s, int len)
+{
+    if (len <= 0 || !numberByte(s[0]))
+        return false;
+    int i = s[0] == '-' ? 1 : 0;
+    if (i >= len)
+        return false;
+    for (; i < len; ++i) {
+        if (!((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
+            return false;
+    }
+    return true;
+}
+
+// toFloat of a number token: small integers exactly, the rest through it.
+float quickValue(const char* s, int len)
+{
+    const bool negative = s[0] == '-';
+    const int from = negative ? 1 : 0;
+    if (len - from >= 1 && len - from <= 9) {
+        int v = 0;
+        int i = from;
+        for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i)
+            v = v * 10 + (s[i] - '0');
+        if (i == len) {
+            const double d = v;
+            return static_cast<float>(negative ? -d : d);
+        }
+    }
+    char text[64];
+    if (len >= int(sizeof text))
+        return toFloat(std::string(s, size_t(len)).c_str());
+    std::memcpy(text, s, size_t(len));
+    text[len] = 0;
+    return toFloat(text);
+}
+
+// The body of a hex string of hex digits only, from just behind its "<"
+// to its ">", decoded into out; false when the string holds anything else.
+bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::string& out)
+{
+    int q = *pos;
+    while (q < end && hexByte(bytes[q]))
+        ++q;
+    if (q >= end || bytes[q] != '>')
+        return false;
+    out.clear();
+    const bool escape = font->method == 3;
+    for (int i = *pos; i + 1 < q; i += 2) {
+        const int hi = bytes[i] <= '9' ? bytes[i] - '0' : (bytes[i] | 0x20) - 'a' + 10;
+        const int lo = bytes[i + 1] <= '9' ? bytes[i + 1] - '0' : (bytes[i + 1] | 0x20) - 'a' + 10;
+        const int value = hi * 16 + lo;
+        if (escape && value == 0x5C)
+            out.push_back('\\');
+        out.push_back(static_cast<char>(value));
+    }
+    *pos = q + 1;
+    return true;
+}
+
 int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
 {
     PageInfoTD& page = work->pageInfo;
@@ -163,15 +296,23 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     bool lastWasNumber = false;
     int added = 0;
     int rc = PF_OK;
+    const bool quick = !walkLimited(work);
+    // Decoded hex strings, reused from array to array.
+    thread_local std::string decoded;
     while (pos < end) {
         if (!walkStep(work))
             break;
         const int before = pos;
-        if ((rc = GetBufKey(bytes, &pos, end, t)) != PF_OK)
-            break;
-        if (pos == before && t.length() == 0)
-            break;
-        const bool number = isNumber(t);
+        const char* tok = nullptr;
+        int tokLen = 0;
+        const bool quickTok = quick && quickToken(bytes, &pos, end, tok, tokLen);
+        if (!quickTok) {
+            if ((rc = GetBufKey(bytes, &pos, end, t)) != PF_OK)
+                break;
+            if (pos == before && t.length() == 0)
+                break;
+        }
+        const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
             adj -= adjustmentOf(work, prevValue);
             moveByAdjustment(work, item, tm0, adj);
@@ -181,19 +322,39 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         }
         lastWasNumber = number;
         int mode = 0;
-        if (tokenIs(t, "("))
+        if (quickTok ? tokLen == 1 && tok[0] == '(' : tokenIs(t, "("))
             mode = 1;
-        else if (tokenIs(t, "<"))
+        else if (quickTok ? tokLen == 1 && tok[0] == '<' : tokenIs(t, "<"))
             mode = 2;
         if (mode == 0) {
             if (numberState == 2 && number)
                 numberState = 0;
             prevNumber = number;
-            prevValue = number ? double(toFloat(t)) : 0;
+            prevValue = !number    ? 0
+                        : quickTok ? double(quickValue(tok, tokLen))
+                                   : double(toFloat(t));
             continue;
         }
         int n;
-        if (mode == 1) {
+        bool quickBody = false;
+        if (mode == 2 && quick) {
+            const FontTD* font =
+                item->prop.fontIndex >= 0 &&
+                        item->prop.fontIndex < static_cast<int>(work->fontList.size())
+                    ? work->fontList[size_t(item->prop.fontIndex)]
+                    : nullptr;
+            if (font && quickHex(font, bytes, &pos, end, decoded)) {
+                quickBody = true;
+                n = static_cast<int>(decoded.size());
+                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                    break;
+                if (n > 0 && (rc = MemWriteData(&item->codes, decoded.data(), n)) != PF_OK)
+                    break;
+            }
+        }
+        if (quickBody) {
+            // The codes are in place.
+        } else if (mode == 1) {
             n = GetBufMatchKey(work, item->prop.fontIndex, bytes, "(", ")", body, &pos, end);
             if ((rc = MemInit(&item->codes, (int64_t(body.length()) + 1) * 4)) != PF_OK)
                 break;
@@ -239,6 +400,15 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         numberState = 2;
         moved = false;
         lastWasNumber = false;
+        if (quickBody && (decoded.empty() || !numberByte(decoded[0]))) {
+            prevNumber = false;
+            prevValue = 0;
+            continue;
+        }
+        if (quickBody) {
+            body.Empty();
+            body.Append(decoded.data(), decoded.size());
+        }
         prevNumber = isNumber(body);
         prevValue = prevNumber ? double(toFloat(body)) : 0;
     }
