@@ -108,6 +108,12 @@ bool accepted(const TxtTD& t, float width, float height)
     return x < width && y < height;
 }
 
+template <class T> void resetIfChanged(T& part, const T& clean)
+{
+    if (std::memcmp(&part, &clean, sizeof(T)) != 0)
+        part = clean;
+}
+
 void endItem(WorkInfoTD* work, PageTD* page, int* index)
 {
     page->content.Init();
@@ -224,25 +230,22 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             // The record was last reset for the previous text item, which
             // filled only its text part: the annotation and form-field
             // parts (the costly ones to reset) are reset already.
-            // Copied from prototypes made once: building each reset value
-            // in place costs more than the whole rest of the hand-out.
+            // Only parts a caller changed are written again (the writes
+            // cost more than the rest of the hand-out); the text part is
+            // written whole below but for these two fields.
             static const ImgTD kImage;
             static const GraphicGroupTD kGroup;
             static const ColorTDEx kColor;
-            static const TxtTD kText = [] {
-                TxtTD t;
-                t.prop.fontIndex = 0;
-                t.prop.matrix = CmTD{0, 0, 0, 0, 0, 0};
-                return t;
-            }();
+            static const CmTD kMatrix;
             CONTENT_TYPE_TD& c = page->content;
-            c.image = kImage;
-            c.text = kText;
-            c.group = kGroup;
+            resetIfChanged(c.image, kImage);
+            c.text.flags = 0;
+            c.text.codeOffsets = nullptr;
+            resetIfChanged(c.group, kGroup);
             c.lineWidth = 0;
-            c.strokeColor = kColor;
-            c.fillColor = kColor;
-            c.matrix = CmTD();
+            resetIfChanged(c.strokeColor, kColor);
+            resetIfChanged(c.fillColor, kColor);
+            resetIfChanged(c.matrix, kMatrix);
         } else {
             page->content.Init();
         }
