@@ -214,6 +214,11 @@ struct FontTD {
     // count) of the entries up to it, so that a lookup by binary search
     // also finds a wide range that starts before narrower ones.
     std::vector<int64_t> toUnicodeReach;
+    // What the ToUnicode conversion found for each one-byte code, filled as
+    // codes are met: -1 not looked up yet, -2 several units, else the unit.
+    // Kept for the toUnicode list it was filled from (its size).
+    std::vector<int64_t> byteUnits;
+    size_t byteUnitsFor = 0;
 };
 
 // A font resource by page: ordered by page, then by name.
