@@ -4,6 +4,7 @@
 // item with the offsets of its codes.
 #include "PdfFont.h"
 #include "PdfPage.h"
+#include "PdfText.h"
 #include "pdfres.h"
 #include "pf_internal.h"
 
@@ -402,8 +403,8 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     m.e = m.f = 0;
     float wx = p.vertical ? 0 : W, wy = p.vertical ? W : 0;
     float sx = p.vertical ? 0 : S, sy = p.vertical ? S : 0;
-    MultiPointFromCM(m, wx, wy);
-    MultiPointFromCM(m, sx, sy);
+    TextPointFromCm(m, wx, wy);
+    TextPointFromCm(m, sx, sy);
     float LS = FastDistance2D(sx, sy);
     if (S < 0)
         LS = -LS;

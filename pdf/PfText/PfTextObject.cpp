@@ -337,7 +337,7 @@ int pfProcTPos(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* stack
     case 'd':
     case 'D':
         if (stack->count == 2) {
-            MultiCMAndPoint(prop->matrix, stack->values[0], stack->values[1]);
+            TextCmMove(prop->matrix, stack->values[0], stack->values[1]);
             if (op[1] == 'D')
                 gs.leadingMove = stack->values[1];
         } else {
@@ -354,7 +354,7 @@ int pfProcTPos(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* stack
         break;
     case '*':
         if (stack->count == 0)
-            MultiCMAndPoint(prop->matrix, 0, gs.leadingMove);
+            TextCmMove(prop->matrix, 0, gs.leadingMove);
         else
             rc = PF_ERR_VERSION;
         break;

@@ -34,7 +34,7 @@ float directionScale(const CmTD& m, bool vertical)
 {
     CmTD linear{m.a, m.b, m.c, m.d, 0, 0};
     float x = vertical ? 0 : 1000, y = vertical ? 1000 : 0;
-    MultiPointFromCM(linear, x, y);
+    TextPointFromCm(linear, x, y);
     return FastDistance2D(x, y) / 1000;
 }
 
@@ -49,13 +49,13 @@ void moveByAdjustment(WorkInfoTD* work, TxtTD* item, const CmTD& tm0, float adj)
 {
     const CmTD& ctm = currentState(work).ctm;
     const float e = item->prop.matrix.e, f = item->prop.matrix.f;
-    const CmTD m = MultiCMAndCM(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f},
-                                CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const CmTD m =
+        TextCmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     CmTD t{m.a, m.b, m.c, m.d, e, f};
     if (item->prop.vertical)
-        MultiCMAndPoint(t, 0, adj);
+        TextCmMove(t, 0, adj);
     else
-        MultiCMAndPoint(t, adj, 0);
+        TextCmMove(t, adj, 0);
     item->prop.matrix = CmTD{tm0.a, tm0.b, tm0.c, tm0.d, t.e, t.f};
     item->prop.x = t.e;
     item->prop.y = t.f;
@@ -78,14 +78,14 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
     GrpStaTD& gs = currentState(work);
     if (op[0] == '\'' && op[1] == 0) {
         item->flags |= 0x100;
-        MultiCMAndPoint(item->prop.matrix, 0, gs.leadingMove);
+        TextCmMove(item->prop.matrix, 0, gs.leadingMove);
     } else if (op[0] == '"' && op[1] == 0) {
         if (stack->count != 2)
             return PF_ERR_VERSION;
         item->flags |= 0x100;
         gs.wordSpace = stack->values[0];
         gs.charSpace = stack->values[1];
-        MultiCMAndPoint(item->prop.matrix, 0, gs.leadingMove);
+        TextCmMove(item->prop.matrix, 0, gs.leadingMove);
         stack->count = 0;
         for (float& v : stack->values)
             v = 0;
@@ -266,7 +266,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     item->codes.position = 0;
     const CmTD tm0 = item->prop.matrix;
     const CmTD& ctm = currentState(work).ctm;
-    const CmTD r = MultiCMAndCM(tm0, ctm);
+    const CmTD r = TextCmTimes(tm0, ctm);
     item->prop.matrix = r;
     item->prop.x = r.e;
     item->prop.y = r.f;
@@ -428,7 +428,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         const int angle = static_cast<int>(std::atan2(m.b, m.a) * 180.0 / kPi);
         if (angle == 0) {
             float x = item->prop.vertical ? 0 : adj, y = item->prop.vertical ? adj : 0;
-            MultiPointFromCM(m, x, y);
+            TextPointFromCm(m, x, y);
             adj = item->prop.vertical ? y : x;
         }
         page.pendingAdvance = adj;
@@ -505,7 +505,7 @@ void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm)
 {
     const GrpStaTD& gs = currentState(work);
     if (withCtm)
-        item->prop.matrix = MultiCMAndCM(item->prop.matrix, gs.ctm);
+        item->prop.matrix = TextCmTimes(item->prop.matrix, gs.ctm);
     item->prop.charSpace = gs.charSpace;
     item->prop.wordSpace = gs.wordSpace;
     item->prop.fontSize = gs.fontSize;
@@ -525,9 +525,9 @@ void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
     const float s = directionScale(p.matrix, vertical);
     if (usable(s)) {
         if (vertical)
-            MultiCMAndPoint(p.matrix, 0, -(d / s));
+            TextCmMove(p.matrix, 0, -(d / s));
         else
-            MultiCMAndPoint(p.matrix, d / s, 0);
+            TextCmMove(p.matrix, d / s, 0);
     }
     p.x = p.matrix.e;
     p.y = p.matrix.f;
@@ -542,7 +542,7 @@ void ProcTextCoordAdd(WorkInfoTD* work, TxtTD* item)
     const TxtTD* last = page.txtList.back();
     const CmTD& ctm = currentState(work).ctm;
     TxtPropTD& p = item->prop;
-    const CmTD m = MultiCMAndCM(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const CmTD m = TextCmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     const bool vertical = last->prop.vertical != 0;
     const float s = directionScale(m, vertical);
     if (!usable(s))
@@ -550,9 +550,9 @@ void ProcTextCoordAdd(WorkInfoTD* work, TxtTD* item)
     const float t = last->prop.width / s;
     CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
     if (vertical)
-        MultiCMAndPoint(moved, 0, -t);
+        TextCmMove(moved, 0, -t);
     else
-        MultiCMAndPoint(moved, t, 0);
+        TextCmMove(moved, t, 0);
     p.matrix.e = p.x = moved.e;
     p.matrix.f = p.y = moved.f;
 }
