@@ -45,9 +45,40 @@ bool usable(float s)
 
 // Moves the item by adj along the baseline of Tm0 composed with the CTM's
 // linear part, from the item's current origin.
-void moveByAdjustment(WorkInfoTD* work, TxtTD* item, const CmTD& tm0, float adj)
+void sendState(const GrpStaTD& gs, TxtTD* item, int withCtm)
 {
-    const CmTD& ctm = currentState(work).ctm;
+    if (withCtm)
+        item->prop.matrix = TextCmTimes(item->prop.matrix, gs.ctm);
+    item->prop.charSpace = gs.charSpace;
+    item->prop.wordSpace = gs.wordSpace;
+    item->prop.fontSize = gs.fontSize;
+}
+
+void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
+{
+    if (page.txtList.empty())
+        return;
+    const TxtTD* last = page.txtList.back();
+    const CmTD& ctm = gs.ctm;
+    TxtPropTD& p = item->prop;
+    const CmTD m = TextCmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const bool vertical = last->prop.vertical != 0;
+    const float s = directionScale(m, vertical);
+    if (!usable(s))
+        return;
+    const float t = last->prop.width / s;
+    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
+    if (vertical)
+        TextCmMove(moved, 0, -t);
+    else
+        TextCmMove(moved, t, 0);
+    p.matrix.e = p.x = moved.e;
+    p.matrix.f = p.y = moved.f;
+}
+
+void moveByAdjustment(const GrpStaTD& gs, TxtTD* item, const CmTD& tm0, float adj)
+{
+    const CmTD& ctm = gs.ctm;
     const float e = item->prop.matrix.e, f = item->prop.matrix.f;
     const CmTD m =
         TextCmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
@@ -61,9 +92,9 @@ void moveByAdjustment(WorkInfoTD* work, TxtTD* item, const CmTD& tm0, float adj)
     item->prop.y = t.f;
 }
 
-float adjustmentOf(WorkInfoTD* work, double number)
+float adjustmentOf(const GrpStaTD& gs, double number)
 {
-    return static_cast<float>(number / 1000.0 * double(currentState(work).fontSize));
+    return static_cast<float>(number / 1000.0 * double(gs.fontSize));
 }
 
 void emptyNames(ParamTD* stack)
@@ -231,6 +262,26 @@ float quickValue(const char* s, int len)
     return toFloat(text);
 }
 
+int hexValue(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// Whether the hex string just behind its "<" at pos holds hex digits only
+// up to its ">" (at close); n is then its byte count (an odd last digit is
+// dropped).
+bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
+{
+    int q = pos;
+    while (q < end && hexByte(bytes[q]))
+        ++q;
+    if (q >= end || bytes[q] != '>')
+        return false;
+    n = (q - pos) / 2;
+    close = q;
+    return true;
+}
+
 // The body of a hex string of hex digits only, from just behind its "<"
 // to its ">", decoded into out; false when the string holds anything else.
 bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::string& out)
@@ -265,7 +316,9 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     item->codes.length = 0;
     item->codes.position = 0;
     const CmTD tm0 = item->prop.matrix;
-    const CmTD& ctm = currentState(work).ctm;
+    // Nothing inside an array changes the graphics state.
+    const GrpStaTD& gs = currentState(work);
+    const CmTD& ctm = gs.ctm;
     const CmTD r = TextCmTimes(tm0, ctm);
     item->prop.matrix = r;
     item->prop.x = r.e;
@@ -314,11 +367,11 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         }
         const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
-            adj -= adjustmentOf(work, prevValue);
-            moveByAdjustment(work, item, tm0, adj);
+            adj -= adjustmentOf(gs, prevValue);
+            moveByAdjustment(gs, item, tm0, adj);
             moved = true;
         } else if (number && prevNumber && numberState != 2) {
-            adj -= adjustmentOf(work, prevValue);
+            adj -= adjustmentOf(gs, prevValue);
         }
         lastWasNumber = number;
         int mode = 0;
@@ -337,19 +390,34 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         }
         int n;
         bool quickBody = false;
+        char quickFirst = 0; // the first decoded byte, 0 for none
         if (mode == 2 && quick) {
             const FontTD* font =
                 item->prop.fontIndex >= 0 &&
                         item->prop.fontIndex < static_cast<int>(work->fontList.size())
                     ? work->fontList[size_t(item->prop.fontIndex)]
                     : nullptr;
-            if (font && quickHex(font, bytes, &pos, end, decoded)) {
+            int close = 0;
+            if (font && font->method != 3 && quickHexSpan(bytes, pos, end, n, close)) {
+                // Decoded straight into the item: no byte is escaped.
+                quickBody = true;
+                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                    break;
+                unsigned char* out = item->codes.data;
+                for (int k = 0; k < n; ++k)
+                    out[k] = static_cast<unsigned char>(hexValue(bytes[pos + 2 * k]) * 16 +
+                                                        hexValue(bytes[pos + 2 * k + 1]));
+                item->codes.position = item->codes.length = n;
+                pos = close + 1;
+                quickFirst = n > 0 ? static_cast<char>(out[0]) : 0;
+            } else if (font && quickHex(font, bytes, &pos, end, decoded)) {
                 quickBody = true;
                 n = static_cast<int>(decoded.size());
                 if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
                     break;
                 if (n > 0 && (rc = MemWriteData(&item->codes, decoded.data(), n)) != PF_OK)
                     break;
+                quickFirst = n > 0 ? decoded[0] : 0;
             }
         }
         if (quickBody) {
@@ -382,13 +450,13 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         if (item->codes.data)
             item->codes.data[item->codes.length] = 0;
         if (item->codes.length > 0) {
-            SendValue(work, item, 0);
+            sendState(gs, item, 0);
             negateSpacing(item);
             item->prop.x = item->prop.matrix.e;
             item->prop.y = item->prop.matrix.f;
             item->seqNo = page.itemCounter;
             if (added)
-                ProcTextCoordAdd(work, item);
+                textCoordAdd(page, gs, item);
             const CmTD s = item->prop.matrix;
             item->prop.matrix = r;
             GetTheEncodeLength(work, item);
@@ -400,14 +468,15 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         numberState = 2;
         moved = false;
         lastWasNumber = false;
-        if (quickBody && (decoded.empty() || !numberByte(decoded[0]))) {
+        if (quickBody && !numberByte(quickFirst)) {
             prevNumber = false;
             prevValue = 0;
             continue;
         }
         if (quickBody) {
             body.Empty();
-            body.Append(decoded.data(), decoded.size());
+            body.Append(reinterpret_cast<const char*>(item->codes.data),
+                        uint64_t(item->codes.length));
         }
         prevNumber = isNumber(body);
         prevValue = prevNumber ? double(toFloat(body)) : 0;
@@ -417,8 +486,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         return rc;
     }
     if (lastWasNumber && numberState != 2) {
-        adj -= adjustmentOf(work, prevValue);
-        moveByAdjustment(work, item, tm0, adj);
+        adj -= adjustmentOf(gs, prevValue);
+        moveByAdjustment(gs, item, tm0, adj);
         moved = true;
     }
     emptyNames(stack);
@@ -503,12 +572,7 @@ float* TxtPoolTD::takeOffsets(size_t n)
 
 void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm)
 {
-    const GrpStaTD& gs = currentState(work);
-    if (withCtm)
-        item->prop.matrix = TextCmTimes(item->prop.matrix, gs.ctm);
-    item->prop.charSpace = gs.charSpace;
-    item->prop.wordSpace = gs.wordSpace;
-    item->prop.fontSize = gs.fontSize;
+    sendState(currentState(work), item, withCtm);
 }
 
 void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
@@ -536,25 +600,7 @@ void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
 
 void ProcTextCoordAdd(WorkInfoTD* work, TxtTD* item)
 {
-    PageInfoTD& page = work->pageInfo;
-    if (page.txtList.empty())
-        return;
-    const TxtTD* last = page.txtList.back();
-    const CmTD& ctm = currentState(work).ctm;
-    TxtPropTD& p = item->prop;
-    const CmTD m = TextCmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
-    const bool vertical = last->prop.vertical != 0;
-    const float s = directionScale(m, vertical);
-    if (!usable(s))
-        return;
-    const float t = last->prop.width / s;
-    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
-    if (vertical)
-        TextCmMove(moved, 0, -t);
-    else
-        TextCmMove(moved, t, 0);
-    p.matrix.e = p.x = moved.e;
-    p.matrix.f = p.y = moved.f;
+    textCoordAdd(work->pageInfo, currentState(work), item);
 }
 
 void InitCurTxt(TxtTD* item)
