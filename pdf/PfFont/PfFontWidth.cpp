@@ -4,7 +4,6 @@
 // item with the offsets of its codes.
 #include "PdfFont.h"
 #include "PdfPage.h"
-#include "PdfText.h"
 #include "pdfres.h"
 #include "pf_internal.h"
 
@@ -417,8 +416,8 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     m.e = m.f = 0;
     float wx = p.vertical ? 0 : W, wy = p.vertical ? W : 0;
     float sx = p.vertical ? 0 : S, sy = p.vertical ? S : 0;
-    TextPointFromCm(m, wx, wy);
-    TextPointFromCm(m, sx, sy);
+    CmPointFrom(m, wx, wy);
+    CmPointFrom(m, sx, sy);
     float LS = FastDistance2D(sx, sy);
     if (S < 0)
         LS = -LS;

@@ -397,7 +397,7 @@ int pfProcTPos(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* stack
     case 'd':
     case 'D':
         if (stack->count == 2) {
-            TextCmMove(prop->matrix, stack->values[0], stack->values[1]);
+            CmMove(prop->matrix, stack->values[0], stack->values[1]);
             if (op[1] == 'D')
                 gs.leadingMove = stack->values[1];
         } else {
@@ -414,7 +414,7 @@ int pfProcTPos(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* stack
         break;
     case '*':
         if (stack->count == 0)
-            TextCmMove(prop->matrix, 0, gs.leadingMove);
+            CmMove(prop->matrix, 0, gs.leadingMove);
         else
             rc = PF_ERR_VERSION;
         break;

@@ -34,7 +34,7 @@ float directionScale(const CmTD& m, bool vertical)
 {
     CmTD linear{m.a, m.b, m.c, m.d, 0, 0};
     float x = vertical ? 0 : 1000, y = vertical ? 1000 : 0;
-    TextPointFromCm(linear, x, y);
+    CmPointFrom(linear, x, y);
     return FastDistance2D(x, y) / 1000;
 }
 
@@ -48,7 +48,7 @@ bool usable(float s)
 void sendState(const GrpStaTD& gs, TxtTD* item, int withCtm)
 {
     if (withCtm)
-        item->prop.matrix = TextCmTimes(item->prop.matrix, gs.ctm);
+        item->prop.matrix = CmTimes(item->prop.matrix, gs.ctm);
     item->prop.charSpace = gs.charSpace;
     item->prop.wordSpace = gs.wordSpace;
     item->prop.fontSize = gs.fontSize;
@@ -61,7 +61,7 @@ void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
     const TxtTD* last = page.txtList.back();
     const CmTD& ctm = gs.ctm;
     TxtPropTD& p = item->prop;
-    const CmTD m = TextCmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const CmTD m = CmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     const bool vertical = last->prop.vertical != 0;
     const float s = directionScale(m, vertical);
     if (!usable(s))
@@ -69,9 +69,9 @@ void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
     const float t = last->prop.width / s;
     CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
     if (vertical)
-        TextCmMove(moved, 0, -t);
+        CmMove(moved, 0, -t);
     else
-        TextCmMove(moved, t, 0);
+        CmMove(moved, t, 0);
     p.matrix.e = p.x = moved.e;
     p.matrix.f = p.y = moved.f;
 }
@@ -81,12 +81,12 @@ void moveByAdjustment(const GrpStaTD& gs, TxtTD* item, const CmTD& tm0, float ad
     const CmTD& ctm = gs.ctm;
     const float e = item->prop.matrix.e, f = item->prop.matrix.f;
     const CmTD m =
-        TextCmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+        CmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     CmTD t{m.a, m.b, m.c, m.d, e, f};
     if (item->prop.vertical)
-        TextCmMove(t, 0, adj);
+        CmMove(t, 0, adj);
     else
-        TextCmMove(t, adj, 0);
+        CmMove(t, adj, 0);
     item->prop.matrix = CmTD{tm0.a, tm0.b, tm0.c, tm0.d, t.e, t.f};
     item->prop.x = t.e;
     item->prop.y = t.f;
@@ -109,14 +109,14 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
     GrpStaTD& gs = currentState(work);
     if (op[0] == '\'' && op[1] == 0) {
         item->flags |= 0x100;
-        TextCmMove(item->prop.matrix, 0, gs.leadingMove);
+        CmMove(item->prop.matrix, 0, gs.leadingMove);
     } else if (op[0] == '"' && op[1] == 0) {
         if (stack->count != 2)
             return PF_ERR_VERSION;
         item->flags |= 0x100;
         gs.wordSpace = stack->values[0];
         gs.charSpace = stack->values[1];
-        TextCmMove(item->prop.matrix, 0, gs.leadingMove);
+        CmMove(item->prop.matrix, 0, gs.leadingMove);
         stack->count = 0;
         for (float& v : stack->values)
             v = 0;
@@ -319,7 +319,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     // Nothing inside an array changes the graphics state.
     const GrpStaTD& gs = currentState(work);
     const CmTD& ctm = gs.ctm;
-    const CmTD r = TextCmTimes(tm0, ctm);
+    const CmTD r = CmTimes(tm0, ctm);
     item->prop.matrix = r;
     item->prop.x = r.e;
     item->prop.y = r.f;
@@ -497,7 +497,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         const int angle = static_cast<int>(std::atan2(m.b, m.a) * 180.0 / kPi);
         if (angle == 0) {
             float x = item->prop.vertical ? 0 : adj, y = item->prop.vertical ? adj : 0;
-            TextPointFromCm(m, x, y);
+            CmPointFrom(m, x, y);
             adj = item->prop.vertical ? y : x;
         }
         page.pendingAdvance = adj;
@@ -589,9 +589,9 @@ void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
     const float s = directionScale(p.matrix, vertical);
     if (usable(s)) {
         if (vertical)
-            TextCmMove(p.matrix, 0, -(d / s));
+            CmMove(p.matrix, 0, -(d / s));
         else
-            TextCmMove(p.matrix, d / s, 0);
+            CmMove(p.matrix, d / s, 0);
     }
     p.x = p.matrix.e;
     p.y = p.matrix.f;

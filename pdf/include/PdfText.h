@@ -11,33 +11,6 @@
 
 namespace DER_OVOZOZUZU {
 
-// MultiCMAndCM, MultiPointFromCM and MultiCMAndPoint with the same
-// arithmetic, inline: the text road runs them several times per item, and
-// handing matrices over by value costs more than the sums.
-inline CmTD TextCmTimes(const CmTD& A, const CmTD& B)
-{
-    CmTD P;
-    P.a = A.a * B.a + A.b * B.c;
-    P.b = A.a * B.b + A.b * B.d;
-    P.c = A.c * B.a + A.d * B.c;
-    P.d = A.c * B.b + A.d * B.d;
-    P.e = A.e * B.a + A.f * B.c + B.e;
-    P.f = A.e * B.b + A.f * B.d + B.f;
-    return P;
-}
-inline void TextPointFromCm(const CmTD& m, float& x, float& y)
-{
-    const float nx = x * m.a + y * m.c + m.e;
-    const float ny = x * m.b + y * m.d + m.f;
-    x = nx;
-    y = ny;
-}
-inline void TextCmMove(CmTD& m, float x, float y)
-{
-    m.e += x * m.a + y * m.c;
-    m.f += x * m.b + y * m.d;
-}
-
 // ---- text objects ----------------------------------------------------------------
 
 // The operand stack of one text object.
