@@ -341,12 +341,19 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     float W = 0, S = 0;
     int count = 0, spaces = 0;
     int stdIndex = -1;
-    // Reused from item to item: a page has thousands of items.
-    thread_local std::vector<float> runS, runW;
-    runS.clear();
-    runW.clear();
-    runS.reserve(size_t(n));
-    runW.reserve(size_t(n));
+    // The running sums by code: on the stack for the usual short item,
+    // else in vectors reused from item to item.
+    constexpr int kShort = 256;
+    float shortS[kShort], shortW[kShort];
+    thread_local std::vector<float> longS, longW;
+    float* runS = shortS;
+    float* runW = shortW;
+    if (n > kShort) {
+        longS.resize(size_t(n));
+        longW.resize(size_t(n));
+        runS = longS.data();
+        runW = longW.data();
+    }
     int result = 0;
     const bool simple = font->widths && font->kind != 1;
     for (int i = 0; i < n; ++i) {
@@ -356,7 +363,14 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
                 S += p.wordSpace;
                 ++spaces;
             }
-            GetCodeWidth(work, font, b, W);
+            int w = 0;
+            // A plausible width of the Widths array is taken as it is; the
+            // rest goes the long way (which may ask the standard font).
+            if (b >= font->firstChar && b <= font->lastChar && widthEntry(font, b, &w) &&
+                w >= 101 && w <= 10000)
+                W += static_cast<float>(w);
+            else
+                GetCodeWidth(work, font, b, W);
         } else if (font->cid) {
             bool two = startsWithNoCase(font->encoding.name.c_str(), "uni") || IsMbLead(font, b) ||
                        (font->cmap && pr_FindCid(font->cmap->index, b) == 0);
@@ -394,16 +408,16 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
                 W += static_cast<float>(w);
         }
         S += p.charSpace;
+        runS[count] = S;
+        runW[count] = W;
         ++count;
-        runS.push_back(S);
-        runW.push_back(W);
     }
     CmTD m = p.matrix;
     m.e = m.f = 0;
     float wx = p.vertical ? 0 : W, wy = p.vertical ? W : 0;
     float sx = p.vertical ? 0 : S, sy = p.vertical ? S : 0;
-    MultiPointFromCM(m, wx, wy);
-    MultiPointFromCM(m, sx, sy);
+    CmPointFrom(m, wx, wy);
+    CmPointFrom(m, sx, sy);
     float LS = FastDistance2D(sx, sy);
     if (S < 0)
         LS = -LS;
@@ -411,18 +425,18 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     item->codeCount = count;
     item->spaceCount = spaces;
     item->prop.width += LS + LW;
-    FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
+    // The offsets live in the page's record pool until the page ends.
+    item->codeOffsets = nullptr;
     if (count > 0) {
-        void* mem = nullptr;
-        if (AllocMem(&mem, int64_t(count) * int64_t(sizeof(float))))
+        item->codeOffsets = work->pageInfo.txtPool.takeOffsets(size_t(count));
+        if (!item->codeOffsets)
             return PF_ERR_MEMORY;
-        item->codeOffsets = static_cast<float*>(mem);
         for (int j = 0; j < count; ++j) {
             float off = 0;
             if (std::fabs(S) > 0.01f)
-                off += runS[size_t(j)] / S * LS;
+                off += runS[j] / S * LS;
             if (std::fabs(W) > 0.01f)
-                off += runW[size_t(j)] / W * LW;
+                off += runW[j] / W * LW;
             item->codeOffsets[j] = off;
         }
     }

@@ -366,23 +366,24 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector
     return v;
 }
 
-int ConvStringB(TxtTD* item, WorkInfoTD* work)
+namespace {
+
+int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n, CMemBlockTD& out)
 {
-    const int fi = item->prop.fontIndex;
-    if (fi < 0 || fi >= static_cast<int>(work->fontList.size()))
-        return 0;
-    FontTD* font = work->fontList[size_t(fi)];
-    const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
-    // Reused from item to item: a page has thousands of items.
-    thread_local std::vector<unsigned char> codes;
-    codes.assign(item->codes.data, item->codes.data + n);
-    if (MemInit(&item->codes, int64_t(n) * 4 + 2))
+    FontTD* font = work->fontList[size_t(item->prop.fontIndex)];
+    if (MemInit(&out, int64_t(n) * 4 + 2))
         return PF_ERR_MEMORY;
     const std::vector<CID_UNICODE>& list = font->toUnicode;
     const int entries = static_cast<int>(list.size());
+    if (font->byteUnits.size() != 256 || font->byteUnitsFor != list.size()) {
+        font->byteUnits.assign(256, -1);
+        font->byteUnitsFor = list.size();
+    }
+    int64_t* const byteUnits = font->byteUnits.data();
     bool twoByteMiss = false;
     thread_local std::vector<uint32_t> units;
-    CMemBlockTD& out = item->codes;
+    // Whether the last look-up gave several units (then held in units).
+    bool several = false;
     auto put = [&](uint32_t u) {
         const unsigned char pair[2] = {static_cast<unsigned char>((u >> 8) & 0xFF),
                                        static_cast<unsigned char>(u & 0xFF)};
@@ -407,22 +408,33 @@ int ConvStringB(TxtTD* item, WorkInfoTD* work)
     int i = 0;
     while (i < n) {
         uint16_t alt = 0;
-        uint32_t c = GetCode(font, list, units, entries, codes[size_t(i)], 1, alt);
+        const unsigned char b = codes[size_t(i)];
+        uint32_t c;
+        if (byteUnits[b] >= 0) {
+            c = static_cast<uint32_t>(byteUnits[b]);
+            several = false;
+        } else {
+            c = GetCode(font, list, units, entries, b, 1, alt);
+            several = units.size() >= 2;
+            if (byteUnits[b] == -1)
+                byteUnits[b] = several ? -2 : int64_t(c);
+        }
         int next = i + 1;
         bool decided = false;
         if (c == 0 && i + 1 < n) {
             const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
             next = i + 2;
             if (pair == 0 && (list.empty() || list.front().code != 0 || list.front().dst <= 32)) {
-                if (int rc = units.size() >= 2 ? putUnits() : put(0x20))
+                if (int rc = several ? putUnits() : put(0x20))
                     return rc;
                 decided = true;
             } else {
                 c = GetCode(font, list, units, entries, pair, 2, alt);
+                several = units.size() >= 2;
                 if (c == 0) {
                     if (!list.empty() && list.front().srcDigits == 4) {
                         twoByteMiss = true;
-                        if (int rc = units.size() >= 2 ? putUnits() : put(0x3013))
+                        if (int rc = several ? putUnits() : put(0x3013))
                             return rc;
                         decided = true;
                     } else {
@@ -434,7 +446,7 @@ int ConvStringB(TxtTD* item, WorkInfoTD* work)
         }
         if (!decided) {
             int rc;
-            if (units.size() >= 2)
+            if (several)
                 rc = putUnits();
             else if (c > 0xFFFF)
                 rc = put(c >> 16) ? PF_ERR_MEMORY : put(c & 0xFFFF);
@@ -448,6 +460,29 @@ int ConvStringB(TxtTD* item, WorkInfoTD* work)
         i = next;
     }
     return n > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int ConvStringB(TxtTD* item, WorkInfoTD* work)
+{
+    const int fi = item->prop.fontIndex;
+    if (fi < 0 || fi >= static_cast<int>(work->fontList.size()))
+        return 0;
+    const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
+    // Reused from item to item: a page has thousands of items.
+    thread_local std::vector<unsigned char> codes;
+    codes.assign(item->codes.data, item->codes.data + n);
+    return convStringB(item, work, codes.data(), n, item->codes);
+}
+
+int ConvStringBInto(TxtTD* item, WorkInfoTD* work, CMemBlockTD* out)
+{
+    const int fi = item->prop.fontIndex;
+    if (fi < 0 || fi >= static_cast<int>(work->fontList.size()))
+        return 0;
+    const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
+    return convStringB(item, work, item->codes.data, n, *out);
 }
 
 } // namespace DER_OVOZOZUZU

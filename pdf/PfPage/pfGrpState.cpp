@@ -129,28 +129,17 @@ int pfProcDeviceState_CM(WorkInfoTD* work, CmTD* ctm, const char operands[][256]
 
 CmTD MultiCMAndCM(CmTD A, CmTD B)
 {
-    CmTD P;
-    P.a = A.a * B.a + A.b * B.c;
-    P.b = A.a * B.b + A.b * B.d;
-    P.c = A.c * B.a + A.d * B.c;
-    P.d = A.c * B.b + A.d * B.d;
-    P.e = A.e * B.a + A.f * B.c + B.e;
-    P.f = A.e * B.b + A.f * B.d + B.f;
-    return P;
+    return CmTimes(A, B);
 }
 
 void MultiCMAndPoint(CmTD& m, float x, float y)
 {
-    m.e += x * m.a + y * m.c;
-    m.f += x * m.b + y * m.d;
+    CmMove(m, x, y);
 }
 
 void MultiPointFromCM(CmTD m, float& x, float& y)
 {
-    const float nx = x * m.a + y * m.c + m.e;
-    const float ny = x * m.b + y * m.d + m.f;
-    x = nx;
-    y = ny;
+    CmPointFrom(m, x, y);
 }
 
 float FastDistance2D(float x, float y)

@@ -108,6 +108,12 @@ bool accepted(const TxtTD& t, float width, float height)
     return x < width && y < height;
 }
 
+template <class T> void resetIfChanged(T& part, const T& clean)
+{
+    if (std::memcmp(&part, &clean, sizeof(T)) != 0)
+        part = clean;
+}
+
 void endItem(WorkInfoTD* work, PageTD* page, int* index)
 {
     page->content.Init();
@@ -224,16 +230,22 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             // The record was last reset for the previous text item, which
             // filled only its text part: the annotation and form-field
             // parts (the costly ones to reset) are reset already.
+            // Only parts a caller changed are written again (the writes
+            // cost more than the rest of the hand-out); the text part is
+            // written whole below but for these two fields.
+            static const ImgTD kImage;
+            static const GraphicGroupTD kGroup;
+            static const ColorTDEx kColor;
+            static const CmTD kMatrix;
             CONTENT_TYPE_TD& c = page->content;
-            c.image.Init();
-            c.text = TxtTD();
-            c.text.prop.fontIndex = 0;
-            c.text.prop.matrix = CmTD{0, 0, 0, 0, 0, 0};
-            c.group.Init();
+            resetIfChanged(c.image, kImage);
+            c.text.flags = 0;
+            c.text.codeOffsets = nullptr;
+            resetIfChanged(c.group, kGroup);
             c.lineWidth = 0;
-            c.strokeColor.Init();
-            c.fillColor.Init();
-            c.matrix = CmTD();
+            resetIfChanged(c.strokeColor, kColor);
+            resetIfChanged(c.fillColor, kColor);
+            resetIfChanged(c.matrix, kMatrix);
         } else {
             page->content.Init();
         }

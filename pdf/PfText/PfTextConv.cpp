@@ -144,14 +144,18 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
             copyText(source, sizeof source, "ISO-10646-UCS-2");
         return 0;
     };
+    bool inScratch = false;
     switch (font->method) {
     case 3:
         if (int rc = unicodeIf(ConvStringA(item, work)))
             return rc;
         break;
     case 1:
-        if (int rc = unicodeIf(ConvStringB(item, work)))
+        // The UTF-16 text goes straight into the scratch block the
+        // converter reads from.
+        if (int rc = unicodeIf(ConvStringBInto(item, work, &work->pageInfo.convBlock)))
             return rc;
+        inScratch = true;
         break;
     case 2:
         if (int rc = unicodeIf(ConvStringC(item, work)))
@@ -184,7 +188,9 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         }
         break;
     }
-    if (item->codes.length <= 0 || !item->codes.data)
+    CMemBlockTD& scratch = work->pageInfo.convBlock;
+    const CMemBlockTD& text = inScratch ? scratch : item->codes;
+    if (text.length <= 0 || !text.data)
         return 0;
     if (work->textInfo.Option1 & 0x40) {
         // The start-of-output mark is asked for once per document.
@@ -194,13 +200,14 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
     const char* group = tc.textInfo.GroupName;
     if (!font->toUnicode.empty())
-        SwapSpeUnicode(&item->codes);
+        SwapSpeUnicode(inScratch ? &scratch : &item->codes);
 
-    CMemBlockTD& scratch = work->pageInfo.convBlock;
-    if (int rc = MemInit(&scratch, int64_t(item->codes.length) + 1))
-        return rc;
-    if (int rc = MemWriteData(&scratch, item->codes.data, item->codes.length))
-        return rc;
+    if (!inScratch) {
+        if (int rc = MemInit(&scratch, int64_t(item->codes.length) + 1))
+            return rc;
+        if (int rc = MemWriteData(&scratch, item->codes.data, item->codes.length))
+            return rc;
+    }
     const int64_t room = int64_t(scratch.length) * 4;
     if (room > INT32_MAX / 2)
         return restoreCodes(item, scratch);

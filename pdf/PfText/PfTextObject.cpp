@@ -97,11 +97,71 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool arraySpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool arrayNumberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+}
+
+// The common TJ array, hex strings of hex digits only and numbers, that
+// closes inside the block with a byte after its "]": its text is the bytes
+// up to the "]", which the tokenizer would also gather. False, with *pos
+// untouched, for anything else.
+bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
+{
+    const char* data = reinterpret_cast<const char*>(block->data);
+    const int end = block->length;
+    int p = *pos;
+    for (;;) {
+        while (p < end && arraySpace(data[p]))
+            ++p;
+        if (p >= end)
+            return false;
+        const char c = data[p];
+        if (c == ']') {
+            if (p + 1 >= end)
+                return false;
+            text.assign(data + *pos, size_t(p - *pos));
+            *pos = p + 1;
+            return true;
+        }
+        if (c == '<') {
+            int q = p + 1;
+            while (q < end && isHexDigit(data[q]))
+                ++q;
+            if (q == p + 1 && q < end && data[q] == '<')
+                return false;
+            if (q + 1 >= end || data[q] != '>')
+                return false;
+            p = q + 1;
+            continue;
+        }
+        if (!arrayNumberByte(c))
+            return false;
+        int q = p + 1;
+        while (q < end && arrayNumberByte(data[q]))
+            ++q;
+        if (q < end && arraySpace(data[q]))
+            ++q;
+        else if (q >= end || (data[q] != '<' && data[q] != ']'))
+            return false;
+        if (q >= end)
+            return false;
+        p = q;
+    }
+}
+
 // The raw text of a TJ array from *pos (just behind "[") up to its "]",
 // read with the content tokenizer, which may load the page's next content
 // stream into the block on the way. 7000 when the content ends first.
 int collectArray(WorkInfoTD* work, CMemBlockTD* block, int* pos, std::string& text)
 {
+    if (!walkLimited(work) && quickArray(block, pos, text))
+        return PF_OK;
     PageInfoTD& page = work->pageInfo;
     BinaryBuffer& t = page.scratch;
     BinaryBuffer skipped;
@@ -337,7 +397,7 @@ int pfProcTPos(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* stack
     case 'd':
     case 'D':
         if (stack->count == 2) {
-            MultiCMAndPoint(prop->matrix, stack->values[0], stack->values[1]);
+            CmMove(prop->matrix, stack->values[0], stack->values[1]);
             if (op[1] == 'D')
                 gs.leadingMove = stack->values[1];
         } else {
@@ -354,7 +414,7 @@ int pfProcTPos(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* stack
         break;
     case '*':
         if (stack->count == 0)
-            MultiCMAndPoint(prop->matrix, 0, gs.leadingMove);
+            CmMove(prop->matrix, 0, gs.leadingMove);
         else
             rc = PF_ERR_VERSION;
         break;

@@ -8,6 +8,7 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,7 @@ float directionScale(const CmTD& m, bool vertical)
 {
     CmTD linear{m.a, m.b, m.c, m.d, 0, 0};
     float x = vertical ? 0 : 1000, y = vertical ? 1000 : 0;
-    MultiPointFromCM(linear, x, y);
+    CmPointFrom(linear, x, y);
     return FastDistance2D(x, y) / 1000;
 }
 
@@ -44,25 +45,56 @@ bool usable(float s)
 
 // Moves the item by adj along the baseline of Tm0 composed with the CTM's
 // linear part, from the item's current origin.
-void moveByAdjustment(WorkInfoTD* work, TxtTD* item, const CmTD& tm0, float adj)
+void sendState(const GrpStaTD& gs, TxtTD* item, int withCtm)
 {
-    const CmTD& ctm = currentState(work).ctm;
+    if (withCtm)
+        item->prop.matrix = CmTimes(item->prop.matrix, gs.ctm);
+    item->prop.charSpace = gs.charSpace;
+    item->prop.wordSpace = gs.wordSpace;
+    item->prop.fontSize = gs.fontSize;
+}
+
+void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
+{
+    if (page.txtList.empty())
+        return;
+    const TxtTD* last = page.txtList.back();
+    const CmTD& ctm = gs.ctm;
+    TxtPropTD& p = item->prop;
+    const CmTD m = CmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const bool vertical = last->prop.vertical != 0;
+    const float s = directionScale(m, vertical);
+    if (!usable(s))
+        return;
+    const float t = last->prop.width / s;
+    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
+    if (vertical)
+        CmMove(moved, 0, -t);
+    else
+        CmMove(moved, t, 0);
+    p.matrix.e = p.x = moved.e;
+    p.matrix.f = p.y = moved.f;
+}
+
+void moveByAdjustment(const GrpStaTD& gs, TxtTD* item, const CmTD& tm0, float adj)
+{
+    const CmTD& ctm = gs.ctm;
     const float e = item->prop.matrix.e, f = item->prop.matrix.f;
-    const CmTD m = MultiCMAndCM(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f},
-                                CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    const CmTD m =
+        CmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     CmTD t{m.a, m.b, m.c, m.d, e, f};
     if (item->prop.vertical)
-        MultiCMAndPoint(t, 0, adj);
+        CmMove(t, 0, adj);
     else
-        MultiCMAndPoint(t, adj, 0);
+        CmMove(t, adj, 0);
     item->prop.matrix = CmTD{tm0.a, tm0.b, tm0.c, tm0.d, t.e, t.f};
     item->prop.x = t.e;
     item->prop.y = t.f;
 }
 
-float adjustmentOf(WorkInfoTD* work, double number)
+float adjustmentOf(const GrpStaTD& gs, double number)
 {
-    return static_cast<float>(number / 1000.0 * double(currentState(work).fontSize));
+    return static_cast<float>(number / 1000.0 * double(gs.fontSize));
 }
 
 void emptyNames(ParamTD* stack)
@@ -77,14 +109,14 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
     GrpStaTD& gs = currentState(work);
     if (op[0] == '\'' && op[1] == 0) {
         item->flags |= 0x100;
-        MultiCMAndPoint(item->prop.matrix, 0, gs.leadingMove);
+        CmMove(item->prop.matrix, 0, gs.leadingMove);
     } else if (op[0] == '"' && op[1] == 0) {
         if (stack->count != 2)
             return PF_ERR_VERSION;
         item->flags |= 0x100;
         gs.wordSpace = stack->values[0];
         gs.charSpace = stack->values[1];
-        MultiCMAndPoint(item->prop.matrix, 0, gs.leadingMove);
+        CmMove(item->prop.matrix, 0, gs.leadingMove);
         stack->count = 0;
         for (float& v : stack->values)
             v = 0;
@@ -120,6 +152,159 @@ bool isNumber(const BinaryBuffer& t)
     return ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+') && IsNum(t);
 }
 
+// ---- the common tokens of a TJ array, read without building a token ----
+//
+// Most arrays are long runs of hex strings and small integers. The readers
+// below take those the way GetBufKey, GetBufMatchKey and GetHexString
+// would and answer false for anything else, which then goes the general
+// way.
+
+bool numberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+}
+
+bool hexByte(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A token of array text at *pos: a lone delimiter or a run of number bytes.
+bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len)
+{
+    int p = *pos;
+    while (p < end && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+        ++p;
+    if (p >= end)
+        return false;
+    const char c = bytes[p];
+    if (c == '(' || c == ')' || c == '[' || c == ']') {
+        tok = bytes + p;
+        len = 1;
+        *pos = p + 1;
+        return true;
+    }
+    if (c == '<' || c == '>') {
+        if (p + 1 < end && bytes[p + 1] == c)
+            return false;
+        tok = bytes + p;
+        len = 1;
+        *pos = p + 1;
+        return true;
+    }
+    if (!numberByte(c))
+        return false;
+    int q = p + 1;
+    while (q < end && numberByte(bytes[q]))
+        ++q;
+    tok = bytes + p;
+    len = q - p;
+    if (q >= end) {
+        *pos = q;
+        return true;
+    }
+    switch (bytes[q]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+        // The byte before a line end is a number byte, never a backslash.
+        *pos = q + 1;
+        return true;
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '/':
+        *pos = q;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool quickIsNumber(const char* s, int len)
+{
+    if (len <= 0 || !numberByte(s[0]))
+        return false;
+    int i = s[0] == '-' ? 1 : 0;
+    if (i >= len)
+        return false;
+    for (; i < len; ++i) {
+        if (!((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
+            return false;
+    }
+    return true;
+}
+
+// toFloat of a number token: small integers exactly, the rest through it.
+float quickValue(const char* s, int len)
+{
+    const bool negative = s[0] == '-';
+    const int from = negative ? 1 : 0;
+    if (len - from >= 1 && len - from <= 9) {
+        int v = 0;
+        int i = from;
+        for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i)
+            v = v * 10 + (s[i] - '0');
+        if (i == len) {
+            const double d = v;
+            return static_cast<float>(negative ? -d : d);
+        }
+    }
+    char text[64];
+    if (len >= int(sizeof text))
+        return toFloat(std::string(s, size_t(len)).c_str());
+    std::memcpy(text, s, size_t(len));
+    text[len] = 0;
+    return toFloat(text);
+}
+
+int hexValue(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// Whether the hex string just behind its "<" at pos holds hex digits only
+// up to its ">" (at close); n is then its byte count (an odd last digit is
+// dropped).
+bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
+{
+    int q = pos;
+    while (q < end && hexByte(bytes[q]))
+        ++q;
+    if (q >= end || bytes[q] != '>')
+        return false;
+    n = (q - pos) / 2;
+    close = q;
+    return true;
+}
+
+// The body of a hex string of hex digits only, from just behind its "<"
+// to its ">", decoded into out; false when the string holds anything else.
+bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::string& out)
+{
+    int q = *pos;
+    while (q < end && hexByte(bytes[q]))
+        ++q;
+    if (q >= end || bytes[q] != '>')
+        return false;
+    out.clear();
+    const bool escape = font->method == 3;
+    for (int i = *pos; i + 1 < q; i += 2) {
+        const int hi = bytes[i] <= '9' ? bytes[i] - '0' : (bytes[i] | 0x20) - 'a' + 10;
+        const int lo = bytes[i + 1] <= '9' ? bytes[i + 1] - '0' : (bytes[i + 1] | 0x20) - 'a' + 10;
+        const int value = hi * 16 + lo;
+        if (escape && value == 0x5C)
+            out.push_back('\\');
+        out.push_back(static_cast<char>(value));
+    }
+    *pos = q + 1;
+    return true;
+}
+
 int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
 {
     PageInfoTD& page = work->pageInfo;
@@ -131,8 +316,10 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     item->codes.length = 0;
     item->codes.position = 0;
     const CmTD tm0 = item->prop.matrix;
-    const CmTD& ctm = currentState(work).ctm;
-    const CmTD r = MultiCMAndCM(tm0, ctm);
+    // Nothing inside an array changes the graphics state.
+    const GrpStaTD& gs = currentState(work);
+    const CmTD& ctm = gs.ctm;
+    const CmTD r = CmTimes(tm0, ctm);
     item->prop.matrix = r;
     item->prop.x = r.e;
     item->prop.y = r.f;
@@ -162,37 +349,80 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     bool lastWasNumber = false;
     int added = 0;
     int rc = PF_OK;
+    const bool quick = !walkLimited(work);
+    // Decoded hex strings, reused from array to array.
+    thread_local std::string decoded;
     while (pos < end) {
         if (!walkStep(work))
             break;
         const int before = pos;
-        if ((rc = GetBufKey(bytes, &pos, end, t)) != PF_OK)
-            break;
-        if (pos == before && t.length() == 0)
-            break;
-        const bool number = isNumber(t);
+        const char* tok = nullptr;
+        int tokLen = 0;
+        const bool quickTok = quick && quickToken(bytes, &pos, end, tok, tokLen);
+        if (!quickTok) {
+            if ((rc = GetBufKey(bytes, &pos, end, t)) != PF_OK)
+                break;
+            if (pos == before && t.length() == 0)
+                break;
+        }
+        const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
-            adj -= adjustmentOf(work, prevValue);
-            moveByAdjustment(work, item, tm0, adj);
+            adj -= adjustmentOf(gs, prevValue);
+            moveByAdjustment(gs, item, tm0, adj);
             moved = true;
         } else if (number && prevNumber && numberState != 2) {
-            adj -= adjustmentOf(work, prevValue);
+            adj -= adjustmentOf(gs, prevValue);
         }
         lastWasNumber = number;
         int mode = 0;
-        if (tokenIs(t, "("))
+        if (quickTok ? tokLen == 1 && tok[0] == '(' : tokenIs(t, "("))
             mode = 1;
-        else if (tokenIs(t, "<"))
+        else if (quickTok ? tokLen == 1 && tok[0] == '<' : tokenIs(t, "<"))
             mode = 2;
         if (mode == 0) {
             if (numberState == 2 && number)
                 numberState = 0;
             prevNumber = number;
-            prevValue = number ? double(toFloat(t)) : 0;
+            prevValue = !number    ? 0
+                        : quickTok ? double(quickValue(tok, tokLen))
+                                   : double(toFloat(t));
             continue;
         }
         int n;
-        if (mode == 1) {
+        bool quickBody = false;
+        char quickFirst = 0; // the first decoded byte, 0 for none
+        if (mode == 2 && quick) {
+            const FontTD* font =
+                item->prop.fontIndex >= 0 &&
+                        item->prop.fontIndex < static_cast<int>(work->fontList.size())
+                    ? work->fontList[size_t(item->prop.fontIndex)]
+                    : nullptr;
+            int close = 0;
+            if (font && font->method != 3 && quickHexSpan(bytes, pos, end, n, close)) {
+                // Decoded straight into the item: no byte is escaped.
+                quickBody = true;
+                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                    break;
+                unsigned char* out = item->codes.data;
+                for (int k = 0; k < n; ++k)
+                    out[k] = static_cast<unsigned char>(hexValue(bytes[pos + 2 * k]) * 16 +
+                                                        hexValue(bytes[pos + 2 * k + 1]));
+                item->codes.position = item->codes.length = n;
+                pos = close + 1;
+                quickFirst = n > 0 ? static_cast<char>(out[0]) : 0;
+            } else if (font && quickHex(font, bytes, &pos, end, decoded)) {
+                quickBody = true;
+                n = static_cast<int>(decoded.size());
+                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                    break;
+                if (n > 0 && (rc = MemWriteData(&item->codes, decoded.data(), n)) != PF_OK)
+                    break;
+                quickFirst = n > 0 ? decoded[0] : 0;
+            }
+        }
+        if (quickBody) {
+            // The codes are in place.
+        } else if (mode == 1) {
             n = GetBufMatchKey(work, item->prop.fontIndex, bytes, "(", ")", body, &pos, end);
             if ((rc = MemInit(&item->codes, (int64_t(body.length()) + 1) * 4)) != PF_OK)
                 break;
@@ -220,13 +450,13 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         if (item->codes.data)
             item->codes.data[item->codes.length] = 0;
         if (item->codes.length > 0) {
-            SendValue(work, item, 0);
+            sendState(gs, item, 0);
             negateSpacing(item);
             item->prop.x = item->prop.matrix.e;
             item->prop.y = item->prop.matrix.f;
             item->seqNo = page.itemCounter;
             if (added)
-                ProcTextCoordAdd(work, item);
+                textCoordAdd(page, gs, item);
             const CmTD s = item->prop.matrix;
             item->prop.matrix = r;
             GetTheEncodeLength(work, item);
@@ -238,6 +468,16 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         numberState = 2;
         moved = false;
         lastWasNumber = false;
+        if (quickBody && !numberByte(quickFirst)) {
+            prevNumber = false;
+            prevValue = 0;
+            continue;
+        }
+        if (quickBody) {
+            body.Empty();
+            body.Append(reinterpret_cast<const char*>(item->codes.data),
+                        uint64_t(item->codes.length));
+        }
         prevNumber = isNumber(body);
         prevValue = prevNumber ? double(toFloat(body)) : 0;
     }
@@ -246,8 +486,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         return rc;
     }
     if (lastWasNumber && numberState != 2) {
-        adj -= adjustmentOf(work, prevValue);
-        moveByAdjustment(work, item, tm0, adj);
+        adj -= adjustmentOf(gs, prevValue);
+        moveByAdjustment(gs, item, tm0, adj);
         moved = true;
     }
     emptyNames(stack);
@@ -257,7 +497,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         const int angle = static_cast<int>(std::atan2(m.b, m.a) * 180.0 / kPi);
         if (angle == 0) {
             float x = item->prop.vertical ? 0 : adj, y = item->prop.vertical ? adj : 0;
-            MultiPointFromCM(m, x, y);
+            CmPointFrom(m, x, y);
             adj = item->prop.vertical ? y : x;
         }
         page.pendingAdvance = adj;
@@ -303,20 +543,36 @@ void TxtPoolTD::release()
 {
     for (size_t k = 0; k < used_; ++k) {
         TxtTD& t = chunks_[k / kChunk][k % kChunk];
-        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
+        t.codeOffsets = nullptr;
         t.codes.length = t.codes.position = 0;
     }
     used_ = 0;
+    offsetChunk_ = offsetUsed_ = 0;
+}
+
+float* TxtPoolTD::takeOffsets(size_t n)
+{
+    while (offsetChunk_ < offsetChunks_.size() &&
+           offsetChunks_[offsetChunk_].size - offsetUsed_ < n) {
+        ++offsetChunk_;
+        offsetUsed_ = 0;
+    }
+    if (offsetChunk_ == offsetChunks_.size()) {
+        const size_t size = std::max(n, kOffsetChunk);
+        float* data = new (std::nothrow) float[size];
+        if (!data)
+            return nullptr;
+        offsetChunks_.push_back(OffsetChunk{std::unique_ptr<float[]>(data), size});
+        offsetUsed_ = 0;
+    }
+    float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
+    offsetUsed_ += n;
+    return p;
 }
 
 void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm)
 {
-    const GrpStaTD& gs = currentState(work);
-    if (withCtm)
-        item->prop.matrix = MultiCMAndCM(item->prop.matrix, gs.ctm);
-    item->prop.charSpace = gs.charSpace;
-    item->prop.wordSpace = gs.wordSpace;
-    item->prop.fontSize = gs.fontSize;
+    sendState(currentState(work), item, withCtm);
 }
 
 void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
@@ -333,9 +589,9 @@ void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
     const float s = directionScale(p.matrix, vertical);
     if (usable(s)) {
         if (vertical)
-            MultiCMAndPoint(p.matrix, 0, -(d / s));
+            CmMove(p.matrix, 0, -(d / s));
         else
-            MultiCMAndPoint(p.matrix, d / s, 0);
+            CmMove(p.matrix, d / s, 0);
     }
     p.x = p.matrix.e;
     p.y = p.matrix.f;
@@ -344,25 +600,7 @@ void pfProcTextCoord(WorkInfoTD* work, TxtTD* item)
 
 void ProcTextCoordAdd(WorkInfoTD* work, TxtTD* item)
 {
-    PageInfoTD& page = work->pageInfo;
-    if (page.txtList.empty())
-        return;
-    const TxtTD* last = page.txtList.back();
-    const CmTD& ctm = currentState(work).ctm;
-    TxtPropTD& p = item->prop;
-    const CmTD m = MultiCMAndCM(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
-    const bool vertical = last->prop.vertical != 0;
-    const float s = directionScale(m, vertical);
-    if (!usable(s))
-        return;
-    const float t = last->prop.width / s;
-    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
-    if (vertical)
-        MultiCMAndPoint(moved, 0, -t);
-    else
-        MultiCMAndPoint(moved, t, 0);
-    p.matrix.e = p.x = moved.e;
-    p.matrix.f = p.y = moved.f;
+    textCoordAdd(work->pageInfo, currentState(work), item);
 }
 
 void InitCurTxt(TxtTD* item)
@@ -383,9 +621,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         item->prop.matrix.e = item->prop.x;
         item->prop.matrix.f = item->prop.y;
     }
-    if (item->codes.length == 0 && item->codeOffsets) {
-        FreeMemory(reinterpret_cast<void**>(&item->codeOffsets));
-    }
+    if (item->codes.length == 0)
+        item->codeOffsets = nullptr;
     TxtTD* copy = page.txtPool.take();
     if (!copy)
         return PF_ERR_MEMORY;

@@ -112,6 +112,9 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, int n, uint
 uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector<uint32_t>& units,
                  int n, uint16_t code, int width, uint16_t& alt);
 int ConvStringB(TxtTD* item, WorkInfoTD* work);
+// ConvStringB with the UTF-16BE text written into out instead of the item,
+// whose codes stay as they are.
+int ConvStringBInto(TxtTD* item, WorkInfoTD* work, CMemBlockTD* out);
 
 // ---- widths and advances ------------------------------------------------------------------------
 

@@ -114,6 +114,33 @@ void multimatrix(CmTD m1, CmTD m2, CmTD* out);
 GrpStaTD& currentState(WorkInfoTD* work);
 bool deviceRecordMode(const WorkInfoTD* work);
 
+// The matrix sums, inline: the text road runs them several times per item,
+// where handing matrices over by value costs more than the sums.
+// MultiCMAndCM, MultiPointFromCM and MultiCMAndPoint are these.
+inline CmTD CmTimes(const CmTD& A, const CmTD& B)
+{
+    CmTD P;
+    P.a = A.a * B.a + A.b * B.c;
+    P.b = A.a * B.b + A.b * B.d;
+    P.c = A.c * B.a + A.d * B.c;
+    P.d = A.c * B.b + A.d * B.d;
+    P.e = A.e * B.a + A.f * B.c + B.e;
+    P.f = A.e * B.b + A.f * B.d + B.f;
+    return P;
+}
+inline void CmPointFrom(const CmTD& m, float& x, float& y)
+{
+    const float nx = x * m.a + y * m.c + m.e;
+    const float ny = x * m.b + y * m.d + m.f;
+    x = nx;
+    y = ny;
+}
+inline void CmMove(CmTD& m, float x, float y)
+{
+    m.e += x * m.a + y * m.c;
+    m.f += x * m.b + y * m.d;
+}
+
 CmTD MultiCMAndCM(CmTD a, CmTD b);
 void MultiCMAndPoint(CmTD& m, float x, float y);
 void MultiPointFromCM(CmTD m, float& x, float& y);

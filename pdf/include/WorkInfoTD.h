@@ -214,6 +214,11 @@ struct FontTD {
     // count) of the entries up to it, so that a lookup by binary search
     // also finds a wide range that starts before narrower ones.
     std::vector<int64_t> toUnicodeReach;
+    // What the ToUnicode conversion found for each one-byte code, filled as
+    // codes are met: -1 not looked up yet, -2 several units, else the unit.
+    // Kept for the toUnicode list it was filled from (its size).
+    std::vector<int64_t> byteUnits;
+    size_t byteUnitsFor = 0;
 };
 
 // A font resource by page: ordered by page, then by name.
@@ -373,11 +378,22 @@ public:
     TxtTD* take();
     // Every record becomes free again; code buffers stay for reuse.
     void release();
+    // Room for n code offsets of a record, valid until release(); nullptr
+    // when memory runs out.
+    float* takeOffsets(size_t n);
 
 private:
     static constexpr size_t kChunk = 512;
+    static constexpr size_t kOffsetChunk = size_t(1) << 15;
     std::vector<std::unique_ptr<TxtTD[]>> chunks_;
     size_t used_ = 0;
+    // The code offsets of the page's records, carved one after another.
+    struct OffsetChunk {
+        std::unique_ptr<float[]> data;
+        size_t size;
+    };
+    std::vector<OffsetChunk> offsetChunks_;
+    size_t offsetChunk_ = 0, offsetUsed_ = 0;
 };
 
 struct PageInfoTD {

@@ -101,8 +101,8 @@ struct Item {
     }
     ~Item()
     {
+        // The code offsets belong to the page's record pool.
         MemClear(&t.codes);
-        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
     }
     // The item's UTF-16BE text as code units.
     std::vector<uint16_t> units() const

@@ -178,8 +178,8 @@ struct Item {
     }
     ~Item()
     {
+        // The code offsets belong to the page's record pool.
         MemClear(&t.codes);
-        FreeMemory(reinterpret_cast<void**>(&t.codeOffsets));
     }
     std::string text() const
     {
