@@ -3,7 +3,6 @@
 // collectors, page separators, embedded files, and the final status with
 // the removal of an output that stayed empty or failed.
 #include "PdfInterface.h"
-#include "ZtMemStream.h"
 #include "pdf_internal.h"
 #include "vyr_txif.h"
 
@@ -306,16 +305,14 @@ void Doc::close()
         Pdf_FileClose(h);
         open = false;
     }
-    if (mem) {
-        mem->rdbuf()->remove();
-        mem.reset();
-    }
     if (file.is_open())
         file.close();
 }
 
-// Opens the source and hands its copy to the engine; the engine's answer
-// (0, 3100..3199 or a failure), or -22 when the source cannot be read.
+// Opens the source and hands it to the engine, which reads it whole into
+// memory once and never reads the file again; no copy is made here, so the
+// document's bytes are held once. The engine's answer (0, 3100..3199 or a
+// failure), or -22 when the source cannot be read.
 int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
 {
     vyr_logfprintf(ti.Option, log, "openPdf: open PDF file.\n");
@@ -325,16 +322,7 @@ int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
     vyr_logfprintf(ti.Option, log, "openPdf: PDF file opened.\n");
     PDF_TEXTINFO p;
     InitTextInfoMP(p, ti);
-    d.file.seekg(0, std::ios::end);
-    const std::streamoff size = d.file.tellg();
-    d.file.seekg(0, std::ios::beg);
-    d.mem.reset(new ZtCommonNS::ZtMemStream(nullptr, 8192, false));
-    if (size > 0) {
-        d.mem->rdbuf()->setGrowBytes(static_cast<unsigned long>(size));
-        d.mem->rdbuf()->copyStream(d.file, static_cast<unsigned long>(size));
-    }
-    d.mem->begin();
-    const int r = Pdf_FileOpen(d.mem.get(), &d.h, &p, &d.encrypted);
+    const int r = Pdf_FileOpen(&d.file, &d.h, &p, &d.encrypted);
     d.open = r != PDF_ERR_MEMORY && d.h != nullptr;
     return r;
 }
@@ -479,8 +467,9 @@ int GetTextContent(const DriverArgs& a)
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
 
-    // The collectors' text memory, kept from page to page.
+    // The collectors' text memory and block lists, kept from page to page.
     BlockArena arenas[3];
+    LineStore stores[3];
     for (int counter = 0; counter < count;) {
         ++counter;
         vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
@@ -492,6 +481,9 @@ int GetTextContent(const DriverArgs& a)
         text->arena = &arenas[0];
         forms->arena = &arenas[1];
         annots->arena = &arenas[2];
+        text->lines.useStore(&stores[0]);
+        forms->lines.useStore(&stores[1]);
+        annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
         const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti);
         if (pr.fatal) {

@@ -82,10 +82,9 @@ void CPdfPageBase::allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, in
 
 CPdfPageBase::~CPdfPageBase()
 {
-    for (Line& l : lines)
-        for (tagBLOCKINFONODE& b : l)
-            if (b.heap)
-                std::free(b.text);
+    for (const tagBLOCKINFONODE& b : lines.all())
+        if (b.heap)
+            std::free(b.text);
 }
 
 CPdfPageBaseArray::~CPdfPageBaseArray()
@@ -98,7 +97,7 @@ void CPdfPageBase::AddLine(int index)
 {
     if (index < 0 || index > int(lines.size()))
         index = int(lines.size());
-    lines.insert(lines.begin() + index, Line());
+    lines.insert(size_t(index));
     current = index;
 }
 
@@ -106,7 +105,7 @@ void CPdfPageBase::appendToLast(tagBLOCKINFONODE& block)
 {
     if (lines.empty())
         AddLine(0);
-    lines.back().push_back(block);
+    lines.pushBack(block);
     block.text = nullptr; // the line owns it now
 }
 
@@ -401,39 +400,36 @@ int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const
     }
     const bool limited = (ti.Option & QF_OPT_LIMIT) && ti.Size != 0;
     int64_t total = 0;
-    for (const Line& l : c.lines)
-        for (const tagBLOCKINFONODE& b : l)
-            total += b.length;
+    for (const tagBLOCKINFONODE& b : c.lines.all())
+        total += b.length;
     if ((!limited || *written + total <= ti.Size) && total <= INT32_MAX) {
         // One write for the whole collector: the writes behind a stream or
         // a file cost far more per call than per byte.
         std::vector<unsigned char> page(static_cast<size_t>(total));
         size_t at = 0;
-        for (const Line& l : c.lines)
-            for (const tagBLOCKINFONODE& b : l)
-                if (b.length > 0) {
-                    std::memcpy(page.data() + at, b.text, size_t(b.length));
-                    at += size_t(b.length);
-                }
+        for (const tagBLOCKINFONODE& b : c.lines.all())
+            if (b.length > 0) {
+                std::memcpy(page.data() + at, b.text, size_t(b.length));
+                at += size_t(b.length);
+            }
         if (int st = writeBytes(os, file, page.data(), int(total)))
             return st;
         *written += total;
         return 0;
     }
-    for (const Line& l : c.lines)
-        for (const tagBLOCKINFONODE& b : l) {
-            if (limited && *written + b.length > ti.Size) {
-                const int64_t room = ti.Size - *written;
-                const int n = room <= 0 ? 0 : CutStr(b.text, b.length, int(room), &ti);
-                if (int st = writeBytes(os, file, b.text, n))
-                    return st;
-                *written += n;
-                return QF_ERR_LIMIT;
-            }
-            if (int st = writeBytes(os, file, b.text, b.length))
+    for (const tagBLOCKINFONODE& b : c.lines.all()) {
+        if (limited && *written + b.length > ti.Size) {
+            const int64_t room = ti.Size - *written;
+            const int n = room <= 0 ? 0 : CutStr(b.text, b.length, int(room), &ti);
+            if (int st = writeBytes(os, file, b.text, n))
                 return st;
-            *written += b.length;
+            *written += n;
+            return QF_ERR_LIMIT;
         }
+        if (int st = writeBytes(os, file, b.text, b.length))
+            return st;
+        *written += b.length;
+    }
     return 0;
 }
 
