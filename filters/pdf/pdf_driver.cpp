@@ -155,21 +155,45 @@ bool lastUnitDirect(const TEXTINFO_V5& ti, const unsigned char* p, int n, tagBLO
     return true;
 }
 
+// A collector's line-end, blank and lead-in bytes depend on the output set
+// alone: worked out once per document, then handed to every collector as
+// GetCrlfData would fill it, with its result.
+class CrlfData
+{
+public:
+    explicit CrlfData(const TEXTINFO_V5& ti) : ok(sample.GetCrlfData(ti)) {}
+    int applyTo(CPdfPageBase& c) const
+    {
+        c.crlfLength = sample.crlfLength;
+        std::memcpy(c.crlf, sample.crlf, sizeof c.crlf);
+        c.blankLength = sample.blankLength;
+        std::memcpy(c.blank, sample.blank, sizeof c.blank);
+        c.leadLength = sample.leadLength;
+        std::memcpy(c.lead, sample.lead, sizeof c.lead);
+        c.appendRoom = sample.appendRoom;
+        return ok;
+    }
+
+private:
+    CPdfText sample;
+    int ok;
+};
+
 struct PageResult {
     int status = 0;
     bool fatal = false;
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
-                             CPdfAnnots& annots, const TEXTINFO_V5& ti)
+                             CPdfAnnots& annots, const TEXTINFO_V5& ti, const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
                             static_cast<CPdfPageBase*>(&annots)})
         prepareCollector(*c, ti);
-    text.GetCrlfData(ti);
-    forms.GetCrlfData(ti);
-    if (!annots.GetCrlfData(ti))
+    crlf.applyTo(text);
+    crlf.applyTo(forms);
+    if (!crlf.applyTo(annots))
         for (CPdfPageBase* c :
              {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
               static_cast<CPdfPageBase*>(&annots)}) {
@@ -470,6 +494,7 @@ int GetTextContent(const DriverArgs& a)
     // The collectors' text memory and block lists, kept from page to page.
     BlockArena arenas[3];
     LineStore stores[3];
+    const CrlfData crlf(ti);
     for (int counter = 0; counter < count;) {
         ++counter;
         vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
@@ -485,7 +510,7 @@ int GetTextContent(const DriverArgs& a)
         forms->lines.useStore(&stores[1]);
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
-        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti);
+        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();
@@ -504,7 +529,7 @@ int GetTextContent(const DriverArgs& a)
             for (int i = 0; i < 3; ++i)
                 for (size_t k = 0; k < arrays[i].items.size(); ++k) {
                     CPdfPageBase* c = arrays[i].items[k];
-                    if (!c->GetCrlfData(ti)) {
+                    if (!crlf.applyTo(*c)) {
                         c->crlf[0] = 0x0D;
                         c->crlf[1] = 0x0A;
                         c->crlfLength = 2;

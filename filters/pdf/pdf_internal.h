@@ -155,6 +155,10 @@ public:
     unsigned char blank[64] = {};
     int leadLength = 0;
     unsigned char lead[64] = {};
+    // The most a block can have appended (a blank and a line end, each with
+    // a designation), known once GetCrlfData ran; 0 before: then a block
+    // keeps room for the longest ones.
+    int appendRoom = 0;
     int32_t pendingState = 0, pendingFlag = 0;
     int32_t previousState = 0;
     char charset[256] = {};

@@ -66,14 +66,25 @@ void CPdfPageBase::allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, in
 {
     if (n < 0)
         n = 0;
-    const size_t need = size_t(n) + kBlockSpare;
+    // Items are mostly a glyph or two: room sized to this collector's own
+    // blank and line end keeps a page's texts a fraction of the size.
+    const size_t spare = appendRoom > 0 ? size_t(appendRoom) + kZeroTail : size_t(kBlockSpare);
+    const size_t need = size_t(n) + spare;
     unsigned char* p = arena->take(need);
     const size_t have = bytes ? size_t(n) : 0;
-    if (have)
-        std::memcpy(p, bytes, have);
     // Only the bytes behind the text that a reader may see are cleared; the
-    // rest of the spare is written before it is read.
-    std::memset(p + have, 0, std::min(need - have, size_t(kZeroTail) + (bytes ? 0 : size_t(n))));
+    // rest of the spare is written before it is read. Most items are a
+    // glyph or two: those are copied without a library call.
+    if (bytes && have <= 8) {
+        std::memset(p, 0, 8 + kZeroTail);
+        for (size_t i = 0; i < have; ++i)
+            p[i] = bytes[i];
+    } else {
+        if (have)
+            std::memcpy(p, bytes, have);
+        std::memset(p + have, 0,
+                    std::min(need - have, size_t(kZeroTail) + (bytes ? 0 : size_t(n))));
+    }
     b.text = p;
     b.length = int32_t(have);
     b.capacity = int32_t(need);
@@ -317,6 +328,9 @@ int CPdfPageBase::GetCrlfData(const TEXTINFO_V5& ti)
     } else {
         leadLength = 0;
     }
+    // A failed conversion leaves the driver's stand-ins: a one-byte blank and
+    // CR LF.
+    appendRoom = std::max(blankLength, 1) + std::max(crlfLength, 2) + 2 * 3;
     return ok;
 }
 
