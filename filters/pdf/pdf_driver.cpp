@@ -1,5 +1,5 @@
-// The document driver behind the text entries: the memory copy of the
-// file, open, permission and password policy, the page walk with its
+// The document driver behind the text entries: the source handed to the
+// engine, open, permission and password policy, the page walk with its
 // collectors, page separators, embedded files, and the final status with
 // the removal of an output that stayed empty or failed.
 #include "PdfInterface.h"
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace vyrpdf {
 
@@ -340,6 +342,11 @@ void Doc::close()
 int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
 {
     vyr_logfprintf(ti.Option, log, "openPdf: open PDF file.\n");
+    // A folder opens as a stream here, but its size reads as huge and its
+    // reads fail: it is an input that cannot be read, not a memory failure.
+    struct stat st;
+    if (path && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        return -QF_ERR_OPEN_INPUT;
     d.file.open(path, std::ios::binary);
     if (!d.file.is_open())
         return -QF_ERR_OPEN_INPUT;
