@@ -1,9 +1,8 @@
-// The document driver behind the text entries: the memory copy of the
-// file, open, permission and password policy, the page walk with its
+// The document driver behind the text entries: the source handed to the
+// engine, open, permission and password policy, the page walk with its
 // collectors, page separators, embedded files, and the final status with
 // the removal of an output that stayed empty or failed.
 #include "PdfInterface.h"
-#include "ZtMemStream.h"
 #include "pdf_internal.h"
 #include "vyr_txif.h"
 
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace vyrpdf {
 
@@ -156,21 +157,45 @@ bool lastUnitDirect(const TEXTINFO_V5& ti, const unsigned char* p, int n, tagBLO
     return true;
 }
 
+// A collector's line-end, blank and lead-in bytes depend on the output set
+// alone: worked out once per document, then handed to every collector as
+// GetCrlfData would fill it, with its result.
+class CrlfData
+{
+public:
+    explicit CrlfData(const TEXTINFO_V5& ti) : ok(sample.GetCrlfData(ti)) {}
+    int applyTo(CPdfPageBase& c) const
+    {
+        c.crlfLength = sample.crlfLength;
+        std::memcpy(c.crlf, sample.crlf, sizeof c.crlf);
+        c.blankLength = sample.blankLength;
+        std::memcpy(c.blank, sample.blank, sizeof c.blank);
+        c.leadLength = sample.leadLength;
+        std::memcpy(c.lead, sample.lead, sizeof c.lead);
+        c.appendRoom = sample.appendRoom;
+        return ok;
+    }
+
+private:
+    CPdfText sample;
+    int ok;
+};
+
 struct PageResult {
     int status = 0;
     bool fatal = false;
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
-                             CPdfAnnots& annots, const TEXTINFO_V5& ti)
+                             CPdfAnnots& annots, const TEXTINFO_V5& ti, const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
                             static_cast<CPdfPageBase*>(&annots)})
         prepareCollector(*c, ti);
-    text.GetCrlfData(ti);
-    forms.GetCrlfData(ti);
-    if (!annots.GetCrlfData(ti))
+    crlf.applyTo(text);
+    crlf.applyTo(forms);
+    if (!crlf.applyTo(annots))
         for (CPdfPageBase* c :
              {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
               static_cast<CPdfPageBase*>(&annots)}) {
@@ -306,35 +331,29 @@ void Doc::close()
         Pdf_FileClose(h);
         open = false;
     }
-    if (mem) {
-        mem->rdbuf()->remove();
-        mem.reset();
-    }
     if (file.is_open())
         file.close();
 }
 
-// Opens the source and hands its copy to the engine; the engine's answer
-// (0, 3100..3199 or a failure), or -22 when the source cannot be read.
+// Opens the source and hands it to the engine, which reads it whole into
+// memory once and never reads the file again; no copy is made here, so the
+// document's bytes are held once. The engine's answer (0, 3100..3199 or a
+// failure), or -22 when the source cannot be read.
 int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
 {
     vyr_logfprintf(ti.Option, log, "openPdf: open PDF file.\n");
+    // A folder opens as a stream here, but its size reads as huge and its
+    // reads fail: it is an input that cannot be read, not a memory failure.
+    struct stat st;
+    if (path && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        return -QF_ERR_OPEN_INPUT;
     d.file.open(path, std::ios::binary);
     if (!d.file.is_open())
         return -QF_ERR_OPEN_INPUT;
     vyr_logfprintf(ti.Option, log, "openPdf: PDF file opened.\n");
     PDF_TEXTINFO p;
     InitTextInfoMP(p, ti);
-    d.file.seekg(0, std::ios::end);
-    const std::streamoff size = d.file.tellg();
-    d.file.seekg(0, std::ios::beg);
-    d.mem.reset(new ZtCommonNS::ZtMemStream(nullptr, 8192, false));
-    if (size > 0) {
-        d.mem->rdbuf()->setGrowBytes(static_cast<unsigned long>(size));
-        d.mem->rdbuf()->copyStream(d.file, static_cast<unsigned long>(size));
-    }
-    d.mem->begin();
-    const int r = Pdf_FileOpen(d.mem.get(), &d.h, &p, &d.encrypted);
+    const int r = Pdf_FileOpen(&d.file, &d.h, &p, &d.encrypted);
     d.open = r != PDF_ERR_MEMORY && d.h != nullptr;
     return r;
 }
@@ -479,8 +498,10 @@ int GetTextContent(const DriverArgs& a)
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
 
-    // The collectors' text memory, kept from page to page.
+    // The collectors' text memory and block lists, kept from page to page.
     BlockArena arenas[3];
+    LineStore stores[3];
+    const CrlfData crlf(ti);
     for (int counter = 0; counter < count;) {
         ++counter;
         vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
@@ -492,8 +513,11 @@ int GetTextContent(const DriverArgs& a)
         text->arena = &arenas[0];
         forms->arena = &arenas[1];
         annots->arena = &arenas[2];
+        text->lines.useStore(&stores[0]);
+        forms->lines.useStore(&stores[1]);
+        annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
-        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti);
+        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();
@@ -512,7 +536,7 @@ int GetTextContent(const DriverArgs& a)
             for (int i = 0; i < 3; ++i)
                 for (size_t k = 0; k < arrays[i].items.size(); ++k) {
                     CPdfPageBase* c = arrays[i].items[k];
-                    if (!c->GetCrlfData(ti)) {
+                    if (!crlf.applyTo(*c)) {
                         c->crlf[0] = 0x0D;
                         c->crlf[1] = 0x0A;
                         c->crlfLength = 2;

@@ -6,7 +6,6 @@
 #define QF_PDF_INTERNAL_H
 
 #include "PdfInterface.h"
-#include "ZtMemStream.h"
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
@@ -44,7 +43,73 @@ constexpr int kZeroTail = 16;
 // A block's text buffer holding bytes[0..n) and kBlockSpare zero bytes.
 bool allocBlockText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
 
-using Line = std::vector<tagBLOCKINFONODE>;
+// The blocks of one line: a stretch of a LineList.
+template <class T> struct LineSpan {
+    T* first;
+    T* last;
+    T* begin() const { return first; }
+    T* end() const { return last; }
+    bool empty() const { return first == last; }
+    size_t size() const { return size_t(last - first); }
+    T& front() const { return *first; }
+    T& back() const { return last[-1]; }
+};
+
+// Where a LineList keeps its blocks and line starts.
+struct LineStore {
+    std::vector<tagBLOCKINFONODE> blocks;
+    std::vector<size_t> starts;
+};
+
+// A collector's lines: all blocks in one list in line order, and the index
+// where each line starts. One list instead of a vector per line spares an
+// allocation (and its growth) for every line of every page.
+class LineList
+{
+public:
+    LineList() = default;
+    LineList(const LineList&) = delete;
+    LineList& operator=(const LineList&) = delete;
+
+    size_t size() const { return s->starts.size(); }
+    bool empty() const { return s->starts.empty(); }
+    LineSpan<tagBLOCKINFONODE> operator[](size_t i)
+    {
+        return {s->blocks.data() + s->starts[i], s->blocks.data() + endOf(i)};
+    }
+    LineSpan<const tagBLOCKINFONODE> operator[](size_t i) const
+    {
+        return {s->blocks.data() + s->starts[i], s->blocks.data() + endOf(i)};
+    }
+    LineSpan<tagBLOCKINFONODE> back() { return (*this)[size() - 1]; }
+    // An empty line before line index (at the end for index == size()).
+    void insert(size_t index)
+    {
+        s->starts.insert(s->starts.begin() + ptrdiff_t(index),
+                         index < s->starts.size() ? s->starts[index] : s->blocks.size());
+    }
+    // Appends a block to the last line.
+    void pushBack(const tagBLOCKINFONODE& b) { s->blocks.push_back(b); }
+    // Every block, line after line.
+    const std::vector<tagBLOCKINFONODE>& all() const { return s->blocks; }
+    // Keeps the lines in a store that outlives this list (emptied first), so
+    // that a driver reuses one page's lists for the next instead of growing
+    // (and faulting in) new ones on every page.
+    void useStore(LineStore* store)
+    {
+        store->blocks.clear();
+        store->starts.clear();
+        s = store;
+    }
+
+private:
+    size_t endOf(size_t i) const
+    {
+        return i + 1 < s->starts.size() ? s->starts[i + 1] : s->blocks.size();
+    }
+    LineStore own;
+    LineStore* s = &own;
+};
 
 // Blocks' text buffers carved in order from large chunks. Reset between
 // pages keeps the chunks, so a document reuses one page's worth of memory
@@ -82,7 +147,7 @@ public:
     // goes with it: no allocation per item.
     void allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
 
-    std::vector<Line> lines;
+    LineList lines;
     int current = -1;
     int crlfLength = 0;
     unsigned char crlf[64] = {};
@@ -90,6 +155,10 @@ public:
     unsigned char blank[64] = {};
     int leadLength = 0;
     unsigned char lead[64] = {};
+    // The most a block can have appended (a blank and a line end, each with
+    // a designation), known once GetCrlfData ran; 0 before: then a block
+    // keeps room for the longest ones.
+    int appendRoom = 0;
     int32_t pendingState = 0, pendingFlag = 0;
     int32_t previousState = 0;
     char charset[256] = {};
@@ -157,11 +226,10 @@ int ErrorInfoMap(int engineResult);
 
 void InitTextInfoMP(DER_OVOZOZUZU::PDF_TEXTINFO& p, const TEXTINFO_V5& ti);
 
-// The engine document of one call: the file's bytes in one memory block,
-// and the handle, ended and closed on every path.
+// The engine document of one call: the source file the engine read its
+// bytes from, and the handle, ended and closed on every path.
 struct Doc {
     std::ifstream file;
-    std::unique_ptr<ZtCommonNS::ZtMemStream> mem;
     PDFHANDLE h = nullptr;
     int encrypted = 0;
     bool open = false;
@@ -173,9 +241,9 @@ struct Doc {
     void close();
 };
 
-// Opens the source, copies it whole into one memory block and hands that
-// to the engine: the engine's answer (0, 3100..3199 or a failure), or -22
-// when the source cannot be read.
+// Opens the source and hands it to the engine, which holds its bytes in
+// one memory block: the engine's answer (0, 3100..3199 or a failure), or
+// -22 when the source cannot be read.
 int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log);
 
 struct DriverArgs {
@@ -193,6 +261,18 @@ struct DriverArgs {
 
 int GetTextContent(const DriverArgs& a);
 int GetPropertyComm(const char* in, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const char* password);
+// The temporary file of a storage in the parent's log: kind 1 writes
+// "open file:PATH\r\n", kind 2 "close file:PATH\r\n", any other nothing.
+constexpr int kLogFileOpened = 1;
+constexpr int kLogFileClosed = 2;
+void LOGWRITE(FILE* log, uint32_t option, const char* path, int reserved, int kind);
+void LogFileOpen(FILE* log, uint32_t option, const char* path);
+void LogFileClose(FILE* log, uint32_t option, const char* path);
+
+// Prints the permission bits set in p, one line each, on the standard
+// output: a diagnostic aid, not used by the extraction.
+void printPerm(int32_t p);
+
 int GetTextStream(tag_VYR_STORAGE* storage, FILE* out, std::ostream* os, TEXTINFO_V5* ti,
                   FEN* parent, OleErrCallback cb);
 

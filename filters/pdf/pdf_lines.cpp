@@ -66,14 +66,25 @@ void CPdfPageBase::allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, in
 {
     if (n < 0)
         n = 0;
-    const size_t need = size_t(n) + kBlockSpare;
+    // Items are mostly a glyph or two: room sized to this collector's own
+    // blank and line end keeps a page's texts a fraction of the size.
+    const size_t spare = appendRoom > 0 ? size_t(appendRoom) + kZeroTail : size_t(kBlockSpare);
+    const size_t need = size_t(n) + spare;
     unsigned char* p = arena->take(need);
     const size_t have = bytes ? size_t(n) : 0;
-    if (have)
-        std::memcpy(p, bytes, have);
     // Only the bytes behind the text that a reader may see are cleared; the
-    // rest of the spare is written before it is read.
-    std::memset(p + have, 0, std::min(need - have, size_t(kZeroTail) + (bytes ? 0 : size_t(n))));
+    // rest of the spare is written before it is read. Most items are a
+    // glyph or two: those are copied without a library call.
+    if (bytes && have <= 8) {
+        std::memset(p, 0, 8 + kZeroTail);
+        for (size_t i = 0; i < have; ++i)
+            p[i] = bytes[i];
+    } else {
+        if (have)
+            std::memcpy(p, bytes, have);
+        std::memset(p + have, 0,
+                    std::min(need - have, size_t(kZeroTail) + (bytes ? 0 : size_t(n))));
+    }
     b.text = p;
     b.length = int32_t(have);
     b.capacity = int32_t(need);
@@ -82,10 +93,9 @@ void CPdfPageBase::allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, in
 
 CPdfPageBase::~CPdfPageBase()
 {
-    for (Line& l : lines)
-        for (tagBLOCKINFONODE& b : l)
-            if (b.heap)
-                std::free(b.text);
+    for (const tagBLOCKINFONODE& b : lines.all())
+        if (b.heap)
+            std::free(b.text);
 }
 
 CPdfPageBaseArray::~CPdfPageBaseArray()
@@ -98,7 +108,7 @@ void CPdfPageBase::AddLine(int index)
 {
     if (index < 0 || index > int(lines.size()))
         index = int(lines.size());
-    lines.insert(lines.begin() + index, Line());
+    lines.insert(size_t(index));
     current = index;
 }
 
@@ -106,7 +116,7 @@ void CPdfPageBase::appendToLast(tagBLOCKINFONODE& block)
 {
     if (lines.empty())
         AddLine(0);
-    lines.back().push_back(block);
+    lines.pushBack(block);
     block.text = nullptr; // the line owns it now
 }
 
@@ -318,6 +328,9 @@ int CPdfPageBase::GetCrlfData(const TEXTINFO_V5& ti)
     } else {
         leadLength = 0;
     }
+    // A failed conversion leaves the driver's stand-ins: a one-byte blank and
+    // CR LF.
+    appendRoom = std::max(blankLength, 1) + std::max(crlfLength, 2) + 2 * 3;
     return ok;
 }
 
@@ -401,39 +414,36 @@ int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const
     }
     const bool limited = (ti.Option & QF_OPT_LIMIT) && ti.Size != 0;
     int64_t total = 0;
-    for (const Line& l : c.lines)
-        for (const tagBLOCKINFONODE& b : l)
-            total += b.length;
+    for (const tagBLOCKINFONODE& b : c.lines.all())
+        total += b.length;
     if ((!limited || *written + total <= ti.Size) && total <= INT32_MAX) {
         // One write for the whole collector: the writes behind a stream or
         // a file cost far more per call than per byte.
         std::vector<unsigned char> page(static_cast<size_t>(total));
         size_t at = 0;
-        for (const Line& l : c.lines)
-            for (const tagBLOCKINFONODE& b : l)
-                if (b.length > 0) {
-                    std::memcpy(page.data() + at, b.text, size_t(b.length));
-                    at += size_t(b.length);
-                }
+        for (const tagBLOCKINFONODE& b : c.lines.all())
+            if (b.length > 0) {
+                std::memcpy(page.data() + at, b.text, size_t(b.length));
+                at += size_t(b.length);
+            }
         if (int st = writeBytes(os, file, page.data(), int(total)))
             return st;
         *written += total;
         return 0;
     }
-    for (const Line& l : c.lines)
-        for (const tagBLOCKINFONODE& b : l) {
-            if (limited && *written + b.length > ti.Size) {
-                const int64_t room = ti.Size - *written;
-                const int n = room <= 0 ? 0 : CutStr(b.text, b.length, int(room), &ti);
-                if (int st = writeBytes(os, file, b.text, n))
-                    return st;
-                *written += n;
-                return QF_ERR_LIMIT;
-            }
-            if (int st = writeBytes(os, file, b.text, b.length))
+    for (const tagBLOCKINFONODE& b : c.lines.all()) {
+        if (limited && *written + b.length > ti.Size) {
+            const int64_t room = ti.Size - *written;
+            const int n = room <= 0 ? 0 : CutStr(b.text, b.length, int(room), &ti);
+            if (int st = writeBytes(os, file, b.text, n))
                 return st;
-            *written += b.length;
+            *written += n;
+            return QF_ERR_LIMIT;
         }
+        if (int st = writeBytes(os, file, b.text, b.length))
+            return st;
+        *written += b.length;
+    }
     return 0;
 }
 

@@ -1,6 +1,5 @@
 // Document properties from the engine's document information.
 #include "PdfInterface.h"
-#include "ZtMemStream.h"
 #include "pdf_internal.h"
 
 #include <cstring>

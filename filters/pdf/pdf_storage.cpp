@@ -2,11 +2,10 @@
 // "Contents" stream into a private temporary file and read as a child.
 #include "pdf_internal.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace vyrpdf {
-
-namespace {
 
 void LogFileOpen(FILE* log, uint32_t option, const char* path)
 {
@@ -22,7 +21,33 @@ void LogFileClose(FILE* log, uint32_t option, const char* path)
     vyr_logfprintf(option, log, "\r\n");
 }
 
-} // namespace
+void LOGWRITE(FILE* log, uint32_t option, const char* path, int, int kind)
+{
+    if (kind == kLogFileOpened)
+        LogFileOpen(log, option, path);
+    else if (kind == kLogFileClosed)
+        LogFileClose(log, option, path);
+}
+
+void printPerm(int32_t p)
+{
+    static const struct {
+        int32_t bit;
+        const char* line;
+    } kBits[] = {
+        {0x4, "Print permission. Bit 3 in ON.\n"},
+        {0x8, "ModifyContents permission. Bit 4 is ON.\n"},
+        {0x10, "Copy permission. Bit 5 is ON.\n"},
+        {0x20, "ModfiyAnnot permission. Bit 6 is ON.\n"},
+        {0x100, "ModifyFormField permission. Bit 9 is ON.\n"},
+        {0x200, "CopyEx permission. Bit 10 is ON.\n"},
+        {0x400, "Assemble permission. Bit 11 is ON.\n"},
+        {0x800, "PrintEx permission. Bit 12 is ON.\n"},
+    };
+    for (const auto& b : kBits)
+        if (p & b.bit)
+            std::fputs(b.line, stdout);
+}
 
 int GetTextStream(tag_VYR_STORAGE* storage, FILE* outFile, std::ostream* os, TEXTINFO_V5* ti,
                   FEN* parent, OleErrCallback cb)
@@ -44,7 +69,7 @@ int GetTextStream(tag_VYR_STORAGE* storage, FILE* outFile, std::ostream* os, TEX
         if (!f) {
             status = QF_ERR_OPEN_INPUT;
         } else {
-            LogFileOpen(parent->LogHandle, ti->Option, tmp);
+            LOGWRITE(parent->LogHandle, ti->Option, tmp, 0, kLogFileOpened);
             const int end = VYR_2OLEseekStream(s, 0, 2);
             const int start = VYR_2OLEseekStream(s, 0, 0);
             int64_t remaining = int64_t(end) - int64_t(start);
@@ -64,7 +89,7 @@ int GetTextStream(tag_VYR_STORAGE* storage, FILE* outFile, std::ostream* os, TEX
             }
             if (VYR_FileClose(f) != 0 && status == 0)
                 status = QF_ERR_WRITE;
-            LogFileClose(parent->LogHandle, ti->Option, tmp);
+            LOGWRITE(parent->LogHandle, ti->Option, tmp, 0, kLogFileClosed);
         }
     }
     VYR_2OLEcloseStream(s);

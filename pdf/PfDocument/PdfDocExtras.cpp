@@ -408,6 +408,23 @@ PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out)
         auto tooSmall = [](const float* b) {
             return std::fabs(b[2] - b[0]) < 0.1f || std::fabs(b[3] - b[1]) < 0.1f;
         };
+        // The page's boxes join the document's list under the page's
+        // reference, so that later lookups find them; a stored record whose
+        // MediaBox is under one unit wide gives way to one that is wider.
+        // The list also holds page-tree nodes, so the page is found by its
+        // reference, not by its number.
+        const int known = FindPaperInfo(h, it->second);
+        if (known >= 0) {
+            PaperTD& stored = h->paperList[size_t(known)].paper;
+            auto wide = [](const float* b) { return std::fabs(b[2] - b[0]) >= 1.0f; };
+            if (!wide(stored.MediaBox) && wide(p.MediaBox))
+                stored = p;
+        } else if (it->second.objNum > 0 && !tooSmall(p.MediaBox)) {
+            PaperObjInfoTD record;
+            record.paper = p;
+            record.ref = it->second;
+            h->paperList.push_back(record);
+        }
         // Climb for an inherited MediaBox; the tree's depth is bounded and
         // every node is visited once.
         std::set<int32_t> visited;

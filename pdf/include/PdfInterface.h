@@ -87,7 +87,8 @@ PDF_API int Pdf_GetHeaderComment(PDFHANDLE h, char* buffer, int length);
 PDF_API int Pdf_GetHeaderCommentStream(PDFHANDLE h, std::ostream* os);
 
 // The boxes of any page (1-based) without reading its contents; each box
-// reads x0, y1, x1, y0. 0xffff for a page outside 1..count.
+// reads x0, y1, x1, y0. 0xffff for a page outside 1..count. The page's boxes
+// are added to the document's stored boxes on the way.
 PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out);
 
 // Entries of the interface that answer a fixed code in this build, which

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{"noaccess_refused", "enc_noaccess.pdf", 0, 0x20, nullptr, 5003, false, nullptr},
         DriverCase{"noaccess_allowed", "enc_noaccess.pdf", 0x40000000, 0, nullptr, 0, true, kThree},
         DriverCase{"missing", "absent.pdf", 0, 0, nullptr, 22, false, nullptr},
+        DriverCase{"folder", ".", 0, 0, nullptr, 22, false, nullptr},
         DriverCase{"not_pdf", "make_fixtures.py", 0, 0, nullptr, 3002, false, nullptr}),
     [](const ::testing::TestParamInfo<DriverCase>& i) { return std::string(i.param.name); });
 

@@ -194,6 +194,30 @@ TEST(PaperInfo, InheritedAndOwnBoxes)
     Pdf_PageEnd(d.h);
 }
 
+TEST(PaperInfo, AskedPageJoinsTheStoredBoxes)
+{
+    Opened d("paper_list.pdf");
+    ASSERT_EQ(d.rc, 0);
+    PaperTD p;
+    // Nothing stored yet: page 2 has no box anywhere above it.
+    ASSERT_EQ(Pdf_GetPaperInfo(d.h, 2, &p), 0);
+    EXPECT_EQ(p.MediaBox[2], 612);
+    EXPECT_EQ(p.MediaBox[1], 792);
+    ASSERT_EQ(Pdf_GetPaperInfo(d.h, 1, &p), 0);
+    EXPECT_EQ(p.MediaBox[2], 500);
+    EXPECT_EQ(p.MediaBox[1], 700);
+    // Page 1's boxes are now the document's first stored record, where a
+    // page without boxes of its own or above it starts from.
+    ASSERT_EQ(Pdf_GetPaperInfo(d.h, 2, &p), 0);
+    EXPECT_EQ(p.MediaBox[2], 500);
+    EXPECT_EQ(p.MediaBox[1], 700);
+    // Asking again stores nothing twice and changes nothing.
+    ASSERT_EQ(Pdf_GetPaperInfo(d.h, 1, &p), 0);
+    EXPECT_EQ(p.MediaBox[2], 500);
+    EXPECT_EQ(p.CropBox[2], 500);
+    EXPECT_EQ(p.CropBox[3], 0);
+}
+
 TEST(FixedCodes, NoOpsAnswerTheirCodes)
 {
     Opened d("three_pages.pdf");
