@@ -616,6 +616,28 @@ TEST(PdfOutlines, BrokenChainsAndEncryptedTitles)
     }
 }
 
+TEST(PdfOutlines, LibreOfficeBookmarks)
+{
+    Doc d(pdftest::fixtureText("ds_lo_bookmarks.pdf"));
+    ASSERT_EQ(d.begin, 0);
+    const auto& t = d.w().outlineTbl;
+    ASSERT_EQ(t.size(), 5u);
+    const std::string titles[] = {"Chapter One", "Section 1.1", "Section 1.2",
+                                  utf16be("Chapter Two: ") + std::string("\0\xDC", 2) +
+                                      utf16be("berblick")};
+    const int pages[] = {1, 1, 1, 2};
+    for (size_t i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(titleOf(t[i]), i == 4 ? titles[3] : utf16be(titles[i - 1]));
+        EXPECT_EQ(t[i].dest.fitType, 1);
+        EXPECT_EQ(t[i].dest.page, pages[i - 1]);
+    }
+    EXPECT_NEAR(t[2].dest.top, 722.239, 0.01);
+    EXPECT_EQ(childrenOf(t[0]), (std::vector<int32_t>{t[1].key, t[4].key}));
+    EXPECT_EQ(childrenOf(t[1]), (std::vector<int32_t>{t[2].key, t[3].key}));
+    EXPECT_EQ(t[2].parent, t[1].key);
+}
+
 TEST(PdfOutlines, DamagedItemsAndTitleChains)
 {
     std::map<int, std::string> objs = {
