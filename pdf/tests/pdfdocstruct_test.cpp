@@ -344,7 +344,11 @@ TEST(PdfInfo, FieldsLimitsAndReferences)
         // A 600-character date stays inside its field.
         EXPECT_EQ(std::string(info.creationDate), "2024/01/02 03:04:05");
         EXPECT_EQ(info.creationDate[256], 0);
-        EXPECT_EQ(info.modDate[0], 0);
+        // Shift_JIS cut on a character boundary: "a" and 127 characters.
+        std::string sjis = "a";
+        for (int i = 0; i < 127; ++i)
+            sjis += "\x82\xa0";
+        EXPECT_EQ(std::string(info.modDate), sjis);
         EXPECT_EQ(info.permission, 0);
         // Asked again, the same record.
         InfoDicTD second;
