@@ -833,3 +833,100 @@ TEST(PdfAnnotAppearance, DefaultAppearanceStrings)
     EXPECT_EQ(out.Tr, 2);
     EXPECT_EQ(Pdf_PageEnd(d.h), 0);
 }
+
+// ---- single entries -------------------------------------------------------------------------
+
+TEST(PdfAnnotEntries, PopupQuadsLineEndsAndPoints)
+{
+    Doc d(kEmptyDoc);
+    ASSERT_EQ(d.open, 0);
+    auto& list = d.h->pageInfo.annots;
+    AnnotsTD a;
+    a.subtype = ANNOT_TEXT;
+    a.text = new TextAnnotTD();
+    list.push_back(a);
+    const AnnotPopupTD& popup = list.back().text->attr.popup;
+    {
+        At at(d.h, "<< /Type /Annot /Subtype /Popup /Rect [1 2 3 4] /F 28 /Open true >> endobj");
+        EXPECT_EQ(GetPopupInfo(d.h), 0);
+        EXPECT_EQ(popup.flags, 28);
+        EXPECT_EQ(popup.open, 1);
+        EXPECT_FLOAT_EQ(popup.rect.y2, 4);
+    }
+    list.back().text->attr.popup = AnnotPopupTD();
+    {
+        At at(d.h, "<< /Open false >> endobj");
+        EXPECT_EQ(GetPopupInfo(d.h), 0);
+        EXPECT_EQ(popup.open, 0);
+    }
+    {
+        At at(d.h, "<< /Type /Annot /Subtype /Text >> endobj");
+        EXPECT_EQ(GetPopupInfo(d.h), 1000);
+    }
+    FreeAnnotsMem(d.h);
+
+    {
+        At at(d.h, "/QuadPoints [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16] /N");
+        std::vector<QuadPointsTD> q;
+        EXPECT_EQ(GetAnnots_QuadPoints(d.h, q), 0);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_FLOAT_EQ(q[1].x1, 9);
+        EXPECT_FLOAT_EQ(q[1].y4, 16);
+        EXPECT_EQ(at.next(), "N");
+    }
+    {
+        // A short last group is filled with zeros and the array ends.
+        At at(d.h, "[1 2 3 4 5 6 7 8 9 10 11 12] /N 1 2 3");
+        std::vector<QuadPointsTD> q;
+        EXPECT_EQ(GetAnnots_QuadPoints(d.h, q), 0);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_FLOAT_EQ(q[1].y2, 12);
+        EXPECT_FLOAT_EQ(q[1].x3, 0);
+        EXPECT_EQ(at.next(), "N");
+    }
+    const struct {
+        const char* value;
+        int start, end;
+    } ends[] = {
+        {"/OpenArrow /N", 5, 7},
+        {"[/None /ClosedArrow] /N", 7, 6},
+        {"[/Butt /Slash /Circle] /N", 1, 9},
+        {"[/Bogus /Diamond] /N", 4, 7},
+    };
+    for (const auto& c : ends) {
+        std::istringstream in(c.value);
+        LineEndStyle le;
+        le.end = 7;
+        le.start = 7;
+        EXPECT_EQ(GetLineEndType(&in, &le), 0) << c.value;
+        EXPECT_EQ(le.start, c.start) << c.value;
+        EXPECT_EQ(le.end, c.end) << c.value;
+    }
+    {
+        At at(d.h, "[ [ 1 2 3 4 ] [ 5 6 ] ] /N");
+        InkAnnotTD ink;
+        EXPECT_EQ(ReadAnnots_CoordTD(d.h, reinterpret_cast<int*>(&ink.points)), 0);
+        ASSERT_EQ(ink.points.size(), 3u);
+        EXPECT_FLOAT_EQ(ink.points[2].x, 5);
+        EXPECT_FLOAT_EQ(ink.points[2].y, 6);
+        EXPECT_EQ(at.next(), "N");
+    }
+    {
+        At at(d.h, "[10 20 30.5 40] /N");
+        FreeTextAnnotTD ft;
+        EXPECT_EQ(ReadAnnot_CL(d.h, reinterpret_cast<int*>(&ft)), 0);
+        EXPECT_EQ(ft.calloutLine, (std::vector<float>{10, 20, 30.5f, 40}));
+        EXPECT_EQ(ReadAnnot_RC(d.h, nullptr), 0);
+        EXPECT_EQ(at.next(), "N");
+    }
+    {
+        AnnotsTD s;
+        s.subtype = ANNOT_SOUND;
+        list.push_back(s);
+        At at(d.h, "<< /Subtype /Sound /Contents (A sound) /Rect [0 0 5 6] >> endobj");
+        EXPECT_EQ(ReadSoundAnnots(d.h), 0);
+        ASSERT_NE(list.back().sound, nullptr);
+        EXPECT_EQ(text(list.back().sound->attr.contents), "A sound");
+        FreeAnnotsMem(d.h);
+    }
+}
