@@ -2,6 +2,7 @@
 // rebuild, security state), the password entries, the catalog set-up, and
 // the release of a document. Each exported entry turns every exception
 // into a code in one place (docGuard), so nothing crosses the C boundary.
+#include "PdfDocStructs.h"
 #include "PdfFont.h"
 #include "PdfInterface.h"
 #include "PdfPage.h"
@@ -185,9 +186,11 @@ int File_InitParams(WorkInfoTD* work)
             File_AddPageObjToMap(work, &counter);
         }
     }
-    // A damaged outline never fails the set-up.
-    if (work->textInfo.version & 0x1)
+    // A damaged outline or name tree never fails the set-up.
+    if (work->textInfo.version & 0x1) {
         File_AddOutLineToMap(work);
+        File_AddNamesToMap(work);
+    }
     return PF_OK;
 }
 

@@ -2,6 +2,7 @@
 // the entry's value: the popup, a link's action, quadrilaterals, line
 // endings, a callout line, point lists, and the Sound family's reader.
 #include "PdfAnnots.h"
+#include "PdfDocStructs.h"
 #include "pf_internal.h"
 
 #include <cstdlib>
@@ -66,11 +67,7 @@ int GetPopupInfo(WorkInfoTD* work)
 
 int ReadAnnotAction(WorkInfoTD* work, DataAction& action)
 {
-    // SEAM(p31-docs): the action reader comes with destinations and
-    // actions; until it is merged the value is left unread.
-    (void)work;
-    (void)action;
-    return PF_OK;
+    return GetObjWithPara(work, reinterpret_cast<int*>(&action), ReadPDFAction);
 }
 
 int GetAnnotsAction(WorkInfoTD* work)

@@ -114,9 +114,6 @@ int ReadLineAnnots(WorkInfoTD* work);
 int ReadSquareAndCircleAnnots(WorkInfoTD* work);
 int ReadStrikeoutAnnots(WorkInfoTD* work);
 int ReadInkAnnots(WorkInfoTD* work);
-// Lists the attachment's file (its specification fileSpec) among the
-// document's embedded files under the annotation's text.
-int RegisterAttachment(WorkInfoTD* work, FileAttachAnnotTD* rec, objrTDEx fileSpec);
 
 // The attributes of an entry's record, whatever its family; null without one.
 AnnotsAttributeTD* GetAnnotAttribute(const AnnotsTD& entry);
@@ -171,6 +168,7 @@ int GetPopupInfo(WorkInfoTD* work);
 // The action at the input (direct or by reference) into the last entry's
 // record (a link gets its record here).
 int GetAnnotsAction(WorkInfoTD* work);
+// The action at the input into action.
 int ReadAnnotAction(WorkInfoTD* work, DataAction& action);
 // The next array as groups of eight numbers (a short last group is filled
 // with zeros).

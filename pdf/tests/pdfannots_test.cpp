@@ -540,7 +540,7 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
     ASSERT_EQ(Pdf_PageBegin(d.h, &p, 0x330), 0);
     const std::vector<AnnotsTD>& list = d.h->pageInfo.annots;
     // The duplicate listing of object 11 is read once.
-    ASSERT_EQ(list.size(), 13u);
+    ASSERT_EQ(list.size(), 15u);
     std::map<int, const AnnotsTD*> byObj;
     for (const AnnotsTD& a : list)
         byObj[a.ref.objNum] = &a;
@@ -563,6 +563,8 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
         {23, ANNOT_TEXT, true, "\xC3\xA9t\xC3\xA9"},
         {24, ANNOT_NONE, false, ""},
         {25, ANNOT_HIGHLIGHT, true, "Mark (Subtype /Foo) here"},
+        {26, ANNOT_FILEATTACHMENT, true, "Attachment note"},
+        {27, ANNOT_FILEATTACHMENT, true, "direct.txt"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(byObj.count(c.obj)) << c.obj;
@@ -585,11 +587,27 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
     // Items come after the text, top to bottom; records without text give
     // items without text.
     std::string pageText;
-    EXPECT_EQ(annotTexts(d, 1, 0x330, &pageText),
-              (std::vector<std::string>{"Upper note", "Struck", "FreeNested", "Square box",
-                                        "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
-                                        "Mark (Subtype /Foo) here"}));
+    EXPECT_EQ(
+        annotTexts(d, 1, 0x330, &pageText),
+        (std::vector<std::string>{"Upper note", "Struck", "FreeNested", "Square box",
+                                  "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
+                                  "Mark (Subtype /Foo) here", "Attachment note", "direct.txt"}));
     EXPECT_EQ(pageText, "Page text");
+    // Attachments whose file specification is an object of its own are
+    // listed among the embedded files, under their text (else their file's
+    // name), once however often the page is read.
+    annotTexts(d, 1);
+    EmbedFileListTD files;
+    ASSERT_EQ(Pdf_GetEmbedFilesList(d.h, &files), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < files.iCurSize; ++i) {
+        std::string n;
+        for (int k = 0; k + 1 < files.entries[i].nameLength; k += 2)
+            n += char(files.entries[i].name[k] ? files.entries[i].name[k]
+                                               : files.entries[i].name[k + 1]);
+        names.push_back(n);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"attached.txt", "Attachment note"}));
     // Without the annotation bits there are none.
     EXPECT_TRUE(annotTexts(d, 1, 0x302).empty());
 }
