@@ -948,3 +948,42 @@ TEST(PdfAnnotEntries, PopupQuadsLineEndsAndPoints)
         FreeAnnotsMem(d.h);
     }
 }
+
+TEST(PdfAnnotList, EncryptedDocumentsAndObjectStreams)
+{
+    // The same page encrypted with RC4, and with AES in object streams: the
+    // texts are decrypted with the keys of their own objects.
+    for (const char* name : {"annot_page_rc4.pdf", "annot_page_aes_objstm.pdf"}) {
+        Doc d(fixtureBytes(name));
+        ASSERT_EQ(d.open, 0) << name;
+        std::string pageText;
+        EXPECT_EQ(
+            annotTexts(d, 1, 0x330, &pageText),
+            (std::vector<std::string>{"Upper note", "Struck", "FreeNested", "Square box",
+                                      "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
+                                      "Mark (Subtype /Foo) here", "Attachment note", "direct.txt"}))
+            << name;
+        EXPECT_EQ(pageText, "Page text") << name;
+        EXPECT_EQ(annotTexts(d, 2),
+                  (std::vector<std::string>{"Left", "Right", "Seven", "Six", "Five"}))
+            << name;
+    }
+}
+
+TEST(PdfAnnotEntries, LinkAction)
+{
+    Doc d(kEmptyDoc);
+    ASSERT_EQ(d.open, 0);
+    AnnotsTD a;
+    a.subtype = ANNOT_LINK;
+    d.h->pageInfo.annots.push_back(a);
+    {
+        At at(d.h, "<< /S /URI /URI (http://example.com/) >> /N");
+        EXPECT_EQ(GetAnnotsAction(d.h), 0);
+    }
+    const AnnotsTD& link = d.h->pageInfo.annots.back();
+    ASSERT_NE(link.link, nullptr);
+    EXPECT_EQ(link.link->attr.action.type, 6);
+    EXPECT_GT(link.link->attr.action.value.length, 0);
+    FreeAnnotsMem(d.h);
+}
