@@ -324,6 +324,10 @@ int ProcessPDFDest(WorkInfoTD* work, int* para)
         pfseek(s, at, 0);
         return GetObjWithPara(work, para, ReadPDFDestValue);
     } else {
+        // Nothing is read of another value (a name, a dictionary); a
+        // dictionary is left whole to the walk of the caller.
+        if (tokenIs(t, "<<"))
+            pfseek(s, at, 0);
         return PF_OK;
     }
     if (ref.objNum > 0)

@@ -208,7 +208,12 @@ int AddEmbeddedFilesWorkInfo(WorkInfoTD* work, BinaryBuffer& name, objrTDEx file
         entry.sameNameCount = static_cast<int32_t>(work->embedNameIndex.count(name));
     }
     // Entries of one name keep the order they were listed in.
-    work->embedNameIndex.emplace(name, fileSpec);
+    try {
+        work->embedNameIndex.emplace(name, fileSpec);
+    } catch (...) {
+        delete[] entry.name;
+        throw;
+    }
     list.entries[list.iCurSize++] = entry;
     return PF_OK;
 }
@@ -222,9 +227,18 @@ int FindobjrTDByName(WorkInfoTD*, const char*, objrTDEx&)
 
 int EmbeddedFiles_AddWorkInfo(WorkInfoTD* work)
 {
+    // The outermost call owns the walk's state; it is cleared on every
+    // exit, exceptions included.
     NameTreeWalk own;
-    const bool top = nameTreeWalk == nullptr;
-    if (top) {
+    struct Owner {
+        bool top = nameTreeWalk == nullptr;
+        ~Owner()
+        {
+            if (top)
+                nameTreeWalk = nullptr;
+        }
+    } owner;
+    if (owner.top) {
         nameTreeWalk = &own;
         own.entered.insert(work->pageInfo.curObj.objNum);
     }
@@ -239,8 +253,6 @@ int EmbeddedFiles_AddWorkInfo(WorkInfoTD* work)
         if (rc)
             break;
     }
-    if (top)
-        nameTreeWalk = nullptr;
     return rc;
 }
 
