@@ -50,16 +50,6 @@ constexpr SubtypeName kSubtypes[] = {
     {"Widget", ANNOT_WIDGET},
 };
 
-// Reads over the body of a string whose opener t is, so that the words of
-// a text are never taken for keys.
-int skipString(std::istream* s, const BinaryBuffer& t)
-{
-    if (!opensString(t))
-        return PF_OK;
-    BinaryBuffer body;
-    return readStringBody(s, t, body);
-}
-
 // What a family does with a token before the common entries see it: -1
 // not its token; 0 consumed, go on; anything else ends the reader with
 // that result.
@@ -79,7 +69,7 @@ int readAnnotation(WorkInfoTD* work, AnnotsAttributeTD& attr, bool resetWalk, Sp
         if (sp > 0)
             return sp;
         if (sp < 0 && ReadAnnotCommAttribute(work, t, attr) == 1) {
-            if (int rc = skipString(work->stream, t))
+            if (int rc = SkipStringValue(work->stream, t))
                 return rc;
         }
         if (tokenIs(t, "endobj") || tokenIs(t, "obj"))
@@ -179,6 +169,14 @@ int fileSpecEntry(WorkInfoTD* work, const BinaryBuffer& t, void* ctx)
 
 // ---- reading -------------------------------------------------------------------------------
 
+int SkipStringValue(std::istream* s, const BinaryBuffer& t)
+{
+    if (!opensString(t))
+        return PF_OK;
+    BinaryBuffer body;
+    return readStringBody(s, t, body);
+}
+
 int GetAnnotsType(WorkInfoTD* work, int32_t& code)
 {
     std::istream* s = work->stream;
@@ -190,7 +188,7 @@ int GetAnnotsType(WorkInfoTD* work, int32_t& code)
             return PF_OK;
         if (IsKey(t, "Subtype"))
             break;
-        if (skipString(s, t) != PF_OK)
+        if (SkipStringValue(s, t) != PF_OK)
             return PF_OK;
     }
     if (!IsKey(t, "Subtype"))
