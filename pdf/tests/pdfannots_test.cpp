@@ -987,3 +987,43 @@ TEST(PdfAnnotEntries, LinkAction)
     EXPECT_GT(link.link->attr.action.value.length, 0);
     FreeAnnotsMem(d.h);
 }
+
+TEST(PdfAnnotList, RotationFailuresAndTheWalkLimit)
+{
+    Doc d(kEmptyDoc);
+    ASSERT_EQ(d.open, 0);
+    auto& list = d.h->pageInfo.annots;
+    {
+        // A rotation given by reference takes the object number.
+        At at(d.h, "<< /Subtype /Text /Rotate 7 0 R /Contents (x) >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{9, 0}), 0);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].ref.objNum, 9);
+        EXPECT_EQ(list[0].text->attr.rotation, 7);
+    }
+    {
+        // A nested Subtype of another name fails the square's reader; what
+        // was read stays.
+        At at(d.h, "<< /Subtype /Square /Contents (kept) /X << /Subtype /Foo >> >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{10, 0}), 1000);
+        EXPECT_EQ(contentsOf(list.back()), "kept");
+    }
+    {
+        // A strike-out's nested Subtype Form is one of its names.
+        At at(d.h, "<< /Subtype /StrikeOut /AP << /N << /Subtype /Form >> >> >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{11, 0}), 0);
+        EXPECT_EQ(list.back().markup->markup, 1);
+    }
+    {
+        // With option 0x20000 a reader stops quietly after 0x80000 tokens.
+        d.h->textInfo.Option |= 0x20000;
+        std::string many = "<< /Subtype /Text ";
+        for (int i = 0; i < 0x80000; ++i)
+            many += "1 ";
+        At at(d.h, many + "/Contents (late) >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{12, 0}), 0);
+        EXPECT_EQ(contentsOf(list.back()), "");
+        d.h->textInfo.Option &= ~0x20000u;
+    }
+    FreeAnnotsMem(d.h);
+}
