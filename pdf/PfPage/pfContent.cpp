@@ -6,6 +6,7 @@
 //
 // The scanner keeps its operands as text in fixed slots and reuses one
 // token buffer, so scanning allocates nothing per token.
+#include "PdfAnnots.h"
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
@@ -346,13 +347,16 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     PageInfoTD& page = work->pageInfo;
     page.txtList.reserve(16);
     page.formDepth = 0;
-    // Annotations and form fields are read by their own readers; in this
-    // build a page hands out its text items and its end item.
-    (void)annotsPos;
     if (contentsPos > 0) {
         pfseek(work->stream, contentsPos, 0);
         if (int rc = GetObj(work, ProcContents))
             return rc;
+    }
+    if (annotsPos > 0) {
+        // A damaged annotation ends the page's annotations, not the page:
+        // the entries read before it stay, and the text stays.
+        pfseek(work->stream, annotsPos, 0);
+        (void)pfProcAnnotsCnts(work);
     }
     for (TxtTD* item : page.txtList) {
         if (!deviceRecordMode(work)) {
@@ -378,6 +382,11 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
         OrderTextByYXAxis(work);
         if (int rc = ProcBoldText(work))
             return rc;
+    }
+    if (options & 0x50) {
+        ProcStrAndUnd(work);
+        if (page.annots.size() >= 2 && !deviceRecordMode(work))
+            AnnotsSorting(page.annots, 0, static_cast<int>(page.annots.size()) - 1);
     }
     return PF_OK;
 }
