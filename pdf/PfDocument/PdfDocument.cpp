@@ -3,6 +3,7 @@
 // the release of a document. Each exported entry turns every exception
 // into a code in one place (docGuard), so nothing crosses the C boundary.
 #include "PdfFont.h"
+#include "PdfForm.h"
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "pf_internal.h"
@@ -77,6 +78,7 @@ int FreePageInfoMem(PageInfoTD* page)
 int FreeWorkInfoMem(WorkInfoTD* work)
 {
     PageInfoEnd(work);
+    FreeAcroFormMem(work);
     work->paperList.clear();
     work->pageInfo.processedObjs.clear();
     for (FontTD* f : work->fontList)
@@ -188,6 +190,14 @@ int File_InitParams(WorkInfoTD* work)
     // A damaged outline never fails the set-up.
     if (work->textInfo.version & 0x1)
         File_AddOutLineToMap(work);
+    // A damaged form never fails the set-up either: the fields read stay.
+    if (work->textInfo.version & 0x1) {
+        const objrTDEx* form = getObjectInCatalog(work, BinaryBuffer("AcroForm"));
+        if (form && MovetoObj(work, *form) == PF_OK) {
+            AcroForm_AddToWorkInfo(work);
+            RestoreFileStatus(work, std::streampos(0));
+        }
+    }
     return PF_OK;
 }
 

@@ -6,6 +6,7 @@
 //
 // The scanner keeps its operands as text in fixed slots and reuses one
 // token buffer, so scanning allocates nothing per token.
+#include "PdfForm.h"
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
@@ -346,12 +347,16 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     PageInfoTD& page = work->pageInfo;
     page.txtList.reserve(16);
     page.formDepth = 0;
-    // Annotations and form fields are read by their own readers; in this
-    // build a page hands out its text items and its end item.
-    (void)annotsPos;
+    // Annotations are read by their own reader; in this build the page
+    // hands out its text items, its form fields and its end item.
     if (contentsPos > 0) {
         pfseek(work->stream, contentsPos, 0);
         if (int rc = GetObj(work, ProcContents))
+            return rc;
+    }
+    // The form fields of a page that has "Annots" (its widgets are there).
+    if (annotsPos > 0 && (page.pageOptions & 0x20)) {
+        if (int rc = ProcCurPageAcroForm(work))
             return rc;
     }
     for (TxtTD* item : page.txtList) {

@@ -325,6 +325,8 @@ struct AcroFormTblTD {
     int32_t endDRFont = 0;
     std::vector<AcroFormTD> fields;
     std::vector<int32_t> convertedFields;
+    // Fields whose fonts could not be resolved: never handed out.
+    std::set<int32_t> skippedFields;
 };
 
 // ---- pages -------------------------------------------------------------------------------
