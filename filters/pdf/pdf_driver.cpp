@@ -94,8 +94,8 @@ void pushBlockIfAny(const CMemBlockTD& b, CPdfPageBase& c, bool* pushed = nullpt
     }
 }
 
-// The text each widget's appearance shows, one line each; a text field
-// whose widgets show none gives its value. Signatures give nothing.
+// The text each widget's appearance shows, one line each; a text or list
+// field whose widgets show none gives its value. Signatures give nothing.
 template <class Record> bool pushAppearances(const Record* r, CPdfAcroform& forms)
 {
     bool pushed = false;
@@ -122,7 +122,10 @@ void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
         pushAppearances(f.radio, forms);
         break;
     case 4:
-        pushAppearances(f.choice, forms);
+        // A list whose widgets show nothing (the producer left the drawing
+        // to the reader) still gives its chosen value.
+        if (!pushAppearances(f.choice, forms) && f.choice)
+            pushBlockIfAny(f.choice->value, forms);
         break;
     case 8:
         if (!pushAppearances(f.text, forms) && f.text)
