@@ -1,6 +1,7 @@
 // Page access of the document interface: the page count, the page map
 // built at set-up, and the page loop (begin a page, hand out its items one
 // at a time, end it).
+#include "PdfAnnots.h"
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "PdfText.h"
@@ -90,6 +91,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.scanDepth = 0;
     p.curObj.Init();
     FreeTxtMem(work);
+    FreeAnnotsMem(work);
     p.objRefs.clear();
     p.contentRefs.clear();
     p.nextContent = 0;
@@ -116,7 +118,7 @@ int PageInfoEnd(WorkInfoTD* work)
     work->grpItemMap1.clear();
     work->grpItemMap2.clear();
     FreeTxtMem(work);
-    p.annots.clear();
+    FreeAnnotsMem(work);
     p.contentRefs.clear();
     p.nextContent = 0;
     p.formPath.clear();

@@ -2,10 +2,10 @@
 // styles and appearance streams ("AP") of fields and widgets. Reading an
 // appearance stream runs it through the content interpreter: the text it
 // shows is the widget's appearance text, what the PDF filter prints.
+#include "PdfAnnots.h"
 #include "PdfFont.h"
 #include "PdfPage.h"
 #include "pf_form_internal.h"
-#include "pf_form_seam.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,8 +2,8 @@
 // field-level entries and then one widget record per element of "Kids" (or
 // the field dictionary itself, its single widget). Also the option list of
 // a choice field.
+#include "PdfAnnots.h"
 #include "pf_form_internal.h"
-#include "pf_form_seam.h"
 
 #include <memory>
 

@@ -7,10 +7,10 @@
 // selecting the fields of a page costs one pass over the widgets however
 // many annotations the page has; the sort recurses only into the smaller
 // partition, so its stack depth stays logarithmic.
+#include "PdfAnnots.h"
 #include "PdfFont.h"
 #include "PdfText.h"
 #include "pf_form_internal.h"
-#include "pf_form_seam.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -251,7 +251,8 @@ int convertField(WorkInfoTD* work, AcroFormTD& f)
 void freeAppearances(std::vector<APInfoTD>& list)
 {
     for (APInfoTD& ap : list)
-        FreeAnnotAPInfo(ap);
+        if (ap.items)
+            FreeAnnotAPInfo(*ap.items);
 }
 
 void freeFormat(AcroFieldFormatTD& fmt)

@@ -5,9 +5,9 @@
 // nested dictionaries are still taken as the widget's), so a widget given
 // as a direct dictionary inside "Kids" does not run on into its
 // neighbours.
+#include "PdfAnnots.h"
 #include "PdfFont.h"
 #include "pf_form_internal.h"
-#include "pf_form_seam.h"
 
 #include <cstring>
 

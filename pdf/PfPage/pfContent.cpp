@@ -6,6 +6,7 @@
 //
 // The scanner keeps its operands as text in fixed slots and reuses one
 // token buffer, so scanning allocates nothing per token.
+#include "PdfAnnots.h"
 #include "PdfForm.h"
 #include "PdfPage.h"
 #include "PdfText.h"
@@ -347,14 +348,19 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     PageInfoTD& page = work->pageInfo;
     page.txtList.reserve(16);
     page.formDepth = 0;
-    // Annotations are read by their own reader; in this build the page
-    // hands out its text items, its form fields and its end item.
     if (contentsPos > 0) {
         pfseek(work->stream, contentsPos, 0);
         if (int rc = GetObj(work, ProcContents))
             return rc;
     }
-    // The form fields of a page that has "Annots" (its widgets are there).
+    if (annotsPos > 0) {
+        // A damaged annotation ends the page's annotations, not the page:
+        // the entries read before it stay, and the text stays.
+        pfseek(work->stream, annotsPos, 0);
+        (void)pfProcAnnotsCnts(work);
+    }
+    // The form fields of a page that has "Annots" (its widgets are there),
+    // after the annotations, whose list finds widgets without "P".
     if (annotsPos > 0 && (page.pageOptions & 0x20)) {
         if (int rc = ProcCurPageAcroForm(work))
             return rc;
@@ -383,6 +389,11 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
         OrderTextByYXAxis(work);
         if (int rc = ProcBoldText(work))
             return rc;
+    }
+    if (options & 0x50) {
+        ProcStrAndUnd(work);
+        if (page.annots.size() >= 2 && !deviceRecordMode(work))
+            AnnotsSorting(page.annots, 0, static_cast<int>(page.annots.size()) - 1);
     }
     return PF_OK;
 }

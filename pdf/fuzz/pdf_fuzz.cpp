@@ -14,6 +14,7 @@
 //   file; every test run replays that corpus through pdf_fuzz_replay)
 #include "GraphicService.h"
 #include "PDFProofReader.h"
+#include "PdfAnnots.h"
 #include "PdfInterface.h"
 #include "PdfText.h"
 #include "pdfobj_harness.h"
@@ -100,8 +101,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     const CMemBlockTD& codes = item.content.text.codes;
                     if (item.kind == 1 && codes.data && codes.length > 0)
                         bytes += size_t(codes.data[codes.length - 1]) + size_t(codes.length);
+                    if (item.kind == 4) {
+                        const auto* attr = DER_OVOZOZUZU::GetAnnotAttribute(item.content.annot);
+                        if (attr && attr->contents.data && attr->contents.length > 0)
+                            bytes += size_t(attr->contents.data[attr->contents.length - 1]);
+                    }
                 }
                 (void)bytes;
+                if (p == 1) {
+                    // The input's first bytes as an appearance stream and as
+                    // a default-appearance string, beside the page's state.
+                    const size_t n = size < 1024 ? size : 1024;
+                    CMemBlockTD content = {0, 0, 0, nullptr}, out = {0, 0, 0, nullptr};
+                    if (DER_OVOZOZUZU::MemWriteData(&content, data, int64_t(n)) == 0) {
+                        DER_OVOZOZUZU::APInfoTD ap;
+                        DER_OVOZOZUZU::RectTD box;
+                        DER_OVOZOZUZU::ProcAnnotsAPStream(h, ap, content, box, &out);
+                        DER_OVOZOZUZU::AnnotsDefaultAPTD da;
+                        DER_OVOZOZUZU::ReadAnnotDefaultAppear(h, content, &da);
+                        DER_OVOZOZUZU::GetBlockOctalCode(&content);
+                        DER_OVOZOZUZU::FilterBlockSpecialChar(&content);
+                    }
+                    DER_OVOZOZUZU::MemClear(&content);
+                    DER_OVOZOZUZU::MemClear(&out);
+                }
             }
             Pdf_PageEnd(h);
         }
