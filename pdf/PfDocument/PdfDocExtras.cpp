@@ -1,7 +1,8 @@
-// The rest of the document interface: outlines, the embedded file as a
-// stream, the comment lines behind the header, the boxes of any page, and
+// The rest of the document interface: the outline entries, the embedded
+// file as a stream, the comment lines behind the header, the boxes of any page, and
 // the entries that answer a fixed code in this build, which extracts text
 // only.
+#include "PdfDocStructs.h"
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "pfdoc_walk.h"
@@ -18,100 +19,6 @@
 namespace DER_OVOZOZUZU {
 
 namespace {
-
-// Outline items read from one document at most; a tree that claims more is
-// cut there rather than read without end.
-constexpr size_t kMaxOutlineItems = 0x10000;
-
-struct OutlineItem {
-    objrTDEx first, next;
-    int32_t count = 0;
-    unsigned char title[520] = {};
-    int titleLength = 0;
-};
-
-// Reads one outline dictionary's links, count and title.
-int readOutlineItem(WorkInfoTD* w, objrTDEx ref, OutlineItem& it)
-{
-    return walkObjectKeys(w, ref, [&](const BinaryBuffer& t) {
-        std::istream* s = w->stream;
-        if (tokenIs(t, "/First") || tokenIs(t, "/Next")) {
-            objrTDEx r;
-            *s >> r;
-            s->clear();
-            (tokenIs(t, "/First") ? it.first : it.next) = r;
-        } else if (tokenIs(t, "/Count")) {
-            int v = 0;
-            if (ReadIntType(*s, v) == PF_OK)
-                it.count = v;
-            s->clear();
-        } else if (tokenIs(t, "/Title")) {
-            char value[520] = {};
-            int length = 0;
-            if (GetContentInfo(w, &ref, "UTF-16", value, length, 1) == PF_OK && length > 0) {
-                const int n = std::min(length, 512);
-                // Titles are big-endian UTF-16 whatever the page text's order.
-                if (!w->textInfo.bBigEndian)
-                    for (int k = 0; k + 1 < n; k += 2)
-                        std::swap(value[k], value[k + 1]);
-                std::memcpy(it.title, value, size_t(n));
-                it.titleLength = n;
-            }
-        }
-        return true;
-    });
-}
-
-// Appends the outline dictionary's entry and one entry per item reachable
-// from it (children after their parent, in reading order), each object read
-// once.
-void readOutlines(WorkInfoTD* w, objrTDEx root)
-{
-    OutlineItem top;
-    if (readOutlineItem(w, root, top) != PF_OK)
-        return;
-    OutLineContentTD rootEntry;
-    rootEntry.key = root.objNum;
-    rootEntry.parent = -1;
-    w->outlineTbl.push_back(rootEntry);
-    std::set<int32_t> visited{root.objNum};
-    // Work list of (item, parent); siblings follow /Next.
-    std::deque<std::pair<objrTDEx, int32_t>> work;
-    work.emplace_back(top.first, root.objNum);
-    while (!work.empty() && w->outlineTbl.size() < kMaxOutlineItems) {
-        auto [ref, parent] = work.front();
-        work.pop_front();
-        for (; ref.objNum > 0 && w->outlineTbl.size() < kMaxOutlineItems;) {
-            if (!visited.insert(ref.objNum).second)
-                break;
-            OutlineItem it;
-            if (readOutlineItem(w, ref, it) != PF_OK)
-                break;
-            OutLineContentTD e;
-            e.key = ref.objNum;
-            e.parent = parent;
-            e.open = it.count > 0 ? 1 : 0;
-            if (it.titleLength > 0) {
-                e.title = static_cast<unsigned char*>(std::calloc(size_t(it.titleLength) + 2, 1));
-                if (!e.title)
-                    throw std::bad_alloc();
-                std::memcpy(e.title, it.title, size_t(it.titleLength));
-                e.titleLength = it.titleLength;
-            }
-            for (OutLineContentTD& p : w->outlineTbl)
-                if (p.key == parent) {
-                    if (!p.children)
-                        p.children = new std::vector<int32_t>();
-                    p.children->push_back(ref.objNum);
-                    break;
-                }
-            w->outlineTbl.push_back(e);
-            if (it.first.objNum > 0)
-                work.emplace_back(it.first, ref.objNum);
-            ref = it.next;
-        }
-    }
-}
 
 // The page dictionary's own /Rotate (direct or indirect); 0 without one.
 int readOwnRotation(WorkInfoTD* w, objrTDEx ref)
@@ -138,17 +45,6 @@ int readOwnRotation(WorkInfoTD* w, objrTDEx ref)
 }
 
 } // namespace
-
-int File_AddOutLineToMap(WorkInfoTD* work)
-{
-    const objrTDEx* outlines = getObjectInCatalog(work, BinaryBuffer("Outlines"));
-    if (!outlines || outlines->objNum == work->rootRef.objNum)
-        return PF_OK;
-    return docInfoGuard([&] {
-        readOutlines(work, *outlines);
-        return PF_OK;
-    });
-}
 
 } // namespace DER_OVOZOZUZU
 
@@ -227,11 +123,17 @@ PDF_API int Pdf_GetEmbedFileStream(PDFHANDLE h, const EmbedFileTD* entry, std::o
 {
     if (!h || !entry || !os)
         return PDF_ERR_HANDLE;
-    // No name-tree reader fills the list in this build: an entry holds no
-    // data.
-    if (!entry->name || entry->nameLength <= 0)
-        return -1;
-    return 7001;
+    return docInfoGuard([&] {
+        EmbedFileContentTD content;
+        int rc = GetEmbedFileStream(h, entry, content);
+        if (rc == PF_OK && content.data.length <= 0)
+            rc = 7001;
+        if (rc == PF_OK &&
+            !os->write(reinterpret_cast<const char*>(content.data.data), content.data.length))
+            rc = PF_ERR_READ;
+        MemClear(&content.data);
+        return rc;
+    });
 }
 
 // ---- comment lines behind the header ---------------------------------------------

@@ -2,6 +2,7 @@
 // rebuild, security state), the password entries, the catalog set-up, and
 // the release of a document. Each exported entry turns every exception
 // into a code in one place (docGuard), so nothing crosses the C boundary.
+#include "PdfDocStructs.h"
 #include "PdfFont.h"
 #include "PdfForm.h"
 #include "PdfInterface.h"
@@ -187,16 +188,16 @@ int File_InitParams(WorkInfoTD* work)
             File_AddPageObjToMap(work, &counter);
         }
     }
-    // A damaged outline never fails the set-up.
-    if (work->textInfo.version & 0x1)
-        File_AddOutLineToMap(work);
-    // A damaged form never fails the set-up either: the fields read stay.
+    // A damaged outline or name tree never fails the set-up.
     if (work->textInfo.version & 0x1) {
+        File_AddOutLineToMap(work);
+        // The fields read before a damaged one stay.
         const objrTDEx* form = getObjectInCatalog(work, BinaryBuffer("AcroForm"));
         if (form && MovetoObj(work, *form) == PF_OK) {
             AcroForm_AddToWorkInfo(work);
             RestoreFileStatus(work, std::streampos(0));
         }
+        File_AddNamesToMap(work);
     }
     return PF_OK;
 }

@@ -129,6 +129,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Pdf_PageEnd(h);
         }
         if (h && rc == 0) {
+            // The document information, the outline entries and every
+            // embedded file.
+            InfoDicTD info;
+            Pdf_GetInfoDic(h, &info);
+            int outlines = 0;
+            Pdf_GetOutlineCount(h, &outlines);
+            for (int i = 0; i < outlines && i < 256; ++i) {
+                OutLineContentTD entry;
+                Pdf_GetOutline(h, &entry, i);
+            }
+            EmbedFileListTD files;
+            Pdf_GetEmbedFilesList(h, &files);
+            for (int i = 0; i < files.iCurSize && i < 16; ++i) {
+                std::ostringstream sink;
+                Pdf_GetEmbedFileStream(h, &files.entries[i], &sink);
+            }
+        }
+        if (h && rc == 0) {
             // The string and block converters over the input's first bytes.
             const size_t n = size < 512 ? size : 512;
             DER_OVOZOZUZU::BinaryBuffer text(reinterpret_cast<const char*>(data), n);

@@ -200,8 +200,8 @@ struct OutLineContentTD {
     int32_t open = 0;   // 1 when "Count" is above 0
     int32_t key = 0;    // the item's object number
     int32_t parent = 0; // the parent's object number; -1 for the root
-    // Object numbers of the children in reading order; null for a leaf.
-    // Owned by the engine.
+    // Object numbers of the children in reading order (empty for a leaf;
+    // null for an outline without items). Owned by the engine.
     std::vector<int32_t>* children = nullptr;
 };
 

@@ -530,6 +530,10 @@ struct WorkInfoTD {
     // 26
     int32_t perPageCounter = 0;
     std::set<int64_t> nextActionPositions;
+    // Set once a destination's page was looked for by walking the page
+    // tree again: a page object the tree does not hold is not searched for
+    // at every destination.
+    int32_t destPageWalkDone = 0;
 
     // Object layer state: the checker's "sound" verdict once given (a later
     // failing move does not run it again), a repair under way (no move

@@ -171,8 +171,8 @@ TEST(Properties, InformationAndSecurity)
     EXPECT_STREQ(p.title, "T\xC3\xAFtle \xC3\xA9t\xC3\xA9");
     EXPECT_STREQ(p.author, "Ann \xC3\x85uthor");
     EXPECT_STREQ(p.producer, "hand");
-    EXPECT_STREQ(p.createdate, "D:20240102030405Z");
-    EXPECT_STREQ(p.revision_date, "D:20240203040506Z");
+    EXPECT_STREQ(p.createdate, "2024/01/02 03:04:05");
+    EXPECT_STREQ(p.revision_date, "2024/02/03 04:05:06");
     EXPECT_STREQ(p.security, "NoPassword");
     EXPECT_STREQ(p.version_number, "1.4");
     EXPECT_EQ(p.comment[0], 0) << "slots this filter does not fill are zero";

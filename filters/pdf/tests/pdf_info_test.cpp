@@ -75,7 +75,8 @@ TEST(InfoDic, TextsInUtf16)
     ASSERT_EQ(Pdf_GetInfoDic(d.h, &info), 0);
     const std::string author(info.author, 4);
     EXPECT_EQ(author, std::string("\0A\0n", 4));
-    EXPECT_STREQ(info.creationDate, "D:20240102030405Z");
+    // Dates pass the engine's date conversion.
+    EXPECT_STREQ(info.creationDate, "2024/01/02 03:04:05");
 }
 
 TEST(FontTable, TwiceChangesNothing)
