@@ -3,18 +3,19 @@
 // field and document), the page's widgets first in each field handed out;
 // and the release of the table with the document.
 //
-// The page's annotation references are looked up in a hash set, so
-// selecting the fields of a page costs one pass over the widgets however
-// many annotations the page has; the sort recurses only into the smaller
-// partition, so its stack depth stays logarithmic.
+// The page's annotation references are sorted once per page and searched,
+// so selecting the fields of a page and putting each field's widgets in
+// order cost one pass over the widgets, not one per annotation; the sort
+// recurses only into the smaller partition, so its stack depth stays
+// logarithmic.
 #include "PdfAnnots.h"
 #include "PdfFont.h"
 #include "PdfText.h"
 #include "pf_form_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 namespace DER_OVOZOZUZU {
 
@@ -25,24 +26,31 @@ int64_t refKey(const objrTDEx& r)
     return (int64_t(r.objNum) << 32) ^ uint32_t(r.genNum);
 }
 
-std::unordered_set<int64_t> annotationRefs(WorkInfoTD* work)
+// The page's annotation references, sorted; built again when the page or
+// its list changed.
+const std::vector<int64_t>& annotationRefs(WorkInfoTD* work)
 {
-    std::unordered_set<int64_t> refs;
-    refs.reserve(work->pageInfo.annots.size() * 2 + 1);
-    for (const AnnotsTD& a : work->pageInfo.annots)
-        refs.insert(refKey(a.ref));
-    return refs;
+    PageInfoTD& p = work->pageInfo;
+    if (p.annotRefsPage != work->curPageNo || p.annotRefs.size() != p.annots.size()) {
+        p.annotRefs.clear();
+        p.annotRefs.reserve(p.annots.size());
+        for (const AnnotsTD& a : p.annots)
+            p.annotRefs.push_back(refKey(a.ref));
+        std::sort(p.annotRefs.begin(), p.annotRefs.end());
+        p.annotRefsPage = work->curPageNo;
+    }
+    return p.annotRefs;
 }
 
 template <class Kid>
-bool onPage(const Kid& kid, const objrTDEx& page, const std::unordered_set<int64_t>& annots)
+bool onPage(const Kid& kid, const objrTDEx& page, const std::vector<int64_t>& annots)
 {
-    return kid.hasPage ? kid.page == page : annots.count(refKey(kid.page)) != 0;
+    return kid.hasPage ? kid.page == page
+                       : std::binary_search(annots.begin(), annots.end(), refKey(kid.page));
 }
 
 template <class Record>
-bool anyKidOnPage(const Record* rec, const objrTDEx& page,
-                  const std::unordered_set<int64_t>& annots)
+bool anyKidOnPage(const Record* rec, const objrTDEx& page, const std::vector<int64_t>& annots)
 {
     if (!rec)
         return false;
@@ -54,7 +62,7 @@ bool anyKidOnPage(const Record* rec, const objrTDEx& page,
 
 // The page's widgets to the front, in their previous relative order.
 template <class Record>
-void frontKids(Record* rec, const objrTDEx& page, const std::unordered_set<int64_t>& annots)
+void frontKids(Record* rec, const objrTDEx& page, const std::vector<int64_t>& annots)
 {
     if (!rec)
         return;
@@ -326,7 +334,7 @@ void ProAcroBlockCode(WorkInfoTD* work, CMemBlockTD* block, int fontIndex)
 void GetAcroFormIndexTable(WorkInfoTD* work, const objrTDEx& page)
 {
     PageInfoTD& p = work->pageInfo;
-    const auto annots = annotationRefs(work);
+    const auto& annots = annotationRefs(work);
     const auto& skipped = work->acroForm.skippedFields;
     auto& fields = work->acroForm.fields;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -489,7 +497,7 @@ void FilterCurPageAcroForm(WorkInfoTD* work, AcroFormTD* f)
     if (it == work->pageMap.end() || !f)
         return;
     const objrTDEx page = it->second;
-    const auto annots = annotationRefs(work);
+    const auto& annots = annotationRefs(work);
     switch (f->kind) {
     case ACRO_PUSHBUTTON:
         frontKids(f->button, page, annots);
