@@ -152,29 +152,13 @@ int GetAcroDefaultAppear(WorkInfoTD* work, AcroDefaultAPTD* da)
 
 int GetPDFAcroEncoding(WorkInfoTD* work)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
     const AcroFormTblTD& tbl = work->acroForm;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
-        if (tokenIs(t, "PDFDocEncoding")) {
-            if (tbl.firstDRFont < tbl.endDRFont) {
-                if (int rc = GetObj(work, ReadDifferentEncoding))
-                    return rc;
-            }
-        } else if (int rc = skipStringAfter(s, t)) {
-            return rc;
-        }
-        s = work->stream;
-    }
-    return PF_OK;
+    return scanDictionary(work, [&](const BinaryBuffer& t, bool& handled) -> int {
+        handled = tokenIs(t, "PDFDocEncoding");
+        if (handled && tbl.firstDRFont < tbl.endDRFont)
+            return GetObj(work, ReadDifferentEncoding);
+        return PF_OK;
+    });
 }
 
 int GetAcroFormDRInfo(WorkInfoTD* work)
@@ -253,30 +237,20 @@ int GetAcroFormDRInfo(WorkInfoTD* work)
 
 int GetAcroBorderStyle(WorkInfoTD* work, AcroAttributeTD* attr)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
+    return scanDictionary(work, [&](const BinaryBuffer& t, bool& handled) -> int {
+        handled = tokenIs(t, "W") || tokenIs(t, "S");
+        if (!handled)
+            return PF_OK;
+        const bool width = t[0] == 'W';
+        BinaryBuffer v;
+        if (int rc = GetKey(work->stream, v))
             return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
-        if (tokenIs(t, "W")) {
-            if (int rc = GetKey(s, t))
-                return rc;
-            attr->borderWidth = toFloat(t);
-        } else if (tokenIs(t, "S")) {
-            if (int rc = GetKey(s, t))
-                return rc;
-            attr->borderStyle = GetBorderStyle(t);
-        } else if (int rc = skipStringAfter(s, t)) {
-            return rc;
-        }
-    }
-    return PF_OK;
+        if (width)
+            attr->borderWidth = toFloat(v);
+        else
+            attr->borderStyle = GetBorderStyle(v);
+        return PF_OK;
+    });
 }
 
 int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
@@ -380,33 +354,21 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
 
 int GetAcroFormAP(WorkInfoTD* work, AcroAttributeTD* attr, AppearInfoTD* ap)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
+    return scanDictionary(work, [&](const BinaryBuffer& t, bool& handled) -> int {
         std::vector<APInfoTD>* list = tokenIs(t, "N")   ? &ap->normal
                                       : tokenIs(t, "R") ? &ap->rollover
                                       : tokenIs(t, "D") ? &ap->down
                                                         : nullptr;
-        if (list) {
-            APInfoTD one;
-            if (int rc = GetAcroFormAPInfo(work, attr, &one))
-                return rc;
-            one.state = 0;
-            list->push_back(one);
-        } else if (int rc = skipStringAfter(s, t)) {
+        handled = list != nullptr;
+        if (!list)
+            return PF_OK;
+        APInfoTD one;
+        if (int rc = GetAcroFormAPInfo(work, attr, &one))
             return rc;
-        }
-        s = work->stream;
-    }
-    return PF_OK;
+        one.state = 0;
+        list->push_back(one);
+        return PF_OK;
+    });
 }
 
 int GetAPOnAndOffAP(WorkInfoTD* work, AcroAttributeTD& attr, std::vector<APInfoTD>& list,

@@ -20,41 +20,30 @@ template <class Own>
 int readFieldDict(WorkInfoTD* work, AcroAttributeTD& attr, int32_t* hasKids,
                   std::streamoff& kidsPos, Own own)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
     walkStart(work);
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
-        int rc = PF_OK;
-        if (tokenIs(t, "DA")) {
-            attr.hasDA = 1;
-            rc = GetAcroDefaultAppear(work, &attr.defaultAP);
-        } else if (tokenIs(t, "DR")) {
-            rc = GetObj(work, GetAcroFormDRInfo);
-        } else if (hasKids && tokenIs(t, "Kids")) {
-            *hasKids = 1;
-            kidsPos = pftell(s);
-        } else if (tokenIs(t, "Subtype") || tokenIs(t, "H")) {
-            BinaryBuffer dropped;
-            rc = GetKey(s, dropped);
-        } else {
-            bool handled = false;
-            rc = own(t, handled);
-            if (rc == PF_OK && !handled)
-                rc = skipStringAfter(s, t);
-        }
-        if (rc)
-            return rc;
-        s = work->stream;
-    }
-    return PF_OK;
+    return scanDictionary(
+        work,
+        [&](const BinaryBuffer& t, bool& handled) -> int {
+            std::istream* s = work->stream;
+            if (tokenIs(t, "DA")) {
+                attr.hasDA = 1;
+                return GetAcroDefaultAppear(work, &attr.defaultAP);
+            }
+            if (tokenIs(t, "DR"))
+                return GetObj(work, GetAcroFormDRInfo);
+            if (hasKids && tokenIs(t, "Kids")) {
+                *hasKids = 1;
+                kidsPos = pftell(s);
+                return PF_OK;
+            }
+            if (tokenIs(t, "Subtype") || tokenIs(t, "H")) {
+                BinaryBuffer dropped;
+                return GetKey(s, dropped);
+            }
+            handled = false;
+            return own(t, handled);
+        },
+        true);
 }
 
 // One element of "Kids": a reference is followed to its object (one that
@@ -160,6 +149,25 @@ int buildKid(WorkInfoTD* work, Record* rec, int (*reader)(Kid&, WorkInfoTD*))
     return rc;
 }
 
+// A field reader: the record made and attached first, the field-level
+// entries (own() the kind's keys), then the widgets.
+template <class Record, class Own>
+int readField(WorkInfoTD* work, int32_t kind, Record* AcroFormTD::*slot,
+              int (*builder)(WorkInfoTD*, int*), Own own)
+{
+    Record* rec = makeRecord(work, kind, slot);
+    if (!rec)
+        return PF_OK;
+    const std::streamoff start = pftell(work->stream);
+    std::streamoff kids = -1;
+    int rc = readFieldDict(
+        work, rec->attr, &rec->hasKids, kids,
+        [&](const BinaryBuffer& t, bool& handled) -> int { return own(*rec, t, handled); });
+    if (rc)
+        return rc;
+    return readWidgets(work, reinterpret_cast<int*>(rec), rec->hasKids, start, kids, builder);
+}
+
 int readSelected(WorkInfoTD* work, int* target)
 {
     return GetArrayIntValue(work, target, kMaxSelected);
@@ -194,136 +202,93 @@ int GetTextKidsInformation(WorkInfoTD* work, int* record)
 
 int AddPushButton(WorkInfoTD* work)
 {
-    AcroButtonTD* rec = makeRecord(work, ACRO_PUSHBUTTON, &AcroFormTD::button);
-    if (!rec)
-        return PF_OK;
-    const std::streamoff start = pftell(work->stream);
-    std::streamoff kids = -1;
-    int rc = readFieldDict(work, rec->attr, &rec->hasKids, kids,
-                           [](const BinaryBuffer&, bool& handled) -> int {
-                               handled = false;
-                               return PF_OK;
-                           });
-    if (rc)
-        return rc;
-    return readWidgets(work, reinterpret_cast<int*>(rec), rec->hasKids, start, kids,
-                       GetPushButtonKidsInformation);
+    return readField(work, ACRO_PUSHBUTTON, &AcroFormTD::button, GetPushButtonKidsInformation,
+                     [](AcroButtonTD&, const BinaryBuffer&, bool& handled) -> int {
+                         handled = false;
+                         return PF_OK;
+                     });
 }
 
 int AddCheckBox(WorkInfoTD* work)
 {
-    AcroCheckTD* rec = makeRecord(work, ACRO_CHECKBOX, &AcroFormTD::check);
-    if (!rec)
-        return PF_OK;
-    const std::streamoff start = pftell(work->stream);
-    std::streamoff kids = -1;
-    int rc = readFieldDict(work, rec->attr, &rec->hasKids, kids,
-                           [&](const BinaryBuffer& t, bool& handled) -> int {
-                               handled = tokenIs(t, "V");
-                               if (handled)
-                                   GetSimpleString(work, &rec->value);
-                               return PF_OK;
-                           });
-    if (rc)
-        return rc;
-    return readWidgets(work, reinterpret_cast<int*>(rec), rec->hasKids, start, kids,
-                       GetCheckBoxKidsInformation);
+    return readField(work, ACRO_CHECKBOX, &AcroFormTD::check, GetCheckBoxKidsInformation,
+                     [&](AcroCheckTD& r, const BinaryBuffer& t, bool& handled) -> int {
+                         handled = tokenIs(t, "V");
+                         if (handled)
+                             GetSimpleString(work, &r.value);
+                         return PF_OK;
+                     });
 }
 
 int AddRadioButton(WorkInfoTD* work)
 {
-    AcroRadioTD* rec = makeRecord(work, ACRO_RADIO, &AcroFormTD::radio);
-    if (!rec)
-        return PF_OK;
-    const std::streamoff start = pftell(work->stream);
-    std::streamoff kids = -1;
-    int rc = readFieldDict(work, rec->attr, &rec->hasKids, kids,
-                           [&](const BinaryBuffer& t, bool& handled) -> int {
-                               handled = true;
-                               if (tokenIs(t, "V")) {
-                                   BinaryBuffer v;
-                                   if (int r = GetKey(work->stream, v))
-                                       return r;
-                                   rec->value = v;
-                                   return PF_OK;
-                               }
-                               if (tokenIs(t, "Opt"))
-                                   return skipValue(work);
-                               handled = false;
-                               return PF_OK;
-                           });
-    if (rc)
-        return rc;
-    return readWidgets(work, reinterpret_cast<int*>(rec), rec->hasKids, start, kids,
-                       GetRadioButtonKidsInformation);
+    return readField(work, ACRO_RADIO, &AcroFormTD::radio, GetRadioButtonKidsInformation,
+                     [&](AcroRadioTD& r, const BinaryBuffer& t, bool& handled) -> int {
+                         handled = true;
+                         if (tokenIs(t, "V")) {
+                             BinaryBuffer v;
+                             if (int rc = GetKey(work->stream, v))
+                                 return rc;
+                             r.value = v;
+                             return PF_OK;
+                         }
+                         if (tokenIs(t, "Opt"))
+                             return skipValue(work);
+                         handled = false;
+                         return PF_OK;
+                     });
 }
 
 int AddChoiceBox(WorkInfoTD* work)
 {
-    AcroChoiceTD* rec = makeRecord(work, ACRO_CHOICE, &AcroFormTD::choice);
-    if (!rec)
-        return PF_OK;
-    const std::streamoff start = pftell(work->stream);
-    std::streamoff kids = -1;
-    int rc = readFieldDict(
-        work, rec->attr, &rec->hasKids, kids, [&](const BinaryBuffer& t, bool& handled) -> int {
-            handled = true;
-            if (tokenIs(t, "DV"))
-                return GetMatchString(work, &rec->defaultValue, nullptr);
-            if (tokenIs(t, "V"))
-                return GetMatchString(work, &rec->value, nullptr);
-            if (tokenIs(t, "I")) {
-                std::unique_ptr<int[]> list(new int[kMaxSelected]());
-                const int r = GetObjWithPara(work, list.get(), readSelected);
-                rec->selectedIndex = list[0];
-                return r;
-            }
-            if (tokenIs(t, "Opt"))
-                return GetObjWithPara(work, reinterpret_cast<int*>(rec), GetChoiceBoxOpt);
-            if (tokenIs(t, "BS"))
-                return skipValue(work);
-            handled = false;
-            return PF_OK;
-        });
-    if (rc)
-        return rc;
-    return readWidgets(work, reinterpret_cast<int*>(rec), rec->hasKids, start, kids,
-                       GetChoiceBoxKidsInformation);
+    return readField(work, ACRO_CHOICE, &AcroFormTD::choice, GetChoiceBoxKidsInformation,
+                     [&](AcroChoiceTD& r, const BinaryBuffer& t, bool& handled) -> int {
+                         handled = true;
+                         if (tokenIs(t, "DV"))
+                             return GetMatchString(work, &r.defaultValue, nullptr);
+                         if (tokenIs(t, "V"))
+                             return GetMatchString(work, &r.value, nullptr);
+                         if (tokenIs(t, "I")) {
+                             // The whole list is read; the record keeps the first.
+                             std::unique_ptr<int[]> list(new int[kMaxSelected]());
+                             const int rc = GetObjWithPara(work, list.get(), readSelected);
+                             r.selectedIndex = list[0];
+                             return rc;
+                         }
+                         if (tokenIs(t, "Opt"))
+                             return GetObjWithPara(work, reinterpret_cast<int*>(&r),
+                                                   GetChoiceBoxOpt);
+                         if (tokenIs(t, "BS"))
+                             return skipValue(work);
+                         handled = false;
+                         return PF_OK;
+                     });
 }
 
 int AddText(WorkInfoTD* work)
 {
-    AcroTextTD* rec = makeRecord(work, ACRO_TEXT, &AcroFormTD::text);
-    if (!rec)
-        return PF_OK;
-    const std::streamoff start = pftell(work->stream);
-    std::streamoff kids = -1;
-    int rc = readFieldDict(work, rec->attr, &rec->hasKids, kids,
-                           [&](const BinaryBuffer& t, bool& handled) -> int {
-                               std::istream* s = work->stream;
-                               handled = true;
-                               BinaryBuffer v;
-                               if (tokenIs(t, "FT")) {
-                                   if (int r = GetKey(s, v))
-                                       return r;
-                                   return tokenIs(v, "Tx") ? PF_OK : int(PF_ERR_SYNTAX);
-                               }
-                               if (tokenIs(t, "V"))
-                                   return GetMatchString(work, &rec->value, nullptr);
-                               if (tokenIs(t, "MaxLen")) {
-                                   if (int r = GetKey(s, v))
-                                       return r;
-                                   if (IsNum(v) && !tokenIs(v, "null"))
-                                       rec->maxLength = toInt(v);
-                                   return PF_OK;
-                               }
-                               handled = false;
-                               return PF_OK;
-                           });
-    if (rc)
-        return rc;
-    return readWidgets(work, reinterpret_cast<int*>(rec), rec->hasKids, start, kids,
-                       GetTextKidsInformation);
+    return readField(work, ACRO_TEXT, &AcroFormTD::text, GetTextKidsInformation,
+                     [&](AcroTextTD& r, const BinaryBuffer& t, bool& handled) -> int {
+                         std::istream* s = work->stream;
+                         handled = true;
+                         BinaryBuffer v;
+                         if (tokenIs(t, "FT")) {
+                             if (int rc = GetKey(s, v))
+                                 return rc;
+                             return tokenIs(v, "Tx") ? PF_OK : int(PF_ERR_SYNTAX);
+                         }
+                         if (tokenIs(t, "V"))
+                             return GetMatchString(work, &r.value, nullptr);
+                         if (tokenIs(t, "MaxLen")) {
+                             if (int rc = GetKey(s, v))
+                                 return rc;
+                             if (IsNum(v) && !tokenIs(v, "null"))
+                                 r.maxLength = toInt(v);
+                             return PF_OK;
+                         }
+                         handled = false;
+                         return PF_OK;
+                     });
 }
 
 int AddSignature(WorkInfoTD* work)
@@ -349,29 +314,14 @@ int AddSignature(WorkInfoTD* work)
             }
             if (tokenIs(t, "MK")) {
                 // Only the two colours of the field.
-                BinaryBuffer k;
-                DictScan scan;
-                for (int64_t b = kLoopBudget; b > 0; --b) {
-                    if (int r = GetKey(work->stream, k))
-                        return r;
-                    bool look;
-                    if (!scan.step(k, look))
-                        break;
-                    if (!look)
-                        continue;
-                    int r = PF_OK;
-                    if (tokenIs(k, "BC"))
-                        r = GetObjWithPara(work, reinterpret_cast<int*>(&rec->attr.borderColor),
-                                           GetColorInfo);
-                    else if (tokenIs(k, "BG"))
-                        r = GetObjWithPara(work, reinterpret_cast<int*>(&rec->attr.backgroundColor),
-                                           GetColorInfo);
-                    else
-                        r = skipStringAfter(work->stream, k);
-                    if (r)
-                        return r;
-                }
-                return PF_OK;
+                return scanDictionary(work, [&](const BinaryBuffer& k, bool& done) -> int {
+                    ColorTDEx* c = tokenIs(k, "BC")   ? &rec->attr.borderColor
+                                   : tokenIs(k, "BG") ? &rec->attr.backgroundColor
+                                                      : nullptr;
+                    done = c != nullptr;
+                    return c ? GetObjWithPara(work, reinterpret_cast<int*>(&c->red), GetColorInfo)
+                             : PF_OK;
+                });
             }
             if (tokenIs(t, "V"))
                 return GetObj(work, GetSignatureInfo);

@@ -35,36 +35,21 @@ int skipTokens(std::istream* s, int n)
 // colours and the rotation are common to all kinds.
 template <class Handler> int readMK(WorkInfoTD* work, AcroAttributeTD& attr, Handler handler)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
-        int rc = PF_OK;
-        if (tokenIs(t, "BC")) {
-            rc = readColor(work, attr.borderColor);
-        } else if (tokenIs(t, "BG")) {
-            rc = readColor(work, attr.backgroundColor);
-        } else if (tokenIs(t, "R")) {
-            if ((rc = GetKey(s, t)) == PF_OK)
-                attr.rotation = toInt(t);
-        } else {
-            bool handled = false;
-            rc = handler(t, handled);
-            if (rc == PF_OK && !handled)
-                rc = skipStringAfter(s, t);
+    return scanDictionary(work, [&](const BinaryBuffer& t, bool& handled) -> int {
+        if (tokenIs(t, "BC"))
+            return readColor(work, attr.borderColor);
+        if (tokenIs(t, "BG"))
+            return readColor(work, attr.backgroundColor);
+        if (tokenIs(t, "R")) {
+            BinaryBuffer v;
+            if (int rc = GetKey(work->stream, v))
+                return rc;
+            attr.rotation = toInt(v);
+            return PF_OK;
         }
-        if (rc)
-            return rc;
-        s = work->stream;
-    }
-    return PF_OK;
+        handled = false;
+        return handler(t, handled);
+    });
 }
 
 // The page reference of "P".
@@ -80,33 +65,20 @@ void readPage(WorkInfoTD* work, int32_t& hasPage, objrTDEx& page)
 template <class Early, class Own>
 int readWidget(WorkInfoTD* work, AcroAttributeTD& attr, objrTDEx ref, Early early, Own own)
 {
-    std::istream* s = work->stream;
     walkStart(work);
-    BinaryBuffer t;
-    DictScan scan;
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
-        bool handled = false;
-        if (int rc = early(t, handled))
-            return rc;
-        if (!handled) {
-            if (GetAcroFormCommAttribute(work, attr, t, ref) != PF_OK) {
-                if (int rc = own(t, handled))
-                    return rc;
-                if (!handled)
-                    if (int rc = skipStringAfter(work->stream, t))
-                        return rc;
+    return scanDictionary(
+        work,
+        [&](BinaryBuffer& t, bool& handled) -> int {
+            handled = false;
+            if (int rc = early(t, handled))
+                return rc;
+            if (handled || GetAcroFormCommAttribute(work, attr, t, ref) == PF_OK) {
+                handled = true;
+                return PF_OK;
             }
-        }
-        s = work->stream;
-    }
-    return PF_OK;
+            return own(t, handled);
+        },
+        true);
 }
 
 auto noEarly = [](const BinaryBuffer&, bool& handled) -> int {
@@ -130,29 +102,13 @@ int readOnOffWidget(AcroCheckKidsTD& kid, WorkInfoTD* work, bool checkBox)
         handled = tokenIs(t, "AP");
         if (!handled)
             return PF_OK;
-        std::istream* s = work->stream;
-        BinaryBuffer k;
-        DictScan scan;
-        for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-            if (int rc = GetKey(s, k))
-                return rc;
-            bool look;
-            if (!scan.step(k, look))
-                break;
-            if (!look)
-                continue;
-            if (tokenIs(k, "N")) {
-                if (int rc = GetAPOnAndOffAP(work, attr, attr.appearances.normal, kid.stateNames))
-                    return rc;
-            } else if (tokenIs(k, "D")) {
-                if (int rc = GetAPOnAndOffAP(work, attr, attr.appearances.down, kid.stateNames))
-                    return rc;
-            } else if (int rc = skipStringAfter(s, k)) {
-                return rc;
-            }
-            s = work->stream;
-        }
-        return PF_OK;
+        return scanDictionary(work, [&](const BinaryBuffer& k, bool& done) -> int {
+            std::vector<APInfoTD>* list = tokenIs(k, "N")   ? &attr.appearances.normal
+                                          : tokenIs(k, "D") ? &attr.appearances.down
+                                                            : nullptr;
+            done = list != nullptr;
+            return list ? GetAPOnAndOffAP(work, attr, *list, kid.stateNames) : PF_OK;
+        });
     };
     auto own = [&](const BinaryBuffer& t, bool& handled) -> int {
         std::istream* s = work->stream;
@@ -376,20 +332,10 @@ int GetTextKidsInfo(AcroTextKidsTD& kid, WorkInfoTD* work)
 
 int Read_AcroSigProp_Build(WorkInfoTD* work)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (look)
-            if (int rc = skipStringAfter(s, t))
-                return rc;
-    }
-    return PF_OK;
+    return scanDictionary(work, [](const BinaryBuffer&, bool& handled) -> int {
+        handled = false;
+        return PF_OK;
+    });
 }
 
 int GetSignatureInfo(WorkInfoTD* work)
@@ -399,17 +345,8 @@ int GetSignatureInfo(WorkInfoTD* work)
         return PF_OK;
     AcroSignatureTD& sig = *field->signature;
     const AcroFormTblTD& tbl = work->acroForm;
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    DictScan scan;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        bool look;
-        if (!scan.step(t, look))
-            break;
-        if (!look)
-            continue;
+    return scanDictionary(work, [&](const BinaryBuffer& t, bool& handled) -> int {
+        std::istream* s = work->stream;
         int rc = PF_OK;
         if (tokenIs(t, "Type")) {
             rc = expectType(s, "Sig");
@@ -435,7 +372,7 @@ int GetSignatureInfo(WorkInfoTD* work)
                 if (GetFontIndex(work->fontList, &da) == PF_OK)
                     font = da.fontIndex;
                 else if (work->fontList.empty())
-                    return PF_ERR_ID;
+                    return int(PF_ERR_ID);
                 const int32_t before = std::max(sig.contents.length, 0);
                 rc = GetMatchString(work, &sig.contents, work->fontList[size_t(font)]);
                 const int32_t after = std::max(sig.contents.length, 0);
@@ -467,13 +404,10 @@ int GetSignatureInfo(WorkInfoTD* work)
                 sig.byteRange = range;
             }
         } else {
-            rc = skipStringAfter(s, t);
+            handled = false;
         }
-        if (rc)
-            return rc;
-        s = work->stream;
-    }
-    return PF_OK;
+        return rc;
+    });
 }
 
 } // namespace DER_OVOZOZUZU

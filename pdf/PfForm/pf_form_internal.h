@@ -58,6 +58,33 @@ struct DictScan {
     }
 };
 
+// The depth-counted scan of the direct dictionary at the input: every
+// token but the structural ones goes to key(token, handled), which reads
+// the key's value and returns 0 or the error that ends the scan; a token
+// it leaves unhandled is passed over (a string whole). With limited set,
+// the step limit of option 0x20000 counts the tokens.
+template <class Key> int scanDictionary(WorkInfoTD* work, Key key, bool limited = false)
+{
+    BinaryBuffer t;
+    DictScan scan;
+    for (int64_t budget = kLoopBudget; budget > 0 && (!limited || walkStep(work)); --budget) {
+        if (int rc = GetKey(work->stream, t))
+            return rc;
+        bool look;
+        if (!scan.step(t, look))
+            break;
+        if (!look)
+            continue;
+        bool handled = true;
+        if (int rc = key(t, handled))
+            return rc;
+        if (!handled)
+            if (int rc = skipStringAfter(work->stream, t))
+                return rc;
+    }
+    return PF_OK;
+}
+
 // The field record of the last table entry, by kind.
 inline AcroFormTD* lastField(WorkInfoTD* work)
 {
