@@ -1,10 +1,10 @@
 // pdfform_bench: the PDF engine opening a 2,000-field form and handing out
 // its form items.
 //
-//   pdfform_bench [FIELDS] [RUNS]
+//   pdfform_bench [FIELDS] [RUNS] [PAGES]
 //
 // The document is built in memory: FIELDS text fields (default 2,000) over
-// ten pages, each its own widget with a value, a default appearance and an
+// PAGES pages (default 10), each its own widget with a value, a default appearance and an
 // appearance stream that shows the value in /Helv from the form's
 // resources. Each run starts from the bytes and times Pdf_FileOpen,
 // Pdf_FileBegin (which reads the whole form and runs every appearance
@@ -17,6 +17,7 @@
 
 #include "bench_timing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,7 @@ std::string buildForm(int fields, int pages)
     std::map<int, std::string> objs;
     const int firstPage = 10, firstField = 10 + 2 * pages;
     std::string kids, list;
-    std::vector<std::string> annots(size_t(pages));
+    std::vector<std::string> annots(static_cast<size_t>(pages));
     for (int p = 0; p < pages; ++p)
         kids += std::to_string(firstPage + 2 * p) + " 0 R ";
     for (int i = 0; i < fields; ++i) {
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
 {
     const int fields = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    const std::string bytes = buildForm(fields, 10);
+    const int pages = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+    const std::string bytes = buildForm(fields, pages);
     long items = 0;
     int rc = 0;
     const double best = qfbench::bestSeconds(runs, [&] {
@@ -110,10 +112,10 @@ int main(int argc, char** argv)
         rc = Pdf_FileOpen(&in, &h, &ti, &flag);
         if (rc == 0)
             rc = Pdf_FileBegin(h, nullptr);
-        int pages = 0;
+        int count = 0;
         if (rc == 0)
-            Pdf_GetPageCount(h, &pages);
-        for (int p = 1; rc == 0 && p <= pages; ++p) {
+            Pdf_GetPageCount(h, &count);
+        for (int p = 1; rc == 0 && p <= count; ++p) {
             int page = p;
             if ((rc = Pdf_PageBegin(h, &page, 0x330)) != 0)
                 break;
@@ -121,9 +123,10 @@ int main(int argc, char** argv)
             int index = 0;
             do {
                 rc = Pdf_GetContent(h, &item, &index);
-                if (item.kind == PAGEITEM_FORM)
+                if (item.kind == DER_OVOZOZUZU::PAGEITEM_FORM)
                     ++items;
-            } while (rc == 0 && item.kind != PAGEITEM_PAGE_END && item.kind != PAGEITEM_DOC_END);
+            } while (rc == 0 && item.kind != DER_OVOZOZUZU::PAGEITEM_PAGE_END &&
+                     item.kind != DER_OVOZOZUZU::PAGEITEM_DOC_END);
             Pdf_PageEnd(h);
         }
         if (h) {
@@ -131,7 +134,8 @@ int main(int argc, char** argv)
             Pdf_FileClose(h);
         }
     });
-    std::printf("pdfform_bench: %d fields, %ld form items, status %d, best of %d: %.1f ms\n",
-                fields, items, rc, runs, best * 1000.0);
+    std::printf("pdfform_bench: %d fields on %d pages, %ld form items, status %d, best of %d: "
+                "%.1f ms\n",
+                fields, pages, items, rc, runs, best * 1000.0);
     return rc == 0 && items == fields ? 0 : 1;
 }

@@ -238,7 +238,7 @@ TEST(PdfFormAppearance, CheckBoxStatesAndAppearanceText)
             off += a.state;
     EXPECT_EQ(off, 2);
     EXPECT_EQ(text(k.stateNames), "/Yes/Yes");
-    EXPECT_FALSE(appearance(k.attr).empty()); // the glyph of N /Yes
+    EXPECT_EQ(appearance(k.attr), "8"); // the glyph of N /Yes
     EXPECT_EQ(k.checkStyle, BinaryBuffer("cross"));
     EXPECT_EQ(k.selected, 1);
     EXPECT_FLOAT_EQ(k.attr.borderColor.blue, 1);
