@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 namespace DER_OVOZOZUZU {
 
@@ -348,8 +349,8 @@ void GetAcroFormIndexTable(WorkInfoTD* work, const objrTDEx& page)
             on = anyKidOnPage(f.check, page, annots);
             break;
         case ACRO_RADIO:
-            on = anyKidOnPage(f.radio, page, annots) &&
-                 !InAcroFormIndexTable(work, static_cast<int>(i));
+            // Entered at most once: each entry of the table is visited once.
+            on = anyKidOnPage(f.radio, page, annots);
             break;
         case ACRO_CHOICE:
             on = anyKidOnPage(f.choice, page, annots);
@@ -462,18 +463,15 @@ int ConvertAcroFormCode(WorkInfoTD* work, const char*, const char*)
     auto& index = work->pageInfo.formIndex;
     std::vector<int32_t> kept;
     kept.reserve(index.size());
+    // The converted list as a set: a large form is not searched once per
+    // field.
+    std::unordered_set<int32_t> converted(tbl.convertedFields.begin(), tbl.convertedFields.end());
     for (int32_t i : index) {
         if (i < 0 || static_cast<size_t>(i) >= tbl.fields.size())
             continue;
         if (tbl.skippedFields.count(i))
             continue;
-        bool done = false;
-        for (int32_t c : tbl.convertedFields)
-            if (c == i) {
-                done = true;
-                break;
-            }
-        if (!done) {
+        if (converted.insert(i).second) {
             tbl.convertedFields.push_back(i);
             const int rc = convertField(work, tbl.fields[size_t(i)]);
             if (rc == PF_ERR_MEMORY)
