@@ -5,10 +5,11 @@
 //   pdfoutline_bench [ITEMS] [RUNS]
 //
 // The document is made in memory: one page and the outline, so that the
-// set-up's time is the outline's. Each run times Pdf_FileOpen and
-// Pdf_FileBegin (which reads the outline table); the best of RUNS (default
-// 5) runs is reported with the number of entries read. The target is below
-// 100 ms for 10,000 items.
+// set-up's time is the outline's. Each run times Pdf_FileOpen (the bytes
+// and the cross-reference table) and Pdf_FileBegin (which reads the outline
+// table); the best of RUNS (default 5) runs of both together and of
+// Pdf_FileBegin alone are reported with the number of entries read. The
+// target is below 100 ms for 10,000 items.
 #include "PdfInterface.h"
 #include "WorkInfoTD.h"
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     const int items = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string bytes = makeDocument(items);
-    double best = 1e30;
+    double best = 1e30, bestBegin = 1e30;
     size_t entries = 0;
     for (int r = 0; r < runs; ++r) {
         std::istringstream in(bytes);
@@ -104,10 +105,14 @@ int main(int argc, char** argv)
         PDFHANDLE h = nullptr;
         int flag = 0;
         int rc = Pdf_FileOpen(&in, &h, &ti, &flag);
+        const auto t1 = std::chrono::steady_clock::now();
         if (rc == 0)
             rc = Pdf_FileBegin(h, nullptr);
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t2 - t0).count();
+        const double b = std::chrono::duration<double>(t2 - t1).count();
+        if (b < bestBegin)
+            bestBegin = b;
         entries = h ? h->outlineTbl.size() : 0;
         if (h) {
             Pdf_FileEnd(h);
@@ -121,7 +126,7 @@ int main(int argc, char** argv)
             best = s;
     }
     std::printf("pdfoutline_bench: %zu outline entries (%d items asked), %zu bytes, best of %d "
-                "runs: %.1f ms\n",
-                entries, items, bytes.size(), runs, best * 1000);
+                "runs: open and set-up %.1f ms, set-up (Pdf_FileBegin) %.1f ms\n",
+                entries, items, bytes.size(), runs, best * 1000, bestBegin * 1000);
     return 0;
 }

@@ -256,15 +256,12 @@ int ReadDifferentEncoding(WorkInfoTD* work)
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
         if (int rc = GetKey(s, t))
             return rc;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (depth < 2)
-                break;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+        const int nest = NestStep(t, "<<", ">>", depth);
+        if (nest > 0)
             break;
-        } else if (IsKey(t, "Type")) {
+        if (nest == 0)
+            continue;
+        if (IsKey(t, "Type")) {
             if (int rc = GetKey(s, t))
                 return rc;
             if (!IsKey(t, "Encoding"))
@@ -625,28 +622,23 @@ int GetRectangleSize(WorkInfoTD* work, int* target)
     for (int64_t budget = kLoopBudget; budget > 0; --budget) {
         if (int rc = GetKey(s, t))
             return rc;
-        if (tokenIs(t, "[")) {
-            ++depth;
-        } else if (tokenIs(t, "]")) {
-            if (depth < 2)
-                return PF_OK;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+        const int nest = NestStep(t, "[", "]", depth);
+        if (nest > 0)
             return PF_OK;
-        } else {
-            float v[4] = {toFloat(t), 0, 0, 0};
-            for (int i = 1; i < 4; ++i) {
-                if (int rc = GetKey(s, t))
-                    return rc;
-                if (tokenIs(t, "]")) {
-                    // A short array ends here.
-                    r->x1 = v[0], r->y1 = v[1], r->x2 = v[2], r->y2 = v[3];
-                    return PF_OK;
-                }
-                v[i] = toFloat(t);
+        if (nest == 0)
+            continue;
+        float v[4] = {toFloat(t), 0, 0, 0};
+        for (int i = 1; i < 4; ++i) {
+            if (int rc = GetKey(s, t))
+                return rc;
+            if (tokenIs(t, "]")) {
+                // A short array ends here.
+                r->x1 = v[0], r->y1 = v[1], r->x2 = v[2], r->y2 = v[3];
+                return PF_OK;
             }
-            r->x1 = v[0], r->y1 = v[1], r->x2 = v[2], r->y2 = v[3];
+            v[i] = toFloat(t);
         }
+        r->x1 = v[0], r->y1 = v[1], r->x2 = v[2], r->y2 = v[3];
     }
     return PF_OK;
 }
@@ -662,15 +654,12 @@ int GetColorInfo(WorkInfoTD* work, int* target)
     for (int64_t budget = kLoopBudget; budget > 0; --budget) {
         if (int rc = GetKey(s, t))
             return rc;
-        if (tokenIs(t, "[")) {
-            ++depth;
-        } else if (tokenIs(t, "]")) {
-            if (depth < 2)
-                break;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+        const int nest = NestStep(t, "[", "]", depth);
+        if (nest > 0)
             break;
-        } else if (IsNum(t)) {
+        if (nest == 0)
+            continue;
+        if (IsNum(t)) {
             if (count < 4)
                 v[count] = toFloat(t);
             ++count;
@@ -740,15 +729,12 @@ int GetAnnotsBorderStyle(WorkInfoTD* work, BorderTDEx* border)
                 return rc;
         }
         pending = false;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (depth < 2)
-                return PF_OK;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+        const int nest = NestStep(t, "<<", ">>", depth);
+        if (nest > 0)
             return PF_OK;
-        } else if (IsKey(t, "Type")) {
+        if (nest == 0)
+            continue;
+        if (IsKey(t, "Type")) {
             if (int rc = GetKey(s, t))
                 return rc;
         } else if (IsKey(t, "S")) {

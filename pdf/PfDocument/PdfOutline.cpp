@@ -222,7 +222,7 @@ int AddOutlineToWorkInfo(WorkInfoTD* work, const objrTDEx item, OutlineVisitTD& 
         dropEntry(e);
         return rc;
     }
-    work->outlineTbl.push_back(e);
+    work->outlineTbl.push_back(std::move(e));
     visit.entryIndex.emplace(e.key, work->outlineTbl.size() - 1);
     if (e.parent > 0) {
         auto p = visit.entryIndex.find(e.parent);

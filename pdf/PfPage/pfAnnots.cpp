@@ -3,6 +3,7 @@
 // family with the text, rectangle and rotation), the reading order of the
 // entries, and their release at the end of the page.
 #include "PdfAnnots.h"
+#include "PdfDocStructs.h"
 #include "pf_internal.h"
 
 #include <algorithm>
@@ -49,16 +50,6 @@ constexpr SubtypeName kSubtypes[] = {
     {"Widget", ANNOT_WIDGET},
 };
 
-// Reads over the body of a string whose opener t is, so that the words of
-// a text are never taken for keys.
-int skipString(std::istream* s, const BinaryBuffer& t)
-{
-    if (!opensString(t))
-        return PF_OK;
-    BinaryBuffer body;
-    return readStringBody(s, t, body);
-}
-
 // What a family does with a token before the common entries see it: -1
 // not its token; 0 consumed, go on; anything else ends the reader with
 // that result.
@@ -78,7 +69,7 @@ int readAnnotation(WorkInfoTD* work, AnnotsAttributeTD& attr, bool resetWalk, Sp
         if (sp > 0)
             return sp;
         if (sp < 0 && ReadAnnotCommAttribute(work, t, attr) == 1) {
-            if (int rc = skipString(work->stream, t))
+            if (int rc = SkipStringValue(work->stream, t))
                 return rc;
         }
         if (tokenIs(t, "endobj") || tokenIs(t, "obj"))
@@ -139,14 +130,28 @@ struct FileSpecCtx {
     bool seen = false;
     std::streamoff at = 0;
     objrTDEx ref;
+    // "Contents" as written (not converted): the name the file is listed
+    // under, which the embedded-file list converts itself.
+    BinaryBuffer rawContents;
 };
 
 int fileSpecEntry(WorkInfoTD* work, const BinaryBuffer& t, void* ctx)
 {
-    // The common entries come first.
+    auto* c = static_cast<FileSpecCtx*>(ctx);
+    if (IsKey(t, "Contents")) {
+        const std::streamoff at = pftell(work->stream);
+        CMemBlockTD raw = {0, 0, 0, nullptr};
+        const auto& list = work->pageInfo.annots;
+        if (GetAnnotsMatchString(work, &raw, list.back().ref, 0) == PF_OK && raw.length > 0)
+            c->rawContents.Append(reinterpret_cast<const char*>(raw.data), uint64_t(raw.length));
+        MemClear(&raw);
+        // The common entry reads it again, converted.
+        work->stream->clear();
+        pfseek(work->stream, at, 0);
+        return -1;
+    }
     if (!IsKey(t, "FS"))
         return -1;
-    auto* c = static_cast<FileSpecCtx*>(ctx);
     c->seen = true;
     c->at = pftell(work->stream);
     objrTDEx r;
@@ -164,6 +169,14 @@ int fileSpecEntry(WorkInfoTD* work, const BinaryBuffer& t, void* ctx)
 
 // ---- reading -------------------------------------------------------------------------------
 
+int SkipStringValue(std::istream* s, const BinaryBuffer& t)
+{
+    if (!opensString(t))
+        return PF_OK;
+    BinaryBuffer body;
+    return readStringBody(s, t, body);
+}
+
 int GetAnnotsType(WorkInfoTD* work, int32_t& code)
 {
     std::istream* s = work->stream;
@@ -175,7 +188,7 @@ int GetAnnotsType(WorkInfoTD* work, int32_t& code)
             return PF_OK;
         if (IsKey(t, "Subtype"))
             break;
-        if (skipString(s, t) != PF_OK)
+        if (SkipStringValue(s, t) != PF_OK)
             return PF_OK;
     }
     if (!IsKey(t, "Subtype"))
@@ -279,18 +292,18 @@ int ReadFileAttachAnnots(WorkInfoTD* work)
                 return rc;
         }
     }
-    if (contents.length > 0 && fs.ref.objNum > 0)
-        return RegisterAttachment(work, r, fs.ref);
-    return PF_OK;
-}
-
-int RegisterAttachment(WorkInfoTD* work, FileAttachAnnotTD* rec, objrTDEx fileSpec)
-{
-    // SEAM(p31-docs): the embedded-file list is built by the name-tree
-    // reader; the attachment is handed to it once that reader is merged.
-    (void)work;
-    (void)rec;
-    (void)fileSpec;
+    if (contents.length > 0 && fs.ref.objNum > 0) {
+        // A page read again lists its attachments once.
+        for (const auto& kv : work->embedNameIndex) {
+            if (kv.second == fs.ref)
+                return PF_OK;
+        }
+        BinaryBuffer name = fs.rawContents;
+        if (name.length() == 0 && r->fileName.length > 0)
+            name = BinaryBuffer(reinterpret_cast<const char*>(r->fileName.data),
+                                static_cast<unsigned long>(r->fileName.length));
+        return AddEmbeddedFilesWorkInfo(work, name, fs.ref);
+    }
     return PF_OK;
 }
 

@@ -166,11 +166,8 @@ int GetAnnotsAPInfo(WorkInfoTD* work, APInfoTD& appearance)
             rc = GetObjWithPara(work, reinterpret_cast<int*>(appearance.bbox), GetBBoxInfo);
         else if (IsKey(t, "Matrix"))
             rc = GetObjWithPara(work, reinterpret_cast<int*>(appearance.matrix), GetMatrixInfo);
-        else if (opensString(t))
-            rc = [&] {
-                BinaryBuffer body;
-                return readStringBody(work->stream, t, body);
-            }();
+        else
+            rc = SkipStringValue(work->stream, t);
         if (rc != PF_OK)
             break;
     }
@@ -188,15 +185,12 @@ int ReadAnnotsAPType(WorkInfoTD* work, int* target)
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
         if (int rc = GetKey(work->stream, t))
             return rc;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (depth < 2)
-                break;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+        const int nest = NestStep(t, "<<", ">>", depth);
+        if (nest > 0)
             break;
-        } else if (depth == 1 && (IsKey(t, "N") || IsKey(t, "R") || IsKey(t, "D"))) {
+        if (nest == 0)
+            continue;
+        if (depth == 1 && (IsKey(t, "N") || IsKey(t, "R") || IsKey(t, "D"))) {
             // Only the "AP" dictionary's own keys: the entries of a state
             // dictionary (depth 2) are read over.
             std::vector<APInfoTD>& list = t[0] == 'N'   ? info->normal

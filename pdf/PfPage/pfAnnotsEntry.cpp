@@ -2,6 +2,7 @@
 // the entry's value: the popup, a link's action, quadrilaterals, line
 // endings, a callout line, point lists, and the Sound family's reader.
 #include "PdfAnnots.h"
+#include "PdfDocStructs.h"
 #include "pf_internal.h"
 
 #include <cstdlib>
@@ -9,14 +10,6 @@
 namespace DER_OVOZOZUZU {
 
 namespace {
-
-int skipString(std::istream* s, const BinaryBuffer& t)
-{
-    if (!opensString(t))
-        return PF_OK;
-    BinaryBuffer body;
-    return readStringBody(s, t, body);
-}
 
 AnnotsAttributeTD* lastAttr(WorkInfoTD* work)
 {
@@ -57,7 +50,7 @@ int GetPopupInfo(WorkInfoTD* work)
             if (int rc = GetKey(work->stream, t))
                 return rc;
             popup.open = IsKey(t, "false") ? popup.open : 1;
-        } else if (int rc = skipString(work->stream, t)) {
+        } else if (int rc = SkipStringValue(work->stream, t)) {
             return rc;
         }
     }
@@ -66,11 +59,7 @@ int GetPopupInfo(WorkInfoTD* work)
 
 int ReadAnnotAction(WorkInfoTD* work, DataAction& action)
 {
-    // SEAM(p31-docs): the action reader comes with destinations and
-    // actions; until it is merged the value is left unread.
-    (void)work;
-    (void)action;
-    return PF_OK;
+    return GetObjWithPara(work, reinterpret_cast<int*>(&action), ReadPDFAction);
 }
 
 int GetAnnotsAction(WorkInfoTD* work)
@@ -194,15 +183,12 @@ int ReadAnnots_CoordTD(WorkInfoTD* work, int* target)
     for (int64_t budget = kLoopBudget; budget > 0; --budget) {
         if (int rc = GetKey(work->stream, t))
             return rc;
-        if (tokenIs(t, "[")) {
-            ++depth;
-        } else if (tokenIs(t, "]")) {
-            if (depth < 2)
-                break;
-            --depth;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+        const int nest = NestStep(t, "[", "]", depth);
+        if (nest > 0)
             break;
-        } else if (IsNum(t)) {
+        if (nest == 0)
+            continue;
+        if (IsNum(t)) {
             CoordTD p;
             p.x = toFloat(t);
             if (int rc = GetKey(work->stream, t))
@@ -227,7 +213,7 @@ int ReadSoundAnnots(WorkInfoTD* work)
         if (int rc = GetKey(work->stream, t))
             return rc;
         if (ReadAnnotCommAttribute(work, t, r->attr) == 1) {
-            if (int rc = skipString(work->stream, t))
+            if (int rc = SkipStringValue(work->stream, t))
                 return rc;
         }
         if (tokenIs(t, "endobj") || tokenIs(t, "obj"))

@@ -377,12 +377,17 @@ int GetAttachmentFileName(WorkInfoTD* work)
             --depth;
         } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
             break;
-        } else if ((tokenIs(t, "F") || tokenIs(t, "UF")) && rec && rec->fileName.length <= 0) {
+        } else if ((tokenIs(t, "F") || tokenIs(t, "UF")) && depth == 1 && rec &&
+                   rec->fileName.length <= 0) {
+            // Only the specification's own keys: the "F" of its "EF"
+            // dictionary names the file's stream, not its name.
             const objrTDEx cur{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
             // The buffer's size, less the NUL that ends the name.
             int len = static_cast<int>(sizeof name) - 1;
             GetStrContent(work, &cur, name, len);
-            break;
+            name[std::max(0, std::min(len, static_cast<int>(sizeof name) - 1))] = 0;
+            if (name[0])
+                break;
         }
     }
     if (!rec)

@@ -18,12 +18,36 @@
 
 #include "PdfPage.h"
 
+#include <cstring>
 #include <istream>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
 
 // ---- value readers -------------------------------------------------------------------
+
+// One token of a walk over a nested value: the opener raises the depth, the
+// closer ends the walk at the outermost level (1) or lowers the depth, and
+// "obj" or "endobj" end the walk (1); 0 for these tokens, -1 for any other.
+inline int NestStep(const BinaryBuffer& t, const char* open, const char* close, int& depth)
+{
+    const char* s = t.c_str();
+    if (std::strcmp(s, open) == 0) {
+        ++depth;
+        return 0;
+    }
+    if (std::strcmp(s, close) == 0) {
+        if (depth < 2)
+            return 1;
+        --depth;
+        return 0;
+    }
+    return std::strcmp(s, "obj") == 0 || std::strcmp(s, "endobj") == 0 ? 1 : -1;
+}
+
+// Reads over the body of a string whose opening token t is (nothing for any
+// other token), so that the words of a text are never taken for keys.
+int SkipStringValue(std::istream* s, const BinaryBuffer& t);
 
 // The index of the default appearance's font in fonts: an exact resource or
 // base-font name first, then the first of the 14 standard fonts whose base
@@ -114,9 +138,6 @@ int ReadLineAnnots(WorkInfoTD* work);
 int ReadSquareAndCircleAnnots(WorkInfoTD* work);
 int ReadStrikeoutAnnots(WorkInfoTD* work);
 int ReadInkAnnots(WorkInfoTD* work);
-// Lists the attachment's file (its specification fileSpec) among the
-// document's embedded files under the annotation's text.
-int RegisterAttachment(WorkInfoTD* work, FileAttachAnnotTD* rec, objrTDEx fileSpec);
 
 // The attributes of an entry's record, whatever its family; null without one.
 AnnotsAttributeTD* GetAnnotAttribute(const AnnotsTD& entry);
@@ -171,6 +192,7 @@ int GetPopupInfo(WorkInfoTD* work);
 // The action at the input (direct or by reference) into the last entry's
 // record (a link gets its record here).
 int GetAnnotsAction(WorkInfoTD* work);
+// The action at the input into action.
 int ReadAnnotAction(WorkInfoTD* work, DataAction& action);
 // The next array as groups of eight numbers (a short last group is filled
 // with zeros).

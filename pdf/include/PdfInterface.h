@@ -60,14 +60,18 @@ PDF_API int Pdf_PageEnd(PDFHANDLE h);
 // array stays the engine's and is valid until Pdf_FileEnd.
 PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table);
 
-// Copies the document information (read from "/Info" at the first call)
-// and writes the current page's size as "%.2f mm X %.2f mm".
+// Reads the document information ("/Info") again, copies it and writes the
+// current page's size as "%.2f mm X %.2f mm". Texts are big-endian UTF-16
+// of at most 256 units; the dates single-byte text of at most 256 bytes.
 PDF_API int Pdf_GetInfoDic(PDFHANDLE h, InfoDicTD* info);
-// The embedded-file list; the array stays the engine's until Pdf_FileEnd.
+// The embedded-file list (the "EmbeddedFiles" name tree, read at
+// Pdf_FileBegin with version bit 0x1, and the files of file-attachment
+// annotations); the array stays the engine's until Pdf_FileEnd.
 PDF_API int Pdf_GetEmbedFilesList(PDFHANDLE h, EmbedFileListTD* list);
 // Writes the entry's data to a new private temporary file (0600) and puts
 // its path, NUL-terminated within size bytes, into path. The caller owns
-// and removes the file. 7001 when the entry holds no data.
+// and removes the file. -1 for an entry without a name or not listed, 7001
+// when the entry holds no data, 1005 when no temporary file can be made.
 PDF_API int Pdf_GetEmbedFilePath(PDFHANDLE h, const EmbedFileTD* entry, char* path, int size);
 PDF_API int Pdf_GetEmbedFileStream(PDFHANDLE h, const EmbedFileTD* entry, std::ostream* os);
 

@@ -540,7 +540,7 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
     ASSERT_EQ(Pdf_PageBegin(d.h, &p, 0x330), 0);
     const std::vector<AnnotsTD>& list = d.h->pageInfo.annots;
     // The duplicate listing of object 11 is read once.
-    ASSERT_EQ(list.size(), 13u);
+    ASSERT_EQ(list.size(), 15u);
     std::map<int, const AnnotsTD*> byObj;
     for (const AnnotsTD& a : list)
         byObj[a.ref.objNum] = &a;
@@ -563,6 +563,8 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
         {23, ANNOT_TEXT, true, "\xC3\xA9t\xC3\xA9"},
         {24, ANNOT_NONE, false, ""},
         {25, ANNOT_HIGHLIGHT, true, "Mark (Subtype /Foo) here"},
+        {26, ANNOT_FILEATTACHMENT, true, "Attachment note"},
+        {27, ANNOT_FILEATTACHMENT, true, "direct.txt"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(byObj.count(c.obj)) << c.obj;
@@ -585,11 +587,27 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
     // Items come after the text, top to bottom; records without text give
     // items without text.
     std::string pageText;
-    EXPECT_EQ(annotTexts(d, 1, 0x330, &pageText),
-              (std::vector<std::string>{"Upper note", "Struck", "FreeNested", "Square box",
-                                        "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
-                                        "Mark (Subtype /Foo) here"}));
+    EXPECT_EQ(
+        annotTexts(d, 1, 0x330, &pageText),
+        (std::vector<std::string>{"Upper note", "Struck", "FreeNested", "Square box",
+                                  "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
+                                  "Mark (Subtype /Foo) here", "Attachment note", "direct.txt"}));
     EXPECT_EQ(pageText, "Page text");
+    // Attachments whose file specification is an object of its own are
+    // listed among the embedded files, under their text (else their file's
+    // name), once however often the page is read.
+    annotTexts(d, 1);
+    EmbedFileListTD files;
+    ASSERT_EQ(Pdf_GetEmbedFilesList(d.h, &files), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < files.iCurSize; ++i) {
+        std::string n;
+        for (int k = 0; k + 1 < files.entries[i].nameLength; k += 2)
+            n += char(files.entries[i].name[k] ? files.entries[i].name[k]
+                                               : files.entries[i].name[k + 1]);
+        names.push_back(n);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"attached.txt", "Attachment note"}));
     // Without the annotation bits there are none.
     EXPECT_TRUE(annotTexts(d, 1, 0x302).empty());
 }
@@ -929,4 +947,83 @@ TEST(PdfAnnotEntries, PopupQuadsLineEndsAndPoints)
         EXPECT_EQ(text(list.back().sound->attr.contents), "A sound");
         FreeAnnotsMem(d.h);
     }
+}
+
+TEST(PdfAnnotList, EncryptedDocumentsAndObjectStreams)
+{
+    // The same page encrypted with RC4, and with AES in object streams: the
+    // texts are decrypted with the keys of their own objects.
+    for (const char* name : {"annot_page_rc4.pdf", "annot_page_aes_objstm.pdf"}) {
+        Doc d(fixtureBytes(name));
+        ASSERT_EQ(d.open, 0) << name;
+        std::string pageText;
+        EXPECT_EQ(
+            annotTexts(d, 1, 0x330, &pageText),
+            (std::vector<std::string>{"Upper note", "Struck", "FreeNested", "Square box",
+                                      "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
+                                      "Mark (Subtype /Foo) here", "Attachment note", "direct.txt"}))
+            << name;
+        EXPECT_EQ(pageText, "Page text") << name;
+        EXPECT_EQ(annotTexts(d, 2),
+                  (std::vector<std::string>{"Left", "Right", "Seven", "Six", "Five"}))
+            << name;
+    }
+}
+
+TEST(PdfAnnotEntries, LinkAction)
+{
+    Doc d(kEmptyDoc);
+    ASSERT_EQ(d.open, 0);
+    AnnotsTD a;
+    a.subtype = ANNOT_LINK;
+    d.h->pageInfo.annots.push_back(a);
+    {
+        At at(d.h, "<< /S /URI /URI (http://example.com/) >> /N");
+        EXPECT_EQ(GetAnnotsAction(d.h), 0);
+    }
+    const AnnotsTD& link = d.h->pageInfo.annots.back();
+    ASSERT_NE(link.link, nullptr);
+    EXPECT_EQ(link.link->attr.action.type, 6);
+    EXPECT_GT(link.link->attr.action.value.length, 0);
+    FreeAnnotsMem(d.h);
+}
+
+TEST(PdfAnnotList, RotationFailuresAndTheWalkLimit)
+{
+    Doc d(kEmptyDoc);
+    ASSERT_EQ(d.open, 0);
+    auto& list = d.h->pageInfo.annots;
+    {
+        // A rotation given by reference takes the object number.
+        At at(d.h, "<< /Subtype /Text /Rotate 7 0 R /Contents (x) >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{9, 0}), 0);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].ref.objNum, 9);
+        EXPECT_EQ(list[0].text->attr.rotation, 7);
+    }
+    {
+        // A nested Subtype of another name fails the square's reader; what
+        // was read stays.
+        At at(d.h, "<< /Subtype /Square /Contents (kept) /X << /Subtype /Foo >> >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{10, 0}), 1000);
+        EXPECT_EQ(contentsOf(list.back()), "kept");
+    }
+    {
+        // A strike-out's nested Subtype Form is one of its names.
+        At at(d.h, "<< /Subtype /StrikeOut /AP << /N << /Subtype /Form >> >> >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{11, 0}), 0);
+        EXPECT_EQ(list.back().markup->markup, 1);
+    }
+    {
+        // With option 0x20000 a reader stops quietly after 0x80000 tokens.
+        d.h->textInfo.Option |= 0x20000;
+        std::string many = "<< /Subtype /Text ";
+        for (int i = 0; i < 0x80000; ++i)
+            many += "1 ";
+        At at(d.h, many + "/Contents (late) >> endobj");
+        EXPECT_EQ(Annots_AddToWorkInfo(d.h, objrTDEx{12, 0}), 0);
+        EXPECT_EQ(contentsOf(list.back()), "");
+        d.h->textInfo.Option &= ~0x20000u;
+    }
+    FreeAnnotsMem(d.h);
 }

@@ -344,7 +344,11 @@ TEST(PdfInfo, FieldsLimitsAndReferences)
         // A 600-character date stays inside its field.
         EXPECT_EQ(std::string(info.creationDate), "2024/01/02 03:04:05");
         EXPECT_EQ(info.creationDate[256], 0);
-        EXPECT_EQ(info.modDate[0], 0);
+        // Shift_JIS cut on a character boundary: "a" and 127 characters.
+        std::string sjis = "a";
+        for (int i = 0; i < 127; ++i)
+            sjis += "\x82\xa0";
+        EXPECT_EQ(std::string(info.modDate), sjis);
         EXPECT_EQ(info.permission, 0);
         // Asked again, the same record.
         InfoDicTD second;
@@ -509,6 +513,41 @@ TEST(PdfEmbeddedFiles, PublicEntriesAndRegistration)
     EXPECT_EQ(list.iCurSize, 26);
     EXPECT_EQ(list.entries[25].sameNameCount, 19);
     EXPECT_EQ(extract(d, list.entries[25]).data, "first of two\n");
+}
+
+TEST(PdfEmbeddedFiles, NameDictionaryByReferenceAndWalkLimit)
+{
+    const std::string bytes = pdftest::assemblePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R /Names 7 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R >>"},
+        {7, "<< /Dests << /Names [(d1) [3 0 R /Fit]] >> /EmbeddedFiles 8 0 R >>"},
+        {8, "<< /Names [(x.txt) 9 0 R] >>"},
+        {9, "<< /F (x.txt) /EF << /F 10 0 R >> >>"},
+        {10, "<< /Length 3 >>\nstream\nxyz\nendstream"},
+    });
+    for (uint32_t option : {0u, 0x20000u}) {
+        Doc d(bytes, 1, option);
+        ASSERT_EQ(d.begin, 0);
+        EmbedFileListTD list;
+        ASSERT_EQ(Pdf_GetEmbedFilesList(d.h, &list), 0);
+        ASSERT_EQ(list.iCurSize, 1);
+        EXPECT_EQ(extract(d, list.entries[0]).data, "xyz");
+    }
+    // Without version bit 0x1 nothing is listed.
+    std::istringstream in(bytes);
+    PDF_TEXTINFO ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::strcpy(ti.GroupName, "UTF-8");
+    PDFHANDLE h = nullptr;
+    int flag = 0;
+    ASSERT_EQ(Pdf_FileOpen(&in, &h, &ti, &flag), 0);
+    ASSERT_EQ(Pdf_FileBegin(h, nullptr), 0);
+    EmbedFileListTD list;
+    ASSERT_EQ(Pdf_GetEmbedFilesList(h, &list), 0);
+    EXPECT_EQ(list.iCurSize, 0);
+    Pdf_FileEnd(h);
+    Pdf_FileClose(h);
 }
 
 TEST(PdfEmbeddedFiles, ShiftJisAndMarkedStrings)

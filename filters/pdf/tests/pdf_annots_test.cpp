@@ -54,3 +54,22 @@ TEST(Annotations, HandBuiltPageInReadingOrder)
     // Popups, widgets and links add no text of their own.
     EXPECT_EQ(t.find("widget text"), std::string::npos) << t;
 }
+
+TEST(Annotations, AttachedFilesHandedOn)
+{
+    // Both attachments name the same payload; each is handed on.
+    const qftest::Extracted e =
+        qftest::extract(engineFixture("annot_page.pdf"), qftest::textInfo("UTF-8", 0x1000),
+                        qftest::docInfo(-1, 2000));
+    EXPECT_EQ(e.status, 0);
+    const std::string t = e.bytes;
+    const size_t first = t.find("attached payload");
+    ASSERT_NE(first, std::string::npos) << t;
+    EXPECT_NE(t.find("attached payload", first + 1), std::string::npos) << t;
+    // Refused under 0x2000, the text kept.
+    const qftest::Extracted r =
+        qftest::extract(engineFixture("annot_page.pdf"), qftest::textInfo("UTF-8", 0x2000),
+                        qftest::docInfo(-1, 2000));
+    EXPECT_EQ(r.status, QF_ERR_EMBED_REFUSED);
+    EXPECT_NE(r.bytes.find("Upper note"), std::string::npos);
+}
