@@ -182,6 +182,7 @@ int GetAcroFormDRInfo(WorkInfoTD* work)
             listed = nullptr;
         }
     };
+    bool patched = false;
     BinaryBuffer t;
     DictScan scan;
     int rc = PF_OK;
@@ -217,9 +218,11 @@ int GetAcroFormDRInfo(WorkInfoTD* work)
             }
             rc = GetObj(work, GetPDFAcroEncoding);
             FontTD* target = listed ? listed : scratch.get();
-            if (rc == PF_OK && n0 < tbl.endDRFont && fonts[size_t(n0)])
+            if (rc == PF_OK && n0 < tbl.endDRFont && fonts[size_t(n0)]) {
                 std::memcpy(target->codeTable, fonts[size_t(n0)]->codeTable,
                             sizeof target->codeTable);
+                patched = true;
+            }
         } else if (tokenIs(t, "XObject")) {
             rc = skipValue(work);
         } else {
@@ -227,8 +230,12 @@ int GetAcroFormDRInfo(WorkInfoTD* work)
         }
         s = work->stream;
     }
+    // Only a table that an "Encoding" after "Font" patched is handed on: a
+    // resource font is the same record as the page font of that object, and
+    // an empty table would take the text of every page that shows it.
     const FontTD* source = listed ? listed : scratch.get();
-    const int32_t end = std::min<int32_t>(tbl.endDRFont, static_cast<int32_t>(fonts.size()));
+    const int32_t end =
+        patched ? std::min<int32_t>(tbl.endDRFont, static_cast<int32_t>(fonts.size())) : n0;
     for (int32_t i = n0; i < end; ++i)
         if (fonts[size_t(i)] && fonts[size_t(i)] != source)
             std::memcpy(fonts[size_t(i)]->codeTable, source->codeTable, sizeof source->codeTable);

@@ -321,6 +321,8 @@ TEST(DriverForms, FieldValuesAndLabels)
         {"form_kinds.pdf",
          {"Hello form", "Green", "Shared value", "Press me", "Only value"},
          {"Jane Signer", "Approval"}},
+        // The form's resource font is the page's font: its text stays.
+        {"form_dr_order.pdf", {"Page body", "Kept"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
