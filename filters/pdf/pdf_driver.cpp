@@ -95,25 +95,41 @@ void pushBlockIfAny(const CMemBlockTD& b, CPdfPageBase& c, bool* pushed = nullpt
     }
 }
 
+// The text each widget's appearance shows, one line each; a text or list
+// field whose widgets show none gives its value. Signatures give nothing.
+template <class Record> bool pushAppearances(const Record* r, CPdfAcroform& forms)
+{
+    bool pushed = false;
+    if (r)
+        for (const auto& k : r->kids)
+            if (k.attr.appearanceTextLength > 0 && k.attr.appearanceText) {
+                PushblockInfo(reinterpret_cast<const unsigned char*>(k.attr.appearanceText),
+                              k.attr.appearanceTextLength, forms);
+                pushed = true;
+            }
+    return pushed;
+}
+
 void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
 {
     switch (f.kind) {
     case 1:
-        if (f.button)
-            for (const AcroButtonKidsTD& k : f.button->kids)
-                pushBlockIfAny(k.normalCaption, forms);
+        pushAppearances(f.button, forms);
         break;
     case 2:
-        if (f.check)
-            pushBlockIfAny(f.check->value, forms);
+        pushAppearances(f.check, forms);
+        break;
+    case 3:
+        pushAppearances(f.radio, forms);
         break;
     case 4:
-        if (f.choice)
-            for (const ChBoxOptionListTD& o : f.choice->options)
-                pushBlockIfAny(o.displayText, forms);
+        // A list whose widgets show nothing (the producer left the drawing
+        // to the reader) still gives its chosen value.
+        if (!pushAppearances(f.choice, forms) && f.choice)
+            pushBlockIfAny(f.choice->value, forms);
         break;
     case 8:
-        if (f.text)
+        if (!pushAppearances(f.text, forms) && f.text)
             pushBlockIfAny(f.text->value, forms);
         break;
     default:

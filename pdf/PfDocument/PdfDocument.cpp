@@ -4,6 +4,7 @@
 // into a code in one place (docGuard), so nothing crosses the C boundary.
 #include "PdfDocStructs.h"
 #include "PdfFont.h"
+#include "PdfForm.h"
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "pf_internal.h"
@@ -78,6 +79,7 @@ int FreePageInfoMem(PageInfoTD* page)
 int FreeWorkInfoMem(WorkInfoTD* work)
 {
     PageInfoEnd(work);
+    FreeAcroFormMem(work);
     work->paperList.clear();
     work->pageInfo.processedObjs.clear();
     for (FontTD* f : work->fontList)
@@ -189,6 +191,12 @@ int File_InitParams(WorkInfoTD* work)
     // A damaged outline or name tree never fails the set-up.
     if (work->textInfo.version & 0x1) {
         File_AddOutLineToMap(work);
+        // The fields read before a damaged one stay.
+        const objrTDEx* form = getObjectInCatalog(work, BinaryBuffer("AcroForm"));
+        if (form && MovetoObj(work, *form) == PF_OK) {
+            AcroForm_AddToWorkInfo(work);
+            RestoreFileStatus(work, std::streampos(0));
+        }
         File_AddNamesToMap(work);
     }
     return PF_OK;

@@ -7,6 +7,7 @@
 // The scanner keeps its operands as text in fixed slots and reuses one
 // token buffer, so scanning allocates nothing per token.
 #include "PdfAnnots.h"
+#include "PdfForm.h"
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
@@ -357,6 +358,12 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
         // the entries read before it stay, and the text stays.
         pfseek(work->stream, annotsPos, 0);
         (void)pfProcAnnotsCnts(work);
+    }
+    // The form fields of a page that has "Annots" (its widgets are there),
+    // after the annotations, whose list finds widgets without "P".
+    if (annotsPos > 0 && (page.pageOptions & 0x20)) {
+        if (int rc = ProcCurPageAcroForm(work))
+            return rc;
     }
     for (TxtTD* item : page.txtList) {
         if (!deviceRecordMode(work)) {

@@ -3,6 +3,7 @@
 // at the top left), then the annotations, then the form fields, then one
 // end-of-page item. Also the language and writing mode of a font's CMap or
 // encoding, which the text interpreter gives every item.
+#include "PdfForm.h"
 #include "PdfText.h"
 #include "pf_internal.h"
 
@@ -303,6 +304,7 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             page->kind = PAGEITEM_FORM;
             page->itemNo = i;
             page->content.form = work->acroForm.fields[size_t(k)];
+            FilterCurPageAcroForm(work, &page->content.form);
             *index = i + 1;
             return PF_OK;
         }

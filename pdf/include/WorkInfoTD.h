@@ -330,6 +330,8 @@ struct AcroFormTblTD {
     int32_t endDRFont = 0;
     std::vector<AcroFormTD> fields;
     std::vector<int32_t> convertedFields;
+    // Fields whose fonts could not be resolved: never handed out.
+    std::set<int32_t> skippedFields;
 };
 
 // ---- pages -------------------------------------------------------------------------------
@@ -422,6 +424,10 @@ struct PageInfoTD {
     int32_t noContinuation = 0; // a form or appearance stream is interpreted
     std::vector<AnnotsTD> annots;
     std::vector<int32_t> formIndex;
+    // The references of the page's annotations, sorted: where the form
+    // fields find their widgets that carry no "P" (built once per page).
+    std::vector<int64_t> annotRefs;
+    int32_t annotRefsPage = -1;
     CurObjTD curObj;
     objrTDEx curStringObj; // decryption key when none is given
     std::map<BinaryBuffer, std::set<int32_t>> processedObjs;

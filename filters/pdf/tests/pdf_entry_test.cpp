@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -297,6 +298,43 @@ TEST(Damage, TruncationsAndFlipsEndInAStatus)
             VYR_DOCINFO di = kDi;
             GetProperty(path.c_str(), &ti, &p, &di);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The engine's form fixtures.
+std::string engineFixture(const char* name)
+{
+    return kDir + "/../../../../pdf/tests/fixtures/" + name;
+}
+
+TEST(DriverForms, FieldValuesAndLabels)
+{
+    struct Case {
+        const char* file;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        // A LibreOffice Writer form exported with its fields.
+        {"form_lo.pdf", {"Quillframe Customer", "Green"}, {}},
+        {"form_kinds.pdf",
+         {"Hello form", "Green", "Shared value", "Press me", "Only value"},
+         {"Jane Signer", "Approval"}},
+        // The form's resource font is the page's font: its text stays.
+        {"form_dr_order.pdf", {"Page body", "Kept"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const qftest::Extracted e =
+            qftest::extract(engineFixture(c.file), qftest::textInfo("UTF-8", 0, 0), kDi, nullptr);
+        ASSERT_EQ(e.status, 0);
+        const std::string t = text(e);
+        for (const char* p : c.present)
+            EXPECT_NE(t.find(p), std::string::npos) << p << "\n" << t;
+        for (const char* a : c.absent)
+            EXPECT_EQ(t.find(a), std::string::npos) << a;
     }
 }
 
