@@ -21,6 +21,16 @@ function(qf_test target)
   add_executable(${target} ${QT_SOURCES})
   target_link_libraries(${target} PRIVATE ${QT_LIBS} GTest::gtest GTest::gtest_main
                         Threads::Threads)
+  # The suites' own code (files under a tests folder) only drives the
+  # libraries: compiled without optimisation it builds three to four times
+  # faster under the sanitizers, which is most of CI's build time, and the
+  # library sources a suite compiles in keep the build's optimisation.
+  foreach(src IN LISTS QT_SOURCES)
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(abs MATCHES "/tests/")
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O0)
+    endif()
+  endforeach()
   if(NOT QT_WORKING_DIRECTORY)
     set(QT_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
