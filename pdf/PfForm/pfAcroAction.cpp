@@ -162,6 +162,11 @@ int scanActionDict(WorkInfoTD* work, ActionKeys& keys)
         if (tokenIs(t, "S")) {
             if (int rc = GetKey(s, keys.type))
                 return rc;
+            if (opensString(keys.type)) { // not a name: no type
+                if (int rc = skipStringAfter(s, keys.type))
+                    return rc;
+                keys.type = BinaryBuffer();
+            }
             continue;
         }
         if (tokenIs(t, "<<")) { // a stray value where a key belongs

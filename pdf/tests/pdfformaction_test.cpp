@@ -141,6 +141,7 @@ TEST(PdfFormActions, EachTypeAndItsDescription)
         {"<< /S /JavaScript >>", 1000, nullptr, 0},
         {"<< /S /Movie /T (clip) >>", 0, "movie:", 0},
         {"<< /S /Sound /Volume 0.5 >>", 0, "sound:Volume 0.5", 0},
+        {"<< /S /Sound /Sound 193 0 R /Volume 1 >>", 0, "sound:Volume 1beep", 0},
         {"<< /S /Named /N /NextPage >>", 0, "execute menu item:NextPage", 0},
         {"<< /S /Thread /D 0 >>", 0, "read article:", 0},
         {"<< /S /Hide /T (name) /H false >>", 0, "show/hide:name show", 0},
@@ -158,6 +159,7 @@ TEST(PdfFormActions, EachTypeAndItsDescription)
         {190, "<< /Type /Filespec /F (doc.pdf) >>"},
         {191, "<< /Type /Font /F (x.pdf) >>"},
         {192, "<< /Length 16 >>\nstream\nvar x = 1; y();\nendstream"},
+        {193, "<< /Length 4 >>\nstream\nbeep\nendstream"},
     };
     int num = 200;
     for (const Case& c : cases)
@@ -402,3 +404,53 @@ TEST(PdfFormActions, KeystrokeAndFormatScripts)
 }
 
 } // namespace
+
+// ---- damaged input ------------------------------------------------------------------------------
+
+TEST(PdfFormActions, DamagedDictionariesEndInAStatus)
+{
+    const char* damaged[] = {
+        "<< /S /Hide /T (unterminated",
+        "<< /S /URI /URI",
+        "<<",
+        "[ /S /Movie ]",
+        "<< /S /Launch /F << /Type",
+        "<< /S /SubmitForm /Fields [(a) (b",
+        "<< /S /JavaScript /JS <41424",
+        "<< /S /Sound /Volume 1 /Sound 9999 0 R >>",
+        "<< /S /Launch /F 9999 0 R >>",
+        "<< /S /Hide /Next 9999 0 R >>",
+        "<< /S /Movie /Next [ << /S /Thread",
+        "<< /E << /S /Movie /Next 200 0 R >> /X 9999 0 R /D (x) /F [ >>",
+        "<< /S /JavaScript /JS (AFNumber_Keystroke\\(",
+        "<< /S /JavaScript /JS (AFDate_FormatEx\\(\"mm/dd",
+        "<< /S /JavaScript /JS ()>>",
+    };
+    std::map<int, std::string> extra;
+    int num = 200;
+    for (const char* s : damaged)
+        extra[num++] = s;
+    Doc d(actionPdf(extra));
+    ASSERT_EQ(d.begin, 0);
+    AcroFormTD& field = d.makeLast(20);
+    std::vector<AcroActionTD>& list = field.text->attr.actions;
+    static std::vector<AcroActionTD>* target = nullptr;
+    target = &list;
+    num = 200;
+    for (const char* s : damaged) {
+        SCOPED_TRACE(s);
+        const int n = num++;
+        // Any status, no crash, no hang, nothing leaked.
+        d.readAt(n, GetAcroAction);
+        d.readAt(n, [](WorkInfoTD* w) { return GetAcroActionTable(w, *target); });
+        d.readAt(n, GetAcroTextKeyStroke);
+        d.readAt(n, GetAcroTextFormat);
+        EXPECT_LE(list.size(), 64u);
+        for (const AcroActionTD& a : list)
+            EXPECT_LE(a.description.length, 4096);
+        clearActions(list);
+        MemClear(&field.text->format.dateFormat);
+        MemClear(&field.text->format.otherKeystroke);
+        MemClear(&field.text->format.otherFormat);
+    }
+}
