@@ -98,6 +98,15 @@ int readStringValue(WorkInfoTD* work, CMemBlockTD& out)
     return rc;
 }
 
+// The action list of a field with widget records: its last widget's, or
+// the field's own when it has none.
+template <class Record> std::vector<AcroActionTD>* widgetActions(Record* r)
+{
+    if (!r)
+        return nullptr;
+    return r->kids.empty() ? &r->attr.actions : &r->kids.back().attr.actions;
+}
+
 // The action list of the last field of the table, or null for a field kind
 // without one.
 std::vector<AcroActionTD>* lastFieldActions(WorkInfoTD* work)
@@ -107,25 +116,13 @@ std::vector<AcroActionTD>* lastFieldActions(WorkInfoTD* work)
         return nullptr;
     switch (f->kind) {
     case ACRO_PUSHBUTTON:
-        if (!f->button)
-            return nullptr;
-        return f->button->kids.empty() ? &f->button->attr.actions
-                                       : &f->button->kids.back().attr.actions;
+        return widgetActions(f->button);
     case ACRO_CHECKBOX:
-        if (!f->check)
-            return nullptr;
-        return f->check->kids.empty() ? &f->check->attr.actions
-                                      : &f->check->kids.back().attr.actions;
+        return widgetActions(f->check);
     case ACRO_RADIO:
-        if (!f->radio)
-            return nullptr;
-        return f->radio->kids.empty() ? &f->radio->attr.actions
-                                      : &f->radio->kids.back().attr.actions;
+        return widgetActions(f->radio);
     case ACRO_CHOICE:
-        if (!f->choice)
-            return nullptr;
-        return f->choice->kids.empty() ? &f->choice->attr.actions
-                                       : &f->choice->kids.back().attr.actions;
+        return widgetActions(f->choice);
     case ACRO_TEXT:
         return f->text ? &f->text->attr.actions : nullptr;
     case ACRO_SIGNATURE:

@@ -6,6 +6,7 @@
 #include "PdfInterface.h"
 #include "WorkInfoTD.h"
 #include "pdf_test_support.h"
+#include "pdfform_doc.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,8 @@ using namespace DER_OVOZOZUZU;
 
 namespace {
 
-struct Doc {
-    explicit Doc(const std::string& bytes) : in(bytes)
-    {
-        PDF_TEXTINFO ti;
-        std::memset(&ti, 0, sizeof ti);
-        ti.version = 1;
-        std::strcpy(ti.GroupName, "UTF-8");
-        std::strcpy(ti.DefLangName, "English");
-        open = Pdf_FileOpen(&in, &h, &ti, &encrypted);
-        if (open == 0)
-            begin = Pdf_FileBegin(h, nullptr);
-    }
-    ~Doc()
-    {
-        if (h) {
-            EXPECT_EQ(Pdf_FileEnd(h), 0);
-            EXPECT_EQ(Pdf_FileClose(h), 0);
-        }
-    }
-    std::vector<AcroFormTD>& fields() { return h->acroForm.fields; }
+struct Doc : pdftest::FormDoc {
+    using FormDoc::FormDoc;
 
     // Makes the field of object num the last of the table (the one the
     // readers write into).
@@ -67,12 +50,6 @@ struct Doc {
         h->pageInfo.curObj = saved;
         return rc;
     }
-
-    std::istringstream in;
-    PDFHANDLE h = nullptr;
-    int open = -1;
-    int begin = -1;
-    int encrypted = 0;
 };
 
 std::string text(const CMemBlockTD& b)
