@@ -139,42 +139,51 @@ struct ActionKeys {
                    sound = -1, next = -1, t = -1;
 };
 
-// Reads the direct dictionary at the input (its "<<" not yet read) into
-// keys, every value read over whole.
-int scanActionDict(WorkInfoTD* work, ActionKeys& keys)
+// The keys of the direct dictionary at the input (its "<<" not yet read),
+// each handed to key(token), which reads the key's value; a stray
+// dictionary or string where a key belongs is read over. 1000 when no
+// dictionary is there.
+template <class Key> int forEachKey(WorkInfoTD* work, Key key)
 {
-    std::istream* s = work->stream;
     BinaryBuffer t;
-    if (int rc = GetKey(s, t))
+    if (int rc = GetKey(work->stream, t))
         return rc;
     if (!tokenIs(t, "<<"))
         return PF_ERR_SYNTAX;
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        s = work->stream;
+        std::istream* s = work->stream;
         if (int rc = GetKey(s, t))
             return rc;
         if (tokenIs(t, ">>") || endsObject(t))
             return PF_OK;
-        const std::streamoff at = pftell(s);
+        int rc = PF_OK;
+        if (tokenIs(t, "<<"))
+            rc = skipDictionary(work);
+        else if (opensString(t))
+            rc = skipStringAfter(s, t);
+        else
+            rc = key(t);
+        if (rc)
+            return rc;
+    }
+    return PF_OK;
+}
+
+// Reads the direct dictionary at the input (its "<<" not yet read) into
+// keys, every value read over whole.
+int scanActionDict(WorkInfoTD* work, ActionKeys& keys)
+{
+    return forEachKey(work, [&](const BinaryBuffer& t) -> int {
+        std::istream* s = work->stream;
         if (tokenIs(t, "S")) {
             if (int rc = GetKey(s, keys.type))
                 return rc;
-            if (opensString(keys.type)) { // not a name: no type
-                if (int rc = skipStringAfter(s, keys.type))
-                    return rc;
-                keys.type = BinaryBuffer();
-            }
-            continue;
-        }
-        if (tokenIs(t, "<<")) { // a stray value where a key belongs
-            if (int rc = skipDictionary(work))
-                return rc;
-            continue;
-        }
-        if (opensString(t)) {
-            if (int rc = skipStringAfter(s, t))
-                return rc;
-            continue;
+            if (!opensString(keys.type))
+                return PF_OK;
+            // Not a name: no type.
+            const int rc = skipStringAfter(s, keys.type);
+            keys.type = BinaryBuffer();
+            return rc;
         }
         struct {
             const char* key;
@@ -187,11 +196,9 @@ int scanActionDict(WorkInfoTD* work, ActionKeys& keys)
                            {"T", &keys.t}};
         for (const auto& e : table)
             if (tokenIs(t, e.key))
-                *e.slot = at;
-        if (int rc = skipValue(work))
-            return rc;
-    }
-    return PF_OK;
+                *e.slot = pftell(s);
+        return skipValue(work);
+    });
 }
 
 // Moves to a recorded value position of the current dictionary.
@@ -207,46 +214,31 @@ std::istream* seekValue(WorkInfoTD* work, std::streamoff at)
 // not yet read); a "Type" other than "Filespec" fails with 1000.
 int readFileSpecDict(WorkInfoTD* work, BinaryBuffer* fsName, CMemBlockTD& out)
 {
-    ActionKeys keys;
-    std::istream* s = work->stream;
+    std::streamoff f = -1;
     BinaryBuffer type;
-    // The file specification's own "Type" and "FS" live under other keys
-    // than an action's: read them in a scan of their own.
-    {
-        BinaryBuffer t;
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (!tokenIs(t, "<<"))
-            return PF_ERR_SYNTAX;
-        for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-            if (int rc = GetKey(s, t))
-                return rc;
-            if (tokenIs(t, ">>") || endsObject(t))
-                break;
-            if (tokenIs(t, "Type")) {
-                if (int rc = GetKey(s, type))
-                    return rc;
-            } else if (tokenIs(t, "FS")) {
+    // The file specification's "Type" and "FS" are names read in place.
+    if (int rc = forEachKey(work, [&](const BinaryBuffer& t) -> int {
+            std::istream* s = work->stream;
+            if (tokenIs(t, "Type"))
+                return GetKey(s, type);
+            if (tokenIs(t, "FS")) {
                 BinaryBuffer v;
-                if (int rc = GetKey(s, v))
-                    return rc;
+                const int rc = GetKey(s, v);
                 if (fsName)
                     *fsName = v;
-            } else if (tokenIs(t, "F")) {
-                keys.f = pftell(s);
-                if (int rc = skipValue(work))
-                    return rc;
-            } else if (int rc = skipValue(work)) {
                 return rc;
             }
-        }
-    }
+            if (tokenIs(t, "F"))
+                f = pftell(s);
+            return skipValue(work);
+        }))
+        return rc;
     if (type.length() > 0 && !tokenIs(type, "Filespec"))
         return PF_ERR_SYNTAX;
     const std::streamoff end = pftell(work->stream);
     int rc = PF_OK;
-    if (keys.f >= 0) {
-        seekValue(work, keys.f);
+    if (f >= 0) {
+        seekValue(work, f);
         CMemBlockTD name = {0, 0, 0, nullptr};
         rc = readStringValue(work, name);
         if (rc == PF_OK)
@@ -732,44 +724,24 @@ int GetAcroActionTable(WorkInfoTD* work, std::vector<AcroActionTD>& list)
         int32_t trigger;
     } triggers[] = {{"D", 2}, {"E", 3}, {"X", 4}, {"Fo", 5}, {"Bl", 6}, {"F", 7}};
     walkStart(work);
-    std::istream* s = work->stream;
-    BinaryBuffer t;
-    if (int rc = GetKey(s, t))
-        return rc;
-    if (!tokenIs(t, "<<"))
-        return PF_ERR_SYNTAX;
-    for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
-        s = work->stream;
-        if (int rc = GetKey(s, t))
-            return rc == PF_ERR_READ ? PF_OK : rc;
-        if (tokenIs(t, ">>") || endsObject(t))
-            break;
+    const int rc = forEachKey(work, [&](const BinaryBuffer& t) -> int {
         int32_t trigger = 0;
         for (const auto& e : triggers)
             if (tokenIs(t, e.key))
                 trigger = e.trigger;
-        if (trigger == 0) {
-            if (int rc = skipStringAfter(s, t))
-                return rc;
-            if (!opensString(t))
-                if (int rc = skipValue(work))
-                    return rc;
-            continue;
-        }
+        if (trigger == 0)
+            return skipValue(work);
         list.emplace_back();
         list.back().trigger = trigger;
         ChainState chain;
         chain.list = &list;
-        const std::streamoff at = pftell(s);
-        int rc = GetObjWithPara(work, reinterpret_cast<int*>(&chain), readChainedAction);
-        if (rc)
-            return rc;
-        s = work->stream;
-        if (pftell(s) <= at) // nothing read: read over the value
-            if ((rc = skipValue(work)) != PF_OK)
-                return rc;
-    }
-    return PF_OK;
+        const std::streamoff at = pftell(work->stream);
+        if (int r = GetObjWithPara(work, reinterpret_cast<int*>(&chain), readChainedAction))
+            return r;
+        // Nothing read (a chain that came back): read over the value.
+        return pftell(work->stream) <= at ? skipValue(work) : PF_OK;
+    });
+    return rc == PF_ERR_READ ? PF_OK : rc;
 }
 
 int GetAcroAction(WorkInfoTD* work)
