@@ -15,6 +15,7 @@
 
 #include "PdfObjLayer.h"
 
+#include <istream>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -76,6 +77,27 @@ int GetAcroOption(WorkInfoTD* work, std::vector<ChBoxOptionListTD>& options);
 void ProAcroCode(WorkInfoTD* work, BinaryBuffer& text, int* length, int fontIndex);
 void ProAcroAPCode(WorkInfoTD* work, BinaryBuffer& text, int* length, int fontIndex);
 void ProAcroBlockCode(WorkInfoTD* work, CMemBlockTD* block, int fontIndex);
+
+// ---- actions and scripts (not called by the field walk) ---------------------------------
+
+// An additional-actions dictionary at the input: for each of "D", "E", "X",
+// "Fo", "Bl" and "F" an entry with its trigger (2 to 7, empty description)
+// is appended to list, followed by the actions the key names.
+int GetAcroActionTable(WorkInfoTD* work, std::vector<AcroActionTD>& list);
+// The action dictionary at the input (and its "Next" chain, bounded, a
+// chain that returns ends) appended to the action list of the last field:
+// its last widget's for buttons, check boxes, radio buttons and choices,
+// the field's own for text and signature fields. 1000 for another kind or
+// a malformed "Launch", "JavaScript" or file specification, 1 for a "Next"
+// with nothing to chain to.
+int GetAcroAction(WorkInfoTD* work);
+// The array at the input as "(name)(name)...", the literal and hex strings
+// in order, at most 1024 bytes (names whole). 1000 when no array is there.
+int ReadFieldsSubmit(std::istream& in, BinaryBuffer& out);
+// The keystroke or format script of the action dictionary at the input
+// into the format record of the last field (text or choice; else 1000).
+int GetAcroTextKeyStroke(WorkInfoTD* work);
+int GetAcroTextFormat(WorkInfoTD* work);
 
 // ---- field readers by kind ---------------------------------------------------------------
 

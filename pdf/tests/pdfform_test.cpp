@@ -7,6 +7,7 @@
 #include "PdfPage.h"
 #include "WorkInfoTD.h"
 #include "pdf_test_support.h"
+#include "pdfform_doc.h"
 
 #include <gtest/gtest.h>
 
@@ -19,34 +20,7 @@ using namespace DER_OVOZOZUZU;
 
 namespace {
 
-struct Doc {
-    explicit Doc(const std::string& bytes, const char* group = "UTF-8") : in(bytes)
-    {
-        PDF_TEXTINFO ti;
-        std::memset(&ti, 0, sizeof ti);
-        ti.version = 1;
-        std::strcpy(ti.GroupName, group);
-        std::strcpy(ti.DefLangName, "English");
-        open = Pdf_FileOpen(&in, &h, &ti, &encrypted);
-        if (open == 0)
-            begin = Pdf_FileBegin(h, nullptr);
-    }
-    ~Doc()
-    {
-        if (h) {
-            EXPECT_EQ(Pdf_FileEnd(h), 0);
-            EXPECT_EQ(Pdf_FileClose(h), 0);
-        }
-    }
-    WorkInfoTD& w() { return *h; }
-    std::vector<AcroFormTD>& fields() { return h->acroForm.fields; }
-
-    std::istringstream in;
-    PDFHANDLE h = nullptr;
-    int open = -1;
-    int begin = -1;
-    int encrypted = 0;
-};
+using Doc = pdftest::FormDoc;
 
 std::string fixture(const char* name)
 {
