@@ -13,6 +13,7 @@
 #include "WorkInfoTD.h"
 
 #include "bench_timing.h"
+#include "pdf_bench.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,16 +91,9 @@ int main(int argc, char** argv)
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     const std::string bytes = document(count);
     std::istringstream in(bytes);
-    PDF_TEXTINFO ti;
-    std::memset(&ti, 0, sizeof ti);
-    ti.version = 1;
-    std::strcpy(ti.GroupName, "UTF-8");
-    std::strcpy(ti.DefLangName, "English");
+    PDF_TEXTINFO ti = qfbench::pdfTextInfo();
     PDFHANDLE h = nullptr;
-    int flag = 0;
-    int rc = Pdf_FileOpen(&in, &h, &ti, &flag);
-    if (rc == 0)
-        rc = Pdf_FileBegin(h, nullptr);
+    int rc = qfbench::openPdf(in, &h, ti);
     if (rc != 0) {
         std::fprintf(stderr, "open failed with %d\n", rc);
         return 1;

@@ -16,6 +16,7 @@
 #include "WorkInfoTD.h"
 
 #include "bench_timing.h"
+#include "pdf_bench.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -101,17 +102,10 @@ int main(int argc, char** argv)
     int rc = 0;
     const double best = qfbench::bestSeconds(runs, [&] {
         std::istringstream in(bytes);
-        PDF_TEXTINFO ti;
-        std::memset(&ti, 0, sizeof ti);
-        ti.version = 1;
-        std::strcpy(ti.GroupName, "UTF-8");
-        std::strcpy(ti.DefLangName, "English");
+        PDF_TEXTINFO ti = qfbench::pdfTextInfo();
         PDFHANDLE h = nullptr;
-        int flag = 0;
         items = 0;
-        rc = Pdf_FileOpen(&in, &h, &ti, &flag);
-        if (rc == 0)
-            rc = Pdf_FileBegin(h, nullptr);
+        rc = qfbench::openPdf(in, &h, ti);
         int count = 0;
         if (rc == 0)
             Pdf_GetPageCount(h, &count);
