@@ -60,6 +60,7 @@ void prepareContext(WorkInfoTD* work)
     tc.srcOption.One = 1;
     if (std::strcmp(tc.textInfo.GroupName, "ISO-8859-1") == 0)
         tc.dstOption.Subst1 = tc.dstOption.Subst2 = '?';
+    copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
 }
 
 // Puts the codes as read back into the item.
@@ -101,9 +102,12 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     TextConvTD& tc = work->textConv;
     if (tc.ready == 0)
         prepareContext(work);
-    // Written before every use: no need to clear them per item.
+    // The source set's name: most items name it by their charset, read in
+    // place; the buffer holds the names made here. Written before every
+    // use: no need to clear it per item.
     char source[1024];
     source[0] = 0;
+    const char* src = source;
     const int fi = item->prop.fontIndex;
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()) || !work->fontList[size_t(fi)])
         return 0;
@@ -122,14 +126,19 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
                                std::strcmp(font->encoding.type.c_str(), "Encoding") != 0
                            ? GLYPH_TABLE_EN
                            : GLYPH_TABLE;
+    // A charset name is at most 31 bytes: taken as it is.
     auto byName = [&]() {
         const char* c = item->prop.charsetName;
         if ((c[0] == 'M' || c[0] == 'W') &&
             (std::strcmp(c, "MacRomanEncoding") == 0 || std::strcmp(c, "MacExpertEncoding") == 0 ||
              std::strcmp(c, "WinAnsiEncoding") == 0))
-            copyText(source, sizeof source, "90MS-RKSJ-H");
+            src = "90MS-RKSJ-H";
         else
-            copyText(source, sizeof source, c);
+            src = c;
+    };
+    auto setSource = [&](const char* name) {
+        copyText(source, sizeof source, name);
+        src = source;
     };
     byName();
     const unsigned char* d = item->codes.data;
@@ -141,7 +150,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         if (r == PF_ERR_MEMORY)
             return r;
         if (r)
-            copyText(source, sizeof source, "ISO-10646-UCS-2");
+            setSource("ISO-10646-UCS-2");
         return 0;
     };
     bool inScratch = false;
@@ -163,27 +172,30 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         break;
     default:
         if (IsContainBuf(encoding, "Identity")) {
+            if (src != source)
+                setSource(src);
             SetCIDClass(reinterpret_cast<unsigned char*>(source), font->cidClass,
                         item->prop.langName);
         } else if (font->method == 0) {
+            if (src != source)
+                setSource(src);
             SetDefGroup(work, font, reinterpret_cast<unsigned char*>(source), item->prop.langName);
             if (std::strcmp(item->prop.langName, "English") == 0) {
                 if (ConvStringA(item, work) == PF_ERR_MEMORY)
                     return PF_ERR_MEMORY;
-                copyText(source, sizeof source, "ISO-10646-UCS-2");
+                setSource("ISO-10646-UCS-2");
             }
         } else {
             byName();
-            if (std::strlen(source) < 2)
-                copyText(source, sizeof source, encoding);
-            if (std::strcmp(source, "UNKNOWN-CMAP") == 0 || !source[0]) {
+            if (std::strlen(src) < 2)
+                setSource(encoding);
+            if (std::strcmp(src, "UNKNOWN-CMAP") == 0 || !src[0]) {
                 for (int32_t i = 0; i < item->codes.length; ++i) {
                     unsigned char& b = item->codes.data[i];
                     if (b > 0x7F || b < 0x20)
                         b = '?';
                 }
-                copyText(source, sizeof source,
-                         std::strcmp(encoding, "ISO-8859-1") == 0 ? "ISO-8859-1" : "90MS-RKSJ-H");
+                setSource(std::strcmp(encoding, "ISO-8859-1") == 0 ? "ISO-8859-1" : "90MS-RKSJ-H");
             }
         }
         break;
@@ -197,7 +209,6 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         tc.dstOption.WriteBom = 1;
         work->textInfo.Option1 &= ~0x40u;
     }
-    copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
     const char* group = tc.textInfo.GroupName;
     if (!font->toUnicode.empty())
         SwapSpeUnicode(inScratch ? &scratch : &item->codes);
@@ -228,10 +239,10 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     // The source set is set again only when it changes: most items of a
     // page share their font's set.
     const bool same =
-        tc.sourceSet && tc.lastExt == tc.srcOption.Ext && std::strcmp(tc.lastSource, source) == 0;
+        tc.sourceSet && tc.lastExt == tc.srcOption.Ext && std::strcmp(tc.lastSource, src) == 0;
     if (!same) {
-        tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, source) == 0;
-        copyText(tc.lastSource, sizeof tc.lastSource, source);
+        tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, src) == 0;
+        copyText(tc.lastSource, sizeof tc.lastSource, src);
         tc.lastExt = tc.srcOption.Ext;
     }
     if (!tc.sourceSet) {
