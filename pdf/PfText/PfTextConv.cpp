@@ -63,6 +63,21 @@ void prepareContext(WorkInfoTD* work)
     copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
 }
 
+// Whether VYR_CopyStripControlCode could change the text in place: only a
+// unit whose low byte is below 0x20 may be stripped. Most items are a glyph
+// or two without one, and then the call would copy them onto themselves.
+bool hasControlUnit(const unsigned char* text, int n, int width, int bigEndian)
+{
+    if (width != 2 && width != 4)
+        width = 1;
+    const int low = bigEndian ? width - 1 : 0;
+    for (int i = 0; i + width <= n; i += width) {
+        if (text[i + low] < 0x20)
+            return true;
+    }
+    return false;
+}
+
 // Puts the codes as read back into the item.
 int restoreCodes(TxtTD* item, const CMemBlockTD& scratch)
 {
@@ -261,7 +276,8 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         cconvConvert(&req);
         int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
         unsigned char* out = item->codes.data;
-        n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
+        if (hasControlUnit(out, n, tc.groupWidth, tc.dstOption.BigEndian))
+            n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
         n = std::clamp<int>(n, 0, static_cast<int>(room));
         out[n] = 0;
         if (tc.groupUtf16) {
