@@ -78,6 +78,16 @@ bool hasControlUnit(const unsigned char* text, int n, int width, int bigEndian)
     return false;
 }
 
+// strcmp(name.c_str(), literal) == 0 without the call: the buffer keeps a
+// terminator behind its bytes, so a name as long as the literal can be
+// compared with the literal's terminator; a shorter one never matches.
+template <size_t N> bool isName(const BinaryBuffer& name, const char (&literal)[N])
+{
+    return name.length() >= N - 1 && std::memcmp(name.c_str(), literal, N) == 0;
+}
+
+constexpr const char kUcs2[] = "ISO-10646-UCS-2";
+
 // Puts the codes as read back into the item.
 int restoreCodes(TxtTD* item, const CMemBlockTD& scratch)
 {
@@ -137,10 +147,10 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         return 1;
     }
     const char* encoding = font->encoding.name.c_str();
-    font->glyphTable = encoding[0] == 'W' && std::strcmp(encoding, "WinAnsiEncoding") == 0 &&
-                               std::strcmp(font->encoding.type.c_str(), "Encoding") != 0
-                           ? GLYPH_TABLE_EN
-                           : GLYPH_TABLE;
+    font->glyphTable =
+        isName(font->encoding.name, "WinAnsiEncoding") && !isName(font->encoding.type, "Encoding")
+            ? GLYPH_TABLE_EN
+            : GLYPH_TABLE;
     // A charset name is at most 31 bytes: taken as it is.
     auto byName = [&]() {
         const char* c = item->prop.charsetName;
@@ -165,7 +175,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         if (r == PF_ERR_MEMORY)
             return r;
         if (r)
-            setSource("ISO-10646-UCS-2");
+            src = kUcs2;
         return 0;
     };
     bool inScratch = false;
