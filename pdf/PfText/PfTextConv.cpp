@@ -86,6 +86,8 @@ template <size_t N> bool isName(const BinaryBuffer& name, const char (&literal)[
     return name.length() >= N - 1 && std::memcmp(name.c_str(), literal, N) == 0;
 }
 
+// The set of the UTF-16 text most items are turned into (compared with the
+// last set without a library call: shorter than the 64-byte record).
 constexpr const char kUcs2[] = "ISO-10646-UCS-2";
 
 // Puts the codes as read back into the item.
@@ -263,8 +265,10 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     loadCarried(tc.request, tc.carried);
     // The source set is set again only when it changes: most items of a
     // page share their font's set.
-    const bool same =
-        tc.sourceSet && tc.lastExt == tc.srcOption.Ext && std::strcmp(tc.lastSource, src) == 0;
+    static_assert(sizeof tc.lastSource >= sizeof kUcs2, "the compare reads the whole name");
+    const bool same = tc.sourceSet && tc.lastExt == tc.srcOption.Ext &&
+                      (src == kUcs2 ? std::memcmp(tc.lastSource, kUcs2, sizeof kUcs2) == 0
+                                    : std::strcmp(tc.lastSource, src) == 0);
     if (!same) {
         tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, src) == 0;
         copyText(tc.lastSource, sizeof tc.lastSource, src);
