@@ -137,13 +137,27 @@ void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
     }
 }
 
+// Which output sets lastUnitDirect reads: worked out once per page, not
+// per item.
+enum class DirectSet { None, Utf8, Utf16 };
+
+DirectSet directSetOf(const TEXTINFO_V5& ti)
+{
+    if (std::strcmp(ti.GroupName, "UTF-8") == 0)
+        return DirectSet::Utf8;
+    if (std::strcmp(ti.GroupName, "UTF-16") == 0)
+        return DirectSet::Utf16;
+    return DirectSet::None;
+}
+
 // The last UTF-16 unit of an item's text read straight from the bytes when
 // the output set allows it (UTF-8, UTF-16), so that most items need no
 // conversion. False: the caller converts.
-bool lastUnitDirect(const TEXTINFO_V5& ti, const unsigned char* p, int n, tagBLOCKINFONODE& b)
+bool lastUnitDirect(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int n,
+                    tagBLOCKINFONODE& b)
 {
     uint32_t unit = 0;
-    if (std::strcmp(ti.GroupName, "UTF-8") == 0) {
+    if (set == DirectSet::Utf8) {
         int start = n - 1;
         while (start > 0 && n - start < 4 && (p[start] & 0xC0) == 0x80)
             --start;
@@ -162,7 +176,7 @@ bool lastUnitDirect(const TEXTINFO_V5& ti, const unsigned char* p, int n, tagBLO
         else
             return false;
         unit = cp <= 0xFFFF ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF);
-    } else if (std::strcmp(ti.GroupName, "UTF-16") == 0 && n >= 2 && n % 2 == 0) {
+    } else if (set == DirectSet::Utf16 && n >= 2 && n % 2 == 0) {
         unit = ti.bBigEndian ? (uint32_t(p[n - 2]) << 8 | p[n - 1])
                              : (uint32_t(p[n - 1]) << 8 | p[n - 2]);
     } else {
@@ -227,6 +241,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         return {r, true};
 
     const bool iso = std::strcmp(ti.GroupName, "ISO-2022-JP") == 0;
+    const DirectSet direct = directSetOf(ti);
     TEXTINFO_V5 utf16;
     std::memset(&utf16, 0, sizeof utf16);
     std::strcpy(utf16.GroupName, "UTF-16");
@@ -256,7 +271,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.a = t.prop.matrix.a;
             b.b = t.prop.matrix.b;
             b.quarterTurns = std::abs(item->paper.rotation / 90);
-            if (len > 0 && !lastUnitDirect(ti, t.codes.data, len, b)) {
+            if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
                 scratch.assign(size_t(len) * 8 + 1, 0);
                 TEXTINFO_V5 src = ti;
                 int n = 0;

@@ -328,6 +328,21 @@ void GetBaseFontIdx(WorkInfoTD* work, int fontIndex, int& result)
     }
 }
 
+namespace {
+
+// The running sums of a long item, in vectors reused from item to item;
+// apart so that short items never reach the thread's storage.
+[[gnu::noinline]] void longRuns(size_t n, float*& runS, float*& runW)
+{
+    thread_local std::vector<float> longS, longW;
+    longS.resize(n);
+    longW.resize(n);
+    runS = longS.data();
+    runW = longW.data();
+}
+
+} // namespace
+
 int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
 {
     const unsigned char* bytes = item->codes.data;
@@ -345,17 +360,14 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     // else in vectors reused from item to item.
     constexpr int kShort = 256;
     float shortS[kShort], shortW[kShort];
-    thread_local std::vector<float> longS, longW;
     float* runS = shortS;
     float* runW = shortW;
-    if (n > kShort) {
-        longS.resize(size_t(n));
-        longW.resize(size_t(n));
-        runS = longS.data();
-        runW = longW.data();
-    }
+    if (n > kShort)
+        longRuns(size_t(n), runS, runW);
     int result = 0;
     const bool simple = font->widths && font->kind != 1;
+    // Whether the encoding's name starts with "uni": fixed for the item.
+    const bool uni = !simple && font->cid && startsWithNoCase(font->encoding.name.c_str(), "uni");
     for (int i = 0; i < n; ++i) {
         const unsigned char b = bytes[i];
         if (simple) {
@@ -372,8 +384,8 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
             else
                 GetCodeWidth(work, font, b, W);
         } else if (font->cid) {
-            bool two = startsWithNoCase(font->encoding.name.c_str(), "uni") || IsMbLead(font, b) ||
-                       (font->cmap && pr_FindCid(font->cmap->index, b) == 0);
+            bool two =
+                uni || IsMbLead(font, b) || (font->cmap && pr_FindCid(font->cmap->index, b) == 0);
             unsigned short code = b;
             if (two && i + 1 < n) {
                 code = static_cast<unsigned short>(b << 8 | bytes[i + 1]);

@@ -60,7 +60,35 @@ void prepareContext(WorkInfoTD* work)
     tc.srcOption.One = 1;
     if (std::strcmp(tc.textInfo.GroupName, "ISO-8859-1") == 0)
         tc.dstOption.Subst1 = tc.dstOption.Subst2 = '?';
+    copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
 }
+
+// Whether VYR_CopyStripControlCode could change the text in place: only a
+// unit whose low byte is below 0x20 may be stripped. Most items are a glyph
+// or two without one, and then the call would copy them onto themselves.
+bool hasControlUnit(const unsigned char* text, int n, int width, int bigEndian)
+{
+    if (width != 2 && width != 4)
+        width = 1;
+    const int low = bigEndian ? width - 1 : 0;
+    for (int i = 0; i + width <= n; i += width) {
+        if (text[i + low] < 0x20)
+            return true;
+    }
+    return false;
+}
+
+// strcmp(name.c_str(), literal) == 0 without the call: the buffer keeps a
+// terminator behind its bytes, so a name as long as the literal can be
+// compared with the literal's terminator; a shorter one never matches.
+template <size_t N> bool isName(const BinaryBuffer& name, const char (&literal)[N])
+{
+    return name.length() >= N - 1 && std::memcmp(name.c_str(), literal, N) == 0;
+}
+
+// The set of the UTF-16 text most items are turned into (compared with the
+// last set without a library call: shorter than the 64-byte record).
+constexpr const char kUcs2[] = "ISO-10646-UCS-2";
 
 // Puts the codes as read back into the item.
 int restoreCodes(TxtTD* item, const CMemBlockTD& scratch)
@@ -101,9 +129,12 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     TextConvTD& tc = work->textConv;
     if (tc.ready == 0)
         prepareContext(work);
-    // Written before every use: no need to clear them per item.
+    // The source set's name: most items name it by their charset, read in
+    // place; the buffer holds the names made here. Written before every
+    // use: no need to clear it per item.
     char source[1024];
     source[0] = 0;
+    const char* src = source;
     const int fi = item->prop.fontIndex;
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()) || !work->fontList[size_t(fi)])
         return 0;
@@ -118,18 +149,23 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         return 1;
     }
     const char* encoding = font->encoding.name.c_str();
-    font->glyphTable = encoding[0] == 'W' && std::strcmp(encoding, "WinAnsiEncoding") == 0 &&
-                               std::strcmp(font->encoding.type.c_str(), "Encoding") != 0
-                           ? GLYPH_TABLE_EN
-                           : GLYPH_TABLE;
+    font->glyphTable =
+        isName(font->encoding.name, "WinAnsiEncoding") && !isName(font->encoding.type, "Encoding")
+            ? GLYPH_TABLE_EN
+            : GLYPH_TABLE;
+    // A charset name is at most 31 bytes: taken as it is.
     auto byName = [&]() {
         const char* c = item->prop.charsetName;
         if ((c[0] == 'M' || c[0] == 'W') &&
             (std::strcmp(c, "MacRomanEncoding") == 0 || std::strcmp(c, "MacExpertEncoding") == 0 ||
              std::strcmp(c, "WinAnsiEncoding") == 0))
-            copyText(source, sizeof source, "90MS-RKSJ-H");
+            src = "90MS-RKSJ-H";
         else
-            copyText(source, sizeof source, c);
+            src = c;
+    };
+    auto setSource = [&](const char* name) {
+        copyText(source, sizeof source, name);
+        src = source;
     };
     byName();
     const unsigned char* d = item->codes.data;
@@ -141,7 +177,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         if (r == PF_ERR_MEMORY)
             return r;
         if (r)
-            copyText(source, sizeof source, "ISO-10646-UCS-2");
+            src = kUcs2;
         return 0;
     };
     bool inScratch = false;
@@ -163,27 +199,30 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         break;
     default:
         if (IsContainBuf(encoding, "Identity")) {
+            if (src != source)
+                setSource(src);
             SetCIDClass(reinterpret_cast<unsigned char*>(source), font->cidClass,
                         item->prop.langName);
         } else if (font->method == 0) {
+            if (src != source)
+                setSource(src);
             SetDefGroup(work, font, reinterpret_cast<unsigned char*>(source), item->prop.langName);
             if (std::strcmp(item->prop.langName, "English") == 0) {
                 if (ConvStringA(item, work) == PF_ERR_MEMORY)
                     return PF_ERR_MEMORY;
-                copyText(source, sizeof source, "ISO-10646-UCS-2");
+                setSource("ISO-10646-UCS-2");
             }
         } else {
             byName();
-            if (std::strlen(source) < 2)
-                copyText(source, sizeof source, encoding);
-            if (std::strcmp(source, "UNKNOWN-CMAP") == 0 || !source[0]) {
+            if (std::strlen(src) < 2)
+                setSource(encoding);
+            if (std::strcmp(src, "UNKNOWN-CMAP") == 0 || !src[0]) {
                 for (int32_t i = 0; i < item->codes.length; ++i) {
                     unsigned char& b = item->codes.data[i];
                     if (b > 0x7F || b < 0x20)
                         b = '?';
                 }
-                copyText(source, sizeof source,
-                         std::strcmp(encoding, "ISO-8859-1") == 0 ? "ISO-8859-1" : "90MS-RKSJ-H");
+                setSource(std::strcmp(encoding, "ISO-8859-1") == 0 ? "ISO-8859-1" : "90MS-RKSJ-H");
             }
         }
         break;
@@ -197,7 +236,6 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         tc.dstOption.WriteBom = 1;
         work->textInfo.Option1 &= ~0x40u;
     }
-    copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
     const char* group = tc.textInfo.GroupName;
     if (!font->toUnicode.empty())
         SwapSpeUnicode(inScratch ? &scratch : &item->codes);
@@ -227,11 +265,13 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     loadCarried(tc.request, tc.carried);
     // The source set is set again only when it changes: most items of a
     // page share their font's set.
-    const bool same =
-        tc.sourceSet && tc.lastExt == tc.srcOption.Ext && std::strcmp(tc.lastSource, source) == 0;
+    static_assert(sizeof tc.lastSource >= sizeof kUcs2, "the compare reads the whole name");
+    const bool same = tc.sourceSet && tc.lastExt == tc.srcOption.Ext &&
+                      (src == kUcs2 ? std::memcmp(tc.lastSource, kUcs2, sizeof kUcs2) == 0
+                                    : std::strcmp(tc.lastSource, src) == 0);
     if (!same) {
-        tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, source) == 0;
-        copyText(tc.lastSource, sizeof tc.lastSource, source);
+        tc.sourceSet = cconvChgCharset(&tc.request, &tc.srcOption, src) == 0;
+        copyText(tc.lastSource, sizeof tc.lastSource, src);
         tc.lastExt = tc.srcOption.Ext;
     }
     if (!tc.sourceSet) {
@@ -250,7 +290,8 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         cconvConvert(&req);
         int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
         unsigned char* out = item->codes.data;
-        n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
+        if (hasControlUnit(out, n, tc.groupWidth, tc.dstOption.BigEndian))
+            n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
         n = std::clamp<int>(n, 0, static_cast<int>(room));
         out[n] = 0;
         if (tc.groupUtf16) {
