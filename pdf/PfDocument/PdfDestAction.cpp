@@ -490,7 +490,7 @@ int GetAction_FileSpecification(WorkInfoTD* work, int* para)
             readString(work, name);
         } else if (opensString(t)) {
             if (walk.depth() == 0 && name.length() == 0) {
-                // A file specification given as a plain string.
+                // A Filespec given as a plain string.
                 pfseek(s, walk.tokenStart(), 0);
                 const objrTDEx cur = currentObject(work);
                 GetStrContent(work, &cur, name);

@@ -1,5 +1,5 @@
-// The dictionary walk that the readers of destinations, actions, file
-// specifications, name trees and outline items share: every token of the
+// The dictionary walk that the readers of destinations, actions, Filespec
+// dictionaries, name trees and outline items share: every token of the
 // value in turn, at any nesting depth, up to the ">>" that closes the
 // outermost dictionary or the end of the object.
 #ifndef PF_PFDOC_STRUCT_WALK_H

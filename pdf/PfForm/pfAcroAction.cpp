@@ -210,13 +210,13 @@ std::istream* seekValue(WorkInfoTD* work, std::streamoff at)
     return s;
 }
 
-// The "F" string of a file specification dictionary at the input ("<<"
+// The "F" string of a Filespec dictionary at the input ("<<"
 // not yet read); a "Type" other than "Filespec" fails with 1000.
 int readFileSpecDict(WorkInfoTD* work, BinaryBuffer* fsName, CMemBlockTD& out)
 {
     std::streamoff f = -1;
     BinaryBuffer type;
-    // The file specification's "Type" and "FS" are names read in place.
+    // The Filespec's "Type" and "FS" are names read in place.
     if (int rc = forEachKey(work, [&](const BinaryBuffer& t) -> int {
             std::istream* s = work->stream;
             if (tokenIs(t, "Type"))
@@ -254,8 +254,8 @@ int readFileSpecCallback(WorkInfoTD* work, int* target)
     return readFileSpecDict(work, nullptr, *reinterpret_cast<CMemBlockTD*>(target));
 }
 
-// The value of "F" of a launch or submit action: a string, a file
-// specification dictionary, or a reference to one. Anything else: 1000.
+// The value of "F" of a launch or submit action: a string, a Filespec
+// dictionary, or a reference to one. Anything else: 1000.
 int readFileValue(WorkInfoTD* work, std::streamoff at, CMemBlockTD& out, bool withFS)
 {
     std::istream* s = seekValue(work, at);

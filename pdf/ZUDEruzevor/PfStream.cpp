@@ -379,7 +379,7 @@ int GetAttachmentFileName(WorkInfoTD* work)
             break;
         } else if ((tokenIs(t, "F") || tokenIs(t, "UF")) && depth == 1 && rec &&
                    rec->fileName.length <= 0) {
-            // Only the specification's own keys: the "F" of its "EF"
+            // Only the Filespec's own keys: the "F" of its "EF"
             // dictionary names the file's stream, not its name.
             const objrTDEx cur{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
             // The buffer's size, less the NUL that ends the name.

@@ -34,7 +34,7 @@ int GetPageNOFromWorkInfo(WorkInfoTD* work, int& page, const objrTDEx& pageRef);
 // ends there, which ends chains that lead back to themselves.
 int ReadPDFAction(WorkInfoTD* work, int* action);
 int GetActionType(WorkInfoTD* work, DataAction* action);
-// Reader callback for a file specification; appends the file name to the
+// Reader callback for a Filespec; appends the file name to the
 // action's text.
 int GetAction_FileSpecification(WorkInfoTD* work, int* action);
 // Reader callback for "Win"; fills the action's launch parameters.
@@ -52,8 +52,8 @@ int Names_AddWorkInfo(WorkInfoTD* work);
 int File_AddNamesToMap(WorkInfoTD* work);
 // Reader callback for one node of the "EmbeddedFiles" tree.
 int EmbeddedFiles_AddWorkInfo(WorkInfoTD* work);
-// Lists one file under name (converted in place to UCS-2) with its file
-// specification; 0, or 5000 when memory runs out (nothing listed then).
+// Lists one file under name (converted in place to UCS-2) with its Filespec
+// dictionary; 0, or 5000 when memory runs out (nothing listed then).
 int AddEmbeddedFilesWorkInfo(WorkInfoTD* work, BinaryBuffer& name, objrTDEx fileSpec);
 // Named destinations are not resolved: always 0, out unchanged.
 int FindobjrTDByName(WorkInfoTD* work, const char* name, objrTDEx& out);

@@ -88,7 +88,7 @@ int GetAcroActionTable(WorkInfoTD* work, std::vector<AcroActionTD>& list);
 // chain that returns ends) appended to the action list of the last field:
 // its last widget's for buttons, check boxes, radio buttons and choices,
 // the field's own for text and signature fields. 1000 for another kind or
-// a malformed "Launch", "JavaScript" or file specification, 1 for a "Next"
+// a malformed "Launch", "JavaScript" or Filespec, 1 for a "Next"
 // with nothing to chain to.
 int GetAcroAction(WorkInfoTD* work);
 // The array at the input as "(name)(name)...", the literal and hex strings

@@ -593,7 +593,7 @@ TEST(PdfAnnotList, SubtypesRecordsAndTexts)
                                   "By reference", "\xC3\xA9t\xC3\xA9", "attached.txt",
                                   "Mark (Subtype /Foo) here", "Attachment note", "direct.txt"}));
     EXPECT_EQ(pageText, "Page text");
-    // Attachments whose file specification is an object of its own are
+    // Attachments whose Filespec is an object of its own are
     // listed among the embedded files, under their text (else their file's
     // name), once however often the page is read.
     annotTexts(d, 1);

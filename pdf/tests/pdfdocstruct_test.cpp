@@ -228,7 +228,7 @@ TEST(PdfActions, TypesTextsAndFlags)
         EXPECT_EQ(launch.a.launch.file, "run.exe");
         EXPECT_EQ(launch.a.launch.operation, "open");
         EXPECT_EQ(launch.a.launch.parameters, "-q");
-        EXPECT_EQ(launch.a.newWindow, 1); // read after the direct file specification
+        EXPECT_EQ(launch.a.newWindow, 1); // read after the direct Filespec
         ASSERT_EQ(readAt(d, 36, ReadPDFAction, gotoR.a), 0);
         EXPECT_EQ(gotoR.a.type, 2);
         EXPECT_EQ(blockText(gotoR.a.value), enc("D:/docs/b.pdf"));
