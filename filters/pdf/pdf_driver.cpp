@@ -202,7 +202,12 @@ public:
         std::memcpy(c.blank, sample.blank, sizeof c.blank);
         c.leadLength = sample.leadLength;
         std::memcpy(c.lead, sample.lead, sizeof c.lead);
-        c.appendRoom = sample.appendRoom;
+        if (!ok) {
+            // A failed conversion leaves CR LF as the line end.
+            c.crlf[0] = 0x0D;
+            c.crlf[1] = 0x0A;
+            c.crlfLength = 2;
+        }
         return ok;
     }
 
@@ -262,7 +267,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 continue;
             tagBLOCKINFONODE b;
             const int len = t.codes.data ? std::max(t.codes.length, 0) : 0;
-            text.allocText(b, t.codes.data, len);
+            b.text = t.codes.data;
+            b.length = len;
             b.x = t.prop.x;
             b.y = t.prop.y;
             b.width = t.prop.width;
@@ -529,21 +535,15 @@ int GetTextContent(const DriverArgs& a)
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
 
-    // The collectors' text memory and block lists, kept from page to page.
-    BlockArena arenas[3];
+    // The collectors' bytes and block lists, kept from page to page.
     LineStore stores[3];
     const CrlfData crlf(ti);
     for (int counter = 0; counter < count;) {
         ++counter;
         vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
-        for (BlockArena& ar : arenas)
-            ar.reset();
         std::unique_ptr<CPdfText> text(new CPdfText);
         std::unique_ptr<CPdfAcroform> forms(new CPdfAcroform);
         std::unique_ptr<CPdfAnnots> annots(new CPdfAnnots);
-        text->arena = &arenas[0];
-        forms->arena = &arenas[1];
-        annots->arena = &arenas[2];
         text->lines.useStore(&stores[0]);
         forms->lines.useStore(&stores[1]);
         annots->lines.useStore(&stores[2]);
@@ -567,11 +567,6 @@ int GetTextContent(const DriverArgs& a)
             for (int i = 0; i < 3; ++i)
                 for (size_t k = 0; k < arrays[i].items.size(); ++k) {
                     CPdfPageBase* c = arrays[i].items[k];
-                    if (!crlf.applyTo(*c)) {
-                        c->crlf[0] = 0x0D;
-                        c->crlf[1] = 0x0A;
-                        c->crlfLength = 2;
-                    }
                     c->AddEnter();
                     status = OutPutTextContent(*c, os, sink, ti, &written);
                     vyr_logfprintf(ti.Option, log.h, "OutPutTextContent %s[i]'s i is %d\n",

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -20,7 +21,9 @@ namespace vyrpdf {
 
 // One text item (or one form-field or annotation text) on its way to a line.
 struct tagBLOCKINFONODE {
-    unsigned char* text = nullptr; // owned by the line once added; 16 spare bytes
+    // The bytes to add, lent by the caller until AddBlock has copied them
+    // into the collector; a block in a line keeps its bytes at offset.
+    const unsigned char* text = nullptr;
     float x = 0, y = 0, width = 0, fontSize = 0;
     int32_t length = 0;
     int32_t vertical = 0;
@@ -30,18 +33,8 @@ struct tagBLOCKINFONODE {
     int32_t isoFlag = 0;  // 1 for ISO-2022-JP output
     float a = 0, b = 0;   // direction of the item's baseline
     int32_t quarterTurns = 0;
-    int32_t capacity = 0; // bytes of text's buffer
-    int32_t heap = 0;     // 1: text came from malloc, not from a collector's arena
+    size_t offset = 0; // where a block in a line starts in its collector's bytes
 };
-
-// Room each block keeps behind its text for a blank, a line end and a
-// designation (each at most 64 bytes); appends never pass the buffer.
-constexpr int kBlockSpare = 16 + 3 * 64;
-// Zero bytes kept behind a block's text (and behind what is appended).
-constexpr int kZeroTail = 16;
-
-// A block's text buffer holding bytes[0..n) and kBlockSpare zero bytes.
-bool allocBlockText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
 
 // The blocks of one line: a stretch of a LineList.
 template <class T> struct LineSpan {
@@ -55,15 +48,41 @@ template <class T> struct LineSpan {
     T& back() const { return last[-1]; }
 };
 
-// Where a LineList keeps its blocks and line starts.
+// A growing run of bytes that keeps its memory when emptied.
+class ByteRun
+{
+public:
+    // Room for n more bytes at the end, counted as written.
+    unsigned char* extend(size_t n)
+    {
+        if (cap - used < n)
+            grow(n);
+        unsigned char* p = bytes.get() + used;
+        used += n;
+        return p;
+    }
+    const unsigned char* data() const { return bytes.get(); }
+    size_t size() const { return used; }
+    void clear() { used = 0; }
+
+private:
+    void grow(size_t n);
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t used = 0, cap = 0;
+};
+
+// Where a LineList keeps its blocks, line starts and bytes.
 struct LineStore {
     std::vector<tagBLOCKINFONODE> blocks;
     std::vector<size_t> starts;
+    ByteRun text;
 };
 
-// A collector's lines: all blocks in one list in line order, and the index
-// where each line starts. One list instead of a vector per line spares an
-// allocation (and its growth) for every line of every page.
+// A collector's lines: all blocks in one list in line order, the index
+// where each line starts, and all bytes in that order in one run. Lines and
+// blocks are only ever added at the end, and bytes only ever appended to the
+// last block, so the run is the collector's output as it stands: writing it
+// needs no gathering, and adding a block no buffer of its own.
 class LineList
 {
 public:
@@ -82,16 +101,35 @@ public:
         return {s->blocks.data() + s->starts[i], s->blocks.data() + endOf(i)};
     }
     LineSpan<tagBLOCKINFONODE> back() { return (*this)[size() - 1]; }
-    // An empty line before line index (at the end for index == size()).
-    void insert(size_t index)
+    // An empty line at the end.
+    void addLine() { s->starts.push_back(s->blocks.size()); }
+    // Appends a block to the last line, its bytes copied.
+    void pushBack(const tagBLOCKINFONODE& b)
     {
-        s->starts.insert(s->starts.begin() + ptrdiff_t(index),
-                         index < s->starts.size() ? s->starts[index] : s->blocks.size());
+        s->blocks.push_back(b);
+        tagBLOCKINFONODE& in = s->blocks.back();
+        in.text = nullptr;
+        in.offset = s->text.size();
+        in.length = b.text && b.length > 0 ? b.length : 0;
+        copyBytes(s->text.extend(size_t(in.length)), b.text, size_t(in.length));
     }
-    // Appends a block to the last line.
-    void pushBack(const tagBLOCKINFONODE& b) { s->blocks.push_back(b); }
+    // Appends bytes to the last block.
+    void appendToLast(const unsigned char* bytes, int n)
+    {
+        if (n <= 0 || s->blocks.empty())
+            return;
+        copyBytes(s->text.extend(size_t(n)), bytes, size_t(n));
+        s->blocks.back().length += n;
+    }
     // Every block, line after line.
     const std::vector<tagBLOCKINFONODE>& all() const { return s->blocks; }
+    // A block's bytes.
+    const unsigned char* textOf(const tagBLOCKINFONODE& b) const
+    {
+        return s->text.data() + b.offset;
+    }
+    // Every block's bytes, block after block.
+    const ByteRun& text() const { return s->text; }
     // Keeps the lines in a store that outlives this list (emptied first), so
     // that a driver reuses one page's lists for the next instead of growing
     // (and faulting in) new ones on every page.
@@ -99,10 +137,21 @@ public:
     {
         store->blocks.clear();
         store->starts.clear();
+        store->text.clear();
         s = store;
     }
 
 private:
+    // Most items are a glyph or two: those are copied without a library call.
+    static void copyBytes(unsigned char* to, const unsigned char* from, size_t n)
+    {
+        if (n <= 16) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
     size_t endOf(size_t i) const
     {
         return i + 1 < s->starts.size() ? s->starts[i + 1] : s->blocks.size();
@@ -111,67 +160,39 @@ private:
     LineStore* s = &own;
 };
 
-// Blocks' text buffers carved in order from large chunks. Reset between
-// pages keeps the chunks, so a document reuses one page's worth of memory
-// instead of allocating (and faulting in) a buffer per item.
-class BlockArena
-{
-public:
-    unsigned char* take(size_t bytes);
-    void reset()
-    {
-        chunk = 0;
-        used = 0;
-    }
-
-private:
-    struct Chunk {
-        std::unique_ptr<unsigned char[]> data;
-        size_t size = 0;
-    };
-    std::vector<Chunk> chunks;
-    size_t chunk = 0, used = 0;
-};
-
 class CPdfPageBase
 {
 public:
     virtual ~CPdfPageBase();
     virtual void AddBlock(tagBLOCKINFONODE& block) = 0;
 
-    void AddLine(int index);
+    // Ends the last line: its line end (and designation) after its last block.
     void AddEnter();
     int GetCrlfData(const TEXTINFO_V5& ti);
     static bool cheakCodeNum(int length, const unsigned char* text, const char* charset);
-    // As allocBlockText, but the buffer lives in this collector's arena and
-    // goes with it: no allocation per item.
-    void allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
 
     LineList lines;
     int current = -1;
+    // Set before the first block: a line gets its line end when the next
+    // line starts (or at AddEnter).
     int crlfLength = 0;
     unsigned char crlf[64] = {};
     int blankLength = 0;
     unsigned char blank[64] = {};
     int leadLength = 0;
     unsigned char lead[64] = {};
-    // The most a block can have appended (a blank and a line end, each with
-    // a designation), known once GetCrlfData ran; 0 before: then a block
-    // keeps room for the longest ones.
-    int appendRoom = 0;
     int32_t pendingState = 0, pendingFlag = 0;
     int32_t previousState = 0;
     char charset[256] = {};
-    // Where allocText carves from; a driver may point it at an arena that
-    // outlives the page's collectors.
-    BlockArena* arena = &ownArena;
 
 protected:
-    BlockArena ownArena;
-
-    void appendToLast(tagBLOCKINFONODE& block);
-    // Appends n bytes to a block's text within its spare room.
-    static void appendBytes(tagBLOCKINFONODE& b, const unsigned char* bytes, int n);
+    // Starts a line with block: the last line, if any, gets its line end
+    // first (the designation after it depends on the block that follows).
+    void addLineWith(const tagBLOCKINFONODE& block);
+    void appendToLast(const tagBLOCKINFONODE& block) { lines.pushBack(block); }
+    // The line end after a line's last block; next is the first block of
+    // the line that follows, or none.
+    void endLine(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE* next);
 };
 
 class CPdfText : public CPdfPageBase

@@ -28,75 +28,19 @@ void copyBounded(char* dst, const char* src, size_t max)
     dst[n] = 0;
 }
 
-bool allocBlockText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n)
+void ByteRun::grow(size_t n)
 {
-    if (n < 0)
-        n = 0;
-    b.text = static_cast<unsigned char*>(std::calloc(size_t(n) + kBlockSpare, 1));
-    if (!b.text)
-        return false;
-    if (n > 0 && bytes)
-        std::memcpy(b.text, bytes, size_t(n));
-    b.length = bytes ? n : 0;
-    b.capacity = n + kBlockSpare;
-    b.heap = 1;
-    return true;
+    size_t want = cap ? cap * 2 : 64 * 1024;
+    while (want - used < n)
+        want *= 2;
+    std::unique_ptr<unsigned char[]> more(new unsigned char[want]);
+    if (used)
+        std::memcpy(more.get(), bytes.get(), used);
+    bytes = std::move(more);
+    cap = want;
 }
 
-unsigned char* BlockArena::take(size_t bytes)
-{
-    while (chunk < chunks.size() && chunks[chunk].size - used < bytes) {
-        ++chunk;
-        used = 0;
-    }
-    if (chunk == chunks.size()) {
-        constexpr size_t kChunk = 256 * 1024;
-        Chunk c;
-        c.size = bytes > kChunk ? bytes : kChunk;
-        c.data.reset(new unsigned char[c.size]);
-        chunks.push_back(std::move(c));
-        used = 0;
-    }
-    unsigned char* p = chunks[chunk].data.get() + used;
-    used += bytes;
-    return p;
-}
-
-void CPdfPageBase::allocText(tagBLOCKINFONODE& b, const unsigned char* bytes, int n)
-{
-    if (n < 0)
-        n = 0;
-    // Items are mostly a glyph or two: room sized to this collector's own
-    // blank and line end keeps a page's texts a fraction of the size.
-    const size_t spare = appendRoom > 0 ? size_t(appendRoom) + kZeroTail : size_t(kBlockSpare);
-    const size_t need = size_t(n) + spare;
-    unsigned char* p = arena->take(need);
-    const size_t have = bytes ? size_t(n) : 0;
-    // Only the bytes behind the text that a reader may see are cleared; the
-    // rest of the spare is written before it is read. Most items are a
-    // glyph or two: those are copied without a library call.
-    if (bytes && have <= 8) {
-        std::memset(p, 0, 8 + kZeroTail);
-        for (size_t i = 0; i < have; ++i)
-            p[i] = bytes[i];
-    } else {
-        if (have)
-            std::memcpy(p, bytes, have);
-        std::memset(p + have, 0,
-                    std::min(need - have, size_t(kZeroTail) + (bytes ? 0 : size_t(n))));
-    }
-    b.text = p;
-    b.length = int32_t(have);
-    b.capacity = int32_t(need);
-    b.heap = 0;
-}
-
-CPdfPageBase::~CPdfPageBase()
-{
-    for (const tagBLOCKINFONODE& b : lines.all())
-        if (b.heap)
-            std::free(b.text);
-}
+CPdfPageBase::~CPdfPageBase() = default;
 
 CPdfPageBaseArray::~CPdfPageBaseArray()
 {
@@ -104,51 +48,46 @@ CPdfPageBaseArray::~CPdfPageBaseArray()
         delete c;
 }
 
-void CPdfPageBase::AddLine(int index)
+void CPdfPageBase::addLineWith(const tagBLOCKINFONODE& block)
 {
-    if (index < 0 || index > int(lines.size()))
-        index = int(lines.size());
-    lines.insert(size_t(index));
-    current = index;
+    if (!lines.empty() && !lines.back().empty())
+        endLine(lines.back().back(), &block);
+    lines.addLine();
+    current = int(lines.size()) - 1;
+    appendToLast(block);
 }
 
-void CPdfPageBase::appendToLast(tagBLOCKINFONODE& block)
+void CPdfPageBase::endLine(const tagBLOCKINFONODE& b, const tagBLOCKINFONODE* next)
 {
-    if (lines.empty())
-        AddLine(0);
-    lines.pushBack(block);
-    block.text = nullptr; // the line owns it now
-}
-
-void CPdfPageBase::appendBytes(tagBLOCKINFONODE& b, const unsigned char* bytes, int n)
-{
-    if (!b.text || n <= 0 || int64_t(b.length) + n > b.capacity)
-        return;
-    std::memcpy(b.text + b.length, bytes, size_t(n));
-    b.length += n;
-    const int tail = std::min(kZeroTail, b.capacity - b.length);
-    if (tail > 0)
-        std::memset(b.text + b.length, 0, size_t(tail));
+    if (b.isoFlag == 1 && b.isoState == kIsoAscii) {
+        if (crlfLength == 5)
+            lines.appendToLast(crlf + 3, 2);
+        else
+            lines.appendToLast(crlf, crlfLength);
+    } else if (b.isoFlag == 1) {
+        lines.appendToLast(crlf, crlfLength);
+        unsigned char esc[3];
+        if (next && next->isoState == b.isoState && AddBasicCode(esc, b.isoState))
+            lines.appendToLast(esc, 3);
+    } else {
+        lines.appendToLast(crlf, crlfLength);
+    }
 }
 
 void CPdfAcroform::AddBlock(tagBLOCKINFONODE& block)
 {
-    AddLine(int(lines.size()));
-    appendToLast(block);
+    addLineWith(block);
 }
 
 void CPdfAnnots::AddBlock(tagBLOCKINFONODE& block)
 {
-    AddLine(int(lines.size()));
-    appendToLast(block);
+    addLineWith(block);
 }
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 {
     if (lines.empty() || lines.back().empty()) {
-        if (lines.empty())
-            AddLine(0);
-        appendToLast(n);
+        addLineWith(n);
         return;
     }
     tagBLOCKINFONODE& l = lines.back().back();
@@ -200,24 +139,23 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
 
     if (verdict == NewLine) {
-        AddLine(int(lines.size()));
-        appendToLast(n);
+        addLineWith(n);
         return;
     }
     if (verdict == Blank && !l.endsWithSpace) {
         if (n.isoFlag == 1 && previousState == kIsoAscii) {
             // The blank's own designation would repeat the ASCII state.
             if (blankLength == 4)
-                appendBytes(l, blank + 3, 1);
+                lines.appendToLast(blank + 3, 1);
             else
-                appendBytes(l, blank, blankLength);
+                lines.appendToLast(blank, blankLength);
         } else if (n.isoFlag == 1) {
-            appendBytes(l, blank, blankLength);
+            lines.appendToLast(blank, blankLength);
             unsigned char esc[3];
             if (n.isoState == previousState && AddBasicCode(esc, previousState))
-                appendBytes(l, esc, 3);
+                lines.appendToLast(esc, 3);
         } else {
-            appendBytes(l, blank, blankLength);
+            lines.appendToLast(blank, blankLength);
         }
     }
     appendToLast(n);
@@ -225,25 +163,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 
 void CPdfPageBase::AddEnter()
 {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty())
-            continue;
-        tagBLOCKINFONODE& b = lines[i].back();
-        if (b.isoFlag == 1 && b.isoState == kIsoAscii) {
-            if (crlfLength == 5)
-                appendBytes(b, crlf + 3, 2);
-            else
-                appendBytes(b, crlf, crlfLength);
-        } else if (b.isoFlag == 1) {
-            appendBytes(b, crlf, crlfLength);
-            unsigned char esc[3];
-            if (i + 1 < lines.size() && !lines[i + 1].empty() &&
-                lines[i + 1].front().isoState == b.isoState && AddBasicCode(esc, b.isoState))
-                appendBytes(b, esc, 3);
-        } else {
-            appendBytes(b, crlf, crlfLength);
-        }
-    }
+    if (!lines.empty() && !lines.back().empty())
+        endLine(lines.back().back(), nullptr);
 }
 
 int TransCrlfOption(const TEXTINFO_V5& ti)
@@ -328,9 +249,6 @@ int CPdfPageBase::GetCrlfData(const TEXTINFO_V5& ti)
     } else {
         leadLength = 0;
     }
-    // A failed conversion leaves the driver's stand-ins: a one-byte blank and
-    // CR LF.
-    appendRoom = std::max(blankLength, 1) + std::max(crlfLength, 2) + 2 * 3;
     return ok;
 }
 
@@ -413,34 +331,27 @@ int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const
         *written += c.leadLength;
     }
     const bool limited = (ti.Option & QF_OPT_LIMIT) && ti.Size != 0;
-    int64_t total = 0;
-    for (const tagBLOCKINFONODE& b : c.lines.all())
-        total += b.length;
+    const ByteRun& run = c.lines.text();
+    const int64_t total = int64_t(run.size());
     if ((!limited || *written + total <= ti.Size) && total <= INT32_MAX) {
         // One write for the whole collector: the writes behind a stream or
         // a file cost far more per call than per byte.
-        std::vector<unsigned char> page(static_cast<size_t>(total));
-        size_t at = 0;
-        for (const tagBLOCKINFONODE& b : c.lines.all())
-            if (b.length > 0) {
-                std::memcpy(page.data() + at, b.text, size_t(b.length));
-                at += size_t(b.length);
-            }
-        if (int st = writeBytes(os, file, page.data(), int(total)))
+        if (int st = writeBytes(os, file, run.data(), int(total)))
             return st;
         *written += total;
         return 0;
     }
     for (const tagBLOCKINFONODE& b : c.lines.all()) {
+        const unsigned char* text = c.lines.textOf(b);
         if (limited && *written + b.length > ti.Size) {
             const int64_t room = ti.Size - *written;
-            const int n = room <= 0 ? 0 : CutStr(b.text, b.length, int(room), &ti);
-            if (int st = writeBytes(os, file, b.text, n))
+            const int n = room <= 0 ? 0 : CutStr(text, b.length, int(room), &ti);
+            if (int st = writeBytes(os, file, text, n))
                 return st;
             *written += n;
             return QF_ERR_LIMIT;
         }
-        if (int st = writeBytes(os, file, b.text, b.length))
+        if (int st = writeBytes(os, file, text, b.length))
             return st;
         *written += b.length;
     }
@@ -450,7 +361,8 @@ int OutPutTextContent(const CPdfPageBase& c, std::ostream* os, FILE* file, const
 int PushblockInfo(const unsigned char* bytes, int length, CPdfPageBase& collector)
 {
     tagBLOCKINFONODE b;
-    collector.allocText(b, bytes, length);
+    b.text = bytes;
+    b.length = bytes && length > 0 ? length : 0;
     b.isoState = collector.pendingState;
     b.isoFlag = collector.pendingFlag;
     collector.AddBlock(b);

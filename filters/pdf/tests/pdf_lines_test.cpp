@@ -27,8 +27,8 @@ struct B {
 void add(CPdfPageBase& c, const B& in)
 {
     tagBLOCKINFONODE n;
-    ASSERT_TRUE(allocBlockText(n, reinterpret_cast<const unsigned char*>(in.text),
-                               int(std::strlen(in.text))));
+    n.text = reinterpret_cast<const unsigned char*>(in.text);
+    n.length = int(std::strlen(in.text));
     n.x = in.x;
     n.y = in.y;
     n.width = in.w;
@@ -40,7 +40,6 @@ void add(CPdfPageBase& c, const B& in)
     n.wideEnd = in.wideEnd;
     n.endsWithSpace = in.endsWithSpace;
     c.AddBlock(n);
-    std::free(n.text);
 }
 
 // The lines as text: blocks joined, "|" between lines.
@@ -51,7 +50,7 @@ std::string lines(const CPdfPageBase& c)
         if (i)
             s += "|";
         for (const tagBLOCKINFONODE& b : c.lines[i])
-            s.append(reinterpret_cast<const char*>(b.text), size_t(b.length));
+            s.append(reinterpret_cast<const char*>(c.lines.textOf(b)), size_t(b.length));
     }
     return s;
 }
@@ -83,7 +82,8 @@ TEST_P(LineBuilding, JoinsBlanksOrBreaks)
 }
 
 // Size 10 on one baseline: a gap up to 2.15 points joins (5 after a wide
-// character), a larger one gets a blank, none after a trailing space.
+// character), a larger one gets a blank, none after a trailing space. A line
+// gets its line end when the next one starts.
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineBuilding,
     ::testing::Values(
@@ -95,11 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A ", 0, 700, 50, 10, 0, 1, 0, 0, 0, 1},
                  {"B", 300, 700, 20, 10},
                  "A B"},
-        JoinCase{"lower_20_many", {"A", 100, 700, 50, 10}, {"BC", 100, 680, 20, 10}, "A|BC"},
+        JoinCase{"lower_20_many", {"A", 100, 700, 50, 10}, {"BC", 100, 680, 20, 10}, "A\r\n|BC"},
         JoinCase{"lower_20_single", {"A", 100, 700, 50, 10}, {"B", 100, 680, 20, 10}, "AB"},
+        JoinCase{"next_line_left",
+                 {"Aaaa", 300, 700, 50, 10},
+                 {"Bbbb", 72, 686, 20, 10},
+                 "Aaaa\r\n|Bbbb"},
         JoinCase{
-            "next_line_left", {"Aaaa", 300, 700, 50, 10}, {"Bbbb", 72, 686, 20, 10}, "Aaaa|Bbbb"},
-        JoinCase{"vertical_column", {"A", 300, 700, 10, 10, 1}, {"B", 285, 700, 10, 10, 1}, "A|B"},
+            "vertical_column", {"A", 300, 700, 10, 10, 1}, {"B", 285, 700, 10, 10, 1}, "A\r\n|B"},
         JoinCase{
             "vertical_same_column", {"A", 300, 700, 10, 10, 1}, {"B", 300, 700, 10, 10, 1}, "AB"},
         // Turned by 90 degrees on an upright page: judged as a column.
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"turned_row",
                  {"A", 100, 700, 30, 10, 0, 0, 1, 1},
                  {"BC", 100, 669, 30, 10, 0, 0, 1, 1},
-                 "A|BC"}),
+                 "A\r\n|BC"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
 TEST(LineOutput, TwoLinesWithBlankAndLineEnds)
@@ -133,6 +136,52 @@ TEST(LineOutput, TwoLinesWithBlankAndLineEnds)
     std::ostringstream again;
     ASSERT_EQ(OutPutTextContent(t, &again, nullptr, ti, &written), 0);
     EXPECT_EQ(again.str(), "A B\r\nCc\r\n");
+}
+
+// Many lines in one collector (its bytes outgrow their first run) and the
+// same store reused for a second page: the output is every line with its
+// line end, nothing of the first page left.
+TEST(LineOutput, ManyLinesAndAReusedStore)
+{
+    LineStore store;
+    const TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+    std::string want;
+    for (int page = 0; page < 2; ++page) {
+        CPdfText t;
+        t.lines.useStore(&store);
+        utf8Collector(t);
+        want.clear();
+        std::string line;
+        for (int i = 0; i < 30000; ++i) {
+            line = std::to_string(page) + "-" + std::to_string(i) + "-line of some length";
+            add(t, {line.c_str(), 0, float(30000 - i) * 20, 50, 10});
+            want += line + "\r\n";
+        }
+        t.AddEnter();
+        std::ostringstream os;
+        int64_t written = 1; // no lead-in
+        ASSERT_EQ(OutPutTextContent(t, &os, nullptr, ti, &written), 0);
+        EXPECT_EQ(os.str(), want);
+        EXPECT_EQ(t.lines.size(), 30000u);
+    }
+}
+
+// The limit falls inside a later block: that block alone is cut, on a
+// character boundary of its own bytes.
+TEST(LineOutput, LimitInsideALaterBlock)
+{
+    CPdfText t;
+    utf8Collector(t);
+    add(t, {"ab", 0, 700, 50, 10});
+    add(t, {"\xC3\xA9\xC3\xA9", 0, 680, 50, 10});
+    t.AddEnter();
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LIMIT);
+    ti.Size = 8;
+    std::ostringstream os;
+    int64_t written = 1;
+    EXPECT_EQ(OutPutTextContent(t, &os, nullptr, ti, &written), QF_ERR_LIMIT);
+    EXPECT_EQ(os.str(), "ab\r\n\xC3\xA9");
+    EXPECT_EQ(written, 7);
 }
 
 struct LimitCase {
@@ -184,7 +233,8 @@ TEST(LineOutput, FailedWriteIs24)
 tagBLOCKINFONODE isoBlock(const char* text, int state)
 {
     tagBLOCKINFONODE n;
-    allocBlockText(n, reinterpret_cast<const unsigned char*>(text), int(std::strlen(text)));
+    n.text = reinterpret_cast<const unsigned char*>(text);
+    n.length = int(std::strlen(text));
     n.isoFlag = 1;
     n.isoState = state;
     return n;
