@@ -163,38 +163,6 @@ float FastDistance2D(float x, float y)
            static_cast<float>(m >> 4);
 }
 
-void ConFile2DisplayLocal(WorkInfoTD* work, float& x, float& y)
-{
-    const PaperTD& p = work->pageInfo.paper;
-    const float x0 = p.CropBox[0], y0 = p.CropBox[1], x1 = p.CropBox[2], y1 = p.CropBox[3];
-    const float ox = x, oy = y;
-    switch (p.rotation) {
-    case 0:
-        x = ox - x0;
-        y = y1 - oy;
-        break;
-    case 90:
-    case -270:
-        x = oy - y0;
-        y = ox - x0;
-        break;
-    case 180:
-    case -180:
-        x = x1 - ox;
-        y = oy - y0;
-        break;
-    case 270:
-    case -90:
-        x = y1 - oy;
-        y = x1 - ox;
-        break;
-    default:
-        x = 0;
-        y = 0;
-        break;
-    }
-}
-
 int PageInit(WorkInfoTD* work)
 {
     GrpStaStkTD& st = work->pageInfo.grpStack;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -111,7 +112,17 @@ bool accepted(const TxtTD& t, float width, float height)
 
 template <class T> void resetIfChanged(T& part, const T& clean)
 {
-    if (std::memcmp(&part, &clean, sizeof(T)) != 0)
+    // Word by word without an early exit: the compiler unrolls it against
+    // the clean record's known words, cheaper than a library compare.
+    static_assert(sizeof(T) % 8 == 0, "whole words");
+    uint64_t diff = 0;
+    for (size_t k = 0; k < sizeof(T); k += 8) {
+        uint64_t have, want;
+        std::memcpy(&have, reinterpret_cast<const char*>(&part) + k, 8);
+        std::memcpy(&want, reinterpret_cast<const char*>(&clean) + k, 8);
+        diff |= have ^ want;
+    }
+    if (diff != 0)
         part = clean;
 }
 
@@ -173,6 +184,40 @@ void GetPaperInfoFromWorkInfo(WorkInfoTD* work, PageTD* page)
     }
 }
 
+// Beside the hand-out, its only user on the text road, so that it is
+// inlined there (it runs once per item).
+void ConFile2DisplayLocal(WorkInfoTD* work, float& x, float& y)
+{
+    const PaperTD& p = work->pageInfo.paper;
+    const float x0 = p.CropBox[0], y0 = p.CropBox[1], x1 = p.CropBox[2], y1 = p.CropBox[3];
+    const float ox = x, oy = y;
+    switch (p.rotation) {
+    case 0:
+        x = ox - x0;
+        y = y1 - oy;
+        break;
+    case 90:
+    case -270:
+        x = oy - y0;
+        y = ox - x0;
+        break;
+    case 180:
+    case -180:
+        x = x1 - ox;
+        y = oy - y0;
+        break;
+    case 270:
+    case -90:
+        x = y1 - oy;
+        y = x1 - ox;
+        break;
+    default:
+        x = 0;
+        y = 0;
+        break;
+    }
+}
+
 int pfOutTxtToPageTD(WorkInfoTD*, TxtTD* out, const TxtTD* item)
 {
     out->seqNo = item->seqNo;
@@ -216,17 +261,9 @@ void CoordinateTrans(const CmTD* m, CoordTD* point)
 int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
 {
     PageInfoTD& p = work->pageInfo;
-    const int32_t options = p.pageOptions;
     const int t = static_cast<int>(p.txtList.size());
-    const int a = static_cast<int>(p.annots.size());
-    const int f = static_cast<int>(p.formIndex.size());
     int i = *index;
-    if (i < 0) {
-        *index = t + a + f;
-        endItem(work, page, index);
-        return PF_OK;
-    }
-    if (i < t) {
+    if (i >= 0 && i < t) {
         if (i > 0 && page->kind == PAGEITEM_TEXT) {
             // The record was last reset for the previous text item, which
             // filled only its text part: the annotation and form-field
@@ -281,6 +318,14 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
         page->kind = PAGEITEM_NONE;
         page->itemNo = t;
         *index = t;
+        return PF_OK;
+    }
+    const int32_t options = p.pageOptions;
+    const int a = static_cast<int>(p.annots.size());
+    const int f = static_cast<int>(p.formIndex.size());
+    if (i < 0) {
+        *index = t + a + f;
+        endItem(work, page, index);
         return PF_OK;
     }
     if (i < t + a) {
