@@ -101,6 +101,14 @@ public:
         return {s->blocks.data() + s->starts[i], s->blocks.data() + endOf(i)};
     }
     LineSpan<tagBLOCKINFONODE> back() { return (*this)[size() - 1]; }
+    // The last block of the last line; none when there is no line or the
+    // last one is empty.
+    tagBLOCKINFONODE* lastBlock()
+    {
+        if (s->starts.empty() || s->starts.back() == s->blocks.size())
+            return nullptr;
+        return &s->blocks.back();
+    }
     // An empty line at the end.
     void addLine() { s->starts.push_back(s->blocks.size()); }
     // Appends a block to the last line, its bytes copied.
@@ -195,7 +203,7 @@ protected:
     void endLine(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE* next);
 };
 
-class CPdfText : public CPdfPageBase
+class CPdfText final : public CPdfPageBase
 {
 public:
     void AddBlock(tagBLOCKINFONODE& block) override;

@@ -50,8 +50,8 @@ CPdfPageBaseArray::~CPdfPageBaseArray()
 
 void CPdfPageBase::addLineWith(const tagBLOCKINFONODE& block)
 {
-    if (!lines.empty() && !lines.back().empty())
-        endLine(lines.back().back(), &block);
+    if (const tagBLOCKINFONODE* last = lines.lastBlock())
+        endLine(*last, &block);
     lines.addLine();
     current = int(lines.size()) - 1;
     appendToLast(block);
@@ -86,11 +86,12 @@ void CPdfAnnots::AddBlock(tagBLOCKINFONODE& block)
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 {
-    if (lines.empty() || lines.back().empty()) {
+    tagBLOCKINFONODE* last = lines.lastBlock();
+    if (!last) {
         addLineWith(n);
         return;
     }
-    tagBLOCKINFONODE& l = lines.back().back();
+    tagBLOCKINFONODE& l = *last;
     const float g = l.wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
@@ -163,8 +164,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 
 void CPdfPageBase::AddEnter()
 {
-    if (!lines.empty() && !lines.back().empty())
-        endLine(lines.back().back(), nullptr);
+    if (const tagBLOCKINFONODE* last = lines.lastBlock())
+        endLine(*last, nullptr);
 }
 
 int TransCrlfOption(const TEXTINFO_V5& ti)

@@ -110,10 +110,11 @@ bool accepted(const TxtTD& t, float width, float height)
     return x < width && y < height;
 }
 
-template <class T> void resetIfChanged(T& part, const T& clean)
+// The bits in which part differs from clean: word by word without an early
+// exit, which the compiler unrolls against the clean record's known words
+// (cheaper than a library compare).
+template <class T> uint64_t diffOf(const T& part, const T& clean)
 {
-    // Word by word without an early exit: the compiler unrolls it against
-    // the clean record's known words, cheaper than a library compare.
     static_assert(sizeof(T) % 8 == 0, "whole words");
     uint64_t diff = 0;
     for (size_t k = 0; k < sizeof(T); k += 8) {
@@ -122,7 +123,12 @@ template <class T> void resetIfChanged(T& part, const T& clean)
         std::memcpy(&want, reinterpret_cast<const char*>(&clean) + k, 8);
         diff |= have ^ want;
     }
-    if (diff != 0)
+    return diff;
+}
+
+template <class T> void resetIfChanged(T& part, const T& clean)
+{
+    if (diffOf(part, clean) != 0)
         part = clean;
 }
 
@@ -276,14 +282,18 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             static const ColorTDEx kColor;
             static const CmTD kMatrix;
             CONTENT_TYPE_TD& c = page->content;
-            resetIfChanged(c.image, kImage);
+            // One test for all parts: a caller rarely changes any.
+            if ((diffOf(c.image, kImage) | diffOf(c.group, kGroup) | diffOf(c.strokeColor, kColor) |
+                 diffOf(c.fillColor, kColor) | diffOf(c.matrix, kMatrix)) != 0) {
+                resetIfChanged(c.image, kImage);
+                resetIfChanged(c.group, kGroup);
+                resetIfChanged(c.strokeColor, kColor);
+                resetIfChanged(c.fillColor, kColor);
+                resetIfChanged(c.matrix, kMatrix);
+            }
             c.text.flags = 0;
             c.text.codeOffsets = nullptr;
-            resetIfChanged(c.group, kGroup);
             c.lineWidth = 0;
-            resetIfChanged(c.strokeColor, kColor);
-            resetIfChanged(c.fillColor, kColor);
-            resetIfChanged(c.matrix, kMatrix);
         } else {
             page->content.Init();
         }

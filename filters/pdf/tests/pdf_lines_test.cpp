@@ -166,6 +166,26 @@ TEST(LineOutput, ManyLinesAndAReusedStore)
     }
 }
 
+// Blocks of every short length (short ones are copied by their own paths)
+// keep their bytes exactly.
+TEST(LineOutput, BlockBytesOfEveryShortLength)
+{
+    CPdfText t;
+    utf8Collector(t);
+    std::string want;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+    for (size_t n = 1; n <= 40; ++n) {
+        const std::string text = letters.substr(n % 5, n);
+        add(t, {text.c_str(), 0, float(1000 - n * 20), 50, 10});
+        want += text + "\r\n";
+    }
+    t.AddEnter();
+    std::ostringstream os;
+    int64_t written = 1;
+    ASSERT_EQ(OutPutTextContent(t, &os, nullptr, qftest::textInfo("UTF-8"), &written), 0);
+    EXPECT_EQ(os.str(), want);
+}
+
 // The limit falls inside a later block: that block alone is cut, on a
 // character boundary of its own bytes.
 TEST(LineOutput, LimitInsideALaterBlock)
