@@ -254,6 +254,9 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
     std::vector<unsigned char> scratch;
+    // The page's rotation in quarter turns, worked out again only when the
+    // record's rotation changes (it is set with the page's first item).
+    int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
@@ -276,7 +279,11 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.vertical = t.prop.vertical == 1 ? 1 : 0;
             b.a = t.prop.matrix.a;
             b.b = t.prop.matrix.b;
-            b.quarterTurns = std::abs(item->paper.rotation / 90);
+            if (item->paper.rotation != rotation) {
+                rotation = item->paper.rotation;
+                quarterTurns = std::abs(rotation / 90);
+            }
+            b.quarterTurns = quarterTurns;
             if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
                 scratch.assign(size_t(len) * 8 + 1, 0);
                 TEXTINFO_V5 src = ti;
