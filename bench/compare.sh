@@ -54,6 +54,8 @@ ROWS=(
   "xlsx|xlsx|xlsx-large.xlsx|gnumeric|ssconvert --export-type=Gnumeric_stf:stf_csv FILE fd://1"
   "pdf|pdf|pdf-large.pdf|poppler-utils|pdftotext -enc UTF-8 FILE -"
   "pdf|pdf|pdf-large.pdf|mupdf-tools|mutool draw -q -F txt FILE"
+  "pdf|pdf|pdf-xlarge.pdf|poppler-utils|pdftotext -enc UTF-8 FILE -"
+  "pdf|pdf|pdf-xlarge.pdf|mupdf-tools|mutool draw -q -F txt FILE"
 )
 
 # ---- the corpus ------------------------------------------------------------
@@ -88,6 +90,7 @@ CORPUS=(
   "xdw-large.xdw|python3 filters/xdw/tests/fixtures/make_fixtures.py --bench SRC|-|SRC"
   "xlsx-large.xlsx|python3 bench/make_bench_sheet.py SRC|-|SRC"
   "pdf-large.pdf|sh bench/make_pdf_large.sh SRC|-|SRC"
+  "pdf-xlarge.pdf|sh bench/make_pdf_large.sh SRC 16777216|-|SRC"
 )
 
 runs=11
