@@ -269,7 +269,10 @@ int convertDirect(WorkInfoTD* work, TxtTD* item, FontTD* font, CMemBlockTD& scra
     }
     if (oldLength > n)
         std::memset(out + n, 0, size_t(oldLength - n));
-    n = finishText(tc, out, n, room, control, replacement);
+    if (control || replacement)
+        n = finishText(tc, out, n, room, control, replacement);
+    else
+        out[n] = 0;
     codes.length = codes.position = n;
     tc.carried[0] = tc.directWord;
     item->codeSet = tc.directWord;
