@@ -234,15 +234,12 @@ int writeUtf16Text(const unsigned char* s, int len, bool swap, unsigned char* o,
     return static_cast<int>(o - start);
 }
 
-// The direct road: the item's UTF-16BE text (in the scratch block) written
-// into the item in the caller's set without the converter. Only taken when
-// the converter's step would start from nothing pending (see its callers),
-// so that the bytes, and the state word the step would leave, are the
-// converter's own.
-int convertDirect(WorkInfoTD* work, TxtTD* item, FontTD* font, CMemBlockTD& scratch)
+// The direct road: the item's UTF-16BE text written into the item in the
+// caller's set without the converter. Only taken when the converter's step
+// would start from nothing pending (see its callers), so that the bytes,
+// and the state word the step would leave, are the converter's own.
+int writeDirect(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len, bool swap)
 {
-    TextConvTD& tc = work->textConv;
-    const int len = scratch.length;
     const int room = len * 4;
     CMemBlockTD& codes = item->codes;
     // As MemInit(&codes, room) leaves it: room for the text and its
@@ -253,18 +250,17 @@ int convertDirect(WorkInfoTD* work, TxtTD* item, FontTD* font, CMemBlockTD& scra
     }
     const int oldLength = codes.length;
     bool control = false, replacement = false;
-    const bool swap = !font->toUnicode.empty();
     unsigned char* out = codes.data;
     int n;
     switch (tc.directOut) {
     case kDirectUtf8:
-        n = writeUtf16Text<kDirectUtf8>(scratch.data, len, swap, out, control, replacement);
+        n = writeUtf16Text<kDirectUtf8>(text, len, swap, out, control, replacement);
         break;
     case kDirectUtf16BE:
-        n = writeUtf16Text<kDirectUtf16BE>(scratch.data, len, swap, out, control, replacement);
+        n = writeUtf16Text<kDirectUtf16BE>(text, len, swap, out, control, replacement);
         break;
     default:
-        n = writeUtf16Text<kDirectUtf16LE>(scratch.data, len, swap, out, control, replacement);
+        n = writeUtf16Text<kDirectUtf16LE>(text, len, swap, out, control, replacement);
         break;
     }
     if (oldLength > n)
@@ -276,8 +272,40 @@ int convertDirect(WorkInfoTD* work, TxtTD* item, FontTD* font, CMemBlockTD& scra
     codes.length = codes.position = n;
     tc.carried[0] = tc.directWord;
     item->codeSet = tc.directWord;
-    scratch.length = scratch.position = 0;
     return 1;
+}
+
+// Whether the direct road is open: a converter step of UTF-16 text seen,
+// and no start-of-output mark pending in the converter or asked for.
+bool directRoadOpen(const WorkInfoTD* work)
+{
+    const TextConvTD& tc = work->textConv;
+    return tc.directWordKnown && tc.ready == 1 && tc.request.StartOfOutput == 0 &&
+           !(work->textInfo.Option1 & 0x40);
+}
+
+// The commonest item on the direct road: a few one-byte codes, each with
+// a single unit in the font's cache of ToUnicode answers, none of them a
+// control code, a surrogate or U+FFFD (which the full pass treats apart).
+// Their UTF-16 text is made on the stack instead of the scratch block.
+// Gives -1 for any other item.
+int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
+{
+    constexpr int kMost = 64;
+    const int n = item->codes.length;
+    if (n > kMost || font->byteUnits.size() != 256 || font->byteUnitsFor != font->toUnicode.size())
+        return -1;
+    const int64_t* byteUnits = font->byteUnits.data();
+    const unsigned char* codes = item->codes.data;
+    unsigned char text[2 * kMost];
+    for (int i = 0; i < n; ++i) {
+        const int64_t u = byteUnits[codes[i]];
+        if (u < 0x20 || u > 0xFFFF || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFD)
+            return -1;
+        text[2 * i] = static_cast<unsigned char>(u >> 8);
+        text[2 * i + 1] = static_cast<unsigned char>(u);
+    }
+    return writeDirect(tc, item, text, 2 * n, false);
 }
 
 } // namespace
@@ -357,19 +385,27 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         if (int rc = unicodeIf(ConvStringA(item, work)))
             return rc;
         break;
-    case 1:
+    case 1: {
+        const bool direct = directRoadOpen(work);
+        if (direct) {
+            const int rc = convertKnownUnits(tc, item, font);
+            if (rc >= 0)
+                return rc;
+        }
         // The UTF-16 text goes straight into the scratch block the
         // converter reads from.
-        if (int rc = unicodeIf(ConvStringBInto(item, work, &work->pageInfo.convBlock)))
+        CMemBlockTD& scratch = work->pageInfo.convBlock;
+        if (int rc = unicodeIf(ConvStringBInto(item, work, &scratch)))
             return rc;
         inScratch = true;
-        // Nothing pending in the converter (no mark to write, no mark
-        // asked for) and a step of UTF-16 text seen: the direct road.
-        if (src == kUcs2 && tc.directWordKnown && tc.ready == 1 && tc.request.StartOfOutput == 0 &&
-            !(work->textInfo.Option1 & 0x40) && work->pageInfo.convBlock.length > 0 &&
-            work->pageInfo.convBlock.length <= INT32_MAX / 8)
-            return convertDirect(work, item, font, work->pageInfo.convBlock);
+        if (direct && src == kUcs2 && scratch.length > 0 && scratch.length <= INT32_MAX / 8) {
+            const int rc =
+                writeDirect(tc, item, scratch.data, scratch.length, !font->toUnicode.empty());
+            scratch.length = scratch.position = 0;
+            return rc;
+        }
         break;
+    }
     case 2:
         if (int rc = unicodeIf(ConvStringC(item, work)))
             return rc;
