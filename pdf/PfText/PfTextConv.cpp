@@ -352,6 +352,13 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         isName(font->encoding.name, "WinAnsiEncoding") && !isName(font->encoding.type, "Encoding")
             ? GLYPH_TABLE_EN
             : GLYPH_TABLE;
+    // The commonest item needs neither the source set's name nor its
+    // byte-order flag (only a converter step reads them).
+    if (font->method == 1 && directRoadOpen(work)) {
+        const int rc = convertKnownUnits(tc, item, font);
+        if (rc >= 0)
+            return rc;
+    }
     // A charset name is at most 31 bytes: taken as it is.
     auto byName = [&]() {
         const char* c = item->prop.charsetName;
@@ -387,11 +394,6 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         break;
     case 1: {
         const bool direct = directRoadOpen(work);
-        if (direct) {
-            const int rc = convertKnownUnits(tc, item, font);
-            if (rc >= 0)
-                return rc;
-        }
         // The UTF-16 text goes straight into the scratch block the
         // converter reads from.
         CMemBlockTD& scratch = work->pageInfo.convBlock;
