@@ -234,11 +234,15 @@ int writeUtf16Text(const unsigned char* s, int len, bool swap, unsigned char* o,
     return static_cast<int>(o - start);
 }
 
-// The direct road: the item's UTF-16BE text written into the item in the
-// caller's set without the converter. Only taken when the converter's step
-// would start from nothing pending (see its callers), so that the bytes,
-// and the state word the step would leave, are the converter's own.
-int writeDirect(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len, bool swap)
+// The direct road: an item's text written into the item in the caller's
+// set without the converter, by emit(out, control, replacement), which
+// gives the bytes written (at most twice len) and whether a character
+// below 0x20 or (in UTF-16) U+FFFD may be among them. len is the length of
+// the UTF-16 text the converter would have read. Only taken when the
+// converter's step would start from nothing pending (see its callers), so
+// that the bytes, and the state word the step would leave, are the
+// converter's own.
+template <class Emit> int writeDirect(TextConvTD& tc, TxtTD* item, int len, Emit&& emit)
 {
     const int room = len * 4;
     CMemBlockTD& codes = item->codes;
@@ -251,18 +255,7 @@ int writeDirect(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len,
     const int oldLength = codes.length;
     bool control = false, replacement = false;
     unsigned char* out = codes.data;
-    int n;
-    switch (tc.directOut) {
-    case kDirectUtf8:
-        n = writeUtf16Text<kDirectUtf8>(text, len, swap, out, control, replacement);
-        break;
-    case kDirectUtf16BE:
-        n = writeUtf16Text<kDirectUtf16BE>(text, len, swap, out, control, replacement);
-        break;
-    default:
-        n = writeUtf16Text<kDirectUtf16LE>(text, len, swap, out, control, replacement);
-        break;
-    }
+    int n = emit(out, control, replacement);
     if (oldLength > n)
         std::memset(out + n, 0, size_t(oldLength - n));
     if (control || replacement)
@@ -273,6 +266,21 @@ int writeDirect(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len,
     tc.carried[0] = tc.directWord;
     item->codeSet = tc.directWord;
     return 1;
+}
+
+// The direct road for UTF-16BE text (the scratch block).
+int writeDirectUtf16(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len, bool swap)
+{
+    return writeDirect(tc, item, len, [&](unsigned char* out, bool& control, bool& replacement) {
+        switch (tc.directOut) {
+        case kDirectUtf8:
+            return writeUtf16Text<kDirectUtf8>(text, len, swap, out, control, replacement);
+        case kDirectUtf16BE:
+            return writeUtf16Text<kDirectUtf16BE>(text, len, swap, out, control, replacement);
+        default:
+            return writeUtf16Text<kDirectUtf16LE>(text, len, swap, out, control, replacement);
+        }
+    });
 }
 
 // Whether the direct road is open: a converter step of UTF-16 text seen,
@@ -286,9 +294,9 @@ bool directRoadOpen(const WorkInfoTD* work)
 
 // The commonest item on the direct road: a few one-byte codes, each with
 // a single unit in the font's cache of ToUnicode answers, none of them a
-// control code, a surrogate or U+FFFD (which the full pass treats apart).
-// Their UTF-16 text is made on the stack instead of the scratch block.
-// Gives -1 for any other item.
+// control code, a surrogate or U+FFFD (which the full pass treats apart):
+// each unit is one character, written as it is. Gives -1 for any other
+// item.
 int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
 {
     constexpr int kMost = 64;
@@ -297,15 +305,41 @@ int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
         return -1;
     const int64_t* byteUnits = font->byteUnits.data();
     const unsigned char* codes = item->codes.data;
-    unsigned char text[2 * kMost];
+    // Read in full first: the text is written over the codes.
+    uint16_t units[kMost];
     for (int i = 0; i < n; ++i) {
         const int64_t u = byteUnits[codes[i]];
         if (u < 0x20 || u > 0xFFFF || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFD)
             return -1;
-        text[2 * i] = static_cast<unsigned char>(u >> 8);
-        text[2 * i + 1] = static_cast<unsigned char>(u);
+        units[i] = static_cast<uint16_t>(u);
     }
-    return writeDirect(tc, item, text, 2 * n, false);
+    return writeDirect(tc, item, 2 * n, [&](unsigned char* out, bool&, bool&) {
+        unsigned char* o = out;
+        if (tc.directOut == kDirectUtf8) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t u = units[i];
+                if (u < 0x80) {
+                    *o++ = static_cast<unsigned char>(u);
+                } else if (u < 0x800) {
+                    o[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+                    o[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                    o += 2;
+                } else {
+                    o[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+                    o[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+                    o[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                    o += 3;
+                }
+            }
+        } else {
+            const int hi = tc.directOut == kDirectUtf16BE ? 0 : 1;
+            for (int i = 0; i < n; ++i, o += 2) {
+                o[hi] = static_cast<unsigned char>(units[i] >> 8);
+                o[1 - hi] = static_cast<unsigned char>(units[i]);
+            }
+        }
+        return static_cast<int>(o - out);
+    });
 }
 
 } // namespace
@@ -402,7 +436,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         inScratch = true;
         if (direct && src == kUcs2 && scratch.length > 0 && scratch.length <= INT32_MAX / 8) {
             const int rc =
-                writeDirect(tc, item, scratch.data, scratch.length, !font->toUnicode.empty());
+                writeDirectUtf16(tc, item, scratch.data, scratch.length, !font->toUnicode.empty());
             scratch.length = scratch.position = 0;
             return rc;
         }
