@@ -371,7 +371,12 @@ namespace {
 int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n, CMemBlockTD& out)
 {
     FontTD* font = work->fontList[size_t(item->prop.fontIndex)];
-    if (MemInit(&out, int64_t(n) * 4 + 2))
+    const int64_t need = int64_t(n) * 4 + 2;
+    // An empty block with room is made ready without the call (the
+    // scratch block of the conversion is emptied after every item).
+    if (out.data && out.length == 0 && out.capacity > need)
+        out.position = 0;
+    else if (MemInit(&out, need))
         return PF_ERR_MEMORY;
     const std::vector<CID_UNICODE>& list = font->toUnicode;
     const int entries = static_cast<int>(list.size());
@@ -381,7 +386,7 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
     }
     int64_t* const byteUnits = font->byteUnits.data();
     bool twoByteMiss = false;
-    thread_local std::vector<uint32_t> units;
+    std::vector<uint32_t>& units = work->textConv.units;
     // Whether the last look-up gave several units (then held in units).
     bool several = false;
     auto put = [&](uint32_t u) {
@@ -406,6 +411,21 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         return int(PF_OK);
     };
     int i = 0;
+    // The leading codes whose one-byte answer is a single known unit go
+    // straight in: the room made above holds two bytes a code.
+    {
+        unsigned char* o = out.data + out.position;
+        for (; i < n; ++i) {
+            const int64_t u = byteUnits[codes[size_t(i)]];
+            if (u <= 0 || u > 0xFFFF)
+                break;
+            o[0] = static_cast<unsigned char>(u >> 8);
+            o[1] = static_cast<unsigned char>(u);
+            o += 2;
+        }
+        out.position = static_cast<int32_t>(o - out.data);
+        out.length = out.position;
+    }
     while (i < n) {
         uint16_t alt = 0;
         const unsigned char b = codes[size_t(i)];
@@ -482,7 +502,29 @@ int ConvStringBInto(TxtTD* item, WorkInfoTD* work, CMemBlockTD* out)
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()))
         return 0;
     const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
-    return convStringB(item, work, item->codes.data, n, *out);
+    // Most items are a code or two whose one-byte answers are known single
+    // units: written here, without the full pass and its set-up.
+    const FontTD* font = work->fontList[size_t(fi)];
+    const unsigned char* codes = item->codes.data;
+    if (n > 0 && font && font->byteUnits.size() == 256 &&
+        font->byteUnitsFor == font->toUnicode.size() && out->data && out->length == 0 &&
+        out->capacity > int64_t(n) * 4 + 2) {
+        const int64_t* byteUnits = font->byteUnits.data();
+        int known = 0;
+        while (known < n && byteUnits[codes[known]] > 0 && byteUnits[codes[known]] <= 0xFFFF)
+            ++known;
+        if (known == n) {
+            unsigned char* o = out->data;
+            for (int i = 0; i < n; ++i) {
+                const int64_t u = byteUnits[codes[i]];
+                o[2 * i] = static_cast<unsigned char>(u >> 8);
+                o[2 * i + 1] = static_cast<unsigned char>(u);
+            }
+            out->position = out->length = 2 * n;
+            return 1;
+        }
+    }
+    return convStringB(item, work, codes, n, *out);
 }
 
 } // namespace DER_OVOZOZUZU

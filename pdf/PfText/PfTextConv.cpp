@@ -14,6 +14,7 @@
 #include "pf_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace DER_OVOZOZUZU {
@@ -109,6 +110,238 @@ void emptyCodes(TxtTD* item)
         item->codes.data[0] = 0;
 }
 
+// What both roads do to the converted text: the control codes stripped,
+// the terminator, and in UTF-16 no replacement character (either looked
+// for only when the text may hold one). Gives the length kept.
+int finishText(const TextConvTD& tc, unsigned char* out, int n, int room, bool mayHoldControl,
+               bool mayHoldReplacement)
+{
+    if (mayHoldControl && hasControlUnit(out, n, tc.groupWidth, tc.dstOption.BigEndian))
+        n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
+    n = std::clamp<int>(n, 0, room);
+    out[n] = 0;
+    if (tc.groupUtf16 && mayHoldReplacement) {
+        // No replacement character leaves the engine in UTF-16 text.
+        const bool be = tc.dstOption.BigEndian != 0;
+        for (int i = 0; i + 1 < n; i += 2) {
+            const unsigned char hi = be ? out[i] : out[i + 1];
+            const unsigned char lo = be ? out[i + 1] : out[i];
+            if (hi == 0xFF && lo == 0xFD) {
+                out[be ? i : i + 1] = 0x00;
+                out[be ? i + 1 : i] = 0x20;
+            }
+        }
+    }
+    return n;
+}
+
+// The outputs of the direct road.
+enum DirectOut : int32_t { kNoDirect = 0, kDirectUtf8 = 1, kDirectUtf16BE = 2, kDirectUtf16LE = 3 };
+
+// Which output the direct road can write for the caller's set: exactly
+// the sets whose converter step reads UTF-16 and writes without ICU, and
+// none when the converter is told to take ICU for every set (tests hold
+// the two roads to each other that way).
+int32_t directOutFor(const TextConvTD& tc, const char* group)
+{
+    const char* icuOnly = std::getenv("QUILLFRAME_CCONV_ICU_ONLY");
+    if (icuOnly && *icuOnly && std::strcmp(icuOnly, "0") != 0)
+        return kNoDirect;
+    if (std::strcmp(group, "UTF-8") == 0 && tc.groupWidth == 1)
+        return kDirectUtf8;
+    if (tc.groupUtf16 && tc.groupWidth == 2)
+        return tc.dstOption.BigEndian ? kDirectUtf16BE : kDirectUtf16LE;
+    return kNoDirect;
+}
+
+// UTF-16BE text into the output, as the converter's step reads and writes
+// it with no line-end conversion and no mark pending: a surrogate pair is
+// one character, any other surrogate unit U+FFFD, a lead unit cut by the
+// end is left unread. With swap, the units 0x02, 0x07, 0x08 and 0x19 are
+// read as spaces (the ToUnicode fonts' special units). Gives the bytes
+// written (at most twice the source's); control tells whether a character
+// below 0x20 was written, replacement whether U+FFFD was (UTF-16 only).
+template <int32_t Out>
+int writeUtf16Text(const unsigned char* s, int len, bool swap, unsigned char* o, bool& control,
+                   bool& replacement)
+{
+    int pos = 0;
+    unsigned char* const start = o;
+    bool low = false;
+    bool fffd = false;
+    while (pos + 2 <= len) {
+        uint32_t cp = uint32_t(s[pos]) << 8 | s[pos + 1];
+        int step = 2;
+        if (cp < 0x20) {
+            if (swap && (cp == 0x02 || cp == 0x07 || cp == 0x08 || cp == 0x19))
+                cp = 0x20;
+            else
+                low = true;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            if (cp >= 0xDC00) {
+                cp = 0xFFFD;
+            } else if (len - pos < 4) {
+                break;
+            } else {
+                const uint32_t t = uint32_t(s[pos + 2]) << 8 | s[pos + 3];
+                if (t >= 0xDC00 && t <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (t - 0xDC00);
+                    step = 4;
+                } else {
+                    cp = 0xFFFD;
+                }
+            }
+        }
+        pos += step;
+        if constexpr (Out == kDirectUtf8) {
+            if (cp < 0x80) {
+                *o++ = static_cast<unsigned char>(cp);
+            } else if (cp < 0x800) {
+                o[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+                o[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                o += 2;
+            } else if (cp < 0x10000) {
+                o[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+                o[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                o += 3;
+            } else {
+                o[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+                o[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                o[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                o += 4;
+            }
+        } else {
+            fffd |= cp == 0xFFFD;
+            // The source's units again, in the output's byte order.
+            const int hi = Out == kDirectUtf16BE ? 0 : 1;
+            auto unit = [&](uint32_t u) {
+                o[hi] = static_cast<unsigned char>(u >> 8);
+                o[1 - hi] = static_cast<unsigned char>(u);
+                o += 2;
+            };
+            if (cp < 0x10000) {
+                unit(cp);
+            } else {
+                unit(0xD800 + ((cp - 0x10000) >> 10));
+                unit(0xDC00 + (cp & 0x3FF));
+            }
+        }
+    }
+    control = low;
+    replacement = fffd;
+    return static_cast<int>(o - start);
+}
+
+// The direct road: an item's text written into the item in the caller's
+// set without the converter, by emit(out, control, replacement), which
+// gives the bytes written (at most twice len) and whether a character
+// below 0x20 or (in UTF-16) U+FFFD may be among them. len is the length of
+// the UTF-16 text the converter would have read. Only taken when the
+// converter's step would start from nothing pending (see its callers), so
+// that the bytes, and the state word the step would leave, are the
+// converter's own.
+template <class Emit> int writeDirect(TextConvTD& tc, TxtTD* item, int len, Emit&& emit)
+{
+    const int room = len * 4;
+    CMemBlockTD& codes = item->codes;
+    // As MemInit(&codes, room) leaves it: room for the text and its
+    // terminator, and no byte of the codes as read behind it.
+    if (!codes.data || codes.capacity <= room) {
+        if (int rc = MemInit(&codes, room))
+            return rc;
+    }
+    const int oldLength = codes.length;
+    bool control = false, replacement = false;
+    unsigned char* out = codes.data;
+    int n = emit(out, control, replacement);
+    if (oldLength > n)
+        std::memset(out + n, 0, size_t(oldLength - n));
+    if (control || replacement)
+        n = finishText(tc, out, n, room, control, replacement);
+    else
+        out[n] = 0;
+    codes.length = codes.position = n;
+    tc.carried[0] = tc.directWord;
+    item->codeSet = tc.directWord;
+    return 1;
+}
+
+// The direct road for UTF-16BE text (the scratch block).
+int writeDirectUtf16(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len, bool swap)
+{
+    return writeDirect(tc, item, len, [&](unsigned char* out, bool& control, bool& replacement) {
+        switch (tc.directOut) {
+        case kDirectUtf8:
+            return writeUtf16Text<kDirectUtf8>(text, len, swap, out, control, replacement);
+        case kDirectUtf16BE:
+            return writeUtf16Text<kDirectUtf16BE>(text, len, swap, out, control, replacement);
+        default:
+            return writeUtf16Text<kDirectUtf16LE>(text, len, swap, out, control, replacement);
+        }
+    });
+}
+
+// Whether the direct road is open: a converter step of UTF-16 text seen,
+// and no start-of-output mark pending in the converter or asked for.
+bool directRoadOpen(const WorkInfoTD* work)
+{
+    const TextConvTD& tc = work->textConv;
+    return tc.directWordKnown && tc.ready == 1 && tc.request.StartOfOutput == 0 &&
+           !(work->textInfo.Option1 & 0x40);
+}
+
+// The commonest item on the direct road: a few one-byte codes, each with
+// a single unit in the font's cache of ToUnicode answers, none of them a
+// control code, a surrogate or U+FFFD (which the full pass treats apart):
+// each unit is one character, written as it is. Gives -1 for any other
+// item.
+int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
+{
+    constexpr int kMost = 64;
+    const int n = item->codes.length;
+    if (n > kMost || font->byteUnits.size() != 256 || font->byteUnitsFor != font->toUnicode.size())
+        return -1;
+    const int64_t* byteUnits = font->byteUnits.data();
+    const unsigned char* codes = item->codes.data;
+    // Read in full first: the text is written over the codes.
+    uint16_t units[kMost];
+    for (int i = 0; i < n; ++i) {
+        const int64_t u = byteUnits[codes[i]];
+        if (u < 0x20 || u > 0xFFFF || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFD)
+            return -1;
+        units[i] = static_cast<uint16_t>(u);
+    }
+    return writeDirect(tc, item, 2 * n, [&](unsigned char* out, bool&, bool&) {
+        unsigned char* o = out;
+        if (tc.directOut == kDirectUtf8) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t u = units[i];
+                if (u < 0x80) {
+                    *o++ = static_cast<unsigned char>(u);
+                } else if (u < 0x800) {
+                    o[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+                    o[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                    o += 2;
+                } else {
+                    o[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+                    o[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+                    o[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                    o += 3;
+                }
+            }
+        } else {
+            const int hi = tc.directOut == kDirectUtf16BE ? 0 : 1;
+            for (int i = 0; i < n; ++i, o += 2) {
+                o[hi] = static_cast<unsigned char>(units[i] >> 8);
+                o[1 - hi] = static_cast<unsigned char>(units[i]);
+            }
+        }
+        return static_cast<int>(o - out);
+    });
+}
+
 } // namespace
 
 void SwapSpeUnicode(CMemBlockTD* block)
@@ -153,6 +386,13 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         isName(font->encoding.name, "WinAnsiEncoding") && !isName(font->encoding.type, "Encoding")
             ? GLYPH_TABLE_EN
             : GLYPH_TABLE;
+    // The commonest item needs neither the source set's name nor its
+    // byte-order flag (only a converter step reads them).
+    if (font->method == 1 && directRoadOpen(work)) {
+        const int rc = convertKnownUnits(tc, item, font);
+        if (rc >= 0)
+            return rc;
+    }
     // A charset name is at most 31 bytes: taken as it is.
     auto byName = [&]() {
         const char* c = item->prop.charsetName;
@@ -186,13 +426,22 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         if (int rc = unicodeIf(ConvStringA(item, work)))
             return rc;
         break;
-    case 1:
+    case 1: {
+        const bool direct = directRoadOpen(work);
         // The UTF-16 text goes straight into the scratch block the
         // converter reads from.
-        if (int rc = unicodeIf(ConvStringBInto(item, work, &work->pageInfo.convBlock)))
+        CMemBlockTD& scratch = work->pageInfo.convBlock;
+        if (int rc = unicodeIf(ConvStringBInto(item, work, &scratch)))
             return rc;
         inScratch = true;
+        if (direct && src == kUcs2 && scratch.length > 0 && scratch.length <= INT32_MAX / 8) {
+            const int rc =
+                writeDirectUtf16(tc, item, scratch.data, scratch.length, !font->toUnicode.empty());
+            scratch.length = scratch.position = 0;
+            return rc;
+        }
         break;
+    }
     case 2:
         if (int rc = unicodeIf(ConvStringC(item, work)))
             return rc;
@@ -255,6 +504,8 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         tc.ready = 1;
         tc.groupWidth = VYR_GetGroupCharWidth(group);
         tc.groupUtf16 = std::strcmp(group, "UTF-16") == 0;
+        tc.directOut = directOutFor(tc, group);
+        tc.directWordKnown = false;
     }
     if (tc.ready <= 0) {
         const int rc = restoreCodes(item, scratch);
@@ -289,27 +540,18 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         req.Carry[0] = 0;
         cconvConvert(&req);
         int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
-        unsigned char* out = item->codes.data;
-        if (hasControlUnit(out, n, tc.groupWidth, tc.dstOption.BigEndian))
-            n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
-        n = std::clamp<int>(n, 0, static_cast<int>(room));
-        out[n] = 0;
-        if (tc.groupUtf16) {
-            // No replacement character leaves the engine in UTF-16 text.
-            const bool be = tc.dstOption.BigEndian != 0;
-            for (int i = 0; i + 1 < n; i += 2) {
-                const unsigned char hi = be ? out[i] : out[i + 1];
-                const unsigned char lo = be ? out[i + 1] : out[i];
-                if (hi == 0xFF && lo == 0xFD) {
-                    out[be ? i : i + 1] = 0x00;
-                    out[be ? i + 1 : i] = 0x20;
-                }
-            }
-        }
+        n = finishText(tc, item->codes.data, n, static_cast<int>(room), true, true);
         item->codes.length = item->codes.position = n;
         result = 1;
     }
     saveCarried(tc.request, tc.carried);
+    // A step of UTF-16 text into a set of the direct road ends in the same
+    // state word whatever came before it (no line-end conversion, no shift
+    // state): the one seen stands for every later such step.
+    if (result && src == kUcs2 && tc.directOut != kNoDirect && tc.request.StartOfOutput == 0) {
+        tc.directWord = tc.carried[0];
+        tc.directWordKnown = true;
+    }
     item->codeSet = tc.carried[0];
     scratch.length = scratch.position = 0;
     return result;

@@ -361,6 +361,15 @@ struct TextConvTD {
     // taken when the converter starts.
     int32_t groupWidth = 0;
     bool groupUtf16 = false;
+
+    // The direct road of UTF-16 text into UTF-8 or UTF-16 (PfTextConv.cpp):
+    // the output it writes (0 none), and the state word a converter step
+    // of UTF-16 text leaves, once one has run.
+    int32_t directOut = 0;
+    bool directWordKnown = false;
+    int32_t directWord = 0;
+    // The units of the last ToUnicode look-up, reused from item to item.
+    std::vector<uint32_t> units;
 };
 
 struct WorkInfoTD;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -661,6 +662,107 @@ TEST(PdfTextConversion, ReplacementCharactersBecomeSpacesInUtf16)
         Item i(int(d.h->fontList.size()) - 1, std::string("\0\x05", 2), "IDENTITY", "Japanese");
         EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
         EXPECT_EQ(i.text(), bigEndian ? std::string("\0 ", 2) : std::string(" \0", 2));
+    }
+}
+
+// Items of a ToUnicode font written without the converter give what the
+// converter gives: each item is converted both ways, the converter's way
+// forced by forgetting the state word a converter step of UTF-16 text left.
+TEST(PdfTextConversion, DirectRoadMatchesTheConverter)
+{
+    // One-byte codes and the units the font's map gives them.
+    const std::vector<std::pair<unsigned char, std::vector<uint32_t>>> map = {
+        {'A', {0x41}},   {'e', {0xE9}},
+        {'k', {0x65E5}}, {'s', {0xD83D, 0xDE00}}, // a surrogate pair
+        {'t', {0xDC00}},                          // a trail unit alone
+        {'l', {0xD800}},                          // a lead unit alone
+        {'c', {0x01}},                            // a control code: stripped
+        {'T', {0x09}},                            // a tab: kept
+        {'b', {0x08}},                            // a special unit: a space
+        {'r', {0xFFFD}}, {'n', {0x00}},
+        {'E', {0x1B}},   {'f', {0x66, 0x69}}, // a ligature: two units
+    };
+    const char* const items[] = {"A",   "AekA", "s",  "As", "t",    "At", "l",  "Al",
+                                 "lA",  "ll",   "sl", "c",  "AcA",  "T",  "bA", "r",
+                                 "ArA", "n",    "nA", "E",  "fAfs", "x",  "cc", "lk"};
+    const Options sets[] = {{"UTF-8", 1, 0, "English"},
+                            {"UTF-16", 1, 0, "English"},
+                            {"UTF-16", 0, 0, "English"},
+                            {"ISO-8859-1", 1, 0, "English"}};
+    for (const Options& o : sets) {
+        SCOPED_TRACE(std::string(o.group) + " " + std::to_string(o.bigEndian));
+        Doc d(onePage("BT /F1 10 Tf 100 700 Td (a) Tj ET"), o);
+        ASSERT_EQ(d.begin(1), 0);
+        auto* f = new FontTD;
+        f->method = 1;
+        f->kind = 1;
+        for (const auto& m : map) {
+            CID_UNICODE e;
+            e.code = m.first;
+            e.count = 1;
+            e.srcDigits = 2;
+            e.dst = m.second.front();
+            e.dsts = m.second;
+            f->toUnicode.push_back(e);
+        }
+        std::sort(f->toUnicode.begin(), f->toUnicode.end(),
+                  [](const CID_UNICODE& a, const CID_UNICODE& b) { return a.code < b.code; });
+        d.h->fontList.push_back(f);
+        const int font = int(d.h->fontList.size()) - 1;
+        auto convert = [&](const char* codes, bool direct) {
+            Item i(font, codes);
+            if (!direct)
+                d.h->textConv.directWordKnown = false;
+            EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
+            EXPECT_EQ(i.t.codes.data[i.t.codes.length], 0);
+            return std::make_pair(i.text(), i.t.codeSet);
+        };
+        convert("A", false);
+        const bool direct = std::strcmp(o.group, "ISO-8859-1") != 0;
+        EXPECT_EQ(d.h->textConv.directWordKnown, direct);
+        for (const char* codes : items) {
+            SCOPED_TRACE(codes);
+            const auto viaConverter = convert(codes, false);
+            const auto directly = convert(codes, true);
+            EXPECT_EQ(directly, viaConverter);
+        }
+    }
+}
+
+// A start-of-output mark pending in the converter is the converter's to
+// write: that item goes its road, the next the direct road.
+TEST(PdfTextConversion, DirectRoadLeavesTheMarkToTheConverter)
+{
+    for (const char* group : {"UTF-8", "UTF-16"}) {
+        SCOPED_TRACE(group);
+        Doc d(onePage("BT /F1 10 Tf 100 700 Td (a) Tj ET"), {group, 1, 0, "English"});
+        ASSERT_EQ(d.begin(1), 0);
+        auto* f = new FontTD;
+        f->method = 1;
+        f->kind = 1;
+        CID_UNICODE e;
+        e.code = 'A';
+        e.count = 26;
+        e.srcDigits = 2;
+        e.dst = 'a';
+        f->toUnicode.push_back(e);
+        d.h->fontList.push_back(f);
+        const int font = int(d.h->fontList.size()) - 1;
+        const bool utf8 = std::strcmp(group, "UTF-8") == 0;
+        Item warm(font, "A");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &warm.t), 1);
+        EXPECT_TRUE(d.h->textConv.directWordKnown);
+        d.h->textConv.request.StartOfOutput = 1;
+        Item first(font, "AB");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &first.t), 1);
+        EXPECT_EQ(first.text(), utf8 ? std::string("\xEF\xBB\xBF"
+                                                   "ab")
+                                     : std::string("\xFE\xFF\0a\0b", 6));
+        EXPECT_EQ(d.h->textConv.request.StartOfOutput, 0);
+        Item second(font, "C");
+        EXPECT_EQ(DeriveTheNormalCode(d.h, &second.t), 1);
+        EXPECT_EQ(second.text(), utf8 ? std::string("c") : std::string("\0c", 2));
+        EXPECT_EQ(second.t.codeSet, first.t.codeSet);
     }
 }
 

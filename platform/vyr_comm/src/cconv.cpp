@@ -121,6 +121,24 @@ unsigned char* rawOf(CCONV_ENCODE* st)
     return reinterpret_cast<unsigned char*>(st);
 }
 
+/* The fields of the record state a step reads: a step copies only these. */
+struct RecordHead {
+    uint32_t magic;
+    int32_t sourceSet;
+    uint64_t cookie;
+};
+static_assert(offsetof(RecordState, magic) == offsetof(RecordHead, magic) &&
+                  offsetof(RecordState, sourceSet) == offsetof(RecordHead, sourceSet) &&
+                  offsetof(RecordState, cookie) == offsetof(RecordHead, cookie),
+              "the head is the start of the record state");
+
+RecordHead loadHead(CCONV_ENCODE* st)
+{
+    RecordHead h;
+    std::memcpy(&h, rawOf(st) + kRecordStateOffset, sizeof h);
+    return h;
+}
+
 RecordState loadState(CCONV_ENCODE* st)
 {
     RecordState rs;
@@ -1198,7 +1216,7 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
 }
 
 /* The heap state when it belongs to this very record. */
-Converter* ownedImpl(CCONV_ENCODE* st, const RecordState& rs)
+template <class Record> Converter* ownedImpl(CCONV_ENCODE* st, const Record& rs)
 {
     if (rs.magic != kMagic || !st->Impl || rs.cookie != cookieOf(st, st->Impl))
         return nullptr;
@@ -1392,7 +1410,7 @@ int cconvConvert(CCONV_ENCODE* st)
 {
     if (!st)
         return kConvertFailed;
-    RecordState rs = loadState(st);
+    const RecordHead rs = loadHead(st);
     Converter* c = ownedImpl(st, rs);
     if (!c || !c->sourceReady || !rs.sourceSet || st->SrcLen < 0 || st->SrcPos < 0 ||
         st->SrcPos > st->SrcLen || (!st->Src && st->SrcPos < st->SrcLen) || !st->Dst ||
