@@ -76,13 +76,52 @@ void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
     p.matrix.f = p.y = moved.f;
 }
 
-void moveByAdjustment(const GrpStaTD& gs, TxtTD* item, const CmTD& tm0, float adj)
+// Inside one array the item's linear part stays the text matrix's and the
+// CTM does not change, so their product and the scale along the writing
+// direction are worked out once per array; the sums are the ones
+// textCoordAdd and moveByAdjustment would make, in the same order.
+struct ArrayLinear {
+    CmTD lin; // the text matrix's linear part times the CTM's
+    float scale[2] = {0, 0};
+    bool known[2] = {false, false};
+
+    float scaleFor(bool vertical)
+    {
+        const int k = vertical ? 1 : 0;
+        if (!known[k]) {
+            scale[k] = directionScale(lin, vertical);
+            known[k] = true;
+        }
+        return scale[k];
+    }
+};
+
+// textCoordAdd for an item of the array whose linear part is the array's.
+void arrayCoordAdd(const PageInfoTD& page, ArrayLinear& al, TxtTD* item)
 {
-    const CmTD& ctm = gs.ctm;
+    if (page.txtList.empty())
+        return;
+    const TxtTD* last = page.txtList.back();
+    TxtPropTD& p = item->prop;
+    const bool vertical = last->prop.vertical != 0;
+    const float s = al.scaleFor(vertical);
+    if (!usable(s))
+        return;
+    const float t = last->prop.width / s;
+    const CmTD& m = al.lin;
+    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
+    if (vertical)
+        CmMove(moved, 0, -t);
+    else
+        CmMove(moved, t, 0);
+    p.matrix.e = p.x = moved.e;
+    p.matrix.f = p.y = moved.f;
+}
+
+void moveByAdjustment(const CmTD& lin, TxtTD* item, const CmTD& tm0, float adj)
+{
     const float e = item->prop.matrix.e, f = item->prop.matrix.f;
-    const CmTD m =
-        CmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
-    CmTD t{m.a, m.b, m.c, m.d, e, f};
+    CmTD t{lin.a, lin.b, lin.c, lin.d, e, f};
     if (item->prop.vertical)
         CmMove(t, 0, adj);
     else
@@ -334,6 +373,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     item->prop.matrix.b = tm0.b;
     item->prop.matrix.c = tm0.c;
     item->prop.matrix.d = tm0.d;
+    ArrayLinear al;
+    al.lin = CmTimes(tm0, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     walkStart(work);
 
     const char* bytes = array.data();
@@ -368,7 +409,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
             adj -= adjustmentOf(gs, prevValue);
-            moveByAdjustment(gs, item, tm0, adj);
+            moveByAdjustment(al.lin, item, tm0, adj);
             moved = true;
         } else if (number && prevNumber && numberState != 2) {
             adj -= adjustmentOf(gs, prevValue);
@@ -456,7 +497,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             item->prop.y = item->prop.matrix.f;
             item->seqNo = page.itemCounter;
             if (added)
-                textCoordAdd(page, gs, item);
+                arrayCoordAdd(page, al, item);
             const CmTD s = item->prop.matrix;
             item->prop.matrix = r;
             GetTheEncodeLength(work, item);
@@ -487,7 +528,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     }
     if (lastWasNumber && numberState != 2) {
         adj -= adjustmentOf(gs, prevValue);
-        moveByAdjustment(gs, item, tm0, adj);
+        moveByAdjustment(al.lin, item, tm0, adj);
         moved = true;
     }
     emptyNames(stack);
@@ -541,17 +582,20 @@ TxtTD* TxtPoolTD::take()
 
 void TxtPoolTD::release()
 {
-    for (size_t k = 0; k < used_; ++k) {
-        TxtTD& t = chunks_[k / kChunk][k % kChunk];
-        t.codeOffsets = nullptr;
-        t.codes.length = t.codes.position = 0;
-    }
+    // take() empties a record's block when it hands the record out again,
+    // and the rest of a record is overwritten then.
     used_ = 0;
     offsetChunk_ = offsetUsed_ = 0;
 }
 
 float* TxtPoolTD::takeOffsets(size_t n)
 {
+    if (offsetChunk_ < offsetChunks_.size() &&
+        offsetChunks_[offsetChunk_].size - offsetUsed_ >= n) {
+        float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
+        offsetUsed_ += n;
+        return p;
+    }
     while (offsetChunk_ < offsetChunks_.size() &&
            offsetChunks_[offsetChunk_].size - offsetUsed_ < n) {
         ++offsetChunk_;
@@ -640,8 +684,10 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     added = 1;
     InitCurTxt(item);
     if (spare.data && spare.capacity > 0) {
-        // Zeroed as a new buffer would be: readers rely on the terminator.
-        std::memset(spare.data, 0, size_t(spare.capacity));
+        // Readers go by the length and the terminator behind the bytes,
+        // which every writer puts there: only an empty block's own
+        // terminator is needed here.
+        spare.data[0] = 0;
         item->codes.data = spare.data;
         item->codes.capacity = spare.capacity;
     }
