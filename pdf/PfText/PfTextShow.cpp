@@ -203,9 +203,27 @@ bool numberByte(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
 }
 
+// Hex digit values by byte, 0xFF for a byte that is no hex digit: the
+// array readers test every byte of every hex string.
+struct HexTable {
+    unsigned char value[256];
+    constexpr HexTable() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = 0xFF;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 6; ++i) {
+            value['a' + i] = static_cast<unsigned char>(10 + i);
+            value['A' + i] = static_cast<unsigned char>(10 + i);
+        }
+    }
+};
+constexpr HexTable kHex;
+
 bool hexByte(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return kHex.value[static_cast<unsigned char>(c)] != 0xFF;
 }
 
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
@@ -303,7 +321,7 @@ float quickValue(const char* s, int len)
 
 int hexValue(char c)
 {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    return kHex.value[static_cast<unsigned char>(c)];
 }
 
 // Whether the hex string just behind its "<" at pos holds hex digits only
@@ -342,6 +360,18 @@ bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::str
     }
     *pos = q + 1;
     return true;
+}
+
+// MemInit of the item's codes with room for four bytes per code and the
+// terminator, without the call when an empty block already has that room.
+inline int roomForCodes(CMemBlockTD* codes, int n)
+{
+    const int64_t room = (int64_t(n) + 1) * 4;
+    if (codes->length == 0 && codes->data && codes->capacity > room) {
+        codes->position = 0;
+        return PF_OK;
+    }
+    return MemInit(codes, room);
 }
 
 int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
@@ -442,7 +472,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (font && font->method != 3 && quickHexSpan(bytes, pos, end, n, close)) {
                 // Decoded straight into the item: no byte is escaped.
                 quickBody = true;
-                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
                     break;
                 unsigned char* out = item->codes.data;
                 for (int k = 0; k < n; ++k)
@@ -454,7 +484,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             } else if (font && quickHex(font, bytes, &pos, end, decoded)) {
                 quickBody = true;
                 n = static_cast<int>(decoded.size());
-                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
                     break;
                 if (n > 0 && (rc = MemWriteData(&item->codes, decoded.data(), n)) != PF_OK)
                     break;
