@@ -394,8 +394,10 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
         if (int rc = ProcCurPageAcroForm(work))
             return rc;
     }
+    // The mode is the caller's, fixed for the document.
+    const bool scaleSpacing = !deviceRecordMode(work);
     for (TxtTD* item : page.txtList) {
-        if (!deviceRecordMode(work)) {
+        if (scaleSpacing) {
             const CmTD& m = item->prop.matrix;
             const float a = m.a < 0 ? -m.a : m.a;
             const float c = m.c < 0 ? -m.c : m.c;

@@ -92,27 +92,9 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
-// Hex digit values by byte, 0xFF for a byte that is no hex digit: the
-// array readers test every byte of every hex string.
-struct HexTable {
-    unsigned char value[256];
-    constexpr HexTable() : value()
-    {
-        for (int i = 0; i < 256; ++i)
-            value[i] = 0xFF;
-        for (int i = 0; i < 10; ++i)
-            value['0' + i] = static_cast<unsigned char>(i);
-        for (int i = 0; i < 6; ++i) {
-            value['a' + i] = static_cast<unsigned char>(10 + i);
-            value['A' + i] = static_cast<unsigned char>(10 + i);
-        }
-    }
-};
-constexpr HexTable kHex;
-
 bool isHexDigit(char c)
 {
-    return kHex.value[static_cast<unsigned char>(c)] != 0xFF;
+    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
 }
 
 bool arraySpace(char c)

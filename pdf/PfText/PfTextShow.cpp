@@ -54,32 +54,9 @@ void sendState(const GrpStaTD& gs, TxtTD* item, int withCtm)
     item->prop.fontSize = gs.fontSize;
 }
 
-void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
-{
-    if (page.txtList.empty())
-        return;
-    const TxtTD* last = page.txtList.back();
-    const CmTD& ctm = gs.ctm;
-    TxtPropTD& p = item->prop;
-    const CmTD m = CmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
-    const bool vertical = last->prop.vertical != 0;
-    const float s = directionScale(m, vertical);
-    if (!usable(s))
-        return;
-    const float t = last->prop.width / s;
-    CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
-    if (vertical)
-        CmMove(moved, 0, -t);
-    else
-        CmMove(moved, t, 0);
-    p.matrix.e = p.x = moved.e;
-    p.matrix.f = p.y = moved.f;
-}
-
-// Inside one array the item's linear part stays the text matrix's and the
-// CTM does not change, so their product and the scale along the writing
-// direction are worked out once per array; the sums are the ones
-// textCoordAdd and moveByAdjustment would make, in the same order.
+// The item's linear part times the CTM's, and the scale along the writing
+// direction. Inside one array both stay the same, so a TJ works them out
+// once for all its strings.
 struct ArrayLinear {
     CmTD lin; // the text matrix's linear part times the CTM's
     float scale[2] = {0, 0};
@@ -96,7 +73,8 @@ struct ArrayLinear {
     }
 };
 
-// textCoordAdd for an item of the array whose linear part is the array's.
+// Moves the item on from the page's last item by that item's width, along
+// the item's linear part times the CTM's (al).
 void arrayCoordAdd(const PageInfoTD& page, ArrayLinear& al, TxtTD* item)
 {
     if (page.txtList.empty())
@@ -116,6 +94,14 @@ void arrayCoordAdd(const PageInfoTD& page, ArrayLinear& al, TxtTD* item)
         CmMove(moved, t, 0);
     p.matrix.e = p.x = moved.e;
     p.matrix.f = p.y = moved.f;
+}
+
+void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
+{
+    const CmTD& ctm = gs.ctm;
+    ArrayLinear al;
+    al.lin = CmTimes(item->prop.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    arrayCoordAdd(page, al, item);
 }
 
 void moveByAdjustment(const CmTD& lin, TxtTD* item, const CmTD& tm0, float adj)
@@ -203,27 +189,9 @@ bool numberByte(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
 }
 
-// Hex digit values by byte, 0xFF for a byte that is no hex digit: the
-// array readers test every byte of every hex string.
-struct HexTable {
-    unsigned char value[256];
-    constexpr HexTable() : value()
-    {
-        for (int i = 0; i < 256; ++i)
-            value[i] = 0xFF;
-        for (int i = 0; i < 10; ++i)
-            value['0' + i] = static_cast<unsigned char>(i);
-        for (int i = 0; i < 6; ++i) {
-            value['a' + i] = static_cast<unsigned char>(10 + i);
-            value['A' + i] = static_cast<unsigned char>(10 + i);
-        }
-    }
-};
-constexpr HexTable kHex;
-
 bool hexByte(char c)
 {
-    return kHex.value[static_cast<unsigned char>(c)] != 0xFF;
+    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
 }
 
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
@@ -321,7 +289,7 @@ float quickValue(const char* s, int len)
 
 int hexValue(char c)
 {
-    return kHex.value[static_cast<unsigned char>(c)];
+    return kHexDigits.value[static_cast<unsigned char>(c)];
 }
 
 // Whether the hex string just behind its "<" at pos holds hex digits only
