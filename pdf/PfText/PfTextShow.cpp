@@ -588,12 +588,6 @@ void TxtPoolTD::release()
 
 float* TxtPoolTD::takeOffsets(size_t n)
 {
-    if (offsetChunk_ < offsetChunks_.size() &&
-        offsetChunks_[offsetChunk_].size - offsetUsed_ >= n) {
-        float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
-        offsetUsed_ += n;
-        return p;
-    }
     while (offsetChunk_ < offsetChunks_.size() &&
            offsetChunks_[offsetChunk_].size - offsetUsed_ < n) {
         ++offsetChunk_;
@@ -665,7 +659,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     }
     if (item->codes.length == 0)
         item->codeOffsets = nullptr;
-    TxtTD* copy = page.txtPool.take();
+    TxtTD* copy = page.txtPool.takeQuick();
     if (!copy)
         return PF_ERR_MEMORY;
     // The working item takes over the record's spare code buffer.
