@@ -429,10 +429,16 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     float wx = p.vertical ? 0 : W, wy = p.vertical ? W : 0;
     float sx = p.vertical ? 0 : S, sy = p.vertical ? S : 0;
     CmPointFrom(m, wx, wy);
-    CmPointFrom(m, sx, sy);
-    float LS = FastDistance2D(sx, sy);
-    if (S < 0)
-        LS = -LS;
+    float LS = 0;
+    // No spacing at all, the usual case, measures +0 along any finite
+    // matrix: the sums below would give exactly that.
+    // (x - x is 0 for a finite x, NaN otherwise.)
+    if (S != 0 || (m.a - m.a) + (m.b - m.b) + (m.c - m.c) + (m.d - m.d) != 0) {
+        CmPointFrom(m, sx, sy);
+        LS = FastDistance2D(sx, sy);
+        if (S < 0)
+            LS = -LS;
+    }
     const float LW = FastDistance2D(wx, wy) * p.fontSize / 1000;
     item->codeCount = count;
     item->spaceCount = spaces;
@@ -440,7 +446,7 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     // The offsets live in the page's record pool until the page ends.
     item->codeOffsets = nullptr;
     if (count > 0) {
-        item->codeOffsets = work->pageInfo.txtPool.takeOffsets(size_t(count));
+        item->codeOffsets = work->pageInfo.txtPool.takeOffsetsQuick(size_t(count));
         if (!item->codeOffsets)
             return PF_ERR_MEMORY;
         for (int j = 0; j < count; ++j) {

@@ -48,15 +48,44 @@ bool budgetLeft(WorkInfoTD* work)
 
 int IsGraphMarker(const char* op)
 {
-    static const char* const kOps[] = {
-        "B",  "F",  "G",  "J",  "K",  "M",  "S",  "W",  "b",  "c",   "d",   "f",  "g",  "h",
-        "i",  "j",  "k",  "l",  "m",  "n",  "s",  "v",  "w",  "y",   "re",  "f*", "b*", "B*",
-        "sh", "W*", "cs", "CS", "gs", "rg", "RG", "sc", "SC", "scn", "SCN", "ri"};
-    for (const char* k : kOps) {
-        if (std::strcmp(op, k) == 0)
-            return 1;
+    // B F G J K M S W b c d f g h i j k l m n s v w y re f* b* B* sh W* cs CS
+    // gs rg RG sc SC scn SCN ri, told apart by length and bytes: the scanner
+    // asks for every operator it does not follow.
+    const char a = op[0];
+    if (!a)
+        return 0;
+    const char b = op[1];
+    if (!b)
+        return std::strchr("BFGJKMSWbcdfghijklmnsvwy", a) ? 1 : 0;
+    const char c = op[2];
+    if (!c) {
+        switch (a) {
+        case 'r':
+            return b == 'e' || b == 'g' || b == 'i';
+        case 'f':
+        case 'b':
+        case 'B':
+        case 'W':
+            return b == '*';
+        case 's':
+            return b == 'h' || b == 'c';
+        case 'c':
+            return b == 's';
+        case 'C':
+            return b == 'S';
+        case 'g':
+            return b == 's';
+        case 'R':
+            return b == 'G';
+        case 'S':
+            return b == 'C';
+        default:
+            return 0;
+        }
     }
-    return 0;
+    if (op[3])
+        return 0;
+    return (a == 's' && b == 'c' && c == 'n') || (a == 'S' && b == 'C' && c == 'N');
 }
 
 int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char operands[9][256])
@@ -365,8 +394,10 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
         if (int rc = ProcCurPageAcroForm(work))
             return rc;
     }
+    // The mode is the caller's, fixed for the document.
+    const bool scaleSpacing = !deviceRecordMode(work);
     for (TxtTD* item : page.txtList) {
-        if (!deviceRecordMode(work)) {
+        if (scaleSpacing) {
             const CmTD& m = item->prop.matrix;
             const float a = m.a < 0 ? -m.a : m.a;
             const float c = m.c < 0 ? -m.c : m.c;

@@ -94,7 +94,7 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
 
 bool isHexDigit(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
 }
 
 bool arraySpace(char c)
@@ -471,6 +471,49 @@ int GetHexString(const FontTD* font, BinaryBuffer& out, const BinaryBuffer& in, 
 
 namespace {
 
+// The name block and the code block of the last text object, handed to the
+// next one: a page holds thousands of text objects, and a fresh block for
+// each costs an allocation and its zeroing. Readers of both go by the
+// length and the terminator the writers put behind the bytes.
+struct SpareBlocks {
+    CMemBlockTD names = {0, 0, 0, nullptr};
+    CMemBlockTD codes = {0, 0, 0, nullptr};
+
+    ~SpareBlocks()
+    {
+        MemClear(&names);
+        MemClear(&codes);
+    }
+};
+
+SpareBlocks& spareBlocks()
+{
+    thread_local SpareBlocks spare;
+    return spare;
+}
+
+// The spare block, emptied; the holder keeps none meanwhile (a text object
+// inside another would start with fresh blocks).
+CMemBlockTD takeSpare(CMemBlockTD& holder)
+{
+    CMemBlockTD b = holder;
+    holder = CMemBlockTD{0, 0, 0, nullptr};
+    b.length = b.position = 0;
+    return b;
+}
+
+// Keeps the larger of the held block and b, frees the other.
+void keepSpare(CMemBlockTD& holder, CMemBlockTD& b)
+{
+    if (b.data && b.capacity > holder.capacity) {
+        MemClear(&holder);
+        holder = b;
+    } else {
+        MemClear(&b);
+    }
+    b = CMemBlockTD{0, 0, 0, nullptr};
+}
+
 // One text object, with its operand stack and working item.
 struct TextObject {
     WorkInfoTD* work;
@@ -484,8 +527,9 @@ struct TextObject {
 
     ~TextObject()
     {
-        MemClear(&stack.nameBuf);
-        MemClear(&item.codes);
+        SpareBlocks& spare = spareBlocks();
+        keepSpare(spare.names, stack.nameBuf);
+        keepSpare(spare.codes, item.codes);
     }
 
     int show(const BinaryBuffer& t)
@@ -558,8 +602,12 @@ struct TextObject {
     int run()
     {
         PageInfoTD& page = work->pageInfo;
+        SpareBlocks& spare = spareBlocks();
+        stack.nameBuf = takeSpare(spare.names);
+        item.codes = takeSpare(spare.codes);
         if (int rc = MemInit(&stack.nameBuf, kNameRoom))
             return rc;
+        stack.nameBuf.data[0] = 0;
         CMemBlockTD& carry = page.carryBlock;
         if (carry.length > 0 && carry.data) {
             if (int rc = MemWriteData(&stack.nameBuf, carry.data, carry.length))

@@ -54,19 +54,39 @@ void sendState(const GrpStaTD& gs, TxtTD* item, int withCtm)
     item->prop.fontSize = gs.fontSize;
 }
 
-void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
+// The item's linear part times the CTM's, and the scale along the writing
+// direction. Inside one array both stay the same, so a TJ works them out
+// once for all its strings.
+struct ArrayLinear {
+    CmTD lin; // the text matrix's linear part times the CTM's
+    float scale[2] = {0, 0};
+    bool known[2] = {false, false};
+
+    float scaleFor(bool vertical)
+    {
+        const int k = vertical ? 1 : 0;
+        if (!known[k]) {
+            scale[k] = directionScale(lin, vertical);
+            known[k] = true;
+        }
+        return scale[k];
+    }
+};
+
+// Moves the item on from the page's last item by that item's width, along
+// the item's linear part times the CTM's (al).
+void arrayCoordAdd(const PageInfoTD& page, ArrayLinear& al, TxtTD* item)
 {
     if (page.txtList.empty())
         return;
     const TxtTD* last = page.txtList.back();
-    const CmTD& ctm = gs.ctm;
     TxtPropTD& p = item->prop;
-    const CmTD m = CmTimes(p.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     const bool vertical = last->prop.vertical != 0;
-    const float s = directionScale(m, vertical);
+    const float s = al.scaleFor(vertical);
     if (!usable(s))
         return;
     const float t = last->prop.width / s;
+    const CmTD& m = al.lin;
     CmTD moved{m.a, m.b, m.c, m.d, p.matrix.e, p.matrix.f};
     if (vertical)
         CmMove(moved, 0, -t);
@@ -76,13 +96,18 @@ void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
     p.matrix.f = p.y = moved.f;
 }
 
-void moveByAdjustment(const GrpStaTD& gs, TxtTD* item, const CmTD& tm0, float adj)
+void textCoordAdd(const PageInfoTD& page, const GrpStaTD& gs, TxtTD* item)
 {
     const CmTD& ctm = gs.ctm;
+    ArrayLinear al;
+    al.lin = CmTimes(item->prop.matrix, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
+    arrayCoordAdd(page, al, item);
+}
+
+void moveByAdjustment(const CmTD& lin, TxtTD* item, const CmTD& tm0, float adj)
+{
     const float e = item->prop.matrix.e, f = item->prop.matrix.f;
-    const CmTD m =
-        CmTimes(CmTD{tm0.a, tm0.b, tm0.c, tm0.d, e, f}, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
-    CmTD t{m.a, m.b, m.c, m.d, e, f};
+    CmTD t{lin.a, lin.b, lin.c, lin.d, e, f};
     if (item->prop.vertical)
         CmMove(t, 0, adj);
     else
@@ -166,7 +191,7 @@ bool numberByte(char c)
 
 bool hexByte(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
 }
 
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
@@ -264,7 +289,7 @@ float quickValue(const char* s, int len)
 
 int hexValue(char c)
 {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    return kHexDigits.value[static_cast<unsigned char>(c)];
 }
 
 // Whether the hex string just behind its "<" at pos holds hex digits only
@@ -305,6 +330,18 @@ bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::str
     return true;
 }
 
+// MemInit of the item's codes with room for four bytes per code and the
+// terminator, without the call when an empty block already has that room.
+inline int roomForCodes(CMemBlockTD* codes, int n)
+{
+    const int64_t room = (int64_t(n) + 1) * 4;
+    if (codes->length == 0 && codes->data && codes->capacity > room) {
+        codes->position = 0;
+        return PF_OK;
+    }
+    return MemInit(codes, room);
+}
+
 int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
 {
     PageInfoTD& page = work->pageInfo;
@@ -334,6 +371,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     item->prop.matrix.b = tm0.b;
     item->prop.matrix.c = tm0.c;
     item->prop.matrix.d = tm0.d;
+    ArrayLinear al;
+    al.lin = CmTimes(tm0, CmTD{ctm.a, ctm.b, ctm.c, ctm.d, 0, 0});
     walkStart(work);
 
     const char* bytes = array.data();
@@ -368,7 +407,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
             adj -= adjustmentOf(gs, prevValue);
-            moveByAdjustment(gs, item, tm0, adj);
+            moveByAdjustment(al.lin, item, tm0, adj);
             moved = true;
         } else if (number && prevNumber && numberState != 2) {
             adj -= adjustmentOf(gs, prevValue);
@@ -401,7 +440,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (font && font->method != 3 && quickHexSpan(bytes, pos, end, n, close)) {
                 // Decoded straight into the item: no byte is escaped.
                 quickBody = true;
-                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
                     break;
                 unsigned char* out = item->codes.data;
                 for (int k = 0; k < n; ++k)
@@ -413,7 +452,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             } else if (font && quickHex(font, bytes, &pos, end, decoded)) {
                 quickBody = true;
                 n = static_cast<int>(decoded.size());
-                if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
+                if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
                     break;
                 if (n > 0 && (rc = MemWriteData(&item->codes, decoded.data(), n)) != PF_OK)
                     break;
@@ -456,7 +495,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             item->prop.y = item->prop.matrix.f;
             item->seqNo = page.itemCounter;
             if (added)
-                textCoordAdd(page, gs, item);
+                arrayCoordAdd(page, al, item);
             const CmTD s = item->prop.matrix;
             item->prop.matrix = r;
             GetTheEncodeLength(work, item);
@@ -487,7 +526,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     }
     if (lastWasNumber && numberState != 2) {
         adj -= adjustmentOf(gs, prevValue);
-        moveByAdjustment(gs, item, tm0, adj);
+        moveByAdjustment(al.lin, item, tm0, adj);
         moved = true;
     }
     emptyNames(stack);
@@ -541,11 +580,8 @@ TxtTD* TxtPoolTD::take()
 
 void TxtPoolTD::release()
 {
-    for (size_t k = 0; k < used_; ++k) {
-        TxtTD& t = chunks_[k / kChunk][k % kChunk];
-        t.codeOffsets = nullptr;
-        t.codes.length = t.codes.position = 0;
-    }
+    // take() empties a record's block when it hands the record out again,
+    // and the rest of a record is overwritten then.
     used_ = 0;
     offsetChunk_ = offsetUsed_ = 0;
 }
@@ -623,7 +659,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     }
     if (item->codes.length == 0)
         item->codeOffsets = nullptr;
-    TxtTD* copy = page.txtPool.take();
+    TxtTD* copy = page.txtPool.takeQuick();
     if (!copy)
         return PF_ERR_MEMORY;
     // The working item takes over the record's spare code buffer.
@@ -640,8 +676,10 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     added = 1;
     InitCurTxt(item);
     if (spare.data && spare.capacity > 0) {
-        // Zeroed as a new buffer would be: readers rely on the terminator.
-        std::memset(spare.data, 0, size_t(spare.capacity));
+        // Readers go by the length and the terminator behind the bytes,
+        // which every writer puts there: only an empty block's own
+        // terminator is needed here.
+        spare.data[0] = 0;
         item->codes.data = spare.data;
         item->codes.capacity = spare.capacity;
     }

@@ -185,6 +185,24 @@ int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceNa
                  int sourceBigEndian, int srcExt, const unsigned char* in, int inLength,
                  BinaryBuffer& out, int dstSecondWord);
 
+// Hex digit values by byte, 0xFF for a byte that is no hex digit: the
+// text readers test every byte of every hex string.
+struct HexDigitTable {
+    unsigned char value[256];
+    constexpr HexDigitTable() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = 0xFF;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 6; ++i) {
+            value['a' + i] = static_cast<unsigned char>(10 + i);
+            value['A' + i] = static_cast<unsigned char>(10 + i);
+        }
+    }
+};
+inline constexpr HexDigitTable kHexDigits;
+
 } // namespace DER_OVOZOZUZU
 
 #endif

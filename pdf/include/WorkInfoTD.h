@@ -405,6 +405,30 @@ private:
     };
     std::vector<OffsetChunk> offsetChunks_;
     size_t offsetChunk_ = 0, offsetUsed_ = 0;
+
+public:
+    // take() and takeOffsets() without the call while the current chunk
+    // has room: the text road asks for both once per item.
+    TxtTD* takeQuick()
+    {
+        if (used_ < chunks_.size() * kChunk) {
+            TxtTD* t = &chunks_[used_ / kChunk][used_ % kChunk];
+            ++used_;
+            t->codes.length = t->codes.position = 0;
+            return t;
+        }
+        return take();
+    }
+    float* takeOffsetsQuick(size_t n)
+    {
+        if (offsetChunk_ < offsetChunks_.size() &&
+            offsetChunks_[offsetChunk_].size - offsetUsed_ >= n) {
+            float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
+            offsetUsed_ += n;
+            return p;
+        }
+        return takeOffsets(n);
+    }
 };
 
 struct PageInfoTD {

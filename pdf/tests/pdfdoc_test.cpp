@@ -508,9 +508,15 @@ TEST(PdfContent, RecoverableErrorsKeepThePage)
 
 TEST(PdfContent, GraphMarkers)
 {
-    for (const char* op : {"re", "f*", "scn", "SCN", "W", "y", "ri", "gs"})
+    for (const char* op :
+         {"B",  "F",  "G",  "J",  "K",  "M",  "S",  "W",  "b",  "c",  "d",   "f",  "g",  "h",
+          "i",  "j",  "k",  "l",  "m",  "n",  "s",  "v",  "w",  "y",  "re",  "f*", "b*", "B*",
+          "sh", "W*", "cs", "CS", "gs", "rg", "RG", "sc", "SC", "ri", "scn", "SCN"})
         EXPECT_EQ(IsGraphMarker(op), 1) << op;
-    for (const char* op : {"Do", "BT", "Tf", "cm", "q", "BDC", "", "rex"})
+    // Near misses: other operators, other cases, a byte more or less.
+    for (const char* op : {"Do", "BT", "Tf", "cm", "q",   "BDC", "",    "rex",  "r",  "R",
+                           "e",  "T",  "Q",  "s*", "c*",  "F*",  "sC",  "Sc",   "Cs", "cS",
+                           "rG", "Rg", "GS", "SH", "scN", "SCn", "sc*", "scnx", "rI", "EI"})
         EXPECT_EQ(IsGraphMarker(op), 0) << op;
 }
 

@@ -296,6 +296,32 @@ TEST(PdfTextPlacement, ItemsStartWhereTheRulesPutThem)
     }
 }
 
+TEST(PdfTextPlacement, TextObjectsAfterLongArraysKeepTheirOwnCodes)
+{
+    // The blocks of one text object serve the next: a long array, then
+    // shorter strings and arrays, each item with only its own codes.
+    Doc d(onePage("BT /F1 10 Tf 100 700 Td [<4142434445464748494A4B4C4D4E4F50> 100 <51>] TJ ET "
+                  "BT /F1 12 Tf 100 600 Td (Z) Tj [(y) -50 <7A>] TJ ET "
+                  "BT /F1 10 Tf 100 500 Td <31> Tj ET"));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    const std::vector<std::string> want = {"ABCDEFGHIJKLMNOP", "Q", "Z", "y", "z", "1"};
+    const float sizes[] = {10, 10, 12, 12, 12, 10};
+    ASSERT_EQ(d.items().size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const TxtTD& t = *d.items()[i];
+        ASSERT_TRUE(t.codes.data) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.codes.data), size_t(t.codes.length)),
+                  want[i])
+            << i;
+        EXPECT_EQ(t.codes.data[t.codes.length], 0) << i;
+        EXPECT_EQ(t.codeCount, static_cast<int>(want[i].size())) << i;
+        EXPECT_FLOAT_EQ(t.prop.fontSize, sizes[i]) << i;
+    }
+    EXPECT_NEAR(d.items()[2]->prop.y, 600, 0.01);
+    EXPECT_NEAR(d.items()[5]->prop.y, 500, 0.01);
+}
+
 TEST(PdfTextPlacement, SpacingOfQuoteAndVerticalFonts)
 {
     Doc d(onePage("BT /F1 10 Tf 14 TL 100 700 Td 3 1 (B) \" (C) Tj ET "
