@@ -318,9 +318,10 @@ int ProcContents(WorkInfoTD* work)
     BinaryBuffer t;
     if (int rc = GetKey(s, t))
         return rc;
+    // The block gets its storage from the first stream read into it, sized
+    // to that stream: a block made ahead at the chunk size costs zeroing
+    // 64 KiB on every page, and the inflate step replaces it anyway.
     CMemBlockTD block = {0, 0, 0, nullptr};
-    if (MemInit(&block, kContentChunk))
-        return PF_ERR_MEMORY;
     int rc = PF_OK;
     if (tokenIs(t, "[")) {
         walkStart(work);
@@ -366,6 +367,9 @@ int ProcContents(WorkInfoTD* work)
         else
             rc = MemWriteData(&block, "\r", 1);
     }
+    // A page without content still hands the scan a block with storage.
+    if (rc == PF_OK && !block.data && MemInit(&block, 1))
+        rc = PF_ERR_MEMORY;
     if (rc == PF_OK)
         rc = ProcAllContent(work, &block);
     MemClear(&block);
