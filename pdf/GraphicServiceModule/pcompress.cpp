@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 using namespace ZtGraphicService_NS;
 
@@ -39,6 +41,20 @@ uInt chunkOf(const FtMemBlockTD* out)
 int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
 {
     const int32_t base = out->position;
+    // An output block without storage gets the storage the first growth
+    // would give it, but unzeroed: zlib is about to write over its head,
+    // so only the tail it leaves is zeroed afterwards (the block ends as a
+    // zeroed one would, without a pass over every byte written).
+    int64_t freshEnd = 0;
+    if (inflating && zs.avail_in > 0 && !out->data && out->capacity <= 0 && base == 0) {
+        const int64_t cap = (kFlateStep / 32 + 1) * 32;
+        out->data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(cap)));
+        if (!out->data)
+            return FT_ERR_MEMORY;
+        out->capacity = static_cast<int32_t>(cap);
+        freshEnd = cap;
+    }
+    int64_t reached = base;
     int rc = FT_OK;
     while (!inflating || zs.avail_in > 0) {
         if (!ensureRoom(out)) {
@@ -50,12 +66,18 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
         uInt before = zs.avail_out;
         int z = inflating ? inflate(&zs, Z_NO_FLUSH) : deflate(&zs, Z_FINISH);
         out->position += static_cast<int32_t>(before - zs.avail_out);
+        reached = out->position;
         if (z == Z_STREAM_END)
             break;
         if (z == Z_OK || (!inflating && z == Z_BUF_ERROR))
             continue;
         rc = z == Z_MEM_ERROR ? FT_ERR_MEMORY : FT_ERR_ZLIB;
         break;
+    }
+    if (freshEnd > 0 && out->data) {
+        const int64_t end = std::min<int64_t>(freshEnd, out->capacity);
+        if (reached < end)
+            std::memset(out->data + reached, 0, static_cast<size_t>(end - reached));
     }
     if (rc != FT_OK)
         out->position = base;

@@ -100,6 +100,41 @@ TEST(CodecDispatch, FlateFailureDiscardsItsOutputAndRewindsTheInput)
     EXPECT_EQ(out->length, 0);
 }
 
+TEST(CodecDispatch, FlateIntoEmptyBlockLeavesZeroedTail)
+{
+    // An output block without storage ends like a zeroed block that zlib
+    // wrote into: nothing past the bytes written but zeros, whether the
+    // stream inflates, is damaged part-way (its head written, then dropped
+    // from the length) or is empty.
+    const Bytes plain = plainText();
+    const struct {
+        const char* name;
+        Bytes input;
+        int status;
+        size_t length;
+        int32_t zeroFrom;
+    } cases[] = {
+        {"inflates", fixture("flate.bin"), 0, plain.size(), int32_t(plain.size())},
+        {"damaged after a stored block", hexBytes("78 01 00 05 00 FA FF 48 65 6C 6C 6F 07"), 8, 0,
+         5},
+        {"empty", {}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Block in(c.input);
+        Block out;
+        FilterPropTD stage = stageOf(FILTER_FLATE);
+        EXPECT_EQ(Ft_InflateStream(in.get(), out.get(), &stage), c.status) << c.name;
+        EXPECT_EQ(size_t(out->length), c.length) << c.name;
+        if (!out->data)
+            continue;
+        ASSERT_GT(out->capacity, out->length) << c.name;
+        size_t nonzero = 0;
+        for (int32_t i = c.zeroFrom; i < out->capacity; ++i)
+            nonzero += out->data[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << c.name;
+    }
+}
+
 TEST(CodecDispatch, PredictorRunsBehindAnyFilter)
 {
     // Two PNG Up rows of 3 bytes, hex coded.
