@@ -502,10 +502,19 @@ CMemBlockTD takeSpare(CMemBlockTD& holder)
     return b;
 }
 
-// Keeps the larger of the held block and b, frees the other.
-void keepSpare(CMemBlockTD& holder, CMemBlockTD& b)
+// Largest code block kept for the next text object. A block grown for a
+// long string would otherwise pass from text object to item record to text
+// object for the rest of the document, and the records' blocks would all
+// drift to the largest sizes seen.
+constexpr int32_t kSpareCodesRoom = 256;
+// Largest name block kept: the fresh one's size, with room to spare.
+constexpr int32_t kSpareNamesRoom = 2 * kNameRoom;
+
+// Keeps the larger of the held block and b, unless b is larger than limit;
+// frees the other.
+void keepSpare(CMemBlockTD& holder, CMemBlockTD& b, int32_t limit)
 {
-    if (b.data && b.capacity > holder.capacity) {
+    if (b.data && b.capacity > holder.capacity && b.capacity <= limit) {
         MemClear(&holder);
         holder = b;
     } else {
@@ -528,8 +537,8 @@ struct TextObject {
     ~TextObject()
     {
         SpareBlocks& spare = spareBlocks();
-        keepSpare(spare.names, stack.nameBuf);
-        keepSpare(spare.codes, item.codes);
+        keepSpare(spare.names, stack.nameBuf, kSpareNamesRoom);
+        keepSpare(spare.codes, item.codes, kSpareCodesRoom);
     }
 
     int show(const BinaryBuffer& t)

@@ -650,6 +650,11 @@ void InitCurTxt(TxtTD* item)
     item->prop.x = item->prop.y = item->prop.width = 0;
 }
 
+namespace {
+// The largest code block a record hands on to the working item.
+constexpr int32_t kLargeCodeBlock = 320;
+} // namespace
+
 int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
 {
     PageInfoTD& page = work->pageInfo;
@@ -675,7 +680,13 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     ++page.itemCounter;
     added = 1;
     InitCurTxt(item);
-    if (spare.data && spare.capacity > 0) {
+    if (spare.data && spare.capacity > kLargeCodeBlock) {
+        // Freed rather than handed on: a block grown for one long string
+        // would otherwise pass from record to record, and the records'
+        // blocks would drift to the largest sizes seen.
+        CMemBlockTD large = spare;
+        MemClear(&large);
+    } else if (spare.data && spare.capacity > 0) {
         // Readers go by the length and the terminator behind the bytes,
         // which every writer puts there: only an empty block's own
         // terminator is needed here.
