@@ -446,7 +446,7 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     // The offsets live in the page's record pool until the page ends.
     item->codeOffsets = nullptr;
     if (count > 0) {
-        item->codeOffsets = work->pageInfo.txtPool.takeOffsetsQuick(size_t(count));
+        item->codeOffsets = work->pageInfo.txtPool.takeOffsets(size_t(count));
         if (!item->codeOffsets)
             return PF_ERR_MEMORY;
         for (int j = 0; j < count; ++j) {

@@ -502,29 +502,7 @@ int ConvStringBInto(TxtTD* item, WorkInfoTD* work, CMemBlockTD* out)
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()))
         return 0;
     const int n = item->codes.data ? std::max(item->codes.length, 0) : 0;
-    // Most items are a code or two whose one-byte answers are known single
-    // units: written here, without the full pass and its set-up.
-    const FontTD* font = work->fontList[size_t(fi)];
-    const unsigned char* codes = item->codes.data;
-    if (n > 0 && font && font->byteUnits.size() == 256 &&
-        font->byteUnitsFor == font->toUnicode.size() && out->data && out->length == 0 &&
-        out->capacity > int64_t(n) * 4 + 2) {
-        const int64_t* byteUnits = font->byteUnits.data();
-        int known = 0;
-        while (known < n && byteUnits[codes[known]] > 0 && byteUnits[codes[known]] <= 0xFFFF)
-            ++known;
-        if (known == n) {
-            unsigned char* o = out->data;
-            for (int i = 0; i < n; ++i) {
-                const int64_t u = byteUnits[codes[i]];
-                o[2 * i] = static_cast<unsigned char>(u >> 8);
-                o[2 * i + 1] = static_cast<unsigned char>(u);
-            }
-            out->position = out->length = 2 * n;
-            return 1;
-        }
-    }
-    return convStringB(item, work, codes, n, *out);
+    return convStringB(item, work, item->codes.data, n, *out);
 }
 
 } // namespace DER_OVOZOZUZU

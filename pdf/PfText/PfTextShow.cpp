@@ -564,18 +564,13 @@ TxtPoolTD::~TxtPoolTD()
     }
 }
 
-TxtTD* TxtPoolTD::take()
+bool TxtPoolTD::addChunk()
 {
-    if (used_ == chunks_.size() * kChunk) {
-        TxtTD* chunk = new (std::nothrow) TxtTD[kChunk];
-        if (!chunk)
-            return nullptr;
-        chunks_.emplace_back(chunk);
-    }
-    TxtTD* t = &chunks_[used_ / kChunk][used_ % kChunk];
-    ++used_;
-    t->codes.length = t->codes.position = 0;
-    return t;
+    TxtTD* chunk = new (std::nothrow) TxtTD[kChunk];
+    if (!chunk)
+        return false;
+    chunks_.emplace_back(chunk);
+    return true;
 }
 
 void TxtPoolTD::release()
@@ -586,7 +581,7 @@ void TxtPoolTD::release()
     offsetChunk_ = offsetUsed_ = 0;
 }
 
-float* TxtPoolTD::takeOffsets(size_t n)
+float* TxtPoolTD::takeOffsetsFromNextChunk(size_t n)
 {
     while (offsetChunk_ < offsetChunks_.size() &&
            offsetChunks_[offsetChunk_].size - offsetUsed_ < n) {
@@ -664,7 +659,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     }
     if (item->codes.length == 0)
         item->codeOffsets = nullptr;
-    TxtTD* copy = page.txtPool.takeQuick();
+    TxtTD* copy = page.txtPool.take();
     if (!copy)
         return PF_ERR_MEMORY;
     // The working item takes over the record's spare code buffer.

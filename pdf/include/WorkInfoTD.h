@@ -385,15 +385,36 @@ public:
     TxtPoolTD& operator=(const TxtPoolTD&) = delete;
     ~TxtPoolTD();
     // A free record, its code buffer (possibly none) emptied but kept;
-    // nullptr when memory runs out.
-    TxtTD* take();
+    // nullptr when memory runs out. Inline: the text road asks for a
+    // record and its offsets once per item.
+    TxtTD* take()
+    {
+        if (used_ == chunks_.size() * kChunk && !addChunk())
+            return nullptr;
+        TxtTD* t = &chunks_[used_ / kChunk][used_ % kChunk];
+        ++used_;
+        t->codes.length = t->codes.position = 0;
+        return t;
+    }
     // Every record becomes free again; code buffers stay for reuse.
     void release();
     // Room for n code offsets of a record, valid until release(); nullptr
     // when memory runs out.
-    float* takeOffsets(size_t n);
+    float* takeOffsets(size_t n)
+    {
+        if (offsetChunk_ < offsetChunks_.size() &&
+            offsetChunks_[offsetChunk_].size - offsetUsed_ >= n) {
+            float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
+            offsetUsed_ += n;
+            return p;
+        }
+        return takeOffsetsFromNextChunk(n);
+    }
 
 private:
+    bool addChunk();
+    float* takeOffsetsFromNextChunk(size_t n);
+
     static constexpr size_t kChunk = 512;
     static constexpr size_t kOffsetChunk = size_t(1) << 15;
     std::vector<std::unique_ptr<TxtTD[]>> chunks_;
@@ -405,30 +426,6 @@ private:
     };
     std::vector<OffsetChunk> offsetChunks_;
     size_t offsetChunk_ = 0, offsetUsed_ = 0;
-
-public:
-    // take() and takeOffsets() without the call while the current chunk
-    // has room: the text road asks for both once per item.
-    TxtTD* takeQuick()
-    {
-        if (used_ < chunks_.size() * kChunk) {
-            TxtTD* t = &chunks_[used_ / kChunk][used_ % kChunk];
-            ++used_;
-            t->codes.length = t->codes.position = 0;
-            return t;
-        }
-        return take();
-    }
-    float* takeOffsetsQuick(size_t n)
-    {
-        if (offsetChunk_ < offsetChunks_.size() &&
-            offsetChunks_[offsetChunk_].size - offsetUsed_ >= n) {
-            float* p = offsetChunks_[offsetChunk_].data.get() + offsetUsed_;
-            offsetUsed_ += n;
-            return p;
-        }
-        return takeOffsets(n);
-    }
 };
 
 struct PageInfoTD {
