@@ -12,7 +12,9 @@ function(qf_plugin target)
 endfunction()
 
 # qf_test(<target> SOURCES... LIBS ...): one GoogleTest executable per library,
-# registered with CTest test by test.
+# registered with CTest test by test. LIBS are linked in the order given and
+# with --as-needed, so a static library (the filters' test support) comes
+# before the plug-in whose entries it calls, or the plug-in is dropped.
 function(qf_test target)
   cmake_parse_arguments(QT "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT QF_TESTS)
