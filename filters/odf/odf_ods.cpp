@@ -5,6 +5,7 @@
 #include "ZtParser.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Vyr_Txods {
 
@@ -13,10 +14,17 @@ using OoxOdfUtil::writeText;
 
 namespace {
 
-// Repeat counts come from the file: a run is materialised only when it
-// carries text, and never beyond the largest sheet an application makes.
+// A repeat never reaches past the edge of the largest sheet an application
+// makes.
 constexpr int64_t kMaxColumns = 16384;
 constexpr int64_t kMaxRows = 1048576;
+// What the copies that repeat counts make may add to a document's text, in
+// UTF-16 units: real sheets stay below it (a column of a million equal
+// short values takes half of it), and it keeps a package of a few hundred
+// bytes from asking for gigabytes: 32 MB at most, even as UCS-4.
+constexpr int64_t kRepeatBudget = int64_t(1) << 23;
+// Copies are written in pieces of about this many units.
+constexpr int32_t kChunkUnits = 4096;
 
 const ZtCommonNS::ZtName& nameAttr()
 {
@@ -50,6 +58,15 @@ int64_t repeatOf(OdfElement* element, const ZtCommonNS::ZtName& attr, int64_t li
     return std::clamp<int64_t>(count, 1, limit);
 }
 
+// About kChunkUnits units of copies of unit, at least one copy.
+UnicodeString chunkOf(const UnicodeString& unit)
+{
+    UnicodeString chunk(unit);
+    for (int32_t n = kChunkUnits / std::max<int32_t>(1, unit.length()); n > 1; --n)
+        chunk.append(unit);
+    return chunk;
+}
+
 } // namespace
 
 class OdsDocument : public OdfUtil::OdfReaderDoc
@@ -59,7 +76,9 @@ public:
 
     const ODF_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
 
-    void finish() { flushEmptyRows(false); }
+    // Running out of the repeat budget ends the walk like the size limit.
+    bool isParseError() override { return cut || OdfReaderDoc::isParseError(); }
+    bool isCut() const { return cut; }
 
     void sheetHandler(OdfElement* e, bool end);
     void rowHandler(OdfElement* e, bool end);
@@ -70,30 +89,53 @@ public:
     static const ODF_HANDLERMAP handlerMap;
 
 private:
+    // A text of the row being built, kept once however often it repeats:
+    // the separators before it (repeatedGap of them made by the repeat
+    // counts of empty cells) and the columns it fills.
+    struct Run {
+        int64_t gap;
+        int64_t repeatedGap;
+        UnicodeString text;
+        int64_t repeat;
+        // Copies of the separator and the text, made when first written.
+        UnicodeString copies;
+    };
+
     void FilterQuote(const UnicodeString& text, UnicodeString& to) const;
-    void writeLine(const UnicodeString& line);
-    void flushEmptyRows(bool beforeText);
-    void appendSeparators(int64_t n);
+    void addRun(UnicodeString&& text, int64_t repeat);
+    int64_t afford(int64_t count, int64_t units);
+    void writeCopies(const UnicodeString& chunk, int32_t unit, int64_t count);
+    void writeEmptyRows();
+    int64_t rowLength() const;
+    void writeRowCells(bool first);
+    void writeRows();
 
     bool labelWritten = false, rowWritten = false, firstCell = false;
 
-    // The row being built: its text so far, the separators of empty cells
-    // not yet written (they only appear when text follows), and its repeat.
     bool inRow = false, inCell = false;
-    UnicodeString rowBuffer;
+    std::vector<Run> runs;
     bool rowHasText = false;
+    // Separators of the cells since the last text; written only when text
+    // follows in the row.
     int64_t pendingSeparators = 0;
+    int64_t pendingRepeatedSeparators = 0;
     int64_t rowColumns = 0;
     int64_t rowRepeat = 1;
-    // The cell being read.
+    // The cell being read; a repeat of 0 marks a cell past the last column.
     UnicodeString cellText;
     bool cellHasText = false;
     int64_t cellRepeat = 1;
-    // Empty rows not yet written: as rows (each row element once) and as
-    // positions (their repeats), which matter only when a row with text
-    // follows.
+    // Empty rows since the last row with text: as row elements and as the
+    // positions their repeats cover. They are written only when a row with
+    // text follows in the sheet.
     int64_t pendingEmptyRows = 0;
     int64_t pendingEmptyPositions = 0;
+
+    // Runs of separators and line breaks to write copies from.
+    UnicodeString commas, lineBreaks;
+
+    int64_t budget = kRepeatBudget;
+    bool cut = false;
 };
 
 const ODF_HANDLERENTRY OdsDocument::handlerEntries[] = {
@@ -106,31 +148,116 @@ const ODF_HANDLERENTRY OdsDocument::handlerEntries[] = {
 const ODF_HANDLERMAP OdsDocument::handlerMap = {&OdfDocument::handlerMap,
                                                 OdsDocument::handlerEntries};
 
-void OdsDocument::writeLine(const UnicodeString& line)
+// How many of count copies of the given length the budget still pays for;
+// when it falls short the text ends after them.
+int64_t OdsDocument::afford(int64_t count, int64_t units)
 {
-    if (rowWritten)
-        writeText(*out, crlf);
-    writeText(*out, line);
+    if (count <= 0)
+        return 0;
+    int64_t n = units > 0 ? std::min(count, budget / units) : count;
+    budget -= n * units;
+    if (n < count)
+        cut = true;
+    return n;
+}
+
+// Writes count copies of a unit of the given length from chunk, which
+// holds whole copies of it.
+void OdsDocument::writeCopies(const UnicodeString& chunk, int32_t unit, int64_t count)
+{
+    const int64_t perChunk = unit > 0 ? chunk.length() / unit : 0;
+    if (perChunk == 0)
+        return;
+    for (; count >= perChunk && !OdfReaderDoc::isParseError(); count -= perChunk)
+        writeText(*out, chunk);
+    if (count > 0 && count < perChunk)
+        writeText(*out, chunk.getBuffer(), static_cast<int32_t>(count * unit));
+}
+
+void OdsDocument::writeEmptyRows()
+{
+    // Each empty row element keeps its line; the lines of its repeats are
+    // copies.
+    int64_t lines = std::min(pendingEmptyPositions, kMaxRows);
+    int64_t own = std::min(pendingEmptyRows, lines);
+    lines = own + afford(lines - own, crlf.length());
+    pendingEmptyRows = pendingEmptyPositions = 0;
+    if (lines == 0)
+        return;
+    if (lineBreaks.isEmpty())
+        lineBreaks = chunkOf(crlf);
+    writeCopies(lineBreaks, crlf.length(), rowWritten ? lines : lines - 1);
     rowWritten = true;
 }
 
-void OdsDocument::flushEmptyRows(bool beforeText)
+// The units of one line of the row being built, without its line break.
+int64_t OdsDocument::rowLength() const
 {
-    // Before a row with text the empty rows keep its position; at the end
-    // of a sheet a run of empty rows is one line, however long it is.
-    int64_t n = beforeText ? std::min(pendingEmptyPositions, kMaxRows) : pendingEmptyRows;
-    pendingEmptyRows = pendingEmptyPositions = 0;
-    for (int64_t i = 0; i < n && !isParseError(); ++i)
-        writeLine(UnicodeString());
+    int64_t units = 0;
+    for (const Run& run : runs)
+        units += run.gap * comma.length() + run.repeat * run.text.length() +
+                 (run.repeat - 1) * comma.length();
+    return units;
 }
 
-void OdsDocument::appendSeparators(int64_t n)
+// The cells of one line. In the row's first line the cells are the
+// document's own and only what their repeat counts add is paid for; a
+// further line is paid for whole beforehand.
+void OdsDocument::writeRowCells(bool first)
 {
-    n = std::min(n, kMaxColumns - rowColumns);
-    for (int64_t i = 0; i < n; ++i)
-        rowBuffer.append(comma);
-    if (n > 0)
-        rowColumns += n;
+    if (commas.isEmpty())
+        commas = chunkOf(comma);
+    for (Run& run : runs) {
+        int64_t separators = run.gap;
+        if (first)
+            separators += afford(run.repeatedGap, comma.length()) - run.repeatedGap;
+        writeCopies(commas, comma.length(), separators);
+        if (first && cut)
+            return;
+        writeText(*out, run.text);
+        if (run.repeat > 1) {
+            if (run.copies.isEmpty()) {
+                UnicodeString unit(comma);
+                unit.append(run.text);
+                run.copies = chunkOf(unit);
+            }
+            const int32_t unit = comma.length() + run.text.length();
+            writeCopies(run.copies, unit, first ? afford(run.repeat - 1, unit) : run.repeat - 1);
+            if (first && cut)
+                return;
+        }
+    }
+}
+
+void OdsDocument::writeRows()
+{
+    if (rowWritten)
+        writeText(*out, crlf);
+    rowWritten = true;
+    writeRowCells(true);
+    if (rowRepeat == 1 || isParseError())
+        return;
+    // Identical neighbouring rows are stored once with a repeat count.
+    const int64_t line = crlf.length() + rowLength();
+    const int64_t copies = afford(rowRepeat - 1, line);
+    if (line > kChunkUnits) {
+        for (int64_t i = 0; i < copies && !OdfReaderDoc::isParseError(); ++i) {
+            writeText(*out, crlf);
+            writeRowCells(false);
+        }
+        return;
+    }
+    UnicodeString one(crlf);
+    for (const Run& run : runs) {
+        for (int64_t i = 0; i < run.gap; ++i)
+            one.append(comma);
+        for (int64_t i = 0; i < run.repeat; ++i) {
+            if (i > 0)
+                one.append(comma);
+            one.append(run.text);
+        }
+    }
+    writeCopies(chunkOf(one), static_cast<int32_t>(line), copies);
 }
 
 void OdsDocument::FilterQuote(const UnicodeString& text, UnicodeString& to) const
@@ -156,7 +283,8 @@ void OdsDocument::sheetHandler(OdfElement* e, bool end)
 {
     if (end)
         return;
-    flushEmptyRows(false);
+    // Empty rows after a sheet's last text only fill it to its edge.
+    pendingEmptyRows = pendingEmptyPositions = 0;
     firstCell = false;
     ++pageCounter;
     if (!pageSelected() || (option & 0x100000))
@@ -179,9 +307,9 @@ void OdsDocument::rowHandler(OdfElement* e, bool end)
     if (!end) {
         inRow = true;
         firstCell = true;
-        rowBuffer.remove();
+        runs.clear();
         rowHasText = false;
-        pendingSeparators = 0;
+        pendingSeparators = pendingRepeatedSeparators = 0;
         rowColumns = 0;
         rowRepeat = repeatOf(e, rowsRepeatedAttr(), kMaxRows);
         return;
@@ -192,10 +320,18 @@ void OdsDocument::rowHandler(OdfElement* e, bool end)
         pendingEmptyPositions += rowRepeat;
         return;
     }
-    flushEmptyRows(true);
-    // Identical neighbouring rows are stored once with a repeat count.
-    for (int64_t i = 0; i < rowRepeat && !isParseError(); ++i)
-        writeLine(rowBuffer);
+    writeEmptyRows();
+    if (!isParseError())
+        writeRows();
+    runs.clear();
+}
+
+void OdsDocument::addRun(UnicodeString&& text, int64_t repeat)
+{
+    runs.push_back(
+        {pendingSeparators, pendingRepeatedSeparators, std::move(text), repeat, UnicodeString()});
+    pendingSeparators = pendingRepeatedSeparators = 0;
+    rowHasText = true;
 }
 
 void OdsDocument::cellHandler(OdfElement* e, bool end)
@@ -203,30 +339,28 @@ void OdsDocument::cellHandler(OdfElement* e, bool end)
     if (!pageSelected() || !inRow)
         return;
     if (!end) {
-        if (!firstCell)
+        // Each cell is one column, however many separators precede it.
+        cellRepeat =
+            std::min(repeatOf(e, columnsRepeatedAttr(), kMaxColumns), kMaxColumns - rowColumns);
+        rowColumns += cellRepeat;
+        if (!firstCell && cellRepeat > 0)
             ++pendingSeparators;
         firstCell = false;
         inCell = true;
         cellText.remove();
         cellHasText = false;
-        cellRepeat = repeatOf(e, columnsRepeatedAttr(), kMaxColumns);
         return;
     }
     inCell = false;
+    if (cellRepeat == 0)
+        return;
     if (!cellHasText) {
         pendingSeparators += cellRepeat - 1;
+        pendingRepeatedSeparators += cellRepeat - 1;
         return;
     }
     // Each column of a repeated cell shows the cell's text.
-    for (int64_t i = 0; i < cellRepeat && rowColumns < kMaxColumns; ++i) {
-        if (i > 0)
-            ++pendingSeparators;
-        appendSeparators(pendingSeparators);
-        pendingSeparators = 0;
-        rowBuffer.append(cellText);
-        ++rowColumns;
-    }
-    rowHasText = true;
+    addRun(std::move(cellText), cellRepeat);
 }
 
 void OdsDocument::textHandler(OdfElement* e, bool end)
@@ -237,13 +371,12 @@ void OdsDocument::textHandler(OdfElement* e, bool end)
     FilterQuote(e->getInnerText(), quoted);
     firstCell = false;
     if (inCell) {
-        cellText.append(quoted);
-        cellHasText = cellHasText || !quoted.isEmpty();
+        if (cellRepeat > 0) {
+            cellText.append(quoted);
+            cellHasText = cellHasText || !quoted.isEmpty();
+        }
     } else if (!quoted.isEmpty()) {
-        appendSeparators(pendingSeparators);
-        pendingSeparators = 0;
-        rowBuffer.append(quoted);
-        rowHasText = true;
+        addRun(std::move(quoted), 1);
     }
 }
 

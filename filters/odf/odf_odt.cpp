@@ -8,6 +8,97 @@ namespace Vyr_Txodt {
 using namespace OdfCommon;
 using OoxOdfUtil::writeText;
 
+namespace {
+
+bool isBlank(UChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x3000;
+}
+
+// The elements below a paragraph whose text is not the paragraph's own run
+// of words: a note's body, a comment, a frame's text box, and the
+// paragraphs, headings, author and date inside them. Their text is part of
+// the paragraph's line, parted from the words around it.
+bool standsApart(const ZtCommonNS::ZtNode* node)
+{
+    if (!node->isElementNode())
+        return false;
+    const UnicodeString& local = node->getLocalName().toString();
+    switch (ODFName(node->getNamespaceUri()).getID()) {
+    case ODFNS_TEXT:
+        return local == u"note-body" || local == u"p" || local == u"h";
+    case ODFNS_OFFICE:
+        return local == u"annotation";
+    case ODFNS_DRAWING:
+        return local == u"text-box";
+    case ODFNS_DC:
+        return local == u"creator" || local == u"date";
+    default:
+        return false;
+    }
+}
+
+// A line of texts with one blank where a part that stands apart begins or
+// ends, unless white space or the line's edge is there already.
+class PartedLine
+{
+public:
+    void append(const UnicodeString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (parted && !line.isEmpty() && !isBlank(line.charAt(line.length() - 1)) &&
+            !isBlank(text.charAt(0)))
+            line.append(u' ');
+        parted = false;
+        line.append(text);
+    }
+    void part() { parted = true; }
+    const UnicodeString& text() const { return line; }
+
+private:
+    UnicodeString line;
+    bool parted = false;
+};
+
+// The text below a paragraph or heading in document order, as
+// ZtNode::getInnerText gives it but with the parts that stand apart parted.
+// The walk keeps no stack, so deep trees cost no recursion.
+UnicodeString paragraphText(const ZtCommonNS::ZtNode* paragraph)
+{
+    PartedLine line;
+    const ZtCommonNS::ZtNode* node = paragraph->getFirstChild();
+    while (node) {
+        if (node->isText()) {
+            line.append(node->getText());
+        } else {
+            if (standsApart(node))
+                line.part();
+            if (const ZtCommonNS::ZtNode* child = node->getFirstChild()) {
+                node = child;
+                continue;
+            }
+        }
+        // Leave the node and every ancestor whose last child it was.
+        for (;;) {
+            if (standsApart(node))
+                line.part();
+            if (const ZtCommonNS::ZtNode* next = node->getNextSibling()) {
+                node = next;
+                break;
+            }
+            node = node->getParentNode();
+            if (!node || node == paragraph) {
+                node = nullptr;
+                break;
+            }
+        }
+    }
+    return line.text();
+}
+
+} // namespace
+
 class OdtDocument : public OdfUtil::OdfReaderDoc
 {
 public:
@@ -26,7 +117,7 @@ public:
             if (local == u"note-body" || local == u"text-box")
                 return;
         }
-        writeText(*out, e->getInnerText());
+        writeText(*out, paragraphText(e));
         writeText(*out, crlf);
     }
     void pageHandler(OdfElement*, bool) {}

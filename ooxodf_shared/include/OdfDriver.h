@@ -48,6 +48,9 @@ public:
     const icu::UnicodeString& getCrlf() const { return crlf; }
     const icu::UnicodeString& getComma() const { return comma; }
     bool pageSelected() const { return pageWanted == -1 || pageWanted == pageCounter; }
+    // A reader that ends its walk early on a budget of its own keeps what it
+    // wrote, and the call answers as for the size limit.
+    bool isCut() const { return false; }
 
 protected:
     icu::UnicodeString crlf, comma;
@@ -114,6 +117,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
             log.print("Text extraction was completed normally.\r\n");
             if (local.Option & QF_OPT_LIMIT)
                 limitReached = stream.isLimitOver();
+            limitReached = limitReached || doc->isCut();
             if (page && *page == 0)
                 *page = doc->getTotalPage();
         }

@@ -21,10 +21,29 @@ TEST(OdtText, ParagraphsHeadingsNotesTablesAndLists)
     // The footnote's text is part of the paragraph that anchors it and has
     // no line of its own; tab elements add nothing.
     EXPECT_EQ("Heading One\n"
-              "First paragraph with a note1Footnote body inside.\n"
+              "First paragraph with a note1 Footnote body inside.\n"
               "\n"
               "Taband \"quotes\" and \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"
               "Cell A1\nCell B1\nList item\nLast line\n",
+              plain(r.bytes));
+}
+
+TEST(OdtText, NotesCommentsAndFramesStandApartFromTheWordsAroundThem)
+{
+    // Made by LibreOffice: a footnote of two paragraphs, a comment and two
+    // text frames anchored inside paragraphs. A blank parts the inserted
+    // texts (and their paragraphs, author and date) from the words on
+    // either side, unless white space or the line's edge is there already;
+    // links and fields inside a paragraph stay joined to their words. The
+    // page header and footer of styles.xml are not part of the text.
+    Result r = extract("odt", kDir + "/anchored.odt", textInfo());
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ("The quick brown fox jumps over the lazy dog.1 Footnote body second note paragraph "
+              "Next sentence.\n"
+              "Ann 2024-01-02T03:04:05 Quetzal Paragraph with a comment.\n"
+              "Quetzal\n"
+              "Vermilion After frame\n"
+              "Before frame Saffron after it, a linked word and a date field 5/6/24.\n",
               plain(r.bytes));
 }
 
