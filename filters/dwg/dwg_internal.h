@@ -236,6 +236,8 @@ struct DwgContext {
     // AC1024 container
     uint8_t R2004Header[128] = {};
     std::vector<int64_t> PageTable;
+    // Where each page's bytes end in the file, by page number.
+    std::vector<int64_t> PageEnd;
 
     // embedded objects
     char TmpName[1024] = {};

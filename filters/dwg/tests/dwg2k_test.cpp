@@ -87,6 +87,15 @@ TEST(Dwg2kStructure, Ac1018WithoutAuxHeaderAndEmptyAc1015Map)
     EXPECT_FALSE(e.exists);
 }
 
+// Sections that list their one page 9,000 times more and claim the room
+// (close to 256 MB each): the page is read once and its text written.
+TEST(Dwg2kStructure, Ac1018SectionsClaimingMoreThanTheirPages)
+{
+    const Extracted e = extract(fixture("r2004_amplify.dwg"), sep());
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.bytes, bom8("kept|"));
+}
+
 TEST(Dwg2kObjects, Ole2FrameClassInAnyCase)
 {
     const std::string src = fixture("r2000_oleclass.dwg");
