@@ -40,6 +40,42 @@ template <size_t N> const char* nameOf(const VersionName (&table)[N], const unsi
     return nullptr;
 }
 
+bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Where the first group code that is no comment starts. Many writers put
+// comment pairs (group code 999, then the comment's line) in front of the
+// first section, and some pad group codes with blanks; the header's layout
+// is counted from the group code that opens the first section. -1 when the
+// comments run past what was read.
+int32_t firstGroupAt(const KvFileDetect* ctx)
+{
+    const unsigned char* h = ctx->head;
+    const int32_t n = ctx->bufLen;
+    int32_t p = 0;
+    for (;;) {
+        int32_t q = p;
+        while (q < n && isBlank(h[q]))
+            ++q;
+        if (n - q < 3 || std::memcmp(h + q, "999", 3) != 0)
+            return p;
+        q += 3;
+        while (q < n && isBlank(h[q]))
+            ++q;
+        if (q < n && h[q] == '\r')
+            ++q;
+        if (q >= n || h[q] != '\n')
+            return p; // no group-code line of its own
+        // The comment's line, whatever it holds.
+        const void* end = std::memchr(h + q + 1, '\n', static_cast<size_t>(n - q - 1));
+        if (!end)
+            return -1;
+        p = static_cast<int32_t>(static_cast<const unsigned char*>(end) - h) + 1;
+    }
+}
+
 } // namespace
 
 void SetCADCountry(VYR_DTCTINFO* info, KvFileDetect* ctx)
@@ -74,10 +110,12 @@ int dtctACAD(VYR_DTCTINFO* info, KvFileDetect* ctx)
     // "$ACADVER" where the three layouts of a DXF header put it: CR LF line
     // ends with padded group codes, LF with padded codes, CR LF unpadded.
     static const int kVariable[][2] = {{32, 47}, {27, 40}, {26, 39}};
+    const int32_t base = firstGroupAt(ctx);
     for (const auto& at : kVariable) {
-        if (std::memcmp(h + at[0], "$ACADVER", 8) != 0)
+        if (base < 0 || base > kHeadSize - (at[1] + 6) ||
+            std::memcmp(h + base + at[0], "$ACADVER", 8) != 0)
             continue;
-        const char* name = nameOf(kAsciiDxf, h + at[1]);
+        const char* name = nameOf(kAsciiDxf, h + base + at[1]);
         if (!name)
             return -1; // a DXF header of a version with no name here
         clearOutputs(info);

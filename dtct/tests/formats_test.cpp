@@ -85,6 +85,33 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
     EXPECT_EQ(VYR_DTCT_TEXT, o.result);
     EXPECT_STREQ("TEXT", o.info.adFormatString);
 
+    // Comment pairs (group code 999, then the comment's line, which may be
+    // empty) in front of the first section, the code padded or not: the
+    // header's layout counts from the section's group code.
+    const struct {
+        const char* comments;
+        Dxf dxf;
+    } commented[] = {
+        {"999\r\nwritten by a drawing library 0.6.3\r\n",
+         {"AC1021", true, true, "AutoCAD 2007 DXF"}},
+        {"999\nfirst\n999\n\n", {"AC1024", false, true, "AutoCAD 2010 DXF"}},
+        {"999\r\n\r\n", {"AC1015", true, false, "AutoCAD 2000 DXF"}},
+        {"  999\r\npadded\r\n", {"AC1009", true, true, "AutoCAD GX-5/R12 DXF"}},
+    };
+    for (const auto& c : commented) {
+        SCOPED_TRACE(c.comments);
+        const Dxf& d = c.dxf;
+        o = detectBytes(dir, "c.dxf", c.comments + dxfHeader(d.version, d.crlf, d.padded));
+        EXPECT_EQ(1, o.result);
+        EXPECT_STREQ(d.format, o.info.adFormatString);
+        EXPECT_EQ(0, o.info.adFormat);
+    }
+    // Comments that run past what detection reads leave the file to the
+    // text detector.
+    o = detectBytes(dir, "long.dxf",
+                    "999\r\n" + std::string(9000, 'c') + "\r\n" + dxfHeader("AC1015", true, true));
+    EXPECT_EQ(VYR_DTCT_TEXT, o.result);
+
     std::string bin = padded("AutoCAD Binary DXF\r\n\x1A", 80);
     std::memcpy(&bin[54], "AC1015", 6);
     o = detectBytes(dir, "z.dxf", bin);

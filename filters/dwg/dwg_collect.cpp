@@ -29,15 +29,19 @@ constexpr size_t kMaxVisits = size_t(1) << 26;
 
 using HandleIndex = std::unordered_map<uint32_t, std::vector<int32_t>>;
 
-// Every block that lists a handle among its entities, in block order, once.
+// Every block that holds a handle among its entities (listed, or in the
+// range of an AC1018 block's listed ones), in block order, once.
 HandleIndex indexEntities(const DwgContext* ctx)
 {
     HandleIndex owners;
     for (size_t b = 0; b < ctx->Blocks.size(); ++b) {
-        for (uint32_t handle : ctx->Blocks[b].EntityList) {
-            std::vector<int32_t>& list = owners[handle];
-            if (list.empty() || list.back() != static_cast<int32_t>(b))
-                list.push_back(static_cast<int32_t>(b));
+        for (const std::vector<uint32_t>* handles :
+             {&ctx->Blocks[b].EntityList, &ctx->Blocks[b].RangeEntities}) {
+            for (uint32_t handle : *handles) {
+                std::vector<int32_t>& list = owners[handle];
+                if (list.empty() || list.back() != static_cast<int32_t>(b))
+                    list.push_back(static_cast<int32_t>(b));
+            }
         }
     }
     return owners;
@@ -204,10 +208,12 @@ int simpletext_process(DwgContext* ctx)
     for (size_t f = 0; f < ctx->Inserts.size(); ++f) {
         const DwgInsertRec& ins = ctx->Inserts[f];
         if (ins.HasAttribs == 1) {
-            for (uint32_t handle : ins.AttribList) {
-                std::vector<int32_t>& list = attribOwners[handle];
-                if (list.empty() || list.back() != static_cast<int32_t>(f))
-                    list.push_back(static_cast<int32_t>(f));
+            for (const std::vector<uint32_t>* handles : {&ins.AttribList, &ins.RangeAttribs}) {
+                for (uint32_t handle : *handles) {
+                    std::vector<int32_t>& list = attribOwners[handle];
+                    if (list.empty() || list.back() != static_cast<int32_t>(f))
+                        list.push_back(static_cast<int32_t>(f));
+                }
             }
         }
         insertsOfBlock[static_cast<uint32_t>(ins.BlockRef)].push_back(static_cast<int32_t>(f));
@@ -424,7 +430,7 @@ int inserttext_process(DwgContext* ctx)
 
 void ExpandRanges(DwgContext* ctx)
 {
-    if (ctx->Version != 15)
+    if (ctx->Version != 15 && ctx->Version != 18)
         return;
     // The handles of the drawing's objects, in order: a range names the
     // objects whose handles lie in it (compared as signed numbers).
@@ -446,11 +452,38 @@ void ExpandRanges(DwgContext* ctx)
         for (auto it = lo; it != hi && total < kMaxEntries; ++it, ++total)
             list.push_back(static_cast<uint32_t>(*it));
     };
+    if (ctx->Version == 15) {
+        for (DwgBlockRec& b : ctx->Blocks)
+            expand(b.FirstEntity, b.LastEntity, b.EntityList);
+        for (DwgInsertRec& f : ctx->Inserts) {
+            if (f.HasAttribs == 1)
+                expand(f.FirstAttrib, f.LastAttrib, f.AttribList);
+        }
+        return;
+    }
+    // AC1018 lists every entity and ATTRIB; the objects between the first
+    // and the last listed one that the list leaves out belong all the same.
+    auto beyondList = [&](const std::vector<uint32_t>& list, int32_t* first, int32_t* last,
+                          std::vector<uint32_t>& extra) {
+        extra.clear();
+        if (list.empty())
+            return;
+        *first = static_cast<int32_t>(list.front());
+        *last = static_cast<int32_t>(list.back());
+        std::vector<uint32_t> range;
+        expand(*first, *last, range);
+        std::vector<uint32_t> listed(list);
+        std::sort(listed.begin(), listed.end());
+        for (uint32_t handle : range) {
+            if (!std::binary_search(listed.begin(), listed.end(), handle))
+                extra.push_back(handle);
+        }
+    };
     for (DwgBlockRec& b : ctx->Blocks)
-        expand(b.FirstEntity, b.LastEntity, b.EntityList);
+        beyondList(b.EntityList, &b.FirstEntity, &b.LastEntity, b.RangeEntities);
     for (DwgInsertRec& f : ctx->Inserts) {
         if (f.HasAttribs == 1)
-            expand(f.FirstAttrib, f.LastAttrib, f.AttribList);
+            beyondList(f.AttribList, &f.FirstAttrib, &f.LastAttrib, f.RangeAttribs);
     }
 }
 

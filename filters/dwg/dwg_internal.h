@@ -92,9 +92,13 @@ struct DwgTextItem {
 struct DwgBlockRec {
     int32_t BlockHandle = 0;
     // AC1015: the first and last entity the block names (-1: none); the
-    // collection turns the range into EntityList.
+    // collection turns the range into EntityList. AC1018: the first and
+    // last listed entity, set by the collection.
     int32_t FirstEntity = -1, LastEntity = -1;
     std::vector<uint32_t> EntityList;
+    // AC1018: the objects between the first and the last listed entity
+    // that the list leaves out (collection); members all the same.
+    std::vector<uint32_t> RangeEntities;
     int32_t PaperSpace = 0;
     std::vector<int32_t> TextList; // item indices (collection)
     std::vector<int32_t> DimList;  // dimension indices (collection)
@@ -110,7 +114,9 @@ struct DwgInsertRec {
     int32_t BlockIndex = -1;
     int32_t HasAttribs = 0;
     // AC1015: the first and last ATTRIB (-1: none); made into AttribList.
+    // AC1018: the first and last listed one, for RangeAttribs.
     int32_t FirstAttrib = -1, LastAttrib = -1;
+    std::vector<uint32_t> RangeAttribs;
     std::vector<int32_t> OwnTexts; // item indices (collection)
 };
 
@@ -236,6 +242,8 @@ struct DwgContext {
     // AC1024 container
     uint8_t R2004Header[128] = {};
     std::vector<int64_t> PageTable;
+    // Where each page's bytes end in the file, by page number.
+    std::vector<int64_t> PageEnd;
 
     // embedded objects
     char TmpName[1024] = {};
@@ -455,6 +463,18 @@ int order_comp(DwgContext* ctx);
 int dwg_compare(const DwgCompEntry& a, const DwgCompEntry& b);
 void dwg_qsort(std::vector<DwgCompEntry>& list, int32_t low, int32_t high);
 void dwg_inssort(std::vector<DwgCompEntry>& list, int32_t count);
+// The R2000/R2004 build's sort of list[lo..hi] and its steps.
+void dwg_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+void quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+void insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi);
+int32_t partition_sub(DwgCompEntry* list, int32_t l, int32_t r, int32_t p);
+int32_t get_pivot(DwgCompEntry* list, int32_t lo, int32_t hi);
+// -1: a sorts first, 1: b first, 0: equal (also when a y is NaN).
+int compare(const DwgCompEntry& a, const DwgCompEntry& b);
+bool less(const DwgCompEntry& a, const DwgCompEntry& b);
+void comp_exch(DwgCompEntry* list, int32_t a, int32_t b);
+void exch(DwgCompEntry* list, int32_t a, int32_t b);
 
 } // namespace vyrdwg
 

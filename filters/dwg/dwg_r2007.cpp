@@ -103,8 +103,12 @@ const Page07* findPage(const DwgContext* ctx, int64_t id)
 }
 
 // One section by name into Section[index]; absent or damaged records leave
-// it empty, a page that does not lie in the file is refused.
-int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int index)
+// it empty, a page that does not lie in the file is refused. The buffer
+// grows page by page, and a page is decoded once in the whole container: a
+// record that lists a page again is refused too, so that a section never
+// holds more than its pages' bytes in the file can stand for.
+int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int index,
+                  std::vector<bool>& used)
 {
     std::vector<uint8_t>& sec = ctx->Section[index];
     sec.clear();
@@ -133,7 +137,6 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
         if (total > kMaxSection || total > static_cast<int64_t>(ctx->FileSize) * kMaxExpansion)
             return QF_ERR_FORMAT;
     }
-    sec.assign(static_cast<size_t>(total), 0);
     const int64_t fileSize = static_cast<int64_t>(ctx->FileSize);
     int64_t fill = 0;
     std::vector<uint8_t> data;
@@ -145,6 +148,10 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
         const Page07* page = findPage(ctx, id);
         if (!page)
             return QF_ERR_FORMAT;
+        const size_t slot = static_cast<size_t>(page - ctx->Page07Table.data());
+        if (used[slot])
+            return QF_ERR_FORMAT;
+        used[slot] = true;
         const int64_t from = kPageBase + page->offset;
         if (page->offset < 0 || page->size < 0 || from > fileSize || page->size > fileSize - from)
             return QF_ERR_FORMAT;
@@ -154,6 +161,7 @@ int gatherSection(DwgContext* ctx, const char16_t* wname, size_t compared, int i
         int st = decodeWords(ctx, from, c, 251 * c, 251, data);
         if (st != QF_OK)
             return st;
+        sec.resize(static_cast<size_t>(fill + u), 0);
         if (s != u) {
             Lz77Decompress2007(data.data(), sec.data() + fill,
                                static_cast<size_t>(std::min<int64_t>(s, 251 * c)),
@@ -264,9 +272,10 @@ int AnalysisFileStruct2007(DwgContext* ctx)
     if (st != QF_OK)
         return st;
 
-    if ((st = gatherSection(ctx, kHandlesName, 24, kSecHandles)) != QF_OK ||
-        (st = gatherSection(ctx, kClassesName, 24, kSecClasses)) != QF_OK ||
-        (st = gatherSection(ctx, kObjectsName, 32, kSecObjects)) != QF_OK)
+    std::vector<bool> used(ctx->Page07Table.size(), false); // by page-table entry
+    if ((st = gatherSection(ctx, kHandlesName, 24, kSecHandles, used)) != QF_OK ||
+        (st = gatherSection(ctx, kClassesName, 24, kSecClasses, used)) != QF_OK ||
+        (st = gatherSection(ctx, kObjectsName, 32, kSecObjects, used)) != QF_OK)
         return st;
     ctx->FileBuf.reset();
     ctx->FileSize = 0;

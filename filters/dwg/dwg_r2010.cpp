@@ -25,6 +25,14 @@ constexpr int64_t kMaxPageNumber = 2047;
 // The largest structure or section gathered.
 constexpr int64_t kMaxSection = int64_t(1) << 28;
 
+// The most bytes n compressed bytes can decode to: a back-reference whose
+// extended length takes k zero bytes copies at most 0xFF bytes per byte of
+// its operands, every other instruction less.
+int64_t decodeBound(int64_t n)
+{
+    return n <= 0 ? 0 : n * 0x100 + 0x100;
+}
+
 const char* const kSectionNames[kSecCount] = {"AcDb:Header", "AcDb:AuxHeader", "AcDb:Classes",
                                               "AcDb:Handles", "AcDb:AcDbObjects"};
 
@@ -61,13 +69,16 @@ bool decodeSystemPage(DwgContext* ctx, int64_t at, std::vector<uint8_t>& out, in
     if (at < 0 || at > fileSize - kSystemHeader)
         return false;
     const uint8_t* page = ctx->FileBuf.get() + at;
-    const int64_t d = static_cast<uint32_t>(GetDWord(page + 4));
+    int64_t d = static_cast<uint32_t>(GetDWord(page + 4));
     const int64_t c = static_cast<uint32_t>(GetDWord(page + 8));
-    if (d > kMaxSection || d > fileSize * 0x100)
+    if (d > kMaxSection)
         return false;
     // The 3-byte end marker is never decoded.
     const int64_t srcLen =
         std::max<int64_t>(0, std::min<int64_t>(c - 3, fileSize - at - kSystemHeader));
+    // A stated size beyond what the page's bytes decode to would only be
+    // zeros: the map is held at the size its data can reach.
+    d = std::min(d, decodeBound(srcLen));
     out.assign(static_cast<size_t>(d) + 5, 0);
     DoDecode(page + kSystemHeader, static_cast<size_t>(srcLen), out.data(),
              static_cast<size_t>(d) + 4);
@@ -97,7 +108,12 @@ int64_t findSectionDescription(const std::vector<uint8_t>& map, const char* name
 }
 
 // Section index into Section[index]; an absent description leaves it empty.
-void gatherSection(DwgContext* ctx, int index)
+// The buffer grows page by page: a description may claim far more than its
+// pages hold, and may list one page many times. A page is decoded once in
+// the whole container, and each takes no more room than its data in the
+// file can decode to; a page listed again ends the section like a page
+// that is not in the file.
+void gatherSection(DwgContext* ctx, int index, std::vector<bool>& used)
 {
     std::vector<uint8_t>& sec = ctx->Section[index];
     sec.clear();
@@ -113,21 +129,26 @@ void gatherSection(DwgContext* ctx, int index)
     const int64_t recordsRoom = static_cast<int64_t>(map.size()) - (nameAt - 32) - 96;
     if (pages > recordsRoom / 16 || size > kMaxSection || size > pages * kDataPage)
         return;
-    sec.assign(static_cast<size_t>(size), 0);
     const int64_t fileSize = static_cast<int64_t>(ctx->FileSize);
     int64_t remaining = size, fill = 0;
     for (int64_t i = 0; i < pages && remaining > 0; ++i) {
         const uint8_t* rec = desc + 96 + 16 * i;
         const int64_t number = GetDWord(rec);
         const int64_t dataSize = static_cast<uint32_t>(GetDWord(rec + 4));
-        if (number < 0 || number >= static_cast<int64_t>(ctx->PageTable.size()))
+        if (number < 0 || number >= static_cast<int64_t>(ctx->PageTable.size()) ||
+            used[static_cast<size_t>(number)])
             break;
         const int64_t from = ctx->PageTable[static_cast<size_t>(number)];
         if (from < kPageBase + kPageHeader || from > fileSize)
             break;
-        const int64_t cap = std::min(remaining, kDataPage);
-        DoDecode(ctx->FileBuf.get() + from,
-                 static_cast<size_t>(std::min(dataSize, fileSize - from)), sec.data() + fill,
+        used[static_cast<size_t>(number)] = true;
+        // The page's data end where the page map puts the next page.
+        const int64_t srcLen =
+            std::max<int64_t>(0, std::min({dataSize, fileSize - from,
+                                           ctx->PageEnd[static_cast<size_t>(number)] - from}));
+        const int64_t cap = std::min({remaining, kDataPage, decodeBound(srcLen)});
+        sec.resize(static_cast<size_t>(fill + cap), 0);
+        DoDecode(ctx->FileBuf.get() + from, static_cast<size_t>(srcLen), sec.data() + fill,
                  static_cast<size_t>(cap));
         fill += cap;
         if (remaining <= kDataPage)
@@ -249,17 +270,23 @@ int AnalysisFileStruct2010(DwgContext* ctx)
     const int64_t mapAt =
         static_cast<int64_t>(static_cast<uint32_t>(GetDWord(h + 0x54))) + kPageBase;
     ctx->PageTable.clear();
+    ctx->PageEnd.clear();
     if (decodeSystemPage(ctx, mapAt, pageMap, &mapSize)) {
         ctx->PageTable.assign(static_cast<size_t>(mapSize / 8 + 1), 0);
+        ctx->PageEnd.assign(ctx->PageTable.size(), 0);
         const int64_t decoded = mapSize - 4;
         int64_t running = kPageBase + kPageHeader;
         for (int64_t p = 0; p + 8 <= decoded; p += 8) {
             const int32_t number = GetDWord(pageMap.data() + p);
             const int32_t pageSize = GetDWord(pageMap.data() + p + 4);
             if (number >= 0 && number <= kMaxPageNumber) {
-                if (static_cast<size_t>(number) >= ctx->PageTable.size())
+                if (static_cast<size_t>(number) >= ctx->PageTable.size()) {
                     ctx->PageTable.resize(static_cast<size_t>(number) + 1, 0);
+                    ctx->PageEnd.resize(ctx->PageTable.size(), 0);
+                }
                 ctx->PageTable[static_cast<size_t>(number)] = running;
+                ctx->PageEnd[static_cast<size_t>(number)] =
+                    running - kPageHeader + std::max<int32_t>(pageSize, 0);
             }
             if (pageSize >= 0)
                 running += pageSize;
@@ -273,8 +300,9 @@ int AnalysisFileStruct2010(DwgContext* ctx)
         decodeSystemPage(ctx, ctx->PageTable[static_cast<size_t>(smNumber)] - kPageHeader,
                          ctx->SectionMap, &smSize)) {
         ctx->SectionMap.resize(static_cast<size_t>(smSize));
+        std::vector<bool> used(ctx->PageTable.size(), false);
         for (int i = 0; i < kSecCount; ++i)
-            gatherSection(ctx, i);
+            gatherSection(ctx, i, used);
     }
     ctx->FileBuf.reset();
     ctx->FileSize = 0;

@@ -115,10 +115,130 @@ bool sortWithoutTies(std::vector<DwgCompEntry>& list)
 
 } // namespace
 
+// ---- the R2000/R2004 build's own sort --------------------------------------------------
+// A median-of-three quicksort that leaves ranges of ten entries or fewer to
+// an insertion sort. Entries whose y are unordered (a NaN) count as equal,
+// so they stay where the passes leave them; hosts see that order.
+
+int compare(const DwgCompEntry& a, const DwgCompEntry& b)
+{
+    if (a.CompY > b.CompY)
+        return -1;
+    if (a.CompY < b.CompY)
+        return 1;
+    if (!(a.CompY == b.CompY))
+        return 0;
+    if (a.CompX < b.CompX)
+        return -1;
+    if (a.CompX > b.CompX)
+        return 1;
+    return 0;
+}
+
+bool less(const DwgCompEntry& a, const DwgCompEntry& b)
+{
+    return compare(a, b) == -1;
+}
+
+void exch(DwgCompEntry* list, int32_t a, int32_t b)
+{
+    std::swap(list[a], list[b]);
+}
+
+void comp_exch(DwgCompEntry* list, int32_t a, int32_t b)
+{
+    if (less(list[b], list[a]))
+        exch(list, a, b);
+}
+
+int32_t get_pivot(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    if (hi - lo < 3)
+        return hi;
+    const int32_t mid = lo + (hi - lo) / 2;
+    exch(list, mid, hi - 1);
+    comp_exch(list, lo, hi - 1);
+    comp_exch(list, lo, hi);
+    comp_exch(list, hi - 1, hi);
+    return hi - 1;
+}
+
+int32_t partition_sub(DwgCompEntry* list, int32_t l, int32_t r, int32_t p)
+{
+    const DwgCompEntry v = list[p];
+    int32_t i = l, j = r;
+    for (;;) {
+        while (less(list[i], v) && i != r)
+            ++i;
+        --j;
+        while (less(v, list[j]) && j != l)
+            --j;
+        if (i >= j)
+            break;
+        exch(list, i, j);
+        ++i;
+    }
+    exch(list, i, r);
+    return i;
+}
+
+int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    const int32_t p = get_pivot(list, lo, hi);
+    if (hi - lo < 3)
+        return partition_sub(list, lo, hi, p);
+    return partition_sub(list, lo + 1, hi - 1, p);
+}
+
+void quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    // The smaller part is sorted by the call, the larger by the loop, so the
+    // calls nest no deeper than the list's size in bits.
+    while (hi > lo && hi - lo > 9) {
+        const int32_t m = partition(list, lo, hi);
+        if (m - lo > hi - m) {
+            quick_sort(list, m + 1, hi);
+            hi = m - 1;
+        } else {
+            quick_sort(list, lo, m - 1);
+            lo = m + 1;
+        }
+    }
+}
+
+void insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    if (hi <= lo)
+        return;
+    for (int32_t k = hi; k > lo; --k)
+        comp_exch(list, k - 1, k);
+    for (int32_t k = lo + 2; k <= hi; ++k) {
+        const DwgCompEntry v = list[k];
+        int32_t j = k;
+        // The first entry of the order stands at lo; the bound only matters
+        // when NaN positions leave no such entry.
+        while (j > lo && less(v, list[j - 1])) {
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = v;
+    }
+}
+
+void dwg_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    quick_sort(list, lo, hi);
+    insert_sort(list, lo, hi);
+}
+
 int order_comp(DwgContext* ctx)
 {
     if (ctx->CompList.size() < 2)
         return QF_OK;
+    if (ctx->Build == kBuildR2000) {
+        dwg_sort(ctx->CompList.data(), 0, static_cast<int32_t>(ctx->CompList.size()) - 1);
+        return QF_OK;
+    }
     if (sortWithoutTies(ctx->CompList))
         return QF_OK;
     dwg_qsort(ctx->CompList, 0, static_cast<int32_t>(ctx->CompList.size()) - 1);

@@ -394,16 +394,6 @@ int str2i(const char* s, int radix)
     return static_cast<int>(v);
 }
 
-bool IsNeedStr(const char* s)
-{
-    for (; *s; ++s) {
-        const char ch = *s;
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')))
-            return false;
-    }
-    return true;
-}
-
 void PutWord(uint16_t v, uint8_t* out)
 {
     out[0] = static_cast<uint8_t>(v & 0xFF);

@@ -122,7 +122,6 @@ bool isSJIS1(uint8_t b);
 bool isSJIS2(uint8_t b);
 int GetUtf8ByteNumPerWord(uint8_t b);
 int str2i(const char* s, int radix);
-bool IsNeedStr(const char* s);
 void PutWord(uint16_t v, uint8_t* out); // low byte first on every host
 uint16_t GetWord(const uint8_t* in);    // little-endian
 double GetDbl(const uint8_t* in);       // little-endian IEEE 754

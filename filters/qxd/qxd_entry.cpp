@@ -54,7 +54,7 @@ int run(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, VYR
     if (di)
         std::memcpy(&c->docInfo, di, sizeof c->docInfo);
     TransOption(&c->opt, ti->Option);
-    c->nLimit = static_cast<uint32_t>(ti->Size);
+    c->nLimit = ti->Size > 0 ? static_cast<uint64_t>(ti->Size) : 0;
     std::snprintf(c->szInCharset, sizeof c->szInCharset, "%s",
                   charsetOf(di ? di->LangCode : static_cast<int16_t>(-1)));
     char logName[kPathSize] = {};

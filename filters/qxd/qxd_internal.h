@@ -43,11 +43,11 @@ struct QXDINFO {
     char szInPath[kPathSize] = {};
     char szOutPath[kPathSize] = {};
     TRANSOPT opt{};
-    uint32_t nLimit = 0;
+    uint64_t nLimit = 0;
     FILE* hIn = nullptr;
     FILE* hOutFile = nullptr;
     char szInCharset[32] = {};
-    uint32_t nWritten = 0;
+    uint64_t nWritten = 0;
     std::vector<int32_t> pEntryIds;
     int32_t bMac = 0;
     int32_t bDataBig = 0;

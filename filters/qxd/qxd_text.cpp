@@ -126,8 +126,9 @@ void myfwrite(QXDINFO* c, const uint8_t* bytes, uint32_t n)
             c->bLimitHit = 1;
             return;
         }
-        if (static_cast<uint64_t>(c->nWritten) + n > c->nLimit) {
+        if (c->nWritten + n > c->nLimit) {
             TEXTINFO_V5* ti = &c->textInfo;
+            // Less room than n is left, so the room fits where n does.
             n = static_cast<uint32_t>(
                 std::max(0, CutStr(bytes, static_cast<int>(n),
                                    static_cast<int>(c->nLimit - c->nWritten), ti)));

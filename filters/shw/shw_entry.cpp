@@ -134,7 +134,7 @@ int run(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, VYR
     c->ti = ti;
     TransOption(&c->opt, ti->Option);
     c->option1 = ti->Option1;
-    c->allowance = static_cast<uint32_t>(ti->Size);
+    c->allowance = ti->Size > 0 ? ti->Size : 0;
     c->langCode = di ? di->LangCode : -1;
     c->keptPath = kept;
     c->cb = cb;

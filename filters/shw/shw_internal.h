@@ -31,7 +31,7 @@ struct ShwCtx {
     TEXTINFO_V5* ti = nullptr;
     TRANSOPT opt{};
     uint32_t option1 = 0;
-    int64_t allowance = 0; // the low 32 bits of Size, for the whole call
+    int64_t allowance = 0; // Size, for the whole call
     int16_t langCode = -1;
     std::string keptPath;
     FILE* log = nullptr;

@@ -6,6 +6,8 @@
 // write out of bounds.
 #include "xdw_internal.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -232,7 +234,9 @@ int decode_lzhuf(const uint8_t* packed, size_t packedSize, std::string& out, uin
     std::memset(window.get(), 0x20, kDicSize);
     unsigned w = 0;
     const size_t base = out.size();
-    out.reserve(base + static_cast<size_t>(expanded));
+    // The stated size is only a claim: room is taken for what the packed
+    // bytes usually give, and the output grows as it is produced.
+    out.reserve(base + static_cast<size_t>(std::min<uint64_t>(expanded, packedSize * 8)));
     uint64_t produced = 0;
     uint64_t noted = packedSize;
 

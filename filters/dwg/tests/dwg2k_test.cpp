@@ -87,6 +87,15 @@ TEST(Dwg2kStructure, Ac1018WithoutAuxHeaderAndEmptyAc1015Map)
     EXPECT_FALSE(e.exists);
 }
 
+// Sections that list their one page 9,000 times more and claim the room
+// (close to 256 MB each): the page is read once and its text written.
+TEST(Dwg2kStructure, Ac1018SectionsClaimingMoreThanTheirPages)
+{
+    const Extracted e = extract(fixture("r2004_amplify.dwg"), sep());
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.bytes, bom8("kept|"));
+}
+
 TEST(Dwg2kObjects, Ole2FrameClassInAnyCase)
 {
     const std::string src = fixture("r2000_oleclass.dwg");
@@ -163,6 +172,36 @@ TEST(Dwg2kCollection, OrderOfTenAndElevenEntries)
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.bytes, bom8(crlf({"t09-left", "t09", "t08", "t07", "t06", "t05", "t04", "t03",
                                   "t02", "t01", "t00"})));
+}
+
+// The build's own sort: a partition leaves texts at one position in the
+// order it made, and a text whose y is no number compares equal with every
+// other, so the insertion sort moves nothing past it.
+TEST(Dwg2kCollection, OrderOfEqualAndUnorderedPositions)
+{
+    const struct {
+        const char* file;
+        std::string want;
+    } cases[] = {
+        {"r2000_ties.dwg", crlf({"t00", "t09", "t08", "t07", "t06", "t05", "t04", "t03", "t02",
+                                 "t01", "t10", "t11"})},
+        {"r2004_nan.dwg", crlf({"low", "nan", "high", "mid"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Extracted e = extract(fixture(c.file), sep());
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(e.bytes, bom8(c.want));
+    }
+}
+
+// An AC1018 block lists its first and last entity only: the text between
+// them belongs to the block too and is written where the insert puts it.
+TEST(Dwg2kCollection, Ac1018EntityBetweenTheListedOnes)
+{
+    const Extracted e = extract(fixture("r2004_range.dwg"), sep());
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.bytes, bom8(crlf({"model", "first", "middle", "last"})));
 }
 
 TEST(Dwg2kText, CodePagesOfAc1018Strings)

@@ -90,6 +90,23 @@ TEST(DwgBits, UnalignedReadsAndSeek)
     EXPECT_EQ(r.consumed(), 3);
 }
 
+TEST(DwgBits, RawDoubleIsKeptAsLastBD)
+{
+    // One bit, then 2.5 as eight raw bytes off the byte grid, then -1.0.
+    const auto data = bitsOf("1 00000000 00000000 00000000 00000000 00000000 00000000 "
+                             "00000100 01000000 "
+                             "00000000 00000000 00000000 00000000 00000000 00000000 "
+                             "11110000 10111111");
+    DwgBitReader r;
+    r.reset(data.data(), data.size(), static_cast<int64_t>(data.size()));
+    ReadBit(r);
+    EXPECT_EQ(GetRDValue(r), 2.5);
+    EXPECT_EQ(r.LastBD, 2.5);
+    EXPECT_EQ(GetRDValue(r), -1.0);
+    EXPECT_EQ(r.LastBD, -1.0);
+    EXPECT_EQ(r.Pos, 129u);
+}
+
 TEST(DwgBits, SkipsMatchTheReads)
 {
     // A BS of one byte, a BL of four, a BD of eight, then a marker byte.

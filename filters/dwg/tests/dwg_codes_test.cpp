@@ -57,6 +57,38 @@ std::u16string clean(int kind, const std::u16string& in, int* status = nullptr)
 
 } // namespace
 
+// The three steps one by one, each on what it alone changes: codes with
+// arguments and '%%' codes; GDT symbol letters; paragraph breaks and the
+// codes still left, then brace pairs.
+TEST(DwgCodes, StepsOneByOne)
+{
+    struct Case {
+        int step; // 0 RemoveAttrib, 1 SearchEnter, 2 SCodeChg
+        int kind;
+        std::u16string in, want;
+    } cases[] = {
+        {0, kKindMText, u"\\A1;ab\\Pcd %%d", u"ab\\Pcd \u00B0"},
+        {1, kKindTolerance, u"a\\Fgdt;lb", u"a\uFF2Cb"},
+        {2, kKindMText, u"ab\\Pcd", u"ab\r\ncd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Context x;
+        x.ctx.TextKind = c.kind;
+        std::vector<uint8_t> s = utf16le(c.in);
+        uint32_t len = static_cast<uint32_t>(2 * c.in.size());
+        int st = 0;
+        if (c.step == 0)
+            st = RemoveAttrib(s, &len, &x.ctx);
+        else if (c.step == 1)
+            st = SearchEnter(s, &len);
+        else
+            st = SCodeChg(s, &len);
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(fromBytes(s, len), c.want);
+    }
+}
+
 TEST(DwgCodes, Table)
 {
     const int M = kKindMText, T = kKindText, L = kKindTolerance, O = kKindOther;

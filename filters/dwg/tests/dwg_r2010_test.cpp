@@ -141,3 +141,87 @@ TEST(DwgR2010, DamagedContainersEndInAStatus)
         (void)e;
     }
 }
+
+namespace {
+
+// The container of a fixture decoded into a fresh context: the status, and
+// the bytes all gathered sections and maps hold.
+struct Gathered {
+    int status = 0;
+    size_t bytes = 0;
+};
+
+Gathered gather(const char* name, int (*structure)(DwgContext*))
+{
+    DwgContext ctx;
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di{};
+    Gathered g;
+    g.status = Initial2(&ctx, fixture(name).c_str(), &ti, &di);
+    if (g.status == QF_OK)
+        g.status = structure(&ctx);
+    for (const std::vector<uint8_t>& sec : ctx.Section)
+        g.bytes += sec.capacity();
+    g.bytes += ctx.SectionMap.capacity();
+    Dwg_Close(&ctx);
+    return g;
+}
+
+} // namespace
+
+// Section descriptions that list one page thousands of times and claim the
+// room those pages would take (close to 256 MB a section in the AC1024
+// drawing, a section map of 720 KB in a 4 KB file): the sections hold only
+// what the pages in the file decode to.
+TEST(DwgR2010, SectionsHoldOnlyWhatTheirPagesDecode)
+{
+    struct Case {
+        const char* file;
+        int (*structure)(DwgContext*);
+        int status;
+        size_t most; // bytes all sections and the section map may hold
+        std::string text;
+        int textStatus;
+    } cases[] = {
+        // A page listed again ends its section: the page's own data are read.
+        {"amplify2010.dwg", AnalysisFileStruct2010, QF_OK, 1 << 20, bom8("kept"), QF_OK},
+        // The R2007 reader refuses such a section map.
+        {"amplify.dwg", AnalysisFileStruct2007, QF_ERR_FORMAT, 1 << 20, "", QF_ERR_FORMAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Gathered g = gather(c.file, c.structure);
+        EXPECT_EQ(g.status, c.status);
+        EXPECT_LE(g.bytes, c.most);
+        const Extracted e = extract(fixture(c.file), textInfo());
+        EXPECT_EQ(e.status, c.textStatus);
+        EXPECT_EQ(e.bytes, c.text);
+    }
+}
+
+// A system page whose stated size is far beyond what its bytes decode to is
+// held at the size they can reach: the section map of a drawing padded to
+// 64 KB claims 16 MB.
+TEST(DwgR2010, SectionMapHeldAtWhatItsBytesReach)
+{
+    std::string bytes = readFile(fixture("simple2010.dwg"));
+    const size_t at = bytes.find(std::string("\x3B\x00\x63\x41", 4));
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t claim = (16u << 20) - 1;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 4 + i] = static_cast<char>((claim >> (8 * i)) & 0xFF);
+    bytes.resize(64 << 10, '\0');
+    TempDir dir;
+    const std::string path = dir.write("claim.dwg", bytes);
+    DwgContext ctx;
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di{};
+    ASSERT_EQ(Initial2(&ctx, path.c_str(), &ti, &di), QF_OK);
+    EXPECT_EQ(AnalysisFileStruct2010(&ctx), QF_OK);
+    EXPECT_LE(ctx.SectionMap.capacity(), size_t(1) << 20);
+    EXPECT_FALSE(ctx.Section[kSecObjects].empty());
+    Dwg_Close(&ctx);
+    const Extracted e = extract(path, textInfo());
+    EXPECT_EQ(e.status, QF_OK);
+    EXPECT_EQ(e.bytes, bom8("C2A0B5"));
+}

@@ -1,6 +1,9 @@
 // The six plug-ins loaded as the dispatcher loads them, each called through
-// its exported entries on a drawing of its own kind.
+// its exported entries on a drawing of its own kind; and a drawing routed
+// by detection through the dispatcher.
 #include "dxf_test_support.h"
+#include "vyr_dtct.h"
+#include "vyr_txif.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,33 @@ TEST(DxfPlugins, EachPluginThroughItsExports)
         text(src.c_str(), out.c_str(), &after, &di, nullptr);
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << p.file;
     }
+}
+
+// Comment pairs in front of the first section, as many writers put them:
+// detection names the same drawing as without them, and the dispatcher
+// hands it to the same filter, which writes the same text.
+TEST(DxfPlugins, CommentsBeforeTheFirstSectionThroughTheDispatcher)
+{
+    qftest::FilterDirScope plugins(QF_DXF_PLUGIN_DIR);
+    qftest::TempDir dir;
+    std::string texts[2];
+    const char* files[2] = {"drawing.dxf", "commented.dxf"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string src = dxftest::fixture(files[i]);
+        VYR_FILEINFO info;
+        VYR_DTCTINFO detail;
+        std::memset(&info, 0, sizeof info);
+        std::memset(&detail, 0, sizeof detail);
+        ASSERT_EQ(VYR_GetFileDtctInfo(src.c_str(), &info, &detail), 0);
+        EXPECT_STREQ(detail.adFormatString, "AutoCAD 2000 DXF");
+        const std::string out = dir.file(std::to_string(i) + ".txt");
+        TEXTINFO_V5 ti = qftest::textInfo("UTF-8");
+        ASSERT_EQ(VYR_GetText_V5(src.c_str(), out.c_str(), &ti, nullptr), 0);
+        texts[i] = qftest::withoutUtf8Bom(qftest::readFile(out));
+    }
+    EXPECT_EQ(texts[0], "TitleLine one\r\nLine two \xC2\xB0XX");
+    EXPECT_EQ(texts[1], texts[0]);
 }
 
 } // namespace

@@ -66,6 +66,11 @@ TEST(QxdLimit, CutOutputReturns3005)
     Extracted whole = extractStream(fixture("win.qxd"), ti, qxdInfo());
     EXPECT_EQ(QF_OK, whole.status);
     EXPECT_EQ("Hello \"World\" ?\r\nAB  D\r\n", whole.bytes);
+    // Size is a 64-bit count: 4 GiB is no limit of 0.
+    ti.Size = int64_t(1) << 32;
+    Extracted big = extract(fixture("win.qxd"), ti, qxdInfo());
+    EXPECT_EQ(QF_OK, big.status);
+    EXPECT_EQ(whole.bytes, big.bytes);
 }
 
 TEST(QxdEntries, StatusesAndArguments)

@@ -99,6 +99,11 @@ TEST_F(ShwTest, LimitCutsAcrossPassesAndReports3005)
     EXPECT_EQ(QF_ERR_LIMIT, r.status);
     EXPECT_TRUE(r.exists);
     EXPECT_EQ("Slide one\r\nCa", r.bytes);
+    // Size is a 64-bit count: 4 GiB is no limit of 0.
+    ti.Size = int64_t(1) << 32;
+    Extracted big = extract(fixture("show.shw"), ti, shwInfo());
+    EXPECT_EQ(QF_OK, big.status);
+    EXPECT_EQ(0u, big.bytes.rfind("Slide one\r\nCaf", 0));
 }
 
 TEST_F(ShwTest, StatusesOfTheEntries)

@@ -91,6 +91,16 @@ TEST(Lzh, PackedSizeZeroOrNullFails)
     EXPECT_TRUE(out.empty());
 }
 
+TEST(Lzh, StatedSizeTakesNoRoomAheadOfTheBytes)
+{
+    // A few packed bytes that claim the largest size allowed and fail at
+    // their first block: the output takes room as it is produced, not for
+    // the claim.
+    std::string out;
+    EXPECT_EQ(1, decode(readFile(fixture("lzh/t_count.bad")), out, vyrxdw::kMaxExpanded));
+    EXPECT_LT(out.capacity(), size_t(1) << 20);
+}
+
 TEST(Lzh, ExpandedSizeAboveTheLimitFails)
 {
     std::string out;
