@@ -112,6 +112,13 @@ bool nameInWindow(EmlHobj* h, std::string& line)
 
 int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
 {
+    if (file.file()) {
+        const int fin = finishDecoders(h, file.file());
+        if (fin != QF_OK) {
+            file.discard();
+            return fin;
+        }
+    }
     if (file.close() != 0) {
         file.discard();
         return QF_ERR_WRITE;
@@ -121,16 +128,8 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
     if (o1 & kOpt1Count)
         h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
     int st = QF_OK;
-    if (!(o1 & kOpt1NoHandoff)) {
-        if (h->streamMode) {
-            st = VYR_GetInsertFileTextStreamWithErrCallback(file.path(), h->outStream, &h->ti,
-                                                            h->fen, h->errCallback);
-        } else if (h->fileMode && ensureOutput(h)) {
-            std::fflush(h->outFile);
-            st = VYR_GetInsertFileTextWithErrCallback(file.path(), h->outFile, &h->ti, h->fen,
-                                                      h->errCallback);
-        }
-    }
+    if (!(o1 & kOpt1NoHandoff))
+        st = insertChild(h, file.path(), &h->ti);
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1;
     if (st != QF_OK) {
@@ -143,7 +142,9 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
     if ((o1 & kOpt1Count) && h->fen->OutBytes >= 0)
         h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
     file.discard();
-    return QF_OK;
+    // The attachment's text ends its line; a limit reached here ends the
+    // reading as it does anywhere else.
+    return endPart(h);
 }
 
 int writeAttachLine(EmlHobj* h, qfmail::TempFile& file, const char* line, int n, int32_t transfer)
@@ -164,7 +165,9 @@ void WriteNum(EmlHobj* h)
     h->numLen = std::snprintf(h->numText, sizeof h->numText, "%d", h->attachCount);
 }
 
-int Mix_attach(EmlHobj* h)
+namespace {
+
+int attachPart(EmlHobj* h)
 {
     bool inBody = false, headerDone = false, dispSeen = false;
     qfmail::TempFile file;
@@ -263,8 +266,10 @@ int Mix_attach(EmlHobj* h)
             headerDone = dispSeen = false;
             continue;
         }
-        if (isDelimiter(text, h->boundary))
+        if (isDelimiter(text, h->boundary)) {
+            beginPart(h);
             continue;
+        }
         const size_t nl = std::strlen(h->part[1].boundary);
         if (nl && strncasecmp(text, h->part[1].boundary, nl) == 0)
             continue;
@@ -291,6 +296,15 @@ int Mix_attach(EmlHobj* h)
     if (!file.exists())
         return QF_OK;
     return attachHandoff(h, file);
+}
+
+} // namespace
+
+int Mix_attach(EmlHobj* h)
+{
+    int st = attachPart(h);
+    beginPart(h); // the part behind the attachment starts afresh
+    return st;
 }
 
 int Mix_attach_list(EmlHobj* h)

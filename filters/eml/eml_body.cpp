@@ -6,15 +6,21 @@
 // in a ".htm" file that the dispatcher reads once the last window is done.
 #include "eml_internal.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <streambuf>
+
 namespace vyreml {
 
 namespace {
 
 void resetParts(EmlHobj* h)
 {
-    h->part[0].kind = h->part[0].transfer = 0;
+    h->part[0].kind = 0;
     h->nested = 0;
-    h->part[1].kind = h->part[1].transfer = 0;
+    h->part[1].kind = 0;
+    beginPart(h);
 }
 
 // The part-name flag: the part's Content-Type line or the line after it
@@ -106,6 +112,7 @@ int mixedWalk(EmlHobj* h)
                 ++delimiters;
             } else if (delimiters == 1 && isDelimiter(text, h->part[0].boundary)) {
                 h->nested = 1;
+                beginPart(h);
             } else {
                 // The delimiter line of a nested multipart.
                 std::memset(h->part[1].boundary, 0, sizeof h->part[1].boundary);
@@ -144,6 +151,8 @@ int alternativeWalk(EmlHobj* h)
         const bool indented = IsSpace(static_cast<unsigned char>(line[0])) != 0;
         const char* text = indented ? skipSpace(line) : line;
         bool partType = false;
+        if (isDelimiter(text, h->boundary) || isDelimiter(text, h->part[0].boundary))
+            beginPart(h);
         if (indented) {
             if (startsWith(text, "--") || marker == 1) {
                 marker = 1;
@@ -295,13 +304,29 @@ int singleBody(EmlHobj* h, bool withBoundary)
         }
     }
     // The finish: the plain text into the output, the HTML file kept for
-    // the next window or handed to the dispatcher after the last one.
+    // the next window or handed to the dispatcher after the last one. A
+    // line cut by the window's end goes on in the next window, so the body
+    // ends only with the last window.
+    const bool bodyEnds = h->lastWindow != 0;
+    if (bodyEnds && kind == kKindNone && !withBoundary) {
+        st = finishDecoders(h, h->streamMode ? nullptr : h->outFile);
+        if (st != QF_OK && st != QF_ERR_LIMIT)
+            return st;
+    }
     if (text.exists()) {
-        st = flushTextFile(h, text);
+        st = flushTextFile(h, text, bodyEnds);
         if (st != QF_OK && st != QF_ERR_LIMIT)
             return st;
     }
     if (htmlOpen) {
+        if (bodyEnds && h->pendingHtml.file()) {
+            st = finishDecoders(h, h->pendingHtml.file());
+            if (st != QF_OK) {
+                h->pendingHtml.discard();
+                h->htmlPending = 0;
+                return st;
+            }
+        }
         if (h->pendingHtml.close() != 0) {
             h->pendingHtml.discard();
             return QF_ERR_WRITE;
@@ -313,10 +338,91 @@ int singleBody(EmlHobj* h, bool withBoundary)
         h->htmlPending = 0;
         return st;
     }
-    return QF_OK;
+    return bodyEnds ? endPart(h) : QF_OK;
+}
+
+// Passes what is written to the caller's stream on and keeps its last
+// bytes, so that the filter knows whether a child's text ended its line.
+class TailKeepingBuf : public std::streambuf
+{
+public:
+    TailKeepingBuf(EmlHobj* h, std::ostream& target) : m_h(h), m_target(target) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_target.write(s, n);
+        if (!m_target)
+            return 0;
+        noteOutput(m_h, s, static_cast<size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    int sync() override
+    {
+        m_target.flush();
+        return m_target ? 0 : -1;
+    }
+
+private:
+    EmlHobj* m_h;
+    std::ostream& m_target;
+};
+
+// The last bytes of the output file after a child appended to it.
+void noteFileTail(EmlHobj* h)
+{
+    if (!h->outFile || !h->outPath || std::fflush(h->outFile) != 0)
+        return;
+    const long end = std::ftell(h->outFile);
+    if (end <= 0)
+        return;
+    FILE* f = VYR_FileOpen(h->outPath, "rb");
+    if (!f)
+        return;
+    const long from = std::max<long>(0, end - 16);
+    char tail[16];
+    size_t got = 0;
+    if (std::fseek(f, from, SEEK_SET) == 0)
+        got = std::fread(tail, 1, static_cast<size_t>(end - from), f);
+    VYR_FileClose(f);
+    noteOutput(h, tail, got);
 }
 
 } // namespace
+
+void beginPart(EmlHobj* h)
+{
+    // Each part is 7bit until its own Content-Transfer-Encoding says
+    // otherwise; what the decoders held belongs to the part before.
+    h->part[0].transfer = kXferNone;
+    h->part[1].transfer = kXferNone;
+    resetDecoders(h);
+    h->qpBuf.clear();
+}
+
+int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti)
+{
+    if (h->streamMode) {
+        TailKeepingBuf buf(h, *h->outStream);
+        std::ostream tracked(&buf);
+        return VYR_GetInsertFileTextStreamWithErrCallback(path, &tracked, ti, h->fen,
+                                                          h->errCallback);
+    }
+    if (!h->fileMode || !ensureOutput(h))
+        return QF_OK;
+    std::fflush(h->outFile);
+    const int st =
+        VYR_GetInsertFileTextWithErrCallback(path, h->outFile, ti, h->fen, h->errCallback);
+    noteFileTail(h);
+    return st;
+}
 
 void setCurrentCharset(EmlHobj* h, const char* set)
 {
@@ -355,6 +461,13 @@ bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext)
 
 int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
 {
+    if (html.file()) {
+        const int fin = finishDecoders(h, html.file());
+        if (fin != QF_OK) {
+            html.discard();
+            return fin;
+        }
+    }
     if (html.close() != 0) {
         html.discard();
         return QF_ERR_WRITE;
@@ -365,18 +478,12 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
     std::memcpy(child.GroupName, h->ti.GroupName, sizeof child.GroupName);
     std::memcpy(child.DefLangName, h->ti.DefLangName, sizeof child.DefLangName);
     child.bBigEndian = h->ti.bBigEndian;
-    child.Option = h->ti.Option;
+    // The child's text goes on in this filter's output, which has begun
+    // (with its byte-order mark): it continues it.
+    child.Option = h->ti.Option | QF_OPT_EMBED | QF_OPT_CONTINUE;
     child.Size = h->ti.Size;
     child.Option1 = kOpt1Attach | kOpt1Count;
-    int st = QF_OK;
-    if (h->streamMode) {
-        st = VYR_GetInsertFileTextStreamWithErrCallback(html.path(), h->outStream, &child, h->fen,
-                                                        h->errCallback);
-    } else if (h->fileMode && ensureOutput(h)) {
-        std::fflush(h->outFile);
-        st = VYR_GetInsertFileTextWithErrCallback(html.path(), h->outFile, &child, h->fen,
-                                                  h->errCallback);
-    }
+    int st = insertChild(h, html.path(), &child);
     if (h->fen->OutBytes >= 0)
         h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
     html.discard();
@@ -385,11 +492,11 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
     if (st != QF_OK) {
         if (h->ti.Option1 & kOpt1Defer) {
             h->deferredStatus = st;
-            return QF_OK;
+            return endPart(h);
         }
         return st;
     }
-    return QF_OK;
+    return endPart(h);
 }
 
 int EMLReadContent(EmlHobj* h)

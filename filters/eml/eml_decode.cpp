@@ -146,6 +146,20 @@ void resetDecoders(EmlHobj* h)
     h->b64.reset();
 }
 
+// A part whose text does not end its last line ends quoted-printable with a
+// soft line break, or base64 without padding: that text is the part's own
+// and is written at its end, never joined to the next part's first line.
+int finishDecoders(EmlHobj* h, FILE* file)
+{
+    std::string rest;
+    h->b64.finish(rest);
+    if (!h->qpBuf.empty()) {
+        qpDecode(h->qpBuf.data(), h->qpBuf.size(), false, rest);
+        h->qpBuf.clear();
+    }
+    return writeRawTo(h, file, rest.data(), rest.size());
+}
+
 int atoi_my(const char* pair)
 {
     int a = hexValue(static_cast<unsigned char>(pair[0]));

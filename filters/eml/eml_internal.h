@@ -123,6 +123,11 @@ struct EmlHobj {
     int32_t deferredStatus = 0;
     int32_t ioStatus = 0; // a window that could not be loaded: 3000
     qfmail::ConvCache conv;
+    // The last bytes of the output, children's text included, and the
+    // output's line end: whether the text written so far ends its line.
+    std::string outTail;
+    std::string lineEndBytes;
+    bool lineEndKnown = false;
 
     EmlHobj() { std::memset(&ti, 0, sizeof ti); }
     PartHeader& sel() { return part[nested ? 1 : 0]; }
@@ -155,6 +160,9 @@ int atoi_my(const char* pair);
 int TranType(EmlHobj* h, char* name);
 void normaliseCharset(char* name, size_t room);
 void resetDecoders(EmlHobj* h);
+// What the decoders still hold at the end of a part (quoted-printable text
+// before a soft line break, the last bytes of unpadded base64) into file.
+int finishDecoders(EmlHobj* h, FILE* file);
 
 // ---- output (eml_output.cpp) ----
 int IsSpace(int c);
@@ -165,8 +173,16 @@ int WriteStrToFile(EmlHobj* h, const void* data, size_t n);
 int WriteCRLFToFile(EmlHobj* h);
 int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file);
 int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n);
-int flushTextFile(EmlHobj* h, qfmail::TempFile& file);
+// partEnds: the file holds the rest of a part, which then ends its line.
+int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds);
 bool ensureOutput(EmlHobj* h);
+// Remembers the last bytes written to the output.
+void noteOutput(EmlHobj* h, const void* data, size_t n);
+// A line end into the output unless the output already ends its line.
+int endPart(EmlHobj* h);
+// The text of the file at path through the dispatcher into the output,
+// with ti for the child; the output's last bytes are noted.
+int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti);
 
 // ---- header block (eml_header.cpp) ----
 int EMLReadHeader(EmlHobj* h);
@@ -204,6 +220,8 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html);
 int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
                   bool lineEndAfterRaw);
 void setCurrentCharset(EmlHobj* h, const char* set);
+// At a delimiter line, for the part behind it.
+void beginPart(EmlHobj* h);
 bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext);
 void WriteNum(EmlHobj* h);
 

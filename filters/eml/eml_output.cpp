@@ -33,7 +33,45 @@ bool startOfOutput(EmlHobj* h)
     if (h->convStarted)
         return false;
     h->convStarted = 1;
-    return true;
+    // A child that continues its parent's output (0x4000 with 0x1000)
+    // writes no byte-order mark: the parent's output has one already.
+    return !h->opt[3];
+}
+
+// Enough of the output's end to hold any line end of any output set.
+constexpr size_t kTailBytes = 16;
+
+const char* rawLineEnd(EmlHobj* h)
+{
+    static const char* const kRaw[] = {"\r\n", "\r\n", "\r", "\n", "\r\n", "\r\n"};
+    return kRaw[std::min<uint32_t>(h->opt[9], 5)];
+}
+
+// The output's line end in the output set, as WriteCRLFToFile writes it.
+const std::string& outputLineEnd(EmlHobj* h)
+{
+    if (!h->lineEndKnown) {
+        qfmail::ConvSpec s = textSpec(h, "ISO-8859-1", h->ti.GroupName);
+        s.one = 0;
+        if (!h->conv.convert(s, "\r", 1, false, h->lineEndBytes))
+            h->lineEndBytes.clear();
+        h->lineEndKnown = true;
+    }
+    return h->lineEndBytes;
+}
+
+bool endsWith(const std::string& s, const std::string& end)
+{
+    return !end.empty() && s.size() >= end.size() &&
+           s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Nothing written yet, or the last bytes are a line end (converted, or one
+// written as it stands by the bodies that go out unconverted).
+bool outputEndsItsLine(EmlHobj* h)
+{
+    return h->outTail.empty() || endsWith(h->outTail, outputLineEnd(h)) ||
+           endsWith(h->outTail, rawLineEnd(h));
 }
 
 // Converts text[0..n) from set into the caller's output set (or into to)
@@ -122,7 +160,10 @@ int myfwrite(EmlHobj* h, const void* data, size_t n)
     };
     if (!h->opt[5]) {
         count(n);
-        return writeOut(h, data, n);
+        const int w = writeOut(h, data, n);
+        if (w == QF_OK)
+            noteOutput(h, data, n);
+        return w;
     }
     if (h->limitHit)
         return QF_ERR_LIMIT;
@@ -143,7 +184,26 @@ int myfwrite(EmlHobj* h, const void* data, size_t n)
     }
     int w = writeOut(h, data, k);
     count(k);
+    if (w == QF_OK)
+        noteOutput(h, data, k);
     return w != QF_OK ? w : st;
+}
+
+void noteOutput(EmlHobj* h, const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    if (n >= kTailBytes) {
+        h->outTail.assign(p + n - kTailBytes, kTailBytes);
+        return;
+    }
+    h->outTail.append(p, n);
+    if (h->outTail.size() > kTailBytes)
+        h->outTail.erase(0, h->outTail.size() - kTailBytes);
+}
+
+int endPart(EmlHobj* h)
+{
+    return outputEndsItsLine(h) ? QF_OK : WriteCRLFToFile(h);
 }
 
 int writeText(EmlHobj* h, const char* set, const void* text, size_t n)
@@ -203,17 +263,23 @@ int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file)
     if (!file && !h->streamMode)
         return QF_OK;
     if (!file || file == h->outFile) {
-        static const char* const kRaw[] = {"\r\n", "\r\n", "\r", "\n", "\r\n", "\r\n"};
-        const char* le = kRaw[std::min<uint32_t>(h->opt[9], 5)];
+        const char* le = rawLineEnd(h);
         return writeRawTo(h, file, le, std::strlen(le));
     }
     return writeRawTo(h, file, kTmpLineEnd, 2);
 }
 
-int flushTextFile(EmlHobj* h, qfmail::TempFile& file)
+int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
 {
     if (!file.exists())
         return QF_OK;
+    if (partEnds && file.file()) {
+        const int fin = finishDecoders(h, file.file());
+        if (fin != QF_OK) {
+            file.discard();
+            return fin;
+        }
+    }
     if (file.close() != 0 || !file.reopen("rb")) {
         file.discard();
         return QF_ERR_OPEN_INPUT;
@@ -259,6 +325,8 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file)
             break;
     }
     file.discard();
+    if (st == QF_OK && partEnds)
+        st = endPart(h);
     return st;
 }
 

@@ -64,9 +64,7 @@ void takeTypeCharset(EmlHobj* h, const char* line)
     setCurrentCharset(h, h->part[0].charset);
 }
 
-} // namespace
-
-int Mix_Content_alter(EmlHobj* h)
+int alternativeParts(EmlHobj* h)
 {
     bool inBody = false;
     bool typeHeader = true; // called at the part's Content-Type line
@@ -138,19 +136,29 @@ int Mix_Content_alter(EmlHobj* h)
             findBoundary_pre(h, text + 9);
             continue;
         }
+        // The delimiters of the alternative itself are looked for first: with
+        // the boundary of the message around it, the innermost multipart that
+        // is open owns the line, as mail readers take it.
         if (isDelimiter(text, h->part[0].boundary)) {
             if (!isClosingDelimiter(text, h->part[0].boundary)) {
                 if (inBody && kind == kKindHtml && html.file())
                     st = htmlHandoff(h, html);
+                else if (inBody && kind == kKindPlain && plain.file())
+                    st = finishDecoders(h, plain.file());
                 inBody = false;
+                beginPart(h);
                 if (st != QF_OK)
                     return st;
                 continue;
             }
+            // The end of the alternative: the plain text, or the HTML part
+            // that took its place, is the alternative's text.
             h->nested = 1;
             if (plain.exists() && kind != kKindHtml && kind != kKindJpeg && kind != kKindGif &&
                 kind != kKindMessage && kind != kKindDeliveryStatus)
-                st = flushTextFile(h, plain);
+                st = flushTextFile(h, plain, true);
+            if (st == QF_OK && kind == kKindHtml && html.file())
+                st = htmlHandoff(h, html);
             skipEmptyLine(h);
             return st == QF_ERR_LIMIT ? QF_OK : st;
         }
@@ -158,13 +166,18 @@ int Mix_Content_alter(EmlHobj* h)
             if (isClosingDelimiter(text, h->boundary)) {
                 h->nested = 1;
                 if (plain.exists() && kind != kKindHtml)
-                    st = flushTextFile(h, plain);
+                    st = flushTextFile(h, plain, true);
                 skipEmptyLine(h);
                 if (st == QF_OK && kind == kKindHtml && html.file())
                     st = htmlHandoff(h, html);
                 return st == QF_ERR_LIMIT ? QF_OK : st;
             }
+            if (inBody && kind == kKindPlain && plain.file())
+                st = finishDecoders(h, plain.file());
             inBody = false;
+            beginPart(h);
+            if (st != QF_OK)
+                return st;
             continue;
         }
         if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) || !inBody)
@@ -190,13 +203,13 @@ int Mix_Content_alter(EmlHobj* h)
     if (isKind(h, kKindHtml) && html.file())
         return htmlHandoff(h, html);
     if (plain.exists()) {
-        st = flushTextFile(h, plain);
+        st = flushTextFile(h, plain, true);
         return st == QF_ERR_LIMIT ? QF_OK : st;
     }
     return QF_OK;
 }
 
-int Mix_Content_OnePart(EmlHobj* h)
+int onePart(EmlHobj* h)
 {
     bool ready = h->curCharset[0] != '\0';
     bool inBody = false;
@@ -238,7 +251,7 @@ int Mix_Content_OnePart(EmlHobj* h)
             if (kind == kKindHtml)
                 break;
             if (kind == kKindPlain && plain.exists())
-                st = flushTextFile(h, plain);
+                st = flushTextFile(h, plain, true);
             return st == QF_ERR_LIMIT ? QF_OK : st;
         }
         if (kind == kKindPlain) {
@@ -271,13 +284,13 @@ int Mix_Content_OnePart(EmlHobj* h)
     if (kind == kKindHtml && html.file())
         return htmlHandoff(h, html);
     if (plain.exists()) {
-        st = flushTextFile(h, plain);
+        st = flushTextFile(h, plain, true);
         return st == QF_ERR_LIMIT ? QF_OK : st;
     }
     return QF_OK;
 }
 
-int Mix_Content_Only(EmlHobj* h)
+int textParts(EmlHobj* h)
 {
     bool inBody = false;
     bool ready = h->curCharset[0] != '\0';
@@ -364,6 +377,7 @@ int Mix_Content_Only(EmlHobj* h)
             } else {
                 part.discard();
             }
+            beginPart(h);
             declWritten = false;
             continue;
         }
@@ -373,23 +387,31 @@ int Mix_Content_Only(EmlHobj* h)
                 if (kind != kKindPlain)
                     break;
                 if (part.exists()) {
+                    if (part.file()) {
+                        st = finishDecoders(h, part.file());
+                        if (st != QF_OK)
+                            return st;
+                    }
                     part.close();
                     const int64_t size = VYR_GetFileSizeByPath(part.path());
                     if (size != 0 && size != 2) {
-                        st = flushTextFile(h, part);
+                        st = flushTextFile(h, part, true);
                         return st == QF_ERR_LIMIT ? QF_OK : st;
                     }
                     part.discard(); // a lone line end: the next part is read
                 }
+                beginPart(h);
                 continue;
             }
             if (kind == kKindPlain) {
                 part.discard(); // the plain alternative is dropped
+                beginPart(h);
                 declWritten = false;
                 continue;
             }
             if (kind == kKindHtml)
                 break;
+            beginPart(h);
             continue;
         }
         if (n >= 2 && startsWith(line + 2, "----=_NextPart_"))
@@ -423,12 +445,17 @@ int Mix_Content_Only(EmlHobj* h)
     if (!part.file())
         return QF_OK;
     if (!isKind(h, kKindHtml)) {
-        st = flushTextFile(h, part);
+        st = flushTextFile(h, part, true);
         return st == QF_ERR_LIMIT ? QF_OK : st;
     }
     if (special()) {
         // UTF-7 and HZ pages are handed over as UTF-8, which every HTML
         // reader knows.
+        if (part.file()) {
+            st = finishDecoders(h, part.file());
+            if (st != QF_OK)
+                return st;
+        }
         part.close();
         std::string data;
         if (!qfmail::readWholeFile(part.path(), data, UINT64_MAX)) {
@@ -447,6 +474,34 @@ int Mix_Content_Only(EmlHobj* h)
         return htmlHandoff(h, utf8);
     }
     return htmlHandoff(h, part);
+}
+
+} // namespace
+
+// Each walker reads a part, or the parts of a multipart, up to a delimiter
+// line it takes: the part behind that line starts afresh, and the text
+// written ends its line.
+int Mix_Content_alter(EmlHobj* h)
+{
+    int st = alternativeParts(h);
+    beginPart(h);
+    return st;
+}
+
+int Mix_Content_OnePart(EmlHobj* h)
+{
+    int st = onePart(h);
+    if (st == QF_OK)
+        st = endPart(h);
+    beginPart(h);
+    return st;
+}
+
+int Mix_Content_Only(EmlHobj* h)
+{
+    int st = textParts(h);
+    beginPart(h);
+    return st;
 }
 
 } // namespace vyreml

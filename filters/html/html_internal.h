@@ -410,6 +410,8 @@ private:
     void Paragraph();
     void LineBreak();
     void PreIndent();
+    int QuoteIndent() const;
+    void PutIndent(int tabs);
     void BlockquoteStart();
     void BlockquoteEnd();
     void TableStart();

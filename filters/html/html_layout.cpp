@@ -3,6 +3,8 @@
 // nesting level.
 #include "html_internal.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vyrhtml {
@@ -14,6 +16,10 @@ constexpr int kKindBullets = 5;
 constexpr int kKindOrdered = 6;
 constexpr int kKindLoneItem = 7;
 constexpr int kTypeBullet = 10;
+// Lists deeper than the table share its last level, so a line is indented
+// by at most this many tabs; quotes are held to the same depth, or N nested
+// quotes would put N tabs on each of their lines.
+constexpr int kMaxIndent = kListLevels - 1;
 
 } // namespace
 
@@ -38,10 +44,20 @@ void THtmlExtractor::ResetLists()
     }
 }
 
+int THtmlExtractor::QuoteIndent() const
+{
+    return m_bqDepth < kMaxIndent ? m_bqDepth : kMaxIndent;
+}
+
+void THtmlExtractor::PutIndent(int tabs)
+{
+    m_writer->PutTab(tabs < kMaxIndent ? tabs : kMaxIndent);
+}
+
 void THtmlExtractor::PreIndent()
 {
     if (!m_listMode && m_bqFlag)
-        m_writer->PutTab(m_bqDepth);
+        PutIndent(QuoteIndent());
 }
 
 void THtmlExtractor::Paragraph()
@@ -49,25 +65,25 @@ void THtmlExtractor::Paragraph()
     if (!m_listMode) {
         HardLineEnd();
         if (m_bqFlag)
-            m_writer->PutTab(m_bqDepth);
+            PutIndent(QuoteIndent());
         return;
     }
     const TStatusOfLI& li = Peek();
     switch (li.state) {
     case 2:
         HardLineEnd();
-        m_writer->PutTab(li.indent);
+        PutIndent(li.indent);
         break;
     case 3:
         // A paragraph right after an item's marker stays on its line.
         if (!m_writer->IsJustAsteriskOrPeriod()) {
             HardLineEnd();
-            m_writer->PutTab(li.indent);
+            PutIndent(li.indent);
         }
         break;
     default:
         HardLineEnd();
-        m_writer->PutTab(li.indent - 1);
+        PutIndent(li.indent - 1);
         break;
     }
 }
@@ -77,21 +93,24 @@ void THtmlExtractor::LineBreak()
     Break();
     if (m_listMode) {
         const TStatusOfLI& li = Peek();
-        m_writer->PutTab(li.state >= 2 ? li.indent : li.indent - 1);
+        PutIndent(li.state >= 2 ? li.indent : li.indent - 1);
     } else if (m_bqFlag) {
-        m_writer->PutTab(m_bqDepth);
+        PutIndent(QuoteIndent());
     }
 }
 
 void THtmlExtractor::BlockquoteStart()
 {
-    ++m_bqDepth;
+    // The counts stay exact so that end tags balance; only the tabs written
+    // are capped. They saturate rather than wrap on absurdly long pages.
+    if (m_bqDepth < INT32_MAX)
+        ++m_bqDepth;
     Break();
     m_bqFlag = 1;
-    if (m_level > 0)
+    if (m_level > 0 && Peek().indent < INT32_MAX)
         ++Current().indent;
     if (!m_listMode)
-        m_writer->PutTab(m_bqDepth);
+        PutIndent(QuoteIndent());
 }
 
 void THtmlExtractor::BlockquoteEnd()
@@ -186,7 +205,7 @@ void THtmlExtractor::ListPush(int id)
         m_level = kListLevels - 1; // deeper lists share the deepest entry
     TStatusOfLI& li = Current();
     li.kind = id == kElemOl ? kKindOrdered : id == kElemDl ? kKindDefinitionList : kKindBullets;
-    li.indent = m_level + (m_bqFlag ? m_bqDepth : 0);
+    li.indent = m_level + (m_bqFlag ? QuoteIndent() : 0);
     li.inTable = m_tableDepth != 0;
     if (m_cellCount != 0)
         ++m_cellListCount;
@@ -258,7 +277,7 @@ void THtmlExtractor::Item()
     if (li.kind != kKindBullets && li.kind != kKindOrdered)
         li.kind = kKindLoneItem;
     Break();
-    m_writer->PutTab(li.kind == kKindLoneItem ? li.indent - 1 : li.indent);
+    PutIndent(li.kind == kKindLoneItem ? li.indent - 1 : li.indent);
     WriteMarker(li);
 }
 
@@ -268,7 +287,7 @@ void THtmlExtractor::Term()
     if (li.kind == kKindDefinitionList) {
         li.state = 1;
         Break();
-        m_writer->PutTab(li.indent - 1);
+        PutIndent(li.indent - 1);
     } else {
         Break();
     }
@@ -302,8 +321,8 @@ void THtmlExtractor::Definition()
     }
     if (!li.compact) {
         Break();
-        m_writer->PutTab(li.indent - 1);
-        m_writer->PutTab(1);
+        // The level's indentation less one, and one tab more.
+        PutIndent(std::max(li.indent - 1, 0) + 1);
     }
     li.compact = li.savedCompact;
     li.savedCompact = 0;

@@ -371,8 +371,12 @@ int TUniFileWriter::Attach(const char* path, const char* dstName, int32_t dstBig
     if (int st = SetupSub(dstName, dstBigEndian, option))
         return st;
     // A new file starts with the byte-order mark of a Unicode output set;
-    // the converter writes it in front of the first bytes it produces.
-    m_startOfOutput = 1;
+    // the converter writes it in front of the first bytes it produces. A
+    // child whose text goes on in its parent's output (0x4000 with 0x1000)
+    // writes none: that output has its mark at its start already.
+    QF_OPTIONS o;
+    qf_DecodeOptions(option, &o);
+    m_startOfOutput = o.ContinueParent ? 0 : 1;
     m_conv->Context().StartOfOutput = m_startOfOutput;
     return Open(path);
 }

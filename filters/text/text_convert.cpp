@@ -102,7 +102,11 @@ bool setUpConverter(TEXT_INFO* t)
     CCONV_DSTOPTION opt;
     std::memset(&opt, 0, sizeof opt);
     opt.BigEndian = ti->bBigEndian;
-    opt.WriteBom = 1; // the first conversion of the call starts the output
+    // The first conversion of the call starts the output, unless the text
+    // goes on in a parent's output (0x4000 with 0x1000) that has its mark.
+    QF_OPTIONS o;
+    qf_DecodeOptions(ti->Option, &o);
+    opt.WriteBom = o.ContinueParent ? 0 : 1;
     opt.One = 1;
     uint16_t subst = substitutesQuestionMark(ti->GroupName) ? '?' : 0;
     opt.Subst1 = subst;

@@ -56,7 +56,8 @@ const BodyCase kBodies[] = {
     // is not ISO-8859-1 (0xA4 is the euro sign).
     {"gb2312.eml", "\u4e2d\u6587\u6587\u672c\n"},
     {"latin9.eml", "\u20ac 5 \u0160\n"},
-    {"unicode.eml", "Unicode \u00e9\u4e2d"},
+    // A body whose text does not end its last line still ends the output's.
+    {"unicode.eml", "Unicode \u00e9\u4e2d\n"},
     // No Content-Type: the body goes out as it stands, line by line.
     {"no_type.eml", "raw body line\nsecond raw line\n"},
     // An unquoted boundary is a boundary; the part's empty header line
@@ -98,7 +99,7 @@ TEST(Bodies, LongHtmlBodyIsHandedOverOnce)
         ASSERT_NE(std::string::npos, found) << i;
         at = found;
     }
-    const std::string tail = "</body></html>\r\n[/html]";
+    const std::string tail = "</body></html>\r\n[/html]\r\n";
     EXPECT_EQ(body.size() - tail.size(), body.rfind(tail));
     EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
 }
@@ -108,7 +109,7 @@ TEST(Bodies, AlternativeHandsOnlyTheHtml)
     Extracted r = extractFixture("alternative.eml");
     ASSERT_EQ(0, r.status);
     EXPECT_EQ("[html]<META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
-              "text</p></body></html>\n[/html]",
+              "text</p></body></html>\n[/html]\r\n",
               bodyOf(r.bytes));
 }
 
@@ -116,7 +117,7 @@ TEST(Bodies, MixedWithAttachedPdf)
 {
     const std::string text = "See the attached report.\r\n\r\n";
     const std::string labels = "\r\nAttach1:\r\nattachmemt_name: report.pdf\r\n\r\n";
-    const std::string child = "[pdf 125 bytes]";
+    const std::string child = "[pdf 125 bytes]\r\n"; // the part's text ends its line
     struct {
         uint32_t option1;
         std::string body;

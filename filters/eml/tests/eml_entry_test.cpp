@@ -119,6 +119,22 @@ TEST(Entries, LineEndKindsAndOutputSets)
     EXPECT_EQ(std::string("\xFE\xFF\0F\0r", 6), be.bytes.substr(0, 6));
 }
 
+// Called as a child whose text goes on in its parent's output (0x4000,
+// which counts only with 0x1000), the filter writes no byte-order mark.
+TEST(Entries, ContinuingAParentsOutputWritesNoByteOrderMark)
+{
+    const std::string text = out(kOrder);
+    struct {
+        uint32_t option;
+        bool mark;
+    } cases[] = {{0, true}, {0x1000, true}, {0x4000, true}, {0x1000 | 0x4000, false}};
+    for (const auto& c : cases) {
+        Extracted r = extractFixture("order.eml", c.option);
+        ASSERT_EQ(0, r.status) << c.option;
+        EXPECT_EQ(c.mark ? text : text.substr(3), r.bytes) << c.option;
+    }
+}
+
 TEST(Entries, ChildFailureEndsTheCallOrIsDeferred)
 {
     Extracted r = extractFixture("child_fails.eml");

@@ -56,6 +56,32 @@ TEST(HtmlEntry, LanguageCodes)
     }
 }
 
+// A child whose text goes on in its parent's output (0x4000, which counts
+// only with 0x1000) starts its file without a byte-order mark.
+TEST(HtmlEntry, ChildContinuingItsParentsOutputWritesNoByteOrderMark)
+{
+    const std::string utf16Mark("\xFE\xFF", 2);
+    const std::string utf16Text("\0x", 2);
+    struct {
+        uint32_t option;
+        bool mark;
+    } cases[] = {{0, true},
+                 {QF_OPT_EMBED, true},
+                 {QF_OPT_CONTINUE, true},
+                 {QF_OPT_EMBED | QF_OPT_CONTINUE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        Extracted u8 = filePage("x", textInfo("UTF-8", c.option));
+        ASSERT_EQ(QF_OK, u8.status);
+        EXPECT_EQ((c.mark ? kUtf8Bom : "") + "x", u8.bytes);
+        TEXTINFO_V5 ti = textInfo("UTF-16", c.option);
+        ti.bBigEndian = 1;
+        Extracted u16 = filePage("x", ti);
+        ASSERT_EQ(QF_OK, u16.status);
+        EXPECT_EQ((c.mark ? utf16Mark : "") + utf16Text, u16.bytes);
+    }
+}
+
 TEST(HtmlEntry, PageWithoutTextIs3003FromTheFileEntryAnd0FromTheStream)
 {
     for (const char* page :

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace htmltest;
@@ -126,6 +127,68 @@ TEST(HtmlLayout, ListsDeeperThan127LevelsShareTheDeepest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, HtmlText, ::testing::ValuesIn(kLayout), caseName);
+
+std::string repeated(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+std::string tabs(int n)
+{
+    return std::string(static_cast<size_t>(n), '\t');
+}
+
+size_t longestTabRun(const std::string& s)
+{
+    size_t longest = 0, run = 0;
+    for (char c : s) {
+        run = c == '\t' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The opening lines of 200 nested blockquotes: one line per level, indented
+// by the level, but never by more than the 127 tabs of the deepest list.
+std::string quoteLines(int depth)
+{
+    std::string s;
+    for (int d = 1; d <= depth; ++d)
+        s += (d > 1 ? "\r\n" : "") + tabs(std::min(d, 127));
+    return s;
+}
+
+// Built apart: deep blockquotes indent as deep lists do, so that a line
+// never carries more than 127 tabs however deep the quotes are nested.
+TEST(HtmlLayout, QuoteIndentationIsCappedAsListIndentationIs)
+{
+    const std::string quotes = repeated("<blockquote>", 200);
+    const PageCase cases[] = {
+        {"BreaksInDeepQuote", quotes + "x<br>y", quoteLines(200) + "x\r\n" + tabs(127) + "y"},
+        {"ParagraphInDeepQuote", quotes + "<p>x", quoteLines(200) + "\r\n" + tabs(127) + "x"},
+        {"PreInDeepQuote", quotes + "<pre>x</pre>", quoteLines(200) + "\r\n" + tabs(127) + "x\r\n"},
+        {"ListInDeepQuote", quotes + "<ul><li>x", quoteLines(200) + "\r\n" + tabs(127) + "*x"},
+        {"DeepQuoteInList", "<ul><li>x" + quotes + "y<br>z", "\t*x\r\ny\r\n" + tabs(127) + "z"},
+    };
+    for (const PageCase& c : cases) {
+        const std::string text = pageText(c.page);
+        // Compared whole, reported briefly: the texts are tens of KB of tabs.
+        EXPECT_TRUE(text == c.text)
+            << c.name << ": " << text.size() << " bytes, longest tab run " << longestTabRun(text)
+            << "; expected " << c.text.size() << " bytes";
+    }
+}
+
+// N nested quotes with N line breaks inside: the text grows with N, not N².
+TEST(HtmlLayout, DeepQuoteWithManyBreaksStaysLinear)
+{
+    const int n = 3000;
+    const std::string text = pageText(repeated("<blockquote>", n) + repeated("x<br>", n));
+    EXPECT_LE(text.size(), static_cast<size_t>(2 * n * (127 + 3)));
+}
 
 struct OptionCase {
     uint32_t option;

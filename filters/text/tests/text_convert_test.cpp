@@ -149,6 +149,30 @@ TEST(TextOutput, Utf16InEitherByteOrder)
               little.bytes);
 }
 
+// A child whose text goes on in its parent's output (0x4000, which counts
+// only with 0x1000) starts its file without a byte-order mark.
+TEST(TextOutput, ChildContinuingItsParentsOutputWritesNoByteOrderMark)
+{
+    TempDir dir;
+    const std::string src = dir.write("a.txt", "x\n");
+    struct {
+        uint32_t option;
+        bool mark;
+    } cases[] = {{0, true},
+                 {QF_OPT_EMBED, true},
+                 {QF_OPT_CONTINUE, true},
+                 {QF_OPT_EMBED | QF_OPT_CONTINUE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        Extracted u8 = convert(src, "UTF-8", c.option);
+        EXPECT_EQ((c.mark ? kUtf8Bom : "") + "x\r\n", u8.bytes);
+        TEXTINFO_V5 ti = textInfo("UTF-16", c.option, kConvert);
+        ti.bBigEndian = 1;
+        Extracted u16 = extract(src, ti, anyDocInfo());
+        EXPECT_EQ(std::string(c.mark ? "\xFE\xFF" : "") + std::string("\0x\0\r\0\n", 6), u16.bytes);
+    }
+}
+
 struct LineEndCase {
     uint32_t option;
     const char* lineEnd;

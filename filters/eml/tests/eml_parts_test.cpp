@@ -1,0 +1,129 @@
+// Where one body part ends and the next begins: each part's transfer
+// encoding starts afresh, each part's text ends its line, a nested
+// multipart's delimiters win over those of the message around it, and an
+// HTML part read by the HTML filter itself continues the output without a
+// second byte-order mark.
+#include "eml_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+using namespace emltest;
+
+namespace {
+
+std::string bodyOf(const std::string& output)
+{
+    const std::string label = "Content: \r\n";
+    size_t p = output.find(label);
+    return p == std::string::npos ? std::string() : output.substr(p + label.size());
+}
+
+size_t count(const std::string& s, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+struct PartCase {
+    const char* file;
+    uint32_t option1;
+    const char* body; // after "Content: " and its line end; "\n" is CR LF
+};
+
+class Parts : public ::testing::TestWithParam<PartCase>
+{};
+
+TEST_P(Parts, GiveTheirTextOnLinesOfTheirOwn)
+{
+    Extracted r = extractFixture(GetParam().file, 0, GetParam().option1);
+    ASSERT_EQ(0, r.status) << GetParam().file;
+    EXPECT_EQ(out(GetParam().body).substr(3), bodyOf(r.bytes)) << GetParam().file;
+    EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}
+
+const PartCase kParts[] = {
+    // A part without Content-Transfer-Encoding is 7bit, whatever the part
+    // before it was: after a base64 text part, after a base64 attachment,
+    // and for the HTML alternative after a base64 plain one.
+    {"after_base64.eml", 0, "First part, in base64.\n\nSecond part, seven-bit text.\n"},
+    {"after_attachment.eml", 0, "\nText after the attachment.\n"},
+    {"after_attachment.eml", 0x2,
+     "\nAttach1:\nattachmemt_name: report.pdf\n\n[pdf 125 bytes]\n\nText after the attachment.\n"},
+    {"after_base64_alternative.eml", 0,
+     "[html]<META CONTENT=\"text/html;charset=us-ascii\">\n<p>HTML alternative.</p>\n[/html]\n"},
+    // Decoded text that does not end its line (base64 without a last line
+    // end, quoted-printable ending in a soft line break) is not run into
+    // the next part.
+    {"unended_parts.eml", 0,
+     "End of the first message!\nThis is the second part.\nAnd the third.\n"},
+    // The alternative nested in the mixed message ends at its own closing
+    // delimiter, with its own boundary or with the one of the message: its
+    // HTML part is handed over, then the next part of the message follows.
+    {"nested_alternative.eml", 0,
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>Some removed "
+     "test.</p>\n[/html]\nAfter the alternative.\n"},
+    {"same_boundary.eml", 0,
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>Some removed "
+     "test.</p>\n[/html]\nAfter the alternative.\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Parts, ::testing::ValuesIn(kParts),
+                         [](const ::testing::TestParamInfo<PartCase>& i) {
+                             std::string n = i.param.file;
+                             n = n.substr(0, n.find('.'));
+                             return n + (i.param.option1 ? "_attached" : "");
+                         });
+
+// While it lives, the dispatcher reads children with the real HTML and
+// text filters (and this mail filter) instead of the stand-ins.
+class RealFilters
+{
+public:
+    RealFilters() { mailtest::useStandInFilters(QF_MAIL_REAL_FILTERS); }
+    ~RealFilters() { mailtest::useStandInFilters(QF_MAIL_TEST_FILTERS); }
+};
+
+// The HTML part goes through the dispatcher to the HTML filter, which
+// writes into the output the mail filter has begun: one byte-order mark at
+// the start of the output, none in the middle, in file and stream output
+// and in UTF-8 and UTF-16.
+TEST(RealHtmlFilter, ContinuesTheOutputWithoutASecondByteOrderMark)
+{
+    RealFilters real;
+    const std::string text =
+        "Text before the HTML part.\nHello from the HTML part.\nText after the HTML part.\n";
+    Extracted f = extractFixture("html_part.eml", 0, 0);
+    ASSERT_EQ(0, f.status);
+    EXPECT_EQ(out(text).substr(3), bodyOf(f.bytes));
+    EXPECT_EQ(1u, count(f.bytes, "\xEF\xBB\xBF"));
+    EXPECT_EQ(0u, f.bytes.find("\xEF\xBB\xBF"));
+    Extracted s = extractStream(fixture("html_part.eml"), mailtest::textInfo());
+    ASSERT_EQ(0, s.status);
+    EXPECT_EQ(f.bytes, s.bytes);
+
+    TEXTINFO_V5 ti = mailtest::textInfo("UTF-16");
+    ti.bBigEndian = 1;
+    Extracted w = extract(fixture("html_part.eml"), ti);
+    ASSERT_EQ(0, w.status);
+    EXPECT_EQ(1u, count(w.bytes, std::string("\xFE\xFF", 2)));
+    EXPECT_EQ(0u, w.bytes.find(std::string("\xFE\xFF", 2)));
+}
+
+TEST(RealHtmlFilter, NestedAlternativeWithTheMessageBoundaryGivesItsText)
+{
+    RealFilters real;
+    for (const char* name : {"same_boundary.eml", "nested_alternative.eml"}) {
+        Extracted r = extractFixture(name);
+        ASSERT_EQ(0, r.status) << name;
+        // The line end in front is the one of the paragraph.
+        EXPECT_EQ(out("\nSome removed test.\nAfter the alternative.\n").substr(3), bodyOf(r.bytes))
+            << name;
+    }
+}
+
+} // namespace
