@@ -174,8 +174,11 @@ enum OleRead { kOleMissing, kOleSkipped, kOleNoMemory, kOleFailed, kOleRead };
 // The largest stream detection reads whole from a storage input, whose
 // file size it does not know.
 constexpr int64_t kMaxWholeStream = int64_t(256) << 20;
+// The largest stream that may be read whole: the input file's size (a
+// storage input: kMaxWholeStream).
+int64_t wholeStreamLimit(const KvFileDetect* ctx);
 // Whether a stream of that size may be read whole: not empty, and no larger
-// than the input file (a storage input: kMaxWholeStream).
+// than wholeStreamLimit.
 bool sizeRuleAllows(const KvFileDetect* ctx, int64_t size);
 // Reads the named stream whole under the size rule.
 OleRead readWholeStream(const KvFileDetect* ctx, tag_VYR_STORAGE* storage, const char* name,

@@ -4,6 +4,7 @@
 // stream table does not settle falls to the Office classifier, which also
 // opens password-protected OOXML packages.
 #include "dtct_internal.h"
+#include "dtct_storage.h"
 #include "dtct_tables.h"
 
 #include "OoxCrypt.h"
@@ -313,7 +314,7 @@ int checkOoxOdf(tag_VYR_STORAGE* storage, KvFileDetect* ctx)
 {
     try {
         ZtCommonNS::ZtMemStream package(nullptr, 64 * 1024, false);
-        if (!VYR_dtctcomm_cpp::getOoxOdfDataAsMemStream(storage, package))
+        if (!VYR_dtctcomm_cpp::getOoxOdfDataAsMemStream(storage, package, wholeStreamLimit(ctx)))
             return 0;
         package.begin();
         if (autoMSOffice2007(ctx, &package) == 1)

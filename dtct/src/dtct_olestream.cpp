@@ -11,14 +11,15 @@ OleBytes::~OleBytes()
         VYR_free(data);
 }
 
+int64_t wholeStreamLimit(const KvFileDetect* ctx)
+{
+    const VYR_DTCTFILE* f = ctx->state ? ctx->state->file : nullptr;
+    return f && f->kind == 0 ? ctx->fileSize : kMaxWholeStream;
+}
+
 bool sizeRuleAllows(const KvFileDetect* ctx, int64_t size)
 {
-    if (size <= 0)
-        return false;
-    const VYR_DTCTFILE* f = ctx->state ? ctx->state->file : nullptr;
-    if (f && f->kind == 0)
-        return size <= ctx->fileSize;
-    return size <= kMaxWholeStream;
+    return size > 0 && size <= wholeStreamLimit(ctx);
 }
 
 OleRead readWholeStream(const KvFileDetect* ctx, tag_VYR_STORAGE* storage, const char* name,

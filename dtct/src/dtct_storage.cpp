@@ -7,6 +7,7 @@
 
 #include "ZtMemStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VYR_dtctcomm_cpp {
@@ -69,7 +70,47 @@ bool findOoxOdfData(const unsigned char* data, int64_t size, int64_t& offset, un
     }
 }
 
+namespace {
+
+// Memory for a stream grows in steps of at most this many bytes, as they
+// arrive.
+constexpr int64_t kReadStep = int64_t(64) << 10;
+
+// The stream's size bytes, from VYR_malloc; null when fewer arrive or
+// memory runs out. The stated size never sizes an allocation on its own: a
+// directory entry may state any size, the file holds no more than itself.
+unsigned char* readStated(VYR_2STREAM_STRUCT* s, int64_t size)
+{
+    int64_t room = std::min(size, kReadStep);
+    auto* buf = static_cast<unsigned char*>(VYR_malloc(static_cast<size_t>(room)));
+    int64_t got = 0;
+    while (buf && got < size) {
+        if (got == room) {
+            room = std::min(size, room + std::max(room, kReadStep));
+            auto* grown = static_cast<unsigned char*>(VYR_realloc(buf, static_cast<size_t>(room)));
+            if (!grown)
+                break;
+            buf = grown;
+        }
+        const int n = VYR_2OLEreadStream(s, buf + got, static_cast<long>(room - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    if (buf && got == size)
+        return buf;
+    VYR_free(buf);
+    return nullptr;
+}
+
+} // namespace
+
 char* getOoxOdfData(tag_VYR_STORAGE* storage, unsigned& length)
+{
+    return getOoxOdfData(storage, length, kMaxPackageStream);
+}
+
+char* getOoxOdfData(tag_VYR_STORAGE* storage, unsigned& length, int64_t limit)
 {
     length = 0;
     if (!storage)
@@ -87,20 +128,18 @@ char* getOoxOdfData(tag_VYR_STORAGE* storage, unsigned& length)
     if (!s)
         return nullptr;
     const int64_t size = s->Size;
-    if (size <= 0 || size > kMaxPackageStream) {
+    if (size <= 0 || size > kMaxPackageStream || size > limit) {
         VYR_2OLEcloseStream(s);
         return nullptr;
     }
-    auto* buf = static_cast<unsigned char*>(VYR_malloc(static_cast<size_t>(size)));
-    if (!buf) {
-        VYR_2OLEcloseStream(s);
+    unsigned char* buf = readStated(s, size);
+    VYR_2OLEcloseStream(s);
+    if (!buf)
         return nullptr;
-    }
     char* copy = nullptr;
     int64_t offset = 0;
     unsigned n = 0;
-    if (VYR_2OLEreadStream(s, buf, static_cast<long>(size)) == size &&
-        findOoxOdfData(buf, size, offset, n, format) && n > 0) {
+    if (findOoxOdfData(buf, size, offset, n, format) && n > 0) {
         copy = static_cast<char*>(VYR_malloc(n));
         if (copy) {
             std::memcpy(copy, buf + offset, n);
@@ -108,14 +147,18 @@ char* getOoxOdfData(tag_VYR_STORAGE* storage, unsigned& length)
         }
     }
     VYR_free(buf);
-    VYR_2OLEcloseStream(s);
     return copy;
 }
 
 bool getOoxOdfDataAsMemStream(tag_VYR_STORAGE* storage, ZtCommonNS::ZtMemStream& out)
 {
+    return getOoxOdfDataAsMemStream(storage, out, kMaxPackageStream);
+}
+
+bool getOoxOdfDataAsMemStream(tag_VYR_STORAGE* storage, ZtCommonNS::ZtMemStream& out, int64_t limit)
+{
     unsigned length = 0;
-    char* data = getOoxOdfData(storage, length);
+    char* data = getOoxOdfData(storage, length, limit);
     if (!data)
         return false;
     bool ok = true;

@@ -7,6 +7,10 @@
 
 #include <stdint.h>
 
+namespace ZtCommonNS {
+class ZtMemStream;
+}
+
 namespace VYR_dtctcomm_cpp {
 
 enum ENdetectFmt {
@@ -38,6 +42,11 @@ bool findOoxOdfDataOle10Native(const unsigned char* data, int64_t size, int64_t&
 // A copy of the package from VYR_malloc (freed with VYR_free) and its
 // length; null when there is none.
 char* getOoxOdfData(tag_VYR_STORAGE* storage, unsigned& length);
+// As above, and null when the stream states more than limit bytes (the
+// detection's size rule: the input file's size).
+char* getOoxOdfData(tag_VYR_STORAGE* storage, unsigned& length, int64_t limit);
+bool getOoxOdfDataAsMemStream(tag_VYR_STORAGE* storage, ZtCommonNS::ZtMemStream& out,
+                              int64_t limit);
 
 } // namespace VYR_dtctcomm_cpp
 

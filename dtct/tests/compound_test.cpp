@@ -6,8 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_DTCT_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QF_DTCT_HOOKS 1
+#endif
+#ifdef QF_DTCT_HOOKS
+// The sanitizer runtime's own entry (its header does not come with g++).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 using namespace dtcttest;
 
@@ -209,6 +224,130 @@ TEST(PackagesInStorages, FirstStreamDecidesAndLengthsAreChecked)
             VYR_free(data);
         }
     }
+}
+
+namespace {
+
+// The largest single allocation made while it is watching: the sanitizer's
+// allocation hooks see every block taken. Without a sanitizer nothing is
+// seen.
+class LargestAllocation
+{
+public:
+    LargestAllocation()
+    {
+#ifdef QF_DTCT_HOOKS
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree);
+        (void)installed;
+#endif
+        largest().store(0);
+    }
+    size_t bytes() const
+    {
+        return largest().load();
+    }
+
+private:
+    static std::atomic<size_t>& largest()
+    {
+        static std::atomic<size_t> n{0};
+        return n;
+    }
+    static void onAlloc(const volatile void*, size_t n)
+    {
+        size_t seen = largest().load();
+        while (n > seen && !largest().compare_exchange_weak(seen, n)) {
+        }
+    }
+    static void onFree(const volatile void*) {}
+};
+
+// A compound file of four sectors (header, FAT, directory, one data sector)
+// whose root holds one stream, "Package", starting with "PK": its directory
+// entry states `stated` bytes, the data sector holds 512.
+std::string packageFile(uint32_t stated)
+{
+    const uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE;
+    std::string f(4 * 512, '\0');
+    const char magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    f.replace(0, 8, magic, 8);
+    put16le(f, 0x18, 0x3E);
+    put16le(f, 0x1A, 3);
+    put16le(f, 0x1C, 0xFFFE);
+    put16le(f, 0x1E, 9);
+    put16le(f, 0x20, 6);
+    put32le(f, 0x2C, 1); // one FAT sector
+    put32le(f, 0x30, 1); // the directory in sector 1
+    put32le(f, 0x38, 0); // no mini stream: every stream in regular sectors
+    put32le(f, 0x3C, kEnd);
+    put32le(f, 0x44, kEnd);
+    put32le(f, 0x4C, 0);
+    for (int i = 1; i < 109; ++i)
+        put32le(f, 0x4C + 4 * i, kFree);
+    const size_t fat = 512, dir = 1024, data = 1536;
+    for (int i = 0; i < 128; ++i)
+        put32le(f, fat + 4 * i, kFree);
+    put32le(f, fat, 0xFFFFFFFD);
+    put32le(f, fat + 4, kEnd);
+    put32le(f, fat + 8, kEnd);
+    auto entry = [&](size_t at, const std::string& name, int type, uint32_t child, uint32_t start,
+                     uint32_t size) {
+        for (size_t k = 0; k < name.size(); ++k)
+            put16le(f, at + 2 * k, static_cast<unsigned char>(name[k]));
+        put16le(f, at + 0x40, static_cast<unsigned>(2 * (name.size() + 1)));
+        f[at + 0x42] = static_cast<char>(type);
+        f[at + 0x43] = 1;
+        put32le(f, at + 0x44, kFree);
+        put32le(f, at + 0x48, kFree);
+        put32le(f, at + 0x4C, child);
+        put32le(f, at + 0x74, start);
+        put32le(f, at + 0x78, size);
+    };
+    entry(dir, "Root Entry", 5, 1, kEnd, 0);
+    entry(dir + 128, "Package", 2, kFree, 2, stated);
+    for (size_t at = dir + 256; at < dir + 512; at += 128) {
+        put32le(f, at + 0x44, kFree);
+        put32le(f, at + 0x48, kFree);
+        put32le(f, at + 0x4C, kFree);
+    }
+    f.replace(data, 4, "PK\x03\x04", 4);
+    return f;
+}
+
+} // namespace
+
+TEST(PackagesInStorages, AStatedSizeBeyondTheFileTakesNoMemoryForIt)
+{
+    // 200 MiB stated in a file of 2 KiB: detection does not read the
+    // stream (the file cannot hold it), and a direct read takes memory
+    // only for the bytes that arrive.
+    TempDir dir;
+    const std::string path = dir.write("big.cfb", packageFile(200u << 20));
+    {
+        LargestAllocation watch;
+        Request r(path);
+        r.detect();
+        EXPECT_NE(426, r.info.adFormat);
+        EXPECT_LT(watch.bytes(), size_t(1) << 20);
+    }
+    tag_VYR_STORAGE* root = VYR_2OLEopen(path.c_str());
+    ASSERT_NE(nullptr, root);
+    LargestAllocation watch;
+    unsigned length = 1;
+    EXPECT_EQ(nullptr, VYR_dtctcomm_cpp::getOoxOdfData(root, length));
+    EXPECT_EQ(0u, length);
+    EXPECT_LT(watch.bytes(), size_t(1) << 20);
+    VYR_2OLEclose(root);
+    // A stated size the file can hold is read as before: the one sector.
+    const std::string fits = dir.write("fits.cfb", packageFile(512));
+    root = VYR_2OLEopen(fits.c_str());
+    ASSERT_NE(nullptr, root);
+    char* data = VYR_dtctcomm_cpp::getOoxOdfData(root, length);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(512u, length);
+    EXPECT_EQ(0, std::memcmp(data, "PK\x03\x04", 4));
+    VYR_free(data);
+    VYR_2OLEclose(root);
 }
 
 TEST(PackagesInStorages, Ole10NativeScan)

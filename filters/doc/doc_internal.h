@@ -151,6 +151,14 @@ struct MapPieceEntry {
     int32_t PrmIgrpprl;
 };
 
+// One piece of a document that is not complex, as the header-table
+// conversion sees it: its length in characters and their width.
+struct HDFTLONG {
+    uint32_t Length; // CP length of the piece
+    int32_t Wide;    // 1: 16-bit characters
+    int32_t IsPiece; // 1 for a piece; the story boundaries merged with them carry 0
+};
+
 // A converter record of the outside converter with its carried state.
 struct Converter {
     CCONV_ENCODE State;
@@ -276,6 +284,18 @@ struct BIGBUS {
     int32_t DelRunAnswer = 0;
     uint32_t LookupRunCount = 0, LookupRunIndex = 0;
     uint64_t LookupRunStart = 0, LookupRunEnd = 0;
+    // The piece-modifier test of complex documents: the CLX read again on
+    // the first piece that needs it, with the offsets of its Prc entries,
+    // kept for the later pieces; the piece answered last and its answer,
+    // which is set aside (text is judged by its character runs alone).
+    std::vector<uint8_t> ClxCopy;
+    std::vector<uint32_t> PrcAt;
+    bool ClxLoaded = false;
+    uint32_t CompPiece = kNone;
+    int32_t CompAnswer = 0;
+    // Per style index, 1 when the style's character properties mark
+    // deletion. The style sheet is not read, so the table stays empty.
+    std::vector<uint8_t> StyleDeleted;
 
     // ---- output (doc_output.cpp) ----
     Converter Conv; // document text
@@ -312,7 +332,19 @@ struct BIGBUS {
     int32_t HdrAuxCount = 0;
     int32_t HdrMultiSection = 0;
     uint32_t HdrEntry7 = 0;
-    uint64_t HdrTextStart = 0, HdrTextEnd = 0; // character positions of the header stories
+    // The byte range of the header stories of a document that is not
+    // complex, in the positions the header-table conversion lays the text
+    // out at (PieceTextPos).
+    uint64_t HdrTextStart = 0, HdrTextEnd = 0;
+    // Per piece of the main text and footnotes except the last piece, when
+    // its CP length is not a multiple of 256: 256 minus the remainder,
+    // summed for 8-bit and 16-bit pieces (GetHdftLong).
+    uint32_t GapNarrow = 0, GapWide = 0;
+    // Where the conversion lays each piece's text out: the first piece at
+    // its byte offset, each next one behind the bytes and the gap of the
+    // one before it. A document stored that way has its pieces there; one
+    // stored otherwise is still measured consistently.
+    std::vector<uint64_t> PieceTextPos;
     std::vector<char> HdrKind95;
     int32_t HdrKindCount95 = 0;
     uint32_t CurPiece = 0;
@@ -419,6 +451,19 @@ int GetDocOutline(BIGBUS* b);
 int getsprm97(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd);
 int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd);
 int GetMarkdel(BIGBUS* b, uint64_t offset);
+// The piece-modifier test of complex documents, on piece CurPiece: 1 when
+// its modifier marks the piece's text as deleted.
+int GetComp(BIGBUS* b);
+int GetComp95(BIGBUS* b);
+// The same for a modifier that names a Prc of the CLX.
+int seekcom(BIGBUS* b);
+int seekcom95(BIGBUS* b);
+uint16_t cbget(const uint8_t* p);
+// 1 when the character properties of style istd mark deletion.
+int PutStylechp(BIGBUS* b, uint16_t istd);
+// The opcode that entry isprm of the single-property modifier's table
+// stands for; 0 for entries the table leaves empty.
+uint16_t Prm0Sprm(uint32_t isprm);
 int GetChp95(BIGBUS* b);
 int GetPAP95(BIGBUS* b);
 // Operand bytes after a Word 6 sprm's opcode (0 for unknown sprms).
@@ -467,6 +512,16 @@ int InitWordDoc(BIGBUS* b);
 int GetDocText(BIGBUS* b);
 void CleanAll(BIGBUS* b);
 int GetHdftLong95(BIGBUS* b);
+// Header-table conversion of a Word 97 document that is not complex: the
+// header story lengths from characters to bytes, the gap totals and the
+// pieces' text positions.
+int GetHdftLong(BIGBUS* b);
+int CalHdftLongFromPCD(BIGBUS* b, uint32_t piece, HDFTLONG* table);
+// Where the conversion lays out character position cp (PieceTextPos), of
+// the given piece or of whichever piece holds it; cp itself before the
+// conversion has run.
+uint64_t HdftPiecePos(const BIGBUS* b, uint32_t piece, uint64_t cp);
+uint64_t HdftTextPos(const BIGBUS* b, uint64_t cp);
 
 // ---- fields (doc_fields.cpp) ----
 int ReadField(BIGBUS* b, int wide);

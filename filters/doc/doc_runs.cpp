@@ -315,111 +315,241 @@ bool getfp(BIGBUS* b, BinTable& t, uint64_t pos, int kind, const uint8_t** pageO
     return true;
 }
 
-bool deleted97(const uint8_t* list, size_t len)
+// The whole length of the Word 97 sprm at list[i] by the deleted-text
+// test's rules; 0 when the length cannot be told inside the list.
+size_t sprm97Whole(uint16_t op, const uint8_t* list, size_t i, size_t len)
+{
+    switch (op) {
+    case 0x0000:
+    case 0x2A32:
+    case 0x2A33:
+    case 0x680E:
+        return 2;
+    case 0xEA08:
+    case 0xEA3F:
+        return 5;
+    case 0x4A4C:
+        return i + 2 < len ? 3 + size_t(list[i + 2]) : 0;
+    case 0xCA78:
+        return 9;
+    case 0xD608:
+        return i + 4 <= len ? 3 + size_t(Le16(list + i + 2)) : 0;
+    case 0x2859:
+    case 0xCA49:
+    case 0xCA4A:
+        return 4;
+    default:
+        break;
+    }
+    switch (op >> 13) {
+    case 0:
+    case 1:
+        return 3;
+    case 2:
+    case 4:
+    case 5:
+        return 4;
+    case 3:
+        return 6;
+    case 6:
+        return i + 2 < len ? 3 + size_t(list[i + 2]) : 0;
+    default:
+        return 2; // size code 7 without operand
+    }
+}
+
+// The whole length of the Word 6 sprm at list[i] by the deleted-text
+// test's rules; 0 when the length cannot be told inside the list.
+size_t sprm95Whole(uint8_t s, const uint8_t* list, size_t i, size_t len)
+{
+    size_t operand;
+    if (s == 0 || s == 82 || s == 83 || s >= 208) {
+        operand = 0;
+    } else if (s == 68) {
+        operand = 5;
+    } else if (s == 69 || s == 72 || s == 76 || s == 80 || s == 93 || s == 96 || s == 97 ||
+               s == 99 || s == 101 || (s >= 105 && s <= 107) || (s >= 109 && s <= 113)) {
+        operand = 2;
+    } else if (s == 70 || s == 74) {
+        operand = 4;
+    } else if (s == 73 || s == 95) {
+        operand = 3;
+    } else if (s == 81 || s == 84 || s == 103 || s == 108 || s == 114 || s == 115 || s == 190 ||
+               s == 191) {
+        if (i + 1 >= len)
+            return 0;
+        operand = 1 + size_t(list[i + 1]);
+    } else if ((s >= 1 && s <= 64) || (s >= 77 && s <= 79) || s == 116 || (s >= 119 && s <= 189) ||
+               (s >= 192 && s <= 207)) {
+        operand = kWord6.len[s];
+    } else {
+        operand = 1;
+    }
+    return 1 + operand;
+}
+
+// Whether a Word 97 property list marks deletion (0x0800, any operand). A
+// style sprm (character or paragraph style) asks the style's properties
+// when styles is given.
+bool deleted97(const uint8_t* list, size_t len, BIGBUS* styles = nullptr)
 {
     size_t i = 0;
     while (i + 2 <= len) {
-        uint16_t op = Le16(list + i);
+        const uint16_t op = Le16(list + i);
         if (op == 0x0800)
             return true;
-        size_t whole;
-        switch (op) {
-        case 0x0000:
-        case 0x2A32:
-        case 0x2A33:
-        case 0x680E:
-            whole = 2;
-            break;
-        case 0xEA08:
-        case 0xEA3F:
-            whole = 5;
-            break;
-        case 0x4A4C:
-            if (i + 2 >= len)
-                return false;
-            whole = 3 + size_t(list[i + 2]);
-            break;
-        case 0xCA78:
-            whole = 9;
-            break;
-        case 0xD608:
-            if (i + 4 > len)
-                return false;
-            whole = 3 + size_t(Le16(list + i + 2));
-            break;
-        case 0x2859:
-        case 0xCA49:
-        case 0xCA4A:
-            whole = 4;
-            break;
-        default:
-            switch (op >> 13) {
-            case 0:
-            case 1:
-                whole = 3;
-                break;
-            case 2:
-            case 4:
-            case 5:
-                whole = 4;
-                break;
-            case 3:
-                whole = 6;
-                break;
-            case 6:
-                if (i + 2 >= len)
-                    return false;
-                whole = 3 + size_t(list[i + 2]);
-                break;
-            default:
-                whole = 2;
-                break; // size code 7 without operand
-            }
-        }
+        if (styles && (op == 0x4A30 || op == 0x4600) && i + 4 <= len &&
+            PutStylechp(styles, cbget(list + i + 2)))
+            return true;
+        const size_t whole = sprm97Whole(op, list, i, len);
+        if (whole == 0)
+            return false;
         i += whole;
     }
     return false;
 }
 
-bool deleted95(const uint8_t* list, size_t len)
+// The same for a Word 6 list (sprm 65; style sprms 80 and 2).
+bool deleted95(const uint8_t* list, size_t len, BIGBUS* styles = nullptr)
 {
     size_t i = 0;
     while (i < len) {
-        uint8_t s = list[i];
+        const uint8_t s = list[i];
         if (s == 65)
             return true;
-        size_t operand;
-        if (s == 0 || s == 82 || s == 83 || s >= 208) {
-            operand = 0;
-        } else if (s == 68) {
-            operand = 5;
-        } else if (s == 69 || s == 72 || s == 76 || s == 80 || s == 93 || s == 96 || s == 97 ||
-                   s == 99 || s == 101 || (s >= 105 && s <= 107) || (s >= 109 && s <= 113)) {
-            operand = 2;
-        } else if (s == 70 || s == 74) {
-            operand = 4;
-        } else if (s == 73 || s == 95) {
-            operand = 3;
-        } else if (s == 81 || s == 84 || s == 103 || s == 108 || s == 114 || s == 115 || s == 190 ||
-                   s == 191) {
-            if (i + 1 >= len)
-                return false;
-            operand = 1 + size_t(list[i + 1]);
-        } else if ((s >= 1 && s <= 64) || (s >= 77 && s <= 79) || s == 116 ||
-                   (s >= 119 && s <= 189) || (s >= 192 && s <= 207)) {
-            operand = kWord6.len[s];
-        } else {
-            operand = 1;
-        }
-        i += 1 + operand;
+        if (styles && (s == 80 || s == 2) && i + 3 <= len &&
+            PutStylechp(styles, cbget(list + i + 1)))
+            return true;
+        const size_t whole = sprm95Whole(s, list, i, len);
+        if (whole == 0)
+            return false;
+        i += whole;
     }
     return false;
 }
 
+// The Prc entries that lead the CLX, read on the first call and kept. The
+// list ends at the first entry that is no Prc or does not fit.
+void loadPrcs(BIGBUS* b, int kind)
+{
+    if (b->ClxLoaded)
+        return;
+    b->ClxLoaded = true;
+    if (b->lcbClx == 0 || ReadBuf(b, kind, b->fcClx, b->lcbClx, b->ClxCopy) != QF_OK) {
+        b->ClxCopy.clear();
+        return;
+    }
+    const std::vector<uint8_t>& clx = b->ClxCopy;
+    for (uint64_t at = 0; at + 3 <= clx.size() && clx[at] == 1;) {
+        const uint64_t next = at + 3 + cbget(&clx[at + 1]);
+        if (next > clx.size())
+            break;
+        b->PrcAt.push_back(static_cast<uint32_t>(at));
+        at = next;
+    }
+}
+
+// The GrpPrl of the Prc that the current piece's modifier names; false
+// when there is none.
+bool pieceGrpprl(BIGBUS* b, int kind, const uint8_t** list, size_t* len)
+{
+    if (b->CurPiece >= b->MapCount || b->CurPiece >= b->MapPiece.size())
+        return false;
+    loadPrcs(b, kind);
+    const uint32_t k = static_cast<uint32_t>(b->MapPiece[b->CurPiece].PrmIgrpprl);
+    if (k >= b->PrcAt.size())
+        return false;
+    const uint8_t* prc = &b->ClxCopy[b->PrcAt[k]];
+    *list = prc + 3;
+    *len = cbget(prc + 1);
+    return true;
+}
+
+// Sprm opcodes by entry of the single-property modifier's table.
+struct Prm0Table {
+    uint16_t sprm[128] = {};
+    Prm0Table()
+    {
+        static const uint16_t pairs[][2] = {
+            {0x04, 0x2602}, {0x05, 0x2403}, {0x07, 0x2405}, {0x08, 0x2406}, {0x09, 0x2407},
+            {0x0C, 0x260A}, {0x0E, 0x240C}, {0x18, 0x2416}, {0x19, 0x2417}, {0x1D, 0x261B},
+            {0x25, 0x2423}, {0x2C, 0x242A}, {0x2F, 0x2430}, {0x30, 0x2431}, {0x32, 0x2433},
+            {0x33, 0x2434}, {0x34, 0x2435}, {0x35, 0x2436}, {0x36, 0x2437}, {0x37, 0x2438},
+            {0x41, 0x0800}, {0x42, 0x0801}, {0x43, 0x0802}, {0x47, 0x0806}, {0x4B, 0x080A},
+            {0x4D, 0x2A0C}, {0x4E, 0x0858}, {0x4F, 0x2859}, {0x50, 0x0811}, {0x51, 0x0818},
+            {0x53, 0x2A33}, {0x55, 0x0835}, {0x56, 0x0836}, {0x57, 0x0837}, {0x58, 0x0838},
+            {0x59, 0x0839}, {0x5A, 0x083A}, {0x5B, 0x083B}, {0x5C, 0x083C}, {0x5E, 0x2A3E},
+            {0x62, 0x2A42}, {0x68, 0x2A48}, {0x73, 0x2A53}, {0x74, 0x0854}, {0x75, 0x0855},
+            {0x76, 0x0856}, {0x78, 0x2640},
+        };
+        for (const auto& p : pairs)
+            sprm[p[0]] = p[1];
+    }
+};
+
+const Prm0Table kPrm0;
+
 } // namespace
+
+uint16_t cbget(const uint8_t* p)
+{
+    return Le16(p);
+}
+
+uint16_t Prm0Sprm(uint32_t isprm)
+{
+    return isprm < 128 ? kPrm0.sprm[isprm] : 0;
+}
+
+int PutStylechp(BIGBUS* b, uint16_t istd)
+{
+    return istd < b->StyleDeleted.size() && b->StyleDeleted[istd] ? 1 : 0;
+}
+
+int seekcom(BIGBUS* b)
+{
+    const uint8_t* list;
+    size_t len;
+    return pieceGrpprl(b, kStreamTable, &list, &len) && deleted97(list, len, b) ? 1 : 0;
+}
+
+int seekcom95(BIGBUS* b)
+{
+    const uint8_t* list;
+    size_t len;
+    return pieceGrpprl(b, kStreamMain, &list, &len) && deleted95(list, len, b) ? 1 : 0;
+}
+
+int GetComp(BIGBUS* b)
+{
+    if (!b->Complex || b->CurPiece >= b->MapCount || b->CurPiece >= b->MapPiece.size())
+        return 0;
+    const MapPieceEntry& e = b->MapPiece[b->CurPiece];
+    if (e.PrmComplex)
+        return seekcom(b);
+    return Prm0Sprm(static_cast<uint32_t>(e.PrmIsprm)) == 0x0800 ? 1 : 0;
+}
+
+int GetComp95(BIGBUS* b)
+{
+    if (!b->Complex || b->CurPiece >= b->MapCount || b->CurPiece >= b->MapPiece.size())
+        return 0;
+    const MapPieceEntry& e = b->MapPiece[b->CurPiece];
+    if (e.PrmComplex)
+        return seekcom95(b);
+    // A Word 6 modifier holds the sprm itself.
+    return e.PrmIsprm == 65 ? 1 : 0;
+}
 
 int GetMarkdel(BIGBUS* b, uint64_t offset)
 {
+    if (b->Complex && b->CurPiece != b->CompPiece) {
+        // Once per piece; whether a deletion mark carried only by the
+        // piece's modifier should hide text is not settled, so the answer
+        // is kept aside and the character runs alone decide.
+        b->CompPiece = b->CurPiece;
+        b->CompAnswer = b->isWord95() ? GetComp95(b) : GetComp(b);
+    }
     const uint64_t pos = b->CurTextPos + offset;
     // Characters of one run share the answer: only a new run is looked up.
     if (pos >= b->DelRunStart && pos < b->DelRunEnd)

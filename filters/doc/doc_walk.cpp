@@ -303,6 +303,130 @@ int GetHdftLong95(BIGBUS* b)
     return QF_OK;
 }
 
+int CalHdftLongFromPCD(BIGBUS* b, uint32_t piece, HDFTLONG* table)
+{
+    const uint32_t from = b->PieceCp[piece], to = b->PieceCp[piece + 1];
+    table[piece].Length = to > from ? to - from : 0;
+    table[piece].Wide = IsFC2Unicode(b->PieceFc[piece]);
+    table[piece].IsPiece = 1;
+    return QF_OK;
+}
+
+int GetHdftLong(BIGBUS* b)
+{
+    b->GapNarrow = b->GapWide = 0;
+    b->PieceTextPos.clear();
+    const uint32_t n = b->PieceCount;
+    std::vector<HDFTLONG> pieces(n);
+    for (uint32_t i = 0; i < n; ++i)
+        CalHdftLongFromPCD(b, i, pieces.data());
+    // The gaps, and where each piece's text is laid out: one piece behind
+    // the other, with the gap after each piece of the main text and
+    // footnotes but the last piece. The header range is measured in these
+    // positions (GetHFOffset), so it is also found where no header table
+    // was read.
+    const uint64_t mainEnd = uint64_t(b->ccpText) + b->ccpFtn;
+    b->PieceTextPos.resize(static_cast<size_t>(n) + 1);
+    uint64_t pos = n ? TransFC2Offset(b->PieceFc[0]) : 0, cpEnd = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        b->PieceTextPos[i] = pos;
+        const uint64_t w = pieces[i].Wide ? 2 : 1;
+        pos += w * pieces[i].Length;
+        cpEnd += pieces[i].Length;
+        const uint32_t rest = pieces[i].Length % 256;
+        if (i + 1 < n && cpEnd < mainEnd && rest != 0) {
+            (pieces[i].Wide ? b->GapWide : b->GapNarrow) += 256 - rest;
+            pos += w * (256 - rest);
+        }
+    }
+    b->PieceTextPos[n] = pos;
+
+    // Story boundaries (main text, footnotes, then the header stories up to
+    // the first end mark) and piece ends, as running CP positions, merged
+    // with a boundary before a piece end at the same position.
+    struct Mark {
+        uint64_t pos;
+        HDFTLONG h;
+    };
+    std::vector<Mark> marks;
+    uint64_t at = 0;
+    auto boundary = [&](uint32_t len) {
+        at += len;
+        marks.push_back(Mark{at, HDFTLONG{len, 0, 0}});
+    };
+    boundary(b->ccpText);
+    boundary(b->ccpFtn);
+    for (int32_t k = 0;
+         k < b->HdrCount && static_cast<size_t>(k) < b->HdrLen.size() && b->HdrLen[k] != kNone; ++k)
+        boundary(b->HdrLen[k]);
+    const size_t boundaries = marks.size();
+    at = 0;
+    for (const HDFTLONG& h : pieces) {
+        at += h.Length;
+        marks.push_back(Mark{at, h});
+    }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark& x, const Mark& y) { return x.pos < y.pos; });
+    // A boundary takes the width of the piece end after it: the piece that
+    // holds the characters before it.
+    int32_t wide = 0;
+    for (size_t i = marks.size(); i-- > 0;) {
+        if (marks[i].h.IsPiece)
+            wide = marks[i].h.Wide;
+        else
+            marks[i].h.Wide = wide;
+    }
+
+    // Byte lengths of the stories: each mark adds the characters since the
+    // mark before it, at its width; a boundary completes a story.
+    const size_t stories = std::max<size_t>(
+        boundaries, b->HdrCount >= 1 ? static_cast<size_t>(std::max(b->HdrAuxCount, 0)) : 2);
+    std::vector<uint32_t> aux(stories, 0);
+    size_t done = 0;
+    uint64_t prev = 0, length = 0;
+    for (const Mark& m : marks) {
+        if (done >= stories)
+            break;
+        length += (m.pos - prev) * (m.h.Wide ? 2 : 1);
+        prev = m.pos;
+        if (!m.h.IsPiece) {
+            aux[done++] = static_cast<uint32_t>(std::min<uint64_t>(length, kNone - 1));
+            length = 0;
+        }
+    }
+    if (done < stories)
+        aux[done] = kNone;
+    b->HdrAux = aux;
+    b->HdrAuxCount = static_cast<int32_t>(stories);
+    if (b->HdrCount < 1)
+        return QF_OK;
+    for (size_t k = 2; k < stories && k - 2 < b->HdrLen.size(); ++k)
+        b->HdrLen[k - 2] = aux[k];
+    return QF_OK;
+}
+
+uint64_t HdftPiecePos(const BIGBUS* b, uint32_t piece, uint64_t cp)
+{
+    if (b->PieceTextPos.size() != static_cast<size_t>(b->PieceCount) + 1)
+        return cp; // not converted: positions stay characters
+    if (piece >= b->PieceCount) {
+        // Past the pieces: behind the last one.
+        const uint64_t last = b->PieceCount ? b->PieceCp[b->PieceCount] : 0;
+        return b->PieceTextPos[b->PieceCount] + (cp > last ? cp - last : 0);
+    }
+    const uint64_t from = b->PieceCp[piece];
+    return b->PieceTextPos[piece] +
+           (cp > from ? cp - from : 0) * (IsFC2Unicode(b->PieceFc[piece]) ? 2 : 1);
+}
+
+uint64_t HdftTextPos(const BIGBUS* b, uint64_t cp)
+{
+    uint32_t i = 0;
+    while (i < b->PieceCount && !(cp >= b->PieceCp[i] && cp < b->PieceCp[i + 1]))
+        ++i;
+    return HdftPiecePos(b, i, cp);
+}
+
 int GetDocText(BIGBUS* b)
 {
     int st = QF_OK;
@@ -324,6 +448,8 @@ int GetDocText(BIGBUS* b)
             done += part;
         }
     } else if (!b->Complex) {
+        if (b->ccpHdd != 0 && (st = GetHdftLong(b)) != QF_OK)
+            return st;
         // Every piece in order, up to the stories' end and the paragraph
         // mark behind them: a damaged piece table cannot make a small file
         // write more text than its stories hold.
@@ -378,6 +504,13 @@ void CleanAll(BIGBUS* b)
     b->HdrLen.clear();
     b->HdrAux.clear();
     b->HdrKind95.clear();
+    b->PieceTextPos.clear();
+    b->GapNarrow = b->GapWide = 0;
+    b->ClxCopy.clear();
+    b->PrcAt.clear();
+    b->ClxLoaded = false;
+    b->CompPiece = kNone;
+    b->StyleDeleted.clear();
     b->MapStart.clear();
     b->MapLength.clear();
     b->MapFcSorted.clear();

@@ -194,20 +194,23 @@ uint32_t hdrLen(const BIGBUS* b, int32_t k)
     return k >= 0 && static_cast<size_t>(k) < b->HdrLen.size() ? b->HdrLen[k] : kNone;
 }
 
-// The header rules of a document that is not complex, by character
-// position: true when the character is dropped.
-bool plainHeaderRules(BIGBUS* b, uint64_t cp, uint64_t& storyStart, int* status)
+// The header rules of a document that is not complex, by the position p
+// of the character where the header-table conversion lays it out (story
+// starts and lengths in bytes): true when the character is dropped.
+bool plainHeaderRules(BIGBUS* b, uint64_t p, int wide, uint64_t& storyStart, int* status)
 {
-    if ((b->Option & 0x80000) && cp >= b->HdrTextStart && cp < b->HdrTextEnd)
+    if ((b->Option & 0x80000) && p >= b->HdrTextStart && p < b->HdrTextEnd)
         return true;
     if (!(b->Option & 0x40000))
         return false;
+    // More than two characters, exactly three, in bytes of this buffer.
+    const uint32_t two = wide ? 4 : 2, three = wide ? 6 : 3;
     for (;;) {
         if (b->CurHdr >= b->HdrCount || hdrLen(b, b->CurHdr) >= 0x10000000)
             return false;
         const uint32_t len = hdrLen(b, b->CurHdr);
-        if (b->InHdrSegment && cp >= storyStart + len) {
-            if (len > 2) {
+        if (b->InHdrSegment && p >= storyStart + len) {
+            if (len > two) {
                 int st;
                 if ((st = FlushGather(b)) != QF_OK || (st = WriteEndSHFTagFile(b)) != QF_OK ||
                     (st = WriteCRLF(b)) != QF_OK) {
@@ -220,14 +223,14 @@ bool plainHeaderRules(BIGBUS* b, uint64_t cp, uint64_t& storyStart, int* status)
             storyStart += len;
             continue;
         }
-        if (!b->InHdrSegment && cp == storyStart) {
+        if (!b->InHdrSegment && p == storyStart) {
             if (len == 0) {
                 ++b->CurHdr;
                 continue;
             }
-            if (hdrLen(b, b->CurHdr + 1) == kNone && len == 3)
+            if (hdrLen(b, b->CurHdr + 1) == kNone && len == three)
                 return true;
-            if (len > 2) {
+            if (len > two) {
                 int st;
                 if ((st = FlushGather(b)) != QF_OK ||
                     (st = WriteBeginSHFTagFile(b, b->CurHdr)) != QF_OK) {
@@ -350,7 +353,7 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
                 return st;
             b->HdrReady = 1;
         }
-        storyStart = b->HdrTextStart + b->HdrEntry7;
+        storyStart = b->HdrTextStart + uint64_t(b->HdrEntry7) * (wide ? 2 : 1);
         for (int32_t k = 0; k < b->CurHdr; ++k)
             storyStart += hdrLen(b, k) == kNone ? 0 : hdrLen(b, k);
     }
@@ -363,6 +366,8 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
     b->GatherText.reserve(2 * n + 64);
     b->GatherWide = wide;
     const bool plainHeaders = !b->Complex && b->ccpHdd != 0 && (b->Option & 0xC0000);
+    // Where the conversion lays out the buffer's first character.
+    const uint64_t laidOut = plainHeaders ? HdftPiecePos(b, b->CurPiece, b->CurCp) : 0;
     const bool complexHeaders = b->Complex && b->InHeaderStory;
     const bool markdel = (b->Option1 & 0x2000) != 0;
     // Without per-character rules in force, runs of plain characters are
@@ -389,7 +394,7 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
             c = 0;
         const int32_t before = prev;
         prev = static_cast<int32_t>(c);
-        if (plainHeaders && plainHeaderRules(b, b->CurCp + i / step, storyStart, &st))
+        if (plainHeaders && plainHeaderRules(b, laidOut + i, wide, storyStart, &st))
             continue;
         if (complexHeaders && complexHeaderRules(b, &st))
             continue;
@@ -480,11 +485,14 @@ int WriteFileText(BIGBUS* b, const uint8_t* bytes, uint64_t n, int wide, uint64_
 
 int GetHFOffset(BIGBUS* b)
 {
-    // The header stories as a range of character positions: the stories
-    // are told apart by position from the piece table, whatever the layout
-    // of their bytes in the stream.
-    b->HdrTextStart = uint64_t(b->ccpText) + b->ccpFtn;
-    b->HdrTextEnd = b->HdrTextStart + b->ccpHdd;
+    // The header stories where the header-table conversion lays them out:
+    // the first piece's byte offset, the bytes of the main text and the
+    // footnotes and the gaps behind their pieces, for the start. The end
+    // is where the stories' own characters end, whatever their width.
+    const uint64_t start = uint64_t(b->ccpText) + b->ccpFtn;
+    b->HdrTextStart = HdftTextPos(b, start);
+    // A damaged piece table may put the end first: no range then.
+    b->HdrTextEnd = std::max(b->HdrTextStart, HdftTextPos(b, start + b->ccpHdd));
     return QF_OK;
 }
 

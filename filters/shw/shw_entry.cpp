@@ -112,9 +112,13 @@ int GetOleText(ShwCtx* c, bool searchOnly)
 
 namespace {
 
-bool readStream(ShwCtx* c)
+// The whole stream, read only when the file can hold it: a directory entry
+// may state any size, and the file holds no more than itself.
+bool readStream(ShwCtx* c, const char* src)
 {
     const int64_t size = c->stream->Size > 0 ? c->stream->Size : 0;
+    if (size > VYR_GetFileSizeByPath(src))
+        return false;
     c->data.resize(static_cast<size_t>(size));
     VYR_2OLEseekStream(c->stream, 0, 0);
     return size == 0 ||
@@ -155,7 +159,7 @@ int run(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, VYR
     c->fen.LogHandle = c->log;
     logLine(c, "vyr_txSHW gettext().\r\n", 0);
     int st = QF_OK;
-    if (!readStream(c)) {
+    if (!readStream(c, src)) {
         st = QF_ERR_READ;
     } else {
         const int shw = IsSHWFile(c);

@@ -81,12 +81,16 @@ int readName(char* field, size_t width, JNIEnv* env, jobject obj, jfieldID id)
     return QF_OK;
 }
 
-int readAll(TEXTINFO_V5* rec, JNIEnv* env, jobject obj, const TextInfoIds& ids)
+// The names through the per-field readers of the version; the numeric
+// fields here.
+int readAll(TEXTINFO_V5* rec, JNIEnv* env, jobject obj, const TextInfoIds& ids,
+            int (*groupName)(TEXTINFO_V5*, JNIEnv*, jobject),
+            int (*defLangName)(TEXTINFO_V5*, JNIEnv*, jobject))
 {
     std::memset(rec, 0, sizeof *rec);
-    int st = readName(rec->GroupName, sizeof rec->GroupName, env, obj, ids.groupName);
+    int st = groupName(rec, env, obj);
     if (st == QF_OK)
-        st = readName(rec->DefLangName, sizeof rec->DefLangName, env, obj, ids.defLangName);
+        st = defLangName(rec, env, obj);
     if (st != QF_OK)
         return st;
     rec->bBigEndian = env->GetIntField(obj, ids.bBigEndian);
@@ -110,12 +114,14 @@ void initVYRTextInfoV5FieldIDs(JNIEnv* env, jclass cls)
 
 int jni_GetAll_from_VYRTextInfoV4(TEXTINFO_V5* rec, JNIEnv* env, jobject obj)
 {
-    return readAll(rec, env, obj, v4Ids());
+    return readAll(rec, env, obj, v4Ids(), jni_GetGroupName_from_VYRTextInfoV4,
+                   jni_GetDefLangName_from_VYRTextInfoV4);
 }
 
 int jni_GetAll_from_VYRTextInfoV5(TEXTINFO_V5* rec, JNIEnv* env, jobject obj)
 {
-    return readAll(rec, env, obj, v5Ids());
+    return readAll(rec, env, obj, v5Ids(), jni_GetGroupName_from_VYRTextInfoV5,
+                   jni_GetDefLangName_from_VYRTextInfoV5);
 }
 
 int jni_GetGroupName_from_VYRTextInfoV4(TEXTINFO_V5* rec, JNIEnv* env, jobject obj)

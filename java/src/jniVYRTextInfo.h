@@ -24,6 +24,8 @@ void initVYRTextInfoV5FieldIDs(JNIEnv* env, jclass cls);
 // a cut character-set name would name another set, or none.
 int jni_GetAll_from_VYRTextInfoV4(TEXTINFO_V5* rec, JNIEnv* env, jobject obj);
 int jni_GetAll_from_VYRTextInfoV5(TEXTINFO_V5* rec, JNIEnv* env, jobject obj);
+// One name field into rec (the rest of rec untouched), with its NUL; 0 or
+// QF_ERR_ARGUMENT as above. The all-fields readers read the names with them.
 int jni_GetGroupName_from_VYRTextInfoV4(TEXTINFO_V5* rec, JNIEnv* env, jobject obj);
 int jni_GetDefLangName_from_VYRTextInfoV4(TEXTINFO_V5* rec, JNIEnv* env, jobject obj);
 int jni_GetGroupName_from_VYRTextInfoV5(TEXTINFO_V5* rec, JNIEnv* env, jobject obj);

@@ -3,6 +3,7 @@
 // is visible: the status a native returns together with a pending
 // exception, and the chunks the bridge hands to the sink.
 #include "jniOstream.h"
+#include "jniVYRTextInfo.h"
 #include "jp_co_tarnwick_vyr_v5_QuillframeV5.h"
 #include "vyr_protocol.h"
 
@@ -203,6 +204,89 @@ TEST_F(VyrJava, BridgeStopsAfterTheSinkThrows)
     jobject failure = env->GetObjectField(
         sink, env->GetFieldID(env->GetObjectClass(sink), "failure", "Ljava/io/IOException;"));
     EXPECT_TRUE(env->IsSameObject(pending, failure));
+}
+
+// ---- the text-info readers --------------------------------------------------
+
+TEST_F(VyrJava, NameFieldsReadOneFieldEach)
+{
+    using Reader = int (*)(TEXTINFO_V5*, JNIEnv*, jobject);
+    struct Version {
+        const char* cls;
+        void (*init)(JNIEnv*, jclass);
+        Reader groupName, defLangName;
+    } versions[] = {
+        {"jp/co/tarnwick/vyr/v4/VYRTextInfoV4", initVYRTextInfoV4FieldIDs,
+         jni_GetGroupName_from_VYRTextInfoV4, jni_GetDefLangName_from_VYRTextInfoV4},
+        {"jp/co/tarnwick/vyr/v5/VYRTextInfoV5", initVYRTextInfoV5FieldIDs,
+         jni_GetGroupName_from_VYRTextInfoV5, jni_GetDefLangName_from_VYRTextInfoV5},
+    };
+    for (const Version& v : versions) {
+        SCOPED_TRACE(v.cls);
+        jclass c = env->FindClass(v.cls);
+        ASSERT_NE(nullptr, c);
+        v.init(env, c); // this copy's field IDs
+        jobject info = env->NewObject(c, env->GetMethodID(c, "<init>", "()V"));
+        ASSERT_NE(nullptr, info);
+        jfieldID group = env->GetFieldID(c, "GroupName", "[B");
+        jfieldID lang = env->GetFieldID(c, "DefLangName", "[B");
+        struct Case {
+            bool isNull;
+            std::string bytes;
+            int status;
+        } cases[] = {
+            {false, "UTF-8", QF_OK},
+            {true, "", QF_OK}, // a null array reads as an empty name
+            {false, "", QF_OK},
+            {false, std::string(255, 'n'), QF_OK},
+            // No room for the NUL: refused, not cut into another name.
+            {false, std::string(256, 'n'), QF_ERR_ARGUMENT},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.bytes.size());
+            env->SetObjectField(info, group, k.isNull ? nullptr : bytes(env, k.bytes));
+            env->SetObjectField(info, lang, k.isNull ? nullptr : bytes(env, k.bytes + "L"));
+            TEXTINFO_V5 rec;
+            std::memset(&rec, 'x', sizeof rec);
+            EXPECT_EQ(k.status, v.groupName(&rec, env, info));
+            if (k.status == QF_OK) {
+                EXPECT_EQ(k.bytes, std::string(rec.GroupName));
+                // the other name is left alone
+                EXPECT_EQ('x', rec.DefLangName[0]);
+            }
+            const int langStatus = k.bytes.size() + 1 > 255 ? QF_ERR_ARGUMENT : QF_OK;
+            EXPECT_EQ(langStatus, v.defLangName(&rec, env, info));
+            if (langStatus == QF_OK) {
+                EXPECT_EQ(k.isNull ? "" : k.bytes + "L", std::string(rec.DefLangName));
+                EXPECT_EQ('x', rec.bBigEndian & 0xFF);
+            }
+        }
+    }
+}
+
+TEST_F(VyrJava, AllFieldsReadTheNamesAndTheNumbers)
+{
+    jclass c = env->FindClass("jp/co/tarnwick/vyr/v5/VYRTextInfoV5");
+    ASSERT_NE(nullptr, c);
+    initVYRTextInfoV5FieldIDs(env, c);
+    jobject info = textInfoV5(env, 0);
+    ASSERT_NE(nullptr, info);
+    env->SetLongField(info, env->GetFieldID(c, "Option", "J"), 0x100000010LL);
+    env->SetIntField(info, env->GetFieldID(c, "Csv_c", "I"), 0x1002C);
+    env->SetLongField(info, env->GetFieldID(c, "Size", "J"), 5000000000LL);
+    TEXTINFO_V5 rec;
+    std::memset(&rec, 'x', sizeof rec);
+    ASSERT_EQ(QF_OK, jni_GetAll_from_VYRTextInfoV5(&rec, env, info));
+    EXPECT_STREQ("UTF-8", rec.GroupName);
+    EXPECT_EQ('\0', rec.GroupName[5]);
+    EXPECT_STREQ("Japanese", rec.DefLangName);
+    EXPECT_EQ(0x10u, rec.Option);
+    EXPECT_EQ(0x2C, rec.Csv_c);
+    EXPECT_EQ(5000000000LL, rec.Size);
+    // A name that does not fit fails the whole reading.
+    env->SetObjectField(info, env->GetFieldID(c, "DefLangName", "[B"),
+                        bytes(env, std::string(300, 'n')));
+    EXPECT_EQ(QF_ERR_ARGUMENT, jni_GetAll_from_VYRTextInfoV5(&rec, env, info));
 }
 
 // ---- the natives ----------------------------------------------------------

@@ -268,9 +268,15 @@ std::string buildWord97(const WordDoc& doc)
     for (size_t i = 0; i < pieces; ++i) {
         add16(plc, 0);
         add32(plc, doc.pieces[i].narrow ? ((offset[i] * 2) | 0x40000000u) : offset[i]);
-        add16(plc, 0);
+        add16(plc, doc.pieces[i].prm);
     }
-    std::string clx = "\x02";
+    std::string clx;
+    for (const std::string& g : doc.prcs) {
+        clx += '\x01';
+        add16(clx, static_cast<uint32_t>(g.size()));
+        clx += g;
+    }
+    clx += '\x02';
     add32(clx, static_cast<uint32_t>(plc.size()));
     clx += plc;
     place(clx, &fcClx, &lcbClx);

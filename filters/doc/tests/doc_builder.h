@@ -23,6 +23,7 @@ std::string buildCompoundFile(const std::vector<CfbStream>& streams);
 struct WordPiece {
     std::u16string text;
     bool narrow = false;
+    uint16_t prm = 0; // the property modifier of its descriptor
 };
 
 // A character run over [cpFrom, cpTo) with its property list (sprms).
@@ -46,6 +47,7 @@ struct WordDoc {
     // significant byte first; the FIB's numbers stay little-endian.
     bool bigEndian = false;
     std::vector<CfbStream> extraStreams;
+    std::vector<std::string> prcs; // GrpPrls of the Prc entries before the Pcdt
 };
 
 // The "WordDocument" and "1Table" streams of the document, and the file.

@@ -229,6 +229,38 @@ TEST(DocStoryStarts, StartsAndTheirPieces)
     EXPECT_EQ(0x110000000ull, cp[2]);
 }
 
+TEST(DocStoryStarts, StartFunctionsAnswerTheTable)
+{
+    using Start = uint32_t (*)(vyrdoc::BIGBUS*);
+    const Start starts[8] = {vyrdoc::GetMainTextCP, vyrdoc::GetFootNoteCP,     vyrdoc::GetHeaderCP,
+                             vyrdoc::GetMacroCP,    vyrdoc::GetAnnotationCP,   vyrdoc::GetEndNoteCP,
+                             vyrdoc::GetTextBoxCP,  vyrdoc::GetHeaderTextBoxCP};
+    const uint32_t none = 0xFFFFFFFF;
+    struct Case {
+        const char* what;
+        uint32_t ccp[8];
+        uint32_t start[8];
+    } cases[] = {
+        {"every story", {10, 5, 7, 3, 4, 6, 2, 1}, {0, 10, 15, none, 22, 26, 32, 34}},
+        {"no main text", {0, 5, 0, 0, 4, 0, 0, 1}, {none, 0, none, none, 5, none, none, 9}},
+        // A start that 32 bits cannot hold reads as none.
+        {"past 32 bits",
+         {0xF0000000, 0x20000000, 1, 0, 0, 0, 0, 0},
+         {0, 0xF0000000, none, none, none, none, none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyrdoc::BIGBUS b;
+        uint32_t* counts[8] = {&b.ccpText, &b.ccpFtn, &b.ccpHdd,  &b.ccpMcr,
+                               &b.ccpAtn,  &b.ccpEdn, &b.ccpTxbx, &b.ccpHdrTxbx};
+        for (int s = 0; s < 8; ++s)
+            *counts[s] = c.ccp[s];
+        EXPECT_EQ(QF_OK, vyrdoc::SetTextPos(&b));
+        for (int s = 0; s < 8; ++s)
+            EXPECT_EQ(c.start[s], starts[s](&b)) << "story " << s;
+    }
+}
+
 TEST(DocStoryStarts, DistanceOfTwoNumbers)
 {
     EXPECT_EQ(3u, vyrdoc::Max_Min(5, 2));

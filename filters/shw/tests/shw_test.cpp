@@ -8,9 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_SHW_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QF_SHW_HOOKS 1
+#endif
+#ifdef QF_SHW_HOOKS
+// The sanitizer runtime's own entry (its header does not come with g++).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 using namespace qftest;
 
@@ -30,6 +45,57 @@ VYR_DOCINFO shwInfo()
 // group, a set-11 character the converter's table lacks), then the object
 // area's text item.
 const char kText[] = "Slide one\nCaf\xC3\xA9 x-yz\xEF\xBF\xBD\nObject text";
+
+// The largest single allocation made while it is watching: the sanitizer's
+// allocation hooks see every block the filter takes. Without a sanitizer
+// nothing is seen.
+class LargestAllocation
+{
+public:
+    LargestAllocation()
+    {
+#ifdef QF_SHW_HOOKS
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree);
+        (void)installed;
+#endif
+        largest().store(0);
+    }
+    size_t bytes() const
+    {
+        return largest().load();
+    }
+
+private:
+    static std::atomic<size_t>& largest()
+    {
+        static std::atomic<size_t> n{0};
+        return n;
+    }
+    static void onAlloc(const volatile void*, size_t n)
+    {
+        size_t seen = largest().load();
+        while (n > seen && !largest().compare_exchange_weak(seen, n)) {
+        }
+    }
+    static void onFree(const volatile void*) {}
+};
+
+// The file with the size that the directory entry of stream `name` states
+// set to `size` (the entry's name is UTF-16LE, its size at byte 120).
+std::string withStatedSize(std::string file, const std::string& name, uint32_t size)
+{
+    std::string utf16;
+    for (char ch : name) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    const size_t at = file.find(utf16);
+    if (at == std::string::npos || at % 128 != 0 || at + 128 > file.size())
+        return std::string();
+    for (int i = 0; i < 4; ++i)
+        file[at + 120 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    return file;
+}
 
 class ShwTest : public ::testing::Test
 {
@@ -132,6 +198,29 @@ TEST_F(ShwTest, StatusesOfTheEntries)
     VYR_PROPERTY prop;
     std::memset(&prop, 0, sizeof prop);
     EXPECT_EQ(QF_OK, GetProperty(fixture("show.shw").c_str(), &ti, &prop, &di));
+}
+
+TEST_F(ShwTest, AStatedStreamSizeBeyondTheFileIsAReadFailure)
+{
+    // A 3 KB file whose main stream claims 1.4 GB: refused as a short read
+    // before anything of that size is taken.
+    TempDir dir;
+    for (uint32_t stated : {0x57000000u, 0x7FFFFFFFu, 0x10000u}) {
+        const std::string bad =
+            withStatedSize(readFile(fixture("show_be.shw")), "PerfectOffice_MAIN", stated);
+        ASSERT_FALSE(bad.empty());
+        const std::string path = dir.write("big.shw", bad);
+        LargestAllocation watch;
+        Extracted r = extract(path, textInfo(), shwInfo());
+        EXPECT_EQ(QF_ERR_READ, r.status) << stated;
+        EXPECT_FALSE(r.exists) << stated;
+        EXPECT_LT(watch.bytes(), size_t(1) << 20) << stated;
+        std::ostringstream os;
+        TEXTINFO_V5 ti = textInfo();
+        VYR_DOCINFO di = shwInfo();
+        EXPECT_EQ(QF_ERR_READ, GetTextStreamWithErrCallback(path.c_str(), &os, &ti, &di, nullptr));
+        EXPECT_LT(watch.bytes(), size_t(1) << 20) << stated;
+    }
 }
 
 TEST_F(ShwTest, DamagedStreamsEndInAStatus)
