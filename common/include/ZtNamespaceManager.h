@@ -1,6 +1,8 @@
 #ifndef ZTNAMESPACEMANAGER_H
 #define ZTNAMESPACEMANAGER_H
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "ZtCommon.h"
@@ -51,12 +53,17 @@ public:
 
 private:
     friend class ZtNamespaceMapIterator;
+    friend class ZtNamespaceManager;
 
     // The entry of prefix, or where it would be inserted.
     std::vector<PrefixNS>::const_iterator find(ZtName prefix) const;
+    // A number no other map state of the process has had: the manager
+    // tells from it whether a scope's map changed since it was read.
+    void touch();
 
     // Few bindings per element: a sorted vector beats a tree here.
     std::vector<PrefixNS> m_entries;
+    uint64_t m_stamp;
 };
 
 // Walks a map in key order. It holds no reference: the map must outlive it.
@@ -86,6 +93,15 @@ private:
 //
 // After pushScope the owner (parser or writer) fills the new top scope's
 // prefix, localName and namespaceUri through getCurrentScope().
+//
+// Every question is answered in constant time however deep the stack is:
+// what the scopes answer is kept per prefix (per URI, per tag name, from
+// the first question of that kind) with the innermost scope's answer in
+// force, and a scope's contributions are undone when it is popped. The top
+// scope is read again whenever its name fields or its map changed since it
+// was last read; the scopes below it are read once, when a scope is pushed
+// over them, so bindings are changed only in the top scope (as the parser
+// and the writer do).
 class ZtNamespaceManager : public ZtRCObject
 {
 public:
@@ -151,7 +167,60 @@ public:
     bool hasTagName(ZtName prefix, ZtName localName) const;
 
 private:
+    // What one scope answered for one key, and the depth of that scope.
+    struct Binding {
+        ZtName value;
+        int32_t depth;
+    };
+    enum UndoKind : uint8_t { UNDO_BINDING, UNDO_TAG, UNDO_DECLARED };
+    // How to take back one contribution of a scope: the binding it
+    // replaced (depth -1: none), or one count to take off.
+    struct Undo {
+        uint64_t key;
+        Binding previous;
+        UndoKind kind;
+    };
+    // What a scope looked like when its contributions were recorded.
+    struct Recorded {
+        size_t undoMark;   // its contributions are the undo entries from here
+        uint64_t mapStamp; // 0 without map
+        ZtName prefix;
+        ZtName localName;
+        ZtName namespaceUri;
+        bool valid;
+    };
+
+    // The tables kept besides the prefixes, each from its first question.
+    enum Tracked : unsigned {
+        TRACK_URIS = 1,
+        TRACK_DEFAULT = 2,
+        TRACK_DECLARED = 4,
+        TRACK_TAGS = 8,
+    };
+
+    // Brings the top scope's contributions in line with the scope.
+    void syncTop() const;
+    void recordScope(size_t index) const;
+    void undoTop() const;
+    void track(unsigned what) const;
+    void setBinding(uint64_t key, ZtName value, int32_t depth, bool keepEqual) const;
+    void addCount(uint64_t key, UndoKind kind) const;
+    // The binding-table answer for key, or null.
+    const Binding* findBinding(uint64_t key) const;
+    // The contributions of one map entry of the top scope.
+    void recordEntry(const NSScope& scope, ZtName prefix, ZtName uri, int32_t depth) const;
+
     std::vector<NSScope> m_scopes;
+    // The answers of lookupNamespace, lookupPrefix and getDefaultNamespace
+    // (keys: table number and name id), the open tag names and the
+    // declared prefixes with their number of scopes; the undo log; and one
+    // record per scope.
+    mutable std::unordered_map<uint64_t, Binding> m_bindings;
+    mutable std::unordered_map<uint64_t, int32_t> m_tags;
+    mutable std::unordered_map<uint64_t, int32_t> m_declared;
+    mutable std::vector<Undo> m_undo;
+    mutable std::vector<Recorded> m_recorded;
+    mutable unsigned m_tracked = 0;
 };
 
 } // namespace ZtCommonNS

@@ -12,6 +12,8 @@
 
 namespace ZtCommonNS {
 
+class ZtDocument;
+
 // The factory of XML parsers and a few XML services. Static members only.
 class ZtXmlUtil
 {
@@ -22,6 +24,16 @@ public:
     static ZtPtr<ZtXmlParser> createXmlParser();
     // A new writer without output.
     static ZtPtr<ZtXmlSerializer> createXmlSerializer();
+
+    // The set-up of every parser that reads XML out of a document: it reads
+    // its input and nothing else, whatever the input declares. No external
+    // DTD and no external entity is fetched; a reference to an external
+    // entity is the parser's error 516. Call it before setInput.
+    static void denyOutsideResources(ZtXmlParser* parser);
+    // The same for a document that builds its tree from document content:
+    // its parser (created here when it has none) as above, and XInclude
+    // elements stay plain elements. A parser set later is not covered.
+    static void denyOutsideResources(ZtDocument* document);
 
     // A parser positioned on the START_TAG of the document element (idValue
     // empty) or of the first element, in document order, with an attribute

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace ZtCommonNS;
 
 namespace {
@@ -194,6 +197,159 @@ TEST(ZtNamespaceMap, OrderedEntriesAndIterator)
     EXPECT_FALSE(it.hasNext());
     it.setToStart();
     EXPECT_EQ(ZtName(), it.next().prefix);
+}
+
+// The searches as documented, walking every scope from the top down: the
+// answers the manager keeps per prefix must always be these.
+struct TopDown {
+    const ZtNamespaceManager& m;
+
+    ZtName lookupNamespace(ZtName prefix) const
+    {
+        for (int d = m.getScopeDepth(); d >= 0; --d) {
+            const ZtNamespaceManager::NSScope* s = m.getScope(d);
+            if (s->prefix == prefix && !s->namespaceUri.isEmpty())
+                return s->namespaceUri;
+            if (!s->map)
+                continue;
+            if (!s->map->lookupNamespace(prefix).isEmpty())
+                return s->map->lookupNamespace(prefix);
+            if (prefix.isEmpty() && s->map->hasNamespace(prefix))
+                return ZtName();
+        }
+        return ZtName();
+    }
+    ZtName lookupPrefix(ZtName uri) const
+    {
+        for (int d = m.getScopeDepth(); d >= 0; --d) {
+            const ZtNamespaceManager::NSScope* s = m.getScope(d);
+            if (s->namespaceUri == uri && !s->prefix.isEmpty())
+                return s->prefix;
+            if (s->map && !s->map->lookupPrefix(uri).isEmpty())
+                return s->map->lookupPrefix(uri);
+        }
+        return ZtName();
+    }
+    ZtName getDefaultNamespace() const
+    {
+        for (int d = m.getScopeDepth(); d >= 0; --d) {
+            const ZtNamespaceManager::NSScope* s = m.getScope(d);
+            if (s->map && s->map->hasNamespace(ZtName()))
+                return s->map->getDefaultNamespace();
+        }
+        return ZtName();
+    }
+    bool hasNamespace(ZtName prefix) const
+    {
+        for (int d = 0; d <= m.getScopeDepth(); ++d) {
+            if (m.getScope(d)->map && m.getScope(d)->map->hasNamespace(prefix))
+                return true;
+        }
+        return false;
+    }
+    bool hasTagName(ZtName prefix, ZtName localName) const
+    {
+        for (int d = 1; d <= m.getScopeDepth(); ++d) {
+            if (m.getScope(d)->prefix == prefix && m.getScope(d)->localName == localName)
+                return true;
+        }
+        return false;
+    }
+};
+
+// A long pseudo-random run of what parsers and writers do to the stack:
+// scopes pushed and popped, their element names written, prefixes and the
+// default namespace declared, redeclared, undeclared and removed, also
+// several times in one scope; after every step every question is asked of
+// a few prefixes, URIs and tag names.
+TEST(ZtNamespaceManager, AnswersMatchTheTopDownSearchAtEveryStep)
+{
+    const ZtName prefixes[] = {ZtName(), nm("a"), nm("b"), nm("c"), ZtName(ZtNAME_xml)};
+    const ZtName uris[] = {ZtName(), nm("urn:1"), nm("urn:2"), nm("urn:3"), XML_NS};
+    const ZtName locals[] = {nm("e"), nm("f")};
+    ZtNamespaceManager m;
+    TopDown ref{m};
+    uint32_t seed = 12345;
+    auto pick = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        uint32_t op = pick(100);
+        if (op < 28) {
+            m.pushScope();
+            if (pick(4) != 0) {
+                ZtNamespaceManager::NSScope& top = m.getCurrentScope();
+                top.prefix = prefixes[pick(4)];
+                top.localName = locals[pick(2)];
+                top.namespaceUri = uris[pick(4)];
+            }
+        } else if (op < 56) {
+            m.popScope();
+        } else if (op < 80) {
+            m.addNamespace(prefixes[pick(5)], uris[pick(5)]);
+        } else if (op < 85) {
+            m.removeNamespace(prefixes[pick(5)], uris[pick(5)]);
+        } else if (op < 95) {
+            // The owner writes the names after declarations were recorded.
+            ZtNamespaceManager::NSScope& top = m.getCurrentScope();
+            top.prefix = prefixes[pick(4)];
+            top.namespaceUri = uris[pick(4)];
+            top.localName = locals[pick(2)];
+        } else if (m.getNamespaceMap()) {
+            // A declaration straight into the top scope's map.
+            m.getNamespaceMap()->addNamespace(prefixes[pick(5)], uris[pick(5)]);
+        }
+        for (ZtName prefix : prefixes)
+            ASSERT_EQ(ref.lookupNamespace(prefix), m.lookupNamespace(prefix)) << step;
+        // The other questions only from some step on: their answers are
+        // then gathered from a stack already built.
+        if (step < 500)
+            continue;
+        for (ZtName prefix : prefixes) {
+            ASSERT_EQ(ref.hasNamespace(prefix), m.hasNamespace(prefix)) << step;
+            for (ZtName local : locals)
+                ASSERT_EQ(ref.hasTagName(prefix, local), m.hasTagName(prefix, local)) << step;
+        }
+        for (ZtName uri : uris)
+            ASSERT_EQ(ref.lookupPrefix(uri), m.lookupPrefix(uri)) << step;
+        ASSERT_EQ(ref.getDefaultNamespace(), m.getDefaultNamespace()) << step;
+    }
+}
+
+// Deep stacks cost no more per question than shallow ones; the answers of
+// the outer scopes come back exactly as each inner scope is popped.
+TEST(ZtNamespaceManager, DeepStackRestoresEveryOuterBinding)
+{
+    const int kDepth = 20000;
+    ZtNamespaceManager m;
+    for (int d = 1; d <= kDepth; ++d) {
+        m.pushScope();
+        if (d % 1000 == 0) {
+            m.addNamespace(nm("p"), ZtName(u(("urn:p:" + std::to_string(d)).c_str())));
+            m.addNamespace(ZtName(), d % 3000 == 0 ? ZtName() : nm("urn:d"));
+        }
+        ZtNamespaceManager::NSScope& top = m.getCurrentScope();
+        top.prefix = nm("p");
+        top.localName = nm("e");
+        top.namespaceUri = m.lookupNamespace(nm("p"));
+    }
+    EXPECT_TRUE(m.hasTagName(nm("p"), nm("e")));
+    EXPECT_EQ(nm("p"), m.lookupPrefix(nm("urn:p:20000")));
+    // Not checked against the re-bindings of p further in.
+    EXPECT_EQ(nm("p"), m.lookupPrefix(nm("urn:p:1000")));
+    for (int d = kDepth; d >= 1; --d) {
+        int declared = d / 1000 * 1000;
+        std::string p = declared ? "urn:p:" + std::to_string(declared) : "";
+        ASSERT_EQ(p, utf8(m.lookupNamespace(nm("p")).toString())) << d;
+        ZtName def = declared == 0 || declared % 3000 == 0 ? ZtName() : nm("urn:d");
+        ASSERT_EQ(def, m.lookupNamespace(ZtName())) << d;
+        ASSERT_EQ(def, m.getDefaultNamespace()) << d;
+        ASSERT_TRUE(m.popScope());
+    }
+    EXPECT_EQ(0, m.getScopeDepth());
+    EXPECT_TRUE(m.lookupNamespace(nm("p")).isEmpty());
+    EXPECT_FALSE(m.hasTagName(nm("p"), nm("e")));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace ZtCommonNS;
 using namespace xmltest;
@@ -364,3 +366,96 @@ TEST(ZtXmlParser, NewInputResetsTheDocument)
 }
 
 } // namespace
+
+// Thousands of levels that bind, rebind, undeclare and restore the default
+// namespace and a prefix at many depths: every element and attribute name,
+// at the start tag and again at the end tag after the inner scopes were
+// popped, resolves to what the declarations in force say.
+TEST(ZtXmlParser, DeepNestingResolvesEveryPrefix)
+{
+    const int kDepth = 3000;
+    // What the document binds at each level: the bindings of the enclosing
+    // level unless this one declares its own.
+    struct Level {
+        std::string p;   // prefix p, "" unbound
+        std::string q;   // prefix q
+        std::string def; // default namespace, "" none or undeclared
+        bool prefixed;   // the element is p:e, else e
+    };
+    std::vector<Level> levels;
+    std::string doc = "<root xmlns:p=\"urn:p:root\">";
+    Level outer = {"urn:p:root", "", "", false};
+    for (int i = 1; i <= kDepth; ++i) {
+        Level l = outer;
+        std::string tag;
+        l.prefixed = i % 3 == 0;
+        if (i % 7 == 0) {
+            l.p = "urn:p:" + std::to_string(i);
+            tag += " xmlns:p=\"" + l.p + "\"";
+        }
+        if (i % 50 == 0) {
+            l.q = "urn:q:" + std::to_string(i);
+            tag += " xmlns:q=\"" + l.q + "\"";
+        }
+        if (i % 11 == 0) {
+            l.def = "urn:d:" + std::to_string(i);
+            tag += " xmlns=\"" + l.def + "\"";
+        } else if (i % 13 == 0) {
+            l.def.clear();
+            tag += " xmlns=\"\"";
+        }
+        // The same URI under two prefixes at one level, now and then.
+        if (i % 50 == 25 && !l.p.empty()) {
+            l.q = l.p;
+            tag += " xmlns:q=\"" + l.p + "\"";
+        }
+        tag += " p:a=\"1\"";
+        if (!l.q.empty())
+            tag += " q:b=\"2\"";
+        tag += " c=\"3\"";
+        doc += std::string(l.prefixed ? "<p:e" : "<e") + tag + ">";
+        levels.push_back(l);
+        outer = l;
+    }
+    for (int i = kDepth; i >= 1; --i)
+        doc += levels[static_cast<size_t>(i - 1)].prefixed ? "</p:e>" : "</e>";
+    doc += "</root>";
+
+    Doc d(doc);
+    d.open();
+    ZtXmlParserImpl& p = *d.parser;
+    ASSERT_EQ(ZtXmlParser::START_TAG, p.next());
+    auto check = [&](const Level& l, int depth, bool start) {
+        const std::string where = std::to_string(depth) + (start ? " start" : " end");
+        EXPECT_EQ(l.prefixed ? l.p : l.def, utf8(p.getNamespace().toString())) << where;
+        EXPECT_EQ(l.p, utf8(p.getNamespace(ZtName(u("p"))).toString())) << where;
+        EXPECT_EQ(l.q, utf8(p.getNamespace(ZtName(u("q"))).toString())) << where;
+        EXPECT_EQ(l.def, utf8(p.getNamespace(ZtName()).toString())) << where;
+        if (!start)
+            return;
+        for (int i = 0; i < p.getAttributeCount(); ++i) {
+            std::string name = utf8(p.getAttributeName(i).toString());
+            std::string ns = utf8(p.getAttributeNamespace(i).toString());
+            if (name == "a")
+                EXPECT_EQ(l.p, ns) << where;
+            else if (name == "b")
+                EXPECT_EQ(l.q, ns) << where;
+            else if (name == "c")
+                EXPECT_EQ("", ns) << where;
+        }
+    };
+    for (int i = 1; i <= kDepth; ++i) {
+        ASSERT_EQ(ZtXmlParser::START_TAG, p.next());
+        ASSERT_EQ(i + 1, p.getDepth());
+        check(levels[static_cast<size_t>(i - 1)], i, true);
+    }
+    for (int i = kDepth; i >= 1; --i) {
+        ASSERT_EQ(ZtXmlParser::END_TAG, p.next());
+        ASSERT_EQ(i + 1, p.getDepth());
+        check(levels[static_cast<size_t>(i - 1)], i, false);
+    }
+    ASSERT_EQ(ZtXmlParser::END_TAG, p.next());
+    EXPECT_EQ("urn:p:root", utf8(p.getNamespace(ZtName(u("p"))).toString()));
+    EXPECT_TRUE(p.getNamespace(ZtName()).isEmpty());
+    EXPECT_EQ(ZtXmlParser::END_DOCUMENT, p.next());
+}

@@ -12,6 +12,7 @@
 #include "ZtUri.h"
 #include "ZtUtil.h"
 #include "ZtValue.h"
+#include "ZtXmlUtil.h"
 
 #include <algorithm>
 #include <charconv>
@@ -248,8 +249,10 @@ ZtOOXDecryptError ZtOOXCrypt::getCryptInfo(ZtOOXCryptInfoAgile& ai, OleCompNS::Z
     if (!readExact(s, reinterpret_cast<unsigned char*>(&xml[0]), static_cast<unsigned>(xml.size())))
         return OOX_DECRYPT_MALFORMED;
     std::istringstream in(xml);
+    // The descriptor is read from the file like any package part: whatever
+    // it declares, nothing outside the file is fetched.
     ZtPtr<ZtDocument> doc(new ZtDocument());
-    doc->setXIncludeEnabled(false);
+    ZtXmlUtil::denyOutsideResources(doc.get());
     doc->load(in, nullptr, UnicodeString());
     ZtElement* root = doc->getDocumentElement();
     if (!root)

@@ -1,6 +1,7 @@
 #include "OoxPackageDocument.h"
 
 #include "OoxPartWalk.h"
+#include "ZtXmlUtil.h"
 
 namespace OoxCommon {
 
@@ -13,7 +14,7 @@ PackageDocument::PackageDocument()
 {
     m_lazyLoad = true;
     // A part must not make the library read anything outside its package.
-    setXIncludeEnabled(false);
+    ZtXmlUtil::denyOutsideResources(this);
     setPackageParserFeatures(getParser(), false);
 }
 

@@ -139,9 +139,8 @@ void OoxRelationships::clear()
 
 void setPackageParserFeatures(ZtXmlParser* parser, bool noCharCheck)
 {
+    ZtXmlUtil::denyOutsideResources(parser);
     parser->setFeature(ZtXmlParser::FEATURE_NO_CHARACTER_CHECK, noCharCheck);
-    parser->setFeature(ZtXmlParser::FEATURE_IGNORE_DTD, true);
-    parser->setFeature(ZtXmlParser::FEATURE_NO_EXTERNAL_ENTITIES, true);
 }
 
 ZtPtr<ZtXmlParser> openPartParser(ZtZipFileEntry* entry, bool noCharCheck)

@@ -4,10 +4,17 @@
 #include "OoxCrypt.h"
 #include "OoxZipFile.h"
 
+#include "HostileAgilePackage.h"
+#include "LoopbackHttpServer.h"
+#include "ZtKvIOobj.h"
 #include "ZtMemStream.h"
+#include "ZtOleCompFile.h"
 #include "ZtUri.h"
 
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -122,6 +129,54 @@ TEST(OoxDecrypt, HashObjects)
     EXPECT_EQ(ALG_HASH_NONE, agile.getHashId());
     agile.hashAlgorithm = UnicodeString("SHA1");
     EXPECT_EQ(ALG_HASH_SHA1, agile.getHashId());
+}
+
+// The descriptor is document content like any package part: whatever it
+// declares, the library reads nothing outside the file (no DTD, no
+// external entity, no socket); a referenced external entity is left out
+// with the parser's warning, and the descriptor's own values are used.
+TEST(OoxDecrypt, DescriptorReadsNothingOutsideTheFile)
+{
+    char marker[] = "/tmp/qf-oox-marker-XXXXXX";
+    int fd = ::mkstemp(marker);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(marker) << ooxtest::markerFileContent();
+    LoopbackHttpServer server([&server](const std::string& request, int) {
+        return LoopbackHttpServer::Reply{ooxtest::hostileListenerReply(request, server.base())};
+    });
+    ASSERT_NE(0, server.port());
+    const std::string file = ooxtest::hostileAgilePackage(server.base(), marker);
+
+    for (const char* password : {"pw", "wrong", ""}) {
+        std::istringstream in(file);
+        ZtMemStream out(nullptr, 4096, false);
+        ZtOOXDecrypt decrypt;
+        EXPECT_EQ(OOX_DECRYPT_WRONG_PASSWORD,
+                  decrypt.OOXDocumentDecrypt(in, UnicodeString(password), out))
+            << password;
+        EXPECT_EQ(0u, out.length());
+    }
+
+    std::istringstream in(file);
+    OleCompNS::ZtKvStreamIOobj io(&in);
+    OleCompNS::ZtOleCompFile compound;
+    ASSERT_TRUE(compound.OLEopen(&io));
+    OleCompNS::ZtOleCompStream* info = compound.OLEopenStream(nullptr, "EncryptionInfo");
+    ASSERT_NE(nullptr, info);
+    unsigned char header[8];
+    ASSERT_EQ(8, info->OLEread(header, 8));
+    ZtOOXCrypt crypt;
+    EXPECT_EQ(OOX_DECRYPT_OK, crypt.getCryptInfo(crypt.agileInfo, info));
+    compound.OLEcloseStream(info);
+    std::string hmacKey, hmacValue;
+    crypt.agileInfo.encryptedHmacKeyText.toUTF8String(hmacKey);
+    crypt.agileInfo.encryptedHmacValueText.toUTF8String(hmacValue);
+    EXPECT_EQ(ooxtest::kHmacText, hmacKey);
+    EXPECT_EQ(ooxtest::kHmacText, hmacValue);
+
+    EXPECT_TRUE(server.requests().empty());
+    ::unlink(marker);
 }
 
 } // namespace

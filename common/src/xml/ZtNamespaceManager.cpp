@@ -1,6 +1,7 @@
 #include "ZtNamespaceManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ZtNameTable.h"
 
@@ -8,7 +9,16 @@ namespace ZtCommonNS {
 
 // ---- ZtNamespaceMap ---------------------------------------------------------
 
-ZtNamespaceMap::ZtNamespaceMap() {}
+namespace {
+
+std::atomic<uint64_t> s_lastStamp{0};
+
+} // namespace
+
+ZtNamespaceMap::ZtNamespaceMap()
+{
+    touch();
+}
 
 ZtNamespaceMap::~ZtNamespaceMap() {}
 
@@ -25,6 +35,11 @@ bool ZtNamespaceMap::isA(unsigned id) const
 UnicodeString ZtNamespaceMap::getTypeName() const
 {
     return UnicodeString(u"ZtNamespaceMap");
+}
+
+void ZtNamespaceMap::touch()
+{
+    m_stamp = s_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::vector<PrefixNS>::const_iterator ZtNamespaceMap::find(ZtName prefix) const
@@ -77,6 +92,7 @@ ZtName ZtNamespaceMap::lookupPrefix(ZtName uri) const
 
 void ZtNamespaceMap::addNamespace(ZtName prefix, ZtName uri)
 {
+    touch();
     auto it = find(prefix);
     if (it != m_entries.end() && it->prefix == prefix) {
         m_entries[static_cast<size_t>(it - m_entries.begin())].uri = uri;
@@ -88,8 +104,10 @@ void ZtNamespaceMap::addNamespace(ZtName prefix, ZtName uri)
 void ZtNamespaceMap::removeNamespace(ZtName prefix, ZtName uri)
 {
     auto it = find(prefix);
-    if (it != m_entries.end() && it->prefix == prefix && it->uri == uri)
+    if (it != m_entries.end() && it->prefix == prefix && it->uri == uri) {
+        touch();
         m_entries.erase(it);
+    }
 }
 
 // ---- ZtNamespaceMapIterator -------------------------------------------------
@@ -128,11 +146,33 @@ void ZtNamespaceMapIterator::setToEnd()
 
 // ---- ZtNamespaceManager -----------------------------------------------------
 
+namespace {
+
+// The tables of the binding map, in the upper half of a key.
+const uint64_t kPrefixTable = 1;  // lookupNamespace: prefix to URI
+const uint64_t kUriTable = 2;     // lookupPrefix: URI to prefix
+const uint64_t kDefaultTable = 3; // getDefaultNamespace: the declared default
+
+uint64_t bindingKey(uint64_t table, ZtName name)
+{
+    return table << 32 | static_cast<uint32_t>(name.getID());
+}
+
+uint64_t nameKey(ZtName prefix, ZtName localName)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(prefix.getID())) << 32 |
+           static_cast<uint32_t>(localName.getID());
+}
+
+} // namespace
+
 ZtNamespaceManager::ZtNamespaceManager()
 {
     ZtNameTable::addRefSharedNameTable();
     m_scopes.reserve(32);
+    m_recorded.reserve(32);
     m_scopes.emplace_back();
+    m_recorded.push_back(Recorded{});
     ZtNamespaceMap* base = new ZtNamespaceMap();
     m_scopes.back().map = base;
     base->addNamespace(ZtName(ZtNAME_xml), ZtName(ZtNAME_NS_XML));
@@ -160,15 +200,154 @@ UnicodeString ZtNamespaceManager::getTypeName() const
     return UnicodeString(u"ZtNamespaceManager");
 }
 
+// ---- The recorded answers -----------------------------------------------------
+
+// A key whose answer was taken back keeps its node with depth -1, so that
+// a key used at every level costs no allocation per element.
+const ZtNamespaceManager::Binding* ZtNamespaceManager::findBinding(uint64_t key) const
+{
+    auto it = m_bindings.find(key);
+    return it == m_bindings.end() || it->second.depth < 0 ? nullptr : &it->second;
+}
+
+// keepEqual: an answer equal to the one in force from an outer scope is not
+// recorded again, which spares an undo entry per element for the usual
+// document whose elements all repeat the same few prefixes.
+void ZtNamespaceManager::setBinding(uint64_t key, ZtName value, int32_t depth, bool keepEqual) const
+{
+    auto it = m_bindings.find(key);
+    if (it == m_bindings.end()) {
+        m_undo.push_back(Undo{key, Binding{ZtName(), -1}, UNDO_BINDING});
+        m_bindings.emplace(key, Binding{value, depth});
+        return;
+    }
+    Binding& b = it->second;
+    if (b.depth == depth) {
+        b.value = value; // the same scope answers anew
+        return;
+    }
+    if (keepEqual && b.depth >= 0 && b.value == value)
+        return;
+    m_undo.push_back(Undo{key, b, UNDO_BINDING});
+    b = Binding{value, depth};
+}
+
+void ZtNamespaceManager::addCount(uint64_t key, UndoKind kind) const
+{
+    ++(kind == UNDO_TAG ? m_tags : m_declared)[key];
+    m_undo.push_back(Undo{key, Binding{ZtName(), -1}, kind});
+}
+
+// One declaration of a scope, in the order the lookups ask: the element's
+// own name answers before the declarations of its scope.
+void ZtNamespaceManager::recordEntry(const NSScope& scope, ZtName prefix, ZtName uri,
+                                     int32_t depth) const
+{
+    if (m_tracked & TRACK_DECLARED)
+        addCount(static_cast<uint32_t>(prefix.getID()), UNDO_DECLARED);
+    if (!(scope.prefix == prefix && !scope.namespaceUri.isEmpty())) {
+        // xmlns="" undeclares the default namespace for everything inside;
+        // a prefix bound to nothing does not stop the search.
+        if (!uri.isEmpty())
+            setBinding(bindingKey(kPrefixTable, prefix), uri, depth, true);
+        else if (prefix.isEmpty())
+            setBinding(bindingKey(kPrefixTable, prefix), ZtName(), depth, true);
+    }
+    if ((m_tracked & TRACK_URIS) && !prefix.isEmpty() &&
+        !(scope.namespaceUri == uri && !scope.prefix.isEmpty())) {
+        // Within one scope the first prefix in key order answers.
+        const Binding* b = findBinding(bindingKey(kUriTable, uri));
+        if (!b || b->depth != depth || prefix < b->value)
+            setBinding(bindingKey(kUriTable, uri), prefix, depth, false);
+    }
+    if ((m_tracked & TRACK_DEFAULT) && prefix.getID() == 0)
+        setBinding(bindingKey(kDefaultTable, prefix), uri, depth, false);
+}
+
+void ZtNamespaceManager::recordScope(size_t index) const
+{
+    const NSScope& scope = m_scopes[index];
+    const int32_t depth = static_cast<int32_t>(index);
+    Recorded& r = m_recorded[index];
+    r.undoMark = m_undo.size();
+    r.mapStamp = scope.map ? scope.map->m_stamp : 0;
+    r.prefix = scope.prefix;
+    r.localName = scope.localName;
+    r.namespaceUri = scope.namespaceUri;
+    r.valid = true;
+    if (!scope.namespaceUri.isEmpty())
+        setBinding(bindingKey(kPrefixTable, scope.prefix), scope.namespaceUri, depth, true);
+    if ((m_tracked & TRACK_URIS) && !scope.prefix.isEmpty())
+        setBinding(bindingKey(kUriTable, scope.namespaceUri), scope.prefix, depth, true);
+    // Scope 0 stands for no element.
+    if ((m_tracked & TRACK_TAGS) && depth > 0)
+        addCount(nameKey(scope.prefix, scope.localName), UNDO_TAG);
+    if (scope.map) {
+        for (const PrefixNS& e : scope.map->m_entries)
+            recordEntry(scope, e.prefix, e.uri, depth);
+    }
+}
+
+void ZtNamespaceManager::undoTop() const
+{
+    Recorded& r = m_recorded.back();
+    while (m_undo.size() > r.undoMark) {
+        const Undo& u = m_undo.back();
+        if (u.kind == UNDO_BINDING)
+            m_bindings.find(u.key)->second = u.previous;
+        else
+            --(u.kind == UNDO_TAG ? m_tags : m_declared).find(u.key)->second;
+        m_undo.pop_back();
+    }
+    r.valid = false;
+}
+
+void ZtNamespaceManager::syncTop() const
+{
+    const NSScope& top = m_scopes.back();
+    const Recorded& r = m_recorded.back();
+    if (r.valid && r.mapStamp == (top.map ? top.map->m_stamp : 0) && r.prefix == top.prefix &&
+        r.localName == top.localName && r.namespaceUri == top.namespaceUri)
+        return;
+    if (r.valid)
+        undoTop();
+    recordScope(m_scopes.size() - 1);
+}
+
+// The answers that only some owners ask for (the writer the prefixes and
+// the default, an HTML parser the open tag names) are kept from the first
+// question on: the whole stack is read once then.
+void ZtNamespaceManager::track(unsigned what) const
+{
+    syncTop();
+    if (m_tracked & what)
+        return;
+    m_tracked |= what;
+    m_bindings.clear();
+    m_tags.clear();
+    m_declared.clear();
+    m_undo.clear();
+    for (size_t i = 0; i < m_scopes.size(); ++i)
+        recordScope(i);
+}
+
+// ---- Scopes -------------------------------------------------------------------------
+
 void ZtNamespaceManager::pushScope()
 {
+    // The scope that goes below is read now, for good.
+    syncTop();
     m_scopes.emplace_back();
+    m_recorded.push_back(Recorded{});
 }
 
 bool ZtNamespaceManager::popScope()
 {
     if (m_scopes.size() <= 1)
         return false;
+    if (m_recorded.back().valid)
+        undoTop();
+    m_recorded.pop_back();
     m_scopes.pop_back();
     return true;
 }
@@ -180,64 +359,65 @@ const ZtNamespaceManager::NSScope* ZtNamespaceManager::getScope(int depth) const
     return &m_scopes[static_cast<size_t>(depth)];
 }
 
+// ---- Lookups ------------------------------------------------------------------------
+
 ZtName ZtNamespaceManager::lookupNamespace(ZtName prefix) const
 {
-    for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
-        if (it->prefix == prefix && !it->namespaceUri.isEmpty())
-            return it->namespaceUri;
-        if (!it->map)
-            continue;
-        ZtName uri = it->map->lookupNamespace(prefix);
-        if (!uri.isEmpty())
-            return uri;
-        // xmlns="" undeclares the default namespace for everything inside;
-        // a prefix bound to nothing does not stop the search.
-        if (prefix.isEmpty() && it->map->hasNamespace(prefix))
-            return ZtName();
-    }
-    return ZtName();
+    // The top element's own name is asked first: most lookups end there
+    // without touching the recorded answers.
+    const NSScope& top = m_scopes.back();
+    if (top.prefix == prefix && !top.namespaceUri.isEmpty())
+        return top.namespaceUri;
+    syncTop();
+    const Binding* b = findBinding(bindingKey(kPrefixTable, prefix));
+    return b ? b->value : ZtName();
 }
 
 ZtName ZtNamespaceManager::lookupPrefix(ZtName uri) const
 {
-    for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
-        if (it->namespaceUri == uri && !it->prefix.isEmpty())
-            return it->prefix;
-        if (it->map) {
-            ZtName prefix = it->map->lookupPrefix(uri);
-            if (!prefix.isEmpty())
-                return prefix;
-        }
-    }
-    return ZtName();
+    track(TRACK_URIS);
+    const Binding* b = findBinding(bindingKey(kUriTable, uri));
+    return b ? b->value : ZtName();
 }
 
 ZtName ZtNamespaceManager::getDefaultNamespace() const
 {
-    for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
-        if (it->map && it->map->hasNamespace(ZtName()))
-            return it->map->getDefaultNamespace();
-    }
-    return ZtName();
+    track(TRACK_DEFAULT);
+    const Binding* b = findBinding(bindingKey(kDefaultTable, ZtName()));
+    return b ? b->value : ZtName();
 }
 
 bool ZtNamespaceManager::hasNamespace(ZtName prefix) const
 {
-    for (const NSScope& scope : m_scopes) {
-        if (scope.map && scope.map->hasNamespace(prefix))
-            return true;
-    }
-    return false;
+    track(TRACK_DECLARED);
+    auto it = m_declared.find(static_cast<uint32_t>(prefix.getID()));
+    return it != m_declared.end() && it->second > 0;
+}
+
+bool ZtNamespaceManager::hasTagName(ZtName prefix, ZtName localName) const
+{
+    track(TRACK_TAGS);
+    auto it = m_tags.find(nameKey(prefix, localName));
+    return it != m_tags.end() && it->second > 0;
 }
 
 void ZtNamespaceManager::addNamespace(ZtName prefix, ZtName uri)
 {
     if (lookupNamespace(prefix) == uri)
         return;
+    // A new entry is recorded on its own, so that a tag with many
+    // declarations costs no quadratic time; a replaced one leaves the
+    // record behind, and the next lookup reads the scope again.
+    syncTop();
     NSScope& top = m_scopes.back();
     if (!top.map)
         top.map = new ZtNamespaceMap();
+    bool replaced = top.map->hasNamespace(prefix);
     top.map->addNamespace(prefix, uri);
+    if (replaced)
+        return;
+    recordEntry(top, prefix, uri, getScopeDepth());
+    m_recorded.back().mapStamp = top.map->m_stamp;
 }
 
 void ZtNamespaceManager::removeNamespace(ZtName prefix, ZtName uri)
@@ -245,6 +425,8 @@ void ZtNamespaceManager::removeNamespace(ZtName prefix, ZtName uri)
     if (m_scopes.back().map)
         m_scopes.back().map->removeNamespace(prefix, uri);
 }
+
+// ---- The declarations of one scope ----------------------------------------------------
 
 ZtNamespaceMap* ZtNamespaceManager::getNamespaceMap() const
 {
@@ -273,16 +455,6 @@ ZtName ZtNamespaceManager::getNamespaceUri(int index) const
 {
     ZtNamespaceMap* map = getNamespaceMap();
     return map ? map->getNamespaceUri(index) : ZtName();
-}
-
-bool ZtNamespaceManager::hasTagName(ZtName prefix, ZtName localName) const
-{
-    // Scope 0 stands for no element.
-    for (size_t i = 1; i < m_scopes.size(); ++i) {
-        if (m_scopes[i].prefix == prefix && m_scopes[i].localName == localName)
-            return true;
-    }
-    return false;
 }
 
 } // namespace ZtCommonNS

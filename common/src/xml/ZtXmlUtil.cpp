@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ZtChar.h"
+#include "ZtDocument.h"
 #include "ZtMemStream.h"
 #include "ZtXmlParserImpl.h"
 #include "ZtXmlSerializerImpl.h"
@@ -38,11 +39,10 @@ ZtXmlParser* scanRoot(ZtXmlParser* parser, const UnicodeString& idValue)
 // The root scans touch nothing but their input.
 void setScanFeatures(ZtXmlParser* parser)
 {
-    parser->setFeature(ZtXmlParser::FEATURE_IGNORE_DTD, true);
+    ZtXmlUtil::denyOutsideResources(parser);
     parser->setFeature(ZtXmlParser::FEATURE_IGNORE_UNDEFINED_ENTITIES, true);
     parser->setFeature(ZtXmlParser::FEATURE_ALLOW_UNDECLARED_ATTRIBUTE_PREFIXES, true);
     parser->setFeature(ZtXmlParser::FEATURE_RAW_BYTES_FOR_UNKNOWN_ENCODING, true);
-    parser->setFeature(ZtXmlParser::FEATURE_NO_EXTERNAL_ENTITIES, true);
 }
 
 ZtName rootOf(const ZtPtr<ZtXmlParser>& parser, ZtName& localName)
@@ -65,6 +65,21 @@ ZtPtr<ZtXmlParser> ZtXmlUtil::createXmlParser()
 ZtPtr<ZtXmlSerializer> ZtXmlUtil::createXmlSerializer()
 {
     return ZtPtr<ZtXmlSerializer>(new ZtXmlSerializerImpl());
+}
+
+void ZtXmlUtil::denyOutsideResources(ZtXmlParser* parser)
+{
+    // Ignoring the DTD keeps the external subset unread; the second feature
+    // refuses external entities and the external parameter entities of the
+    // internal subset.
+    parser->setFeature(ZtXmlParser::FEATURE_IGNORE_DTD, true);
+    parser->setFeature(ZtXmlParser::FEATURE_NO_EXTERNAL_ENTITIES, true);
+}
+
+void ZtXmlUtil::denyOutsideResources(ZtDocument* document)
+{
+    document->setXIncludeEnabled(false);
+    denyOutsideResources(document->getParser());
 }
 
 ZtPtr<ZtXmlParser> ZtXmlUtil::getRootParser(std::istream& in, const ZtUri::ContentInfo* info,
