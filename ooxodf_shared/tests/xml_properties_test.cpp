@@ -80,6 +80,39 @@ TEST(XmlProperties, LibreOfficeWorkbooks)
     EXPECT_TRUE(allZero(prop));
 }
 
+TEST(XmlProperties, ReadersExportedByName)
+{
+    // GetOoxProperty is GetProperty of the OOXML filters; GetOoxProperty1
+    // takes a password.
+    const Plugin& docx = plugin("docx2016");
+    auto oox = reinterpret_cast<int (*)(const char*, TEXTINFO_V5*, VYR_PROPERTY*)>(
+        dlsym(docx.handle, "GetOoxProperty"));
+    auto oox1 =
+        reinterpret_cast<int (*)(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*,
+                                 const unsigned char*)>(dlsym(docx.handle, "GetOoxProperty1"));
+    auto odf = reinterpret_cast<int (*)(const char*, TEXTINFO_V5*, VYR_PROPERTY*)>(
+        dlsym(plugin("odt").handle, "GetOdfProperty"));
+    ASSERT_TRUE(oox && oox1 && odf);
+    TEXTINFO_V5 ti = textInfo();
+    VYR_PROPERTY byEntry, byReader;
+    const std::string order = kDocx + "/order.docx";
+    ASSERT_EQ(0, docx.getProperty(order.c_str(), &ti, &byEntry, nullptr));
+    std::memset(&byReader, 0x55, sizeof byReader);
+    ASSERT_EQ(0, oox(order.c_str(), &ti, &byReader));
+    EXPECT_EQ(0, std::memcmp(&byEntry, &byReader, sizeof byEntry));
+
+    const std::string agile = kDocx + "/../../../../ooxcommon/tests/fixtures/crypt/agile.docx";
+    std::memset(&byReader, 0x55, sizeof byReader);
+    EXPECT_EQ(3001, oox(agile.c_str(), &ti, &byReader));
+    EXPECT_TRUE(allZero(byReader));
+    ASSERT_EQ(0, oox1(agile.c_str(), &ti, &byReader, nullptr,
+                      reinterpret_cast<const unsigned char*>("pw")));
+    EXPECT_EQ("Package test document", slot(byReader, 0));
+
+    ASSERT_EQ(0, odf((kOdf + "/basic.odt").c_str(), &ti, &byReader));
+    EXPECT_EQ("Quarterly Notes", slot(byReader, 0));
+}
+
 TEST(XmlProperties, OdfMetaValues)
 {
     VYR_PROPERTY prop;
