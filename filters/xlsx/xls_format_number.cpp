@@ -316,7 +316,8 @@ void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
         for (size_t i = 0; i < n; ++i)
             numeral(lead[i] - '0');
         unit(5);
-        value -= trillions * 1e12;
+        // fmod is exact; the product of the subtraction would round.
+        value = std::fmod(value, 1e12);
     }
     static const double kGroups[4] = {1e12, 1e8, 1e4, 1};
     static const int kGroupUnits[3] = {5, 4, 3};
