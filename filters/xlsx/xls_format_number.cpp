@@ -4,6 +4,7 @@
 #include "xls_format.h"
 #include "xls_format_decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -278,7 +279,14 @@ std::string ConvGeneral(double value, int width)
 void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
 {
     const int row = dbnum - 1;
-    auto numeral = [&](int d) { out.append(kDbnumDigits[row][d]); };
+    // A value carries 15 significant digits: the numeral writes no more
+    // digit characters than that.
+    const int kMaxNumerals = 15;
+    int numerals = 0;
+    auto numeral = [&](int d) {
+        out.append(kDbnumDigits[row][d]);
+        ++numerals;
+    };
     auto unit = [&](int u) { out.append(kDbnumUnits[row][u]); };
     auto convertedTail = [&](double frac) {
         std::string g = ConvGeneral(frac, kWidth);
@@ -292,16 +300,28 @@ void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
             convertedTail(value);
         return;
     }
-    if (value >= 1e16) {
-        // Beyond the units the digits stand alone.
+    if (!std::isfinite(value)) {
         const std::string g = ConvGeneral(value, kWidth);
         for (char c : g)
             appendDbnumChar(out, dbnum, c);
         return;
     }
+    if (value >= 1e16) {
+        // The trillions have no larger unit: their count stands as plain
+        // digits, taken from the value's 15 significant digits.
+        const double trillions = std::trunc(value / 1e12);
+        const std::string lead = Decimal::fromDouble15(value).intDigits;
+        const size_t n = std::min<size_t>({ConvGeneral(trillions, kWidth).size(), lead.size(),
+                                           static_cast<size_t>(kMaxNumerals)});
+        for (size_t i = 0; i < n; ++i)
+            numeral(lead[i] - '0');
+        unit(5);
+        // fmod is exact; the product of the subtraction would round.
+        value = std::fmod(value, 1e12);
+    }
     static const double kGroups[4] = {1e12, 1e8, 1e4, 1};
     static const int kGroupUnits[3] = {5, 4, 3};
-    for (int gi = 0; gi < 4; ++gi) {
+    for (int gi = 0; gi < 4 && numerals < kMaxNumerals; ++gi) {
         const double group = kGroups[gi];
         if (value < group)
             continue;
@@ -311,7 +331,9 @@ void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
         value -= static_cast<double>(q) * group;
         static const int kDivisors[3] = {1000, 100, 10};
         static const int kUnits[3] = {2, 1, 0};
-        for (int k = 0; k < 3; ++k) {
+        // The digits past the last numeral allowed are dropped; the units
+        // of the digits written still follow, so each keeps its place.
+        for (int k = 0; k < 3 && numerals < kMaxNumerals; ++k) {
             const int d = q / kDivisors[k];
             if (d) {
                 if (!(d == 1 && dbnum != 2))
@@ -320,12 +342,13 @@ void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
             }
             q %= kDivisors[k];
         }
-        if (q)
+        if (q && numerals < kMaxNumerals)
             numeral(q);
         if (gi < 3)
             unit(kGroupUnits[gi]);
     }
-    if (value > 0.0000001 && value < 1)
+    // A fraction is written only while digits are left to give.
+    if (numerals < kMaxNumerals && value > 0.0000001 && value < 1)
         convertedTail(value);
 }
 

@@ -769,7 +769,7 @@ void OoxXlsDocument::loadSkeleton(const UnicodeString& target, const std::string
     if (!entry)
         return;
     m_skeleton.reset(new std::istringstream(skeleton));
-    load(*m_skeleton, nullptr, UnicodeString());
+    beginLoad(*m_skeleton);
     setParse();
 }
 

@@ -41,6 +41,9 @@ protected:
     // Starts reading entry into the tree (lazily); false, with the tree
     // emptied, when the entry has no data.
     bool loadEntry(ZtCommonNS::ZtZipFileEntry* entry);
+    // Starts reading in (the caller's, kept alive as load() asks) into the
+    // tree; the first node is read at once, the rest as the walk goes.
+    void beginLoad(std::istream& in);
     // Drops the part being read: loading ends before its stream goes, and
     // the walk has no root.
     void closePart();

@@ -538,9 +538,15 @@ ZtOOXDecryptError ZtOOXDecrypt::OOXDocumentDecrypt(OleCompNS::ZtOleCompFile& fil
     ZtOOXCrypt crypt;
     crypt.info.flags = uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 |
                        uint32_t(header[7]) << 24;
-    if (vMinor >= 4)
-        return decryptAgile(crypt, file, infoStream.stream, password, out);
-    return decryptStandard(crypt, file, infoStream.stream, password, out);
+    const unsigned long before = out.length();
+    const ZtOOXDecryptError r =
+        vMinor >= 4 ? decryptAgile(crypt, file, infoStream.stream, password, out)
+                    : decryptStandard(crypt, file, infoStream.stream, password, out);
+    // A package that breaks off midway has already written its first
+    // segments; a failure leaves none of it behind.
+    if (r != OOX_DECRYPT_OK)
+        out.rdbuf()->trim(before);
+    return r;
 }
 
 } // namespace OoxCommon

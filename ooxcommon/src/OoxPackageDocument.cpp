@@ -60,8 +60,24 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry)
         removeAllChildNodes();
         return false;
     }
-    load(*m_partStream, nullptr, UnicodeString());
+    beginLoad(*m_partStream);
     return true;
+}
+
+void PackageDocument::beginLoad(std::istream& in)
+{
+    load(in, nullptr, UnicodeString());
+    // Until the builder adds a first node, its counted position is the
+    // document itself: a document released in that state (its part damaged
+    // at the first event, or not read at all) would keep itself alive and
+    // its package open. Past the first node the position only holds nodes
+    // the document owns.
+    try {
+        loadNextNode();
+    } catch (...) {
+        abort();
+        throw;
+    }
 }
 
 void PackageDocument::positionWalk(ZtNode* element, bool end)

@@ -34,6 +34,13 @@ const char16_t* const kMainContentTypes[] = {
     u"application/vnd.ms-visio.template.main+xml",
     u"application/vnd.ms-visio.template.macroEnabled.main+xml"};
 
+// The type under which LibreOffice's default workbook export relates the
+// core properties ("officedocument" in lower case, below "relationships"):
+// its workbooks name no part with the package's own type.
+const char16_t kLibreOfficeCoreProperties[] =
+    u"http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/"
+    u"core-properties";
+
 // The extended properties whose text is a string; the others of the 23 are
 // numbers or flags and are parsed.
 bool isTextProperty(OXNameEnum local)
@@ -137,9 +144,12 @@ ZtZipFileEntry* OoxDocument::getCoreDocument() const
     const OoxZipFile* package = getPackage();
     if (!package)
         return nullptr;
-    const UnicodeString& target = package->getRelationshipTargetFromType(
+    const UnicodeString* target = &package->getRelationshipTargetFromType(
         OXName(OXREL_CORE_PROPERTIES).toString(), nullptr, false);
-    return target.isEmpty() ? nullptr : package->getFileEntry(target);
+    if (target->isEmpty())
+        target = &package->getRelationshipTargetFromType(UnicodeString(kLibreOfficeCoreProperties),
+                                                         nullptr, false);
+    return target->isEmpty() ? nullptr : package->getFileEntry(*target);
 }
 
 ZtZipFileEntry* OoxDocument::getAppDocument() const

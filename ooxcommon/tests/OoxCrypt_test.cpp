@@ -1,6 +1,7 @@
 // Decryption of password-protected packages. The fixtures in fixtures/crypt
 // were encrypted by another implementation (make_encrypted.js) from the
-// plain packages beside them, so a right password must give those bytes.
+// plain packages beside them, so a right password must give those bytes;
+// make_cut_midway.py damages one of them.
 #include "OoxCrypt.h"
 #include "OoxZipFile.h"
 
@@ -83,6 +84,8 @@ const DecryptCase kDecryptCases[] = {
     {"des.docx", "pw", OOX_DECRYPT_UNSUPPORTED_CIPHER, nullptr},
     {"sha256.docx", "pw", OOX_DECRYPT_UNSUPPORTED_HASH, nullptr},
     {"short_package.docx", "pw", OOX_DECRYPT_MALFORMED, nullptr},
+    // A package that breaks off after its first segment leaves none of it.
+    {"cut_midway.docx", "pw", OOX_DECRYPT_MALFORMED, nullptr},
     // An empty or short verifier must not let every password through.
     {"no_verifier.docx", "pw", OOX_DECRYPT_MALFORMED, nullptr},
     {"no_verifier.docx", "bad", OOX_DECRYPT_MALFORMED, nullptr},

@@ -406,6 +406,46 @@ TEST(OoxDocument, MalformedPartRaisesFromTheWalk)
     EXPECT_EQ("body p /p p", doc->joined());
 }
 
+// A document that says when it goes.
+class CountedDocument : public WalkDocument
+{
+public:
+    explicit CountedDocument(bool* gone) : m_gone(gone) {}
+    ~CountedDocument() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
+TEST(OoxDocument, ReleasedWithItsLoadPendingOrFailedTheDocumentGoes)
+{
+    // The last release must delete the document however far its part was
+    // read: not at all, up to a damaged first event, up to damage later on.
+    const struct {
+        const char* name;
+        std::string part;
+        bool walk;
+    } cases[] = {
+        {"never walked", wordXml("<w:p/>"), false},
+        {"damaged at the first event", "<w:document", true},
+        {"not XML", std::string("\x01\x02garbage", 9), true},
+        {"damaged later", wordXml("<w:p></w:r>"), true},
+    };
+    for (const auto& c : cases) {
+        bool gone = false;
+        {
+            ZtPtr<CountedDocument> doc(new CountedDocument(&gone));
+            try {
+                doc->open(wordPackage(c.part).openStream(), true);
+                if (c.walk)
+                    doc->parseDocument();
+            } catch (const ZtError&) {
+            }
+        }
+        EXPECT_TRUE(gone) << c.name;
+    }
+}
+
 TEST(OoxDocument, RealWordDocument)
 {
     ZtPtr<WalkDocument> doc(new WalkDocument());

@@ -176,6 +176,44 @@ TEST(OoxProperties, CorePropertiesByNameAndByNamespace)
     EXPECT_TRUE(core.getNamedItem(name("custom")).isNull());
 }
 
+TEST(OoxProperties, CorePartUnderLibreOfficesWorkbookType)
+{
+    // The relationship type LibreOffice's default workbook export writes;
+    // the package's own type wins when both are there.
+    const std::string libreOffice = "http://schemas.openxmlformats.org/officedocument/2006/"
+                                    "relationships/metadata/core-properties";
+    const std::string package =
+        "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+    auto core = [](const char* title) {
+        return "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+               "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               "<dc:title>" +
+               std::string(title) + "</dc:title></cp:coreProperties>";
+    };
+    auto relationship = [](const std::string& id, const std::string& type,
+                           const std::string& target) {
+        return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
+    };
+    const struct {
+        std::string relationships;
+        const char* title;
+    } cases[] = {
+        {relationship("r1", libreOffice, "docProps/core.xml"), "first"},
+        {relationship("r1", libreOffice, "docProps/core.xml") +
+             relationship("r2", package, "docProps/other.xml"),
+         "second"},
+    };
+    for (const auto& c : cases) {
+        PackageBuilder b;
+        b.add("_rels/.rels", kRelsHead + c.relationships + "</Relationships>")
+            .add("docProps/core.xml", core("first"))
+            .add("docProps/other.xml", core("second"));
+        ZtPtr<OoxDocument> doc(new OoxDocument());
+        doc->open(b.openStream(), true);
+        EXPECT_EQ(c.title, utf8(doc->getCoreProperties().getNamedItem(name("title")).toString()));
+    }
+}
+
 TEST(OoxProperties, ExtendedPropertiesParseTheNumbers)
 {
     ZtPtr<OoxDocument> doc(new OoxDocument());

@@ -60,10 +60,14 @@ private:
 
 } // namespace VYR_ODFProperty
 
-// The readers behind the property entries; each zeroes the record first.
-int GetOoxProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop);
-int GetOoxProperty1(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop,
-                    VYR_DOCINFO* docInfo, const unsigned char* password);
-int GetOdfProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop);
+// The readers behind the property entries, exported by the plug-ins under
+// these names as well; each zeroes the record first. GetOoxProperty has no
+// password.
+extern "C" {
+QF_EXPORT int GetOoxProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop);
+QF_EXPORT int GetOoxProperty1(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop,
+                              VYR_DOCINFO* docInfo, const unsigned char* password);
+QF_EXPORT int GetOdfProperty(const char* path, TEXTINFO_V5* textInfo, VYR_PROPERTY* prop);
+}
 
 #endif

@@ -129,6 +129,8 @@ int getProperty(const XmlFilter& f, const char* src, TEXTINFO_V5* ti, VYR_PROPER
     return guarded([&] {
         if (f.odfDriver)
             return GetOdfProperty(src, ti, prop);
+        if (!password)
+            return GetOoxProperty(src, ti, prop);
         return GetOoxProperty1(src, ti, prop, nullptr, bytes(password));
     });
 }

@@ -182,6 +182,19 @@ TEST(XmlEntries, ProtectedDocxOpensWithItsPassword)
     EXPECT_NE(std::string::npos, r.bytes.find("Heading one\r\nFirst paragraph.")) << r.bytes;
 }
 
+TEST(XmlEntries, ProtectedPackageCutOffMidwayFails)
+{
+    // The decryption breaks off after the package's first 4096 bytes: the
+    // call fails and leaves no output.
+    const std::string file = kDocx + "/../../../../ooxcommon/tests/fixtures/crypt/cut_midway.docx";
+    Result r = extract("docx2016", file, textInfo(), "pw");
+    EXPECT_EQ(3001, r.status);
+    EXPECT_FALSE(r.exists);
+    VYR_PROPERTY prop;
+    TEXTINFO_V5 ti = textInfo();
+    EXPECT_EQ(3001, plugin("docx2016").getProperty1(file.c_str(), &ti, &prop, nullptr, "pw"));
+}
+
 // ---- embedded objects -----------------------------------------------------------------
 
 class XmlEmbedded : public ::testing::Test

@@ -1,5 +1,6 @@
 // The property entries of the XML-based filters: slots, conversion into the
 // caller's set, cuts on character boundaries, missing parts.
+#include "vyr_txif.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 const std::string kOdf = QF_ODF_FIXTURES;
 const std::string kDocx = QF_DOCX_FIXTURES;
+const std::string kXlsx = QF_XLSX_FIXTURES;
 
 std::string slot(const VYR_PROPERTY& prop, size_t offset)
 {
@@ -46,6 +48,69 @@ TEST(XmlProperties, CoreAndAppValuesLandAtTheirSlots)
         EXPECT_EQ(r.value, slot(prop, r.offset)) << r.offset;
     EXPECT_EQ("", slot(prop, 13392)); // no slide count in this package
     EXPECT_EQ("", slot(prop, 8224));  // slots the reader does not fill stay zero
+}
+
+TEST(XmlProperties, LibreOfficeWorkbooks)
+{
+    // LibreOffice names the core-properties part of a workbook with a
+    // relationship type of its own; the filter and the dispatcher both
+    // find it.
+    TEXTINFO_V5 ti = textInfo();
+    VYR_PROPERTY prop;
+    ASSERT_EQ(0, plugin("xlsx").getProperty((kXlsx + "/props.xlsx").c_str(), &ti, &prop, nullptr));
+    const struct {
+        size_t offset;
+        const char* value;
+    } rows[] = {{0, "Ledger Title"},
+                {1028, "Dora Clerk"},
+                {2056, "ledger"},
+                {3084, "Ledger Subject"},
+                {4112, "Ledger comment"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(r.value, slot(prop, r.offset)) << r.offset;
+
+    std::memset(&prop, 0x55, sizeof prop);
+    ASSERT_EQ(0, VYR_GetProperty_V5((kXlsx + "/props.xlsx").c_str(), &ti, &prop));
+    EXPECT_EQ("Ledger Title", slot(prop, 0));
+    EXPECT_EQ("Dora Clerk", slot(prop, 1028));
+
+    // Empty values leave every slot zero.
+    std::memset(&prop, 0x55, sizeof prop);
+    ASSERT_EQ(0, plugin("xlsx").getProperty((kXlsx + "/book.xlsx").c_str(), &ti, &prop, nullptr));
+    EXPECT_TRUE(allZero(prop));
+}
+
+TEST(XmlProperties, ReadersExportedByName)
+{
+    // GetOoxProperty is GetProperty of the OOXML filters; GetOoxProperty1
+    // takes a password.
+    const Plugin& docx = plugin("docx2016");
+    auto oox = reinterpret_cast<int (*)(const char*, TEXTINFO_V5*, VYR_PROPERTY*)>(
+        dlsym(docx.handle, "GetOoxProperty"));
+    auto oox1 =
+        reinterpret_cast<int (*)(const char*, TEXTINFO_V5*, VYR_PROPERTY*, VYR_DOCINFO*,
+                                 const unsigned char*)>(dlsym(docx.handle, "GetOoxProperty1"));
+    auto odf = reinterpret_cast<int (*)(const char*, TEXTINFO_V5*, VYR_PROPERTY*)>(
+        dlsym(plugin("odt").handle, "GetOdfProperty"));
+    ASSERT_TRUE(oox && oox1 && odf);
+    TEXTINFO_V5 ti = textInfo();
+    VYR_PROPERTY byEntry, byReader;
+    const std::string order = kDocx + "/order.docx";
+    ASSERT_EQ(0, docx.getProperty(order.c_str(), &ti, &byEntry, nullptr));
+    std::memset(&byReader, 0x55, sizeof byReader);
+    ASSERT_EQ(0, oox(order.c_str(), &ti, &byReader));
+    EXPECT_EQ(0, std::memcmp(&byEntry, &byReader, sizeof byEntry));
+
+    const std::string agile = kDocx + "/../../../../ooxcommon/tests/fixtures/crypt/agile.docx";
+    std::memset(&byReader, 0x55, sizeof byReader);
+    EXPECT_EQ(3001, oox(agile.c_str(), &ti, &byReader));
+    EXPECT_TRUE(allZero(byReader));
+    ASSERT_EQ(0, oox1(agile.c_str(), &ti, &byReader, nullptr,
+                      reinterpret_cast<const unsigned char*>("pw")));
+    EXPECT_EQ("Package test document", slot(byReader, 0));
+
+    ASSERT_EQ(0, odf((kOdf + "/basic.odt").c_str(), &ti, &byReader));
+    EXPECT_EQ("Quarterly Notes", slot(byReader, 0));
 }
 
 TEST(XmlProperties, OdfMetaValues)

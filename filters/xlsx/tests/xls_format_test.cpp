@@ -156,6 +156,20 @@ const Case kCases[] = {
     {u"[DBNum1]0", 123, "一二三"},
     {u"[DBNum3]0", 123, "１２３"},
     {u"[DBNum1]#,##0", 1234567, "一，二三四，五六七"},
+    // from 10^16 on: the trillions as plain digits, then the groups; at
+    // most 15 digits, the units of those written kept
+    {u"[DBNum1]General", 12345678901234567.0,
+     "一二三四五兆六千七百八十九億百二十三万四千五百六十八"},
+    {u"[DBNum2]General", 12345678901234567.0,
+     "壱弐参四伍兆六阡七百八拾九億壱百弐拾参萬四阡伍百六拾"},
+    {u"[DBNum3]General", 12345678901234567.0,
+     "１２３４５兆６千７百８十９億百２十３万４千５百６十８"},
+    {u"[DBNum1]General", 1e16, "一〇〇〇〇兆"},
+    {u"[DBNum2]General", 1e20, "壱〇〇〇〇〇〇〇〇兆"},
+    {u"[DBNum3]General", 98765432109876543210.0,
+     "９８７６５４３２兆千９十８億７千６百５十４万３千"},
+    {u"[DBNum1]General", 8765432987654329.0,
+     "八千七百六十五兆四千三百二十九億八千七百六十五万四千三百二十"},
     {u"[DBNum4]0", 123, "123"},
     {u"[DBNum9]0", 123, "123"},
     // codes that do not compile give an empty text
