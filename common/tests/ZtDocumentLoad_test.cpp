@@ -156,6 +156,47 @@ TEST(ZtDocumentLoad, FailedLoadXmlLeavesNothingReadingTheDeadString)
     EXPECT_EQ(nullptr, doc->loadNextNode());
 }
 
+// A document that says when it goes.
+class CountedDocument : public TestDocument
+{
+public:
+    CountedDocument(bool lazy, bool* gone) : m_gone(gone) { m_lazyLoad = lazy; }
+    ~CountedDocument() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
+TEST(ZtDocumentLoad, ADocumentWhoseLoadFailedGoesWithItsLastRelease)
+{
+    // Damage at the first event used to leave the load position on the
+    // document itself, a reference that kept it alive.
+    const struct {
+        const char* name;
+        std::string xml;
+        bool lazy;
+    } cases[] = {
+        {"damaged at the first event", "<r", false},
+        {"not XML", std::string("\x01\x02garbage", 9), false},
+        {"damaged later", "<r><a></b></r>", false},
+        {"lazy, damaged at the first event", "<r", true},
+    };
+    for (const auto& c : cases) {
+        bool gone = false;
+        {
+            ZtPtr<CountedDocument> doc(new CountedDocument(c.lazy, &gone));
+            std::istringstream in(c.xml);
+            ZtError e = catchError([&] {
+                doc->load(in, nullptr, UnicodeString());
+                while (doc->loadNextNode()) {
+                }
+            });
+            EXPECT_NE(0, e.getErrorCode()) << c.name;
+        }
+        EXPECT_TRUE(gone) << c.name;
+    }
+}
+
 // ---- Lazy loading ----------------------------------------------------------------------
 
 TEST(ZtDocumentLoad, DocumentElementOfALazyDocumentReadsOnlyUpToTheRootStartTag)

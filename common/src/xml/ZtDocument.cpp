@@ -191,7 +191,18 @@ ZtNode* ZtDocument::loadNextNode()
         m_loadPosition = nullptr;
         return nullptr;
     }
-    return buildNextNode();
+    try {
+        return buildNextNode();
+    } catch (...) {
+        // Before its first node the position is the document itself: a load
+        // that fails there is over, or the document would keep itself alive
+        // (and its input with it) after the caller's last release. Later
+        // positions are nodes the document owns, and the next step reports
+        // the damage again.
+        if (m_loadPosition.get() == this)
+            m_loadPosition = nullptr;
+        throw;
+    }
 }
 
 namespace {
