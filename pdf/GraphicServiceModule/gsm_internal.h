@@ -55,15 +55,27 @@ int MemWriteStream(FtMemBlockTD* block, std::iostream* stream);
 int MemCombData(FtMemBlockTD* dst, FtMemBlockTD* scratch, FtMemBlockTD* prefix);
 
 // Makes room for n more bytes after the position with capacity growth of the
-// given factor (MemWriteData grows by 5); the caller then writes directly.
-int MemReserve(FtMemBlockTD* block, int64_t n, int factor);
+// given factor (MemWriteData grows by 5), the capacity never set above
+// ceiling unless the n bytes need it; the caller then writes directly.
+int MemReserve(FtMemBlockTD* block, int64_t n, int factor, int64_t ceiling = kFtMaxBlockBytes + 1);
+// MemWriteData that fails with 2, writing nothing, when the block would hold
+// more than limit bytes.
+int MemWriteDataWithin(FtMemBlockTD* block, const void* bytes, int64_t n, int64_t limit);
+// Puts n bytes of a malloc'd buffer with room for more than n into the
+// block: a block that holds nothing takes the buffer itself (*buffer becomes
+// null; the block's former storage is released), saving a copy of a decoded
+// stream that may be hundreds of megabytes; any other block gets a copy.
+int MemAdopt(FtMemBlockTD* block, unsigned char** buffer, int64_t n, int64_t room);
 
 // Collects bytes in a small buffer and appends them to a block in runs; the
-// first failed write is kept and later bytes are dropped.
+// first failed write is kept and later bytes are dropped. A write that would
+// take the block past limit bytes fails with 2.
 class FtBlockWriter
 {
 public:
-    explicit FtBlockWriter(FtMemBlockTD* out) : out_(out) {}
+    explicit FtBlockWriter(FtMemBlockTD* out, int64_t limit = kFtMaxBlockBytes)
+        : out_(out), limit_(limit)
+    {}
     ~FtBlockWriter() { flush(); }
     void put(unsigned char c)
     {
@@ -75,19 +87,21 @@ public:
     {
         flush();
         if (rc_ == 0)
-            rc_ = MemWriteData(out_, p, n);
+            rc_ = MemWriteDataWithin(out_, p, n, limit_);
     }
     // The status of every write so far.
     int flush()
     {
         if (n_ > 0 && rc_ == 0)
-            rc_ = MemWriteData(out_, buf_, n_);
+            rc_ = MemWriteDataWithin(out_, buf_, n_, limit_);
         n_ = 0;
         return rc_;
     }
+    bool failed() const { return rc_ != 0; }
 
 private:
     FtMemBlockTD* out_;
+    int64_t limit_;
     unsigned char buf_[4096];
     int n_ = 0;
     int rc_ = 0;
@@ -99,17 +113,19 @@ bool FtInputSpan(const FtMemBlockTD* block, const unsigned char** data, int64_t*
 
 // ---- byte codecs (pcompress, pffilters, pcompascii85, pcomprunlength) ---------
 
-int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out);
+// The decoders' limit: the most bytes out may hold when they end (see
+// Ft_InflateStreamLimited).
+int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
 int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out);
-int kaitouASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out);
-int ASCIIHexDecodeHelper(FtMemBlockTD* in, FtMemBlockTD* out);
+int kaitouASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
+int ASCIIHexDecodeHelper(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
 int CompASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out);
-int kaitouASCII85(FtMemBlockTD* in, FtMemBlockTD* out);
-int decodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out);
+int kaitouASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
+int decodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
 int CompASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode);
 int encodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode);
-int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out);
-int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out);
+int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
+int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
 int CompRunLength(FtMemBlockTD* in, FtMemBlockTD* out);
 int encodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out);
 
@@ -122,31 +138,36 @@ int pfInt2Str(unsigned char* buffer, int* n);
 
 // ---- CCITT fax (pcompccitt) ----------------------------------------------------
 
-int kaitouCCITTFax(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage);
+int kaitouCCITTFax(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage,
+                   int64_t limit = kFtMaxStreamBytes);
 int CompCCITTFax(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage);
 // Decoders over length coded bytes; the raster (rows of (columns + 7) / 8
 // bytes, 1 white) is appended to out. 1 when columns or rows are not
-// positive, the raster passes kFtMaxRasterBytes, or memory fails.
+// positive, the raster passes kFtMaxRasterBytes or limit, or memory fails.
 int decodeG3(const unsigned char* data, int64_t length, int columns, int rows, int align,
-             int options, FtMemBlockTD* out);
+             int options, FtMemBlockTD* out, int64_t limit = kFtMaxRasterBytes);
 int decodeG4(const unsigned char* data, int64_t length, int columns, int rows, int align,
-             FtMemBlockTD* out);
+             FtMemBlockTD* out, int64_t limit = kFtMaxRasterBytes);
 int encodeG3(FtMemBlockTD* raster, int columns, int rows, int align, FtMemBlockTD* out);
 int encodeG4(FtMemBlockTD* raster, int columns, int rows, int align, FtMemBlockTD* out);
 
 // ---- LZW (pcomplzw) --------------------------------------------------------------
 
-int kaitouLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage);
-int decodeLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage);
+int kaitouLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage,
+              int64_t limit = kFtMaxStreamBytes);
+int decodeLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage,
+              int64_t limit = kFtMaxStreamBytes);
 int CompLZW(FtMemBlockTD* in, FtMemBlockTD* out);
 int encodeLZW(FtMemBlockTD* in, FtMemBlockTD* out);
 
 // ---- predictors (pcomppredictor) -------------------------------------------------
 
-// mode 2 decodes; the result is a new buffer (free with pfFreeMem).
+// mode 2 decodes; the result is a new buffer (free with pfFreeMem) with one
+// spare byte after its resultLength bytes. A result of more than limit
+// bytes fails with -1 before anything is allocated.
 int PdfPredictor(const unsigned char* data, int64_t length, int columns, int rows,
                  int bitsPerComponent, int colors, unsigned char** result, int64_t* resultLength,
-                 int mode, int predictor);
+                 int mode, int predictor, int64_t limit = kFtMaxRasterBytes);
 int PngPredictorOptimum_Dec(const unsigned char* data, int64_t length, int64_t rowBytes,
                             int64_t rows, int bytesPerPixel, unsigned char** result,
                             int64_t* resultLength);
@@ -185,12 +206,14 @@ int ADPrefix(const unsigned char* data, int64_t rowLength, int64_t rows, unsigne
 
 // ---- DCT (jpeg) -------------------------------------------------------------------
 
-int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage);
+int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage,
+              int64_t limit = kFtMaxStreamBytes);
 int CompDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage);
 
-// libjpeg colour-space numbers (J_COLOR_SPACE) as ints.
+// libjpeg colour-space numbers (J_COLOR_SPACE) as ints. The pixels (one
+// spare byte after count) fail with 1 when they would pass limit bytes.
 int JpegFileToRGBWithCS(std::iostream* stream, int* colorSpace, unsigned char** pixels,
-                        int64_t* count, int* quality);
+                        int64_t* count, int* quality, uint64_t limit = kFtMaxRasterBytes);
 int JpegFileToRGB(std::iostream* stream, int ignored, unsigned char** pixels, int64_t* count,
                   int* quality);
 int JpgToRGB(std::iostream* stream, unsigned char** pixels, int64_t* count);

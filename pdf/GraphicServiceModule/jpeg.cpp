@@ -10,6 +10,7 @@
 #include "gsm_internal.h"
 #include "streamio.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -276,7 +277,7 @@ void j_putGrayScanline(const unsigned char* row, int width, unsigned char* pixel
 }
 
 int JpegFileToRGBWithCS(std::iostream* stream, int* colorSpace, unsigned char** pixels,
-                        int64_t* count, int* quality)
+                        int64_t* count, int* quality, uint64_t limit)
 {
     unsigned char* volatile buffer = nullptr;
     return withHeader(
@@ -287,10 +288,11 @@ int JpegFileToRGBWithCS(std::iostream* stream, int* colorSpace, unsigned char** 
             jpeg_calc_output_dimensions(&cinfo);
             uint64_t stride = uint64_t(cinfo.output_width) * uint64_t(cinfo.output_components);
             uint64_t total = stride * uint64_t(cinfo.output_height);
-            if (total == 0 || total > kFtMaxRasterBytes)
+            if (total == 0 || total > kFtMaxRasterBytes || total > limit)
                 return FT_ERR_ROUTINE;
             jpeg_start_decompress(&cinfo);
-            buffer = static_cast<unsigned char*>(std::calloc(total, 1));
+            // One spare byte: a codec block can take the pixels as they are.
+            buffer = static_cast<unsigned char*>(std::calloc(total + 1, 1));
             if (!buffer)
                 return FT_ERR_ROUTINE;
             JSAMPARRAY row =
@@ -359,7 +361,7 @@ int getColorProfile(std::iostream* stream, unsigned char** profile, unsigned int
     });
 }
 
-int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
+int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int64_t limit)
 {
     int quality = 50;
     int colourSpace = JCS_RGB;
@@ -378,7 +380,8 @@ int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
         return FT_ERR_MEMORY;
     }
     c_streamseek(stream, 0, 0);
-    int rc = JpegFileToRGBWithCS(stream, &colourSpace, &pixels, &count, &quality);
+    int rc = JpegFileToRGBWithCS(stream, &colourSpace, &pixels, &count, &quality,
+                                 uint64_t(std::max<int64_t>(limit - out->position, 0)));
     c_streamdestroy(stream);
     // A JPEG that libjpeg rejects fails the stage.
     if (rc != FT_OK)
@@ -387,7 +390,7 @@ int kaitouDCT(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
     if (cs != 0)
         stage->colorSpace = cs;
     stage->BlackIs1 = quality;
-    rc = MemWriteData(out, pixels, count);
+    rc = MemAdopt(out, &pixels, count, count + 1);
     releaseJpegMem(&pixels);
     return rc;
 }

@@ -17,15 +17,15 @@ void putGroup(FtBlockWriter& w, const unsigned char* digits, int n)
 
 } // namespace
 
-int decodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out)
+int decodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
     const unsigned char* data = nullptr;
     int64_t length = 0;
     FtInputSpan(in, &data, &length);
     int64_t pos = in->position < 0 ? 0 : in->position;
-    FtBlockWriter w(out);
+    FtBlockWriter w(out, limit);
     int rc = FT_ERR_ASCII85;
-    for (;;) {
+    while (!w.failed()) {
         // A new group: without a byte to start it the data ended without "~".
         if (pos >= length)
             break;
@@ -76,9 +76,9 @@ int decodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out)
     return rc;
 }
 
-int kaitouASCII85(FtMemBlockTD* in, FtMemBlockTD* out)
+int kaitouASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
-    return decodeASCII85(in, out);
+    return decodeASCII85(in, out, limit);
 }
 
 int encodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode)

@@ -384,18 +384,19 @@ void setWhite(unsigned char* row, int64_t from, int64_t to)
 }
 
 // rows x ((columns + 7) / 8) zero bytes, or null without columns or rows
-// and beyond the raster cap.
-unsigned char* allocRaster(int columns, int rows, int64_t* rowBytes, int64_t* size)
+// and beyond the raster cap or the limit. One spare byte follows, so that
+// the output block can take the raster as its storage.
+unsigned char* allocRaster(int columns, int rows, int64_t limit, int64_t* rowBytes, int64_t* size)
 {
     if (columns <= 0 || rows <= 0)
         return nullptr;
     *rowBytes = (int64_t(columns) + 7) / 8;
     uint64_t total = uint64_t(*rowBytes) * uint64_t(rows);
-    if (total > kFtMaxRasterBytes)
+    if (total > kFtMaxRasterBytes || total > uint64_t(std::max<int64_t>(limit, 0)))
         return nullptr;
     *size = static_cast<int64_t>(total);
     unsigned char* p = nullptr;
-    return AllocMem(&p, *size) == FT_OK ? p : nullptr;
+    return AllocMem(&p, *size + 1) == FT_OK ? p : nullptr;
 }
 
 // Skips an EOL: up to 16 bits are read; a 1 after at least 11 zeros ends the
@@ -721,11 +722,11 @@ int64_t nextAbove(const std::vector<int>& e, int64_t a0, int columns)
 } // namespace
 
 int decodeG3(const unsigned char* data, int64_t length, int columns, int rows, int align,
-             int options, FtMemBlockTD* out)
+             int options, FtMemBlockTD* out, int64_t limit)
 {
     int64_t rowBytes = 0;
     int64_t size = 0;
-    unsigned char* raster = allocRaster(columns, rows, &rowBytes, &size);
+    unsigned char* raster = allocRaster(columns, rows, limit - out->position, &rowBytes, &size);
     if (!raster)
         return FT_ERR_ROUTINE;
     BitIn in(data, data ? length : 0);
@@ -737,17 +738,17 @@ int decodeG3(const unsigned char* data, int64_t length, int columns, int rows, i
         if (align & 1)
             in.align();
     }
-    int rc = MemWriteData(out, raster, size);
+    int rc = MemAdopt(out, &raster, size, size + 1);
     pfFreeMem(&raster);
     return rc;
 }
 
 int decodeG4(const unsigned char* data, int64_t length, int columns, int rows, int align,
-             FtMemBlockTD* out)
+             FtMemBlockTD* out, int64_t limit)
 {
     int64_t rowBytes = 0;
     int64_t size = 0;
-    unsigned char* raster = allocRaster(columns, rows, &rowBytes, &size);
+    unsigned char* raster = allocRaster(columns, rows, limit - out->position, &rowBytes, &size);
     if (!raster)
         return FT_ERR_ROUTINE;
     int rc = FT_OK;
@@ -771,7 +772,7 @@ int decodeG4(const unsigned char* data, int64_t length, int columns, int rows, i
         rc = FT_ERR_ROUTINE;
     }
     if (rc == FT_OK)
-        rc = MemWriteData(out, raster, size);
+        rc = MemAdopt(out, &raster, size, size + 1);
     pfFreeMem(&raster);
     return rc;
 }
@@ -850,16 +851,17 @@ int encodeG4(FtMemBlockTD* raster, int columns, int rows, int align, FtMemBlockT
     return bits.finish();
 }
 
-int kaitouCCITTFax(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
+int kaitouCCITTFax(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage, int64_t limit)
 {
     const unsigned char* data = nullptr;
     int64_t length = 0;
     FtInputSpan(in, &data, &length);
     if (stage->K == 0)
         return decodeG3(data, length, stage->Columns, stage->Rows, stage->EncodedByteAlign,
-                        stage->ccittOptions, out);
+                        stage->ccittOptions, out, limit);
     if (stage->K == -1)
-        return decodeG4(data, length, stage->Columns, stage->Rows, stage->EncodedByteAlign, out);
+        return decodeG4(data, length, stage->Columns, stage->Rows, stage->EncodedByteAlign, out,
+                        limit);
     // Mixed one- and two-dimensional coding (K > 0) is not decoded.
     return FT_ERR_UNSUPPORTED;
 }

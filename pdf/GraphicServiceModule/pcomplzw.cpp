@@ -3,6 +3,7 @@
 #include "gsm_internal.h"
 #include "vyr_ztgralzwmp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,18 +18,22 @@ int consumedFailure(int n)
 
 } // namespace
 
-int decodeLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
+int decodeLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage, int64_t limit)
 {
     const unsigned char* data = nullptr;
     int64_t length = 0;
     if (!FtInputSpan(in, &data, &length))
         return FT_OK;
+    // What the library decodes becomes out's storage: it never holds more
+    // than out may.
+    const int maxLength =
+        static_cast<int>(std::clamp<int64_t>(limit - out->position, 0, kFtMaxBlockBytes));
     unsigned char* decoded = nullptr;
     int decodedLength = 0;
     int n;
     if (stage->gifMode == 0) {
-        n = DecodePdfData2(data, static_cast<int>(length), &decoded, &decodedLength,
-                           stage->EarlyChange);
+        n = DecodePdfData2Max(data, static_cast<int>(length), &decoded, &decodedLength,
+                              stage->EarlyChange, maxLength);
         if (n < 0) {
             freeMem(&decoded);
             return FT_ERR_MEMORY;
@@ -41,8 +46,8 @@ int decodeLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
             }
         }
     } else {
-        n = DecodeGifDataBuf(data, static_cast<int>(length), stage->Columns, stage->Rows,
-                             stage->gifParam, &decoded, &decodedLength);
+        n = DecodeGifDataBufMax(data, static_cast<int>(length), stage->Columns, stage->Rows,
+                                stage->gifParam, &decoded, &decodedLength, maxLength);
         if (n < 0) {
             freeMem(&decoded);
             return FT_ERR_MEMORY;
@@ -52,14 +57,15 @@ int decodeLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
             return consumedFailure(n);
         }
     }
-    int rc = MemWriteData(out, decoded, decodedLength);
+    // The library's buffer (malloc'd, one spare byte) is taken as it is.
+    int rc = MemAdopt(out, &decoded, decodedLength, int64_t(decodedLength) + 1);
     freeMem(&decoded);
     return rc;
 }
 
-int kaitouLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
+int kaitouLZW(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage, int64_t limit)
 {
-    return decodeLZW(in, out, stage);
+    return decodeLZW(in, out, stage, limit);
 }
 
 // ---- encoder ---------------------------------------------------------------------

@@ -20,6 +20,8 @@ int64_t rowBytesOf(int columns, int colors, int bits)
 }
 
 // rows x rowBytes zero bytes, or null when that passes the cap or memory.
+// One more byte is allocated, so that a codec block can take the raster as
+// its storage (a block keeps a byte free after its contents).
 unsigned char* allocRaster(int64_t rows, int64_t rowBytes, int64_t* size)
 {
     *size = 0;
@@ -29,7 +31,7 @@ unsigned char* allocRaster(int64_t rows, int64_t rowBytes, int64_t* size)
     if (total > kFtMaxRasterBytes)
         return nullptr;
     unsigned char* p = nullptr;
-    if (AllocMem(&p, static_cast<int64_t>(total)) != FT_OK)
+    if (AllocMem(&p, static_cast<int64_t>(total) + 1) != FT_OK)
         return nullptr;
     *size = static_cast<int64_t>(total);
     return p;
@@ -249,7 +251,7 @@ int TiffPredictor_Dec(const unsigned char* data, int64_t length, int columns, in
 
 int PdfPredictor(const unsigned char* data, int64_t length, int columns, int rows,
                  int bitsPerComponent, int colors, unsigned char** result, int64_t* resultLength,
-                 int mode, int predictor)
+                 int mode, int predictor, int64_t limit)
 {
     *resultLength = 0;
     *result = nullptr;
@@ -260,13 +262,19 @@ int PdfPredictor(const unsigned char* data, int64_t length, int columns, int row
     int64_t r = rowBytesOf(columns, colors, bitsPerComponent);
     if (r < 1)
         return FT_ERR_PREDICTOR;
+    // The result's size is known before anything is decoded.
+    auto beyond = [&](int64_t n) { return n > std::max<int64_t>(limit, 0) / r; };
     if (predictor == 2) {
         int64_t n = rows >= 1 ? rows : (length + r - 1) / r;
+        if (beyond(n))
+            return FT_ERR_PREDICTOR;
         return TiffPredictor_Dec(data, length, columns, n, bitsPerComponent, colors, result,
                                  resultLength);
     }
     if (predictor >= 10 && predictor <= 15) {
         int64_t n = rows >= 1 ? rows : (length + r) / (r + 1);
+        if (beyond(n))
+            return FT_ERR_PREDICTOR;
         int64_t bpp = std::max<int64_t>(1, (int64_t(colors) * bitsPerComponent + 7) / 8);
         if (bpp > r)
             bpp = r;

@@ -22,11 +22,14 @@ int64_t roomOf(const FtMemBlockTD* b)
     return int64_t(b->capacity) - b->position - 1;
 }
 
-bool ensureRoom(FtMemBlockTD* out)
+// Room for the next inflate call, the storage growing to at most ceiling
+// bytes.
+bool ensureRoom(FtMemBlockTD* out, int64_t ceiling)
 {
     if (out->data && roomOf(out) >= kFlateStep / 4)
         return true;
-    return MemReserve(out, kFlateStep, 2) == FT_OK;
+    const int64_t n = std::min<int64_t>(kFlateStep, ceiling - 1 - out->position);
+    return n > 0 && MemReserve(out, n, 2, ceiling) == FT_OK;
 }
 
 uInt chunkOf(const FtMemBlockTD* out)
@@ -37,17 +40,22 @@ uInt chunkOf(const FtMemBlockTD* out)
 // Runs zlib with output going straight into out: inflating until the input
 // is used up (a stream cut short is not an error) or the stream ends,
 // deflating with Z_FINISH until the stream ends. On failure out keeps
-// nothing of this call. 0, 8 for a zlib error, 2 when out cannot grow.
-int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
+// nothing of this call. 0, 8 for a zlib error, 2 when out cannot grow or
+// would hold more than limit bytes.
+int pump(z_stream& zs, FtMemBlockTD* out, bool inflating, int64_t limit)
 {
     const int32_t base = out->position;
+    // zlib may write one byte past the limit, which tells a stream that
+    // ends at the limit from one that goes on; with the byte that always
+    // stays free after the contents, the storage never needs more.
+    const int64_t ceiling = std::min<int64_t>(limit, kFtMaxBlockBytes - 1) + 2;
     // An output block without storage gets the storage the first growth
     // would give it, but unzeroed: zlib is about to write over its head,
     // so only the tail it leaves is zeroed afterwards (the block ends as a
     // zeroed one would, without a pass over every byte written).
     int64_t freshEnd = 0;
     if (inflating && zs.avail_in > 0 && !out->data && out->capacity <= 0 && base == 0) {
-        const int64_t cap = (kFlateStep / 32 + 1) * 32;
+        const int64_t cap = std::min<int64_t>((kFlateStep / 32 + 1) * 32, ceiling);
         out->data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(cap)));
         if (!out->data)
             return FT_ERR_MEMORY;
@@ -57,12 +65,13 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
     int64_t reached = base;
     int rc = FT_OK;
     while (!inflating || zs.avail_in > 0) {
-        if (!ensureRoom(out)) {
+        if (out->position > limit || !ensureRoom(out, ceiling)) {
             rc = FT_ERR_MEMORY;
             break;
         }
         zs.next_out = out->data + out->position;
-        zs.avail_out = chunkOf(out);
+        zs.avail_out =
+            static_cast<uInt>(std::min<int64_t>(chunkOf(out), limit + 1 - int64_t(out->position)));
         uInt before = zs.avail_out;
         int z = inflating ? inflate(&zs, Z_NO_FLUSH) : deflate(&zs, Z_FINISH);
         out->position += static_cast<int32_t>(before - zs.avail_out);
@@ -74,6 +83,8 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
         rc = z == Z_MEM_ERROR ? FT_ERR_MEMORY : FT_ERR_ZLIB;
         break;
     }
+    if (rc == FT_OK && out->position > limit)
+        rc = FT_ERR_MEMORY;
     if (freshEnd > 0 && out->data) {
         const int64_t end = std::min<int64_t>(freshEnd, out->capacity);
         if (reached < end)
@@ -87,7 +98,7 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating)
 
 } // namespace
 
-int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out)
+int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -100,7 +111,7 @@ int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out)
     zs.next_in = const_cast<Bytef*>(data + start);
     zs.avail_in = static_cast<uInt>(length - start);
     // Bytes after the end of the zlib stream are ignored.
-    int rc = pump(zs, out, true);
+    int rc = pump(zs, out, true, limit);
     inflateEnd(&zs);
     return rc;
 }
@@ -117,7 +128,7 @@ int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out)
     FtInputSpan(in, &data, &length);
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(length);
-    int rc = pump(zs, out, false);
+    int rc = pump(zs, out, false, kFtMaxBlockBytes);
     if (deflateEnd(&zs) != Z_OK && rc == FT_OK) {
         rc = FT_ERR_ZLIB;
         out->position = out->length = 0;
@@ -125,58 +136,11 @@ int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out)
     return rc;
 }
 
-extern "C" {
+namespace {
 
-int Ft_InflateStream(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
-{
-    FilterPropExTD ex;
-    static_cast<FilterPropTD&>(ex) = *stage;
-    ex.colorSpace = GS_CS_UNSET;
-    return Ft_InflateStreamWithCS(in, out, &ex);
-}
-
-int Ft_InflateStreamWithCS(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
-{
-    MemRewind(in, 0);
-    MemRewind(out, 1);
-    int rc = FT_OK;
-    switch (stage->type) {
-    case FILTER_FLATE:
-        rc = kaitouFlate(in, out);
-        break;
-    case FILTER_LZW:
-        rc = kaitouLZW(in, out, stage);
-        break;
-    case FILTER_ASCIIHEX:
-        rc = kaitouASCIIHex(in, out);
-        break;
-    case FILTER_ASCII85:
-        rc = kaitouASCII85(in, out);
-        break;
-    case FILTER_RUNLENGTH:
-        rc = kaitouRunLength(in, out);
-        break;
-    case FILTER_CCITTFAX:
-        rc = kaitouCCITTFax(in, out, stage);
-        break;
-    case FILTER_DCT:
-        rc = kaitouDCT(in, out, stage);
-        break;
-    case FILTER_JBIG2:
-    case FILTER_JPX:
-    case FILTER_UNKNOWN:
-        return FT_ERR_UNSUPPORTED;
-    default:
-        // No filter: nothing is decoded, the (empty) output goes on to the
-        // predictor stage.
-        break;
-    }
-    if (rc != FT_OK)
-        return rc;
-    return Ft_PdfPredictor(out, stage);
-}
-
-int Ft_PdfPredictor(FtMemBlockTD* block, const FilterPropTD* stage)
+// The predictor of the stage over the block in place; a result of more than
+// limit bytes fails like a raster beyond its cap.
+int predictStage(FtMemBlockTD* block, const FilterPropTD* stage, int64_t limit)
 {
     if (block->length <= 0)
         return FT_OK;
@@ -189,13 +153,84 @@ int Ft_PdfPredictor(FtMemBlockTD* block, const FilterPropTD* stage)
     unsigned char* result = nullptr;
     int64_t resultLength = 0;
     int rc = PdfPredictor(data, length, stage->Columns, stage->Rows, stage->BitsPerComponent,
-                          stage->Colors, &result, &resultLength, 2, p);
+                          stage->Colors, &result, &resultLength, 2, p, limit);
     MemRewind(block, 1);
     if (result) {
-        rc = MemWriteData(block, result, resultLength);
+        // The raster has one spare byte, so the block takes it as it is.
+        rc = MemAdopt(block, &result, resultLength, resultLength + 1);
         pfFreeMem(&result);
     }
     return rc;
+}
+
+int inflateStage(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int64_t limit)
+{
+    limit = std::clamp<int64_t>(limit, 0, kFtMaxStreamBytes);
+    MemRewind(in, 0);
+    MemRewind(out, 1);
+    int rc = FT_OK;
+    switch (stage->type) {
+    case FILTER_FLATE:
+        rc = kaitouFlate(in, out, limit);
+        break;
+    case FILTER_LZW:
+        rc = kaitouLZW(in, out, stage, limit);
+        break;
+    case FILTER_ASCIIHEX:
+        rc = kaitouASCIIHex(in, out, limit);
+        break;
+    case FILTER_ASCII85:
+        rc = kaitouASCII85(in, out, limit);
+        break;
+    case FILTER_RUNLENGTH:
+        rc = kaitouRunLength(in, out, limit);
+        break;
+    case FILTER_CCITTFAX:
+        rc = kaitouCCITTFax(in, out, stage, limit);
+        break;
+    case FILTER_DCT:
+        rc = kaitouDCT(in, out, stage, limit);
+        break;
+    case FILTER_JBIG2:
+    case FILTER_JPX:
+    case FILTER_UNKNOWN:
+        return FT_ERR_UNSUPPORTED;
+    default:
+        // No filter: nothing is decoded, the (empty) output goes on to the
+        // predictor stage.
+        break;
+    }
+    if (rc != FT_OK)
+        return rc;
+    return predictStage(out, stage, limit);
+}
+
+} // namespace
+
+extern "C" {
+
+int Ft_InflateStream(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage)
+{
+    return Ft_InflateStreamLimited(in, out, stage, kFtMaxStreamBytes);
+}
+
+int Ft_InflateStreamLimited(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage,
+                            int64_t limit)
+{
+    FilterPropExTD ex;
+    static_cast<FilterPropTD&>(ex) = *stage;
+    ex.colorSpace = GS_CS_UNSET;
+    return inflateStage(in, out, &ex, limit);
+}
+
+int Ft_InflateStreamWithCS(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
+{
+    return inflateStage(in, out, stage, kFtMaxStreamBytes);
+}
+
+int Ft_PdfPredictor(FtMemBlockTD* block, const FilterPropTD* stage)
+{
+    return predictStage(block, stage, kFtMaxStreamBytes);
 }
 
 int Ft_DeflateStream(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage, int a85Mode)

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out)
+int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
     const unsigned char* data = nullptr;
     int64_t length = 0;
     FtInputSpan(in, &data, &length);
-    FtBlockWriter w(out);
+    FtBlockWriter w(out, limit);
     int64_t i = 0;
-    while (i < length) {
+    while (i < length && !w.failed()) {
         int l = data[i++];
         if (l == 128)
             break;
@@ -31,9 +31,9 @@ int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out)
     return w.flush();
 }
 
-int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out)
+int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
-    return decodeRunLength(in, out);
+    return decodeRunLength(in, out, limit);
 }
 
 namespace {

@@ -74,13 +74,13 @@ int pfInt2Str(unsigned char* buffer, int* n)
     return FT_OK;
 }
 
-int ASCIIHexDecodeHelper(FtMemBlockTD* in, FtMemBlockTD* out)
+int ASCIIHexDecodeHelper(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
     const unsigned char* data = nullptr;
     int64_t length = 0;
     if (!FtInputSpan(in, &data, &length))
         return FT_OK;
-    FtBlockWriter w(out);
+    FtBlockWriter w(out, limit);
     int pending = -1;
     for (int64_t i = 0; i < length && data[i] != '>'; ++i) {
         int c = data[i];
@@ -103,9 +103,9 @@ int ASCIIHexDecodeHelper(FtMemBlockTD* in, FtMemBlockTD* out)
     return w.flush();
 }
 
-int kaitouASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out)
+int kaitouASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
 {
-    return ASCIIHexDecodeHelper(in, out);
+    return ASCIIHexDecodeHelper(in, out, limit);
 }
 
 int CompASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out)

@@ -167,7 +167,7 @@ int32_t MemReadData(FtMemBlockTD* block, void* dest, int32_t n)
     return static_cast<int32_t>(k);
 }
 
-int MemReserve(FtMemBlockTD* block, int64_t n, int factor)
+int MemReserve(FtMemBlockTD* block, int64_t n, int factor, int64_t ceiling)
 {
     if (n < 0 || block->position < 0)
         return FT_ERR_MEMORY;
@@ -177,7 +177,7 @@ int MemReserve(FtMemBlockTD* block, int64_t n, int factor)
     if (block->capacity <= 0 && !block->data) {
         // A block without storage gets just what it needs, in steps of 32.
         unsigned char* p = nullptr;
-        int64_t cap = (need / 32 + 1) * 32;
+        const int64_t cap = std::min((need / 32 + 1) * 32, std::max(ceiling, need + 1));
         if (AllocMem(&p, cap) != FT_OK)
             return FT_ERR_MEMORY;
         block->data = p;
@@ -189,6 +189,12 @@ int MemReserve(FtMemBlockTD* block, int64_t n, int factor)
     if (n < int64_t(block->capacity) - block->position && block->data)
         return FT_OK;
     int64_t cap = (need / 1024 + 1) * 1024 * factor;
+    // A block that would grow past half its ceiling takes the ceiling at
+    // once: the storage it leaves is at most half of it, so while the
+    // contents move, old and new storage hold no more than the ceiling (a
+    // last step from just below the ceiling would hold nearly twice).
+    if (cap > ceiling / 2)
+        cap = ceiling;
     cap = std::min<int64_t>(std::max<int64_t>(cap, need + 1), kFtMaxBlockBytes + 1);
     if (ReallocMem(&block->data, cap) != FT_OK)
         return FT_ERR_MEMORY;
@@ -196,14 +202,38 @@ int MemReserve(FtMemBlockTD* block, int64_t n, int factor)
     return FT_OK;
 }
 
-int MemWriteData(FtMemBlockTD* block, const void* bytes, int64_t n)
+int MemWriteDataWithin(FtMemBlockTD* block, const void* bytes, int64_t n, int64_t limit)
 {
     if (n < 1)
         return FT_OK;
-    if (MemReserve(block, n, 5) != FT_OK)
+    if (int64_t(block->position) + n > limit)
+        return FT_ERR_MEMORY;
+    // Growth stops at the limit: a block that may hold no more is never
+    // given storage for more.
+    if (MemReserve(block, n, 5, limit + 1) != FT_OK)
         return FT_ERR_MEMORY;
     std::memcpy(block->data + block->position, bytes, static_cast<size_t>(n));
     block->position += static_cast<int32_t>(n);
+    block->length = block->position;
+    return FT_OK;
+}
+
+int MemWriteData(FtMemBlockTD* block, const void* bytes, int64_t n)
+{
+    return MemWriteDataWithin(block, bytes, n, kFtMaxBlockBytes);
+}
+
+int MemAdopt(FtMemBlockTD* block, unsigned char** buffer, int64_t n, int64_t room)
+{
+    if (n < 1)
+        return FT_OK;
+    if (block->position != 0 || room <= n || room > kFtMaxBlockBytes + 1)
+        return MemWriteData(block, *buffer, n);
+    pfFreeMem(&block->data);
+    block->data = *buffer;
+    *buffer = nullptr;
+    block->capacity = static_cast<int32_t>(room);
+    block->position = static_cast<int32_t>(n);
     block->length = block->position;
     return FT_OK;
 }

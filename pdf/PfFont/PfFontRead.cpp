@@ -725,6 +725,7 @@ int ReadCIDToGIDMap(WorkInfoTD* work)
     if (!font)
         return PF_OK;
     CFilterListTD filters;
+    filters.decodedLimit = kFontMapStreamBytes;
     bool sawFilterKey = false;
     bool identity = false;
     const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {

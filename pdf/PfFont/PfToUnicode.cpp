@@ -291,6 +291,7 @@ int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
     s = work->stream;
     int rc = FindKey(s, "<<", 1);
     CFilterListTD filters;
+    filters.decodedLimit = kFontMapStreamBytes;
     if (rc == PF_OK)
         rc = walkDict(work, 1, [&](const BinaryBuffer& key) {
             return ReadFilterParameter(work, filters, key);

@@ -127,7 +127,7 @@ int pfReadFilter(WorkInfoTD* work, CFilterListTD* list)
 }
 
 int filterStream(CMemBlockTD* in, CMemBlockTD* out, FilterPropTD* stage,
-                 ZtGraphicService_NS::GS_ColorSpace*)
+                 ZtGraphicService_NS::GS_ColorSpace*, int64_t limit)
 {
     MemRewind(in, 0);
     MemRewind(out, 1);
@@ -135,7 +135,7 @@ int filterStream(CMemBlockTD* in, CMemBlockTD* out, FilterPropTD* stage,
         stage->Predictor = 1;
     ZtGraphicService_NS::FtMemBlockTD fin = FtBlockOf(*in);
     ZtGraphicService_NS::FtMemBlockTD fout = FtBlockOf(*out);
-    const int rc = Ft_InflateStream(&fin, &fout, stage);
+    const int rc = Ft_InflateStreamLimited(&fin, &fout, stage, limit);
     if (rc) {
         TakeFtDataAfterFailure(*out, fout);
         return rc;
@@ -166,7 +166,7 @@ int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& l
     for (FilterPropTD& st : list.stages) {
         if (st.type == 0)
             continue;
-        if (int rc = filterStream(&data, &work, &st, nullptr)) {
+        if (int rc = filterStream(&data, &work, &st, nullptr, list.decodedLimit)) {
             MemClear(&data);
             MemClear(&work);
             return rc;

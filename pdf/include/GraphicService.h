@@ -80,6 +80,12 @@ struct FtMemBlockTD {
 
 } // namespace ZtGraphicService_NS
 
+// The most bytes one decoded stage may hold. A stage whose output would grow
+// past it fails with FT_ERR_MEMORY: a few megabytes of Flate, LZW or
+// RunLength data can stand for gigabytes, and a reader that keeps decoded
+// streams whole must not be made to hold them.
+constexpr int64_t kFtMaxStreamBytes = int64_t(256) << 20;
+
 // Status codes of the codec library (0 success everywhere; callers treat any
 // other value as the stage's failure).
 enum {
@@ -107,6 +113,15 @@ FT_EXPORT int Ft_InflateStream(ZtGraphicService_NS::FtMemBlockTD* in,
 FT_EXPORT int Ft_InflateStreamWithCS(ZtGraphicService_NS::FtMemBlockTD* in,
                                      ZtGraphicService_NS::FtMemBlockTD* out,
                                      ZtGraphicService_NS::FilterPropExTD* stage);
+// Ft_InflateStream with the stage's output held to at most limit bytes
+// (and never more than kFtMaxStreamBytes). A stage that would decode more
+// fails, out holding no more than limit bytes: the byte codecs with
+// FT_ERR_MEMORY, a CCITT, DCT or predictor raster, whose size is known
+// before decoding, with the status of a raster beyond its cap. Not
+// exported: the engine's filter chain passes each stream's own limit.
+int Ft_InflateStreamLimited(ZtGraphicService_NS::FtMemBlockTD* in,
+                            ZtGraphicService_NS::FtMemBlockTD* out,
+                            const ZtGraphicService_NS::FilterPropTD* stage, int64_t limit);
 // Applies the stage's predictor (2 or 10 to 15) to the block in place.
 FT_EXPORT int Ft_PdfPredictor(ZtGraphicService_NS::FtMemBlockTD* block,
                               const ZtGraphicService_NS::FilterPropTD* stage);

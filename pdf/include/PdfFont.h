@@ -19,6 +19,13 @@ constexpr int PF_ERR_TOUNICODE = 1006;
 // The number of standard font records at the head of every font list.
 constexpr int kStdFontCount = 14;
 
+// The most bytes a font's ToUnicode map or CIDToGIDMap stream may decode
+// to. Either describes at most 65,536 codes, well under a megabyte or two
+// even written out longhand; a stream that decodes past this is taken as
+// damaged (one that cannot be decoded), so a small compressed stream cannot
+// make the font reader hold gigabytes.
+constexpr int64_t kFontMapStreamBytes = int64_t(8) << 20;
+
 // ---- tables ------------------------------------------------------------------------
 
 struct GlyphNameRow {

@@ -256,8 +256,9 @@ ZtGraphicService_NS::FILTER_TYPE GetFilterType(const char* name);
 int IsNeedCompType(int id);
 int AddFilter(CFilterListTD* list, ZtGraphicService_NS::FILTER_TYPE id);
 int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list);
+// One stage, its output held to at most limit bytes (Ft_InflateStreamLimited).
 int filterStream(CMemBlockTD* in, CMemBlockTD* out, ZtGraphicService_NS::FilterPropTD* stage,
-                 ZtGraphicService_NS::GS_ColorSpace* colorSpace);
+                 ZtGraphicService_NS::GS_ColorSpace* colorSpace, int64_t limit = kFtMaxStreamBytes);
 int DefilterStream(CMemBlockTD* in, CMemBlockTD* out, ZtGraphicService_NS::FilterPropTD* stage);
 int FilterMemBlock_Image(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list, void* image,
                          void* colorSpace, int width, int height);

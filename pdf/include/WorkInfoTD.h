@@ -310,10 +310,13 @@ struct ObjKeyCacheTD {
 // ---- stream filter chain ---------------------------------------------------------------
 
 // The filter chain of one stream. The list owns the JBIG2Globals blocks of
-// its stages.
+// its stages. decodedLimit is the most bytes a stage may decode to: a
+// stream whose data would decode to more does not decode (the readers of
+// small structures, such as a font's ToUnicode map, lower it).
 struct CFilterListTD {
     int32_t nextStage = 0;
     std::vector<ZtGraphicService_NS::FilterPropTD> stages;
+    int64_t decodedLimit = kFtMaxStreamBytes;
 
     CFilterListTD() = default;
     CFilterListTD(const CFilterListTD&) = delete;

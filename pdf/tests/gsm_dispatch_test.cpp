@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ZtGraphicService_NS;
 using namespace pdftest;
@@ -241,6 +242,87 @@ TEST(CodecEncoders, ByteCodecOutputs)
     }();
     EXPECT_EQ(text.find('\n'), 65u);
     EXPECT_EQ(text.find('\n', 66), 131u);
+}
+
+// ---- limits -------------------------------------------------------------------------
+
+// Data of one stage and the number of bytes it decodes to.
+struct LimitCase {
+    const char* name;
+    FilterPropTD stage;
+    Bytes input;
+    int32_t decoded;
+};
+
+std::vector<LimitCase> limitCases()
+{
+    std::vector<LimitCase> cases;
+    cases.push_back({"flate", stageOf(FILTER_FLATE), flateOf("head", 'x', 5000), 5000});
+    FilterPropTD lzw = stageOf(FILTER_LZW);
+    lzw.EarlyChange = 0; // the encoder's kind
+    cases.push_back({"lzw", lzw, deflate(Bytes(5000, 'x'), lzw).out, 5000});
+    Bytes runs;
+    for (int i = 0; i < 40; ++i) {
+        runs.push_back(0x81); // 128 of the next byte
+        runs.push_back('r');
+    }
+    cases.push_back({"runlength", stageOf(FILTER_RUNLENGTH), runs, 40 * 128});
+    cases.push_back(
+        {"ascii85", stageOf(FILTER_ASCII85), bytesOf(std::string(1250, 'z') + "~>"), 5000});
+    std::string hex;
+    for (int i = 0; i < 2500; ++i)
+        hex += "41";
+    cases.push_back({"asciihex", stageOf(FILTER_ASCIIHEX), bytesOf(hex + ">"), 2500});
+    FilterPropTD g4 = stageOf(FILTER_CCITTFAX);
+    g4.K = -1;
+    g4.Columns = 16;
+    g4.Rows = 2500;
+    cases.push_back({"ccitt raster", g4, hexBytes("00"), 5000});
+    FilterPropTD png = stageOf(FILTER_ASCIIHEX);
+    png.Predictor = 12;
+    png.Columns = 1;
+    png.Colors = 1;
+    png.BitsPerComponent = 8;
+    png.Rows = 5000; // rows the data does not reach are zeros
+    cases.push_back({"predictor rows", png, bytesOf("0000>"), 5000});
+    cases.push_back({"dct pixels", stageOf(FILTER_DCT), fixture("gray.jpg"), 48 * 32});
+    return cases;
+}
+
+TEST(CodecLimits, EveryDecoderKeepsWithinItsLimit)
+{
+    // At a limit of exactly its size a stage decodes in full; one byte less
+    // fails it, and the output never had storage for more than the limit.
+    for (const LimitCase& c : limitCases()) {
+        for (const int32_t limit : {c.decoded, c.decoded - 1}) {
+            SCOPED_TRACE(std::string(c.name) + " limited to " + std::to_string(limit));
+            Block in(c.input);
+            Block out;
+            const int rc = Ft_InflateStreamLimited(in.get(), out.get(), &c.stage, limit);
+            if (limit == c.decoded) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(out->length, c.decoded);
+            } else {
+                EXPECT_NE(rc, 0);
+                EXPECT_LE(out->length, limit);
+            }
+            EXPECT_LE(out->capacity, limit + 2);
+        }
+    }
+}
+
+TEST(CodecLimits, ExportedEntryStopsAtTheStreamCap)
+{
+    // A quarter of a megabyte of Flate data that inflates one byte past the
+    // cap fails as if memory had run out, without the storage for more than
+    // the cap ever being taken.
+    Block in(flateOf("", ' ', uint64_t(kFtMaxStreamBytes) + 1));
+    ASSERT_LT(in->length, 1 << 20);
+    Block out;
+    const FilterPropTD stage = stageOf(FILTER_FLATE);
+    EXPECT_EQ(Ft_InflateStream(in.get(), out.get(), &stage), FT_ERR_MEMORY);
+    EXPECT_EQ(out->length, 0);
+    EXPECT_LE(out->capacity, kFtMaxStreamBytes + 2);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,52 @@ std::string assemblePdf(const std::map<int, std::string>& objects, const std::st
     }
     out += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+Bytes flateOf(const std::string& head, unsigned char fill, uint64_t count)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    auto run = [&zs](const unsigned char* p, size_t n, int flush) {
+        Bytes b;
+        unsigned char buf[1 << 16];
+        zs.next_in = const_cast<Bytef*>(p);
+        zs.avail_in = static_cast<uInt>(n);
+        int z;
+        do {
+            zs.next_out = buf;
+            zs.avail_out = sizeof buf;
+            z = deflate(&zs, flush);
+            b.insert(b.end(), buf, buf + (sizeof buf - zs.avail_out));
+        } while (flush == Z_FINISH ? z != Z_STREAM_END : zs.avail_out == 0);
+        return b;
+    };
+    const size_t headBytes = std::min<uint64_t>(head.size(), count);
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    // A full flush starts every piece afresh: the same megabyte always
+    // compresses to the same bytes, which can simply be repeated.
+    Bytes out = run(h, headBytes, Z_FULL_FLUSH);
+    uLong check = adler32(adler32(0, nullptr, 0), h, uInt(headBytes));
+    constexpr uint64_t kPiece = 1 << 20;
+    const Bytes piece(kPiece, fill);
+    const uint64_t rest = count - headBytes;
+    if (rest >= kPiece) {
+        const Bytes packed = run(piece.data(), kPiece, Z_FULL_FLUSH);
+        const uLong pieceCheck = adler32(adler32(0, nullptr, 0), piece.data(), uInt(kPiece));
+        out.reserve(out.size() + packed.size() * (rest / kPiece) + 64);
+        for (uint64_t i = 0; i < rest / kPiece; ++i) {
+            out.insert(out.end(), packed.begin(), packed.end());
+            check = adler32_combine(check, pieceCheck, z_off_t(kPiece));
+        }
+    }
+    const Bytes tail = run(piece.data(), size_t(rest % kPiece), Z_FINISH);
+    check = adler32(check, piece.data(), uInt(rest % kPiece));
+    deflateEnd(&zs);
+    out.insert(out.end(), tail.begin(), tail.end() - 4);
+    // zlib's own check covers only what it saw once.
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(check >> shift));
     return out;
 }
 

@@ -53,6 +53,11 @@ struct Decoded {
     Bytes out;
 };
 
+// A zlib stream that inflates to head followed by fill bytes up to count
+// bytes in all: a compressed megabyte of fill repeated, so that a stream of
+// gigabytes is made at once (and is about a thousandth of that long).
+Bytes flateOf(const std::string& head, unsigned char fill, uint64_t count);
+
 // Ft_InflateStream over data with the stage.
 Decoded inflate(const Bytes& data, const ZtGraphicService_NS::FilterPropTD& stage);
 // Ft_DeflateStream over data with the stage.

@@ -680,6 +680,46 @@ TEST(PdfToUnicode, DamagedPrograms)
     EXPECT_EQ(empty.font.toUnicode[0].srcDigits, 4);
 }
 
+TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
+{
+    // Font maps of a few kilobytes of Flate that inflate to exactly the cap
+    // and to one byte more. The second counts as a stream that cannot be
+    // decoded, without being held: its font keeps no ToUnicode map and its
+    // CIDToGIDMap stays unread.
+    const std::string program = toUnicodeProgram("1 beginbfchar <48> <0041> endbfchar");
+    auto packed = [](const std::string& head, char fill, int64_t n) {
+        const pdftest::Bytes b =
+            pdftest::flateOf(head, static_cast<unsigned char>(fill), static_cast<uint64_t>(n));
+        return stream(std::string(b.begin(), b.end()), " /Filter /FlateDecode");
+    };
+    const std::string bytes =
+        buildPdf("<< /F1 10 0 R /F2 11 0 R >>",
+                 {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 20 0 R >>"},
+                  {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 21 0 R >>"},
+                  {20, packed(program, ' ', kFontMapStreamBytes)},
+                  {21, packed(program, ' ', kFontMapStreamBytes + 1)},
+                  {22, packed("", 1, kFontMapStreamBytes)},
+                  {23, packed("", 1, kFontMapStreamBytes + 1)}});
+    Doc d(bytes);
+    ASSERT_EQ(d.page, 0);
+    FontTD* within = d.font("F1");
+    FontTD* past = d.font("F2");
+    ASSERT_TRUE(within && past);
+    EXPECT_EQ(within->toUnicode.size(), 1u);
+    EXPECT_EQ(past->method, 1);
+    EXPECT_TRUE(past->toUnicode.empty());
+
+    auto readMap = [&](int obj) {
+        const std::string head = "\n" + std::to_string(obj) + " 0 obj\n";
+        pfseek(d.w().stream, std::streamoff(bytes.find(head) + head.size()), 0);
+        d.w().pageInfo.curObj.objNum = obj;
+        EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
+        return d.fonts().back()->info.cidToGidMap.length;
+    };
+    EXPECT_EQ(readMap(23), 0);
+    EXPECT_EQ(readMap(22), kFontMapStreamBytes);
+}
+
 TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)
 {
     std::string body;

@@ -272,6 +272,10 @@ TEST(PdfTextPlacement, ItemsStartWhereTheRulesPutThem)
          "BT /F1 10 Tf 12 TL 100 700 Td T* (A) Tj ET",
          {{"A", 100, 688}},
          10},
+        {"an empty string after a TJ number drops its move",
+         "BT /F1 10 Tf 100 700 Td [(A) -250 ()] TJ [(B)] TJ ET",
+         {{"A", 100, 700}, {"B", 100 + a10, 700}},
+         10},
         {"a string that reads like a number",
          "BT /F1 10 Tf 100 700 Td [(12) 100 (A)] TJ ET",
          {{"12", 100, 700}, {"A", 100 + 2 * kSmallA / 100 - 1, 700}},
@@ -404,6 +408,29 @@ TEST(PdfTextErrors, AFailingTextObjectNeverStopsThePage)
                                size_t(t->codes.length));
         EXPECT_EQ(texts, c.texts);
     }
+}
+
+TEST(PdfTextErrors, ContentPastTheStreamCapLeavesItsPageWithoutText)
+{
+    // A page whose content, a quarter of a megabyte of Flate, would inflate
+    // one byte past the cap: the stream counts as one that does not decode
+    // (without being held), its page has no text, the next page reads as
+    // usual.
+    const pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n", ' ',
+                                                 uint64_t(kFtMaxStreamBytes) + 1);
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [100 0 R 110 0 R] /Count 2 >>";
+    const std::string resources = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
+    all[100] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 101 0 R >>";
+    all[101] = "<< /Length " + std::to_string(bomb.size()) + " /Filter /FlateDecode >>\nstream\n" +
+               std::string(bomb.begin(), bomb.end()) + "\nendstream";
+    all[110] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 111 0 R >>";
+    all[111] = stream("BT /F1 12 Tf 72 700 Td (World) Tj ET");
+    Doc d(pdftest::assemblePdf(all));
+    ASSERT_EQ(d.open, 0);
+    EXPECT_EQ(d.pageText(1), "");
+    EXPECT_EQ(d.pageText(2), "World");
 }
 
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -335,6 +336,74 @@ TEST(DriverForms, FieldValuesAndLabels)
             EXPECT_NE(t.find(p), std::string::npos) << p << "\n" << t;
         for (const char* a : c.absent)
             EXPECT_EQ(t.find(a), std::string::npos) << a;
+    }
+}
+
+// A one-page document of the given content with F1 Helvetica and F2
+// Helvetica-Bold (WinAnsi), written with a classic cross-reference table.
+std::string onePage(const std::string& content)
+{
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 5 0 R >> >> /Contents 6 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> at;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        at.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (size_t offset : at) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(DriverWordGaps, TjAdjustmentsBetweenWords)
+{
+    // Justified lines as groff writes them: words spaced by TJ numbers, a
+    // font change continuing the line without a positioning operator. A
+    // number that ends an array is a pending advance for the string that
+    // continues the line; when an empty string follows the number, that
+    // string takes the move with it and nothing is left pending, so the
+    // next word starts right at the end of the last one.
+    const struct {
+        const char* name;
+        const char* content;
+        const char* line;
+    } cases[] = {
+        {"pending advance", "[(In) -271.9 (addition,) -271.9] TJ [(bash) -271.9 (interprets)] TJ",
+         "In addition, bash interprets"},
+        {"empty string after the number",
+         "[(In) -271.9 (addition,) -271.9 ()] TJ [(bash) -271.9 (interprets)] TJ",
+         "In addition,bash interprets"},
+        {"groff's font change",
+         "2.718 Tw [(ed. In) -271.900 (addition,) -271.900 ()] TJ /F2 10 Tf 0 Tw [(bash) "
+         "-271.900 ] TJ /F1 10 Tf 0 Tw [(interprets) -271.900 (the)] TJ",
+         "ed. In addition,bash interprets the"},
+        {"word spacing inside a string",
+         "1.697 Tw [(e shell that is not ) -0.100 (a ) -0.100 (login)] TJ",
+         "e shell that is not a login"},
+    };
+    qftest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(
+            "gaps.pdf", onePage(std::string("BT /F1 10 Tf 108 700 Td ") + c.content + " ET"));
+        const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
     }
 }
 

@@ -13,7 +13,11 @@
  *     follow. What was decoded before it is handed back.
  * A negative result means bad arguments or exhausted memory; *out is then
  * null and *outLength 0. The decoded size is bounded by the int result
- * record (at most 0x7FFFFFFE bytes; more is treated as exhausted memory).
+ * record (at most 0x7FFFFFFE bytes; more is treated as exhausted memory),
+ * and by maxLength in the ...Max forms: a few kilobytes of codes can stand
+ * for gigabytes, and a caller that holds decoded data whole names how much
+ * it can take. The buffer comes from malloc (freeMem is free) and always
+ * has room for one byte more than *outLength.
  */
 #ifndef VYR_ZTGRALZWMP_H
 #define VYR_ZTGRALZWMP_H
@@ -37,6 +41,13 @@ int DecodePdfData2(const unsigned char* data, int count, unsigned char** out, in
  * positive decoding stops once width x height pixels are out. */
 int DecodeGifDataBuf(const unsigned char* data, int count, int width, int height, int minCodeSize,
                      unsigned char** out, int* outLength);
+
+/* DecodePdfData2 and DecodeGifDataBuf whose data may decode to at most
+ * maxLength bytes; more fails as exhausted memory does. */
+int DecodePdfData2Max(const unsigned char* data, int count, unsigned char** out, int* outLength,
+                      int earlyChange, int maxLength);
+int DecodeGifDataBufMax(const unsigned char* data, int count, int width, int height,
+                        int minCodeSize, unsigned char** out, int* outLength, int maxLength);
 
 /* Releases a buffer handed back by either decoder and sets *p to null; a
  * null p or *p is ignored. */

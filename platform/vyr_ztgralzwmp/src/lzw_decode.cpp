@@ -2,6 +2,8 @@
 // root size, and when the code width grows.
 #include "vyr_ztgralzwmp.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,19 +21,20 @@ struct Output {
     unsigned char* data = nullptr;
     uint64_t length = 0;
     uint64_t capacity = 0;
+    uint64_t bound = kMaxOutput; // the most bytes the storage may hold
 
     bool reserve(uint64_t extra)
     {
         uint64_t need = length + extra;
         if (need <= capacity)
             return true;
-        if (need > kMaxOutput)
+        if (need > bound)
             return false;
         uint64_t cap = capacity < 4096 ? 4096 : capacity * 2;
         if (cap < need)
             cap = need;
-        if (cap > kMaxOutput)
-            cap = kMaxOutput;
+        if (cap > bound)
+            cap = bound;
         void* p = std::realloc(data, static_cast<size_t>(cap));
         if (!p)
             return false;
@@ -81,6 +84,7 @@ struct Params {
     int rootBits;
     int earlyChange;
     uint64_t pixelLimit; // 0: none
+    uint64_t maxLength;  // the most decoded bytes; more fails
 };
 
 int decode(const unsigned char* data, int count, const Params& prm, unsigned char** out,
@@ -107,6 +111,8 @@ int decode(const unsigned char* data, int count, const Params& prm, unsigned cha
     }
 
     Output o;
+    // The spare byte after the decoded bytes counts against the bound too.
+    o.bound = prm.maxLength + 1;
     BitReader in(data, static_cast<uint64_t>(count), prm.msbFirst);
     int width = prm.rootBits + 1;
     int next = firstFree;
@@ -182,12 +188,36 @@ int decode(const unsigned char* data, int count, const Params& prm, unsigned cha
     return static_cast<int>(consumed);
 }
 
+uint64_t boundOf(int maxLength)
+{
+    return maxLength < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(maxLength), kMaxOutput - 1);
+}
+
 } // namespace
+
+extern "C" LZW_EXPORT int DecodePdfData2Max(const unsigned char* data, int count,
+                                            unsigned char** out, int* outLength, int earlyChange,
+                                            int maxLength)
+{
+    Params p{true, 8, earlyChange == 0 ? 0 : 1, 0, boundOf(maxLength)};
+    return decode(data, count, p, out, outLength);
+}
 
 extern "C" LZW_EXPORT int DecodePdfData2(const unsigned char* data, int count, unsigned char** out,
                                          int* outLength, int earlyChange)
 {
-    Params p{true, 8, earlyChange == 0 ? 0 : 1, 0};
+    return DecodePdfData2Max(data, count, out, outLength, earlyChange, INT_MAX);
+}
+
+extern "C" LZW_EXPORT int DecodeGifDataBufMax(const unsigned char* data, int count, int width,
+                                              int height, int minCodeSize, unsigned char** out,
+                                              int* outLength, int maxLength)
+{
+    int root = minCodeSize >= 2 && minCodeSize <= 8 ? minCodeSize : 8;
+    uint64_t limit = 0;
+    if (width > 0 && height > 0)
+        limit = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    Params p{false, root, 0, limit, boundOf(maxLength)};
     return decode(data, count, p, out, outLength);
 }
 
@@ -195,12 +225,7 @@ extern "C" LZW_EXPORT int DecodeGifDataBuf(const unsigned char* data, int count,
                                            int height, int minCodeSize, unsigned char** out,
                                            int* outLength)
 {
-    int root = minCodeSize >= 2 && minCodeSize <= 8 ? minCodeSize : 8;
-    uint64_t limit = 0;
-    if (width > 0 && height > 0)
-        limit = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    Params p{false, root, 0, limit};
-    return decode(data, count, p, out, outLength);
+    return DecodeGifDataBufMax(data, count, width, height, minCodeSize, out, outLength, INT_MAX);
 }
 
 extern "C" LZW_EXPORT void freeMem(unsigned char** p)

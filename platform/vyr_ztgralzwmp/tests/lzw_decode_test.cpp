@@ -264,3 +264,33 @@ TEST(LzwGif, StopsAtThePixelCountAndTakesEightForOddRoots)
 }
 
 } // namespace
+
+TEST(LzwBound, DataDecodingPastTheBoundFails)
+{
+    // A run of one byte: twelve bits of codes stand for ever longer strings,
+    // the way a few kilobytes of LZW stand for gigabytes.
+    const Bytes run(100000, 'x');
+    const Bytes pdfCoded = RefEncoder(true, 8, 1).encode(run);
+    const Bytes gifCoded = RefEncoder(false, 8, 0).encode(run);
+    ASSERT_LT(pdfCoded.size(), 2000u);
+    const int whole = static_cast<int>(run.size());
+    for (int bound : {whole, whole + 1, whole - 1, 0}) {
+        SCOPED_TRACE(bound);
+        const bool fits = bound >= whole;
+        unsigned char* out = nullptr;
+        int len = -1;
+        const int n = DecodePdfData2Max(pdfCoded.data(), static_cast<int>(pdfCoded.size()), &out,
+                                        &len, 1, bound);
+        EXPECT_EQ(n, fits ? static_cast<int>(pdfCoded.size()) : -1);
+        EXPECT_EQ(len, fits ? whole : 0);
+        EXPECT_EQ(out != nullptr, fits);
+        if (out)
+            EXPECT_EQ(Bytes(out, out + len), run);
+        freeMem(&out);
+        const int g = DecodeGifDataBufMax(gifCoded.data(), static_cast<int>(gifCoded.size()), 0, 0,
+                                          8, &out, &len, bound);
+        EXPECT_EQ(g, fits ? static_cast<int>(gifCoded.size()) : -1);
+        EXPECT_EQ(len, fits ? whole : 0);
+        freeMem(&out);
+    }
+}
