@@ -181,8 +181,8 @@ int pfReadDecodeParm(WorkInfoTD* work, CFilterListTD* list)
 namespace {
 
 // The body of a string value after its opener, as read and decrypted.
-int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, bool bufferForm,
-                    int& result)
+int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value,
+                    bool binaryBufferForm, int& result)
 {
     std::istream* s = work->stream;
     result = PF_OK;
@@ -199,13 +199,13 @@ int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, 
         if (encrypted && value.length() > 0)
             result = decryptStringValue(work, key, value, '(', ')');
         len = static_cast<int>(value.length());
-        if (encrypted && bufferForm)
+        if (encrypted && binaryBufferForm)
             GetNormalCode(value, len);
         else
             GetOctalCode(value, len);
     } else if (tokenIs(t, "<")) {
-        const int rc =
-            bufferForm ? GetMatchKey(s, "<", ">", value) : GetMatchNPKey(s, "<", ">", value, len);
+        const int rc = binaryBufferForm ? GetMatchKey(s, "<", ">", value)
+                                        : GetMatchNPKey(s, "<", ">", value, len);
         if (rc)
             return rc;
         result = hexStringValue(work, key, value);
