@@ -1,10 +1,13 @@
 // Readers the page-content code and the object layer share, called with the
 // input at a value: a stream's data through decryption and the filter
 // chain, /Length, /DecodeParms with the stage defaults, string values, and
-// a content stream's dictionary and data.
+// a content stream's dictionary and data, and a halftone's spot-function
+// name.
+#include "PdfColorSpace.h"
 #include "pf_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -307,6 +310,39 @@ int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block)
     }
     block->position = block->length;
     return PF_OK;
+}
+
+void GetSpotFunctionType(const BinaryBuffer& name, SPOTFUNCTION_TYPE& type)
+{
+    // In the order of the values, from 1.
+    static const char* const kNames[] = {"SimpleDot",
+                                         "InvertedSimpleDot",
+                                         "DoubleDot",
+                                         "InvertedDoubleDot",
+                                         "CosineDot",
+                                         "Double",
+                                         "InvertedDouble",
+                                         "Line",
+                                         "LineX",
+                                         "LineY",
+                                         "Round",
+                                         "Ellipse",
+                                         "EllipseA",
+                                         "InvertedEllipseA",
+                                         "EllipseB",
+                                         "EllipseC",
+                                         "InvertedEllipseC",
+                                         "Square",
+                                         "Cross",
+                                         "Rhomboid",
+                                         "Diamond"};
+    for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+        if (name.length() == std::strlen(kNames[i]) &&
+            std::memcmp(name.c_str(), kNames[i], name.length()) == 0) {
+            type = static_cast<SPOTFUNCTION_TYPE>(i + 1);
+            return;
+        }
+    }
 }
 
 } // namespace DER_OVOZOZUZU
