@@ -1,10 +1,13 @@
 // Readers the page-content code and the object layer share, called with the
 // input at a value: a stream's data through decryption and the filter
 // chain, /Length, /DecodeParms with the stage defaults, string values, and
-// a content stream's dictionary and data.
+// a content stream's dictionary and data, and a halftone's spot-function
+// name.
+#include "PdfColorSpace.h"
 #include "pf_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -181,8 +184,8 @@ int pfReadDecodeParm(WorkInfoTD* work, CFilterListTD* list)
 namespace {
 
 // The body of a string value after its opener, as read and decrypted.
-int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, bool bufferForm,
-                    int& result)
+int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value,
+                    bool binaryBufferForm, int& result)
 {
     std::istream* s = work->stream;
     result = PF_OK;
@@ -199,13 +202,13 @@ int readStringValue(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& value, 
         if (encrypted && value.length() > 0)
             result = decryptStringValue(work, key, value, '(', ')');
         len = static_cast<int>(value.length());
-        if (encrypted && bufferForm)
+        if (encrypted && binaryBufferForm)
             GetNormalCode(value, len);
         else
             GetOctalCode(value, len);
     } else if (tokenIs(t, "<")) {
-        const int rc =
-            bufferForm ? GetMatchKey(s, "<", ">", value) : GetMatchNPKey(s, "<", ">", value, len);
+        const int rc = binaryBufferForm ? GetMatchKey(s, "<", ">", value)
+                                        : GetMatchNPKey(s, "<", ">", value, len);
         if (rc)
             return rc;
         result = hexStringValue(work, key, value);
@@ -307,6 +310,39 @@ int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block)
     }
     block->position = block->length;
     return PF_OK;
+}
+
+void GetSpotFunctionType(const BinaryBuffer& name, SPOTFUNCTION_TYPE& type)
+{
+    // In the order of the values, from 1.
+    static const char* const kNames[] = {"SimpleDot",
+                                         "InvertedSimpleDot",
+                                         "DoubleDot",
+                                         "InvertedDoubleDot",
+                                         "CosineDot",
+                                         "Double",
+                                         "InvertedDouble",
+                                         "Line",
+                                         "LineX",
+                                         "LineY",
+                                         "Round",
+                                         "Ellipse",
+                                         "EllipseA",
+                                         "InvertedEllipseA",
+                                         "EllipseB",
+                                         "EllipseC",
+                                         "InvertedEllipseC",
+                                         "Square",
+                                         "Cross",
+                                         "Rhomboid",
+                                         "Diamond"};
+    for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+        if (name.length() == std::strlen(kNames[i]) &&
+            std::memcmp(name.c_str(), kNames[i], name.length()) == 0) {
+            type = static_cast<SPOTFUNCTION_TYPE>(i + 1);
+            return;
+        }
+    }
 }
 
 } // namespace DER_OVOZOZUZU

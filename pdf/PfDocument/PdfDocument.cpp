@@ -2,6 +2,7 @@
 // rebuild, security state), the password entries, the catalog set-up, and
 // the release of a document. Each exported entry turns every exception
 // into a code in one place (docGuard), so nothing crosses the C boundary.
+#include "PdfColorSpace.h"
 #include "PdfDocStructs.h"
 #include "PdfFont.h"
 #include "PdfForm.h"
@@ -74,6 +75,17 @@ int FreePageInfoMem(PageInfoTD* page)
     MemClear(&page->convBlock);
     MemClear(&page->carryBlock);
     return PF_OK;
+}
+
+void FreeGroupGraphicMem(std::vector<GraphicGroupTD>& groups)
+{
+    for (GraphicGroupTD& g : groups) {
+        g.count = 0;
+        g.capacity = 0;
+        FreeMemory(&g.elements);
+        FreeMemory(&g.extra);
+    }
+    groups.clear();
 }
 
 int FreeWorkInfoMem(WorkInfoTD* work)

@@ -170,9 +170,10 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
                            std::strcmp(f->baseFont.c_str(), name) == 0;
         if (!match)
             continue;
-        if (f->page > page)
-            continue;
-        if (f->page >= 0 && f->page >= best) {
+        // Until a font registered for this page or an earlier one turns
+        // up, every match stands in (the standard fonts, fonts of later
+        // pages begun first): the last of them is the answer then.
+        if (f->page >= 0 && f->page <= page && f->page >= best) {
             best = f->page;
             *font = f;
             *index = static_cast<int>(i);

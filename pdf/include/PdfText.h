@@ -7,6 +7,7 @@
 #ifndef PDF_PDFTEXT_H
 #define PDF_PDFTEXT_H
 
+#include "PdfColorSpace.h"
 #include "PdfPage.h"
 
 namespace DER_OVOZOZUZU {
@@ -81,7 +82,6 @@ void CoordinateTrans(const CmTD* m, CoordTD* point);
 
 // ---- inline images ------------------------------------------------------------------------
 
-enum COLORSPACE_TYPE : int32_t { CS_GRAY = 1, CS_RGB = 2, CS_CMYK = 3, CS_INDEXED = 8 };
 int GetFilterTypeInLineImg(const char* name);
 int GetFilterParameter(WorkInfoTD* work, CFilterListTD* list, CMemBlockTD* source, int* pos);
 void GetCSType(COLORSPACE_TYPE& type, int& components, const BinaryBuffer& name);

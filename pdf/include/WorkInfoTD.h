@@ -522,10 +522,11 @@ struct WorkInfoTD {
     int32_t grpWords[3] = {};
     char scratchText[256] = {};
 
-    // 5: name indexes (predefined CMaps, the FCMAP table, glyph names)
-    std::map<BinaryBuffer, int32_t> cmapIndex;
-    std::map<BinaryBuffer, int32_t> fcmapIndex;
-    std::map<BinaryBuffer, int32_t> glyphNameIndex;
+    // 5: the name indexes of the predefined CMaps, the FCMAP table and the
+    // glyph names are not kept per document: the tables are constant and
+    // their names unique, so the indexes built once per process over them
+    // (PfFontEncoding.cpp, PfItemOut.cpp, PfFontTables.cpp) give every
+    // document the same rows.
 
     // 6: cross-reference maps, by generation; objects by position
     std::vector<VerXRefTD> xrefTables;
