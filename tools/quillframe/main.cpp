@@ -1,13 +1,13 @@
 // quillframe: prints the text, one page, the properties or the format of a
 // document by calling the dispatcher's public entries as a host program does.
+#include "texts.h"
 #include "vyr_comm.h"
 #include "vyr_property_slots.h"
 #include "vyr_protocol.h"
 #include "vyr_txif.h"
+#include "workdir.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,43 +21,82 @@
 
 namespace {
 
+using namespace quillframe;
+
 const char kUsage[] =
     "usage: quillframe FILE [options]\n"
     "\n"
-    "Prints the text of FILE on standard output.\n"
+    "Prints the text of FILE on standard output; FILE - is standard input.\n"
     "\n"
     "options:\n"
-    "  -o, --output FILE   write the text to FILE instead of standard output\n"
+    "  -o, --output FILE   write the text to FILE instead of standard output (-o -\n"
+    "                      is standard output)\n"
     "  --charset NAME      output character set (default UTF-8)\n"
+    "  --crlf              CR LF line ends instead of LF\n"
+    "  --bom               UTF-8 text begins with a byte-order mark\n"
+    "  --separator CHAR    what stands between two texts of a drawing or two cells\n"
+    "                      of a spreadsheet: \\n, \\t or one ASCII character (sets\n"
+    "                      option 2000000). Without it drawings (DWG, DXF, IGES)\n"
+    "                      get a line end between texts, and spreadsheets keep\n"
+    "                      their comma\n"
     "  --lang NAME         default document language (Japanese, English, ...)\n"
     "  --big-endian        16- and 32-bit output units most significant byte first\n"
     "  --page N            only page, sheet or slide N (counted from 1); with 0\n"
-    "                      print the page count on standard error\n"
+    "                      print only the page count, on standard error\n"
     "  --password PW       password of a protected document\n"
     "  --properties        print the document properties, one \"name: value\" a line\n"
     "  --info              print the detected format: its strings, id, class,\n"
     "                      version and whether it is encrypted\n"
-    "  --option HEX        option word (hexadecimal, 0x optional)\n"
+    "  --option HEX        option word (hexadecimal, 0x optional); 1000 extracts\n"
+    "                      embedded objects\n"
     "  --option1 HEX       second option word (hexadecimal, 0x optional; default\n"
     "                      10000: plain text is converted into the output set)\n"
-    "  --limit BYTES       cut the output at BYTES bytes (sets option 0x400000)\n"
-    "  --log               write a log file beside the output (sets option 0x10000)\n"
+    "  --limit BYTES       cut the output at BYTES bytes (sets option 400000)\n"
+    "  --log [LOGFILE]     write a log (sets option 10000) to LOGFILE, or else\n"
+    "                      beside the output file, or else into the current\n"
+    "                      folder; standard error says where it went. A word\n"
+    "                      after --log is LOGFILE only when FILE is given too\n"
     "  -h, --help          print this help\n"
     "\n"
-    "Exit status: 0 on success, 1 when the extraction fails (the status code and\n"
-    "its meaning go to standard error; a text cut at --limit is still printed),\n"
-    "2 for a usage error.\n";
+    "Output: UTF-8 without a byte-order mark, with LF line ends and a line end\n"
+    "after the last line, as other Unix tools print (none is added to a text\n"
+    "under --limit). --crlf and --bom give the library's own form: CR LF line\n"
+    "ends, the last line as the document has it, the mark. Other character\n"
+    "sets are written as the library writes them, with LF line ends unless\n"
+    "--crlf or the option word chooses others. The texts of embedded\n"
+    "documents (option 1000) follow the document's own text on standard output,\n"
+    "one after the other; with -o they are files beside the output, named\n"
+    "FILE.<kind><level>-<number>.txt.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the extraction fails (the reason, or the\n"
+    "status code and its meaning, go to standard error; a text cut at --limit is\n"
+    "still printed), 2 for a usage error.\n"
+    "\n"
+    "Status codes:\n";
+
+// The codes the entries can answer, in the order of the table in --help.
+const int kStatuses[] = {12,   21,   22,   23,   24,   25,   1001, 1002, 1003, 2001, 2002,
+                         3000, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 4000, 4001, 4002,
+                         4003, 4004, 4005, 4006, 5000, 5001, 5002, 5003, 6005};
+
+constexpr uint32_t kLineEndBits =
+    QF_OPT_LINEEND_1 | QF_OPT_LINEEND_2 | QF_OPT_LINEEND_3 | QF_OPT_LINEEND_4 | QF_OPT_LINEEND_5;
 
 struct Options {
     const char* file = nullptr;
-    const char* output = nullptr;
+    const char* output = nullptr; // null or "-": standard output
     const char* charset = "UTF-8";
     const char* lang = "";
     const char* password = nullptr; // never echoed or logged
+    const char* logFile = nullptr;
     bool bigEndian = false;
     bool properties = false;
     bool info = false;
     bool log = false;
+    bool crlf = false;
+    bool bom = false;
+    bool hasSeparator = false;
+    int16_t separator = 0;
     bool hasPage = false;
     int page = 0;
     uint32_t option = 0;
@@ -65,6 +104,9 @@ struct Options {
     bool hasLimit = false;
     int64_t limit = 0;
     bool help = false;
+
+    bool toStdout() const { return !output || std::strcmp(output, "-") == 0; }
+    bool countOnly() const { return hasPage && page == 0; }
 };
 
 struct UsageError {
@@ -94,16 +136,34 @@ bool parseCount(const char* s, uint64_t max, uint64_t* out)
     return r.ec == std::errc() && r.ptr == end && *out <= max;
 }
 
+// "\n", "\t" or one ASCII character: the filters take the separator as an
+// 8-bit code, and some only ASCII.
+bool parseSeparator(const char* s, int16_t* out)
+{
+    if (std::strcmp(s, "\\n") == 0)
+        *out = '\n';
+    else if (std::strcmp(s, "\\t") == 0)
+        *out = '\t';
+    else if (std::strlen(s) == 1 && static_cast<unsigned char>(s[0]) < 0x80 && s[0] != '\0')
+        *out = s[0];
+    else
+        return false;
+    return true;
+}
+
 Options parseArgs(int argc, char** argv)
 {
     Options o;
     bool optionsEnded = false;
+    // A word after --log that may yet turn out to be FILE.
+    bool logMayBeFile = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
             if (o.file)
                 throw UsageError{"more than one FILE given"};
             o.file = argv[i];
+            logMayBeFile = false;
             continue;
         }
         // The value is never shown in a message: it may be a password.
@@ -122,6 +182,14 @@ Options parseArgs(int argc, char** argv)
             o.charset = value();
             if (std::strlen(o.charset) >= sizeof(TEXTINFO_V5::GroupName) || !*o.charset)
                 throw UsageError{"bad --charset name"};
+        } else if (a == "--crlf") {
+            o.crlf = true;
+        } else if (a == "--bom") {
+            o.bom = true;
+        } else if (a == "--separator") {
+            if (!parseSeparator(value(), &o.separator))
+                throw UsageError{"bad --separator value (\\n, \\t or one ASCII character)"};
+            o.hasSeparator = true;
         } else if (a == "--lang") {
             o.lang = value();
             if (std::strlen(o.lang) >= sizeof(TEXTINFO_V5::DefLangName))
@@ -154,17 +222,109 @@ Options parseArgs(int argc, char** argv)
             o.limit = static_cast<int64_t>(n);
         } else if (a == "--log") {
             o.log = true;
+            if (i + 1 < argc && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') {
+                o.logFile = argv[++i];
+                logMayBeFile = !o.file;
+            }
+        } else if (a.compare(0, 6, "--log=") == 0) {
+            o.log = true;
+            o.logFile = argv[i] + 6;
+            if (!*o.logFile)
+                throw UsageError{"--log= needs a file name"};
         } else {
             throw UsageError{"unknown option " + a};
         }
     }
     if (o.help)
         return o;
+    if (o.option & QF_OPT_LOG)
+        o.log = true;
+    if (!o.file && logMayBeFile) {
+        o.file = o.logFile;
+        o.logFile = nullptr;
+    }
     if (!o.file)
         throw UsageError{"no FILE given"};
     if (o.info + o.properties + o.hasPage > 1)
         throw UsageError{"--info, --properties and --page exclude each other"};
     return o;
+}
+
+// Whether the converter knows the set: an unknown one would otherwise come
+// back from the filter as a status about the output stream.
+bool knownCharset(const char* name)
+{
+    static CCONV_ENCODE state; // 4 KiB: kept off the stack
+    std::memset(&state, 0, sizeof state);
+    CCONV_DSTOPTION opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.One = 1;
+    if (cconvInitConvert(&state, &opt, name) != 0)
+        return false;
+    cconvTermConvert(&state);
+    return true;
+}
+
+bool isUtf8(const char* set)
+{
+    return VYR_stricmp(set, "UTF-8") == 0 || VYR_stricmp(set, "UTF8") == 0;
+}
+
+// Why the input cannot be read, in the system's words (0 when it can).
+int inputProblem(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    close(fd);
+    return e;
+}
+
+// Why the output file cannot be written, asked before any filter runs.
+int outputProblem(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        return access(path, W_OK) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT)
+        return errno;
+    std::string dir = path;
+    size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    return access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The base name the library's outputs get in the work folder: the output
+// file's, else the input's, so that logs and the texts of embedded
+// documents carry the names they would have beside them.
+std::string outputName(const Options& o)
+{
+    std::string from = !o.toStdout() ? o.output : std::strcmp(o.file, "-") == 0 ? "stdin" : o.file;
+    size_t slash = from.find_last_of('/');
+    if (slash != std::string::npos)
+        from.erase(0, slash + 1);
+    if (from.empty() || from == "." || from == "..")
+        from = "text";
+    return from;
+}
+
+// Drawings whose filters write nothing between two texts unless a separator
+// is asked for.
+bool joinsTextsWithSeparatorOnly(const char* path)
+{
+    VYR_FILEINFO info;
+    static VYR_DTCTINFO detail; // 1 KiB: kept off the stack
+    std::memset(&detail, 0, sizeof detail);
+    if (VYR_GetFileDtctInfo(path, &info, &detail) != QF_OK)
+        return false;
+    const std::string format(info.DocFormat, strnlen(info.DocFormat, sizeof info.DocFormat));
+    return format == "IGES" || format.find(" DWG") != std::string::npos ||
+           format.find(" DXF") != std::string::npos;
 }
 
 // Embedded objects that fail are reported and keep their code, so the
@@ -179,129 +339,18 @@ int reportEmbedded(LDVYR_OLEERR* e)
     return 1;
 }
 
-int failure(const char* file, int status)
+int failure(const std::string& file, int status)
 {
-    std::fprintf(stderr, "quillframe: %s: status %d: %s\n", file, status, qf_StatusText(status));
+    std::fprintf(stderr, "quillframe: %s: status %d: %s\n", file.c_str(), status,
+                 qf_StatusText(status));
     return 1;
 }
 
-bool copyToStdout(const char* path)
+int systemFailure(const std::string& what, int err)
 {
-    FILE* in = std::fopen(path, "rb");
-    if (!in)
-        return true; // the entry removed its output: nothing to show
-    char buf[65536];
-    bool ok = true;
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        if (std::fwrite(buf, 1, n, stdout) != n) {
-            ok = false;
-            break;
-        }
-    if (std::ferror(in))
-        ok = false;
-    std::fclose(in);
-    return ok;
+    std::fprintf(stderr, "quillframe: %s: %s\n", what.c_str(), std::strerror(err));
+    return 1;
 }
-
-// Where the text waits until the entry has finished: an anonymous memory
-// file, named for the entry through /proc (nothing on disk to create,
-// write back and remove), or a temporary file where the system has no such
-// files. The entry removes its output on every failure but the limit; it
-// cannot remove a memory file, so the host then leaves it unshown itself.
-// Text bound for the null device is not held at all: nothing of it can be
-// seen, whatever the outcome.
-class TextHolder
-{
-public:
-    ~TextHolder()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        if (!tmp_.empty())
-            VYR_ASC_remove(tmp_.c_str());
-    }
-
-    // The output path for the entry; null when none could be made. A log
-    // file is named after the output, so with --log a real file is used.
-    const char* open(bool wantLog)
-    {
-        // Named through /proc, never as /dev/null itself: the entry removes
-        // its output when it fails, and /proc will not let it.
-        struct stat out, null;
-        if (fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) &&
-            stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev &&
-            usable("/proc/self/fd/1")) {
-            path_ = "/proc/self/fd/1";
-            discard_ = true;
-            return path_.c_str();
-        }
-        if (!wantLog) {
-            int fd = memfd_create("quillframe-text", MFD_CLOEXEC);
-            if (fd >= 0) {
-                std::string path = "/proc/self/fd/" + std::to_string(fd);
-                if (usable(path.c_str())) {
-                    fd_ = fd;
-                    path_ = path;
-                    return path_.c_str();
-                }
-                ::close(fd);
-            }
-        }
-        char tmp[256];
-        if (!VYR_ASC_tmpnam(tmp))
-            return nullptr;
-        tmp_ = path_ = tmp;
-        return path_.c_str();
-    }
-
-    // Copies what the entry kept to standard output.
-    bool show() const
-    {
-        if (discard_)
-            return true;
-        if (fd_ < 0)
-            return copyToStdout(path_.c_str());
-        if (std::fflush(stdout) != 0)
-            return false;
-        const off_t size = lseek(fd_, 0, SEEK_END);
-        if (size < 0)
-            return false;
-        off_t at = 0;
-        while (at < size) {
-            ssize_t n = sendfile(STDOUT_FILENO, fd_, &at, static_cast<size_t>(size - at));
-            if (n > 0 || (n < 0 && errno == EINTR))
-                continue;
-            if (n < 0 && at == 0 && (errno == EINVAL || errno == ENOSYS))
-                break; // standard output takes no sendfile (opened for appending, say)
-            return false;
-        }
-        char buf[65536];
-        ssize_t got = 0;
-        while (at < size && (got = pread(fd_, buf, sizeof buf, at)) > 0) {
-            if (std::fwrite(buf, 1, static_cast<size_t>(got), stdout) != static_cast<size_t>(got))
-                return false;
-            at += got;
-        }
-        return at >= size;
-    }
-
-private:
-    // Whether the entry will be able to open path for writing.
-    static bool usable(const char* path)
-    {
-        int probe = ::open(path, O_WRONLY | O_CLOEXEC);
-        if (probe < 0)
-            return false;
-        ::close(probe);
-        return true;
-    }
-
-    int fd_ = -1;
-    bool discard_ = false;
-    std::string path_;
-    std::string tmp_;
-};
 
 void printSlot(const char* name, const char* value, size_t width)
 {
@@ -315,16 +364,16 @@ void printField(const char* label, const char* field, size_t width)
     std::printf("%s: %.*s\n", label, static_cast<int>(strnlen(field, width)), field);
 }
 
-int showInfo(const Options& o)
+int showInfo(const Options& o, const char* input, const std::string& shown)
 {
     VYR_FILEINFO info;
     static VYR_DTCTINFO detail; // 1 KiB: kept off the stack
     std::memset(&detail, 0, sizeof detail);
     if (o.password)
         std::snprintf(detail.password, sizeof detail.password, "%s", o.password);
-    int st = VYR_GetFileDtctInfo(o.file, &info, &detail);
+    int st = VYR_GetFileDtctInfo(input, &info, &detail);
     if (st != QF_OK)
-        return failure(o.file, st);
+        return failure(shown, st);
     printField("format", info.DocFormat, sizeof info.DocFormat);
     printField("subformat", info.DocSubFormat, sizeof info.DocSubFormat);
     printField("country", info.DocCountry, sizeof info.DocCountry);
@@ -337,49 +386,198 @@ int showInfo(const Options& o)
     return 0;
 }
 
-int showProperties(const Options& o, TEXTINFO_V5* ti)
+int showProperties(const Options& o, const char* input, const std::string& shown, TEXTINFO_V5* ti)
 {
     static VYR_PROPERTY prop; // 26 KiB: kept off the stack
-    int st = o.password ? VYR_GetPwdProperty_V5(o.file, ti, &prop, o.password)
-                        : VYR_GetProperty_V5(o.file, ti, &prop);
+    int st = o.password ? VYR_GetPwdProperty_V5(input, ti, &prop, o.password)
+                        : VYR_GetProperty_V5(input, ti, &prop);
     if (st != QF_OK)
-        return failure(o.file, st);
+        return failure(shown, st);
 #define QF_CLI_PRINT(name) printSlot(#name, prop.name, sizeof prop.name);
     QF_PROPERTY_SLOTS(QF_CLI_PRINT)
 #undef QF_CLI_PRINT
     return 0;
 }
 
-int extractText(const Options& o, TEXTINFO_V5* ti)
+int callEntry(const Options& o, const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
+              OleErrCallback cb)
 {
-    TextHolder holder;
-    const char* dst = o.output;
-    if (!dst && !(dst = holder.open(o.log))) {
-        std::fprintf(stderr, "quillframe: cannot create a temporary file\n");
-        return 1;
-    }
-    int page = o.page;
-    int st;
     if (o.hasPage)
-        st = o.password ? VYR_GetPwdPageText_V5(o.file, dst, ti, &page, o.password, reportEmbedded)
-                        : VYR_GetPageText_V5(o.file, dst, ti, &page, reportEmbedded);
-    else
-        st = o.password ? VYR_GetPwdText_V5(o.file, dst, ti, o.password, reportEmbedded)
-                        : VYR_GetText_V5(o.file, dst, ti, reportEmbedded);
-    bool written = true;
-    if (!o.output && (st == QF_OK || st == QF_ERR_LIMIT)) {
-        // After 3005 the entry keeps the cut text, and it is shown.
-        written = holder.show();
+        return o.password ? VYR_GetPwdPageText_V5(src, dst, ti, page, o.password, cb)
+                          : VYR_GetPageText_V5(src, dst, ti, page, cb);
+    return o.password ? VYR_GetPwdText_V5(src, dst, ti, o.password, cb)
+                      : VYR_GetText_V5(src, dst, ti, cb);
+}
+
+// The page count, asked quietly (no log, no embedded objects) after a page
+// call failed; -1 when the document does not say.
+int countPages(const Options& o, const char* src, const TEXTINFO_V5& ti, const WorkDir& work)
+{
+    TEXTINFO_V5 quiet = ti;
+    quiet.Option &= ~static_cast<uint32_t>(QF_OPT_LOG | QF_OPT_EMBED);
+    Options count = o;
+    count.page = 0;
+    int pages = 0;
+    const std::string dst = work.path() + "/count";
+    int st = callEntry(count, src, dst.c_str(), &quiet, &pages, nullptr);
+    return st == QF_OK ? pages : -1;
+}
+
+// Text bound for the null device is written straight to it (nothing of it
+// can be seen, whatever the outcome), named through /proc, never as
+// /dev/null itself: the entry removes its output when it fails, and /proc
+// will not let it. Null when standard output is something else.
+const char* nullDeviceOutput()
+{
+    struct stat out, null;
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode) || stat("/dev/null", &null) != 0 ||
+        !S_ISCHR(null.st_mode) || out.st_rdev != null.st_rdev)
+        return nullptr;
+    int probe = open("/proc/self/fd/1", O_WRONLY | O_CLOEXEC);
+    if (probe < 0)
+        return nullptr;
+    close(probe);
+    return "/proc/self/fd/1";
+}
+
+int openForWriting(const std::string& path, bool followLinks, bool append)
+{
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    if (!followLinks)
+        flags |= O_NOFOLLOW;
+    return open(path.c_str(), flags, 0666);
+}
+
+// Copies one text into a file of its own; 0 or 1 after a message.
+int writeFile(const std::string& from, const std::string& to, bool followLinks, bool append,
+              const TextForm& form)
+{
+    int fd = openForWriting(to, followLinks, append);
+    if (fd < 0)
+        return systemFailure(to, errno);
+    int err = copyText(from, fd, form);
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    if (err < 0)
+        return systemFailure(from, -err);
+    if (err > 0)
+        return systemFailure(to, err);
+    return 0;
+}
+
+// The text and the texts of embedded documents, where the user wants them.
+int deliver(const Options& o, const Results& res, const std::string& folder,
+            const std::string& name, const TextForm& form)
+{
+    if (o.toStdout()) {
+        if (std::fflush(stdout) != 0)
+            return systemFailure("cannot write standard output", errno);
+        std::vector<std::string> texts;
+        if (!res.text.empty())
+            texts.push_back(res.text);
+        for (const std::string& child : res.children)
+            texts.push_back(folder + "/" + name + child);
+        for (const std::string& text : texts) {
+            int err = copyText(text, STDOUT_FILENO, form);
+            if (err < 0)
+                return systemFailure(text, -err);
+            if (err > 0)
+                return systemFailure("cannot write standard output", err);
+        }
+        return 0;
     }
-    if (st == QF_OK && o.hasPage && o.page == 0)
-        std::fprintf(stderr, "pages: %d\n", page);
-    if (st != QF_OK)
-        return failure(o.file, st);
-    if (!written) {
-        std::fprintf(stderr, "quillframe: cannot write standard output\n");
+    // The user's own file is opened as named, links included; the files
+    // beside it, whose names the library makes, never through a link.
+    if (!res.text.empty() && writeFile(res.text, o.output, true, false, form) != 0)
+        return 1;
+    for (const std::string& child : res.children)
+        if (writeFile(folder + "/" + name + child, o.output + child, false, false, form) != 0)
+            return 1;
+    return 0;
+}
+
+// The log, where --log says, beside the output file, or in the current
+// folder; standard error tells where.
+void placeLogs(const Options& o, const Results& res, const std::string& folder,
+               const std::string& name)
+{
+    if (res.logs.empty()) {
+        std::fprintf(stderr, "quillframe: no log was written\n");
+        return;
+    }
+    bool first = true;
+    for (const std::string& log : res.logs) {
+        const std::string to = o.logFile      ? o.logFile
+                               : o.toStdout() ? name + log
+                                              : std::string(o.output) + log;
+        if (writeFile(folder + "/" + name + log, to, o.logFile != nullptr, o.logFile && !first,
+                      TextForm()) == 0 &&
+            (first || !o.logFile))
+            std::fprintf(stderr, "quillframe: log written to %s\n", to.c_str());
+        first = false;
+    }
+}
+
+int extractText(const Options& o, const char* input, const std::string& shown, TEXTINFO_V5* ti,
+                const WorkDir& work)
+{
+    int page = o.page;
+    if (o.toStdout() && !o.hasPage && !(ti->Option & (QF_OPT_EMBED | QF_OPT_LOG))) {
+        if (const char* null = nullDeviceOutput()) {
+            int st = callEntry(o, input, null, ti, &page, reportEmbedded);
+            return st == QF_OK ? 0 : failure(shown, st);
+        }
+    }
+    const std::string folder = work.outputs(), name = outputName(o);
+    const std::string dst = folder + "/" + name;
+    int st = callEntry(o, input, dst.c_str(), ti, &page, reportEmbedded);
+    const Results res = listResults(folder, name);
+    if (o.log)
+        placeLogs(o, res, folder, name);
+
+    if (o.hasPage && (st == QF_ERR_NO_ENTRY || st == QF_ERR_NO_ENTRY_DOC)) {
+        std::fprintf(stderr, "quillframe: %s: this format has no pages\n", shown.c_str());
         return 1;
     }
-    return 0;
+    if (o.hasPage && o.page > 0 && st != QF_ERR_LIMIT) {
+        const int pages = st == QF_OK ? page : countPages(o, input, *ti, work);
+        if (pages >= 0 && o.page > pages) {
+            std::fprintf(stderr, "quillframe: %s: page %d of %d does not exist\n", shown.c_str(),
+                         o.page, pages);
+            return 1;
+        }
+    }
+    if (o.countOnly()) {
+        if (st != QF_OK)
+            return failure(shown, st);
+        std::fprintf(stderr, "pages: %d\n", page);
+        return 0;
+    }
+
+    // The last line gets its line end as Unix tools print it; a text cut at
+    // the limit is shown as cut, nothing is added past it.
+    TextForm form;
+    if (isUtf8(o.charset)) {
+        form.dropMark = !o.bom;
+        if (!o.hasLimit && GetSeparator(ti->Option) == 3)
+            form.lastEnd = "\n";
+    }
+    // Whatever the entry kept is shown: it removes its output on every
+    // failure but the limit, and a document whose embedded objects failed
+    // under option 8000 keeps its text and the texts of the others.
+    int rc = deliver(o, res, folder, name, form);
+    if (st == QF_ERR_OPEN_OUTPUT)
+        return failure(o.toStdout() ? "standard output" : o.output, st);
+    if (st != QF_OK)
+        return failure(shown, st);
+    return rc;
+}
+
+void printHelp()
+{
+    std::fputs(kUsage, stdout);
+    for (int s : kStatuses)
+        std::printf("  %4d  %s\n", s, qf_StatusText(s));
 }
 
 } // namespace
@@ -389,14 +587,33 @@ int main(int argc, char** argv)
     Options o;
     try {
         o = parseArgs(argc, argv);
+        if (!o.help && !o.info && !knownCharset(o.charset))
+            throw UsageError{std::string("unknown character set ") + o.charset};
     } catch (const UsageError& e) {
         std::fprintf(stderr, "quillframe: %s\nTry 'quillframe --help'.\n", e.message.c_str());
         return 2;
     }
     if (o.help) {
-        std::fputs(kUsage, stdout);
+        printHelp();
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+
+    WorkDir work;
+    if (!work.create())
+        return systemFailure("cannot make a temporary folder", errno);
+    std::string input = o.file, shown = o.file;
+    if (input == "-") {
+        shown = "standard input";
+        input = work.saveStandardInput();
+        if (input.empty())
+            return systemFailure("cannot read standard input", errno);
+    }
+    if (int e = inputProblem(input))
+        return systemFailure(shown, e);
+    const bool text = !o.info && !o.properties;
+    if (text && !o.countOnly() && !o.toStdout())
+        if (int e = outputProblem(o.output))
+            return systemFailure(o.output, e);
 
     static TEXTINFO_V5 ti; // zero-filled
     std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", o.charset);
@@ -404,6 +621,17 @@ int main(int argc, char** argv)
     ti.bBigEndian = o.bigEndian ? 1 : 0;
     ti.Option = o.option;
     ti.Option1 = o.option1;
+    // Line ends as Unix tools write them, unless asked otherwise.
+    if (!o.crlf && !(o.option & kLineEndBits))
+        ti.Option |= QF_OPT_LINEEND_3;
+    if (o.hasSeparator) {
+        ti.Option |= QF_OPT_CSV_CHAR;
+        ti.Csv_c = o.separator;
+    } else if (text && !(o.option & QF_OPT_CSV_CHAR) &&
+               joinsTextsWithSeparatorOnly(input.c_str())) {
+        ti.Option |= QF_OPT_CSV_CHAR;
+        ti.Csv_c = '\n';
+    }
     if (o.hasLimit) {
         ti.Option |= QF_OPT_LIMIT;
         ti.Size = o.limit;
@@ -413,11 +641,11 @@ int main(int argc, char** argv)
 
     int rc;
     if (o.info)
-        rc = showInfo(o);
+        rc = showInfo(o, input.c_str(), shown);
     else if (o.properties)
-        rc = showProperties(o, &ti);
+        rc = showProperties(o, input.c_str(), shown, &ti);
     else
-        rc = extractText(o, &ti);
+        rc = extractText(o, input.c_str(), shown, &ti, work);
     if (std::fflush(stdout) != 0 && rc == 0) {
         std::fprintf(stderr, "quillframe: cannot write standard output\n");
         rc = 1;

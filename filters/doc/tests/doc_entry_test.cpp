@@ -373,7 +373,8 @@ CliRun runCli(const TempDir& dir, std::vector<std::string> args)
 TEST(DocCommandLine, PrintsTheTextAndTheProperties)
 {
     TempDir dir;
-    CliRun text = runCli(dir, {fixture("basic.doc")});
+    // --crlf and --bom: the host prints the library's own form.
+    CliRun text = runCli(dir, {fixture("basic.doc"), "--crlf", "--bom"});
     EXPECT_EQ(0, text.exit);
     EXPECT_EQ(extractFixture("basic.doc").bytes, text.out);
     CliRun props = runCli(dir, {"--properties", fixture("basic.doc")});
@@ -389,7 +390,8 @@ TEST(DocCommandLine, PrintsTheTextAndTheProperties)
 TEST(DocCommandLine, PasswordOpensAnEncryptedDocument)
 {
     TempDir dir;
-    CliRun text = runCli(dir, {"--password", "fixture", fixture("encrypted_rc4.doc")});
+    CliRun text =
+        runCli(dir, {"--password", "fixture", fixture("encrypted_rc4.doc"), "--crlf", "--bom"});
     EXPECT_EQ(0, text.exit) << text.err;
     EXPECT_EQ(utf8Output("Secret body text.\nSecond secret line.\n"), text.out);
     CliRun props =

@@ -87,7 +87,9 @@ QF_EXPORT void unlockMutex(void);
 
 /* ---- output names of child documents ----------------------------------- */
 /* A fresh output path for a child of the document whose FEN is given, beside
- * the parent's output; buf holds 1024 bytes. 0 on success, -1 on failure. */
+ * the parent's output; the file is created empty (exclusively, following no
+ * link) before its name is handed out. buf holds 1024 bytes. 0 on success,
+ * -1 on failure. */
 QF_EXPORT int Fen2Name(const FEN* fen, char* buf);
 QF_EXPORT int Fen2NameWithOption(const FEN* fen, char* buf, uint32_t option, uint32_t option1,
                                  int kind);

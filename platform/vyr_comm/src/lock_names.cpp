@@ -1,7 +1,9 @@
 #include "vyr_comm.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,9 +17,10 @@ extern "C" {
 void lockMutex(void) { g_processLock.lock(); }
 void unlockMutex(void) { g_processLock.unlock(); }
 
-// A child's own output lies beside its parent's output. When the parent writes
-// to a stream (OutPath empty or holding the input path) the child's file goes
-// to the private temporary directory instead, never beside the user's input.
+// A child's own output lies beside its parent's output, created empty for the
+// child to fill. When the parent writes to a stream (OutPath empty or holding
+// the input path) the child's file goes to the private temporary directory
+// instead, never beside the user's input.
 int Fen2Name(const FEN* fen, char* buf)
 {
     if (!fen || !buf)
@@ -35,15 +38,21 @@ int Fen2Name(const FEN* fen, char* buf)
     std::memcpy(label, fen->EmbedLabel, sizeof fen->EmbedLabel);
     std::string stem = base + "." + (label[0] ? label : "emb") + std::to_string(fen->NestLevel + 1) +
                        "-" + std::to_string(fen->EmbedIndex);
+    // The name is claimed by creating its file in one step that follows no
+    // link: a look first and an open later would let a link planted in
+    // between send the child's text anywhere the user can write.
     for (int k = 0; k < 10000; ++k) {
         std::string name = stem + (k ? "-" + std::to_string(k) : std::string()) + ".txt";
         if (name.size() > 1023)
             return -1;
-        struct stat st;
-        if (lstat(name.c_str(), &st) != 0) {
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
             std::memcpy(buf, name.c_str(), name.size() + 1);
             return 0;
         }
+        if (errno != EEXIST)
+            return -1;
     }
     return -1;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -252,6 +253,39 @@ TEST(ChildNames, BesideParentOutputAndUnique)
     std::strcpy(fen.EmbedLabel, "Attach");
     ASSERT_EQ(0, Fen2Name(&fen, name));
     EXPECT_EQ(out + ".Attach1-3.txt", name);
+    std::remove(name);
+    std::remove(second);
+}
+
+// A link planted at a child's name, before the name is chosen or between
+// the choice and the child opening its output, never redirects the text.
+TEST(ChildNames, LinksAtTheNameAreNotFollowed)
+{
+    std::string dir = ::testing::TempDir() + "childlinks-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(&dir[0]));
+    const std::string victim = dir + "/victim", out = dir + "/out.txt";
+    std::ofstream(victim) << "keep";
+    FEN fen = {};
+    std::strcpy(fen.OutPath, out.c_str());
+    ASSERT_EQ(0, symlink(victim.c_str(), (out + ".emb1-0.txt").c_str()));
+
+    char name[1024];
+    ASSERT_EQ(0, Fen2Name(&fen, name));
+    EXPECT_EQ(out + ".emb1-0-1.txt", name);
+    EXPECT_NE(0, symlink(victim.c_str(), name));
+    FILE* f = VYR_FileOpen(name, "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("child text", f);
+    std::fclose(f);
+    EXPECT_EQ("keep", readAll(victim));
+    EXPECT_EQ("child text", readAll(name));
+    struct stat st;
+    ASSERT_EQ(0, lstat(name, &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    for (const std::string& p : {std::string(name), out + ".emb1-0.txt", victim})
+        std::remove(p.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(ChildNames, StreamParentsUseThePrivateDirectory)

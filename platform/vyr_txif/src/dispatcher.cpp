@@ -29,6 +29,76 @@ namespace {
 // recurse until the stack runs out.
 constexpr int kMaxNestLevel = 32;
 
+// The depth limit alone still lets a document that embeds the same package
+// twice at every level hand on 2^32 documents. One budget per top-level call
+// bounds what all its levels hand on together: past it every further
+// embedded document is refused as a failed child, which the parent treats
+// by its 0x8000 rule (go on to the next object, or stop). A child costs a
+// few milliseconds and each may try more (a package filter extracts and
+// detects an object before it hands it on), so the budget keeps such a
+// document to seconds while leaving room for any real one.
+constexpr int64_t kMaxChildren = 1000;
+// Files a filter extracts (from a ZIP package, an attachment) can be far
+// larger than the document that holds them.
+constexpr int64_t kMaxChildBytes = int64_t(1) << 30;
+
+struct ChildBudget {
+    int64_t children = 0;
+    int64_t bytes = 0;
+};
+
+// A call runs on the thread that made it, and its children on the same
+// thread, so the budget of the call in progress is the thread's own; calls
+// for other documents on other threads have theirs.
+thread_local ChildBudget* t_budget = nullptr;
+
+// Opens the budget of a top-level call, unless the thread is already inside
+// one (a filter calling a public entry for a child shares its caller's). A
+// filter called without the dispatcher's public entries gets a budget per
+// outermost recursion call instead.
+class BudgetScope
+{
+public:
+    BudgetScope() : outer_(t_budget != nullptr)
+    {
+        if (!outer_)
+            t_budget = &own_;
+    }
+    ~BudgetScope()
+    {
+        if (!outer_)
+            t_budget = nullptr;
+    }
+
+private:
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+    bool outer_;
+    ChildBudget own_;
+};
+
+// Counts one more embedded document of the given size against the call's
+// budget; false when the budget is spent.
+bool chargeChild(int64_t bytes)
+{
+    ChildBudget* b = t_budget;
+    if (!b)
+        return true;
+    if (b->children >= kMaxChildren || bytes > kMaxChildBytes - b->bytes)
+        return false;
+    ++b->children;
+    b->bytes += bytes;
+    return true;
+}
+
+// The size of an embedded file handed on by path (0 when it cannot be
+// examined: opening it will fail on its own).
+int64_t childFileSize(const char* path)
+{
+    const int64_t size = VYR_GetFileSizeByPath(path);
+    return size > 0 ? size : 0;
+}
+
 // Exceptions end here: nothing may unwind into a C caller.
 template <class F>
 int guarded(F&& f) noexcept
@@ -137,6 +207,7 @@ int fileInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail)
 
 int getText(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb)
 {
+    BudgetScope budget;
     if (!src || !dst || !ti)
         return QF_ERR_ARGUMENT;
     Route r;
@@ -150,6 +221,7 @@ int getText(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb
 int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* password,
                OleErrCallback cb)
 {
+    BudgetScope budget;
     if (!src || !dst || !ti)
         return QF_ERR_ARGUMENT;
     Route r;
@@ -168,6 +240,7 @@ int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* pa
 
 int getPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, OleErrCallback cb)
 {
+    BudgetScope budget;
     if (!src || !dst || !ti || !page)
         return QF_ERR_ARGUMENT;
     Route r;
@@ -181,6 +254,7 @@ int getPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, Ol
 int getPwdPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
                    const char* password, OleErrCallback cb)
 {
+    BudgetScope budget;
     if (!src || !dst || !ti || !page)
         return QF_ERR_ARGUMENT;
     Route r;
@@ -193,6 +267,7 @@ int getPwdPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
 
 int getTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallback cb)
 {
+    BudgetScope budget;
     if (!src || !os || !ti)
         return QF_ERR_ARGUMENT;
     Route r;
@@ -206,6 +281,7 @@ int getTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallb
 int getPageTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* page,
                       OleErrCallback cb)
 {
+    BudgetScope budget;
     if (!src || !os || !ti || !page)
         return QF_ERR_ARGUMENT;
     Route r;
@@ -305,9 +381,10 @@ int appendFile(const char* path, Sink&& sink)
 }
 
 // Runs the child with a FEN of its own one level below the parent's, hands
-// its byte count back and maps its status for the parent.
+// its byte count back and maps its status for the parent. bytes: the size
+// of the embedded document, counted against the call's budget.
 template <class Run>
-int runChild(FEN* parent, TEXTINFO_V5* ti, Run&& run)
+int runChild(FEN* parent, TEXTINFO_V5* ti, int64_t bytes, Run&& run)
 {
     FEN child;
     if (parent)
@@ -319,6 +396,15 @@ int runChild(FEN* parent, TEXTINFO_V5* ti, Run&& run)
         vyr_logfprintf(ti->Option, child.LogHandle,
                        "dispatcher: embedded object refused below nesting level %d\r\n",
                        kMaxNestLevel);
+        return QF_CHILD_FAILED;
+    }
+    BudgetScope scope;
+    if (!chargeChild(bytes)) {
+        vyr_logfprintf(ti->Option, child.LogHandle,
+                       "dispatcher: embedded object at level %d skipped: the call's budget of "
+                       "%lld embedded documents or %lld bytes is spent\r\n",
+                       level + 1, static_cast<long long>(kMaxChildren),
+                       static_cast<long long>(kMaxChildBytes));
         return QF_CHILD_FAILED;
     }
     child.NestLevel = level + 1;
@@ -370,13 +456,23 @@ int convertChildAppending(const char* src, TEXTINFO_V5* ti, FEN* fen, OleErrCall
     return st;
 }
 
+// Child output names are claimed by creating the file; a child that fails or
+// is refused before it opens its output would leave that empty file behind.
+// st: the child's status, mapped or not.
+int dropUnusedOutput(const char* dst, int st)
+{
+    if (st != QF_OK && st != QF_ERR_LIMIT)
+        VYR_FileRemoveIfSizeIsZero(dst);
+    return st;
+}
+
 int insertFileText(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent, OleErrCallback cb)
 {
     if (!path)
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, [&](FEN* fen) {
+    return runChild(parent, ti, childFileSize(path), [&](FEN* fen) {
         if (!out) {
             // No open output: the child writes a file of its own beside the
             // parent's output, named as every child output is.
@@ -385,7 +481,7 @@ int insertFileText(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent, Ol
             char name[1024];
             if (Fen2Name(parent ? parent : &zero, name) != 0)
                 return static_cast<int>(QF_ERR_OPEN_OUTPUT);
-            return convertChildFile(path, name, ti, fen, cb);
+            return dropUnusedOutput(name, convertChildFile(path, name, ti, fen, cb));
         }
         return convertChildAppending(path, ti, fen, cb, [out](const char* b, size_t n) {
             return std::fwrite(b, 1, n, out) == n;
@@ -400,7 +496,7 @@ int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, [&](FEN* fen) {
+    return runChild(parent, ti, childFileSize(path), [&](FEN* fen) {
         return convertChildAppending(path, ti, fen, cb, [os](const char* b, size_t n) {
             os->write(b, static_cast<std::streamsize>(n));
             return static_cast<bool>(*os);
@@ -415,7 +511,9 @@ int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!dst || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, [&](FEN* fen) { return convertChildFile(src, dst, ti, fen, cb); });
+    return dropUnusedOutput(dst, runChild(parent, ti, childFileSize(src), [&](FEN* fen) {
+                                return convertChildFile(src, dst, ti, fen, cb);
+                            }));
 }
 
 // The document in a storage (an embedded object) is detected through the
@@ -439,7 +537,7 @@ int oleText(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti, FEN* parent, O
         return QF_CHILD_OPEN;
     if (!ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, [&](FEN* fen) {
+    return runChild(parent, ti, 0, [&](FEN* fen) {
         Route r;
         int st = openStorageRoute(storage, &r);
         if (st != QF_OK)
@@ -456,7 +554,7 @@ int oleTextStream(tag_VYR_STORAGE* storage, VYR_OSTREAM* os, TEXTINFO_V5* ti, FE
         return QF_CHILD_OPEN;
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, [&](FEN* fen) {
+    return runChild(parent, ti, 0, [&](FEN* fen) {
         Route r;
         int st = openStorageRoute(storage, &r);
         if (st != QF_OK)

@@ -106,7 +106,8 @@ TEST(Cli, OptionsReachTheRecords)
         runCli(dir, {doc, "--limit", "100000", "--charset", "WINDOWS31J", "--lang", "Japanese",
                      "--big-endian", "--option", "0x1000", "--option1", "A", "--log"});
     EXPECT_EQ(0, r.exit) << r.err;
-    EXPECT_EQ("group=WINDOWS31J\nlang=Japanese\nbigendian=1\noption=00411000\n"
+    // The host adds the bit of LF line ends (0x20) when no line-end bit is set.
+    EXPECT_EQ("group=WINDOWS31J\nlang=Japanese\nbigendian=1\noption=00411020\n"
               "option1=0000000a\nsize=100000\ncsv=0\nformatcode=1100\nsubformat=0\n"
               "langcode=-1\nfen=own\n",
               r.out);

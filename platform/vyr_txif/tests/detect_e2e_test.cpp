@@ -99,7 +99,7 @@ TEST(DetectEndToEnd, TextAndHtmlReachTheirFilters)
     r = runCli(dir, {std::string(QF_HTML_FIXTURES) + "/sjis_content_type.html"},
                QF_REAL_FILTER_DIR);
     EXPECT_EQ(0, r.exit) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("{T}\r\n\r\n日本語のページです。")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("{T}\n\n日本語のページです。")) << r.out;
 }
 
 TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
@@ -122,7 +122,7 @@ TEST(DetectEndToEnd, IntegratedDocumentsReachTheirFilters)
     TempDir dir;
     CliRun r = runCli(dir, {std::string(QF_AWJ_FIXTURES) + "/wp.awj"}, QF_REAL_FILTER_DIR);
     EXPECT_EQ(0, r.exit) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("Hello, world\r\nsecond line")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Hello, world\nsecond line")) << r.out;
     r = runCli(dir, {std::string(QF_AWJ_FIXTURES) + "/sheet.cwj"}, QF_REAL_FILTER_DIR);
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("\"1\",,\"x\"")) << r.out;

@@ -367,6 +367,46 @@ TEST(Embedding, ADocumentThatEmbedsItselfStopsAtTheDepthLimit)
     EXPECT_EQ(33, countOf(text, "embed=4003 "));
 }
 
+// Every level embeds the next level twice: 2^12 - 2 embedded documents if
+// nothing but the depth stopped the walk. Each top-level call hands on at
+// most 1,000 of them, whatever other calls on other threads do meanwhile;
+// the rest are refused as failed children.
+TEST(Embedding, EachCallHandsOnABoundedNumberOfDocuments)
+{
+    TempDir dir;
+    const int levels = 11;
+    for (int k = 0; k <= levels; ++k) {
+        std::string next = dir.file("level" + std::to_string(k + 1));
+        dir.write("level" + std::to_string(k),
+                  "ECHO doc-line\n" +
+                      (k < levels ? "EMBED " + next + "\nEMBED " + next + "\n" : std::string()));
+    }
+    const std::string top = dir.file("level0");
+    struct Result {
+        int status = -1;
+        int documents = 0, refused = 0;
+    } results[2];
+    auto run = [&](int id) {
+        const std::string out = dir.file("out" + std::to_string(id));
+        TEXTINFO_V5 ti = textInfo(QF_OPT_EMBED | QF_OPT_GO_ON);
+        results[id].status = VYR_GetText_V5(top.c_str(), out.c_str(), &ti, nullptr);
+        const std::string text = readFile(out);
+        results[id].documents = countOf(text, "doc-line\n");
+        results[id].refused = countOf(text, "embed=4003 ");
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    for (const Result& r : results) {
+        EXPECT_EQ(QF_CHILD_FAILED, r.status);
+        EXPECT_EQ(1 + 1000, r.documents);
+        // Once the budget is spent, each parent on the way back up has its
+        // remaining object refused at once.
+        EXPECT_GT(r.refused, 0);
+        EXPECT_LE(r.refused, 2 * levels);
+    }
+}
+
 // The recursion entries called directly, as a filter calls them.
 TEST(Embedding, RecursionEntriesCalledByAFilter)
 {

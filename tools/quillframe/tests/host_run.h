@@ -1,0 +1,76 @@
+// Runs the built host as a user runs it: its own arguments, standard input,
+// current folder, environment and, when asked, without root's rights.
+#ifndef QUILLFRAME_HOST_RUN_H
+#define QUILLFRAME_HOST_RUN_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+// A fresh folder, removed with everything in it when the test ends.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return dir_; }
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const;
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const;
+    // Lets every user in, for runs without root's rights.
+    void openToAll() const;
+
+private:
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string dir_;
+};
+
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+
+struct HostCall {
+    std::vector<std::string> args;
+    std::string cwd;              // empty: the test's own
+    std::string input;            // the bytes on standard input
+    bool holdInput = false;       // standard input a pipe that stays open
+    bool asNobody = false;        // run as the unprivileged user
+    std::vector<std::string> env; // NAME=VALUE set for the run
+};
+
+struct HostRun {
+    int exit = -1;  // exit status, -1 when a signal ended the run
+    int signal = 0; // the signal that ended it
+    std::string out, err;
+};
+
+HostRun runHost(const HostCall& call);
+
+// A run that the test ends itself: start, then finish after signalling.
+class RunningHost
+{
+public:
+    explicit RunningHost(const HostCall& call);
+    ~RunningHost();
+    pid_t pid() const { return pid_; }
+    HostRun finish();
+
+private:
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+    TempDir io_;
+    pid_t pid_ = -1;
+    int inputPipe_ = -1;
+};
+
+// Runs as root cannot be refused access, so such tests run the host as the
+// unprivileged user; exit 126 or 127 means that user cannot run it here.
+bool runsAsRoot();
+
+} // namespace hosttest
+
+#endif

@@ -1,0 +1,400 @@
+// The command-line host as users run it, with the real filters: its output
+// conventions, its messages, pages, logs, embedded documents, separators
+// and its clean-up.
+#include "host_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace hosttest;
+
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return std::string(QF_HOST_FIXTURES) + "/" + name;
+}
+// A fixture of another part of the tree, by its path below filters/.
+std::string filterFixture(const std::string& path)
+{
+    return std::string(QF_SOURCE_DIR) + "/filters/" + path;
+}
+
+const std::string kCells = filterFixture("xls/tests/fixtures/cells.xls");
+// cells.xls as the Excel filter prints it, lines ended by LF.
+const std::string kCellsText =
+    "\"Cells\"\n\"alpha\",,\"gamma\"\n1.5,2,3\n-5,123.45,12345678.9,\"1,234.50\"\n1,\"#DIV/0!\","
+    "\"concat\"\n\"He said \\\"hi\\\"\",\"line1 line2\"\n\n\"Offset\"\n\n\n\n\"row three\"\n";
+
+HostRun host(const std::vector<std::string>& args, const std::string& cwd = "")
+{
+    HostCall c;
+    c.args = args;
+    c.cwd = cwd;
+    return runHost(c);
+}
+
+std::string withCrlf(const std::string& lf)
+{
+    std::string s;
+    for (char ch : lf) {
+        if (ch == '\n')
+            s += '\r';
+        s += ch;
+    }
+    return s;
+}
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+// Plain UTF-8 without a mark, LF line ends and a final line end, on standard
+// output and in a file; --crlf and --bom give the library's own form.
+TEST(HostOutput, PlainUtf8WithLfLineEndsByDefault)
+{
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::vector<std::string> options;
+        std::string want;
+    } cases[] = {
+        {{}, kCellsText},
+        {{"--charset", "utf-8"}, kCellsText},
+        {{"--crlf"}, withCrlf(kCellsText)},
+        {{"--bom"}, bom + kCellsText},
+        {{"--crlf", "--bom"}, bom + withCrlf(kCellsText)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{kCells};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        HostRun r = host(args);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(c.want, r.out);
+        EXPECT_EQ("", r.err);
+        const std::string out = dir.file("out.txt");
+        args.insert(args.end(), {"-o", out});
+        r = host(args);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.want, readFile(out));
+    }
+}
+
+TEST(HostOutput, AFinalLineEndIsAddedOnlyWhereMissing)
+{
+    TempDir dir;
+    // The plain-text filter copies the text's own last line as it is.
+    const std::string open = dir.write("open.txt", "no line end at the end");
+    const std::string closed = dir.write("closed.txt", "one\ntwo\n");
+    EXPECT_EQ("no line end at the end\n", host({open}).out);
+    EXPECT_EQ("no line end at the end", host({open, "--crlf"}).out);
+    EXPECT_EQ("one\ntwo\n", host({closed}).out);
+    // Other sets are written as the library writes them.
+    EXPECT_EQ("no line end at the end", host({open, "--charset", "ISO-8859-1"}).out);
+    // Under --limit nothing is added past the library's count, which holds
+    // the byte-order mark that the host leaves out.
+    EXPECT_EQ("no l", host({open, "--limit", "7"}).out);
+}
+
+TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
+{
+    TempDir dir;
+    HostCall c;
+    c.args = {"-", "-o", "-"};
+    c.input = readFile(kCells);
+    HostRun r = runHost(c);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(kCellsText, r.out);
+
+    c.args = {"-", "-o", dir.file("out.txt"), "--page", "1"};
+    r = runHost(c);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(kCellsText.substr(0, kCellsText.find("\n\n") + 1), readFile(dir.file("out.txt")));
+
+    c.args = {"-"};
+    c.input = "";
+    r = runHost(c);
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ(0u, r.err.find("quillframe: standard input: status ")) << r.err;
+}
+
+// Messages say why, in the system's words, before any filter runs.
+TEST(HostMessages, InputsAndOutputsThatCannotBeUsed)
+{
+    TempDir dir;
+    dir.openToAll();
+    const std::string missing = dir.file("missing.xls");
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{missing}, "quillframe: " + missing + ": No such file or directory\n"},
+        {{folder}, "quillframe: " + folder + ": Is a directory\n"},
+        {{kCells, "-o", dir.file("none/out.txt")},
+         "quillframe: " + dir.file("none/out.txt") + ": No such file or directory\n"},
+        {{kCells, "-o", folder}, "quillframe: " + folder + ": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        HostRun r = host(c.args);
+        EXPECT_EQ(1, r.exit);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+    EXPECT_FALSE(exists(dir.file("none")));
+
+    HostRun r = host({kCells, "--charset", "NOSUCH"});
+    EXPECT_EQ(2, r.exit);
+    EXPECT_EQ("quillframe: unknown character set NOSUCH\nTry 'quillframe --help'.\n", r.err);
+}
+
+TEST(HostMessages, PermissionDenied)
+{
+    TempDir dir;
+    dir.openToAll();
+    const std::string locked = dir.write("locked.xls", readFile(kCells));
+    chmod(locked.c_str(), 0);
+    const std::string shut = dir.file("shut");
+    std::filesystem::create_directory(shut);
+    chmod(shut.c_str(), 0555);
+    const std::string readable = dir.write("open.xls", readFile(kCells));
+    chmod(readable.c_str(), 0644);
+    HostCall c;
+    c.asNobody = runsAsRoot();
+    c.args = {locked};
+    HostRun r = runHost(c);
+    if (r.exit == 126 || r.exit == 127)
+        GTEST_SKIP() << "the unprivileged user cannot run the host here";
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("quillframe: " + locked + ": Permission denied\n", r.err);
+    c.args = {readable, "-o", shut + "/out.txt"};
+    r = runHost(c);
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("quillframe: " + shut + "/out.txt: Permission denied\n", r.err);
+}
+
+TEST(HostPages, CountOnlyAndPagesThatDoNotExist)
+{
+    const std::string book = filterFixture("xlsx/tests/fixtures/three_sheets.xlsx");
+    HostRun r = host({book, "--page", "0"});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("pages: 3\n", r.err);
+
+    r = host({book, "--page", "9"});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("quillframe: " + book + ": page 9 of 3 does not exist\n", r.err);
+
+    r = host({book, "--page", "2"});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE("", r.out);
+
+    TempDir dir;
+    const std::string text = dir.write("plain.txt", "plain text\n");
+    for (const char* page : {"0", "1"}) {
+        r = host({text, "--page", page});
+        EXPECT_EQ(1, r.exit);
+        EXPECT_EQ("quillframe: " + text + ": this format has no pages\n", r.err);
+    }
+}
+
+// The log goes where --log says, else beside the output file, else into the
+// current folder, and standard error says where.
+TEST(HostLog, WhereTheLogGoes)
+{
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string log;
+    } cases[] = {
+        {{kCells, "--log", "run.log"}, "run.log"},
+        {{"--log=named.log", kCells, "-o", "out.txt"}, "named.log"},
+        {{kCells, "-o", "out.txt", "--log"}, "out.txt.xls.log"},
+        {{kCells, "--log"}, "cells.xls.xls.log"},
+        {{"--log", kCells}, "cells.xls.xls.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        HostRun r = host(c.args, dir.path());
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ("quillframe: log written to " + c.log + "\n", r.err);
+        EXPECT_NE("", readFile(dir.file(c.log)));
+        std::filesystem::remove(dir.file(c.log));
+    }
+}
+
+// Password-protected workbooks (RC4, CryptoAPI, XOR) with a log beside
+// their output.
+TEST(HostLog, ProtectedWorkbooksWithALog)
+{
+    const std::string rc4 = filterFixture("xls/tests/fixtures/encrypted.xls");
+    const std::string crypt = std::string(QF_SOURCE_DIR) + "/olecomp/tests/fixtures/crypt/";
+    struct Case {
+        std::string file, password;
+    } cases[] = {
+        {rc4, "fixture"},
+        {filterFixture("xls/tests/fixtures/cells_rc4.xls"), "Cells pw"},
+        {filterFixture("xls/tests/fixtures/cells_capi.xls"), "Cells pw"},
+        {crypt + "xls_xor.xls", "xorpass"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        HostRun r = host({c.file, "--password", c.password, "-o", "out.txt", "--log"}, dir.path());
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ("quillframe: log written to out.txt.xls.log\n", r.err);
+        EXPECT_NE("", readFile(dir.file("out.txt")));
+        EXPECT_NE("", readFile(dir.file("out.txt.xls.log")));
+    }
+    TempDir dir;
+    host({rc4, "--password", "fixture", "-o", "out.txt", "--log"}, dir.path());
+    EXPECT_EQ("\"Secret\"\n\"Top secret\",42\n\"Second line\"\n", readFile(dir.file("out.txt")));
+}
+
+// Embedded documents have somewhere to write in both modes; on standard
+// output their texts follow the document's own.
+TEST(HostEmbedded, ChildTextsOnStandardOutputAndBesideTheOutputFile)
+{
+    TempDir dir;
+    const std::string doc = filterFixture("docx/tests/fixtures/embedded.docx");
+    HostRun r = host({doc, "--option", "1000"});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ("", r.err);
+    const size_t after = r.out.find("After"), cell = r.out.find("cell");
+    EXPECT_NE(std::string::npos, after) << r.out;
+    EXPECT_NE(std::string::npos, cell) << r.out;
+    EXPECT_LT(after, cell);
+    EXPECT_EQ(std::string::npos, r.out.find("\xEF\xBB\xBF"));
+
+    r = host({doc, "--option", "1000", "-o", "out.txt"}, dir.path());
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(std::string::npos, readFile(dir.file("out.txt")).find("cell"));
+    EXPECT_NE(std::string::npos, readFile(dir.file("out.txt.docx1-0.txt")).find("cell"));
+
+    // Nested children come after their parent, in document order.
+    r = host({fixture("nested.docx"), "--option", "1000"});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ("level 0\n\n\nlevel 1\n\n\nlevel 2\nlevel 2\nlevel 1\n\n\nlevel 2\nlevel 2\n", r.out);
+}
+
+// A package that embeds the next level twice, 31 levels deep: the call hands
+// on a bounded number of embedded documents and the rest are refused.
+TEST(HostEmbedded, DoublingPackageStopsAtTheCallsBudget)
+{
+    TempDir dir;
+    HostRun r = host({fixture("doubling.docx"), "--option", "9000", "-o", "out.txt"}, dir.path());
+    EXPECT_EQ(1, r.exit);
+    EXPECT_NE(std::string::npos, r.err.find("status 4003")) << r.err;
+    const size_t files = dir.names().size();
+    EXPECT_EQ(1u + 1000u, files);
+}
+
+// Drawings get a line end between their texts unless --separator says
+// otherwise; a spreadsheet keeps its comma.
+TEST(HostSeparator, DrawingTextsAreNotGlued)
+{
+    const std::string dxf = fixture("drawing.dxf");
+    const std::string dwg2007 = filterFixture("dwg/tests/fixtures/order.dwg");
+    const std::string dwg2000 = filterFixture("dwg/tests/fixtures/r2000_basic.dwg");
+    struct Case {
+        std::vector<std::string> args;
+        std::string want;
+    } cases[] = {
+        {{dxf}, "Foundation plan revision seventeen\nStructural notes\n"},
+        {{dxf, "--crlf"}, "Foundation plan revision seventeen\r\nStructural notes"},
+        {{dxf, "--separator", "|"}, "Foundation plan revision seventeen|Structural notes\n"},
+        {{dxf, "--separator", "\\t"}, "Foundation plan revision seventeen\tStructural notes\n"},
+        {{dwg2007}, "C2\nA0\nB5\n"},
+        {{dwg2000}, "first line\nsame line\nlower\ncaf\xC3\xA9 \xC2\xB0\n"},
+        {{kCells, "--page", "2"}, "\"Offset\"\n\n\n\n\"row three\"\n"},
+        {{kCells, "--separator", ";"},
+         "\"Cells\"\n\"alpha\";;\"gamma\"\n1.5;2;3\n-5;123.45;12345678.9;\"1,234.50\"\n1;"
+         "\"#DIV/0!\";\"concat\"\n\"He said \\\"hi\\\"\";\"line1 line2\"\n\n\"Offset\"\n\n\n\n"
+         "\"row three\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        HostRun r = host(c.args);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(c.want, r.out);
+    }
+    EXPECT_EQ(kCellsText, host({kCells}).out);
+    HostRun bad = host({dxf, "--separator", "ab"});
+    EXPECT_EQ(2, bad.exit);
+}
+
+// Stopped by a signal, the host leaves nothing in the temporary folder.
+TEST(HostCleanup, SignalsRemoveThePrivateFolder)
+{
+    struct Case {
+        int sig;
+        std::vector<std::string> args;
+        bool holdInput;
+    } cases[] = {
+        {SIGTERM, {fixture("doubling.docx"), "--option", "9000", "-o", "out.txt"}, false},
+        {SIGINT, {fixture("doubling.docx"), "--option", "9000"}, false},
+        {SIGINT, {"-"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sig);
+        TempDir tmp, work;
+        HostCall call;
+        call.args = c.args;
+        call.cwd = work.path();
+        call.holdInput = c.holdInput;
+        call.env = {"TMPDIR=" + tmp.path()};
+        RunningHost running(call);
+        // Waits until the host has files of its own in the folder.
+        bool started = false;
+        for (int i = 0; i < 6000 && !started; ++i) {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(tmp.path(), ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (it->is_regular_file(ec))
+                    started = true;
+            if (!started)
+                usleep(10000);
+            if (waitpid(running.pid(), nullptr, WNOHANG) != 0)
+                break;
+        }
+        ASSERT_TRUE(started);
+        kill(running.pid(), c.sig);
+        HostRun r = running.finish();
+        EXPECT_EQ(c.sig, r.signal) << r.err;
+        EXPECT_EQ(std::vector<std::string>(), tmp.names());
+    }
+}
+
+TEST(HostHelp, EndsWithTheStatusTable)
+{
+    HostRun r = host({"--help"});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ(0u, r.out.find("usage: quillframe FILE [options]\n"));
+    for (const char* line :
+         {"--separator CHAR", "--crlf", "--bom", "--log [LOGFILE]", "without a byte-order mark",
+          "\nStatus codes:\n", "    22  input cannot be opened\n",
+          "  3001  password protected (no or wrong password)\n"})
+        EXPECT_NE(std::string::npos, r.out.find(line)) << line;
+    const std::string last = "  6005  a limit was reached\n";
+    EXPECT_EQ(r.out.size() - last.size(), r.out.rfind(last));
+    EXPECT_EQ(1, countOf(r.out, "  4003  "));
+}
+
+} // namespace
