@@ -42,7 +42,7 @@ const char kUsage[] =
     "  --lang NAME         default document language (Japanese, English, ...)\n"
     "  --big-endian        16- and 32-bit output units most significant byte first\n"
     "  --page N            only page, sheet or slide N (counted from 1); with 0\n"
-    "                      print only the page count, on standard error\n"
+    "                      print only the page count (\"pages: N\")\n"
     "  --password PW       password of a protected document\n"
     "  --properties        print the document properties, one \"name: value\" a line\n"
     "  --info              print the detected format: its strings, id, class,\n"
@@ -550,7 +550,7 @@ int extractText(const Options& o, const char* input, const std::string& shown, T
     if (o.countOnly()) {
         if (st != QF_OK)
             return failure(shown, st);
-        std::fprintf(stderr, "pages: %d\n", page);
+        std::printf("pages: %d\n", page);
         return 0;
     }
 

@@ -172,7 +172,7 @@ TEST(Cli, PropertiesInfoPagesAndPasswords)
 
     r = runCli(dir, {doc, "--page", "0"});
     EXPECT_EQ(0, r.exit);
-    EXPECT_EQ("pages: 4\n", r.err);
+    EXPECT_EQ("pages: 4\n", r.out);
     r = runCli(dir, {doc, "--page", "2"});
     EXPECT_EQ(0, r.exit);
     EXPECT_EQ("page 2\nbody\n", r.out);

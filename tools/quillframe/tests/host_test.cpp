@@ -194,8 +194,8 @@ TEST(HostPages, CountOnlyAndPagesThatDoNotExist)
     const std::string book = filterFixture("xlsx/tests/fixtures/three_sheets.xlsx");
     HostRun r = host({book, "--page", "0"});
     EXPECT_EQ(0, r.exit) << r.err;
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ("pages: 3\n", r.err);
+    EXPECT_EQ("pages: 3\n", r.out);
+    EXPECT_EQ("", r.err);
 
     r = host({book, "--page", "9"});
     EXPECT_EQ(1, r.exit);
