@@ -1,6 +1,7 @@
 // libvyr_txodp: the paragraphs of an OpenDocument presentation, one line
 // each, for every slide or for the one asked for.
 #include "OdfDriver.h"
+#include "OdfNestedText.h"
 #include "OoxOdfEntries.h"
 
 namespace Vyr_Txodp {
@@ -24,7 +25,7 @@ public:
     {
         if (end || !pageSelected())
             return;
-        writeText(*out, e->getInnerText());
+        writeText(*out, OdfFilter::nestedInnerText(e, OdfFilter::isParagraph));
         writeText(*out, crlf);
     }
 

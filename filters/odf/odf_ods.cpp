@@ -1,6 +1,7 @@
 // libvyr_txods: the text of an OpenDocument spreadsheet as separated
 // values, a label line per sheet and a line per row.
 #include "OdfDriver.h"
+#include "OdfNestedText.h"
 #include "OoxOdfEntries.h"
 #include "ZtParser.h"
 
@@ -368,7 +369,7 @@ void OdsDocument::textHandler(OdfElement* e, bool end)
     if (end || !pageSelected() || !inRow)
         return;
     UnicodeString quoted;
-    FilterQuote(e->getInnerText(), quoted);
+    FilterQuote(OdfFilter::nestedInnerText(e, OdfFilter::isParagraph), quoted);
     firstCell = false;
     if (inCell) {
         if (cellRepeat > 0) {

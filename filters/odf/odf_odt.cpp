@@ -1,6 +1,7 @@
 // libvyr_txodt: the paragraphs and headings of an OpenDocument text, one
 // line each, in document order.
 #include "OdfDriver.h"
+#include "OdfNestedText.h"
 #include "OoxOdfEntries.h"
 
 namespace Vyr_Txodt {
@@ -61,40 +62,35 @@ private:
     bool parted = false;
 };
 
-// The text below a paragraph or heading in document order, as
-// ZtNode::getInnerText gives it but with the parts that stand apart parted.
-// The walk keeps no stack, so deep trees cost no recursion.
+// Paragraphs and headings make lines of their own, except those that sit
+// directly in a note body or a text box: their text is already part of the
+// paragraph that anchors the note or the frame.
+bool ownsLine(const ZtCommonNS::ZtNode* node)
+{
+    if (!OdfFilter::isTextElement(node, ODF_p) && !OdfFilter::isTextElement(node, ODF_h))
+        return false;
+    const ZtCommonNS::ZtNode* parent = node->getParentNode();
+    if (!parent)
+        return true;
+    const UnicodeString& local = parent->getLocalName().toString();
+    return local != u"note-body" && local != u"text-box";
+}
+
+// The text below a paragraph or heading in document order, with the parts
+// that stand apart parted.
 UnicodeString paragraphText(const ZtCommonNS::ZtNode* paragraph)
 {
-    PartedLine line;
-    const ZtCommonNS::ZtNode* node = paragraph->getFirstChild();
-    while (node) {
-        if (node->isText()) {
-            line.append(node->getText());
-        } else {
+    struct Parted {
+        PartedLine line;
+        void text(const UnicodeString& t) { line.append(t); }
+        void edge(const ZtCommonNS::ZtNode* node)
+        {
             if (standsApart(node))
                 line.part();
-            if (const ZtCommonNS::ZtNode* child = node->getFirstChild()) {
-                node = child;
-                continue;
-            }
         }
-        // Leave the node and every ancestor whose last child it was.
-        for (;;) {
-            if (standsApart(node))
-                line.part();
-            if (const ZtCommonNS::ZtNode* next = node->getNextSibling()) {
-                node = next;
-                break;
-            }
-            node = node->getParentNode();
-            if (!node || node == paragraph) {
-                node = nullptr;
-                break;
-            }
-        }
-    }
-    return line.text();
+    } parted;
+    OdfFilter::walkNestedText(paragraph, ownsLine, parted);
+    return parted.line.text();
 }
 
 } // namespace
@@ -110,13 +106,8 @@ public:
     {
         if (end)
             return;
-        // The paragraphs of a note body or a text box are already part of
-        // the paragraph that anchors the note or the frame.
-        if (ZtCommonNS::ZtNode* parent = e->getParentNode()) {
-            const UnicodeString& local = parent->getLocalName().toString();
-            if (local == u"note-body" || local == u"text-box")
-                return;
-        }
+        if (!ownsLine(e))
+            return;
         writeText(*out, paragraphText(e));
         writeText(*out, crlf);
     }

@@ -47,6 +47,31 @@ TEST(OdtText, NotesCommentsAndFramesStandApartFromTheWordsAroundThem)
               plain(r.bytes));
 }
 
+TEST(OdtText, CommentsInListsFramesAndTablesStayInTheLinesAroundThem)
+{
+    // Made by LibreOffice: comments on a list item in a text frame, on a
+    // paragraph of a table in a frame in a table cell, on a list item in a
+    // footnote, and on a cell of a table in a frame in a table in a frame.
+    // A paragraph's line takes in the lines nested in it up to three levels
+    // down; each nested line is written on its own as well.
+    Result r = extract("odt", kDir + "/nested.odt", textInfo());
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ("Outer Item one Ann 2024-01-02T03:04:05 Remark end tail\n"
+              "Item one Ann 2024-01-02T03:04:05 Remark end\n"
+              "Remark\n"
+              "Cell Inner cell Bob 2024-01-02T03:04:05 Deep remark\n"
+              "Inner cell Bob 2024-01-02T03:04:05 Deep remark\n"
+              "Deep remark\n"
+              "Note here1 Listed in note Cy 2024-01-02T03:04:05 Note remark after.\n"
+              "Listed in note Cy 2024-01-02T03:04:05 Note remark\n"
+              "Note remark\n"
+              "Top Outer cell Nested cell Dee 2024-01-02T03:04:05 Nested remark bottom\n"
+              "Outer cell Nested cell Dee 2024-01-02T03:04:05 Nested remark\n"
+              "Nested cell Dee 2024-01-02T03:04:05 Nested remark\n"
+              "Nested remark\n",
+              plain(r.bytes));
+}
+
 TEST(OdtText, LineEndsOfTheOptionBits)
 {
     const struct {

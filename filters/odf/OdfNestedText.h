@@ -1,0 +1,101 @@
+// The text below a paragraph, as the three OpenDocument readers take it.
+// A paragraph's text takes in what is nested in it (notes, comments, a
+// frame's text box), paragraphs included, and most of those paragraphs
+// make lines of their own as well. Were every such paragraph collected
+// again into each paragraph around it, comments nested in comments or
+// frames nested in frames would write their text once per level above
+// them: output growing with the square of the depth. So a paragraph takes
+// in nested paragraphs that have lines of their own only down to a few
+// levels of them; deeper ones appear in their own lines and in those of
+// their nearer ancestors. However deep a document nests, each text is
+// written at most kNestedLineLevels + 1 times, and the walks below the
+// paragraphs visit each node at most as often.
+#ifndef ODFNESTEDTEXT_H
+#define ODFNESTEDTEXT_H
+
+#include "OdfName.h"
+#include "ZtNode.h"
+
+namespace OdfFilter {
+
+using icu::UnicodeString;
+
+// Enough to keep whole what real documents nest: a comment on a cell of a
+// table in a frame, in a cell of a table in a frame, in a paragraph.
+constexpr int kNestedLineLevels = 3;
+
+// An element of the text namespace with the given local name.
+inline bool isTextElement(const ZtCommonNS::ZtNode* node, OdfCommon::ODFNameEnum local)
+{
+    return node->isElementNode() &&
+           OdfCommon::ODFName(node->getNamespaceUri()).getID() == OdfCommon::ODFNS_TEXT &&
+           OdfCommon::ODFName(node->getLocalName()).getID() == local;
+}
+
+// The paragraphs of spreadsheets and presentations, each of which makes
+// a line (or joins its row) of its own.
+inline bool isParagraph(const ZtCommonNS::ZtNode* node)
+{
+    return isTextElement(node, OdfCommon::ODF_p);
+}
+
+// Walks the nodes below top in document order, with no stack so that deep
+// trees cost no recursion: visit.text(text) for each text node and
+// visit.edge(node) where each other node starts and where it ends. An
+// element for which ownsLine(element) holds, met below kNestedLineLevels
+// others of its kind, is passed over with everything below it (its edges
+// are still visited).
+template <class OwnsLine, class Visit>
+void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Visit& visit)
+{
+    int levels = 0;
+    const ZtCommonNS::ZtNode* node = top->getFirstChild();
+    while (node) {
+        if (node->isText()) {
+            visit.text(node->getText());
+        } else {
+            visit.edge(node);
+            const bool owns = ownsLine(node);
+            if (!owns || levels < kNestedLineLevels) {
+                if (const ZtCommonNS::ZtNode* child = node->getFirstChild()) {
+                    levels += owns;
+                    node = child;
+                    continue;
+                }
+            }
+        }
+        // Leave the node and every ancestor whose last child it was.
+        for (;;) {
+            if (!node->isText())
+                visit.edge(node);
+            if (const ZtCommonNS::ZtNode* next = node->getNextSibling()) {
+                node = next;
+                break;
+            }
+            node = node->getParentNode();
+            if (!node || node == top) {
+                node = nullptr;
+                break;
+            }
+            levels -= ownsLine(node);
+        }
+    }
+}
+
+// The text below top in document order, as ZtNode::getInnerText gives it,
+// but taking in nested paragraphs only as walkNestedText does.
+template <class OwnsLine>
+UnicodeString nestedInnerText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine)
+{
+    struct Collect {
+        UnicodeString all;
+        void text(const UnicodeString& t) { all.append(t); }
+        void edge(const ZtCommonNS::ZtNode*) {}
+    } collect;
+    walkNestedText(top, ownsLine, collect);
+    return collect.all;
+}
+
+} // namespace OdfFilter
+
+#endif
