@@ -64,3 +64,30 @@ install(FILES ${PROJECT_BINARY_DIR}/package/QuillframeConfig.cmake
               ${PROJECT_BINARY_DIR}/package/QuillframeConfigVersion.cmake
         DESTINATION ${QF_INSTALL_CMAKEDIR})
 
+# The test installs this build into a prefix of its own and builds the
+# README's example against it both ways. A sanitized tree's libraries need
+# the sanitizer runtime in the program too.
+if(QF_TESTS)
+  set(qf_example_flags "")
+  set(qf_jar "")
+  if(TARGET vyrjava_jar)
+    set(qf_jar ${CMAKE_INSTALL_DATADIR}/java/quillframe.jar)
+  endif()
+  if(QF_SANITIZE)
+    set(qf_example_flags "-fsanitize=address,undefined")
+    if(CMAKE_C_COMPILER_ID STREQUAL "Clang")
+      string(APPEND qf_example_flags " -shared-libsan -Wl,-rpath,${QF_SANITIZER_RUNTIME_DIR}")
+    endif()
+  endif()
+  add_test(NAME install_and_link
+           COMMAND ${CMAKE_COMMAND}
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test
+                   -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DBINDIR=${CMAKE_INSTALL_BINDIR}
+                   -DINCLUDEDIR=${QF_INSTALL_INCLUDEDIR} -DCMAKEDIR=${QF_INSTALL_CMAKEDIR}
+                   -DJAR=${qf_jar}
+                   -DC_COMPILER=${CMAKE_C_COMPILER} -DPKG_CONFIG=${PKG_CONFIG_EXECUTABLE}
+                   "-DGENERATOR=${CMAKE_GENERATOR}" "-DEXAMPLE_FLAGS=${qf_example_flags}"
+                   -P ${PROJECT_SOURCE_DIR}/tests/install/install_test.cmake)
+  set_tests_properties(install_and_link PROPERTIES TIMEOUT 300 LABELS install)
+endif()
