@@ -2,6 +2,7 @@
 
 # qf_plugin(<target> SOURCES...): a filter plug-in. Only the entry points the
 # filter marks with QF_EXPORT are visible; everything else stays inside.
+# Installed beside the dispatcher, under the file name it loads.
 function(qf_plugin target)
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES
@@ -9,6 +10,7 @@ function(qf_plugin target)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
 # qf_test(<target> SOURCES... LIBS ...): one GoogleTest executable per library,
