@@ -87,8 +87,10 @@ foreach(binary IN LISTS binaries)
   endif()
 endforeach()
 
-# The installed host, and the example built both ways, give the same text.
-run(ignored ${prefix}/${BINDIR}/quillframe ${fixture} -o ${WORK_DIR}/host.txt)
+# The installed host, and the example built both ways, give the same text
+# (the host asked for the library's own form, mark and CR LF, which is what
+# the example writes).
+run(ignored ${prefix}/${BINDIR}/quillframe ${fixture} --bom --crlf -o ${WORK_DIR}/host.txt)
 
 run(cflags ${PKG_CONFIG} --cflags quillframe)
 run(libs ${PKG_CONFIG} --libs quillframe)
