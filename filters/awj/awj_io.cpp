@@ -195,8 +195,11 @@ int startConverter(AwjFile* c, bool bom)
 int CodeConv(AwjFile* c, const void* text, size_t n, int /*kind*/)
 {
     // The byte-order mark goes with the first output of the call, never in
-    // a property call; the converter keeps it pending until output comes.
-    if (!c->convReady && startConverter(c, !(c->Flags & kFlagProperty)) != QF_OK)
+    // a property call, nor after an embedded document's text that came
+    // first (the output then has the child's mark at its start); the
+    // converter keeps it pending until output comes.
+    if (!c->convReady &&
+        startConverter(c, !(c->Flags & kFlagProperty) && !c->childWrote) != QF_OK)
         return QF_ERR_IO;
     if (n > 0x1000000) // pieces are runs, cells and lines: far smaller
         return QF_ERR_IO;

@@ -200,14 +200,16 @@ int worksStorage(Build b, tag_VYR_STORAGE* storage, FILE* parentOut, std::ostrea
         c->os = os;
         c->streamMode = true;
         c->total = start;
-        if (b == Build::Sheet)
+        // Text that goes on after the parent's writes no byte-order mark
+        // in the middle of the output.
+        if (b == Build::Sheet || start != 0)
             c->state |= 0x20;
     } else if (shared) {
         if (!parentOut)
             return report(QF_CHILD_UNKNOWN);
         c->out = parentOut;
         c->total = start;
-        if (b == Build::Sheet && start != 0)
+        if (start != 0)
             c->state |= 0x20;
     } else {
         char name[1024] = {};

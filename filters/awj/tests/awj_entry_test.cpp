@@ -204,6 +204,9 @@ TEST_P(BothBuilds, EmbeddedObjects)
         EXPECT_EQ(text.find("embedded words") != std::string::npos, c.child) << c.option;
         if (st == 0) {
             EXPECT_NE(text.find("before"), std::string::npos);
+            // One byte-order mark, at the start, however the texts of the
+            // document and of its objects follow one another.
+            EXPECT_EQ(text.rfind("\xEF\xBB\xBF"), 0u) << c.option;
         } else {
             EXPECT_FALSE(fileExists(out));
         }
@@ -218,6 +221,7 @@ TEST_P(BothBuilds, EmbeddedObjectsThroughTheStream)
     EXPECT_EQ(e.status, 0);
     EXPECT_NE(e.bytes.find("embedded words"), std::string::npos);
     EXPECT_NE(e.bytes.find("before"), std::string::npos);
+    EXPECT_EQ(e.bytes.rfind("\xEF\xBB\xBF"), 0u);
 }
 
 } // namespace

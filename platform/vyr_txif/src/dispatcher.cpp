@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <string>
 
 namespace txif {
 
@@ -348,10 +349,40 @@ private:
     char name_[256];
 };
 
+// The length of the byte-order mark of a Unicode output set that data
+// starts with, 0 when it starts with none or the set has none.
+size_t leadingMark(const TEXTINFO_V5& ti, const char* data, size_t n)
+{
+    std::string set;
+    for (size_t i = 0; i < sizeof ti.GroupName && ti.GroupName[i]; ++i) {
+        const char c = ti.GroupName[i];
+        if (c != '-' && c != '_')
+            set += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (set.find("UTF") == std::string::npos && set.find("UCS") == std::string::npos &&
+        set.find("UNICODE") == std::string::npos)
+        return 0;
+    static const std::string kMarks[] = {std::string("\x00\x00\xFE\xFF", 4),
+                                         std::string("\xFF\xFE\x00\x00", 4), "\xEF\xBB\xBF",
+                                         "\xFE\xFF", "\xFF\xFE"};
+    // A wide (UTF-32) set is matched against its own marks only: its
+    // little-endian mark starts as UTF-16's does.
+    const bool wide = set.find("32") != std::string::npos || set.find("UCS4") != std::string::npos;
+    for (const std::string& m : kMarks) {
+        if (wide != (m.size() == 4))
+            continue;
+        if (n >= m.size() && std::memcmp(data, m.data(), m.size()) == 0)
+            return m.size();
+    }
+    return 0;
+}
+
 // Appends the bytes of the file at path to out. A missing file adds nothing:
-// a child that failed has removed its output.
+// a child that failed has removed its output. With ti, a byte-order mark
+// the child's text starts with is left out: the output it goes on has its
+// mark at its start already.
 template <class Sink>
-int appendFile(const char* path, Sink&& sink)
+int appendFile(const char* path, Sink&& sink, const TEXTINFO_V5* ti = nullptr)
 {
     FILE* in = std::fopen(path, "rb");
     if (!in)
@@ -364,9 +395,10 @@ int appendFile(const char* path, Sink&& sink)
         return QF_ERR_MEMORY;
     }
     int st = QF_OK;
-    for (;;) {
+    for (bool first = true;; first = false) {
         size_t n = std::fread(buf.get(), 1, size, in);
-        if (n > 0 && !sink(buf.get(), n)) {
+        const size_t skip = first && ti ? leadingMark(*ti, buf.get(), n) : 0;
+        if (n > skip && !sink(buf.get() + skip, n - skip)) {
             st = QF_ERR_WRITE;
             break;
         }
@@ -442,15 +474,17 @@ int convertChildFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen
 
 // The child converted into a temporary file whose bytes are then appended
 // to the parent's output; the temporary file goes on every path.
+// continues: the parent's output holds text already, so the child's text
+// goes on in it without a byte-order mark of its own.
 template <class Sink>
 int convertChildAppending(const char* src, TEXTINFO_V5* ti, FEN* fen, OleErrCallback cb,
-                          Sink&& sink)
+                          bool continues, Sink&& sink)
 {
     TempFile tmp;
     if (!tmp.create())
         return QF_ERR_OPEN_OUTPUT;
     int st = convertChildFile(src, tmp.name(), ti, fen, cb);
-    int ap = appendFile(tmp.name(), sink);
+    int ap = appendFile(tmp.name(), sink, continues ? ti : nullptr);
     if (ap != QF_OK && (st == QF_OK || st == QF_ERR_LIMIT))
         st = ap;
     return st;
@@ -483,9 +517,13 @@ int insertFileText(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent, Ol
                 return static_cast<int>(QF_ERR_OPEN_OUTPUT);
             return dropUnusedOutput(name, convertChildFile(path, name, ti, fen, cb));
         }
-        return convertChildAppending(path, ti, fen, cb, [out](const char* b, size_t n) {
-            return std::fwrite(b, 1, n, out) == n;
-        });
+        // A pipe cannot tell its position: the parent's count tells then.
+        const long at = std::ftell(out);
+        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
+        return convertChildAppending(path, ti, fen, cb, continues,
+                                     [out](const char* b, size_t n) {
+                                         return std::fwrite(b, 1, n, out) == n;
+                                     });
     });
 }
 
@@ -497,10 +535,13 @@ int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
     return runChild(parent, ti, childFileSize(path), [&](FEN* fen) {
-        return convertChildAppending(path, ti, fen, cb, [os](const char* b, size_t n) {
-            os->write(b, static_cast<std::streamsize>(n));
-            return static_cast<bool>(*os);
-        });
+        const std::streamoff at = os->tellp();
+        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
+        return convertChildAppending(path, ti, fen, cb, continues,
+                                     [os](const char* b, size_t n) {
+                                         os->write(b, static_cast<std::streamsize>(n));
+                                         return static_cast<bool>(*os);
+                                     });
     });
 }
 

@@ -407,6 +407,53 @@ TEST(Embedding, EachCallHandsOnABoundedNumberOfDocuments)
     }
 }
 
+// A child inserted into an output that holds text already goes on without
+// the byte-order mark its filter puts in front of its first output; one
+// that starts the output keeps it, and a set without marks is left alone.
+TEST(Embedding, InsertedChildGoesOnWithoutItsByteOrderMark)
+{
+    TempDir dir;
+    struct {
+        const char* set;
+        std::string mark;
+        bool parentWrote;
+        std::string expected;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF", true, "before|x\n"},
+        {"UTF-8", "\xEF\xBB\xBF", false, "\xEF\xBB\xBFx\n"},
+        {"utf_16", "\xFF\xFE", true, "before|x\n"},
+        {"UTF-16", "\xFE\xFF", true, "before|x\n"},
+        {"UTF-32", "\xFF\xFE", true, "before|\xFF\xFEx\n"},
+        {"ISO-8859-1", "\xEF\xBB\xBF", true, "before|\xEF\xBB\xBFx\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + (c.parentWrote ? " after text" : " at the start"));
+        TEXTINFO_V5 ti = textInfo(QF_OPT_EMBED);
+        std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", c.set);
+        FEN fen;
+        std::memset(&fen, 0, sizeof fen);
+        const std::string child = dir.write("child", "ECHO " + c.mark + "x\n");
+        const std::string prefix = c.parentWrote ? "before|" : "";
+
+        const std::string path = dir.file("parent.txt");
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        std::fputs(prefix.c_str(), out);
+        fen.OutBytes = static_cast<int64_t>(prefix.size());
+        EXPECT_EQ(QF_OK,
+                  VYR_GetInsertFileTextWithErrCallback(child.c_str(), out, &ti, &fen, nullptr));
+        std::fclose(out);
+        EXPECT_EQ(c.expected, readFile(path));
+
+        std::ostringstream os;
+        os << prefix;
+        fen.OutBytes = static_cast<int64_t>(prefix.size());
+        EXPECT_EQ(QF_OK, VYR_GetInsertFileTextStreamWithErrCallback(child.c_str(), &os, &ti, &fen,
+                                                                    nullptr));
+        EXPECT_EQ(c.expected, os.str());
+    }
+}
+
 // The recursion entries called directly, as a filter calls them.
 TEST(Embedding, RecursionEntriesCalledByAFilter)
 {
