@@ -331,7 +331,8 @@ bool joinsTextsWithSeparatorOnly(const char* path)
 // document's status shows that something inside it was lost.
 int reportEmbedded(LDVYR_OLEERR* e)
 {
-    if (!e)
+    // Some filters report every object, those that went well with 0.
+    if (!e || e->ErrCode == 0)
         return 1;
     std::fprintf(stderr, "quillframe: embedded object failed: level %d, engine %.*s, status %d\n",
                  e->LevNum, static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult)),

@@ -294,6 +294,32 @@ TEST(HostEmbedded, ChildTextsOnStandardOutputAndBesideTheOutputFile)
     EXPECT_EQ("level 0\n\n\nlevel 1\n\n\nlevel 2\nlevel 2\nlevel 1\n\n\nlevel 2\nlevel 2\n", r.out);
 }
 
+// Objects whose text goes on inside the document's (0x5000), or follows it
+// in the same output (attachments): one mark at the start under --bom, and
+// no report for an object that went well.
+TEST(HostEmbedded, InlineChildTextsKeepOneMarkAndReportOnlyFailures)
+{
+    struct {
+        const char* file;
+        const char* option;
+        const char* text;
+    } cases[] = {
+        {"awj/tests/fixtures/embedded.cwj", "5000", "embedded words"},
+        {"awj/tests/fixtures/embedded.awj", "5000", "embedded words"},
+        {"pdf/tests/fixtures/embed_files.pdf", "1000", "Second attached file"},
+        {"msg/tests/fixtures/html_rtf_plain.msg", "0", "HTML body"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        HostRun r = host({filterFixture(c.file), "--option", c.option, "--bom"});
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ("", r.err);
+        EXPECT_NE(std::string::npos, r.out.find(c.text)) << r.out;
+        EXPECT_EQ(1, countOf(r.out, "\xEF\xBB\xBF")) << r.out;
+        EXPECT_EQ(0u, r.out.find("\xEF\xBB\xBF"));
+    }
+}
+
 // A package that embeds the next level twice, 31 levels deep: the call hands
 // on a bounded number of embedded documents and the rest are refused.
 TEST(HostEmbedded, DoublingPackageStopsAtTheCallsBudget)
