@@ -56,10 +56,12 @@ endfunction()
 # qf_fuzz(<name> SOURCES... [FUZZ_SOURCES...] [INCLUDES dirs...] [LIBS ...]
 #         CORPUS <dir> [MAX_LEN n]):
 # one fuzz entry, a source that defines LLVMFuzzerTestOneInput, built twice:
-# - under clang, the libFuzzer program <name>: SOURCES and FUZZ_SOURCES
-#   compiled with coverage instrumentation, linked with LIBS. FUZZ_SOURCES
-#   are the sources of the library under test, compiled into the program so
-#   that libFuzzer sees their edges (the copy in LIBS is then left unused).
+# - under clang, the libFuzzer program <name>: SOURCES compiled with
+#   coverage instrumentation, linked with LIBS. With QF_FUZZ (scripts/fuzz.sh
+#   sets it) every library is instrumented as well and the entry drives the
+#   copies in LIBS; without it, FUZZ_SOURCES (the sources of the library
+#   under test) are compiled into the program so that libFuzzer sees at
+#   least their edges (the copy in LIBS is then left unused).
 #   scripts/fuzz.sh builds and runs it; the manifest fuzz/<name>.env in the
 #   build folder tells the script where the corpus is and how long an input
 #   may grow (MAX_LEN, 65536 bytes by default);
@@ -93,7 +95,13 @@ function(qf_fuzz name)
        "corpus='${corpus}'\nsources='${owner}'\nmax_len=${QZ_MAX_LEN}\n")
 
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_executable(${name} ${QZ_SOURCES} ${QZ_FUZZ_SOURCES})
+    if(QF_FUZZ)
+      # The libraries are instrumented themselves: the entry drives the one
+      # copy in LIBS, so a global a plug-in exports exists once.
+      add_executable(${name} ${QZ_SOURCES})
+    else()
+      add_executable(${name} ${QZ_SOURCES} ${QZ_FUZZ_SOURCES})
+    endif()
     target_include_directories(${name} PRIVATE ${QZ_INCLUDES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
     # -nostdlib++ and the C++ library named last: clang's driver would put

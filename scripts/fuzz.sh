@@ -3,8 +3,9 @@
 #
 #   scripts/fuzz.sh FORMAT SECONDS    e.g. scripts/fuzz.sh doc 600
 #
-# builds build-fuzz/ with clang and the address and undefined-behaviour
-# sanitizers, runs the libFuzzer program FORMAT_fuzz for SECONDS over its
+# builds build-fuzz/ with clang, the address and undefined-behaviour
+# sanitizers and libFuzzer's coverage counters in every library (QF_FUZZ),
+# runs the libFuzzer program FORMAT_fuzz for SECONDS over its
 # committed corpus, then merges into that corpus the inputs of the run that
 # add coverage (libFuzzer's -merge=1 keeps the smallest input per feature).
 # Review and commit what it added. A crash stops the script; its input is
@@ -60,6 +61,11 @@ jobs="$(nproc)"
 
 "$top/scripts/setup.sh" clang libclang-rt-dev llvm
 
+# ccache, when there is one, keeps rebuilds of the instrumented tree short.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ $mode = coverage ]; then
   build="$top/build-cov"
   flags="-fprofile-instr-generate -fcoverage-mapping"
@@ -71,7 +77,8 @@ if [ $mode = coverage ]; then
 else
   build="$top/build-fuzz"
   cmake -S "$top" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_SANITIZE=ON -DQF_TESTS=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_SANITIZE=ON -DQF_TESTS=OFF -DQF_FUZZ=ON \
+        "${launcher[@]}" >/dev/null
 fi
 
 manifest="$build/fuzz/${format}_fuzz.env"

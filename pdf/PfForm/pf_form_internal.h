@@ -6,6 +6,9 @@
 #include "PdfForm.h"
 #include "pf_internal.h"
 
+#include <set>
+#include <utility>
+
 namespace DER_OVOZOZUZU {
 
 // A reference at the input, or {0, 0} with the input where it stood.
@@ -63,11 +66,20 @@ struct DictScan {
 // the key's value and returns 0 or the error that ends the scan; a token
 // it leaves unhandled is passed over (a string whole). With limited set,
 // the step limit of option 0x20000 counts the tokens.
+//
+// A value reader that fails may leave the input short of where the scan
+// stood (a reference whose cross-reference entry points back into the
+// dictionary, at an object that cannot be found again): the scan would then
+// read the same keys over and over until its budget is spent, hours of
+// work. A scan that comes back to a position it has read from ends there.
 template <class Key> int scanDictionary(WorkInfoTD* work, Key key, bool limited = false)
 {
     BinaryBuffer t;
     DictScan scan;
+    std::set<std::pair<const std::istream*, std::streamoff>> seen;
     for (int64_t budget = kLoopBudget; budget > 0 && (!limited || walkStep(work)); --budget) {
+        if (!seen.emplace(work->stream, pftell(work->stream)).second)
+            break;
         if (int rc = GetKey(work->stream, t))
             return rc;
         bool look;

@@ -8,6 +8,7 @@
 #include "WorkInfoTD.h"
 #include "pdf_test_support.h"
 #include "pdfform_doc.h"
+#include "pf_form_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,33 @@ TEST(PdfFormAppearance, UnsupportedFilterGivesNoTextAndNoError)
     ASSERT_TRUE(t && t->text);
     EXPECT_EQ(appearance(t->text->kids[0].attr), "");
     EXPECT_EQ(t->text->kids[0].attr.appearances.normal.size(), 1u);
+}
+
+// ---- the dictionary scan -------------------------------------------------------------------------
+
+// A value reader that fails can leave the input behind the scan: a move to an
+// object whose cross-reference entry points back into the dictionary (at a
+// header that is not there, with no repair left) stops where that entry
+// points. The scan read the same keys again until its budget of 2^26 tokens
+// was spent, hours for a widget whose appearance reference does that.
+TEST(PdfFormScan, AReaderThatPutsTheInputBackEndsTheScan)
+{
+    WorkInfoTD w;
+    std::istringstream in("<< /A 1 /B 2 /C 3 >>");
+    w.stream = &in;
+    std::vector<std::string> keys;
+    const int rc = scanDictionary(&w, [&](const BinaryBuffer& t, bool& handled) -> int {
+        handled = true;
+        const std::string key(t.c_str(), size_t(t.length()));
+        keys.push_back(key);
+        if (keys.size() > 8)
+            return -1; // going round: stop here rather than after 2^26 tokens
+        if (key == "B")
+            pfseek(w.stream, 2, 0); // back before "/A"
+        return PF_OK;
+    });
+    EXPECT_EQ(rc, PF_OK);
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "1", "B"}));
 }
 
 // ---- widget readers
