@@ -73,6 +73,7 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
     CMemBlockTD scratch = {0, 0, 0, nullptr};
     const int rc = FilterMemBlock_Stream(data, scratch, *chain);
     MemClear(&scratch);
+    work->decodedStreamBytes += chain->decoded;
     return rc;
 }
 

@@ -161,16 +161,21 @@ int DefilterStream(CMemBlockTD* in, CMemBlockTD* out, FilterPropTD* stage)
 
 int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list)
 {
+    list.decoded = 0;
     if (data.length <= 0 || list.stages.empty())
         return PF_OK;
     for (FilterPropTD& st : list.stages) {
         if (st.type == 0)
             continue;
-        if (int rc = filterStream(&data, &work, &st, nullptr, list.decodedLimit)) {
+        const int64_t limit = list.decodedLimit;
+        if (int rc = filterStream(&data, &work, &st, nullptr, limit)) {
+            if (rc == FT_ERR_MEMORY)
+                list.decoded += limit;
             MemClear(&data);
             MemClear(&work);
             return rc;
         }
+        list.decoded += work.length;
         MemExchange(&data, &work);
         if (data.length <= 0)
             break;

@@ -317,6 +317,9 @@ struct CFilterListTD {
     int32_t nextStage = 0;
     std::vector<ZtGraphicService_NS::FilterPropTD> stages;
     int64_t decodedLimit = kFtMaxStreamBytes;
+    // Set by a run of the chain: the bytes its stages decoded, a stage
+    // stopped at its limit counting the limit.
+    int64_t decoded = 0;
 
     CFilterListTD() = default;
     CFilterListTD(const CFilterListTD&) = delete;
@@ -430,6 +433,11 @@ private:
     std::vector<OffsetChunk> offsetChunks_;
     size_t offsetChunk_ = 0, offsetUsed_ = 0;
 };
+
+// The most stream bytes one page decodes between all the streams it reads
+// (its content, the forms it runs however often and deep, appearance
+// streams): twice what one stream may decode to.
+constexpr int64_t kPageStreamBytes = 2 * kFtMaxStreamBytes;
 
 struct PageInfoTD {
     // counters
@@ -597,6 +605,9 @@ struct WorkInfoTD {
     int32_t inRepair = 0;
     std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
     ObjKeyCacheTD objKeys;
+    // The bytes the document's streams have decoded to so far, counted as
+    // the filter chains count them.
+    int64_t decodedStreamBytes = 0;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.
