@@ -493,7 +493,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
     const int64_t firstPage = d.h->decodedStreamBytes;
     EXPECT_LE(firstPage, kPageStreamBytes);
     EXPECT_EQ(d.pageText(2), "xTwo");
-    EXPECT_EQ(d.h->decodedStreamBytes - firstPage, int64_t(180) << 20);
+    // The form once, and the page's own (unfiltered) content.
+    EXPECT_EQ(d.h->decodedStreamBytes - firstPage,
+              (int64_t(180) << 20) + int64_t(drawForm(1, "Two").size()));
 }
 
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)
