@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -60,6 +61,17 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
 {
     if (int rc = GetStreamStart(work, ref, data, work->stream, findStream))
         return rc;
+    // A stream that did not decode before fails again without decoding.
+    std::tuple<int64_t, int64_t, int64_t> known;
+    if (chain && ref) {
+        const int64_t object = int64_t(ref->objNum) << 32 | uint32_t(ref->genNum);
+        known = {object, int64_t(pftell(work->stream)), chain->decodedLimit};
+        auto it = work->undecodedStreams.find(known);
+        if (it != work->undecodedStreams.end()) {
+            MemClear(&data);
+            return it->second;
+        }
+    }
     if (work->passWord.encryptState != 0) {
         EncryptInfo copy = work->encrypt;
         objrTDEx key{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
@@ -70,9 +82,17 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
     }
     if (!chain)
         return PF_OK;
+    // A page's streams share its room, so that a form drawn thousands of
+    // times (or many forms) cannot make one page decode without end.
+    int64_t& room = work->pageInfo.streamRoom;
+    chain->room = chain->forDocument || room < 0 ? nullptr : &room;
     CMemBlockTD scratch = {0, 0, 0, nullptr};
     const int rc = FilterMemBlock_Stream(data, scratch, *chain);
     MemClear(&scratch);
+    chain->room = nullptr;
+    work->decodedStreamBytes += chain->decoded;
+    if (rc && ref && !chain->heldByRoom)
+        work->undecodedStreams.emplace(known, rc);
     return rc;
 }
 

@@ -342,6 +342,14 @@ int GetEmbedFileStream(void* doc, const EmbedFileTD* entry, EmbedFileContentTD& 
     auto* work = static_cast<WorkInfoTD*>(doc);
     if (!entry || !entry->name || entry->nameLength <= 0)
         return -1;
+    // A file of the document, not of a page: even while a page is begun,
+    // only its own cap holds it.
+    struct NoPageRoom {
+        int64_t& room;
+        const int64_t pageRoom = room;
+        ~NoPageRoom() { room = pageRoom; }
+    } noPageRoom{work->pageInfo.streamRoom};
+    noPageRoom.room = -1;
     const BinaryBuffer key(reinterpret_cast<const char*>(entry->name),
                            static_cast<unsigned long>(entry->nameLength));
     auto range = work->embedNameIndex.equal_range(key);

@@ -98,6 +98,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.noContinuation = 0;
     p.formRuns = 0;
     p.scanTokens = 0;
+    p.streamRoom = kPageStreamBytes;
     p.formPath.clear();
     p.lastName[0] = 0;
     p.curXObjects = work->xobjRegistry;
@@ -122,6 +123,7 @@ int PageInfoEnd(WorkInfoTD* work)
     p.contentRefs.clear();
     p.nextContent = 0;
     p.formPath.clear();
+    p.streamRoom = -1;
     return PF_OK;
 }
 

@@ -726,6 +726,7 @@ int ReadCIDToGIDMap(WorkInfoTD* work)
         return PF_OK;
     CFilterListTD filters;
     filters.decodedLimit = kFontMapStreamBytes;
+    filters.forDocument = true; // the font keeps its map
     bool sawFilterKey = false;
     bool identity = false;
     const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {

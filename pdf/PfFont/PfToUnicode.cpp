@@ -292,6 +292,7 @@ int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
     int rc = FindKey(s, "<<", 1);
     CFilterListTD filters;
     filters.decodedLimit = kFontMapStreamBytes;
+    filters.forDocument = true; // the font keeps its map
     if (rc == PF_OK)
         rc = walkDict(work, 1, [&](const BinaryBuffer& key) {
             return ReadFilterParameter(work, filters, key);

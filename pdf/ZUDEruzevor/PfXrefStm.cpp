@@ -209,6 +209,7 @@ void decodeObjStm(WorkInfoTD* work, int32_t number, ObjStmTD& stm)
         return;
     }
     CFilterListTD chain;
+    chain.forDocument = true; // decoded once, kept in the document's cache
     BinaryBuffer t;
     int64_t first = -1, n = -1;
     int depth = 0;

@@ -6,6 +6,8 @@
 
 #include "CMemBlockTD.h"
 
+#include <algorithm>
+
 namespace DER_OVOZOZUZU {
 
 using ZtGraphicService_NS::FILTER_TYPE;
@@ -161,12 +163,37 @@ int DefilterStream(CMemBlockTD* in, CMemBlockTD* out, FilterPropTD* stage)
 
 int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list)
 {
-    if (data.length <= 0 || list.stages.empty())
+    list.decoded = 0;
+    list.heldByRoom = false;
+    if (data.length <= 0)
         return PF_OK;
+    const bool filtered = std::any_of(list.stages.begin(), list.stages.end(),
+                                      [](const FilterPropTD& st) { return st.type != 0; });
+    if (!filtered) {
+        if (list.room && data.length > *list.room) {
+            list.heldByRoom = true;
+            MemClear(&data);
+            return FT_ERR_MEMORY;
+        }
+        list.decoded = data.length;
+        if (list.room)
+            *list.room -= data.length;
+        return PF_OK;
+    }
     for (FilterPropTD& st : list.stages) {
         if (st.type == 0)
             continue;
-        if (int rc = filterStream(&data, &work, &st, nullptr, list.decodedLimit)) {
+        int64_t limit = list.decodedLimit;
+        if (list.room && *list.room < limit) {
+            limit = std::max<int64_t>(*list.room, 0);
+            list.heldByRoom = true;
+        }
+        const int rc = filterStream(&data, &work, &st, nullptr, limit);
+        const int64_t took = rc == PF_OK ? work.length : rc == FT_ERR_MEMORY ? limit : 0;
+        list.decoded += took;
+        if (list.room)
+            *list.room -= took;
+        if (rc) {
             MemClear(&data);
             MemClear(&work);
             return rc;

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 struct ResCMapTD; // the predefined CMap descriptor of the CMap library
@@ -317,6 +318,19 @@ struct CFilterListTD {
     int32_t nextStage = 0;
     std::vector<ZtGraphicService_NS::FilterPropTD> stages;
     int64_t decodedLimit = kFtMaxStreamBytes;
+    // The bytes the chain may still decode, each stage's output taken off
+    // (null: decodedLimit alone holds it). Data that no stage decodes is
+    // taken off as it is, and does not decode when it would pass the room.
+    int64_t* room = nullptr;
+    // Set by the readers of streams the document decodes once and keeps
+    // (object streams, a font's maps): no page's room pays for them.
+    bool forDocument = false;
+    // Set by a run of the chain: the bytes its stages decoded, a stage
+    // stopped at its limit counting the limit; and whether the room held
+    // a stage to less than decodedLimit (a failure then says nothing of
+    // the stream itself).
+    int64_t decoded = 0;
+    bool heldByRoom = false;
 
     CFilterListTD() = default;
     CFilterListTD(const CFilterListTD&) = delete;
@@ -431,6 +445,11 @@ private:
     size_t offsetChunk_ = 0, offsetUsed_ = 0;
 };
 
+// The most stream bytes one page decodes between all the streams it reads
+// (its content, the forms it runs however often and deep, appearance
+// streams): twice what one stream may decode to.
+constexpr int64_t kPageStreamBytes = 2 * kFtMaxStreamBytes;
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -488,6 +507,9 @@ struct PageInfoTD {
     // however deep: forms run, and tokens scanned.
     int32_t formRuns = 0;
     int64_t scanTokens = 0;
+    // The stream bytes the page may still decode: kPageStreamBytes when it
+    // begins, -1 while no page is begun (each stream's own cap holds then).
+    int64_t streamRoom = -1;
     // Object numbers of the forms on the current call path (a form that is
     // already running is not run again inside itself).
     std::vector<int32_t> formPath;
@@ -597,6 +619,15 @@ struct WorkInfoTD {
     int32_t inRepair = 0;
     std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
     ObjKeyCacheTD objKeys;
+    // The bytes the document's streams have decoded to so far, counted as
+    // the filter chains count them.
+    int64_t decodedStreamBytes = 0;
+    // Streams that did not decode, known by their object, where their data
+    // ends in the input and the decodedLimit they were read with -> the
+    // status they failed with: read again, such a stream fails the same
+    // way at once instead of being decoded again (a form drawn thousands
+    // of times, or on every page, whose data inflates past the cap).
+    std::map<std::tuple<int64_t, int64_t, int64_t>, int> undecodedStreams;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.

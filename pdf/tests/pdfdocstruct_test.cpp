@@ -457,6 +457,22 @@ TEST(PdfEmbeddedFiles, TreeOrderNamesAndData)
     }
 }
 
+TEST(PdfEmbeddedFiles, ReadInFullWhileAPageHasSpentItsStreamRoom)
+{
+    // The files belong to the document: a begun page that has decoded all
+    // the stream bytes it may does not hold them back, and keeps its room.
+    Doc d(pdftest::fixtureText("ds_embedded.pdf"));
+    ASSERT_EQ(d.begin, 0);
+    EmbedFileListTD list;
+    ASSERT_EQ(Pdf_GetEmbedFilesList(d.h, &list), 0);
+    ASSERT_EQ(list.iCurSize, 5);
+    d.w().pageInfo.streamRoom = 0;
+    std::ostringstream os;
+    EXPECT_EQ(Pdf_GetEmbedFileStream(d.h, &list.entries[2], &os), 0);
+    EXPECT_EQ(os.str(), "second of two\n");
+    EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
+}
+
 TEST(PdfEmbeddedFiles, PublicEntriesAndRegistration)
 {
     Doc d(pdftest::fixtureText("ds_embedded.pdf"));

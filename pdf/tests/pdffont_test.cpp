@@ -716,8 +716,13 @@ TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
         EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
         return d.fonts().back()->info.cidToGidMap.length;
     };
+    // Read while the page has spent the stream bytes it may decode: a
+    // font's maps are the document's, kept for every page, and that page's
+    // room neither holds them back nor pays for them.
+    d.w().pageInfo.streamRoom = 0;
     EXPECT_EQ(readMap(23), 0);
     EXPECT_EQ(readMap(22), kFontMapStreamBytes);
+    EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
 }
 
 TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)

@@ -184,7 +184,12 @@ TEST(PdfLayouts, HybridFileKeepsTheTableAndAddsTheStreamRows)
     EXPECT_EQ(entry(d.work, 3)->entryType, 0);
     ASSERT_NE(entry(d.work, 4), nullptr);
     EXPECT_EQ(entry(d.work, 4)->entryType, 2);
+    // Its object stream is first read while a page has spent the stream
+    // bytes it may decode: the stream is the document's, kept for every
+    // page, and that page's room neither holds it back nor pays for it.
+    d.work.pageInfo.streamRoom = 0;
     EXPECT_EQ(text(d, 4), "(four, compressed)");
+    EXPECT_EQ(d.work.pageInfo.streamRoom, 0);
     EXPECT_EQ(d.stackDepth(), 1u);
 }
 

@@ -433,6 +433,71 @@ TEST(PdfTextErrors, ContentPastTheStreamCapLeavesItsPageWithoutText)
     EXPECT_EQ(d.pageText(2), "World");
 }
 
+// A document whose pages draw the Form XObject 20 (its stream the Flate
+// data given) with the contents given, one stream a page.
+std::string formPages(const pdftest::Bytes& form, const std::vector<std::string>& contents)
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[20] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 "
+              "0 R >> >> /Length " +
+              std::to_string(form.size()) + " /Filter /FlateDecode >>\nstream\n" +
+              std::string(form.begin(), form.end()) + "\nendstream";
+    std::string kids;
+    for (size_t p = 0; p < contents.size(); ++p) {
+        const int page = 100 + int(p) * 10;
+        kids += std::to_string(page) + " 0 R ";
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                    "/F1 5 0 R >> /XObject << /Fm0 20 0 R >> >> /Contents " +
+                    std::to_string(page + 1) + " 0 R >>";
+        all[page + 1] = stream(contents[p]);
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+    return pdftest::assemblePdf(all);
+}
+
+// n uses of Fm0, each 30 units below the one before, then the text after.
+std::string drawForm(int n, const std::string& after)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "1 0 0 1 0 -30 cm /Fm0 Do\n";
+    return s + "BT /F1 12 Tf 72 400 Td (" + after + ") Tj ET";
+}
+
+TEST(PdfTextErrors, StreamThatDoesNotDecodeIsNotDecodedAgain)
+{
+    // A form whose stream inflates past the cap, drawn three times on one
+    // page and once on the next: its first use finds that it does not
+    // decode, every later use of the document knows it without decoding.
+    const pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ',
+                                                 uint64_t(kFtMaxStreamBytes) + 1);
+    Doc d(formPages(bomb, {drawForm(3, "One"), drawForm(1, "Two")}));
+    ASSERT_EQ(d.open, 0);
+    EXPECT_EQ(d.pageText(1), "One");
+    EXPECT_EQ(d.pageText(2), "Two");
+    EXPECT_LE(d.h->decodedStreamBytes, kFtMaxStreamBytes + (1 << 20));
+}
+
+TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
+{
+    // A form that decodes (to 180 MB, mostly blanks) drawn three times:
+    // the third use would take the page past its budget of stream bytes,
+    // so the form stays empty there and the page goes on. The next page
+    // has a budget of its own, and the form decodes there again.
+    const pdftest::Bytes form =
+        pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', uint64_t(180) << 20);
+    Doc d(formPages(form, {drawForm(3, "One"), drawForm(1, "Two")}));
+    ASSERT_EQ(d.open, 0);
+    EXPECT_EQ(d.pageText(1), "xxOne");
+    const int64_t firstPage = d.h->decodedStreamBytes;
+    EXPECT_LE(firstPage, kPageStreamBytes);
+    EXPECT_EQ(d.pageText(2), "xTwo");
+    // The form once, and the page's own (unfiltered) content.
+    EXPECT_EQ(d.h->decodedStreamBytes - firstPage,
+              (int64_t(180) << 20) + int64_t(drawForm(1, "Two").size()));
+}
+
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)
 {
     Doc d(onePage("BT /F1 12 Tf /Nope 20 Tf 100 700 Td (x) Tj ET"));
