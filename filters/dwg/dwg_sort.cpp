@@ -190,20 +190,39 @@ int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi)
     return partition_sub(list, lo + 1, hi - 1, p);
 }
 
-void quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+namespace {
+
+// The smaller part is sorted by the call, the larger by the loop, so the
+// calls nest no deeper than the list's size in bits. Positions a drawing
+// chose to defeat the median of three would make the passes quadratic:
+// past twice the size in bits of partitions a range is sorted at once
+// (drawings that do not aim at it never get there, so their order stays).
+void quickSortBounded(DwgCompEntry* list, int32_t lo, int32_t hi, int depth)
 {
-    // The smaller part is sorted by the call, the larger by the loop, so the
-    // calls nest no deeper than the list's size in bits.
     while (hi > lo && hi - lo > 9) {
+        if (depth-- == 0) {
+            std::stable_sort(list + lo, list + hi + 1, readsBefore);
+            return;
+        }
         const int32_t m = partition(list, lo, hi);
         if (m - lo > hi - m) {
-            quick_sort(list, m + 1, hi);
+            quickSortBounded(list, m + 1, hi, depth);
             hi = m - 1;
         } else {
-            quick_sort(list, lo, m - 1);
+            quickSortBounded(list, lo, m - 1, depth);
             lo = m + 1;
         }
     }
+}
+
+} // namespace
+
+void quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    int depth = 0;
+    for (int64_t n = int64_t(hi) - lo + 1; n > 1; n >>= 1)
+        depth += 2;
+    quickSortBounded(list, lo, hi, depth);
 }
 
 void insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
