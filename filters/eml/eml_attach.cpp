@@ -112,13 +112,9 @@ bool nameInWindow(EmlHobj* h, std::string& line)
 
 int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
 {
-    if (file.file()) {
-        const int fin = finishDecoders(h, file.file());
-        if (fin != QF_OK) {
-            file.discard();
-            return fin;
-        }
-    }
+    const int fin = finishPartFile(h, file);
+    if (fin != QF_OK)
+        return fin;
     if (file.close() != 0) {
         file.discard();
         return QF_ERR_WRITE;

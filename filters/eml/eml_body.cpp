@@ -319,13 +319,9 @@ int singleBody(EmlHobj* h, bool withBoundary)
             return st;
     }
     if (htmlOpen) {
-        if (bodyEnds && h->pendingHtml.file()) {
-            st = finishDecoders(h, h->pendingHtml.file());
-            if (st != QF_OK) {
-                h->pendingHtml.discard();
-                h->htmlPending = 0;
-                return st;
-            }
+        if (bodyEnds && (st = finishPartFile(h, h->pendingHtml)) != QF_OK) {
+            h->htmlPending = 0;
+            return st;
         }
         if (h->pendingHtml.close() != 0) {
             h->pendingHtml.discard();
@@ -461,13 +457,9 @@ bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext)
 
 int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
 {
-    if (html.file()) {
-        const int fin = finishDecoders(h, html.file());
-        if (fin != QF_OK) {
-            html.discard();
-            return fin;
-        }
-    }
+    const int fin = finishPartFile(h, html);
+    if (fin != QF_OK)
+        return fin;
     if (html.close() != 0) {
         html.discard();
         return QF_ERR_WRITE;

@@ -175,6 +175,9 @@ int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file);
 int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n);
 // partEnds: the file holds the rest of a part, which then ends its line.
 int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds);
+// finishDecoders into a part's open temporary file; the file is given up
+// when that fails.
+int finishPartFile(EmlHobj* h, qfmail::TempFile& file);
 bool ensureOutput(EmlHobj* h);
 // Remembers the last bytes written to the output.
 void noteOutput(EmlHobj* h, const void* data, size_t n);

@@ -269,16 +269,24 @@ int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file)
     return writeRawTo(h, file, kTmpLineEnd, 2);
 }
 
+int finishPartFile(EmlHobj* h, qfmail::TempFile& file)
+{
+    if (!file.file())
+        return QF_OK;
+    const int st = finishDecoders(h, file.file());
+    if (st != QF_OK)
+        file.discard();
+    return st;
+}
+
 int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
 {
     if (!file.exists())
         return QF_OK;
-    if (partEnds && file.file()) {
-        const int fin = finishDecoders(h, file.file());
-        if (fin != QF_OK) {
-            file.discard();
+    if (partEnds) {
+        const int fin = finishPartFile(h, file);
+        if (fin != QF_OK)
             return fin;
-        }
     }
     if (file.close() != 0 || !file.reopen("rb")) {
         file.discard();

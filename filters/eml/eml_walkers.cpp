@@ -387,11 +387,8 @@ int textParts(EmlHobj* h)
                 if (kind != kKindPlain)
                     break;
                 if (part.exists()) {
-                    if (part.file()) {
-                        st = finishDecoders(h, part.file());
-                        if (st != QF_OK)
-                            return st;
-                    }
+                    if ((st = finishPartFile(h, part)) != QF_OK)
+                        return st;
                     part.close();
                     const int64_t size = VYR_GetFileSizeByPath(part.path());
                     if (size != 0 && size != 2) {
@@ -451,11 +448,8 @@ int textParts(EmlHobj* h)
     if (special()) {
         // UTF-7 and HZ pages are handed over as UTF-8, which every HTML
         // reader knows.
-        if (part.file()) {
-            st = finishDecoders(h, part.file());
-            if (st != QF_OK)
-                return st;
-        }
+        if ((st = finishPartFile(h, part)) != QF_OK)
+            return st;
         part.close();
         std::string data;
         if (!qfmail::readWholeFile(part.path(), data, UINT64_MAX)) {
