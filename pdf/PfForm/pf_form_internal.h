@@ -6,8 +6,9 @@
 #include "PdfForm.h"
 #include "pf_internal.h"
 
-#include <set>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -71,15 +72,26 @@ struct DictScan {
 // stood (a reference whose cross-reference entry points back into the
 // dictionary, at an object that cannot be found again): the scan would then
 // read the same keys over and over until its budget is spent, hours of
-// work. A scan that comes back to a position it has read from ends there.
+// work. Every token read moves the input on, so a scan that comes back to
+// or behind the furthest position it has read from in a stream ends there;
+// that takes one mark per stream, not a record of every token's position.
 template <class Key> int scanDictionary(WorkInfoTD* work, Key key, bool limited = false)
 {
     BinaryBuffer t;
     DictScan scan;
-    std::set<std::pair<const std::istream*, std::streamoff>> seen;
+    std::vector<std::pair<const std::istream*, std::streamoff>> furthest;
     for (int64_t budget = kLoopBudget; budget > 0 && (!limited || walkStep(work)); --budget) {
-        if (!seen.emplace(work->stream, pftell(work->stream)).second)
-            break;
+        // A failed input (no position) fails the key read below.
+        if (const std::streamoff here = pftell(work->stream); here >= 0) {
+            auto mark = std::find_if(furthest.begin(), furthest.end(),
+                                     [&](const auto& m) { return m.first == work->stream; });
+            if (mark == furthest.end())
+                furthest.emplace_back(work->stream, here);
+            else if (here <= mark->second)
+                break;
+            else
+                mark->second = here;
+        }
         if (int rc = GetKey(work->stream, t))
             return rc;
         bool look;
