@@ -3,28 +3,15 @@
 // embedded object is: from its storage.
 #include "dtct_storage.h"
 #include "dtct_test_support.h"
+#include "largest_allocation.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QF_DTCT_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QF_DTCT_HOOKS 1
-#endif
-#ifdef QF_DTCT_HOOKS
-// The sanitizer runtime's own entry (its header does not come with g++).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#endif
-
 using namespace dtcttest;
+using qftest::LargestAllocation;
 
 namespace {
 
@@ -227,40 +214,6 @@ TEST(PackagesInStorages, FirstStreamDecidesAndLengthsAreChecked)
 }
 
 namespace {
-
-// The largest single allocation made while it is watching: the sanitizer's
-// allocation hooks see every block taken. Without a sanitizer nothing is
-// seen.
-class LargestAllocation
-{
-public:
-    LargestAllocation()
-    {
-#ifdef QF_DTCT_HOOKS
-        static const int installed = __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree);
-        (void)installed;
-#endif
-        largest().store(0);
-    }
-    size_t bytes() const
-    {
-        return largest().load();
-    }
-
-private:
-    static std::atomic<size_t>& largest()
-    {
-        static std::atomic<size_t> n{0};
-        return n;
-    }
-    static void onAlloc(const volatile void*, size_t n)
-    {
-        size_t seen = largest().load();
-        while (n > seen && !largest().compare_exchange_weak(seen, n)) {
-        }
-    }
-    static void onFree(const volatile void*) {}
-};
 
 // A compound file of four sectors (header, FAT, directory, one data sector)
 // whose root holds one stream, "Package", starting with "PK": its directory

@@ -4,28 +4,14 @@
 // stand-in Excel filter (which writes "[xls: Workbook <size> bytes]"), the
 // output limit, the statuses, and damaged streams.
 #include "filter_test_support.h"
+#include "largest_allocation.h"
 #include "vyr_comm.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QF_SHW_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QF_SHW_HOOKS 1
-#endif
-#ifdef QF_SHW_HOOKS
-// The sanitizer runtime's own entry (its header does not come with g++).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#endif
 
 using namespace qftest;
 
@@ -45,40 +31,6 @@ VYR_DOCINFO shwInfo()
 // group, a set-11 character the converter's table lacks), then the object
 // area's text item.
 const char kText[] = "Slide one\nCaf\xC3\xA9 x-yz\xEF\xBF\xBD\nObject text";
-
-// The largest single allocation made while it is watching: the sanitizer's
-// allocation hooks see every block the filter takes. Without a sanitizer
-// nothing is seen.
-class LargestAllocation
-{
-public:
-    LargestAllocation()
-    {
-#ifdef QF_SHW_HOOKS
-        static const int installed = __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree);
-        (void)installed;
-#endif
-        largest().store(0);
-    }
-    size_t bytes() const
-    {
-        return largest().load();
-    }
-
-private:
-    static std::atomic<size_t>& largest()
-    {
-        static std::atomic<size_t> n{0};
-        return n;
-    }
-    static void onAlloc(const volatile void*, size_t n)
-    {
-        size_t seen = largest().load();
-        while (n > seen && !largest().compare_exchange_weak(seen, n)) {
-        }
-    }
-    static void onFree(const volatile void*) {}
-};
 
 // The file with the size that the directory entry of stream `name` states
 // set to `size` (the entry's name is UTF-16LE, its size at byte 120).

@@ -228,6 +228,10 @@ QF_EXPORT int cconvChkEncode(CCONV_ENCODE* rec);
 QF_EXPORT void VYR_setCharsetPath(const char* path);
 /* Bytes per code unit of a set: 1, 2 (UTF-16, UCS-2) or 4 (UCS-4). */
 QF_EXPORT int VYR_GetGroupCharWidth(const char* set);
+/* The byte-order mark the converter puts before output in set (16/32-bit
+ * sets without a stated order: most significant byte first when bigEndian)
+ * into mark; its length, 0 for the sets that have none and unknown names. */
+QF_EXPORT int VYR_GetGroupByteOrderMark(const char* set, int bigEndian, unsigned char mark[4]);
 /* Copies n bytes of text in units of width bytes (byte order: 1 big-endian),
  * dropping NUL and the C0 controls other than TAB, LF, CR and ESC; returns
  * the kept length. */

@@ -1430,6 +1430,24 @@ int cconvConvert(CCONV_ENCODE* st)
     }
 }
 
+// The set is found as openOutput finds it, so the answer is the mark a
+// conversion into it starts with.
+int VYR_GetGroupByteOrderMark(const char* setName, int bigEndian, unsigned char mark[4])
+{
+    std::string name;
+    if (!mark || !readSetName(setName, name))
+        return 0;
+    FastSet set = fastSetOfName(name, bigEndian != 0, true);
+    if (set == FastSet::None) {
+        UConverter* cnv = openIcu(name);
+        if (!cnv)
+            return 0;
+        set = fastSetOfType(ucnv_getType(cnv), bigEndian != 0, true);
+        ucnv_close(cnv);
+    }
+    return byteOrderMark(set, mark);
+}
+
 int cconvTermConvert(CCONV_ENCODE* st)
 {
     if (!st)

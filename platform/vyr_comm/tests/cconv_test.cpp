@@ -1292,6 +1292,51 @@ TEST(CconvTextInfo, GroupCharWidth)
         EXPECT_EQ(c.width, VYR_GetGroupCharWidth(c.set)) << (c.set ? c.set : "null");
 }
 
+// The mark each set is said to have is the one a conversion with WriteBom
+// starts with.
+TEST(CconvTextInfo, GroupByteOrderMark)
+{
+    struct Case {
+        const char* set;
+        int bigEndian;
+        const char* mark;
+    } cases[] = {{"UTF-8", 0, "EF BB BF "},
+                 {"utf8", 1, "EF BB BF "},
+                 {"UTF-16", 1, "FE FF "},
+                 {"UTF-16", 0, "FF FE "},
+                 {"UCS-2", 1, "FE FF "},
+                 {"UTF-16LE", 1, "FF FE "},
+                 {"UTF-16BE", 0, "FE FF "},
+                 {"UCS-4", 1, "00 00 FE FF "},
+                 {"UTF-32", 0, "FF FE 00 00 "},
+                 {"UTF-32BE", 0, "00 00 FE FF "},
+                 {"WINDOWS31J", 1, ""},
+                 {"ISO-8859-1", 0, ""},
+                 {"EUC-JP", 1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + (c.bigEndian ? " big" : " little"));
+        unsigned char mark[4] = {};
+        const int n = VYR_GetGroupByteOrderMark(c.set, c.bigEndian, mark);
+        EXPECT_EQ(c.mark, hex(std::string(reinterpret_cast<char*>(mark), static_cast<size_t>(n))));
+
+        Out o;
+        o.bigEndian = c.bigEndian;
+        o.bom = 1;
+        Record r;
+        ASSERT_EQ(0, r.init(c.set, o));
+        ASSERT_EQ(0, r.source("UTF-8"));
+        const std::string written = r.all("A");
+        const std::string plain = written.substr(static_cast<size_t>(n));
+        EXPECT_EQ(c.mark, hex(written.substr(0, static_cast<size_t>(n))));
+        // What follows the mark is the one character and nothing else.
+        EXPECT_EQ(static_cast<size_t>(VYR_GetGroupCharWidth(c.set)), plain.size()) << hex(written);
+    }
+    unsigned char mark[4];
+    EXPECT_EQ(0, VYR_GetGroupByteOrderMark("NO-SUCH-SET", 1, mark));
+    EXPECT_EQ(0, VYR_GetGroupByteOrderMark(nullptr, 1, mark));
+    EXPECT_EQ(0, VYR_GetGroupByteOrderMark("UTF-8", 1, nullptr));
+}
+
 TEST(CconvTextInfo, ResourceStrings)
 {
     struct Case {

@@ -20,7 +20,6 @@
 #include <memory>
 #include <new>
 #include <ostream>
-#include <string>
 
 namespace txif {
 
@@ -349,30 +348,18 @@ private:
     char name_[256];
 };
 
-// The length of the byte-order mark of a Unicode output set that data
-// starts with, 0 when it starts with none or the set has none.
+// The length of the byte-order mark of the output set that data starts
+// with, 0 when it starts with none or the set has none. Either byte order
+// of a 16/32-bit set counts.
 size_t leadingMark(const TEXTINFO_V5& ti, const char* data, size_t n)
 {
-    std::string set;
-    for (size_t i = 0; i < sizeof ti.GroupName && ti.GroupName[i]; ++i) {
-        const char c = ti.GroupName[i];
-        if (c != '-' && c != '_')
-            set += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    if (set.find("UTF") == std::string::npos && set.find("UCS") == std::string::npos &&
-        set.find("UNICODE") == std::string::npos)
-        return 0;
-    static const std::string kMarks[] = {std::string("\x00\x00\xFE\xFF", 4),
-                                         std::string("\xFF\xFE\x00\x00", 4), "\xEF\xBB\xBF",
-                                         "\xFE\xFF", "\xFF\xFE"};
-    // A wide (UTF-32) set is matched against its own marks only: its
-    // little-endian mark starts as UTF-16's does.
-    const bool wide = set.find("32") != std::string::npos || set.find("UCS4") != std::string::npos;
-    for (const std::string& m : kMarks) {
-        if (wide != (m.size() == 4))
-            continue;
-        if (n >= m.size() && std::memcmp(data, m.data(), m.size()) == 0)
-            return m.size();
+    char set[sizeof ti.GroupName + 1] = {};
+    std::memcpy(set, ti.GroupName, sizeof ti.GroupName);
+    for (int bigEndian : {1, 0}) {
+        unsigned char mark[4];
+        const size_t len = static_cast<size_t>(VYR_GetGroupByteOrderMark(set, bigEndian, mark));
+        if (len > 0 && n >= len && std::memcmp(data, mark, len) == 0)
+            return len;
     }
     return 0;
 }
