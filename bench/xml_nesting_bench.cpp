@@ -2,7 +2,9 @@
 // (ZtDocument::loadXml) over a document whose elements all nest inside one
 // another, beside a flat document of the same elements and the same bytes.
 // Parsing should be linear in the input whatever the nesting, so the nested
-// times should stay within a small factor (3) of the flat ones.
+// times should stay within a small factor (3) of the flat ones. The same
+// holds for one element carrying as many distinct attributes as the flat
+// document has elements (each of those with one attribute).
 //
 //   xml_nesting_bench [ELEMENTS] [RUNS] [--plain]
 //
@@ -13,6 +15,7 @@
 // namespace; the attribute's prefix is resolved at the root however deep
 // the element is. With --plain the elements are bare "<a>" without any
 // namespace, the smallest nested document per level.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,24 @@ std::string makeFlat(const Shape& s, long n)
     }
     doc += "x</r>";
     return doc;
+}
+
+// One element with n distinct attributes, beside makeFlatAttributes.
+std::string makeWide(long n)
+{
+    std::string doc = "<r xmlns=\"urn:qf:bench:d\" xmlns:q=\"urn:qf:bench:q\"><e";
+    for (long i = 0; i < n; ++i)
+        doc += " q:a" + std::to_string(i) + "=\"1\"";
+    return doc + "/></r>";
+}
+
+// n elements of one attribute each, named as the wide element's are.
+std::string makeFlatAttributes(long n)
+{
+    std::string doc = "<r xmlns=\"urn:qf:bench:d\" xmlns:q=\"urn:qf:bench:q\">";
+    for (long i = 0; i < n; ++i)
+        doc += "<e q:a" + std::to_string(i) + "=\"1\"/>";
+    return doc + "</r>";
 }
 
 long parseOnce(const std::string& doc)
@@ -141,14 +162,19 @@ int main(int argc, char** argv)
     Shape shape = shapeOf(plain);
     std::string nested = makeNested(shape, n);
     std::string flat = makeFlat(shape, n);
-    Figures fn, ff;
+    std::string wide = makeWide(n);
+    std::string flatAttributes = makeFlatAttributes(n);
+    Figures fn, ff, fw, fa;
     try {
-        if (parseOnce(nested) != n + 1 || parseOnce(flat) != n + 1) {
+        if (parseOnce(nested) != n + 1 || parseOnce(flat) != n + 1 || parseOnce(wide) != 2 ||
+            parseOnce(flatAttributes) != n + 1) {
             std::fprintf(stderr, "unexpected element count\n");
             return 1;
         }
         ff = measure(flat, runs);
         fn = measure(nested, runs);
+        fa = measure(flatAttributes, runs);
+        fw = measure(wide, runs);
     } catch (const ZtError& e) {
         std::string message;
         e.getMessage().toUTF8String(message);
@@ -167,5 +193,16 @@ int main(int argc, char** argv)
                 fn.teardown / ff.teardown);
     bool within = fn.parse <= 3 * ff.parse && fn.build <= 3 * ff.build;
     std::printf("nested within 3x of flat: %s\n", within ? "yes" : "NO");
-    return within ? 0 : 2;
+    std::printf("\n%ld attributes on one element beside %ld elements of one each, %.1f MB\n", n, n,
+                static_cast<double>(wide.size()) / 1e6);
+    std::printf("                 flat       attributes ratio\n");
+    std::printf("parser next():   %8.3f s %8.3f s %6.2f\n", fa.parse, fw.parse,
+                fw.parse / fa.parse);
+    std::printf("loadXml():       %8.3f s %8.3f s %6.2f\n", fa.build, fw.build,
+                fw.build / fa.build);
+    std::printf("tree teardown:   %8.3f s %8.3f s %6.2f\n", fa.teardown, fw.teardown,
+                fw.teardown / fa.teardown);
+    bool wideWithin = fw.parse <= 3 * fa.parse && fw.build <= 3 * fa.build;
+    std::printf("attributes within 3x of flat: %s\n", wideWithin ? "yes" : "NO");
+    return within && wideWithin ? 0 : 2;
 }
