@@ -150,6 +150,22 @@ Figures measure(const std::string& doc, int runs)
     return f;
 }
 
+// Prints the figures of shape beside the flat ones; whether parsing and
+// building stay within 3x of them.
+bool report(const char* shape, const Figures& flat, const Figures& f)
+{
+    std::printf("                 flat       %-10s ratio\n", shape);
+    std::printf("parser next():   %8.3f s %8.3f s %6.2f\n", flat.parse, f.parse,
+                f.parse / flat.parse);
+    std::printf("loadXml():       %8.3f s %8.3f s %6.2f\n", flat.build, f.build,
+                f.build / flat.build);
+    std::printf("tree teardown:   %8.3f s %8.3f s %6.2f\n", flat.teardown, f.teardown,
+                f.teardown / flat.teardown);
+    bool within = f.parse <= 3 * flat.parse && f.build <= 3 * flat.build;
+    std::printf("%s within 3x of flat: %s\n", shape, within ? "yes" : "NO");
+    return within;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,25 +200,9 @@ int main(int argc, char** argv)
     std::printf("%ld elements (%s), %.1f MB each, best of %d\n", n,
                 plain ? "plain" : "prefixed, rebound every 1,000 levels",
                 static_cast<double>(nested.size()) / 1e6, runs);
-    std::printf("                 flat       nested     ratio\n");
-    std::printf("parser next():   %8.3f s %8.3f s %6.2f\n", ff.parse, fn.parse,
-                fn.parse / ff.parse);
-    std::printf("loadXml():       %8.3f s %8.3f s %6.2f\n", ff.build, fn.build,
-                fn.build / ff.build);
-    std::printf("tree teardown:   %8.3f s %8.3f s %6.2f\n", ff.teardown, fn.teardown,
-                fn.teardown / ff.teardown);
-    bool within = fn.parse <= 3 * ff.parse && fn.build <= 3 * ff.build;
-    std::printf("nested within 3x of flat: %s\n", within ? "yes" : "NO");
+    bool within = report("nested", ff, fn);
     std::printf("\n%ld attributes on one element beside %ld elements of one each, %.1f MB\n", n, n,
                 static_cast<double>(wide.size()) / 1e6);
-    std::printf("                 flat       attributes ratio\n");
-    std::printf("parser next():   %8.3f s %8.3f s %6.2f\n", fa.parse, fw.parse,
-                fw.parse / fa.parse);
-    std::printf("loadXml():       %8.3f s %8.3f s %6.2f\n", fa.build, fw.build,
-                fw.build / fa.build);
-    std::printf("tree teardown:   %8.3f s %8.3f s %6.2f\n", fa.teardown, fw.teardown,
-                fw.teardown / fa.teardown);
-    bool wideWithin = fw.parse <= 3 * fa.parse && fw.build <= 3 * fa.build;
-    std::printf("attributes within 3x of flat: %s\n", wideWithin ? "yes" : "NO");
+    bool wideWithin = report("attributes", fa, fw);
     return within && wideWithin ? 0 : 2;
 }
