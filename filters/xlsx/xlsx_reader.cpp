@@ -327,6 +327,8 @@ void OoxXlsDocument::workbookHandler(OoxElement*, bool end)
         return;
     }
     SetBuiltInFormat();
+    // The workbook part is read: a sheet entry naming it reads nothing.
+    root()->partsRead.first(getPartEntry());
     const UnicodeString strings = getRelationshipFromType(OXName(OXREL_SHARED_STRINGS));
     if (!strings.isEmpty() && !getRelationshipStream(strings))
         throw OoxOdfError(QF_ERR_FORMAT);
@@ -361,7 +363,9 @@ void OoxXlsDocument::OutputSheetName()
 void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
 {
     if (end) {
-        write(crlf);
+        if (!m_sheetRepeated)
+            write(crlf);
+        m_sheetRepeated = false;
         return;
     }
     sheetName = attributeText(e, attrs().name);
@@ -369,7 +373,18 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
     if (option & 0x40000)
         sheetLabel =
             UnicodeString(u"<Sheet") + UnicodeString::fromUTF8(std::to_string(sheetIndex + 1));
+    setNextElement(e, true);
     if (pageNo == -1 || pageNo == sheetIndex + 1) {
+        ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
+        const UnicodeString target =
+            id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
+        // A sheet part that an earlier entry named adds nothing, not even a
+        // label or a line end; the entry still counts, so that the numbers
+        // of the sheets after it stay.
+        if (!root()->partsRead.first(*this, target)) {
+            m_sheetRepeated = true;
+            return;
+        }
         if (!(option & 0x100000))
             OutputSheetName();
         if (pageNo != -1 && (option & 0x100)) {
@@ -378,9 +393,6 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
             else
                 pageName = UnicodeString(u"\"") + sheetName + UnicodeString(u"\"");
         }
-        ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
-        const UnicodeString target =
-            id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
         // The header/footer pass walks the sheet part again; a part whose
         // bytes never name the element has nothing for it. A split part is
         // walked without its cells both times.
@@ -396,7 +408,6 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
             parseSubPart(target, false);
         }
     }
-    setNextElement(e, true);
 }
 
 void OoxXlsDocument::worksheetHandler(OoxElement*, bool end)
@@ -404,7 +415,7 @@ void OoxXlsDocument::worksheetHandler(OoxElement*, bool end)
     if (!end || outputCells != 1)
         return;
     const UnicodeString comments = getRelationshipFromName(UnicodeString(u"comments"));
-    if (!comments.isEmpty())
+    if (!comments.isEmpty() && root()->partsRead.first(*this, comments))
         parseSubPart(comments, false);
 }
 
@@ -901,9 +912,10 @@ void OoxXlsDocument::drawingHandler(OoxElement* e, bool end)
     if (id.isNull())
         return;
     const UnicodeString target = getRelationshipFromId(id.toString());
-    if (target.isEmpty())
+    if (target.isEmpty() || !root()->partsRead.first(*this, target))
         return;
     ZtCommonNS::ZtPtr<OoxSSDrawing> d(new OoxSSDrawing(this));
+    d->partsRead = &root()->partsRead;
     d->paraBreak = true;
     d->spaceSeparated = true;
     d->quoteText = quoting();
@@ -1094,6 +1106,7 @@ void OoxSSDrawing::diagramHandler(OoxElement* e, bool end)
     d->readDiagrams = readDiagrams;
     d->textList = textList;
     d->out = out;
+    d->partsRead = partsRead;
     d->loadRelationship(diagramTarget);
     d->parseDocument();
 }
