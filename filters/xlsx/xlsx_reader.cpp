@@ -660,19 +660,24 @@ void OoxXlsDocument::cellStart()
     }
     if (pageNo != -1 && (option & 0x100) && !cellWritten)
         appendText(line, pageName);
-    if (colNo != 1) {
-        if (option & 0x200000)
-            outCol = cellWritten ? colNo - 1 : colNo;
-        while (outCol < colNo) {
-            appendText(line, comma);
-            ++outCol;
-        }
+    // The field this cell takes. A cell at or before the one written last
+    // on its line (its row repeated a column, or a row given again after a
+    // later one) follows it with one separator; nothing moves back, so the
+    // separators of a line never outnumber its columns and its cells.
+    int32_t field = colNo;
+    if (cellWritten && (field <= outCol || (option & 0x200000)))
+        field = outCol + 1;
+    else if (field < 1 || (option & 0x200000))
+        field = 1;
+    while (outCol < field) {
+        appendText(line, comma);
+        ++outCol;
     }
+    outCol = field;
 }
 
 void OoxXlsDocument::cellEnd()
 {
-    outCol = colNo;
     if (!m_batchLines || m_line.size() >= 4096)
         flushLine();
     sheetDataWritten = true;
