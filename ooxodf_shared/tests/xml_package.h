@@ -6,6 +6,7 @@
 
 #include "PackageBuilder.h"
 #include "filter_test_support.h"
+#include "xml_plugin.h"
 
 #include <string>
 #include <vector>
@@ -88,6 +89,31 @@ inline std::string repeated(const std::string& s, int n)
     for (int i = 0; i < n; ++i)
         r += s;
     return r;
+}
+
+// The text of lib's conversion of file, which must succeed.
+inline std::string convert(const std::string& lib, const std::string& file, uint32_t option = 0)
+{
+    Result r = extract(lib, file, qftest::textInfo("UTF-8", option));
+    EXPECT_EQ(0, r.status) << file;
+    return plain(r.bytes);
+}
+
+// The page entry counts expected.size() pages in file and gives page n
+// the text expected[n - 1].
+inline void expectPages(const std::string& lib, const std::string& file,
+                        const std::vector<std::string>& expected)
+{
+    int page = 0;
+    Result all = extractPage(lib, file, &page, qftest::textInfo());
+    EXPECT_EQ(0, all.status);
+    EXPECT_EQ(static_cast<int>(expected.size()), page);
+    for (size_t n = 1; n <= expected.size(); ++n) {
+        page = static_cast<int>(n);
+        Result one = extractPage(lib, file, &page, qftest::textInfo());
+        EXPECT_EQ(0, one.status) << "page " << n;
+        EXPECT_EQ(expected[n - 1], plain(one.bytes)) << "page " << n;
+    }
 }
 
 } // namespace xmltest

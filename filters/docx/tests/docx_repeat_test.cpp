@@ -9,7 +9,6 @@
 #include <string>
 
 using namespace xmltest;
-using qftest::textInfo;
 
 namespace {
 
@@ -52,9 +51,7 @@ std::string document(const qftest::TempDir& dir, const std::string& body)
 
 std::string text(const std::string& file, uint32_t option = 0)
 {
-    Result r = extract("docx2016", file, textInfo("UTF-8", option));
-    EXPECT_EQ(0, r.status);
-    return plain(r.bytes);
+    return convert("docx2016", file, option);
 }
 
 TEST(DocxRepeat, SectionsSharingAHeaderWriteItOnce)

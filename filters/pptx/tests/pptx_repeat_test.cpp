@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace xmltest;
-using qftest::textInfo;
 
 namespace {
 
@@ -73,9 +72,7 @@ std::string sharedParts(const qftest::TempDir& dir, const std::string& slideIds)
 
 std::string text(const std::string& file, uint32_t option = 0)
 {
-    Result r = extract("pptx2013", file, textInfo("UTF-8", option));
-    EXPECT_EQ(0, r.status);
-    return plain(r.bytes);
+    return convert("pptx2013", file, option);
 }
 
 TEST(PptxRepeat, EachPartIsWrittenOnce)
@@ -93,19 +90,9 @@ TEST(PptxRepeat, EveryEntryKeepsItsNumber)
     qftest::TempDir dir;
     const std::string file =
         sharedParts(dir, slideId("rId1") + slideId("rId1") + slideId("rId2") + slideId("rId1"));
-    int page = 0;
-    Result all = extractPage("pptx2013", file, &page, textInfo());
-    EXPECT_EQ(0, all.status);
-    EXPECT_EQ(4, page);
     // A call for one slide reads that entry's parts, whatever entry named
     // them before.
-    const char* const expected[] = {"One\nNote\nC", "One\nNote\nC", "Two\nNote\n", "One\nNote\nC"};
-    for (int n = 1; n <= 4; ++n) {
-        page = n;
-        Result one = extractPage("pptx2013", file, &page, textInfo());
-        EXPECT_EQ(0, one.status) << n;
-        EXPECT_EQ(expected[n - 1], plain(one.bytes)) << n;
-    }
+    expectPages("pptx2013", file, {"One\nNote\nC", "One\nNote\nC", "Two\nNote\n", "One\nNote\nC"});
 }
 
 TEST(PptxRepeat, OutputDoesNotGrowWithTheReferences)

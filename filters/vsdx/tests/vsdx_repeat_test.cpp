@@ -9,7 +9,6 @@
 #include <string>
 
 using namespace xmltest;
-using qftest::textInfo;
 
 namespace {
 
@@ -69,27 +68,14 @@ const std::string kPages = entry("Page", 1, "p0", "P1") + entry("Page", 2, "p0",
 TEST(VsdxRepeat, EachPageIsWrittenOnce)
 {
     qftest::TempDir dir;
-    Result r = extract("vsd2013", drawing(dir, kPages), textInfo());
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ("P1\n\nOne\nP3\n\nMasterTextTwo\n", plain(r.bytes));
+    EXPECT_EQ("P1\n\nOne\nP3\n\nMasterTextTwo\n", convert("vsd2013", drawing(dir, kPages)));
 }
 
 TEST(VsdxRepeat, EveryEntryKeepsItsNumber)
 {
     qftest::TempDir dir;
-    const std::string file = drawing(dir, kPages);
-    int page = 0;
-    Result all = extractPage("vsd2013", file, &page, textInfo());
-    EXPECT_EQ(0, all.status);
-    EXPECT_EQ(4, page);
-    const char* const expected[] = {"P1\n\nOne\n", "P2\n\nOne\n", "P3\n\nMasterTextTwo\n",
-                                    "P4\n\nOne\n"};
-    for (int n = 1; n <= 4; ++n) {
-        page = n;
-        Result one = extractPage("vsd2013", file, &page, textInfo());
-        EXPECT_EQ(0, one.status) << n;
-        EXPECT_EQ(expected[n - 1], plain(one.bytes)) << n;
-    }
+    expectPages("vsd2013", drawing(dir, kPages),
+                {"P1\n\nOne\n", "P2\n\nOne\n", "P3\n\nMasterTextTwo\n", "P4\n\nOne\n"});
 }
 
 TEST(VsdxRepeat, OutputDoesNotGrowWithTheReferences)
@@ -98,9 +84,7 @@ TEST(VsdxRepeat, OutputDoesNotGrowWithTheReferences)
     std::string pages;
     for (int id = 1; id <= 3000; ++id)
         pages += entry("Page", id, "p0", "P");
-    Result r = extract("vsd2013", drawing(dir, pages), textInfo());
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ("P\n\nOne\n", plain(r.bytes));
+    EXPECT_EQ("P\n\nOne\n", convert("vsd2013", drawing(dir, pages)));
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 
 using namespace xmltest;
 using namespace xlsxtest;
-using qftest::textInfo;
 
 namespace {
 
@@ -21,9 +20,7 @@ std::string sheetText(const std::string& rows, uint32_t option = 0)
     const std::string file = workbook({{"S", "rId1"}}, {{"rId1", "worksheet", "sheet1.xml"}})
                                  .part("xl/sheet1.xml", worksheet(rows))
                                  .write(dir, "cells.xlsx");
-    Result r = extract("xlsx", file, textInfo("UTF-8", option | 0x100000));
-    EXPECT_EQ(0, r.status);
-    return plain(r.bytes);
+    return convert("xlsx", file, option | 0x100000);
 }
 
 TEST(XlsxCells, ColumnsGoneBackToFollowTheLastCell)

@@ -12,7 +12,6 @@
 
 using namespace xmltest;
 using namespace xlsxtest;
-using qftest::textInfo;
 
 namespace {
 
@@ -52,9 +51,7 @@ const std::vector<SheetEntry> kEntries = {
 
 std::string text(const std::string& file, uint32_t option = 0)
 {
-    Result r = extract("xlsx", file, textInfo("UTF-8", option));
-    EXPECT_EQ(0, r.status);
-    return plain(r.bytes);
+    return convert("xlsx", file, option);
 }
 
 TEST(XlsxRepeat, EachPartIsWrittenOnce)
@@ -72,17 +69,14 @@ TEST(XlsxRepeat, EachPartIsWrittenOnce)
 TEST(XlsxRepeat, EveryEntryKeepsItsNumber)
 {
     qftest::TempDir dir;
-    const std::string file = book(dir, kEntries);
-    int page = 0;
-    Result all = extractPage("xlsx", file, &page, textInfo());
-    EXPECT_EQ(0, all.status);
-    EXPECT_EQ(5, page);
-    // A call for one sheet reads that entry's part; every other entry
-    // gives its line end.
-    page = 4;
-    Result d = extractPage("xlsx", file, &page, textInfo());
-    EXPECT_EQ(0, d.status);
-    EXPECT_EQ("\n\n\n\"D\"\n\"one\"\n\"Pic\"\n\"Note\"\n\n\n", plain(d.bytes));
+    // A call for one sheet reads that entry's part, whatever entry named
+    // it before; every other entry gives its line end. The entry naming
+    // the workbook part gives nothing of its own.
+    expectPages("xlsx", book(dir, kEntries),
+                {"\"A\"\n\"one\"\n\"Pic\"\n\"Note\"\n\n\n\n\n\n",
+                 "\n\"B\"\n\"one\"\n\"Pic\"\n\"Note\"\n\n\n\n\n",
+                 "\n\n\"C\"\n\"two\"\n\"Pic\"\n\"Note\"\n\n\n\n",
+                 "\n\n\n\"D\"\n\"one\"\n\"Pic\"\n\"Note\"\n\n\n", "\n\n\n\n"});
 }
 
 TEST(XlsxRepeat, OutputDoesNotGrowWithTheReferences)
