@@ -18,7 +18,8 @@ enum PfPageResult {
     PF_ERR_CONTENT = 1006, // a content stream cannot be located or decoded
     PF_ERR_PAGE = 6000,    // page number outside 1 to the page count
     PF_ERR_STACK = 7000,   // graphics-state stack or stream-reference error
-    PF_ERR_NO_FONT = 6001  // no usable font (kept apart from 6000)
+    PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
+    PF_PAGE_FULL = 6       // the page's text items reached their budget (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset

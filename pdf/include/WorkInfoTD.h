@@ -450,6 +450,11 @@ private:
 // streams): twice what one stream may decode to.
 constexpr int64_t kPageStreamBytes = 2 * kFtMaxStreamBytes;
 
+// The memory the text items of one page may hold (records, codes and code
+// offsets, appearance streams' items included). A sound page keeps a few
+// megabytes at most; a page that draws millions of strings stops here.
+constexpr int64_t kPageItemBytes = int64_t(64) << 20;
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -507,6 +512,11 @@ struct PageInfoTD {
     // however deep: forms run, and tokens scanned.
     int32_t formRuns = 0;
     int64_t scanTokens = 0;
+    // The bytes the page's text items hold, and the most they may hold
+    // (tests lower it): an item past it ends the page's scan as the walk
+    // limit does, and the items kept so far are the page's text.
+    int64_t itemBytes = 0;
+    int64_t itemBudget = kPageItemBytes;
     // The stream bytes the page may still decode: kPageStreamBytes when it
     // begins, -1 while no page is begun (each stream's own cap holds then).
     int64_t streamRoom = -1;
