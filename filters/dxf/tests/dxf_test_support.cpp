@@ -14,12 +14,12 @@ const char* nameOf(Build b)
     return vyrdxf::traitsOf(b).library;
 }
 
-std::string ascii(const Pairs& pairs, const char* eol)
+std::string ascii(const Pairs& pairs, const char* eol, bool padded)
 {
     std::string out;
     char code[16];
     for (const auto& p : pairs) {
-        std::snprintf(code, sizeof code, "%3d", p.first);
+        std::snprintf(code, sizeof code, padded ? "%3d" : "%d", p.first);
         out += code;
         out += eol;
         out += p.second;

@@ -20,9 +20,9 @@ extern const Build kAllAscii[4];
 extern const Build kAll[5];
 const char* nameOf(Build b);
 
-// An ASCII drawing: each code right-aligned in three columns, then its
-// value, each line ended by eol.
-std::string ascii(const Pairs& pairs, const char* eol = "\r\n");
+// An ASCII drawing: each code right-aligned in three columns (or, not
+// padded, as its plain number), then its value, each line ended by eol.
+std::string ascii(const Pairs& pairs, const char* eol = "\r\n", bool padded = true);
 // A binary drawing: the sentinel, then each code and its value in the form
 // its range fixes (values of number codes are given as decimal text).
 std::string binary(const Pairs& pairs);
