@@ -91,8 +91,10 @@ struct DxfContext {
     bool InputDone = false;
     int64_t RowNo = 0;
     uint64_t StepCount = 0;
-    std::string Line;     // the line (or the binary value) being handled
-    uint8_t ChunkLen = 0; // binary: length of the last chunk
+    std::string Line;         // the line (or the binary value) being handled
+    uint8_t ChunkLen = 0;     // binary: length of the last chunk
+    bool VersionNext = false; // binary: the last group named $ACADVER
+    bool R2000Forms = false;  // binary: the value forms of AC1015 and later
 
     // state machine
     uint8_t Sec = kSecNone;

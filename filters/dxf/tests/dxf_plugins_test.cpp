@@ -138,4 +138,23 @@ TEST(DxfPlugins, FourLayoutsOfOneDrawingThroughTheDispatcher)
     }
 }
 
+// One R2000 drawing saved as ASCII and as binary DXF: detection sends the
+// two to different filters, which write the same text.
+TEST(DxfPlugins, AsciiAndBinaryR2000DrawingGiveTheSameText)
+{
+    qftest::FilterDirScope plugins(QF_DXF_PLUGIN_DIR);
+    qftest::TempDir dir;
+    const dxftest::Pairs p = dxftest::r2000Drawing();
+    const Dispatched a =
+        throughDispatcher(dir.write("a.dxf", dxftest::ascii(p)), dir.file("a.txt"));
+    const Dispatched b =
+        throughDispatcher(dir.write("b.dxf", dxftest::binary(p, true)), dir.file("b.txt"));
+    EXPECT_EQ(a.format, "AutoCAD 2000 DXF");
+    EXPECT_EQ(b.format, "AutoCAD 2000 DXF BIN");
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(a.text, "Title|first chunk last\r\nline|inside block|attr value");
+    EXPECT_EQ(b.text, a.text);
+}
+
 } // namespace
