@@ -412,7 +412,12 @@ void SearchEnter(DxfContext* c, std::string& text, std::string& line)
             case 'O':
             case 'o':
             case 'Q':
+                i += 2;
+                continue;
             case '~':
+                // A non-breaking space: the words on both sides stay apart.
+                starts.push_back(line.size());
+                line += ' ';
                 i += 2;
                 continue;
             case '^':

@@ -176,6 +176,9 @@ const CodeCase kCodes[] = {
     {"MTEXT", "ab\\^c", "ac", "ac", "ac"},
     {"MTEXT", "a^Jb", "a\r\nb", "a\r\nb", "ab"},
     {"MTEXT", "x\\Ly\\l", "xy", "xy", "xy"},
+    {"MTEXT", "OPEN\\~SOURCE\\~RELEASE", "OPEN SOURCE RELEASE", "OPEN SOURCE RELEASE",
+     "OPEN SOURCE RELEASE"},
+    {"MTEXT", "a\\~\\^b", "ab", "ab", "ab"},
 };
 
 Pairs entityWith(const char* entity, const char* value)
@@ -246,6 +249,35 @@ TEST(DxfTextCodes, DoubleByteCharactersHideTheirSecondByte)
     r = run(Build::Dxf2k, entityWith("MTEXT", v.c_str()), utf8(), doc(1000, 0));
     EXPECT_EQ(r.text, "\xC2\x95"
                       "x");
+}
+
+TEST(DxfTextCodes, NonBreakingSpacesKeepWordsApart)
+{
+    const std::string cyrillic =
+        "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF.\\~\xD0\xB8\\~\xD0\xB4"
+        "\xD0\xB0\xD1\x82\xD0\xB0"; // the title block's "signature and date"
+    for (Build b : {Build::Dxf2010, Build::Dxf2007}) {
+        const Result r = run(b, entityWith("MTEXT", cyrillic.c_str()), utf8(), doc(-1, 18006));
+        EXPECT_EQ(r.text,
+                  "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF. \xD0\xB8 \xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0")
+            << nameOf(b);
+    }
+    // A space in every output character set.
+    const struct {
+        const char* set;
+        std::string bytes;
+    } sets[] = {{"ISO-8859-1", "A B"},
+                {"WINDOWS31J", "A B"},
+                {"ChineseGBK", "A B"},
+                {"UTF-16", std::string("\xFF\xFE"
+                                       "A\0 \0B\0",
+                                       8)}};
+    for (const auto& s : sets) {
+        const Result r =
+            run(Build::Dxf2k, entityWith("MTEXT", "A\\~B"), qftest::textInfo(s.set), doc(1000, 0));
+        EXPECT_EQ(r.status, 0) << s.set;
+        EXPECT_EQ(r.text, s.bytes) << s.set;
+    }
 }
 
 // ---- block resolution --------------------------------------------------------------------
