@@ -104,6 +104,7 @@ struct DxfContext {
 
     // collection
     std::string PendingText; // MTEXT chunks and the "Xref " prefix of the next text
+    bool PendingCut = false; // PendingText was cut: nothing more joins it
     std::vector<DxfPoint> TextPool, BlockInsertPool, PlacedInsertPool, InsertPool;
     std::vector<PairEntry> LayerPool, DimPool, BlockDimPool;
     double CurPoint[3] = {0, 0, 0};
@@ -177,6 +178,9 @@ int OleValue(DxfContext* c, const std::string& v);
 
 // ---- text codes (dxf_codes.cpp) -----------------------------------------------------------
 
+// Appends v to a collected text as far as a collected string may hold,
+// in whole characters; false when the text was cut.
+bool AppendBounded(const DxfContext* c, std::string& text, const std::string& v);
 int RemoveAttrib(DxfContext* c, std::string& text);
 int ChangePageCode(DxfContext* c, std::string& text);
 // Cuts the first line off text into line.

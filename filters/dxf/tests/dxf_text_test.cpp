@@ -280,6 +280,58 @@ TEST(DxfTextCodes, NonBreakingSpacesKeepWordsApart)
     }
 }
 
+// ---- long texts ---------------------------------------------------------------------------
+
+// Long texts are compared by size first, so that a failure stays readable.
+void expectLong(const Result& r, const std::string& want, const char* build)
+{
+    EXPECT_EQ(r.status, 0) << build;
+    ASSERT_EQ(r.text.size(), want.size()) << build;
+    EXPECT_TRUE(r.text == want) << build;
+}
+
+// An MTEXT of many chunks: its collected string keeps what a string holds
+// (65,534 bytes and the NUL), in whole characters; the drawing's other texts
+// are written and the call succeeds.
+TEST(DxfEntities, LongMTextKeepsWhatAStringHolds)
+{
+    auto drawingOf = [](const std::string& first, const std::string& chunk, int chunks) {
+        Pairs body = textEntity("before", 0, 100);
+        Pairs m{{0, "MTEXT"}, {100, "AcDbMText"}, {10, "0"}, {20, "50"}, {30, "0"}};
+        if (!first.empty())
+            m.push_back({3, first});
+        for (int i = 0; i < chunks; ++i)
+            m.push_back({3, chunk});
+        m.push_back({1, "END"});
+        body.insert(body.end(), m.begin(), m.end());
+        const Pairs after = textEntity("after", 0, 0);
+        body.insert(body.end(), after.begin(), after.end());
+        return entities(body);
+    };
+    const Pairs plain = drawingOf("", std::string(250, 'm'), 400); // 100,000 bytes
+    for (Build b : kAll) {
+        expectLong(run(b, plain), "before" + std::string(65534, 'm') + "after", nameOf(b));
+    }
+    // Three-byte UTF-8 characters: 21,844 of them fit.
+    std::string ri;
+    for (int i = 0; i < 83; ++i)
+        ri += "\xE6\x97\xA5";
+    std::string want;
+    for (int i = 0; i < 21844; ++i)
+        want += "\xE6\x97\xA5";
+    expectLong(run(Build::Dxf2010, drawingOf("", ri, 300)), "before" + want + "after", "utf-8");
+    // Shift_JIS pairs behind one letter: the last pair that would be cut
+    // in two is left out.
+    std::string sj;
+    for (int i = 0; i < 125; ++i)
+        sj += "\x93\xFA";
+    want = "a";
+    for (int i = 0; i < 32766; ++i)
+        want += "\xE6\x97\xA5";
+    expectLong(run(Build::Dxf2k, drawingOf("a", sj, 300), utf8(), doc(2000, 0)),
+               "before" + want + "after", "shift_jis");
+}
+
 // ---- block resolution --------------------------------------------------------------------
 
 TEST(DxfBlocks, ABlockPlacedTwice)
