@@ -109,6 +109,7 @@ struct DxfContext {
     std::vector<PairEntry> LayerPool, DimPool, BlockDimPool;
     double CurPoint[3] = {0, 0, 0};
     PairEntry CurLayer, CurBlock;
+    uint64_t ResolveSteps = 0; // block dimensions the resolution looked at
 
     // embedded objects
     int64_t OleHexCount = 0;

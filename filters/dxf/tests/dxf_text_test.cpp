@@ -420,6 +420,45 @@ TEST(DxfBlocks, DimensionBlocksAndPaperSpace)
     }
 }
 
+TEST(DxfBlocks, DimensionsOfInsertedBlocks)
+{
+    // Every placement of "B" makes its complete dimension one of the
+    // drawing: the first keeps the "*D1" text, the second adds a copy. The
+    // dimension without code 31 keeps nothing.
+    Pairs inB{{0, "DIMENSION"}, {100, "AcDbDimension"}, {2, "*D1"}, {11, "1"}, {21, "1"}, {31, "0"},
+              {0, "DIMENSION"}, {100, "AcDbDimension"}, {2, "*D2"}, {11, "1"}, {21, "1"}};
+    Pairs blocks = blockWith("B", inB);
+    for (const char* d : {"*D1", "*D2"}) {
+        const Pairs db = blockWith(d, blockText(std::string(d).substr(1), 0, 0));
+        blocks.insert(blocks.end(), db.begin(), db.end());
+    }
+    Pairs ents = insertOf("B", 0, 0);
+    const Pairs second = insertOf("B", 5, 0);
+    ents.insert(ents.end(), second.begin(), second.end());
+    for (Build b : kAll)
+        EXPECT_EQ(run(b, drawingWith(blocks, ents)).text, "D1D1") << nameOf(b);
+
+    // Many inserts of a block of many dimensions: each insert looks up its
+    // block's dimensions instead of scanning them all, and the placements
+    // stop at their budget as before.
+    const size_t n = 2000;
+    vyrdxf::DxfContext c;
+    c.B = &vyrdxf::traitsOf(Build::Dxf2k);
+    for (size_t i = 0; i < n; ++i) {
+        vyrdxf::PairEntry d;
+        d.Name = "*D" + std::to_string(i);
+        d.Name2 = "B";
+        d.Flags = 7;
+        c.BlockDimPool.push_back(d);
+        vyrdxf::DxfPoint ins;
+        ins.BlockName = "B";
+        c.InsertPool.push_back(ins);
+    }
+    ASSERT_EQ(vyrdxf::SearchPoint(&c), 0);
+    EXPECT_EQ(c.DimPool.size(), vyrdxf::kMaxPlacements);
+    EXPECT_LE(c.ResolveSteps, vyrdxf::kMaxPlacements + n);
+}
+
 TEST(DxfBlocks, FrozenAndUnknownLayers)
 {
     Pairs p{{0, "SECTION"}, {2, "TABLES"},
