@@ -66,9 +66,10 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
         const char* format;
     };
     const Dxf dxfs[] = {
-        {"AC1021", true, true, "AutoCAD 2007 DXF"},  // $ACADVER at 32
-        {"AC1024", false, true, "AutoCAD 2010 DXF"}, // at 27
-        {"AC1015", true, false, "AutoCAD 2000 DXF"}, // at 26
+        {"AC1021", true, true, "AutoCAD 2007 DXF"},   // $ACADVER at 32
+        {"AC1024", false, true, "AutoCAD 2010 DXF"},  // at 27
+        {"AC1015", true, false, "AutoCAD 2000 DXF"},  // at 26
+        {"AC1021", false, false, "AutoCAD 2007 DXF"}, // at 21
         {"AC1009", true, true, "AutoCAD GX-5/R12 DXF"},
     };
     for (const Dxf& d : dxfs) {
@@ -97,6 +98,7 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
         {"999\nfirst\n999\n\n", {"AC1024", false, true, "AutoCAD 2010 DXF"}},
         {"999\r\n\r\n", {"AC1015", true, false, "AutoCAD 2000 DXF"}},
         {"  999\r\npadded\r\n", {"AC1009", true, true, "AutoCAD GX-5/R12 DXF"}},
+        {"999\nwritten by a CAD program\n", {"AC1021", false, false, "AutoCAD 2007 DXF"}},
     };
     for (const auto& c : commented) {
         SCOPED_TRACE(c.comments);
