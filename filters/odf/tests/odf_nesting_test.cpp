@@ -103,7 +103,7 @@ const Case kCases[] = {
      "L6\n"},
     {"odt", Frames, "L1 L2 L3 L4 L5 L6\n"},
     {"odt", TablesInFrames, "L1 L2 L3 L4\nL2 L3 L4 L5\nL3 L4 L5 L6\nL4 L5 L6\nL5 L6\nL6\n"},
-    {"ods", Frames, "S\n\"L1L2L3L4\"\"L2L3L4L5\"\"L3L4L5L6\"\"L4L5L6\"\"L5L6\"\"L6\""},
+    {"ods", Frames, "S\n\"L1L2L3L4 L2L3L4L5 L3L4L5L6 L4L5L6 L5L6 L6\""},
     {"odp", Frames, "L1L2L3L4\nL2L3L4L5\nL3L4L5L6\nL4L5L6\nL5L6\nL6\n"},
 };
 
