@@ -141,6 +141,10 @@ public:
     static ODFDOCUMENT_TYPE detectOdfDocument(const char* path);
     // Reads nothing: 0.
     static ODFDOCUMENT_TYPE detectOdfDocument(const UnicodeString& path);
+    // Whether the package's manifest gives the entry named part (a full
+    // path, "content.xml") encryption data: its bytes are readable only
+    // with the document's password.
+    static bool isEncryptedEntry(const OoxCommon::OoxZipFile* package, const UnicodeString& part);
 
     // The properties of "meta.xml", read once: "title", "creator",
     // "subject", "description" and "keyword" as strings, and per namespace

@@ -1,8 +1,10 @@
-// Package kind from the "mimetype" entry, and the properties of "meta.xml".
+// Package kind from the "mimetype" entry, the entries the manifest says are
+// encrypted, and the properties of "meta.xml".
 #include <cstring>
 #include <string>
 
 #include "OdfDocument.h"
+#include "ZtXmlParser.h"
 
 namespace OdfCommon {
 
@@ -75,6 +77,35 @@ OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(const char* path)
 OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(const UnicodeString&)
 {
     return ODF_UNKNOWN;
+}
+
+bool OdfDocument::isEncryptedEntry(const OoxZipFile* package, const UnicodeString& part)
+{
+    ZtZipFileEntry* manifest =
+        package ? package->getFileEntry(UnicodeString(u"META-INF/manifest.xml")) : nullptr;
+    ZtPtr<ZtXmlParser> parser = OoxCommon::openPartParser(manifest, false);
+    if (!parser)
+        return false;
+    static const ZtName ns(UnicodeString(u"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"));
+    static const ZtName fileEntry(UnicodeString(u"file-entry"));
+    static const ZtName fullPath(UnicodeString(u"full-path"));
+    static const ZtName encryptionData(UnicodeString(u"encryption-data"));
+    // The encryption data of an entry is a child of the entry's file-entry
+    // element in the manifest root.
+    bool inPart = false;
+    for (;;) {
+        ZtXmlParser::EventType event = parser->next();
+        if (event == ZtXmlParser::END_DOCUMENT)
+            return false;
+        if (event == ZtXmlParser::START_TAG && parser->getNamespace() == ns) {
+            if (parser->getDepth() == 2 && parser->getName() == fileEntry)
+                inPart = parser->getAttributeValue(ns, fullPath) == part;
+            else if (inPart && parser->getDepth() == 3 && parser->getName() == encryptionData)
+                return true;
+        } else if (event == ZtXmlParser::END_TAG && parser->getDepth() == 2) {
+            inPart = false;
+        }
+    }
 }
 
 const ZtValue& OdfDocument::getOdfProperties() const

@@ -17,8 +17,8 @@
 using namespace OdfCommon;
 using namespace ZtCommonNS;
 using OoxCommon::OoxZipFile;
-using packagetest::PackageBuilder;
 using packagetest::name;
+using packagetest::PackageBuilder;
 using packagetest::u;
 using packagetest::utf8;
 
@@ -300,6 +300,56 @@ TEST(OdfDocument, ChildDocumentReadsAnotherPartOfThePackage)
     EXPECT_EQ(nullptr, styles->getRelationshipStream(u("none.xml")));
     EXPECT_EQ(0, styles->getRelationshipMode(u("styles.xml")).getID());
     EXPECT_EQ(nullptr, styles->getOfficeDocument());
+}
+
+// ---- Encrypted entries --------------------------------------------------------------------
+
+TEST(OdfEncryptedEntries, TheManifestGivesTheEntryEncryptionData)
+{
+    const std::string open =
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"x\"/>";
+    const std::string data = "<manifest:encryption-data manifest:checksum=\"AA\">"
+                             "<manifest:algorithm manifest:algorithm-name=\"x\"/>"
+                             "</manifest:encryption-data>";
+    auto entry = [](const std::string& path, const std::string& inside) {
+        return "<manifest:file-entry manifest:full-path=\"" + path + "\">" + inside +
+               "</manifest:file-entry>";
+    };
+    const struct {
+        const char* what;
+        std::string manifest; // empty: no manifest entry
+        bool content, meta;
+    } cases[] = {
+        {"no manifest", "", false, false},
+        {"plain entries", open + entry("content.xml", "") + "</manifest:manifest>", false, false},
+        {"content and meta",
+         open + entry("meta.xml", data) + entry("content.xml", data) + "</manifest:manifest>", true,
+         true},
+        {"another entry only", open + entry("Pictures/a.png", data) + "</manifest:manifest>", false,
+         false},
+        // The data belongs to the entry whose element holds it, directly.
+        {"data after the entry", open + entry("content.xml", "") + data + "</manifest:manifest>",
+         false, false},
+        {"data of a foreign namespace",
+         open + entry("content.xml", "<x:encryption-data xmlns:x=\"urn:x\"/>") +
+             "</manifest:manifest>",
+         false, false},
+        {"meta only",
+         open + entry("meta.xml", data) + entry("content.xml", "") + "</manifest:manifest>", false,
+         true},
+    };
+    for (const auto& c : cases) {
+        PackageBuilder b;
+        b.add("mimetype", "application/vnd.oasis.opendocument.text");
+        if (!c.manifest.empty())
+            b.add("META-INF/manifest.xml", c.manifest);
+        OoxZipFile package;
+        package.open(b.openStream(), true);
+        EXPECT_EQ(c.content, OdfDocument::isEncryptedEntry(&package, u("content.xml"))) << c.what;
+        EXPECT_EQ(c.meta, OdfDocument::isEncryptedEntry(&package, u("meta.xml"))) << c.what;
+    }
+    EXPECT_FALSE(OdfDocument::isEncryptedEntry(nullptr, u("content.xml")));
 }
 
 // ---- Properties ---------------------------------------------------------------------------

@@ -19,8 +19,9 @@ void setConvertedPropertyText(const TEXTINFO_V5& ti, int lineEnd, const icu::Uni
                               char* slot, int slotSize);
 
 // Runs a property reader over a record zeroed first and zeroed again when
-// the reader fails; what it throws is a status (memory 12, anything else
-// 3000), so a failed call leaves an all-zero record.
+// the reader fails; what it throws is a status (an OoxOdfError its own,
+// memory 12, anything else 3000), so a failed call leaves an all-zero
+// record.
 int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), void* reader);
 
 } // namespace OoxOdfUtil

@@ -2,6 +2,7 @@
 #include "OoxOdfProperty.h"
 
 #include "OoxOdfUtil.h"
+#include "OoxUtilDoc.h"
 
 namespace VYR_ODFProperty {
 
@@ -19,7 +20,7 @@ int vyr_odfProperty::getDocumentProperty(const ZtCommonNS::ZtCStr& path)
     path.toUTF8String(file);
     ZtCommonNS::ZtPtr<OdfCommon::OdfDocument> doc(new OdfCommon::OdfDocument());
     doc->setAutoRemove(true);
-    doc->open(file.c_str());
+    OdfUtil::openForPart(*doc, file.c_str(), icu::UnicodeString(u"meta.xml"));
     return getDocumentProperty(*doc);
 }
 

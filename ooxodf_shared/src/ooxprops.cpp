@@ -56,6 +56,8 @@ int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), 
     int status;
     try {
         status = read(reader);
+    } catch (const OoxOdfError& e) {
+        status = e.getStatus();
     } catch (const std::bad_alloc&) {
         status = QF_ERR_MEMORY;
     } catch (...) {
