@@ -399,6 +399,54 @@ TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
     EXPECT_EQ(position, in->tellg());
 }
 
+TEST(OdfProperties, EveryKeywordAndTheDocumentsHistory)
+{
+    std::string meta =
+        "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+        " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>"
+        "<meta:keyword>alpha</meta:keyword><meta:keyword/><meta:keyword>beta</meta:keyword>"
+        "<meta:initial-creator>Ann</meta:initial-creator><dc:creator>Bob</dc:creator>"
+        "<meta:creation-date>2024-01-02T03:04:05</meta:creation-date>"
+        "<dc:date>2024-02-03T04:05:06</dc:date><meta:print-date>2024-02-04</meta:print-date>"
+        "<meta:editing-cycles>7</meta:editing-cycles>"
+        "<meta:editing-duration>PT1M</meta:editing-duration>"
+        "<meta:generator>Office</meta:generator><dc:language>en</dc:language>"
+        "</office:meta></office:document-meta>";
+    PackageBuilder b;
+    b.add("meta.xml", meta);
+    ZtPtr<OdfDocument> doc(new OdfDocument());
+    doc->open(b.openStream(), true);
+    const ZtValue& properties = doc->getOdfProperties();
+    const struct {
+        const char* name;
+        const char* value; // null: no member
+    } members[] = {
+        {"keyword", "alpha, beta"},
+        {"initial-creator", "Ann"},
+        {"creator", "Bob"},
+        {"creation-date", "2024-01-02T03:04:05"},
+        {"date", "2024-02-03T04:05:06"},
+        {"print-date", "2024-02-04"},
+        {"editing-cycles", "7"},
+        {"editing-duration", "PT1M"},
+        {"generator", nullptr},
+        {"language", nullptr},
+    };
+    for (const auto& m : members) {
+        ZtValue v = properties.getNamedItem(name(m.name));
+        if (m.value)
+            EXPECT_EQ(m.value, utf8(v.toString())) << m.name;
+        else
+            EXPECT_TRUE(v.isNull()) << m.name;
+    }
+    ZtValue metaNs =
+        properties.getNamedItem(name("urn:oasis:names:tc:opendocument:xmlns:meta:1.0"));
+    EXPECT_EQ("Ann", utf8(metaNs.getNamedItem(name("initial-creator")).toString()));
+    ZtValue dc = properties.getNamedItem(name("http://purl.org/dc/elements/1.1/"));
+    EXPECT_EQ("2024-02-03T04:05:06", utf8(dc.getNamedItem(name("date")).toString()));
+}
+
 TEST(OdfProperties, NoMetaGivesNull)
 {
     ZtPtr<OdfDocument> doc(new OdfDocument());
