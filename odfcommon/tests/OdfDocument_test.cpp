@@ -373,19 +373,26 @@ TEST(OdfProperties, MetaOfARealDocument)
     EXPECT_EQ("alpha", utf8(meta.getNamedItem(name("keyword")).toString()));
 }
 
-TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
+// A document whose meta.xml holds the properties given.
+ZtPtr<OdfDocument> withMeta(const std::string& properties)
 {
-    std::string meta =
-        "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-        " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-        " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>"
-        "<dc:title>First</dc:title><dc:title>Second</dc:title><dc:title/>"
-        "<dc:keyword>dc keyword</dc:keyword><meta:keyword>k<x>1</x></meta:keyword>"
-        "<dc:subject>S</dc:subject></office:meta></office:document-meta>";
     PackageBuilder b;
-    b.add("meta.xml", meta);
+    b.add("meta.xml",
+          "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+          " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+          " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>" +
+              properties + "</office:meta></office:document-meta>");
     ZtPtr<OdfDocument> doc(new OdfDocument());
     doc->open(b.openStream(), true);
+    return doc;
+}
+
+TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
+{
+    ZtPtr<OdfDocument> doc =
+        withMeta("<dc:title>First</dc:title><dc:title>Second</dc:title><dc:title/>"
+                 "<dc:keyword>dc keyword</dc:keyword><meta:keyword>k<x>1</x></meta:keyword>"
+                 "<dc:subject>S</dc:subject>");
     const ZtValue& properties = doc->getOdfProperties();
     EXPECT_EQ("Second", utf8(properties.getNamedItem(name("title")).toString()));
     EXPECT_EQ("k1", utf8(properties.getNamedItem(name("keyword")).toString()));
@@ -401,22 +408,14 @@ TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
 
 TEST(OdfProperties, EveryKeywordAndTheDocumentsHistory)
 {
-    std::string meta =
-        "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-        " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-        " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>"
+    ZtPtr<OdfDocument> doc = withMeta(
         "<meta:keyword>alpha</meta:keyword><meta:keyword/><meta:keyword>beta</meta:keyword>"
         "<meta:initial-creator>Ann</meta:initial-creator><dc:creator>Bob</dc:creator>"
         "<meta:creation-date>2024-01-02T03:04:05</meta:creation-date>"
         "<dc:date>2024-02-03T04:05:06</dc:date><meta:print-date>2024-02-04</meta:print-date>"
         "<meta:editing-cycles>7</meta:editing-cycles>"
         "<meta:editing-duration>PT1M</meta:editing-duration>"
-        "<meta:generator>Office</meta:generator><dc:language>en</dc:language>"
-        "</office:meta></office:document-meta>";
-    PackageBuilder b;
-    b.add("meta.xml", meta);
-    ZtPtr<OdfDocument> doc(new OdfDocument());
-    doc->open(b.openStream(), true);
+        "<meta:generator>Office</meta:generator><dc:language>en</dc:language>");
     const ZtValue& properties = doc->getOdfProperties();
     const struct {
         const char* name;

@@ -1,6 +1,6 @@
 // Packages whose parts an office encrypted with a password: these filters
 // decrypt nothing, so they answer that the document is password protected.
-#include "PackageBuilder.h"
+#include "OdfTestPackage.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,6 @@ using qftest::textInfo;
 
 namespace {
 
-std::string mimeOf(const std::string& kind)
-{
-    return kind == "odt" ? "text" : kind == "ods" ? "spreadsheet" : "presentation";
-}
-
 // The manifest of a package whose listed parts are encrypted.
 std::string encryptedManifest(const std::string& kind, std::initializer_list<const char*> parts)
 {
@@ -30,7 +25,7 @@ std::string encryptedManifest(const std::string& kind, std::initializer_list<con
                     "manifest:version=\"1.3\">"
                     "<manifest:file-entry manifest:full-path=\"/\" "
                     "manifest:media-type=\"application/vnd.oasis.opendocument." +
-                    mimeOf(kind) + "\"/>";
+                    odftest::mimeOf(kind) + "\"/>";
     for (const char* part : parts)
         m += std::string("<manifest:file-entry manifest:full-path=\"") + part +
              "\" manifest:media-type=\"text/xml\" manifest:size=\"2166\">"
@@ -51,7 +46,7 @@ std::string encryptedPackage(const std::string& kind)
     for (int i = 0; i < 600; ++i)
         noise += static_cast<char>((i * 73 + 41) & 0xFF);
     return packagetest::PackageBuilder()
-        .add("mimetype", "application/vnd.oasis.opendocument." + mimeOf(kind))
+        .add("mimetype", "application/vnd.oasis.opendocument." + odftest::mimeOf(kind))
         .add("meta.xml", noise)
         .add("content.xml", noise)
         .add("META-INF/manifest.xml", encryptedManifest(kind, {"meta.xml", "content.xml"}))
@@ -95,19 +90,11 @@ TEST(OdfEncryption, OnlyAnEncryptedContentPartStopsTheText)
 {
     // An encrypted part the filter does not read (a picture, an embedded
     // object) leaves the text readable.
-    const std::string content =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-        "<office:text><text:p>open</text:p></office:text></office:body>"
-        "</office:document-content>";
     qftest::TempDir dir;
     const std::string path = dir.write(
-        "open.odt", packagetest::PackageBuilder()
-                        .add("mimetype", "application/vnd.oasis.opendocument.text")
-                        .add("content.xml", content)
-                        .add("META-INF/manifest.xml", encryptedManifest("odt", {"Pictures/a.png"}))
-                        .bytes());
+        "open.odt", odftest::package(
+                        "odt", odftest::body("odt", {"<text:p>open</text:p>"}),
+                        {{"META-INF/manifest.xml", encryptedManifest("odt", {"Pictures/a.png"})}}));
     Result r = extract("odt", path, textInfo());
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("open\n", plain(r.bytes));

@@ -1,6 +1,6 @@
 // What the three filters make of packages built here: line breaks and tabs
 // inside paragraphs, and the paragraphs of one cell.
-#include "PackageBuilder.h"
+#include "OdfTestPackage.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -12,44 +12,6 @@ using namespace xmltest;
 using qftest::textInfo;
 
 namespace {
-
-const char* const kNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-                                "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-                                "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"";
-
-std::string mimeOf(const std::string& kind)
-{
-    return kind == "odt" ? "text" : kind == "ods" ? "spreadsheet" : "presentation";
-}
-
-// A package of the kind whose body holds the given paragraphs: in the text,
-// in one cell each (ods), on one slide (odp).
-std::string package(const std::string& kind, const std::vector<std::string>& paragraphs)
-{
-    std::string body;
-    if (kind == "odt") {
-        for (const std::string& p : paragraphs)
-            body += p;
-        body = "<office:text>" + body + "</office:text>";
-    } else if (kind == "ods") {
-        for (const std::string& p : paragraphs)
-            body += "<table:table-cell>" + p + "</table:table-cell>";
-        body = "<office:spreadsheet><table:table table:name=\"S\"><table:table-row>" + body +
-               "</table:table-row></table:table></office:spreadsheet>";
-    } else {
-        for (const std::string& p : paragraphs)
-            body += p;
-        body = "<office:presentation><draw:page>" + body + "</draw:page></office:presentation>";
-    }
-    packagetest::PackageBuilder b;
-    b.add("mimetype", "application/vnd.oasis.opendocument." + mimeOf(kind));
-    b.add("content.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                     "<office:document-content ") +
-                             kNamespaces + "><office:body>" + body +
-                             "</office:body></office:document-content>");
-    return b.bytes();
-}
 
 Result run(const std::string& kind, const std::string& bytes, TEXTINFO_V5 ti = textInfo())
 {
@@ -73,12 +35,13 @@ TEST(OdfBreaks, LineBreaksEndALineAndTabsWriteATab)
         {"ods", "S\n\"first line second line\",\"a\tbc d\""},
     };
     for (const auto& c : cases) {
-        Result r = run(c.kind, package(c.kind, paragraphs));
+        Result r = run(c.kind, odftest::package(c.kind, odftest::body(c.kind, paragraphs)));
         ASSERT_EQ(0, r.status) << c.kind;
         EXPECT_EQ(c.expected, plain(r.bytes)) << c.kind;
     }
     // The line break reaches the output as the line end the caller chose.
-    Result cr = run("odt", package("odt", paragraphs), textInfo("UTF-8", 0x10));
+    Result cr = run("odt", odftest::package("odt", odftest::body("odt", paragraphs)),
+                    textInfo("UTF-8", 0x10));
     EXPECT_EQ("first line\rsecond line\ra\tbc\rd\r", qftest::withoutUtf8Bom(cr.bytes));
 }
 
@@ -88,10 +51,11 @@ TEST(OdsLayout, TheParagraphsOfACellAreOneQuotedText)
     // reader of separated values sees one field.
     const std::vector<std::string> cells = {"<text:p>line1</text:p><text:p>line2</text:p>",
                                             "<text:p>x</text:p>", "<text:p/><text:p>y</text:p>"};
-    Result r = run("ods", package("ods", cells));
+    Result r = run("ods", odftest::package("ods", odftest::body("ods", cells)));
     ASSERT_EQ(0, r.status);
     EXPECT_EQ("S\n\"line1 line2\",\"x\",\" y\"", plain(r.bytes));
-    Result bare = run("ods", package("ods", cells), textInfo("UTF-8", 0x1000000));
+    Result bare = run("ods", odftest::package("ods", odftest::body("ods", cells)),
+                      textInfo("UTF-8", 0x1000000));
     ASSERT_EQ(0, bare.status);
     EXPECT_EQ("S\nline1 line2,x, y", plain(bare.bytes));
 }
