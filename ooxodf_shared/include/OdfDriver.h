@@ -130,7 +130,8 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
             log.print("parse ");
             log.printPath(reinterpret_cast<const char*>(inPath));
             log.print(".\r\n");
-            doc->open(reinterpret_cast<const char*>(inPath));
+            openForPart(*doc, reinterpret_cast<const char*>(inPath),
+                        icu::UnicodeString(u"content.xml"));
             doc->parseDocument();
             doc->finish();
             stream.flush();

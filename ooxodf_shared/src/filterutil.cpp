@@ -428,4 +428,19 @@ bool OdfUtilDoc::isParseError()
     return isOutputOver();
 }
 
+void openForPart(OdfCommon::OdfDocument& doc, const char* path, const icu::UnicodeString& part)
+{
+    const icu::UnicodeString content(u"content.xml");
+    try {
+        doc.open(path);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        if (!OdfCommon::OdfDocument::isEncryptedEntry(doc.getPackage(), content))
+            throw;
+    }
+    if (OdfCommon::OdfDocument::isEncryptedEntry(doc.getPackage(), part))
+        throw OoxOdfError(QF_ERR_PASSWORD);
+}
+
 } // namespace OdfUtil
