@@ -588,6 +588,66 @@ TEST(PdfDamage, ObjectStreamLengthMemberReadsAsWritten)
     }
 }
 
+// The page count is the pages the tree holds: a /Count above them (up to
+// the largest int, with an object numbered near it) gives no pages that are
+// not there, through the count request and the page loop alike.
+TEST(PdfPages, CountIsThePagesTheTreeHolds)
+{
+    const struct {
+        const char* name;
+        std::string count; // the root's /Count
+        std::string kids;  // the root's /Kids
+        int pages;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"largest /Count", "2147483647", "[3 0 R]", 1, {"One"}},
+        {"/Count above the leaves, a subtree's too", "4", "[7 0 R 5 0 R]", 2, {"One", "Two"}},
+        {"/Count below the leaves", "1", "[3 0 R 5 0 R]", 1, {"One"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w;
+        w.out = "%PDF-1.4\n";
+        const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                                 "/Resources " +
+                                 std::string(kHelvetica) + " /Contents ";
+        w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.obj(2, "<< /Type /Pages /Kids " + c.kids + " /Count " + c.count + " >>");
+        w.obj(3, page + "4 0 R >>");
+        w.obj(4, contentShowing("One"));
+        w.obj(5, page + "6 0 R >>");
+        w.obj(6, contentShowing("Two"));
+        w.obj(7, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 3 >>");
+        const size_t xref = w.table(7, "/Root 1 0 R");
+        // One more entry, numbered 2^31 - 2.
+        char row[64];
+        std::snprintf(row, sizeof row, "2147483646 1\r\n%010zu 00000 n\r\n", w.at[4]);
+        w.out.insert(w.out.find("trailer", xref), row);
+        w.startxref(xref);
+
+        Doc asked(w.out);
+        ASSERT_EQ(asked.open, 0);
+        int n = -1;
+        EXPECT_EQ(Pdf_GetPagesNumber(asked.h, &n), 0);
+        EXPECT_EQ(n, c.pages);
+
+        Doc d(w.out);
+        ASSERT_EQ(d.begin(), 0);
+        n = -1;
+        EXPECT_EQ(Pdf_GetPageCount(d.h, &n), 0);
+        ASSERT_EQ(n, c.pages);
+        for (int p = 1; p <= n; ++p)
+            EXPECT_EQ(pageText(d, p), std::make_pair(c.texts[size_t(p - 1)], p == n ? 255 : 254));
+        EXPECT_EQ(pageText(d, n + 1).second, 6000);
+
+        // Without a page map the tree is not counted at the set-up; the
+        // objects in use bound the count.
+        Doc bare(w.out, 0);
+        ASSERT_EQ(bare.begin(), 0);
+        EXPECT_EQ(bare.w().pageCount, std::min(std::atoi(c.count.c_str()), 8));
+    }
+}
+
 // ---- content scanner ------------------------------------------------------------------------
 
 // Begins a page and returns its status; the page stays begun.
