@@ -477,6 +477,20 @@ std::string contentShowing(const std::string& text)
     return "<< /Length " + std::to_string(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
 }
 
+// Catalog 1, pages root 2 with the kids and count given, and page 3 taking
+// its resources from the value given and showing text with content 4.
+Writer pagesDoc(const std::string& kids, const std::string& count, const std::string& resources,
+                const std::string& text)
+{
+    Writer w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids " + kids + " /Count " + count + " >>");
+    w.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+                 " /Contents 4 0 R >>");
+    w.obj(4, contentShowing(text));
+    return w;
+}
+
 // An object stream whose own dictionary refers back into it, directly or
 // through another object stream, reads that value as a damaged object. A
 // /Length or /Filter that cannot be followed is searched for or left out,
@@ -510,12 +524,7 @@ TEST(PdfDamage, ObjectStreamDictionaryReferringIntoItself)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Writer w;
-        w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        w.obj(2, "<< /Type /Pages /Kids [3 0 R 11 0 R] /Count 2 >>");
-        w.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 7 0 R "
-                 "/Contents 4 0 R >>");
-        w.obj(4, contentShowing("Hello"));
+        Writer w = pagesDoc("[3 0 R 11 0 R]", "2", "7 0 R", "Hello");
         w.objStm(5, c.members5, c.keys5);
         if (!c.members8.empty())
             w.objStm(8, c.members8, c.keys8);
@@ -543,12 +552,7 @@ TEST(PdfDamage, ObjectStreamDictionaryReferringIntoItself)
 TEST(PdfDamage, LongChainOfObjectStreamLengths)
 {
     const int streams = 4000;
-    Writer w;
-    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    w.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 10 0 R "
-             "/Contents 4 0 R >>");
-    w.obj(4, contentShowing("Chained"));
+    Writer w = pagesDoc("[3 0 R]", "1", "10 0 R", "Chained");
     for (int k = 0; k < streams; ++k) {
         const int number = 100 + 2 * k;
         std::map<int, std::string> members{{number + 1, "40"}};
@@ -606,16 +610,9 @@ TEST(PdfPages, CountIsThePagesTheTreeHolds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Writer w;
-        w.out = "%PDF-1.4\n";
-        const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                                 "/Resources " +
-                                 std::string(kHelvetica) + " /Contents ";
-        w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        w.obj(2, "<< /Type /Pages /Kids " + c.kids + " /Count " + c.count + " >>");
-        w.obj(3, page + "4 0 R >>");
-        w.obj(4, contentShowing("One"));
-        w.obj(5, page + "6 0 R >>");
+        Writer w = pagesDoc(c.kids, c.count, kHelvetica, "One");
+        w.obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                     std::string(kHelvetica) + " /Contents 6 0 R >>");
         w.obj(6, contentShowing("Two"));
         w.obj(7, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 3 >>");
         const size_t xref = w.table(7, "/Root 1 0 R");
