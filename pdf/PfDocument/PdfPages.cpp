@@ -53,9 +53,8 @@ void walkPages(WorkInfoTD* work, objrTDEx node, int32_t limit, bool record, int*
     }
 }
 
-// The pages the tree under root holds, at most count. Every page is an
-// object of its own and each node is read once, so a damaged /Count costs
-// no more than the objects there are.
+// The pages the tree under root holds, at most count. Each node is read
+// once, so a damaged /Count costs no more than the objects there are.
 int32_t pagesHeld(WorkInfoTD* work, objrTDEx root, int32_t count)
 {
     int counter = 0;
@@ -417,7 +416,11 @@ PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count)
         PageNodeTD info;
         const int rc = readPageNode(h, root, info, false);
         if (info.hasCount) {
-            h->pageCount = pagesHeld(h, root, info.count);
+            // A /Count the objects of the file cannot hold is checked
+            // against the tree; any other is answered as written, without
+            // reading every page.
+            const int32_t plausible = PlausiblePageCount(h, info.count);
+            h->pageCount = plausible < info.count ? pagesHeld(h, root, plausible) : plausible;
             *count = h->pageCount;
         }
         return rc;

@@ -592,21 +592,24 @@ TEST(PdfDamage, ObjectStreamLengthMemberReadsAsWritten)
     }
 }
 
-// The page count is the pages the tree holds: a /Count above them (up to
-// the largest int, with an object numbered near it) gives no pages that are
-// not there, through the count request and the page loop alike.
+// The page count of the page loop is the pages the tree holds: a /Count
+// above them gives no pages that are not there. The count request answers
+// a /Count the file's objects can hold as written (it reads no page), and
+// counts the tree for one they cannot (up to the largest int, with an
+// object numbered near it).
 TEST(PdfPages, CountIsThePagesTheTreeHolds)
 {
     const struct {
         const char* name;
         std::string count; // the root's /Count
         std::string kids;  // the root's /Kids
+        int asked;         // the count request's answer
         int pages;
         std::vector<std::string> texts;
     } cases[] = {
-        {"largest /Count", "2147483647", "[3 0 R]", 1, {"One"}},
-        {"/Count above the leaves, a subtree's too", "4", "[7 0 R 5 0 R]", 2, {"One", "Two"}},
-        {"/Count below the leaves", "1", "[3 0 R 5 0 R]", 1, {"One"}},
+        {"largest /Count", "2147483647", "[3 0 R]", 1, 1, {"One"}},
+        {"/Count above the leaves, a subtree's too", "4", "[7 0 R 5 0 R]", 4, 2, {"One", "Two"}},
+        {"/Count below the leaves", "1", "[3 0 R 5 0 R]", 1, 1, {"One"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,7 +629,7 @@ TEST(PdfPages, CountIsThePagesTheTreeHolds)
         ASSERT_EQ(asked.open, 0);
         int n = -1;
         EXPECT_EQ(Pdf_GetPagesNumber(asked.h, &n), 0);
-        EXPECT_EQ(n, c.pages);
+        EXPECT_EQ(n, c.asked);
 
         Doc d(w.out);
         ASSERT_EQ(d.begin(), 0);
