@@ -527,7 +527,12 @@ struct PageInfoTD {
 
 // An object stream as decoded once for the document.
 struct ObjStmTD {
-    int32_t status = 0;     // 0 decoded; else the failure that every access reports
+    int32_t status = 0; // 0 decoded; else the failure that every access reports
+    // Set while the stream's own dictionary is read and its data decoded: a
+    // /Length, /Filter or /DecodeParms that refers back into the stream
+    // (directly or through other object streams) finds it so and reads as
+    // a damaged object instead of decoding the stream again inside itself.
+    bool decoding = false;
     std::vector<char> data; // the decoded stream
     // Object number -> its text's [start, end) in data.
     std::map<int32_t, std::pair<int32_t, int32_t>> members;
@@ -628,6 +633,9 @@ struct WorkInfoTD {
     int32_t proofSound = 0;
     int32_t inRepair = 0;
     std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
+    // Object streams being decoded on the call stack: each is a level of
+    // object-read nesting that pushes no input source.
+    int32_t objStmDecoding = 0;
     ObjKeyCacheTD objKeys;
     // The bytes the document's streams have decoded to so far, counted as
     // the filter chains count them.
