@@ -57,8 +57,7 @@ std::string fetch(const std::string& text, ZtUri::ContentInfo* info = nullptr,
 // The archives are made by fixtures/uri/make_jar_fixtures.py.
 std::string fixture(const char* name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/fixtures/uri/" + name;
+    return std::string(QF_COMMON_FIXTURES "/uri/") + name;
 }
 
 class ZtUriAccess : public ::testing::Test

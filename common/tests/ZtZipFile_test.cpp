@@ -24,8 +24,7 @@ namespace {
 // The archives are made by fixtures/zip/make_zip_fixtures.py.
 std::string fixturePath(const char* name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/fixtures/zip/" + name;
+    return std::string(QF_COMMON_FIXTURES "/zip/") + name;
 }
 
 std::string loadFixture(const char* name)
