@@ -16,6 +16,9 @@
 //   EMBEDOLE name   hand the child storage of that name (of the compound
 //                   file or storage being read) to the dispatcher as an
 //                   embedded object, then write "embedole=<status>"
+//   CHARGE path     charge the embedded document to be handed on from path
+//                   against the call's budget, write "charge=<status>"
+//   CHARGEBYTES n   charge n more bytes, write "chargebytes=<status>"
 //
 // Built with QF_TESTPLUGIN_TAG it stands in for the Word, Excel or PowerPoint
 // filter (libvyr_txdoc.so, ...): its input may then also be a compound file,
@@ -251,6 +254,12 @@ int runScript(Call& c, const std::vector<std::string>& lines)
 #ifndef QF_TESTPLUGIN_MINIMAL
         } else if (command(line, "EMBEDOLE", &arg)) {
             embedOle(c, arg);
+        } else if (command(line, "CHARGE", &arg)) {
+            const int r = VYR_ChargeEmbeddedDocument(arg.c_str(), fenOf(c), c.ti->Option);
+            emit(c, "charge=" + std::to_string(r) + "\n");
+        } else if (command(line, "CHARGEBYTES", &arg)) {
+            const int r = VYR_ChargeEmbeddedBytes(std::atoll(arg.c_str()), fenOf(c), c.ti->Option);
+            emit(c, "chargebytes=" + std::to_string(r) + "\n");
 #endif
         }
     }
