@@ -5,9 +5,9 @@
 //
 // Top-level entries return the filter's status unchanged. Recursion entries
 // return the child's status mapped by qf_MapChildStatus, so the parent only
-// ever sees 0, 3005 or 4000..4006. The dispatcher never calls the error
-// callback itself: it hands it to the child, whose entry reports by the rule
-// of the protocol.
+// ever sees 0, 3005 or 4000..4006. The dispatcher never reports on its own:
+// the child's entry reports by the rule of the protocol, through a stand-in
+// that passes the host its failures only.
 #include "vyr_txif.h"
 
 #include "detect.h"
@@ -449,12 +449,48 @@ int appendFile(const char* path, Sink&& sink, const TEXTINFO_V5* ti = nullptr)
     return st;
 }
 
-// Runs the child with a FEN of its own one level below the parent's, hands
-// its byte count back and maps its status for the parent. src and bytes:
-// the file of the embedded document (null for a storage) and its size,
-// counted against the call's budget.
+// The host's error callback while children of its call run on this thread.
+thread_local OleErrCallback t_hostCallback = nullptr;
+
+// What children get in place of the host's callback: some filters report
+// every embedded document, those that went well with 0. The host hears
+// what went wrong only; a report of success is answered as forgiven, which
+// leaves its result 0.
+int reportFailures(LDVYR_OLEERR* e)
+{
+    if (!e || e->ErrCode == 0 || !t_hostCallback)
+        return 0;
+    return t_hostCallback(e);
+}
+
+// The host's callback for the children of one recursion entry (a child
+// hands on the stand-in it was given; the host's stays).
+class CallbackScope
+{
+public:
+    explicit CallbackScope(OleErrCallback cb) : saved_(t_hostCallback), given_(cb)
+    {
+        if (cb && cb != reportFailures)
+            t_hostCallback = cb;
+    }
+    ~CallbackScope() { t_hostCallback = saved_; }
+    OleErrCallback forChild() const { return given_ ? reportFailures : nullptr; }
+
+private:
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+    OleErrCallback saved_;
+    OleErrCallback given_;
+};
+
+// Runs the child with a FEN of its own one level below the parent's and the
+// callback that passes on its failures, hands its byte count back and maps
+// its status for the parent. src and bytes: the file of the embedded
+// document (null for a storage) and its size, counted against the call's
+// budget.
 template <class Run>
-int runChild(FEN* parent, TEXTINFO_V5* ti, const char* src, int64_t bytes, Run&& run)
+int runChild(FEN* parent, TEXTINFO_V5* ti, const char* src, int64_t bytes, OleErrCallback cb,
+             Run&& run)
 {
     FEN child;
     if (parent)
@@ -474,7 +510,8 @@ int runChild(FEN* parent, TEXTINFO_V5* ti, const char* src, int64_t bytes, Run&&
         return QF_CHILD_FAILED;
     }
     child.NestLevel = level + 1;
-    int st = guarded([&] { return run(&child); });
+    CallbackScope callback(cb);
+    int st = guarded([&] { return run(&child, callback.forChild()); });
     // Under 0x4000 the child leaves its new total in its own FEN; otherwise
     // the copy still holds the parent's count.
     if (parent)
@@ -540,24 +577,25 @@ int insertFileText(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent, Ol
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, path, childFileSize(path), [&](FEN* fen) {
-        if (!out) {
-            // No open output: the child writes a file of its own beside the
-            // parent's output, named as every child output is.
-            FEN zero;
-            std::memset(&zero, 0, sizeof zero);
-            char name[1024];
-            if (Fen2Name(parent ? parent : &zero, name) != 0)
-                return static_cast<int>(QF_ERR_OPEN_OUTPUT);
-            return dropUnusedOutput(name, convertChildFile(path, name, ti, fen, cb));
-        }
-        // A pipe cannot tell its position: the parent's count tells then.
-        const long at = std::ftell(out);
-        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
-        return convertChildAppending(path, ti, fen, cb, continues, [out](const char* b, size_t n) {
-            return std::fwrite(b, 1, n, out) == n;
+    return runChild(
+        parent, ti, path, childFileSize(path), cb, [&](FEN* fen, OleErrCallback report) {
+            if (!out) {
+                // No open output: the child writes a file of its own beside the
+                // parent's output, named as every child output is.
+                FEN zero;
+                std::memset(&zero, 0, sizeof zero);
+                char name[1024];
+                if (Fen2Name(parent ? parent : &zero, name) != 0)
+                    return static_cast<int>(QF_ERR_OPEN_OUTPUT);
+                return dropUnusedOutput(name, convertChildFile(path, name, ti, fen, report));
+            }
+            // A pipe cannot tell its position: the parent's count tells then.
+            const long at = std::ftell(out);
+            const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
+            return convertChildAppending(
+                path, ti, fen, report, continues,
+                [out](const char* b, size_t n) { return std::fwrite(b, 1, n, out) == n; });
         });
-    });
 }
 
 int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN* parent,
@@ -567,14 +605,16 @@ int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, path, childFileSize(path), [&](FEN* fen) {
-        const std::streamoff at = os->tellp();
-        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
-        return convertChildAppending(path, ti, fen, cb, continues, [os](const char* b, size_t n) {
-            os->write(b, static_cast<std::streamsize>(n));
-            return static_cast<bool>(*os);
-        });
-    });
+    return runChild(parent, ti, path, childFileSize(path), cb,
+                    [&](FEN* fen, OleErrCallback report) {
+                        const std::streamoff at = os->tellp();
+                        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
+                        return convertChildAppending(
+                            path, ti, fen, report, continues, [os](const char* b, size_t n) {
+                                os->write(b, static_cast<std::streamsize>(n));
+                                return static_cast<bool>(*os);
+                            });
+                    });
 }
 
 int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* parent,
@@ -584,9 +624,10 @@ int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!dst || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return dropUnusedOutput(dst, runChild(parent, ti, src, childFileSize(src), [&](FEN* fen) {
-                                return convertChildFile(src, dst, ti, fen, cb);
-                            }));
+    return dropUnusedOutput(dst, runChild(parent, ti, src, childFileSize(src), cb,
+                                          [&](FEN* fen, OleErrCallback report) {
+                                              return convertChildFile(src, dst, ti, fen, report);
+                                          }));
 }
 
 // The document in a storage (an embedded object) is detected through the
@@ -610,13 +651,14 @@ int oleText(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti, FEN* parent, O
         return QF_CHILD_OPEN;
     if (!ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, nullptr, 0, [&](FEN* fen) {
+    return runChild(parent, ti, nullptr, 0, cb, [&](FEN* fen, OleErrCallback report) {
         Route r;
         int st = openStorageRoute(storage, &r);
         if (st != QF_OK)
             return st;
         auto fn = entryOf<PFN_GetText2WithErrCallback>(r, "GetText2WithErrCallback");
-        return fn ? fn(storage, out, ti, &r.docInfo, fen, cb) : static_cast<int>(QF_ERR_NO_ENTRY);
+        return fn ? fn(storage, out, ti, &r.docInfo, fen, report)
+                  : static_cast<int>(QF_ERR_NO_ENTRY);
     });
 }
 
@@ -627,13 +669,14 @@ int oleTextStream(tag_VYR_STORAGE* storage, VYR_OSTREAM* os, TEXTINFO_V5* ti, FE
         return QF_CHILD_OPEN;
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, nullptr, 0, [&](FEN* fen) {
+    return runChild(parent, ti, nullptr, 0, cb, [&](FEN* fen, OleErrCallback report) {
         Route r;
         int st = openStorageRoute(storage, &r);
         if (st != QF_OK)
             return st;
         auto fn = entryOf<PFN_GetText2StreamWithErrCallback>(r, "GetText2StreamWithErrCallback");
-        return fn ? fn(storage, os, ti, &r.docInfo, fen, cb) : static_cast<int>(QF_ERR_NO_ENTRY);
+        return fn ? fn(storage, os, ti, &r.docInfo, fen, report)
+                  : static_cast<int>(QF_ERR_NO_ENTRY);
     });
 }
 

@@ -353,6 +353,28 @@ TEST(Embedding, TheCallbackIsHandedToTheChild)
     EXPECT_NE(std::string::npos, forgiven.output.find("embed=0 "));
 }
 
+// Some filters report every child, those that went well with 0: the host
+// hears the failures only, at every level, and its answer to them counts.
+TEST(Embedding, TheHostHearsFailuresOnly)
+{
+    TempDir dir;
+    const std::string grandchild = dir.write("grandchild", "REPORT 0\nREPORT 4001\nECHO gc\n");
+    g_callbacks.calls = 0;
+    g_callbacks.answer = 7;
+    Embedded e =
+        runParent(dir, "REPORT 0\nREPORT 3002\nEMBED " + grandchild + "\n", 0, recordingCallback);
+    EXPECT_EQ(2, g_callbacks.calls.load());
+    EXPECT_EQ(4001, g_callbacks.code);
+    EXPECT_EQ(2, g_callbacks.level);
+    // A report of success is answered as forgiven; a failure gets the
+    // host's answer.
+    EXPECT_EQ(2, countOf(e.output, "report=0\n")) << e.output;
+    EXPECT_EQ(2, countOf(e.output, "report=7\n")) << e.output;
+    // Without a callback the child has none either.
+    Embedded none = runParent(dir, "REPORT 3002\n");
+    EXPECT_EQ(1, countOf(none.output, "report=-1\n")) << none.output;
+}
+
 // A filter that writes an object out before handing it on charges it first:
 // the object counts whether or not it is handed on, the hand-on of the file
 // it charged costs nothing more, and past the budget both the charge and the
