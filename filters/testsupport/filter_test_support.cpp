@@ -122,6 +122,14 @@ std::string childOutput(const std::string& dir)
     return child;
 }
 
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 std::set<std::string> privateTempFiles()
 {
     char probe[1024] = {};

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace xmltest;
+using qftest::countOf;
 using qftest::TempDir;
 using qftest::textInfo;
 
@@ -109,14 +110,6 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-size_t occurrences(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 std::vector<int> g_codes;
 int recordCode(LDVYR_OLEERR* e)
 {
@@ -174,10 +167,10 @@ TEST_F(XmlEmbeddedBudget, ObjectsNamingOnePartWriteItOnceAndEachIsHandedOn)
         const std::vector<std::string> files = handed();
         EXPECT_EQ(5u, files.size());
         EXPECT_EQ(1u, std::set<std::string>(files.begin(), files.end()).size());
-        EXPECT_EQ(1u, occurrences(log(), "Embedded part word/embeddings/object0.bin written out"))
+        EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object0.bin written out"))
             << log();
         if (mode & QF_OPT_CONTINUE) {
-            EXPECT_EQ(5u, occurrences(plain(output()), "[xlsx ")) << output();
+            EXPECT_EQ(5u, countOf(plain(output()), "[xlsx ")) << output();
         }
     }
 }
@@ -205,8 +198,8 @@ TEST_F(XmlEmbeddedBudget, EveryObjectCountsAndTheOnePastTheBudgetIsNotWritten)
         EXPECT_EQ(c.lastCode, g_codes.back());
         EXPECT_EQ(static_cast<size_t>(c.unknown + (c.handedOn ? 0 : 1)), g_codes.size());
         EXPECT_EQ(c.handedOn,
-                  occurrences(log(), "Embedded part word/embeddings/object1.bin written out"));
-        EXPECT_EQ(1 - c.handedOn, occurrences(log(), "budget of 1000 embedded documents"));
+                  countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
+        EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
     }
 }
 
