@@ -2,7 +2,9 @@
 // (ZtDocument::loadXml) over a document whose elements all nest inside one
 // another, beside a flat document of the same elements and the same bytes.
 // Parsing should be linear in the input whatever the nesting, so the nested
-// times should stay within a small factor (3) of the flat ones.
+// times should stay within a small factor (3) of the flat ones. The same
+// holds for one element carrying as many distinct attributes as the flat
+// document has elements (each of those with one attribute).
 //
 //   xml_nesting_bench [ELEMENTS] [RUNS] [--plain]
 //
@@ -13,6 +15,7 @@
 // namespace; the attribute's prefix is resolved at the root however deep
 // the element is. With --plain the elements are bare "<a>" without any
 // namespace, the smallest nested document per level.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +76,24 @@ std::string makeFlat(const Shape& s, long n)
     return doc;
 }
 
+// One element with n distinct attributes, beside makeFlatAttributes.
+std::string makeWide(long n)
+{
+    std::string doc = "<r xmlns=\"urn:qf:bench:d\" xmlns:q=\"urn:qf:bench:q\"><e";
+    for (long i = 0; i < n; ++i)
+        doc += " q:a" + std::to_string(i) + "=\"1\"";
+    return doc + "/></r>";
+}
+
+// n elements of one attribute each, named as the wide element's are.
+std::string makeFlatAttributes(long n)
+{
+    std::string doc = "<r xmlns=\"urn:qf:bench:d\" xmlns:q=\"urn:qf:bench:q\">";
+    for (long i = 0; i < n; ++i)
+        doc += "<e q:a" + std::to_string(i) + "=\"1\"/>";
+    return doc + "</r>";
+}
+
 long parseOnce(const std::string& doc)
 {
     ZtStrStream in(doc.data(), doc.data() + doc.size());
@@ -129,6 +150,22 @@ Figures measure(const std::string& doc, int runs)
     return f;
 }
 
+// Prints the figures of shape beside the flat ones; whether parsing and
+// building stay within 3x of them.
+bool report(const char* shape, const Figures& flat, const Figures& f)
+{
+    std::printf("                 flat       %-10s ratio\n", shape);
+    std::printf("parser next():   %8.3f s %8.3f s %6.2f\n", flat.parse, f.parse,
+                f.parse / flat.parse);
+    std::printf("loadXml():       %8.3f s %8.3f s %6.2f\n", flat.build, f.build,
+                f.build / flat.build);
+    std::printf("tree teardown:   %8.3f s %8.3f s %6.2f\n", flat.teardown, f.teardown,
+                f.teardown / flat.teardown);
+    bool within = f.parse <= 3 * flat.parse && f.build <= 3 * flat.build;
+    std::printf("%s within 3x of flat: %s\n", shape, within ? "yes" : "NO");
+    return within;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,14 +178,19 @@ int main(int argc, char** argv)
     Shape shape = shapeOf(plain);
     std::string nested = makeNested(shape, n);
     std::string flat = makeFlat(shape, n);
-    Figures fn, ff;
+    std::string wide = makeWide(n);
+    std::string flatAttributes = makeFlatAttributes(n);
+    Figures fn, ff, fw, fa;
     try {
-        if (parseOnce(nested) != n + 1 || parseOnce(flat) != n + 1) {
+        if (parseOnce(nested) != n + 1 || parseOnce(flat) != n + 1 || parseOnce(wide) != 2 ||
+            parseOnce(flatAttributes) != n + 1) {
             std::fprintf(stderr, "unexpected element count\n");
             return 1;
         }
         ff = measure(flat, runs);
         fn = measure(nested, runs);
+        fa = measure(flatAttributes, runs);
+        fw = measure(wide, runs);
     } catch (const ZtError& e) {
         std::string message;
         e.getMessage().toUTF8String(message);
@@ -158,14 +200,9 @@ int main(int argc, char** argv)
     std::printf("%ld elements (%s), %.1f MB each, best of %d\n", n,
                 plain ? "plain" : "prefixed, rebound every 1,000 levels",
                 static_cast<double>(nested.size()) / 1e6, runs);
-    std::printf("                 flat       nested     ratio\n");
-    std::printf("parser next():   %8.3f s %8.3f s %6.2f\n", ff.parse, fn.parse,
-                fn.parse / ff.parse);
-    std::printf("loadXml():       %8.3f s %8.3f s %6.2f\n", ff.build, fn.build,
-                fn.build / ff.build);
-    std::printf("tree teardown:   %8.3f s %8.3f s %6.2f\n", ff.teardown, fn.teardown,
-                fn.teardown / ff.teardown);
-    bool within = fn.parse <= 3 * ff.parse && fn.build <= 3 * ff.build;
-    std::printf("nested within 3x of flat: %s\n", within ? "yes" : "NO");
-    return within ? 0 : 2;
+    bool within = report("nested", ff, fn);
+    std::printf("\n%ld attributes on one element beside %ld elements of one each, %.1f MB\n", n, n,
+                static_cast<double>(wide.size()) / 1e6);
+    bool wideWithin = report("attributes", fa, fw);
+    return within && wideWithin ? 0 : 2;
 }

@@ -14,7 +14,7 @@ function(qf_plugin target)
 endfunction()
 
 # qf_test(<target> SOURCES... LIBS ...): one GoogleTest executable per library,
-# registered with CTest test by test. LIBS are linked in the order given and
+# registered with CTest suite by suite. LIBS are linked in the order given and
 # with --as-needed, so a static library (the filters' test support) comes
 # before the plug-in whose entries it calls, or the plug-in is dropped.
 function(qf_test target)
@@ -38,8 +38,39 @@ function(qf_test target)
   if(NOT QT_WORKING_DIRECTORY)
     set(QT_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${QT_WORKING_DIRECTORY}
-                       DISCOVERY_TIMEOUT 60)
+  qf_test_suites(${target} WORKING_DIRECTORY ${QT_WORKING_DIRECTORY})
+endfunction()
+
+# qf_test_suites(<target> [WORKING_DIRECTORY dir] [TEST_FILTER filter]
+#                [TEST_SUFFIX suffix] [PROPERTIES name value ...]):
+# registers each GoogleTest suite of <target> as one CTest test named after
+# the suite (plus the suffix), found by listing the program's tests once it
+# is linked; a failing test is named in the suite's output.
+set(QF_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QfSuites.cmake)
+function(qf_test_suites target)
+  cmake_parse_arguments(QS "" "WORKING_DIRECTORY;TEST_FILTER;TEST_SUFFIX" "PROPERTIES" ${ARGN})
+  if(NOT QS_WORKING_DIRECTORY)
+    set(QS_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}${QS_TEST_SUFFIX}")
+  set(props "")
+  foreach(p IN LISTS QS_PROPERTIES)
+    string(APPEND props " [==[${p}]==]")
+  endforeach()
+  file(WRITE "${base}_props.txt" "${props}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${base}_suites.cmake
+            -DWD=${QS_WORKING_DIRECTORY} -DFILTER=${QS_TEST_FILTER}
+            -DSUFFIX=${QS_TEST_SUFFIX} -DPROPS=${base}_props.txt -P ${QF_SUITES_SCRIPT}
+    BYPRODUCTS ${base}_suites.cmake
+    VERBATIM)
+  file(WRITE "${base}_include.cmake"
+       "if(EXISTS [==[${base}_suites.cmake]==])\n"
+       "  include([==[${base}_suites.cmake]==])\n"
+       "else()\n"
+       "  add_test([==[${target}${QS_TEST_SUFFIX}_NOT_BUILT]==] [==[${target}${QS_TEST_SUFFIX}_NOT_BUILT]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # qf_check_exports(<target> <version script>): a test that the shared

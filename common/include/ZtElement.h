@@ -79,6 +79,14 @@ public:
     // setAttributeNS with a string value holding a copy of value.
     virtual void setAttributeEx(ZtName namespaceUri, ZtName prefix, ZtName localName,
                                 const UnicodeString& value);
+    // setAttributeEx for an attribute the caller knows to be absent: the
+    // owner document's createAttributeNS, appended at the end without a
+    // look-up. The tree builder adds the attributes of a start tag of many
+    // this way, having matched their names itself (a look-up per attribute
+    // through all before it would make one such tag quadratic). The new
+    // attribute (no reference added), or null when the factory refused it.
+    ZtAttr* appendAttributeEx(ZtName namespaceUri, ZtName prefix, ZtName localName,
+                              const UnicodeString& value);
 
     // Appends the values of all attributes of that local name, in any
     // namespace, in document order; nothing when out is null.

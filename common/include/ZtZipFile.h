@@ -17,6 +17,17 @@
 // fields; encryption, methods other than deflate (handed out as stored) and
 // CRC mismatches pass unnoticed. An archive and its entries are used by one
 // thread at a time: every data read moves the shared archive stream.
+//
+// A small archive can decode to a great deal: deflate turns one byte into
+// up to 1,032, and members may share their data (their headers pointing
+// into the same bytes), so that each decodes the same bytes again. A member
+// whose data lies within another member's gives no stream, and the content
+// all members of one archive decode to together is bounded by the
+// archive's decode budget (getDecodeBudget): a member's stream that would
+// go past it ends there. The archive tells of both (isDecodeCut), so that
+// its reader can answer that a part failed to decode. A member's compressed
+// data is held only while a stream of it is being read: a stream that
+// reaches its end lets go of it.
 
 #include <cstdint>
 #include <istream>
@@ -64,9 +75,12 @@ protected:
 
 class ZtZipDirectoryEntry;
 class ZtZipExtheaderEntry;
+class ZtZipMemberStream;
+struct ZtZipDecodeBudget;
 
 // One archive member, read from its local file header. Its data is read in
-// one piece on first use and kept until the entry dies.
+// one piece when a stream of it is made, and that stream holds it until it
+// reaches its end.
 class ZtZipFileEntry : public ZtZipEntry {
 public:
     static constexpr unsigned TYPE_ID = 0xD8C59E0Cu;
@@ -88,14 +102,18 @@ public:
     void setExtHeader(const ZtZipExtheaderEntry& ext);
 
     // Loads the data when not yet loaded; false when the data lies outside
-    // the archive or cannot be read.
+    // the archive or cannot be read. Loaded data goes to the next stream
+    // made of this entry (which needs the archive no more).
     bool readCompressedData();
     // The data as stored. newStream: a new stream with its own copy, which
     // the caller deletes; otherwise the entry's own stream, rewound, which
-    // lives as long as the entry. Null when the data cannot be provided.
+    // lives as long as the entry (and reads the data again from the archive
+    // when it had already let go of it). Null when the data cannot be
+    // provided.
     std::istream* getCompressedStream(bool newStream);
     // The content: inflated for method 8, otherwise as stored. Ownership as
-    // for getCompressedStream.
+    // for getCompressedStream. Its bytes count against the archive's decode
+    // budget, each byte of a member once however often it is read.
     std::istream* getUncompressedStream(bool newStream);
 
     // The archive stream is going away (the archive that owned it is
@@ -115,11 +133,29 @@ public:
     UnicodeString m_name;
 
 private:
+    friend class ZtZipFile;
+
+    // Reads the data from the archive into out; false (and the entry marked
+    // failed) when it lies outside the archive or cannot be read.
+    bool readData(std::vector<char>& out);
+    // The data for a new stream: what readCompressedData loaded, or a fresh
+    // read.
+    bool takeData(std::vector<char>& out);
+    // The entry's own stream of the content (decoded) or of the data as
+    // stored, or a new one.
+    std::istream* openStream(bool decoded, bool newStream);
+
     std::vector<char> m_compressedData;
     bool m_dataLoaded;
     bool m_dataFailed;
-    std::unique_ptr<ZtStrStream> m_rawStream;
-    std::unique_ptr<ZtInflaterStream> m_inflaterStream;
+    std::unique_ptr<ZtZipMemberStream> m_rawStream;
+    std::unique_ptr<ZtZipMemberStream> m_inflaterStream;
+    // The budget of the archive that read this entry (none for an entry
+    // made outside an archive) and the entry's place in it.
+    std::shared_ptr<ZtZipDecodeBudget> m_budget;
+    size_t m_budgetSlot;
+    // The entry's data overlaps another entry's: it is not decoded.
+    bool m_sharesData;
 };
 
 // A central directory header.
@@ -207,6 +243,23 @@ public:
     static bool isZipFile(std::istream* in);
     static bool isZipFile(const char* path);
 
+    // The most bytes the members of this archive decode to together, each
+    // member's content counted once however often it is read:
+    // DECODE_BUDGET_RATIO times the archive's length, and never less than
+    // MIN_DECODE_BUDGET. Documents compress to between a half and a
+    // twentieth of their size; a package decoding to more than a hundred
+    // times its length is made of long runs of the same bytes, which only
+    // a bomb has in that quantity.
+    uint64_t getDecodeBudget() const;
+    // The bytes charged to the budget so far.
+    uint64_t getDecodedBytes() const;
+    // Whether a member's content was cut or refused: the budget ran out, or
+    // a member whose data lies within another member's was asked for.
+    bool isDecodeCut() const;
+
+    static constexpr uint64_t DECODE_BUDGET_RATIO = 100;
+    static constexpr uint64_t MIN_DECODE_BUDGET = uint64_t(256) << 20;
+
 protected:
     std::istream* m_stream;
     bool m_ownStream;
@@ -216,9 +269,21 @@ protected:
 private:
     void releaseEntries();
     void addEntry(const ZtPtr<ZtZipFileEntry>& entry);
+    // What an entry takes from its central directory header. The headers
+    // themselves go as soon as they are read: an archive of many members
+    // would otherwise hold them all until every local header is read.
+    struct DirectoryRecord {
+        uint32_t crc32;
+        uint32_t compressedSize;
+        uint32_t uncompressedSize;
+        uint32_t localHeaderOffset;
+    };
     bool readCentralDirectory(std::streamoff start, std::streamoff end,
-                              std::vector<ZtPtr<ZtZipDirectoryEntry>>& headers);
+                              std::vector<DirectoryRecord>& headers);
     void scanLocalHeaders(std::streamoff end);
+    // Marks the entries whose data overlaps another entry's (data that ends
+    // beyond end fails on its own).
+    void markSharedData(std::streamoff end);
     // Positions the stream on the next data descriptor at or after the
     // current position; false (stream cleared, position kept) when none.
     bool findDataDescriptor(std::streamoff end);
@@ -229,6 +294,9 @@ private:
     // No descriptor signature lies at or after this position (a search
     // already went to the end), so later searches need not run again.
     std::streamoff m_noDescriptorFrom;
+    // Shared with the entries and their streams, which may outlive the
+    // archive; a new one for each reading of the directory.
+    std::shared_ptr<ZtZipDecodeBudget> m_budget;
 };
 
 } // namespace ZtCommonNS

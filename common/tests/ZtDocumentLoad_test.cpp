@@ -3,6 +3,7 @@
 #include "ZtDocument.h"
 #include "ZtElement.h"
 #include "ZtError.h"
+#include "ZtNamedNodeMap.h"
 #include "ZtProcessingInstruction.h"
 #include "ZtStreamBuf.h"
 #include "ZtTextNode.h"
@@ -108,6 +109,45 @@ std::string childNames(const ZtNode* node)
 }
 
 const char* const kXi = "xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
+
+// Attributes that count how often anybody asks their local name: what a
+// look-up walking an element's attributes asks of each one it passes.
+class CountingAttr : public AttrNS
+{
+public:
+    static long& asked()
+    {
+        static long count = 0;
+        return count;
+    }
+    CountingAttr(ZtDocument* doc, ZtName ns, ZtName prefix, ZtName local)
+        : AttrNS(doc, ns, prefix, local)
+    {}
+    ZtName getLocalName() const override
+    {
+        ++asked();
+        return AttrNS::getLocalName();
+    }
+};
+
+class CountingAttrDocument : public TestDocument
+{
+public:
+    using TestDocument::createAttributeNS;
+    ZtPtr<ZtAttr> createAttributeNS(ZtName ns, ZtName prefix, ZtName local) override
+    {
+        return ZtPtr<ZtAttr>(new CountingAttr(this, ns, prefix, local));
+    }
+};
+
+// "<r" + count attributes a0="0" a1="1" ... + extra + "/>".
+std::string manyAttributes(int count, const std::string& extra = std::string())
+{
+    std::string xml = "<r xmlns:p=\"urn:p\"";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return xml + extra + "/>";
+}
 
 // ---- Eager loading -------------------------------------------------------------------
 
@@ -417,6 +457,46 @@ TEST(ZtDocumentLoad, WithACallbackAStrayXIncludeElementGoesWithItsContent)
     EXPECT_EQ(1, errors);
     // The fallback's end tag closed nothing else: b is still r's child.
     EXPECT_EQ("a,b", childNames(doc->getDocumentElement()));
+}
+
+TEST(ZtDocumentLoad, AStartTagOfManyAttributesLoadsInLinearTime)
+{
+    // Each attribute used to be added after a look-up through all those
+    // before it: n * n / 2 questions (two million here).
+    const int n = 2000;
+    ZtPtr<CountingAttrDocument> doc(new CountingAttrDocument());
+    CountingAttr::asked() = 0;
+    doc->loadXml(u(manyAttributes(n).c_str()), nullptr);
+    EXPECT_LT(CountingAttr::asked(), 4L * n);
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(n + 1, static_cast<int>(r->getAttributes()->getCount()));
+    EXPECT_EQ("a0", nameOf(r->getAttributes()->item(1)));
+    EXPECT_EQ("1999", utf8(r->getAttribute(nm("a1999")).toString()));
+    EXPECT_EQ("a1999", nameOf(r->getAttributes()->getLastNode()));
+}
+
+TEST(ZtDocumentLoad, ManyAttributesWithRepeatsLoadAsOneByOne)
+{
+    // With a callback the parser keeps a repeated attribute; the builder
+    // then sets it again in the first one's place, for a tag of a few
+    // attributes as for one of many.
+    for (int count : {2, 40}) {
+        int errors = 0;
+        ZtPtr<LazyDocument> doc(new LazyDocument(false));
+        doc->getParser()->setCallbackError(swallow, &errors);
+        doc->loadXml(u(manyAttributes(count, " p:z=\"1\" a1=\"again\" p:z=\"2\"").c_str()),
+                     nullptr);
+        EXPECT_EQ(2, errors) << count;
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        ZtNamedNodeMap* map = r->getAttributes();
+        EXPECT_EQ(count + 2, static_cast<int>(map->getCount())) << count;
+        EXPECT_EQ("a1", nameOf(map->item(2))) << count;
+        EXPECT_EQ("again", utf8(r->getAttribute(nm("a1")).toString())) << count;
+        EXPECT_EQ("p:z", nameOf(map->getLastNode())) << count;
+        EXPECT_EQ("2", utf8(r->getAttributeNS(nm("urn:p"), nm("z")).toString())) << count;
+    }
 }
 
 TEST(ZtDocumentLoad, AnIncludeCutOffByTheEndOfInputEndsLoading)

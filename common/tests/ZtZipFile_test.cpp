@@ -1,11 +1,17 @@
 #include "ZtZipFile.h"
 
 #include "TestText.h"
+#include "ZipBuilder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -447,4 +453,159 @@ TEST(ZtZipFile, EntriesOutlivingTheArchive)
     // data never loaded is no longer available (and no deleted stream is read).
     EXPECT_EQ(readAll(loaded->getUncompressedStream(false)), "hello");
     EXPECT_EQ(unloaded->getUncompressedStream(false), nullptr);
+}
+
+// ---- Archives that decode to a great deal ------------------------------------------
+
+namespace {
+
+// Bytes read from a stream in large pieces (the way a parser's input reads).
+uint64_t drainCount(std::istream* in)
+{
+    if (!in)
+        return 0;
+    static std::vector<char> buf(1 << 18);
+    uint64_t total = 0;
+    while (in->read(buf.data(), static_cast<std::streamsize>(buf.size())) || in->gcount() > 0)
+        total += static_cast<uint64_t>(in->gcount());
+    return total;
+}
+
+std::vector<std::string> numbered(const std::string& stem, int count)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(stem + std::to_string(i) + ".xml");
+    return out;
+}
+
+// The read system calls this process has made so far; -1 where the system
+// does not tell.
+long readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = -1;
+    while (io >> key >> value) {
+        if (key == "syscr:")
+            return value;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ZtZipFile, MembersSharingTheirDataAreNotDecoded)
+{
+    // Many members whose headers all lead to one body, so that each would
+    // decode the same bytes again (a 3 MB presentation of 1,000 such slides
+    // decoded to gigabytes). The members are listed; their content is not
+    // decoded, and the archive tells.
+    const std::string body(200000, 'x');
+    const std::string bytes = ziptest::ZipBuilder()
+                                  .add("first.xml", "<a/>", true)
+                                  .addShared(numbered("slides/s", 50), body)
+                                  .add("last.txt", "stored")
+                                  .bytes();
+    ZtZipFile zip;
+    openBytes(zip, bytes);
+    ASSERT_EQ(52u, zip.getFileEntryCount());
+    uint64_t decoded = 0;
+    for (unsigned i = 1; i <= 50; ++i) {
+        ZtZipFileEntry* e = zip.getFileEntry(i);
+        EXPECT_EQ(body.size(), e->m_uncompressedSize);
+        decoded += drainCount(e->getUncompressedStream(false));
+        std::unique_ptr<std::istream> own(e->getUncompressedStream(true));
+        decoded += drainCount(own.get());
+        EXPECT_EQ(nullptr, e->getCompressedStream(false));
+    }
+    EXPECT_EQ(0u, decoded);
+    EXPECT_TRUE(zip.isDecodeCut());
+    // The members that keep to their own bytes read as ever.
+    EXPECT_EQ("<a/>", entryText(zip, "first.xml"));
+    EXPECT_EQ("stored", entryText(zip, "last.txt"));
+    EXPECT_EQ(10u, zip.getDecodedBytes());
+
+    ZtZipFile plain;
+    openBytes(plain, ziptest::ZipBuilder().add("a.xml", body, true).add("b.txt", "b").bytes());
+    drain(plain);
+    EXPECT_FALSE(plain.isDecodeCut());
+}
+
+TEST(ZtZipFile, TheMembersOfAnArchiveDecodeWithinItsBudget)
+{
+    // Members that keep to their own bytes but decode to a thousand times
+    // their size: together they stop at the archive's budget, each byte of
+    // a member counted once however often it is read.
+    const uint32_t size = 8u << 20;
+    const std::string zeros = ziptest::deflateRaw(std::string(size, '\0'));
+    ziptest::ZipBuilder builder;
+    const int members = 40;
+    for (int i = 0; i < members; ++i)
+        builder.addDeflated("zeros/" + std::to_string(i), zeros, size);
+    const std::string bytes = builder.bytes();
+    ASSERT_LT(bytes.size() * ZtZipFile::DECODE_BUDGET_RATIO, ZtZipFile::MIN_DECODE_BUDGET);
+
+    ZtZipFile zip;
+    openBytes(zip, bytes);
+    ASSERT_EQ(static_cast<unsigned long>(members), zip.getFileEntryCount());
+    EXPECT_EQ(ZtZipFile::MIN_DECODE_BUDGET, zip.getDecodeBudget());
+    // The first member read three times costs it once.
+    for (int again = 0; again < 3; ++again)
+        EXPECT_EQ(size, drainCount(zip.getFileEntry(0u)->getUncompressedStream(false)));
+    std::unique_ptr<std::istream> copy(zip.getFileEntry(0u)->getUncompressedStream(true));
+    EXPECT_EQ(size, drainCount(copy.get()));
+    EXPECT_EQ(size, zip.getDecodedBytes());
+    EXPECT_FALSE(zip.isDecodeCut());
+
+    uint64_t total = size;
+    for (unsigned i = 1; i < static_cast<unsigned>(members); ++i)
+        total += drainCount(zip.getFileEntry(i)->getUncompressedStream(false));
+    EXPECT_EQ(ZtZipFile::MIN_DECODE_BUDGET, total);
+    EXPECT_EQ(ZtZipFile::MIN_DECODE_BUDGET, zip.getDecodedBytes());
+    EXPECT_TRUE(zip.isDecodeCut());
+    // What was decoded before the budget ran out reads again in full.
+    EXPECT_EQ(size, drainCount(zip.getFileEntry(0u)->getUncompressedStream(false)));
+}
+
+TEST(ZtZipFile, AStreamLetsGoOfTheDataAtItsEnd)
+{
+    // A member's data is held while its stream is read, not for as long as
+    // the archive lives: once read, reading it again needs the archive.
+    ZtPtr<ZtZipFileEntry> read;
+    {
+        ZtZipFile zip;
+        zip.open(fixturePath("deflated.zip").c_str());
+        read = zip.getFileEntry(UnicodeString("content.xml"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(50000u, drainCount(read->getUncompressedStream(false)));
+    }
+    EXPECT_EQ(nullptr, read->getUncompressedStream(false));
+}
+
+TEST(ZtZipFile, ManyMembersFromAPathCostFewReads)
+{
+    // Every member's headers used to cost several system calls (a file
+    // stream asks the system for each position and refills after each
+    // seek): 100,000 tiny members took seconds.
+    if (readCalls() < 0)
+        GTEST_SKIP() << "the system does not count read calls";
+    ziptest::ZipBuilder builder;
+    const int members = 20000;
+    for (int i = 0; i < members; ++i)
+        builder.add("m/" + std::to_string(i), "x");
+    char path[] = "/tmp/zipmembers_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << builder.bytes();
+
+    const long before = readCalls();
+    ZtZipFile zip;
+    zip.open(path);
+    const long calls = readCalls() - before;
+    EXPECT_EQ(static_cast<unsigned long>(members), zip.getFileEntryCount());
+    EXPECT_LT(calls, members / 20);
+    EXPECT_EQ("x", entryText(zip, "m/19999"));
+    std::remove(path);
 }

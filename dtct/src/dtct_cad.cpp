@@ -107,9 +107,10 @@ void SetCADCountry(VYR_DTCTINFO* info, KvFileDetect* ctx)
 int dtctACAD(VYR_DTCTINFO* info, KvFileDetect* ctx)
 {
     const unsigned char* h = ctx->head;
-    // "$ACADVER" where the three layouts of a DXF header put it: CR LF line
-    // ends with padded group codes, LF with padded codes, CR LF unpadded.
-    static const int kVariable[][2] = {{32, 47}, {27, 40}, {26, 39}};
+    // "$ACADVER" where the four layouts of a DXF header put it: CR LF line
+    // ends with padded group codes, LF with padded codes, CR LF unpadded,
+    // and LF unpadded (as open-source CAD programs write their drawings).
+    static const int kVariable[][2] = {{32, 47}, {27, 40}, {26, 39}, {21, 32}};
     const int32_t base = firstGroupAt(ctx);
     for (const auto& at : kVariable) {
         if (base < 0 || base > kHeadSize - (at[1] + 6) ||

@@ -130,9 +130,108 @@ int autoPDF2(KvFileDetect* ctx, const unsigned char* b)
     return 1;
 }
 
+namespace {
+
+bool pdfWhite(unsigned char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The trailer key naming an encryption dictionary: "/Encrypt" followed by
+// an indirect reference ("12 0 R") or by a dictionary. A name in page text
+// or the "/EncryptMetadata" key of the dictionary itself is not it.
+bool namesEncryption(const unsigned char* b, int64_t n)
+{
+    static const char key[] = "/Encrypt";
+    const int64_t keyLen = sizeof key - 1;
+    for (int64_t i = 0; i + keyLen <= n; ++i) {
+        if (b[i] != '/' || std::memcmp(b + i, key, keyLen) != 0)
+            continue;
+        int64_t k = i + keyLen;
+        while (k < n && pdfWhite(b[k]))
+            ++k;
+        if (k + 1 < n && b[k] == '<' && b[k + 1] == '<')
+            return true;
+        int numbers = 0;
+        while (numbers < 2 && k < n && b[k] >= '0' && b[k] <= '9') {
+            while (k < n && b[k] >= '0' && b[k] <= '9')
+                ++k;
+            const int64_t digitsEnd = k;
+            while (k < n && pdfWhite(b[k]))
+                ++k;
+            if (numbers == 0 && k == digitsEnd)
+                break;
+            ++numbers;
+        }
+        if (numbers == 2 && k < n && b[k] == 'R')
+            return true;
+    }
+    return false;
+}
+
+// Where the last cross-reference section starts, from the "startxref" line
+// of the tail; -1 without one.
+int64_t startXref(const KvFileDetect* ctx)
+{
+    static const char key[] = "startxref";
+    const int64_t keyLen = sizeof key - 1;
+    for (int64_t i = ctx->tailLen - keyLen; i >= 0; --i) {
+        if (std::memcmp(ctx->tail + i, key, keyLen) != 0)
+            continue;
+        int64_t k = i + keyLen, offset = -1;
+        while (k < ctx->tailLen && pdfWhite(ctx->tail[k]))
+            ++k;
+        while (k < ctx->tailLen && ctx->tail[k] >= '0' && ctx->tail[k] <= '9' &&
+               offset < (int64_t(1) << 40))
+            offset = (offset < 0 ? 0 : offset * 10) + (ctx->tail[k++] - '0');
+        return offset;
+    }
+    return -1;
+}
+
+// Whether a PDF file is password protected: its last trailer, in the tail
+// or, for a cross-reference stream, the dictionary at the startxref offset,
+// or the first-page trailer of a linearized file, in the head, names an
+// encryption dictionary. Like the other encryption tests this tries no
+// password.
+bool pdfEncrypted(KvFileDetect* ctx)
+{
+    if (namesEncryption(ctx->tail, ctx->tailLen) || namesEncryption(ctx->head, ctx->bufLen))
+        return true;
+    VYR_DTCTFILE* f = ctx->state->file;
+    const int64_t offset = startXref(ctx);
+    // Offsets count from the start of a plain file only.
+    if (!f || f->kind != 0 || ctx->state->container.kind != 0 || offset < 0 ||
+        offset >= ctx->fileSize)
+        return false;
+    unsigned char block[1024];
+    const int64_t n = std::min<int64_t>(sizeof block, ctx->fileSize - offset);
+    if (!CommFileOpen(f))
+        return false;
+    const bool read = CommFileReadAt(f, offset, block, n);
+    CommFileClose(f);
+    if (!read)
+        return false;
+    // The stream's own bytes follow its dictionary.
+    int64_t end = n;
+    for (int64_t i = 0; i + 6 <= n; ++i) {
+        if (std::memcmp(block + i, "stream", 6) == 0) {
+            end = i;
+            break;
+        }
+    }
+    return namesEncryption(block, end);
+}
+
+} // namespace
+
 int autoPDF(KvFileDetect* ctx)
 {
-    return autoPDF2(ctx, ctx->head);
+    if (!autoPDF2(ctx, ctx->head))
+        return 0;
+    if (pdfEncrypted(ctx))
+        ctx->state->isEncripted = 1;
+    return 1;
 }
 
 int autoPS(KvFileDetect* ctx)

@@ -72,9 +72,11 @@ HandOver handOver(KvFileDetect* ctx, tag_VYR_STORAGE* storage, const char* name,
 
 // ---- Word ------------------------------------------------------------------------
 
-// A "WordDocument" stream shorter than the mini-stream cutoff cannot be a
-// real document stream; its flags are not trusted.
-constexpr int64_t kWordEncryptedThreshold = 4096;
+// The fEncrypted bit is trusted in a "WordDocument" stream that holds the
+// whole base of the file-information block (32 bytes). A short document
+// keeps its stream in the mini stream, under 4,096 bytes, and is encrypted
+// all the same.
+constexpr int64_t kWordEncryptedThreshold = 32;
 
 int word97Major(const unsigned char* b, int64_t n, tag_VYR_STORAGE* storage, adDocDesc* st)
 {

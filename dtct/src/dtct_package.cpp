@@ -98,15 +98,31 @@ int autoMSOffice2007(KvFileDetect* ctx, ZtCommonNS::ZtMemStream* stream)
     }
 }
 
+// A package whose content the manifest says is encrypted is claimed as
+// what its mimetype entry names, and flagged encrypted.
 int autoOpenOfficeV3(KvFileDetect* ctx, ZtCommonNS::ZtMemStream* stream)
 {
     if (!stream && !inputIsFile(ctx))
         return 0;
     try {
-        OdfCommon::OdfDocument::ODFDOCUMENT_TYPE kind =
-            stream ? OdfCommon::OdfDocument::detectOdfDocument(stream)
-                   : OdfCommon::OdfDocument::detectOdfDocument(ctx->state->file->path);
-        return checkFormatV3(ctx, kind);
+        std::unique_ptr<OoxCommon::StreamPositionKeeper> keeper;
+        std::unique_ptr<OoxCommon::OoxZipFile> package(new OoxCommon::OoxZipFile());
+        if (stream) {
+            keeper.reset(new OoxCommon::StreamPositionKeeper(stream));
+            package->open(stream, false);
+        } else {
+            package->open(ctx->state->file->path);
+        }
+        if (!checkFormatV3(ctx, OdfCommon::OdfDocument::detectOdfDocument(package.get())))
+            return 0;
+        try {
+            if (OdfCommon::OdfDocument::isEncryptedEntry(package.get(),
+                                                         icu::UnicodeString(u"content.xml")))
+                ctx->state->isEncripted = 1;
+        } catch (...) {
+            // A manifest the parser rejects tells nothing of encryption.
+        }
+        return 1;
     } catch (...) {
         return 0;
     }

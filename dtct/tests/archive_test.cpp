@@ -100,6 +100,40 @@ TEST(Packages, OdfTextIsWriterVersionThree)
     EXPECT_EQ(3, r.major);
 }
 
+TEST(Packages, OdfWhoseContentIsEncryptedIsFlagged)
+{
+    // An office writes the encryption data of each encrypted entry into the
+    // manifest; the content is noise without the password.
+    auto odt = [](const char* encryptedPart) {
+        std::string manifest =
+            "<manifest:manifest "
+            "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+            "<manifest:file-entry manifest:full-path=\"/\" "
+            "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>";
+        if (encryptedPart)
+            manifest += std::string("<manifest:file-entry manifest:full-path=\"") + encryptedPart +
+                        "\"><manifest:encryption-data manifest:checksum=\"AA\"/>"
+                        "</manifest:file-entry>";
+        manifest += "</manifest:manifest>";
+        return packagetest::PackageBuilder()
+            .add("mimetype", "application/vnd.oasis.opendocument.text")
+            .add("content.xml", std::string(300, '\x9C'))
+            .add("META-INF/manifest.xml", manifest)
+            .bytes();
+    };
+    TempDir dir;
+    const struct {
+        const char* encryptedPart;
+        int32_t encrypted;
+    } cases[] = {{"content.xml", 1}, {nullptr, 0}, {"Pictures/a.png", 0}};
+    for (const auto& c : cases) {
+        Result r = detectBytes(dir, "t.odt", odt(c.encryptedPart));
+        EXPECT_EQ(406, r.format) << (c.encryptedPart ? c.encryptedPart : "none");
+        EXPECT_EQ(3, r.major);
+        EXPECT_EQ(c.encrypted, r.encrypted) << (c.encryptedPart ? c.encryptedPart : "none");
+    }
+}
+
 TEST(Archives, ZipAndRarEncryptedEntries)
 {
     TempDir dir;

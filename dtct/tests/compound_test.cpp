@@ -114,6 +114,10 @@ TEST(CompoundClassifier, StoragesByTheirStreams)
         {"Word2002", 308, 2002, 0, "Japanese"},
         {"WordEnc", 308, 8, 1, ""},
         {"WordRepeat", 390, 2007, 1, ""},
+        // A short stream keeps its flag; one too short for the FIB's base
+        // is not trusted.
+        {"WordEncSmall", 308, 8, 1, ""},
+        {"WordEncTiny", 308, 8, 0, ""},
         // Packages held in the storage, classified as what they hold
         // (LibreOffice writes AppVersion 15).
         {"Package", 426, 2013, 0, ""},

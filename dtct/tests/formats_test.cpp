@@ -1,6 +1,7 @@
 // The per-format detectors: drawings and QuarkXPress named by a string, the
 // 1-2-3 family, Claris, WordPerfect, slide shows, PageMaker, Visio, Excel
-// record files, markup and mail, and OpenOffice 1.x packages.
+// record files, markup and mail, OpenOffice 1.x packages, and the encryption
+// of PDF files.
 #include "dtct_test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,10 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
         const char* format;
     };
     const Dxf dxfs[] = {
-        {"AC1021", true, true, "AutoCAD 2007 DXF"},  // $ACADVER at 32
-        {"AC1024", false, true, "AutoCAD 2010 DXF"}, // at 27
-        {"AC1015", true, false, "AutoCAD 2000 DXF"}, // at 26
+        {"AC1021", true, true, "AutoCAD 2007 DXF"},   // $ACADVER at 32
+        {"AC1024", false, true, "AutoCAD 2010 DXF"},  // at 27
+        {"AC1015", true, false, "AutoCAD 2000 DXF"},  // at 26
+        {"AC1021", false, false, "AutoCAD 2007 DXF"}, // at 21
         {"AC1009", true, true, "AutoCAD GX-5/R12 DXF"},
     };
     for (const Dxf& d : dxfs) {
@@ -97,6 +99,7 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
         {"999\nfirst\n999\n\n", {"AC1024", false, true, "AutoCAD 2010 DXF"}},
         {"999\r\n\r\n", {"AC1015", true, false, "AutoCAD 2000 DXF"}},
         {"  999\r\npadded\r\n", {"AC1009", true, true, "AutoCAD GX-5/R12 DXF"}},
+        {"999\nwritten by a CAD program\n", {"AC1021", false, false, "AutoCAD 2007 DXF"}},
     };
     for (const auto& c : commented) {
         SCOPED_TRACE(c.comments);
@@ -274,6 +277,47 @@ TEST(Country, FailingDetectorsLeaveNoTrace)
     EXPECT_EQ(0, autoKSWPS(c.get(), nullptr));
     EXPECT_EQ(0, autoPM(c.get()));
     EXPECT_EQ(kCountryKorean, c->country);
+}
+
+TEST(Pdf, PasswordProtectedFilesAreFlagged)
+{
+    // Page text long enough to push a file's start out of the tail.
+    const std::string pages = "1 0 obj\n<< /Type /Catalog >>\nendobj\n" + std::string(9000, ' ') +
+                              "\n2 0 obj\n<< /Length 20 >>\nstream\n" +
+                              "BT (/Encrypt) Tj ET\nendstream\nendobj\n";
+    const std::string head = "%PDF-1.4\n" + pages;
+    auto classic = [&](const std::string& trailer) {
+        return head + "xref\n0 1\n0000000000 65535 f \ntrailer\n" + trailer + "\nstartxref\n" +
+               std::to_string(head.size()) + "\n%%EOF\n";
+    };
+    // A cross-reference stream whose own data puts its dictionary more
+    // than the tail's 512 bytes before the end.
+    auto xrefStream = [&](const std::string& keys) {
+        return head + "9 0 obj\n<< /Type /XRef /Size 10 /Root 1 0 R " + keys +
+               " /Length 600 >>\nstream\n" + std::string(600, '\x01') +
+               "\nendstream\nendobj\nstartxref\n" + std::to_string(head.size()) + "\n%%EOF\n";
+    };
+    const struct {
+        const char* label;
+        std::string bytes;
+        int32_t encrypted;
+    } cases[] = {
+        {"plain trailer", classic("<< /Size 3 /Root 1 0 R >>"), 0},
+        {"trailer naming the dictionary", classic("<< /Size 3 /Root 1 0 R /Encrypt 5 0 R >>"), 1},
+        {"dictionary in the trailer",
+         classic("<< /Size 3 /Encrypt << /Filter /Standard /V 2 >> /Root 1 0 R >>"), 1},
+        {"the dictionary's own key only", classic("<< /Size 3 /EncryptMetadata false >>"), 0},
+        {"plain cross-reference stream", xrefStream(""), 0},
+        {"cross-reference stream naming it", xrefStream("/Encrypt 7 0 R"), 1},
+        // A linearized file's first-page trailer comes first.
+        {"first-page trailer", "%PDF-1.4\ntrailer\n<< /Size 3 /Encrypt 4 0 R >>\n" + pages, 1},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        Outcome o = detectBytes(dir, "f.pdf", c.bytes);
+        EXPECT_EQ(200, o.info.adFormat) << c.label;
+        EXPECT_EQ(c.encrypted, o.info.isEncripted) << c.label;
+    }
 }
 
 TEST(Markup, HtmlSgmlAndBookmarks)

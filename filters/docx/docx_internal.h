@@ -3,6 +3,7 @@
 #ifndef DOCX_INTERNAL_H
 #define DOCX_INTERNAL_H
 
+#include "OoxPartsRead.h"
 #include "OoxUtilDoc.h"
 #include "ZtString.h"
 
@@ -78,6 +79,8 @@ public:
     std::vector<ZtCommonNS::ZtCStr> headerParts, footerParts, diagramParts;
     std::vector<ZtCommonNS::ZtCStr> objectFiles;
     std::vector<UnicodeString> pictureTexts;
+    // The parts written so far: every part once, at its first reference.
+    OoxOdfUtil::PartsRead partsRead;
 
 private:
     void put_SubText();

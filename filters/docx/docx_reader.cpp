@@ -351,16 +351,23 @@ void WordprocessingML::put_SubText()
     if (!out)
         return;
     outputOLEText(*out);
+    // The body is written: a header or note reference naming its part
+    // reads nothing.
+    partsRead.first(getPartEntry());
 
     const UnicodeString footnotes = getRelationshipFromName(UnicodeString(u"footnotes"));
-    if (!footnotes.isEmpty())
+    if (!footnotes.isEmpty() && partsRead.first(*this, footnotes))
         readSubPart(footnotes, &footnoteRefs, nullptr, nullptr);
     if (!footnoteRefs.empty())
         log.print("Get FootNote Text completed\r\n");
 
     if (!(option & 0x80000)) {
+        // Sections may share a header or footer: each part is written
+        // once, where it is first named, with its tags.
         const bool tags = (option & 0x40000) != 0;
         for (const ZtCommonNS::ZtCStr& part : headerParts) {
+            if (!partsRead.first(*this, part))
+                continue;
             if (tags)
                 writeText(*out, UnicodeString(u"<Header:"));
             readSubPart(part, nullptr, nullptr, nullptr);
@@ -370,6 +377,8 @@ void WordprocessingML::put_SubText()
         if (!headerParts.empty())
             log.print("Get Header Text completed\r\n");
         for (const ZtCommonNS::ZtCStr& part : footerParts) {
+            if (!partsRead.first(*this, part))
+                continue;
             if (tags)
                 writeText(*out, UnicodeString(u"<Footer:"));
             readSubPart(part, nullptr, nullptr, nullptr);
@@ -381,19 +390,21 @@ void WordprocessingML::put_SubText()
     }
 
     const UnicodeString comments = getRelationshipFromName(UnicodeString(u"comments"));
-    if (!comments.isEmpty())
+    if (!comments.isEmpty() && partsRead.first(*this, comments))
         readSubPart(comments, nullptr, nullptr, &commentRefs);
 
     const UnicodeString endnotes = getRelationshipFromName(UnicodeString(u"endnotes"));
-    if (!endnotes.isEmpty())
+    if (!endnotes.isEmpty() && partsRead.first(*this, endnotes))
         readSubPart(endnotes, nullptr, &endnoteRefs, nullptr);
     if (!endnoteRefs.empty())
         log.print("Get EndNote Text completed\r\n");
 
     outputTextStream(*out);
 
-    for (const ZtCommonNS::ZtCStr& part : diagramParts)
-        readSubPart(part, nullptr, nullptr, nullptr);
+    for (const ZtCommonNS::ZtCStr& part : diagramParts) {
+        if (partsRead.first(*this, part))
+            readSubPart(part, nullptr, nullptr, nullptr);
+    }
     if (!diagramParts.empty())
         log.print("Get Diagram Text completed\r\n");
 }

@@ -330,7 +330,11 @@ void sCodeChg(Units& u, bool eightBit)
                    u[i + 6] == u'}') {
             u[i] = u[i + 5];
             u.erase(i + 1, 6);
-        } else if (left >= 2 && u[i] == u'\\' && isOneOf(u[i + 1], u"LlOoWQFH{}~")) {
+        } else if (left >= 2 && u[i] == u'\\' && u[i + 1] == u'~') {
+            // A non-breaking space: the words on both sides stay apart.
+            u.replace(i, 2, 1, u' ');
+            ++i;
+        } else if (left >= 2 && u[i] == u'\\' && isOneOf(u[i + 1], u"LlOoWQFH{}")) {
             u.erase(i, 2);
             ++i;
         } else if (left >= 3 && u[i] == u'\\' && isOneOf(u[i + 1], u"ACT")) {

@@ -463,10 +463,18 @@ int order_comp(DwgContext* ctx);
 int dwg_compare(const DwgCompEntry& a, const DwgCompEntry& b);
 void dwg_qsort(std::vector<DwgCompEntry>& list, int32_t low, int32_t high);
 void dwg_inssort(std::vector<DwgCompEntry>& list, int32_t count);
-// The R2000/R2004 build's sort of list[lo..hi] and its steps.
-void dwg_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
-void quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
-void insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+// The R2000/R2004 build's sort of list[lo..hi] and its steps; the sorts
+// answer the comparisons they made.
+int64_t dwg_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+int64_t quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+int64_t insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi);
+// The comparisons quick_sort may spend on a list of n entries before it
+// sorts the ranges left at once.
+int64_t SortBudget(int64_t n);
+// quick_sort without a budget and with the comparison given (true when a
+// sorts strictly before b): the plain passes, whatever they cost.
+using EntryBefore = bool (*)(const DwgCompEntry& a, const DwgCompEntry& b, void* arg);
+int64_t quick_sort_plain(DwgCompEntry* list, int32_t lo, int32_t hi, EntryBefore before, void* arg);
 int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi);
 int32_t partition_sub(DwgCompEntry* list, int32_t l, int32_t r, int32_t p);
 int32_t get_pivot(DwgCompEntry* list, int32_t lo, int32_t hi);

@@ -145,109 +145,189 @@ void exch(DwgCompEntry* list, int32_t a, int32_t b)
     std::swap(list[a], list[b]);
 }
 
-void comp_exch(DwgCompEntry* list, int32_t a, int32_t b)
-{
-    if (less(list[b], list[a]))
-        exch(list, a, b);
-}
-
-int32_t get_pivot(DwgCompEntry* list, int32_t lo, int32_t hi)
-{
-    if (hi - lo < 3)
-        return hi;
-    const int32_t mid = lo + (hi - lo) / 2;
-    exch(list, mid, hi - 1);
-    comp_exch(list, lo, hi - 1);
-    comp_exch(list, lo, hi);
-    comp_exch(list, hi - 1, hi);
-    return hi - 1;
-}
-
-int32_t partition_sub(DwgCompEntry* list, int32_t l, int32_t r, int32_t p)
-{
-    const DwgCompEntry v = list[p];
-    int32_t i = l, j = r;
-    for (;;) {
-        while (less(list[i], v) && i != r)
-            ++i;
-        --j;
-        while (less(v, list[j]) && j != l)
-            --j;
-        if (i >= j)
-            break;
-        exch(list, i, j);
-        ++i;
-    }
-    exch(list, i, r);
-    return i;
-}
-
-int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi)
-{
-    const int32_t p = get_pivot(list, lo, hi);
-    if (hi - lo < 3)
-        return partition_sub(list, lo, hi, p);
-    return partition_sub(list, lo + 1, hi - 1, p);
-}
-
 namespace {
 
-// The smaller part is sorted by the call, the larger by the loop, so the
-// calls nest no deeper than the list's size in bits. Positions a drawing
-// chose to defeat the median of three would make the passes quadratic:
-// past twice the size in bits of partitions a range is sorted at once
-// (drawings that do not aim at it never get there, so their order stays).
-void quickSortBounded(DwgCompEntry* list, int32_t lo, int32_t hi, int depth)
-{
-    while (hi > lo && hi - lo > 9) {
-        if (depth-- == 0) {
-            std::stable_sort(list + lo, list + hi + 1, readsBefore);
-            return;
+// The steps of the quicksort with the comparison given, every comparison
+// counted. Positions a drawing chose against the median of three would
+// make the passes quadratic; once the whole sort has spent its budget of
+// comparisons, each range still to be split is sorted at once instead.
+// Ordinary lists (random ones, rows that rise and fall, many equal or NaN
+// positions) stay far below the budget, so their order is the plain
+// algorithm's; a negative budget means none.
+template <class Before> struct QuickSort {
+    Before before;
+    int64_t budget;
+    int64_t count = 0;
+
+    bool lessThan(const DwgCompEntry& a, const DwgCompEntry& b)
+    {
+        ++count;
+        return before(a, b);
+    }
+
+    void compExch(DwgCompEntry* list, int32_t a, int32_t b)
+    {
+        if (lessThan(list[b], list[a]))
+            exch(list, a, b);
+    }
+
+    int32_t pivot(DwgCompEntry* list, int32_t lo, int32_t hi)
+    {
+        if (hi - lo < 3)
+            return hi;
+        const int32_t mid = lo + (hi - lo) / 2;
+        exch(list, mid, hi - 1);
+        compExch(list, lo, hi - 1);
+        compExch(list, lo, hi);
+        compExch(list, hi - 1, hi);
+        return hi - 1;
+    }
+
+    int32_t partitionSub(DwgCompEntry* list, int32_t l, int32_t r, int32_t p)
+    {
+        const DwgCompEntry v = list[p];
+        int32_t i = l, j = r;
+        for (;;) {
+            while (lessThan(list[i], v) && i != r)
+                ++i;
+            --j;
+            while (lessThan(v, list[j]) && j != l)
+                --j;
+            if (i >= j)
+                break;
+            exch(list, i, j);
+            ++i;
         }
-        const int32_t m = partition(list, lo, hi);
-        if (m - lo > hi - m) {
-            quickSortBounded(list, m + 1, hi, depth);
-            hi = m - 1;
-        } else {
-            quickSortBounded(list, lo, m - 1, depth);
-            lo = m + 1;
+        exch(list, i, r);
+        return i;
+    }
+
+    int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi)
+    {
+        const int32_t p = pivot(list, lo, hi);
+        if (hi - lo < 3)
+            return partitionSub(list, lo, hi, p);
+        return partitionSub(list, lo + 1, hi - 1, p);
+    }
+
+    // The smaller part is sorted by the call, the larger by the loop, so
+    // the calls nest no deeper than the list's size in bits.
+    void run(DwgCompEntry* list, int32_t lo, int32_t hi)
+    {
+        while (hi > lo && hi - lo > 9) {
+            if (budget >= 0 && count > budget) {
+                std::stable_sort(list + lo, list + hi + 1,
+                                 [this](const DwgCompEntry& a, const DwgCompEntry& b) {
+                                     ++count;
+                                     return readsBefore(a, b);
+                                 });
+                return;
+            }
+            const int32_t m = partition(list, lo, hi);
+            if (m - lo > hi - m) {
+                run(list, m + 1, hi);
+                hi = m - 1;
+            } else {
+                run(list, lo, m - 1);
+                lo = m + 1;
+            }
         }
     }
+};
+
+struct PlainLess {
+    bool operator()(const DwgCompEntry& a, const DwgCompEntry& b) const { return less(a, b); }
+};
+
+struct GivenLess {
+    EntryBefore before;
+    void* arg;
+    bool operator()(const DwgCompEntry& a, const DwgCompEntry& b) const
+    {
+        return before(a, b, arg);
+    }
+};
+
+QuickSort<PlainLess> plainSteps()
+{
+    return QuickSort<PlainLess>{PlainLess(), -1};
 }
 
 } // namespace
 
-void quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+void comp_exch(DwgCompEntry* list, int32_t a, int32_t b)
 {
-    int depth = 0;
-    for (int64_t n = int64_t(hi) - lo + 1; n > 1; n >>= 1)
-        depth += 2;
-    quickSortBounded(list, lo, hi, depth);
+    plainSteps().compExch(list, a, b);
 }
 
-void insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+int32_t get_pivot(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    return plainSteps().pivot(list, lo, hi);
+}
+
+int32_t partition_sub(DwgCompEntry* list, int32_t l, int32_t r, int32_t p)
+{
+    return plainSteps().partitionSub(list, l, r, p);
+}
+
+int32_t partition(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    return plainSteps().partition(list, lo, hi);
+}
+
+int64_t SortBudget(int64_t n)
+{
+    // 32 n log2 n: the plain passes take about n log2 n comparisons on
+    // random positions and 2 to 4 n log2 n on rows that rise and fall
+    // (1,000 to 1,000,000 entries), so no drawing that does not aim at the
+    // median of three comes near it.
+    int64_t bits = 1;
+    for (int64_t k = n; k > 1; k >>= 1)
+        ++bits;
+    return 32 * n * bits;
+}
+
+int64_t quick_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
 {
     if (hi <= lo)
-        return;
+        return 0;
+    QuickSort<PlainLess> q{PlainLess(), SortBudget(int64_t(hi) - lo + 1)};
+    q.run(list, lo, hi);
+    return q.count;
+}
+
+int64_t quick_sort_plain(DwgCompEntry* list, int32_t lo, int32_t hi, EntryBefore before, void* arg)
+{
+    QuickSort<GivenLess> q{GivenLess{before, arg}, -1};
+    q.run(list, lo, hi);
+    return q.count;
+}
+
+int64_t insert_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+{
+    if (hi <= lo)
+        return 0;
+    QuickSort<PlainLess> q = plainSteps();
     for (int32_t k = hi; k > lo; --k)
-        comp_exch(list, k - 1, k);
+        q.compExch(list, k - 1, k);
     for (int32_t k = lo + 2; k <= hi; ++k) {
         const DwgCompEntry v = list[k];
         int32_t j = k;
         // The first entry of the order stands at lo; the bound only matters
         // when NaN positions leave no such entry.
-        while (j > lo && less(v, list[j - 1])) {
+        while (j > lo && q.lessThan(v, list[j - 1])) {
             list[j] = list[j - 1];
             --j;
         }
         list[j] = v;
     }
+    return q.count;
 }
 
-void dwg_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
+int64_t dwg_sort(DwgCompEntry* list, int32_t lo, int32_t hi)
 {
-    quick_sort(list, lo, hi);
-    insert_sort(list, lo, hi);
+    const int64_t n = quick_sort(list, lo, hi);
+    return n + insert_sort(list, lo, hi);
 }
 
 int order_comp(DwgContext* ctx)

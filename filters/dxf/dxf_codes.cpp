@@ -337,6 +337,27 @@ bool upperHex(char ch)
 
 } // namespace
 
+bool AppendBounded(const DxfContext* c, std::string& text, const std::string& v)
+{
+    const size_t room = kMaxString - 1; // the NUL
+    if (text.size() + v.size() <= room) {
+        text += v;
+        return true;
+    }
+    // Whole characters only: what came before is whole, so the walk starts
+    // where the value does.
+    size_t i = text.size();
+    text += v;
+    while (i < text.size()) {
+        const size_t len = charLen(c, text, i, false);
+        if (i + len > room)
+            break;
+        i += len;
+    }
+    text.resize(i);
+    return false;
+}
+
 int RemoveAttrib(DxfContext* c, std::string& text)
 {
     const EntityFlags& e = c->EF;
@@ -412,7 +433,12 @@ void SearchEnter(DxfContext* c, std::string& text, std::string& line)
             case 'O':
             case 'o':
             case 'Q':
+                i += 2;
+                continue;
             case '~':
+                // A non-breaking space: the words on both sides stay apart.
+                starts.push_back(line.size());
+                line += ' ';
                 i += 2;
                 continue;
             case '^':

@@ -43,15 +43,17 @@ int procPoint(DxfContext* c, std::vector<DxfPoint>& pool, const std::string& v, 
     DxfPoint p;
     for (int i = 0; i < 3; ++i)
         p.Pos[i] = p.RefPos[i] = c->CurPoint[i];
+    bool cut = false;
     if (texts) {
         p.Text.swap(c->PendingText);
         c->PendingText.clear();
+        cut = c->PendingCut;
+        c->PendingCut = false;
     }
-    p.Text += v;
-    int st = checkLength(p.Text.size());
-    if (st != QF_OK)
-        return st;
+    if (!cut)
+        AppendBounded(c, p.Text, v);
     if (!c->EF.XrefBlock) {
+        int st;
         if ((st = RemoveAttrib(c, p.Text)) != QF_OK)
             return st;
         if (c->B->utf8 && (st = ChangePageCode(c, p.Text)) != QF_OK)
@@ -111,13 +113,18 @@ void endObject(DxfContext* c)
 int ProcCont(DxfContext* c, const std::string& v, int32_t code)
 {
     EntityFlags& e = c->EF;
-    if (e.XrefBlock)
+    if (e.XrefBlock) {
         c->PendingText = "Xref ";
+        c->PendingCut = false;
+    }
     int st = QF_OK;
     if (code != 1 && code != 2) {
-        // MTEXT chunks come first and the closing code-1 part last.
-        c->PendingText += v;
-        st = checkLength(c->PendingText.size());
+        // MTEXT chunks come first and the closing code-1 part last. A text
+        // longer than a collected string holds is legitimate: it keeps what
+        // fits, as an overlong line keeps its first bytes, and the drawing
+        // goes on.
+        if (!c->PendingCut && !AppendBounded(c, c->PendingText, v))
+            c->PendingCut = true;
     } else if (code == 2 && e.IsInsert) {
         st = procPoint(c, c->BlockInsertPool, v, false);
     } else {
@@ -139,6 +146,7 @@ void DropLastText(DxfContext* c)
     if (!c->TextPool.empty()) {
         c->TextPool.pop_back();
         c->PendingText.clear();
+        c->PendingCut = false;
     }
 }
 

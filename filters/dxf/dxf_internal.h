@@ -91,8 +91,10 @@ struct DxfContext {
     bool InputDone = false;
     int64_t RowNo = 0;
     uint64_t StepCount = 0;
-    std::string Line;     // the line (or the binary value) being handled
-    uint8_t ChunkLen = 0; // binary: length of the last chunk
+    std::string Line;         // the line (or the binary value) being handled
+    uint8_t ChunkLen = 0;     // binary: length of the last chunk
+    bool VersionNext = false; // binary: the last group named $ACADVER
+    bool R2000Forms = false;  // binary: the value forms of AC1015 and later
 
     // state machine
     uint8_t Sec = kSecNone;
@@ -102,10 +104,12 @@ struct DxfContext {
 
     // collection
     std::string PendingText; // MTEXT chunks and the "Xref " prefix of the next text
+    bool PendingCut = false; // PendingText was cut: nothing more joins it
     std::vector<DxfPoint> TextPool, BlockInsertPool, PlacedInsertPool, InsertPool;
     std::vector<PairEntry> LayerPool, DimPool, BlockDimPool;
     double CurPoint[3] = {0, 0, 0};
     PairEntry CurLayer, CurBlock;
+    uint64_t ResolveSteps = 0; // block dimensions the resolution looked at
 
     // embedded objects
     int64_t OleHexCount = 0;
@@ -175,6 +179,9 @@ int OleValue(DxfContext* c, const std::string& v);
 
 // ---- text codes (dxf_codes.cpp) -----------------------------------------------------------
 
+// Appends v to a collected text as far as a collected string may hold,
+// in whole characters; false when the text was cut.
+bool AppendBounded(const DxfContext* c, std::string& text, const std::string& v);
 int RemoveAttrib(DxfContext* c, std::string& text);
 int ChangePageCode(DxfContext* c, std::string& text);
 // Cuts the first line off text into line.

@@ -70,8 +70,9 @@ size_t readBytes(DxfContext* c, std::string* out, size_t n)
     return done;
 }
 
-enum ValueForm { kString, kChunk, kDouble, kInt16, kInt32, kOther };
+enum ValueForm { kString, kChunk, kDouble, kInt8, kInt16, kInt32, kInt64, kOther };
 
+// The value forms of the group codes that drawings of R14 and before use.
 ValueForm formOf(int32_t code)
 {
     if ((code >= 0 && code <= 9) || code == 100 || code == 102 || code == 105 ||
@@ -91,6 +92,34 @@ ValueForm formOf(int32_t code)
     if ((code >= 90 && code <= 99) || code == 1071)
         return kInt32;
     return kOther;
+}
+
+// The codes that AC1015 drawings added, or read differently: booleans are
+// one byte, 160-169 are 8-byte integers, and layout names, colour names,
+// transparencies and the like have forms of their own.
+ValueForm formOfR2000(int32_t code)
+{
+    if ((code >= 410 && code <= 419) || (code >= 430 && code <= 439) ||
+        (code >= 470 && code <= 481))
+        return kString;
+    if ((code >= 210 && code <= 239) || (code >= 460 && code <= 469))
+        return kDouble;
+    if (code >= 290 && code <= 299)
+        return kInt8;
+    if (code >= 400 && code <= 409)
+        return kInt16;
+    if ((code >= 420 && code <= 429) || (code >= 440 && code <= 459))
+        return kInt32;
+    if (code >= 160 && code <= 169)
+        return kInt64;
+    return formOf(code);
+}
+
+// "AC1015" and every later version name.
+bool r2000Version(const std::string& v)
+{
+    return v.size() == 6 && v.compare(0, 2, "AC") == 0 && v.compare(2, 4, "1015") >= 0 &&
+           v.find_first_not_of("0123456789", 2) == std::string::npos;
 }
 
 } // namespace
@@ -181,7 +210,7 @@ int ReadGroup(DxfContext* c, int32_t* code)
         return QF_ERR_FORMAT;
     ++c->RowNo;
     c->Line.clear();
-    switch (formOf(g)) {
+    switch (c->R2000Forms ? formOfR2000(g) : formOf(g)) {
     case kString: {
         // Up to the NUL; the first 256 bytes are the value.
         for (;;) {
@@ -208,8 +237,16 @@ int ReadGroup(DxfContext* c, int32_t* code)
         if (readBytes(c, &c->Line, 8) != 8)
             return QF_ERR_FORMAT;
         break;
+    case kInt8:
+        if (readBytes(c, &c->Line, 1) != 1)
+            return QF_ERR_FORMAT;
+        break;
     case kInt32:
         if (readBytes(c, &c->Line, 4) != 4)
+            return QF_ERR_FORMAT;
+        break;
+    case kInt64:
+        if (readBytes(c, &c->Line, 8) != 8)
             return QF_ERR_FORMAT;
         break;
     case kInt16:
@@ -219,6 +256,11 @@ int ReadGroup(DxfContext* c, int32_t* code)
         break;
     }
     ++c->RowNo;
+    // The drawing's version, the header's first variable, fixes the value
+    // forms of the groups that follow it.
+    if (g == 1 && c->VersionNext)
+        c->R2000Forms = r2000Version(c->Line);
+    c->VersionNext = g == 9 && c->Line == "$ACADVER";
     return 1;
 }
 

@@ -24,18 +24,29 @@ using Index = std::unordered_map<std::string, std::vector<size_t>>;
 struct Resolver {
     DxfContext* c;
     Index blockInserts; // BlockInsertPool by containing block
+    Index blockDims;    // complete dimensions of BlockDimPool by containing block
     size_t budget = kMaxPlacements;
 
+    // The dimensions inside a placed block count as dimensions of the
+    // drawing. Looked up by the block: every insert of a block asks for
+    // them, and a scan of all block dimensions per insert made drawings of
+    // many inserts and many dimensions quadratic.
     void dimen2(const std::string& name)
     {
-        for (const PairEntry& e : c->BlockDimPool) {
-            if (e.Flags == 7 && e.Name2 == name && budget > 0) {
-                --budget;
-                PairEntry d;
-                d.Name = e.Name;
-                d.Flags = 7;
-                c->DimPool.push_back(std::move(d));
-            }
+        if (budget == 0)
+            return;
+        auto it = blockDims.find(name);
+        if (it == blockDims.end())
+            return;
+        for (size_t k : it->second) {
+            if (budget == 0)
+                return;
+            ++c->ResolveSteps;
+            --budget;
+            PairEntry d;
+            d.Name = c->BlockDimPool[k].Name;
+            d.Flags = 7;
+            c->DimPool.push_back(std::move(d));
         }
     }
 
@@ -122,9 +133,12 @@ bool paperSpaceBlock(const std::string& name)
 
 int SearchPoint(DxfContext* c)
 {
-    Resolver r{c, {}, kMaxPlacements};
+    Resolver r{c, {}, {}, kMaxPlacements};
     for (size_t i = 0; i < c->BlockInsertPool.size(); ++i)
         r.blockInserts[c->BlockInsertPool[i].BlockName].push_back(i);
+    for (size_t i = 0; i < c->BlockDimPool.size(); ++i)
+        if (c->BlockDimPool[i].Flags == 7)
+            r.blockDims[c->BlockDimPool[i].Name2].push_back(i);
 
     if (!c->BlockInsertPool.empty() || !c->BlockDimPool.empty()) {
         for (size_t i = 0; i < c->InsertPool.size(); ++i) {

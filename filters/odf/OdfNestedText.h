@@ -39,9 +39,26 @@ inline bool isParagraph(const ZtCommonNS::ZtNode* node)
     return isTextElement(node, OdfCommon::ODF_p);
 }
 
+// The character a line break or a tab element of a paragraph stands for,
+// or 0 for any other node. A line break is a line feed of the text, which
+// each reader writes as its lines or its quoted cells take a line feed.
+inline UChar breakCharOf(const ZtCommonNS::ZtNode* node)
+{
+    if (!node->isElementNode() ||
+        OdfCommon::ODFName(node->getNamespaceUri()).getID() != OdfCommon::ODFNS_TEXT)
+        return 0;
+    const UnicodeString& local = node->getLocalName().toString();
+    if (local == u"line-break")
+        return u'\n';
+    if (local == u"tab")
+        return u'\t';
+    return 0;
+}
+
 // Walks the nodes below top in document order, with no stack so that deep
-// trees cost no recursion: visit.text(text) for each text node and
-// visit.edge(node) where each other node starts and where it ends. An
+// trees cost no recursion: visit.text(text) for each text node and for the
+// character of each line break and tab (breakCharOf), and visit.edge(node)
+// where each other node starts and where it ends. An
 // element for which ownsLine(element) holds, met below kNestedLineLevels
 // others of its kind, is passed over with everything below it (its edges
 // are still visited).
@@ -55,6 +72,8 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
             visit.text(node->getText());
         } else {
             visit.edge(node);
+            if (const UChar c = breakCharOf(node))
+                visit.text(UnicodeString(c));
             const bool owns = ownsLine(node);
             if (!owns || levels < kNestedLineLevels) {
                 if (const ZtCommonNS::ZtNode* child = node->getFirstChild()) {
@@ -83,7 +102,8 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
 }
 
 // The text below top in document order, as ZtNode::getInnerText gives it,
-// but taking in nested paragraphs only as walkNestedText does.
+// but with line breaks and tabs as their characters and taking in nested
+// paragraphs only as walkNestedText does.
 template <class OwnsLine>
 UnicodeString nestedInnerText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine)
 {

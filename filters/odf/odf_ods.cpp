@@ -122,8 +122,10 @@ private:
     int64_t pendingRepeatedSeparators = 0;
     int64_t rowColumns = 0;
     int64_t rowRepeat = 1;
-    // The cell being read; a repeat of 0 marks a cell past the last column.
+    // The cell being read: its paragraphs joined by line feeds, quoted
+    // once at its end; a repeat of 0 marks a cell past the last column.
     UnicodeString cellText;
+    int64_t cellParagraphs = 0;
     bool cellHasText = false;
     int64_t cellRepeat = 1;
     // Empty rows since the last row with text: as row elements and as the
@@ -349,36 +351,46 @@ void OdsDocument::cellHandler(OdfElement* e, bool end)
         firstCell = false;
         inCell = true;
         cellText.remove();
+        cellParagraphs = 0;
         cellHasText = false;
         return;
     }
     inCell = false;
     if (cellRepeat == 0)
         return;
-    if (!cellHasText) {
+    // Quoted, any paragraph is text, an empty one too.
+    if (!cellHasText && !(cellParagraphs > 0 && !(option & 0x1000000))) {
         pendingSeparators += cellRepeat - 1;
         pendingRepeatedSeparators += cellRepeat - 1;
         return;
     }
     // Each column of a repeated cell shows the cell's text.
-    addRun(std::move(cellText), cellRepeat);
+    UnicodeString quoted;
+    FilterQuote(cellText, quoted);
+    addRun(std::move(quoted), cellRepeat);
 }
 
 void OdsDocument::textHandler(OdfElement* e, bool end)
 {
     if (end || !pageSelected() || !inRow)
         return;
-    UnicodeString quoted;
-    FilterQuote(OdfFilter::nestedInnerText(e, OdfFilter::isParagraph), quoted);
+    const UnicodeString text = OdfFilter::nestedInnerText(e, OdfFilter::isParagraph);
     firstCell = false;
     if (inCell) {
+        // A cell's paragraphs are the lines of one text, as a workbook
+        // cell's line feeds are: one field, however many lines.
         if (cellRepeat > 0) {
-            cellText.append(quoted);
-            cellHasText = cellHasText || !quoted.isEmpty();
+            if (cellParagraphs++ > 0)
+                cellText.append(u'\n');
+            cellText.append(text);
+            cellHasText = cellHasText || !text.isEmpty();
         }
-    } else if (!quoted.isEmpty()) {
-        addRun(std::move(quoted), 1);
+        return;
     }
+    UnicodeString quoted;
+    FilterQuote(text, quoted);
+    if (!quoted.isEmpty())
+        addRun(std::move(quoted), 1);
 }
 
 int GetTextContent(const unsigned char* inPath, const unsigned char* outPath, void* os,

@@ -258,6 +258,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     // record's rotation changes (it is set with the page's first item).
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
+    BaselineRun run;
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -297,9 +298,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.isoState = t.codeSet;
                 b.isoFlag = 1;
             }
-            text.AddBlock(b);
-            if (iso)
-                text.previousState = t.codeSet;
+            run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {
             if (iso) {
                 forms.pendingState = item->content.text.codeSet;
@@ -314,6 +313,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             pushAnnotation(item->content.annot, annots);
         }
     }
+    // The held blocks' bytes are the engine's until the page ends.
+    run.flush(text);
     res.status = Pdf_PageEnd(h);
     return res;
 }

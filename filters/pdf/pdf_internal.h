@@ -219,6 +219,26 @@ public:
     void AddBlock(tagBLOCKINFONODE& block) override;
 };
 
+// The text blocks of one baseline on their way to the text collector, held
+// back so that a block drawn after blocks that stand wholly to its right
+// joins the line ahead of them. Producers draw the pieces of a line in any
+// order: a word processor draws the blank that follows a run of a fallback
+// font (a Japanese run in a Latin paragraph) before the run itself, and
+// joined in drawing order that blank would stand ahead of the run.
+class BaselineRun
+{
+public:
+    // The block's bytes stay lent until the block is handed on (at the
+    // latest by flush).
+    void add(tagBLOCKINFONODE& block, CPdfText& text);
+    // Hands every held block on, in order.
+    void flush(CPdfText& text);
+
+private:
+    std::vector<tagBLOCKINFONODE> held_; // in drawing order
+    std::vector<uint16_t> order_;        // indexes of held_ in page order
+};
+
 // Owns the collectors of one page.
 struct CPdfPageBaseArray {
     std::vector<CPdfPageBase*> items;

@@ -162,6 +162,66 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     appendToLast(n);
 }
 
+namespace {
+
+// A baseline whose text runs left to right along the page's x: upright
+// horizontal blocks on an unturned page.
+bool upright(const tagBLOCKINFONODE& b)
+{
+    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
+}
+
+bool sameBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n)
+{
+    return upright(run) && upright(n) && std::fabs(run.a - n.a) < 0.000001f &&
+           std::fabs(run.y - n.y) <= 0.02f * std::max(run.fontSize, n.fontSize);
+}
+
+// n stands wholly left of b: it starts before b and ends where b starts
+// (within a tenth of its size: the two ends are sums of rounded advances).
+// Blocks that overlap, such as an accent drawn over its letter, keep their
+// drawing order.
+bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
+{
+    return n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize;
+}
+
+// The blocks a run holds at most; a fuller run is handed on whole. A block
+// moves back past fewer than this many, which keeps a baseline that is
+// drawn backwards from end to start linear.
+constexpr size_t kRunHeld = 256;
+
+} // namespace
+
+void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
+{
+    if (!held_.empty() && (!sameBaseline(held_.front(), block) || held_.size() == kRunHeld))
+        flush(text);
+    if (!upright(block)) {
+        text.AddBlock(block);
+        if (block.isoFlag)
+            text.previousState = block.isoState;
+        return;
+    }
+    size_t at = order_.size();
+    while (at > 0 && whollyBefore(block, held_[order_[at - 1]]))
+        --at;
+    order_.insert(order_.begin() + std::ptrdiff_t(at), uint16_t(held_.size()));
+    held_.push_back(block);
+}
+
+void BaselineRun::flush(CPdfText& text)
+{
+    for (uint16_t i : order_) {
+        text.AddBlock(held_[i]);
+        // The state line building compares the next block with.
+        if (held_[i].isoFlag)
+            text.previousState = held_[i].isoState;
+    }
+    held_.clear();
+    order_.clear();
+}
+
 void CPdfPageBase::AddEnter()
 {
     if (const tagBLOCKINFONODE* last = lines.lastBlock())

@@ -6,6 +6,7 @@
 #define PPTX_INTERNAL_H
 
 #include "OoxDrawingML.h"
+#include "OoxPartsRead.h"
 #include "OoxTextCollector.h"
 #include "OoxUtilDoc.h"
 #include "ZtPtr.h"
@@ -50,6 +51,19 @@ public:
 
 typedef ZtCommonNS::ZtPtr<vyr_txpptxSlide> SlidePtr;
 
+// What a slide reader collected, kept for the output in place of the
+// reader, which goes as soon as its part is read: the presentation writes
+// only after every part is read, and a reader holds far more than its
+// text.
+struct SlideTexts {
+    explicit SlideTexts(vyr_txpptxSlide& reader);
+
+    vyr_txpptxText bodyText;
+    vyr_txpptxText headerText;
+    vyr_txpptxText footerText;
+    std::vector<UnicodeString> oleParts;
+};
+
 class PptxDocument : public OoxUtil::OoxUtilDoc
 {
 public:
@@ -72,18 +86,24 @@ public:
     static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
     static const OoxCommon::OOX_HANDLERMAP handlerMap;
 
-    std::vector<SlidePtr> slides;
-    std::vector<SlidePtr> notesSlides;
-    std::vector<SlidePtr> handoutMasters;
-    std::vector<SlidePtr> notesMasters;
-    std::vector<SlidePtr> slideComments;
-    std::vector<SlidePtr> slideMasters;
+    std::vector<SlideTexts> slides;
+    std::vector<SlideTexts> notesSlides;
+    std::vector<SlideTexts> handoutMasters;
+    std::vector<SlideTexts> notesMasters;
+    std::vector<SlideTexts> slideComments;
+    std::vector<SlideTexts> slideMasters;
     int32_t pageWanted;
     int32_t slidePos;
     int32_t slideCount;
+    // Every part is read once, at its first reference.
+    OoxOdfUtil::PartsRead partsRead;
 
 private:
-    void MasterIdLst(OoxElement* e, bool end, std::vector<SlidePtr>& list);
+    void MasterIdLst(OoxElement* e, bool end, std::vector<SlideTexts>& list);
+    // Reads the part named target with a reader of parent's package; false
+    // when the part was read before (the reference adds nothing).
+    bool readPart(OoxCommon::OoxDocument* parent, const UnicodeString& target, int keepTitleBody,
+                  SlidePtr& reader);
     void outputTextSub();
     void writeCollector(vyr_txpptxText& c, const char16_t* before, const char16_t* after);
     void outputSpecifyStr(const UnicodeString& s);

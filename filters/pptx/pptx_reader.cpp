@@ -1,11 +1,13 @@
 // The pptx reader: slides, notes and comments are read while the
 // presentation part is walked; everything is written afterwards, masters'
 // headers and footers first, then the master bodies, then slide by slide,
-// then all notes, then all comments.
+// then all notes, then all comments. A part is read once, at its first
+// reference; its reader goes as soon as its texts are taken.
 #include "pptx_internal.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace Vyr_Txpptx {
 
@@ -132,6 +134,11 @@ void vyr_txpptxSlide::slidePresentationOLEHandler(OoxElement* e, bool end)
         oleParts.push_back(part);
 }
 
+SlideTexts::SlideTexts(vyr_txpptxSlide& reader)
+    : bodyText(std::move(reader.bodyText)), headerText(std::move(reader.headerText)),
+      footerText(std::move(reader.footerText)), oleParts(std::move(reader.oleParts))
+{}
+
 // ---- presentation ---------------------------------------------------------------------
 
 const OOX_HANDLERENTRY PptxDocument::handlerEntries[] = {
@@ -172,6 +179,20 @@ void PptxDocument::choiceHandler(OoxElement* e, bool end)
 
 void PptxDocument::fallbackHandler(OoxElement*, bool) {}
 
+bool PptxDocument::readPart(OoxDocument* parent, const UnicodeString& target, int keepTitleBody,
+                            SlidePtr& reader)
+{
+    // A part named again (a slide list naming one slide many times) adds
+    // nothing: its text is in the output once. A name that resolves to
+    // nothing still fails in parse().
+    if (!partsRead.first(*this, target))
+        return false;
+    reader = new vyr_txpptxSlide(parent, target, option, option1, keepTitleBody);
+    reader->partsRead = &partsRead;
+    reader->parse();
+    return true;
+}
+
 void PptxDocument::sldIdLstHandler(OoxElement* e, bool end)
 {
     if (end)
@@ -188,6 +209,8 @@ void PptxDocument::sldIdLstHandler(OoxElement* e, bool end)
     for (ZtCommonNS::ZtNode* n = e->getFirstChild(); n; n = n->getNextSibling()) {
         if (!n->isA(OoxElement::TYPE_ID) || OXName(n->getLocalName()) != OXName(OX_sldId))
             continue;
+        // Every entry keeps its number, a repeated one too, so that page N
+        // is the N-th entry as the count says.
         const int32_t pos = slidePos++;
         if (pageWanted != 0) {
             if (pos + 1 < pageWanted)
@@ -196,30 +219,26 @@ void PptxDocument::sldIdLstHandler(OoxElement* e, bool end)
                 break;
         }
         OoxElement* id = static_cast<OoxElement*>(n);
-        SlidePtr slide(new vyr_txpptxSlide(this, relationshipTarget(this, id), option, option1, 1));
-        slide->parse();
+        SlidePtr slide;
+        if (!readPart(this, relationshipTarget(this, id), 1, slide))
+            continue;
         if (!slide->oleParts.empty() && !(option & QF_OPT_EMBED)) {
             if (option & QF_OPT_REFUSE_EMBED)
                 throw OoxOdfError(QF_ERR_EMBED_REFUSED);
             slide->oleParts.clear();
         }
-        slides.push_back(slide);
+        SlidePtr reader;
         const UnicodeString notes = slide->getSlideNoteFilename();
-        if (!notes.isEmpty()) {
-            SlidePtr reader(new vyr_txpptxSlide(slide.get(), notes, option, option1, 1));
-            reader->parse();
-            notesSlides.push_back(reader);
-        }
+        if (!notes.isEmpty() && readPart(slide.get(), notes, 1, reader))
+            notesSlides.emplace_back(*reader);
         const UnicodeString comments = slide->getCommentFilename();
-        if (!comments.isEmpty()) {
-            SlidePtr reader(new vyr_txpptxSlide(slide.get(), comments, option, option1, 1));
-            reader->parse();
-            slideComments.push_back(reader);
-        }
+        if (!comments.isEmpty() && readPart(slide.get(), comments, 1, reader))
+            slideComments.emplace_back(*reader);
+        slides.emplace_back(*slide);
     }
 }
 
-void PptxDocument::MasterIdLst(OoxElement* e, bool end, std::vector<SlidePtr>& list)
+void PptxDocument::MasterIdLst(OoxElement* e, bool end, std::vector<SlideTexts>& list)
 {
     if (end || pageWanted != 0)
         return;
@@ -231,10 +250,9 @@ void PptxDocument::MasterIdLst(OoxElement* e, bool end, std::vector<SlidePtr>& l
         if (local != OXName(OX_sldMasterId) && local != OXName(OX_notesMasterId) &&
             local != OXName(OX_handoutMasterId))
             continue;
-        SlidePtr master(new vyr_txpptxSlide(
-            this, relationshipTarget(this, static_cast<OoxElement*>(n)), option, option1, 0));
-        master->parse();
-        list.push_back(master);
+        SlidePtr master;
+        if (readPart(this, relationshipTarget(this, static_cast<OoxElement*>(n)), 0, master))
+            list.emplace_back(*master);
     }
 }
 
@@ -281,7 +299,7 @@ void PptxDocument::outputTextSub()
         return;
     if (!(option & 0x80000)) {
         struct {
-            std::vector<SlidePtr>* list;
+            std::vector<SlideTexts>* list;
             bool header;
             const char16_t* marker;
         } const rows[] = {
@@ -295,33 +313,33 @@ void PptxDocument::outputTextSub()
             {&notesSlides, false, u"<NotesFooter:"},
         };
         for (const auto& row : rows) {
-            for (SlidePtr& s : *row.list)
-                writeCollector(row.header ? s->headerText : s->footerText, row.marker, u">\n");
+            for (SlideTexts& s : *row.list)
+                writeCollector(row.header ? s.headerText : s.footerText, row.marker, u">\n");
         }
     }
     const int32_t mode = (option & 0x4000000) ? 2 : 1;
-    for (SlidePtr& s : slideMasters) {
-        if (s->bodyText.empty())
+    for (SlideTexts& s : slideMasters) {
+        if (s.bodyText.empty())
             continue;
-        s->bodyText.mode = mode;
-        s->bodyText.outputTextStream(*out);
+        s.bodyText.mode = mode;
+        s.bodyText.outputTextStream(*out);
         out->flush();
     }
     int objectCount = 0;
-    for (SlidePtr& s : slides) {
-        writeCollector(s->headerText, u"<SlideHeader:", u">\n");
-        if (!s->bodyText.empty()) {
-            s->bodyText.mode = mode;
-            if (s->option & 0x2)
-                s->bodyText.outputTextStream(*out, UnicodeString(u"<slide>\n"),
-                                             UnicodeString(u"</slide>\n"));
+    for (SlideTexts& s : slides) {
+        writeCollector(s.headerText, u"<SlideHeader:", u">\n");
+        if (!s.bodyText.empty()) {
+            s.bodyText.mode = mode;
+            if (option & 0x2)
+                s.bodyText.outputTextStream(*out, UnicodeString(u"<slide>\n"),
+                                            UnicodeString(u"</slide>\n"));
             else
-                s->bodyText.outputTextStream(*out);
+                s.bodyText.outputTextStream(*out);
             out->flush();
         }
-        for (const UnicodeString& part : s->oleParts) {
+        for (const UnicodeString& part : s.oleParts) {
             const int r =
-                OoxOdfUtil::getOleText(s.get(), docName, part, &textInfo, objectCount, *out, fen,
+                OoxOdfUtil::getOleText(this, docName, part, &textInfo, objectCount, *out, fen,
                                        errCallback, option, option1, "pptx", false, nullptr);
             if (r == 0)
                 continue;
@@ -332,24 +350,24 @@ void PptxDocument::outputTextSub()
             }
             throw OoxOdfError(r);
         }
-        writeCollector(s->footerText, u"<SlideFooter:", u">\n");
+        writeCollector(s.footerText, u"<SlideFooter:", u">\n");
         if (option & 0x40000)
             outputSpecifyStr(UnicodeString(u"<page>\n"));
     }
-    for (SlidePtr& s : notesSlides) {
-        if (s->bodyText.empty())
+    for (SlideTexts& s : notesSlides) {
+        if (s.bodyText.empty())
             continue;
-        s->bodyText.mode = mode;
-        if (s->option & 0x2)
-            s->bodyText.outputTextStream(*out, UnicodeString(u"<note>\n"),
-                                         UnicodeString(u"</note>\n"));
+        s.bodyText.mode = mode;
+        if (option & 0x2)
+            s.bodyText.outputTextStream(*out, UnicodeString(u"<note>\n"),
+                                        UnicodeString(u"</note>\n"));
         else
-            s->bodyText.outputTextStream(*out);
+            s.bodyText.outputTextStream(*out);
         out->flush();
     }
-    for (SlidePtr& s : slideComments) {
-        s->bodyText.mode = mode;
-        s->bodyText.outputTextStream(*out);
+    for (SlideTexts& s : slideComments) {
+        s.bodyText.mode = mode;
+        s.bodyText.outputTextStream(*out);
     }
 }
 

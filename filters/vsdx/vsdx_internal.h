@@ -77,12 +77,9 @@ public:
     UnicodeString partName;
     unsigned option;
     unsigned option1;
-    int32_t id;
     std::vector<ShapeTD> all;   // every shape of the part
     std::vector<size_t> shapes; // the top-level shapes, in document order
     std::map<int32_t, size_t> shapeMap;
-    UnicodeString name;
-    bool isBackground;
     std::vector<UnicodeString> embeddedParts;
 
 private:
@@ -95,6 +92,18 @@ private:
     void outputShapeGroupText2(std::ostream& out, const std::vector<size_t>& list,
                                const MasterMap& masters, int depth) const;
     static void outputHyperLink(std::ostream& out, const std::vector<RowTD>& rows);
+};
+
+// One Master or Page element of a list: its own ID, name and kind, and the
+// reader of the part it names. Entries that name one part share its
+// reader, which reads the part once; only the first of them is a page of
+// the full output.
+struct PageEntry {
+    PagePtr reader;
+    UnicodeString name;
+    int32_t id = 0;
+    bool isBackground = false;
+    bool repeated = false;
 };
 
 class VsdxDocument : public OoxUtil::OoxUtilDoc
@@ -112,8 +121,10 @@ public:
     static const OoxCommon::OOX_HANDLERENTRY handlerEntries[];
     static const OoxCommon::OOX_HANDLERMAP handlerMap;
 
-    std::vector<PagePtr> masters;
-    std::vector<PagePtr> pages;
+    std::vector<PageEntry> masters;
+    std::vector<PageEntry> pages;
+    // The reader of each part a list names, by part name.
+    std::map<UnicodeString, PagePtr> partReaders;
     vyr_txvsdxText header;
     vyr_txvsdxText footer;
     std::map<int32_t, CommentEntryTD> comments;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace Vyr_Txvsdx {
 
@@ -75,8 +76,7 @@ const OOX_HANDLERMAP vyr_txvsdxPage::handlerMap = {&OoxDocument::handlerMap,
 
 vyr_txvsdxPage::vyr_txvsdxPage(OoxDocument* parent, const UnicodeString& part, unsigned opt,
                                unsigned opt1)
-    : VYR_DrawingML::OoxDrawingML(parent), partName(part), option(opt), option1(opt1), id(0),
-      isBackground(false)
+    : VYR_DrawingML::OoxDrawingML(parent), partName(part), option(opt), option1(opt1)
 {}
 
 void vyr_txvsdxPage::parse()
@@ -86,6 +86,9 @@ void vyr_txvsdxPage::parse()
     setAutoRemove(true);
     loadRelationship(partName);
     parseDocument();
+    // The records are all the page needs from here on; the part's stream
+    // and parser go now, not when every page has been read.
+    closePart();
 }
 
 void vyr_txvsdxPage::ShapeHandler(OoxElement* e, bool end)
@@ -390,13 +393,16 @@ void vyr_txvsdxPagesMastersComment::parse()
     loadRelationship(m_partName);
     parseDocument();
     if (m_kind == MASTERS) {
-        for (PagePtr& m : m_doc->masters) {
-            m->parse();
-            m_doc->masterShapes.emplace(m->id, m.get());
+        for (PageEntry& m : m_doc->masters) {
+            if (!m.repeated)
+                m.reader->parse();
+            m_doc->masterShapes.emplace(m.id, m.reader.get());
         }
     } else if (m_kind == PAGES) {
-        for (PagePtr& p : m_doc->pages)
-            p->parse();
+        for (PageEntry& p : m_doc->pages) {
+            if (!p.repeated)
+                p.reader->parse();
+        }
     }
 }
 
@@ -417,16 +423,21 @@ void vyr_txvsdxPagesMastersComment::MasterPageList(OoxElement* e, bool end)
     }
     if (target.isEmpty())
         return;
-    PagePtr reader(new vyr_txvsdxPage(m_doc, target, m_doc->option, m_doc->option1));
-    reader->id = toInt(idText);
+    PageEntry entry;
+    PagePtr& reader = m_doc->partReaders[target];
+    entry.repeated = reader != nullptr;
+    if (!reader)
+        reader = new vyr_txvsdxPage(m_doc, target, m_doc->option, m_doc->option1);
+    entry.reader = reader;
+    entry.id = toInt(idText);
     if (m_kind == PAGES) {
-        reader->name = name;
-        reader->isBackground = !background.isEmpty() && toInt(background) != 0;
-        if (!reader->isBackground)
+        entry.name = name;
+        entry.isBackground = !background.isEmpty() && toInt(background) != 0;
+        if (!entry.isBackground)
             ++m_count;
-        m_doc->pages.push_back(reader);
+        m_doc->pages.push_back(std::move(entry));
     } else {
-        m_doc->masters.push_back(reader);
+        m_doc->masters.push_back(std::move(entry));
     }
 }
 
@@ -537,7 +548,7 @@ void VsdxDocument::sortPage()
     if (n < 2)
         return;
     size_t lead = 0;
-    while (lead < n && pages[lead]->isBackground)
+    while (lead < n && pages[lead].isBackground)
         ++lead;
     if (lead == n || lead == 0)
         return;
@@ -581,19 +592,24 @@ void VsdxDocument::outputText()
     for (int32_t n = 1; n <= pageCount; ++n) {
         if (pageWanted >= 1 && pageWanted != n)
             continue;
-        const vyr_txvsdxPage& page = *pages[static_cast<size_t>(n - 1)];
-        line(*out, page.name);
+        const PageEntry& entry = pages[static_cast<size_t>(n - 1)];
+        // A page whose part an earlier entry named is written there; it
+        // still has its number for a call that asks for it alone.
+        if (pageWanted < 1 && entry.repeated)
+            continue;
+        const vyr_txvsdxPage& page = *entry.reader;
+        line(*out, entry.name);
         writeLines(header);
         writeText(*out, lf);
         page.OutputPageText(*out, masterShapes);
         for (const UnicodeString& part : page.embeddedParts)
             getOLEtext(part);
-        for (const auto& entry : comments) {
-            if (entry.second.pageId != page.id)
+        for (const auto& comment : comments) {
+            if (comment.second.pageId != entry.id)
                 continue;
-            page.outputComment(*out, entry.second);
+            page.outputComment(*out, comment.second);
             writeText(*out, lf);
-            auto a = authors.find(entry.second.author);
+            auto a = authors.find(comment.second.author);
             // An author missing from the list gives empty initials and name.
             if (a != authors.end())
                 writeText(*out, a->second.initials);

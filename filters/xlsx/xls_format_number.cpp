@@ -308,16 +308,26 @@ void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
     }
     if (value >= 1e16) {
         // The trillions have no larger unit: their count stands as plain
-        // digits, taken from the value's 15 significant digits.
-        const double trillions = std::trunc(value / 1e12);
-        const std::string lead = Decimal::fromDouble15(value).intDigits;
-        const size_t n = std::min<size_t>({ConvGeneral(trillions, kWidth).size(), lead.size(),
-                                           static_cast<size_t>(kMaxNumerals)});
-        for (size_t i = 0; i < n; ++i)
-            numeral(lead[i] - '0');
+        // digits, every one of them, taken from the value's 15 significant
+        // digits (zeros past the fifteenth), so the numeral keeps the
+        // value's magnitude however large it is.
+        const std::string digits = Decimal::fromDouble15(value).intDigits;
+        const size_t lead = digits.size() - 12;
+        for (size_t i = 0; i < lead; ++i)
+            numeral(digits[i] - '0');
         unit(5);
-        // fmod is exact; the product of the subtraction would round.
-        value = std::fmod(value, 1e12);
+        // What stands below the trillions continues those digits: the
+        // value's own remainder (fmod is exact; the product of the
+        // subtraction would round), unless rounding to 15 digits carried
+        // into the trillions (99999999999999991611392 stands as 1 and 23
+        // zeros), which leaves nothing below them.
+        char exact[320];
+        const auto end =
+            std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, 0);
+        const std::string whole(exact, end.ptr);
+        value = whole.size() == digits.size() && whole.compare(0, lead, digits, 0, lead) == 0
+                    ? std::fmod(value, 1e12)
+                    : 0;
     }
     static const double kGroups[4] = {1e12, 1e8, 1e4, 1};
     static const int kGroupUnits[3] = {5, 4, 3};

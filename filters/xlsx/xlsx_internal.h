@@ -5,6 +5,7 @@
 #define XLSX_INTERNAL_H
 
 #include "OoxDrawingML.h"
+#include "OoxPartsRead.h"
 #include "OoxUtilDoc.h"
 #include "ZtString.h"
 #include "xls_format.h"
@@ -148,8 +149,13 @@ public:
     OoxXlsDocument* parentDoc;
     XlsFormatNS::XlsFormatString formatter;
     int objectCount;
+    // The root's: the sheet, drawing and comments parts read so far, each
+    // read once however many entries name it.
+    OoxOdfUtil::PartsRead partsRead;
 
 private:
+    // The current sheet entry names a part read before.
+    bool m_sheetRepeated = false;
     std::unique_ptr<std::istream> m_skeleton;
     const char* m_cellsBegin = nullptr;
     const char* m_cellsEnd = nullptr;

@@ -327,6 +327,8 @@ void OoxXlsDocument::workbookHandler(OoxElement*, bool end)
         return;
     }
     SetBuiltInFormat();
+    // The workbook part is read: a sheet entry naming it reads nothing.
+    root()->partsRead.first(getPartEntry());
     const UnicodeString strings = getRelationshipFromType(OXName(OXREL_SHARED_STRINGS));
     if (!strings.isEmpty() && !getRelationshipStream(strings))
         throw OoxOdfError(QF_ERR_FORMAT);
@@ -361,7 +363,9 @@ void OoxXlsDocument::OutputSheetName()
 void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
 {
     if (end) {
-        write(crlf);
+        if (!m_sheetRepeated)
+            write(crlf);
+        m_sheetRepeated = false;
         return;
     }
     sheetName = attributeText(e, attrs().name);
@@ -369,7 +373,18 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
     if (option & 0x40000)
         sheetLabel =
             UnicodeString(u"<Sheet") + UnicodeString::fromUTF8(std::to_string(sheetIndex + 1));
+    setNextElement(e, true);
     if (pageNo == -1 || pageNo == sheetIndex + 1) {
+        ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
+        const UnicodeString target =
+            id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
+        // A sheet part that an earlier entry named adds nothing, not even a
+        // label or a line end; the entry still counts, so that the numbers
+        // of the sheets after it stay.
+        if (!root()->partsRead.first(*this, target)) {
+            m_sheetRepeated = true;
+            return;
+        }
         if (!(option & 0x100000))
             OutputSheetName();
         if (pageNo != -1 && (option & 0x100)) {
@@ -378,9 +393,6 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
             else
                 pageName = UnicodeString(u"\"") + sheetName + UnicodeString(u"\"");
         }
-        ZtValue id = e->getAttributeNS(OXNS_RELATIONSHIPS, nameOf(OX_id));
-        const UnicodeString target =
-            id.isNull() ? UnicodeString() : getRelationshipFromId(id.toString());
         // The header/footer pass walks the sheet part again; a part whose
         // bytes never name the element has nothing for it. A split part is
         // walked without its cells both times.
@@ -396,7 +408,6 @@ void OoxXlsDocument::sheetHandler(OoxElement* e, bool end)
             parseSubPart(target, false);
         }
     }
-    setNextElement(e, true);
 }
 
 void OoxXlsDocument::worksheetHandler(OoxElement*, bool end)
@@ -404,7 +415,7 @@ void OoxXlsDocument::worksheetHandler(OoxElement*, bool end)
     if (!end || outputCells != 1)
         return;
     const UnicodeString comments = getRelationshipFromName(UnicodeString(u"comments"));
-    if (!comments.isEmpty())
+    if (!comments.isEmpty() && root()->partsRead.first(*this, comments))
         parseSubPart(comments, false);
 }
 
@@ -649,19 +660,24 @@ void OoxXlsDocument::cellStart()
     }
     if (pageNo != -1 && (option & 0x100) && !cellWritten)
         appendText(line, pageName);
-    if (colNo != 1) {
-        if (option & 0x200000)
-            outCol = cellWritten ? colNo - 1 : colNo;
-        while (outCol < colNo) {
-            appendText(line, comma);
-            ++outCol;
-        }
+    // The field this cell takes. A cell at or before the one written last
+    // on its line (its row repeated a column, or a row given again after a
+    // later one) follows it with one separator; nothing moves back, so the
+    // separators of a line never outnumber its columns and its cells.
+    int32_t field = colNo;
+    if (cellWritten && (field <= outCol || (option & 0x200000)))
+        field = outCol + 1;
+    else if (field < 1 || (option & 0x200000))
+        field = 1;
+    while (outCol < field) {
+        appendText(line, comma);
+        ++outCol;
     }
+    outCol = field;
 }
 
 void OoxXlsDocument::cellEnd()
 {
-    outCol = colNo;
     if (!m_batchLines || m_line.size() >= 4096)
         flushLine();
     sheetDataWritten = true;
@@ -901,9 +917,10 @@ void OoxXlsDocument::drawingHandler(OoxElement* e, bool end)
     if (id.isNull())
         return;
     const UnicodeString target = getRelationshipFromId(id.toString());
-    if (target.isEmpty())
+    if (target.isEmpty() || !root()->partsRead.first(*this, target))
         return;
     ZtCommonNS::ZtPtr<OoxSSDrawing> d(new OoxSSDrawing(this));
+    d->partsRead = &root()->partsRead;
     d->paraBreak = true;
     d->spaceSeparated = true;
     d->quoteText = quoting();
@@ -1094,6 +1111,7 @@ void OoxSSDrawing::diagramHandler(OoxElement* e, bool end)
     d->readDiagrams = readDiagrams;
     d->textList = textList;
     d->out = out;
+    d->partsRead = partsRead;
     d->loadRelationship(diagramTarget);
     d->parseDocument();
 }

@@ -141,10 +141,16 @@ public:
     static ODFDOCUMENT_TYPE detectOdfDocument(const char* path);
     // Reads nothing: 0.
     static ODFDOCUMENT_TYPE detectOdfDocument(const UnicodeString& path);
+    // Whether the package's manifest gives the entry named part (a full
+    // path, "content.xml") encryption data: its bytes are readable only
+    // with the document's password.
+    static bool isEncryptedEntry(const OoxCommon::OoxZipFile* package, const UnicodeString& part);
 
     // The properties of "meta.xml", read once: "title", "creator",
-    // "subject", "description" and "keyword" as strings, and per namespace
-    // URI a compound of that namespace's ones. Null when there are none.
+    // "subject", "description", "date", "initial-creator", "creation-date",
+    // "print-date", "editing-cycles", "editing-duration" and "keyword" (all
+    // keywords, parted by ", ") as strings, and per namespace URI a
+    // compound of that namespace's ones. Null when there are none.
     const ZtCommonNS::ZtValue& getOdfProperties() const;
     void loadProperty(ZtCommonNS::ZtZipFileEntry* entry, ZtCommonNS::ZtValue& out) const;
 

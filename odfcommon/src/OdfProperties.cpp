@@ -1,8 +1,10 @@
-// Package kind from the "mimetype" entry, and the properties of "meta.xml".
+// Package kind from the "mimetype" entry, the entries the manifest says are
+// encrypted, and the properties of "meta.xml".
 #include <cstring>
 #include <string>
 
 #include "OdfDocument.h"
+#include "ZtXmlParser.h"
 
 namespace OdfCommon {
 
@@ -19,7 +21,8 @@ const char* const kMediaTypes[] = {"application/vnd.oasis.opendocument.text",
                                    "application/vnd.oasis.opendocument.base",
                                    "application/vnd.oasis.opendocument.formula"};
 
-// Whether an element at depth 3 of meta.xml is a property this library keeps.
+// Whether an element at depth 3 of meta.xml is a property this library keeps
+// under a name of the table.
 bool isProperty(ODFName ns, ODFName local)
 {
     if (ns == ODFName(ODFNS_DC)) {
@@ -27,6 +30,18 @@ bool isProperty(ODFName ns, ODFName local)
         return id == ODF_title || id == ODF_creator || id == ODF_subject || id == ODF_description;
     }
     return ns == ODFName(ODFNS_META) && local == ODFName(ODF_keyword);
+}
+
+// The properties kept under names the table lacks: who made the document
+// and when, when it was saved and printed, how often and how long it was
+// edited, which the property records of the other formats carry too.
+bool isDateOrHistory(ODFName ns, const UnicodeString& local)
+{
+    if (ns == ODFName(ODFNS_DC))
+        return local == u"date";
+    return ns == ODFName(ODFNS_META) &&
+           (local == u"initial-creator" || local == u"creation-date" || local == u"print-date" ||
+            local == u"editing-cycles" || local == u"editing-duration");
 }
 
 } // namespace
@@ -77,6 +92,35 @@ OdfDocument::ODFDOCUMENT_TYPE OdfDocument::detectOdfDocument(const UnicodeString
     return ODF_UNKNOWN;
 }
 
+bool OdfDocument::isEncryptedEntry(const OoxZipFile* package, const UnicodeString& part)
+{
+    ZtZipFileEntry* manifest =
+        package ? package->getFileEntry(UnicodeString(u"META-INF/manifest.xml")) : nullptr;
+    ZtPtr<ZtXmlParser> parser = OoxCommon::openPartParser(manifest, false);
+    if (!parser)
+        return false;
+    static const ZtName ns(UnicodeString(u"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"));
+    static const ZtName fileEntry(UnicodeString(u"file-entry"));
+    static const ZtName fullPath(UnicodeString(u"full-path"));
+    static const ZtName encryptionData(UnicodeString(u"encryption-data"));
+    // The encryption data of an entry is a child of the entry's file-entry
+    // element in the manifest root.
+    bool inPart = false;
+    for (;;) {
+        ZtXmlParser::EventType event = parser->next();
+        if (event == ZtXmlParser::END_DOCUMENT)
+            return false;
+        if (event == ZtXmlParser::START_TAG && parser->getNamespace() == ns) {
+            if (parser->getDepth() == 2 && parser->getName() == fileEntry)
+                inPart = parser->getAttributeValue(ns, fullPath) == part;
+            else if (inPart && parser->getDepth() == 3 && parser->getName() == encryptionData)
+                return true;
+        } else if (event == ZtXmlParser::END_TAG && parser->getDepth() == 2) {
+            inPart = false;
+        }
+    }
+}
+
 const ZtValue& OdfDocument::getOdfProperties() const
 {
     if (!m_propertiesRead) {
@@ -91,15 +135,28 @@ const ZtValue& OdfDocument::getOdfProperties() const
 void OdfDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
 {
     // The properties are the children of the meta element below the root.
-    OoxCommon::loadPropertyPart(entry, 3, out,
-                                [](ZtName& ns, ZtName& local, const UnicodeString& text) {
-                                    ODFName odfNs(ns), odfLocal(local);
-                                    if (!isProperty(odfNs, odfLocal))
-                                        return ZtValue();
-                                    ns = static_cast<ZtName>(odfNs);
-                                    local = static_cast<ZtName>(odfLocal);
-                                    return ZtValue(text);
-                                });
+    // A document has one keyword element per keyword: they are kept as one
+    // list.
+    OoxCommon::loadPropertyPart(
+        entry, 3, out, [&out](ZtName& ns, ZtName& local, const UnicodeString& text) {
+            ODFName odfNs(ns), odfLocal(local);
+            if (odfLocal.getID() == 0) {
+                if (!isDateOrHistory(odfNs, local.toString()))
+                    return ZtValue();
+                ns = static_cast<ZtName>(odfNs);
+                return ZtValue(text);
+            }
+            if (!isProperty(odfNs, odfLocal))
+                return ZtValue();
+            ns = static_cast<ZtName>(odfNs);
+            local = static_cast<ZtName>(odfLocal);
+            if (odfLocal == ODFName(ODF_keyword)) {
+                const ZtValue earlier = out.getNamedItem(local);
+                if (earlier.isString())
+                    return ZtValue(earlier.toString() + UnicodeString(u", ") + text);
+            }
+            return ZtValue(text);
+        });
 }
 
 } // namespace OdfCommon

@@ -17,8 +17,8 @@
 using namespace OdfCommon;
 using namespace ZtCommonNS;
 using OoxCommon::OoxZipFile;
-using packagetest::PackageBuilder;
 using packagetest::name;
+using packagetest::PackageBuilder;
 using packagetest::u;
 using packagetest::utf8;
 
@@ -302,6 +302,56 @@ TEST(OdfDocument, ChildDocumentReadsAnotherPartOfThePackage)
     EXPECT_EQ(nullptr, styles->getOfficeDocument());
 }
 
+// ---- Encrypted entries --------------------------------------------------------------------
+
+TEST(OdfEncryptedEntries, TheManifestGivesTheEntryEncryptionData)
+{
+    const std::string open =
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"x\"/>";
+    const std::string data = "<manifest:encryption-data manifest:checksum=\"AA\">"
+                             "<manifest:algorithm manifest:algorithm-name=\"x\"/>"
+                             "</manifest:encryption-data>";
+    auto entry = [](const std::string& path, const std::string& inside) {
+        return "<manifest:file-entry manifest:full-path=\"" + path + "\">" + inside +
+               "</manifest:file-entry>";
+    };
+    const struct {
+        const char* what;
+        std::string manifest; // empty: no manifest entry
+        bool content, meta;
+    } cases[] = {
+        {"no manifest", "", false, false},
+        {"plain entries", open + entry("content.xml", "") + "</manifest:manifest>", false, false},
+        {"content and meta",
+         open + entry("meta.xml", data) + entry("content.xml", data) + "</manifest:manifest>", true,
+         true},
+        {"another entry only", open + entry("Pictures/a.png", data) + "</manifest:manifest>", false,
+         false},
+        // The data belongs to the entry whose element holds it, directly.
+        {"data after the entry", open + entry("content.xml", "") + data + "</manifest:manifest>",
+         false, false},
+        {"data of a foreign namespace",
+         open + entry("content.xml", "<x:encryption-data xmlns:x=\"urn:x\"/>") +
+             "</manifest:manifest>",
+         false, false},
+        {"meta only",
+         open + entry("meta.xml", data) + entry("content.xml", "") + "</manifest:manifest>", false,
+         true},
+    };
+    for (const auto& c : cases) {
+        PackageBuilder b;
+        b.add("mimetype", "application/vnd.oasis.opendocument.text");
+        if (!c.manifest.empty())
+            b.add("META-INF/manifest.xml", c.manifest);
+        OoxZipFile package;
+        package.open(b.openStream(), true);
+        EXPECT_EQ(c.content, OdfDocument::isEncryptedEntry(&package, u("content.xml"))) << c.what;
+        EXPECT_EQ(c.meta, OdfDocument::isEncryptedEntry(&package, u("meta.xml"))) << c.what;
+    }
+    EXPECT_FALSE(OdfDocument::isEncryptedEntry(nullptr, u("content.xml")));
+}
+
 // ---- Properties ---------------------------------------------------------------------------
 
 TEST(OdfProperties, MetaOfARealDocument)
@@ -323,19 +373,26 @@ TEST(OdfProperties, MetaOfARealDocument)
     EXPECT_EQ("alpha", utf8(meta.getNamedItem(name("keyword")).toString()));
 }
 
-TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
+// A document whose meta.xml holds the properties given.
+ZtPtr<OdfDocument> withMeta(const std::string& properties)
 {
-    std::string meta =
-        "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-        " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-        " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>"
-        "<dc:title>First</dc:title><dc:title>Second</dc:title><dc:title/>"
-        "<dc:keyword>dc keyword</dc:keyword><meta:keyword>k<x>1</x></meta:keyword>"
-        "<dc:subject>S</dc:subject></office:meta></office:document-meta>";
     PackageBuilder b;
-    b.add("meta.xml", meta);
+    b.add("meta.xml",
+          "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+          " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+          " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>" +
+              properties + "</office:meta></office:document-meta>");
     ZtPtr<OdfDocument> doc(new OdfDocument());
     doc->open(b.openStream(), true);
+    return doc;
+}
+
+TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
+{
+    ZtPtr<OdfDocument> doc =
+        withMeta("<dc:title>First</dc:title><dc:title>Second</dc:title><dc:title/>"
+                 "<dc:keyword>dc keyword</dc:keyword><meta:keyword>k<x>1</x></meta:keyword>"
+                 "<dc:subject>S</dc:subject>");
     const ZtValue& properties = doc->getOdfProperties();
     EXPECT_EQ("Second", utf8(properties.getNamedItem(name("title")).toString()));
     EXPECT_EQ("k1", utf8(properties.getNamedItem(name("keyword")).toString()));
@@ -347,6 +404,46 @@ TEST(OdfProperties, TheLastTitleWinsAndMetaIsReadOnce)
     std::streampos position = in->tellg();
     EXPECT_EQ(&properties, &doc->getOdfProperties());
     EXPECT_EQ(position, in->tellg());
+}
+
+TEST(OdfProperties, EveryKeywordAndTheDocumentsHistory)
+{
+    ZtPtr<OdfDocument> doc = withMeta(
+        "<meta:keyword>alpha</meta:keyword><meta:keyword/><meta:keyword>beta</meta:keyword>"
+        "<meta:initial-creator>Ann</meta:initial-creator><dc:creator>Bob</dc:creator>"
+        "<meta:creation-date>2024-01-02T03:04:05</meta:creation-date>"
+        "<dc:date>2024-02-03T04:05:06</dc:date><meta:print-date>2024-02-04</meta:print-date>"
+        "<meta:editing-cycles>7</meta:editing-cycles>"
+        "<meta:editing-duration>PT1M</meta:editing-duration>"
+        "<meta:generator>Office</meta:generator><dc:language>en</dc:language>");
+    const ZtValue& properties = doc->getOdfProperties();
+    const struct {
+        const char* name;
+        const char* value; // null: no member
+    } members[] = {
+        {"keyword", "alpha, beta"},
+        {"initial-creator", "Ann"},
+        {"creator", "Bob"},
+        {"creation-date", "2024-01-02T03:04:05"},
+        {"date", "2024-02-03T04:05:06"},
+        {"print-date", "2024-02-04"},
+        {"editing-cycles", "7"},
+        {"editing-duration", "PT1M"},
+        {"generator", nullptr},
+        {"language", nullptr},
+    };
+    for (const auto& m : members) {
+        ZtValue v = properties.getNamedItem(name(m.name));
+        if (m.value)
+            EXPECT_EQ(m.value, utf8(v.toString())) << m.name;
+        else
+            EXPECT_TRUE(v.isNull()) << m.name;
+    }
+    ZtValue metaNs =
+        properties.getNamedItem(name("urn:oasis:names:tc:opendocument:xmlns:meta:1.0"));
+    EXPECT_EQ("Ann", utf8(metaNs.getNamedItem(name("initial-creator")).toString()));
+    ZtValue dc = properties.getNamedItem(name("http://purl.org/dc/elements/1.1/"));
+    EXPECT_EQ("2024-02-03T04:05:06", utf8(dc.getNamedItem(name("date")).toString()));
 }
 
 TEST(OdfProperties, NoMetaGivesNull)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,10 @@ public:
     // Empty until [Content_Types].xml has been read (and after it when the
     // part has none).
     UnicodeString m_contentType;
-    OoxRelationships m_relationships;
+    // Made on the first question about the part's relationships: most
+    // members of a package are never asked, and a package may have very
+    // many.
+    std::unique_ptr<OoxRelationships> m_relationships;
 };
 
 // An OOXML package: a ZIP archive whose content types and relationships are

@@ -331,8 +331,13 @@ UnicodeString OoxZipFile::getRelationshipPartName(const UnicodeString& partName)
 
 OoxRelationships& OoxZipFile::relationshipsOf(ZtZipFileEntry* source) const
 {
-    if (source && source->isA(OoxZipFileEntry::TYPE_ID))
-        return static_cast<OoxZipFileEntry*>(source)->m_relationships;
+    if (source && source->isA(OoxZipFileEntry::TYPE_ID)) {
+        std::unique_ptr<OoxRelationships>& rels =
+            static_cast<OoxZipFileEntry*>(source)->m_relationships;
+        if (!rels)
+            rels.reset(new OoxRelationships());
+        return *rels;
+    }
     return m_relationships;
 }
 

@@ -57,6 +57,26 @@ protected:
     int pageWanted, pageCounter;
 };
 
+// Notes, when the document goes (on every way out of the walk), whether a
+// part of its package was cut or refused for decoding to too much.
+template <class Doc> class DecodeCutWatch
+{
+public:
+    DecodeCutWatch(const Doc* doc, bool& cut) : m_doc(doc), m_cut(cut) {}
+    ~DecodeCutWatch()
+    {
+        const OoxCommon::OoxZipFile* package = m_doc->getPackage();
+        if (package && package->isDecodeCut())
+            m_cut = true;
+    }
+    DecodeCutWatch(const DecodeCutWatch&) = delete;
+    DecodeCutWatch& operator=(const DecodeCutWatch&) = delete;
+
+private:
+    const Doc* m_doc;
+    bool& m_cut;
+};
+
 template <class Doc>
 int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
                  const unsigned char* outPath, void* pOutStream, TEXTINFO_V5& callerInfo, int* page)
@@ -74,6 +94,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
     std::ofstream file;
     int status = 0;
     bool limitReached = false;
+    bool decodeCut = false;
     try {
         std::ostream* target;
         const std::string module = std::string(names.logName) + ".dll.\r\n";
@@ -97,6 +118,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
             stream.setLimit(local.Size > 0 ? static_cast<unsigned long>(local.Size) : 0);
         {
             ZtCommonNS::ZtPtr<Doc> doc(new Doc(&stream));
+            DecodeCutWatch<Doc> watch(doc.get(), decodeCut);
             doc->setAutoRemove(true);
             doc->textInfo = local;
             doc->setOption(local.Option, local.Option1, static_cast<uint16_t>(local.Csv_c),
@@ -108,7 +130,8 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
             log.print("parse ");
             log.printPath(reinterpret_cast<const char*>(inPath));
             log.print(".\r\n");
-            doc->open(reinterpret_cast<const char*>(inPath));
+            openForPart(*doc, reinterpret_cast<const char*>(inPath),
+                        icu::UnicodeString(u"content.xml"));
             doc->parseDocument();
             doc->finish();
             stream.flush();
@@ -130,6 +153,13 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
     } catch (...) {
         log.print("parse Error-2.\r\n");
         status = QF_ERR_IO;
+    }
+    // Parts cut or refused because the package would decode to too much:
+    // the call answers as for a part that does not decode.
+    if (decodeCut && status != QF_ERR_MEMORY) {
+        log.print("A part of the package decodes to too much.\r\n");
+        status = QF_ERR_DECOMPRESS;
+        limitReached = false;
     }
     if (file.is_open())
         file.close();

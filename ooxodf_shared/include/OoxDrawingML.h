@@ -6,6 +6,7 @@
 #define OOXDRAWINGML_H
 
 #include "OoxDocument.h"
+#include "OoxPartsRead.h"
 
 #include <ostream>
 #include <vector>
@@ -54,6 +55,10 @@ public:
     UnicodeString diagramTarget;
     std::vector<UnicodeString>* textList;
     std::ostream* out;
+    // The parts the conversion has read, when the filter keeps them: a
+    // diagram whose data part was read before adds nothing (and a data
+    // part naming itself is not read again). Passed on to diagram readers.
+    OoxOdfUtil::PartsRead* partsRead = nullptr;
 
 private:
     // Diagrams that name each other are followed this deep at most.

@@ -18,9 +18,21 @@ namespace OoxOdfUtil {
 void setConvertedPropertyText(const TEXTINFO_V5& ti, int lineEnd, const icu::UnicodeString& text,
                               char* slot, int slotSize);
 
+// A W3C date and time of the property parts ("2024-01-02T03:04:05Z",
+// with a fraction or a zone offset or neither) in the form the summary
+// properties of compound files take, "2024-01-02 03:04:05": in UTC when the
+// text names its zone, as written when it does not. Other text is kept.
+icu::UnicodeString propertyDateText(const icu::UnicodeString& text);
+// An editing time as the property records write it, "62 minutes": from a
+// count of minutes, or from an ISO 8601 duration ("PT1H2M59S", "P1DT2H";
+// whole minutes). Empty for a negative count or any other text.
+icu::UnicodeString propertyMinutesText(int64_t minutes);
+icu::UnicodeString propertyMinutesText(const icu::UnicodeString& duration);
+
 // Runs a property reader over a record zeroed first and zeroed again when
-// the reader fails; what it throws is a status (memory 12, anything else
-// 3000), so a failed call leaves an all-zero record.
+// the reader fails; what it throws is a status (an OoxOdfError its own,
+// memory 12, anything else 3000), so a failed call leaves an all-zero
+// record.
 int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), void* reader);
 
 } // namespace OoxOdfUtil

@@ -86,6 +86,14 @@ public:
     int getTotalPage() const { return 0; }
 };
 
+// Opens the package of doc on path for reading the entry named part. An
+// entry that the manifest gives encryption data reads as noise without the
+// password, which the ODF filters never take: when part is such an entry
+// the call ends as password protected (OoxOdfError 3001), and an encrypted
+// content.xml, whatever its noise made the opening raise, leaves the
+// package open for the other entries.
+void openForPart(OdfCommon::OdfDocument& doc, const char* path, const icu::UnicodeString& part);
+
 // What the three ODF drivers share: output, log, converting stream, walk
 // and status rules. makeDocument builds the filter's document on the
 // stream; afterDocument reads the page count from it.

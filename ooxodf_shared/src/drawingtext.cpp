@@ -143,6 +143,8 @@ void OoxDrawingML::diagramHandler(OoxElement* element, bool end)
         return;
     }
     diagramTarget = getRelationshipFromId(dm.toString());
+    if (partsRead && !partsRead->first(*this, diagramTarget))
+        diagramTarget.remove();
     if (!readDiagrams || diagramTarget.isEmpty() || m_diagramDepth >= kMaxDiagramDepth)
         return;
     ZtCommonNS::ZtPtr<OoxDrawingML> child(new OoxDrawingML(this));
@@ -156,6 +158,7 @@ void OoxDrawingML::diagramHandler(OoxElement* element, bool end)
     child->readDiagrams = readDiagrams;
     child->textList = textList;
     child->out = out;
+    child->partsRead = partsRead;
     child->m_diagramDepth = m_diagramDepth + 1;
     child->loadRelationship(diagramTarget);
     child->parseDocument();

@@ -375,6 +375,15 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         code = QF_ERR_IO;
     }
 
+    // A small package can be made to decode to far more than it holds (a
+    // bomb, members sharing their data): the parts cut or refused for it
+    // make the call answer as for a part that does not decode.
+    const OoxCommon::OoxZipFile* package = getPackage();
+    if (code != QF_ERR_MEMORY && package && package->isDecodeCut()) {
+        ownLog.print("A part of the package decodes to too much.\r\n");
+        code = QF_ERR_DECOMPRESS;
+        limitReached = false;
+    }
     if (file.is_open())
         file.close();
     if (ownsLog)
@@ -418,6 +427,21 @@ void OdfUtilDoc::copyFromParent(OdfUtilDoc* parent)
 bool OdfUtilDoc::isParseError()
 {
     return isOutputOver();
+}
+
+void openForPart(OdfCommon::OdfDocument& doc, const char* path, const icu::UnicodeString& part)
+{
+    const icu::UnicodeString content(u"content.xml");
+    try {
+        doc.open(path);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        if (!OdfCommon::OdfDocument::isEncryptedEntry(doc.getPackage(), content))
+            throw;
+    }
+    if (OdfCommon::OdfDocument::isEncryptedEntry(doc.getPackage(), part))
+        throw OoxOdfError(QF_ERR_PASSWORD);
 }
 
 } // namespace OdfUtil

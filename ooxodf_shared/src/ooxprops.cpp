@@ -4,12 +4,15 @@
 
 #include "OoxOdfCrypt.h"
 #include "OoxOdfUtil.h"
+#include "ZtUtil.h"
 #include "vyr_comm.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <string>
 
 namespace OoxOdfUtil {
 
@@ -48,6 +51,130 @@ void setConvertedPropertyText(const TEXTINFO_V5& ti, int lineEnd, const icu::Uni
     std::memset(slot + n, 0, static_cast<size_t>(slotSize - n));
 }
 
+namespace {
+
+// Reads a run of exactly n digits at i; false when they are not there.
+bool digits(const icu::UnicodeString& t, int32_t& i, int n, int& value)
+{
+    value = 0;
+    for (int k = 0; k < n; ++k, ++i) {
+        if (i >= t.length() || t.charAt(i) < u'0' || t.charAt(i) > u'9')
+            return false;
+        value = value * 10 + (t.charAt(i) - u'0');
+    }
+    return true;
+}
+
+bool charAt(const icu::UnicodeString& t, int32_t& i, UChar c)
+{
+    if (i >= t.length() || t.charAt(i) != c)
+        return false;
+    ++i;
+    return true;
+}
+
+} // namespace
+
+icu::UnicodeString propertyDateText(const icu::UnicodeString& text)
+{
+    int32_t i = 0;
+    int year, month, day, hour, minute, second;
+    if (!digits(text, i, 4, year) || !charAt(text, i, u'-') || !digits(text, i, 2, month) ||
+        !charAt(text, i, u'-') || !digits(text, i, 2, day) || !charAt(text, i, u'T') ||
+        !digits(text, i, 2, hour) || !charAt(text, i, u':') || !digits(text, i, 2, minute) ||
+        !charAt(text, i, u':') || !digits(text, i, 2, second))
+        return text;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return text;
+    if (charAt(text, i, u'.')) {
+        int ignored;
+        if (!digits(text, i, 1, ignored))
+            return text;
+        while (i < text.length() && text.charAt(i) >= u'0' && text.charAt(i) <= u'9')
+            ++i;
+    }
+    // Minutes east of UTC; none for a time of no named zone.
+    int offset = 0;
+    if (i < text.length()) {
+        const UChar sign = text.charAt(i++);
+        int zoneHour = 0, zoneMinute = 0;
+        if (sign == u'Z') {
+            offset = 0;
+        } else if ((sign == u'+' || sign == u'-') && digits(text, i, 2, zoneHour) &&
+                   charAt(text, i, u':') && digits(text, i, 2, zoneMinute) && zoneHour < 24 &&
+                   zoneMinute < 60) {
+            offset = (sign == u'+' ? 1 : -1) * (zoneHour * 60 + zoneMinute);
+        } else {
+            return text;
+        }
+        if (i != text.length())
+            return text;
+    }
+    int64_t minutes = int64_t(ZtCommonNS::ZtUtil::modifiedJulianDay(year, month, day)) * 1440 +
+                      hour * 60 + minute - offset;
+    const int64_t mjd = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+    minutes -= mjd * 1440;
+    ZtCommonNS::ZtUtil::mjd2Date(static_cast<int>(mjd), year, month, day);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day,
+                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60), second);
+    return icu::UnicodeString(buf);
+}
+
+icu::UnicodeString propertyMinutesText(int64_t minutes)
+{
+    if (minutes < 0)
+        return icu::UnicodeString();
+    return icu::UnicodeString(std::to_string(minutes).c_str()) + icu::UnicodeString(u" minutes");
+}
+
+icu::UnicodeString propertyMinutesText(const icu::UnicodeString& duration)
+{
+    // Days, hours, minutes and seconds; years and months have no fixed
+    // length and are not taken.
+    int32_t i = 0;
+    if (!charAt(duration, i, u'P') || i == duration.length())
+        return icu::UnicodeString();
+    int64_t seconds = 0;
+    bool time = false, any = false;
+    while (i < duration.length()) {
+        if (!time && charAt(duration, i, u'T')) {
+            time = true;
+            continue;
+        }
+        int64_t value = 0;
+        int32_t start = i;
+        while (i < duration.length() && duration.charAt(i) >= u'0' && duration.charAt(i) <= u'9' &&
+               value < (int64_t(1) << 40))
+            value = value * 10 + (duration.charAt(i++) - u'0');
+        if (i == start)
+            return icu::UnicodeString();
+        // A fraction counts only on the seconds; the minutes are whole.
+        if (time && charAt(duration, i, u'.')) {
+            while (i < duration.length() && duration.charAt(i) >= u'0' &&
+                   duration.charAt(i) <= u'9')
+                ++i;
+            if (i >= duration.length() || duration.charAt(i) != u'S')
+                return icu::UnicodeString();
+        }
+        if (i >= duration.length())
+            return icu::UnicodeString();
+        const UChar unit = duration.charAt(i++);
+        if (!time && unit == u'D')
+            seconds += value * 86400;
+        else if (time && unit == u'H')
+            seconds += value * 3600;
+        else if (time && unit == u'M')
+            seconds += value * 60;
+        else if (time && unit == u'S')
+            seconds += value;
+        else
+            return icu::UnicodeString();
+        any = true;
+    }
+    return any ? propertyMinutesText(seconds / 60) : icu::UnicodeString();
+}
+
 int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), void* reader)
 {
     if (!ti || !prop)
@@ -56,6 +183,8 @@ int fillPropertyRecord(TEXTINFO_V5* ti, VYR_PROPERTY* prop, int (*read)(void*), 
     int status;
     try {
         status = read(reader);
+    } catch (const OoxOdfError& e) {
+        status = e.getStatus();
     } catch (const std::bad_alloc&) {
         status = QF_ERR_MEMORY;
     } catch (...) {
@@ -142,6 +271,34 @@ int vyr_ooxProperty::getDocumentProperty(const OoxCommon::OoxDocument& doc)
         if (!item.isNull())
             setConvertedPropertyText(item.toString(), r.slot, r.size);
     }
+    // What the summary properties of the binary files of the same document
+    // give as well: its history, in their forms.
+    auto coreText = [&core](OoxCommon::OXNameEnum name) {
+        const ZtCommonNS::ZtValue item =
+            core.getNamedItem(static_cast<ZtCommonNS::ZtName>(OXName(name)));
+        return item.isNull() ? icu::UnicodeString() : item.toString();
+    };
+    const icu::UnicodeString revision = coreText(OoxCommon::OX_revision);
+    setConvertedPropertyText(revision, m_prop->revision, sizeof m_prop->revision);
+    setConvertedPropertyText(revision, m_prop->revisioncount, sizeof m_prop->revisioncount);
+    setConvertedPropertyText(coreText(OoxCommon::OX_lastModifiedBy), m_prop->lastrevisor,
+                             sizeof m_prop->lastrevisor);
+    const struct {
+        OoxCommon::OXNameEnum name;
+        char* slot;
+        int size;
+    } dates[] = {
+        {OoxCommon::OX_created, m_prop->createdate, sizeof m_prop->createdate},
+        {OoxCommon::OX_modified, m_prop->lastsavetime, sizeof m_prop->lastsavetime},
+        {OoxCommon::OX_lastPrinted, m_prop->lastprintdate, sizeof m_prop->lastprintdate},
+    };
+    for (const auto& d : dates)
+        setConvertedPropertyText(OoxOdfUtil::propertyDateText(coreText(d.name)), d.slot, d.size);
+    const ZtCommonNS::ZtValue totalTime =
+        app.getNamedItem(static_cast<ZtCommonNS::ZtName>(OXName(OoxCommon::OX_TotalTime)));
+    if (totalTime.isInteger())
+        setConvertedPropertyText(OoxOdfUtil::propertyMinutesText(totalTime.getIntegerValue()),
+                                 m_prop->edittime, sizeof m_prop->edittime);
     return 0;
 }
 

@@ -2,10 +2,14 @@
 // table, output removal, the size limit, the log and page counts.
 #include "xml_plugin.h"
 
+#include "ZipBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace xmltest;
 using qftest::TempDir;
@@ -165,6 +169,71 @@ TEST(XmlDriver, HostileXmlNeverReachesTheOutput)
             host.pop_back();
         if (!host.empty()) {
             EXPECT_EQ(std::string::npos, text.find(host)) << d.lib;
+        }
+    }
+}
+
+// A package whose main part is named in parts, each with data of its own,
+// or all of them leading to one copy of it (shared).
+std::string packageOf(const std::vector<std::pair<std::string, std::string>>& head,
+                      const std::vector<std::string>& parts, const std::string& main, bool shared)
+{
+    ziptest::ZipBuilder builder;
+    for (const auto& member : head)
+        builder.add(member.first, member.second);
+    if (shared) {
+        builder.addShared(parts, main);
+    } else {
+        for (const std::string& name : parts)
+            builder.add(name, main, true);
+    }
+    return builder.bytes();
+}
+
+TEST(XmlDriver, APartSharingItsDataWithAnotherIs3007AndRemovesTheOutput)
+{
+    // Members whose headers lead to one body decode the same bytes once per
+    // member (a 3 MB presentation of 1,000 such slides decoded to
+    // gigabytes): the package does not decode them and the call answers as
+    // for a part that does not decode.
+    const std::string docxMain =
+        "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>shared</w:t></w:r></w:p></w:body>"
+        "</w:document>";
+    const std::vector<std::pair<std::string, std::string>> docxHead = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+         "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"}};
+    const std::string odtContent =
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:"
+        "opendocument:xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:"
+        "text:1.0\"><office:body><office:text><text:p>shared</text:p></office:text></office:body>"
+        "</office:document-content>";
+    const std::vector<std::pair<std::string, std::string>> odtHead = {
+        {"mimetype", "application/vnd.oasis.opendocument.text"}};
+    TempDir dir;
+    for (bool shared : {true, false}) {
+        const std::string docx =
+            packageOf(docxHead, {"word/document.xml", "word/header1.xml", "word/header2.xml"},
+                      docxMain, shared);
+        const std::string odt =
+            packageOf(odtHead, {"content.xml", "styles.xml"}, odtContent, shared);
+        for (const Doc& d : std::vector<Doc>{{"docx2016", dir.write("p.docx", docx)},
+                                             {"odt", dir.write("p.odt", odt)}}) {
+            Result r = extract(d.lib, d.path, textInfo());
+            if (shared) {
+                EXPECT_EQ(3007, r.status) << d.lib;
+                EXPECT_FALSE(r.exists) << d.lib;
+            } else {
+                // The same parts, each with data of its own, read as ever.
+                EXPECT_EQ(0, r.status) << d.lib;
+                EXPECT_NE(std::string::npos, plain(r.bytes).find("shared")) << d.lib;
+            }
         }
     }
 }

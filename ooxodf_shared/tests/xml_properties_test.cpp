@@ -1,11 +1,13 @@
 // The property entries of the XML-based filters: slots, conversion into the
 // caller's set, cuts on character boundaries, missing parts.
+#include "PackageBuilder.h"
 #include "vyr_txif.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 using namespace xmltest;
@@ -74,9 +76,16 @@ TEST(XmlProperties, LibreOfficeWorkbooks)
     EXPECT_EQ("Ledger Title", slot(prop, 0));
     EXPECT_EQ("Dora Clerk", slot(prop, 1028));
 
-    // Empty values leave every slot zero.
+    // Empty values leave their slots zero; LibreOffice writes a revision
+    // and an editing time of 0, which are values.
     std::memset(&prop, 0x55, sizeof prop);
     ASSERT_EQ(0, plugin("xlsx").getProperty((kXlsx + "/book.xlsx").c_str(), &ti, &prop, nullptr));
+    EXPECT_EQ("0", slot(prop, 8480));
+    EXPECT_EQ("0", slot(prop, 10536));
+    EXPECT_EQ("0 minutes", slot(prop, 11048));
+    std::memset(prop.revision, 0, sizeof prop.revision);
+    std::memset(prop.revisioncount, 0, sizeof prop.revisioncount);
+    std::memset(prop.edittime, 0, sizeof prop.edittime);
     EXPECT_TRUE(allZero(prop));
 }
 
@@ -123,6 +132,130 @@ TEST(XmlProperties, OdfMetaValues)
     EXPECT_EQ("alpha", slot(prop, 2056));
     EXPECT_EQ("Fixtures", slot(prop, 3084));
     EXPECT_EQ("A small text document", slot(prop, 4112));
+}
+
+// The property record that the property entry of the filter lib fills
+// from the package given as bytes; *status is the entry's answer.
+VYR_PROPERTY propertiesOf(const std::string& lib, const std::string& name, const std::string& bytes,
+                          int* status)
+{
+    qftest::TempDir dir;
+    const std::string path = dir.write(name, bytes);
+    VYR_PROPERTY prop;
+    std::memset(&prop, 0x55, sizeof prop);
+    TEXTINFO_V5 ti = textInfo();
+    *status = plugin(lib).getProperty(path.c_str(), &ti, &prop, nullptr);
+    return prop;
+}
+
+struct SlotValue {
+    const char* slot;
+    size_t offset;
+    const char* value;
+};
+
+void expectSlots(const VYR_PROPERTY& prop, std::initializer_list<SlotValue> rows)
+{
+    for (const SlotValue& r : rows)
+        EXPECT_EQ(r.value, slot(prop, r.offset)) << r.slot;
+}
+
+std::string odtWithMeta(const std::string& properties)
+{
+    return packagetest::PackageBuilder()
+        .add("mimetype", "application/vnd.oasis.opendocument.text")
+        .add("meta.xml", "<office:document-meta "
+                         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:meta>" +
+                             properties + "</office:meta></office:document-meta>")
+        .bytes();
+}
+
+TEST(XmlProperties, OdfMetaGivesWhatTheBinaryFilesGive)
+{
+    // As LibreOffice writes a document's meta data; its Word 97 file of the
+    // same document shows these values in the same slots.
+    int status;
+    VYR_PROPERTY prop = propertiesOf(
+        "odt", "meta.odt",
+        odtWithMeta("<dc:title>T</dc:title><meta:keyword>alpha</meta:keyword>"
+                    "<meta:keyword>beta</meta:keyword><meta:keyword>gamma</meta:keyword>"
+                    "<meta:initial-creator>Ann Author</meta:initial-creator>"
+                    "<dc:creator>Last Editor</dc:creator>"
+                    "<meta:creation-date>2024-01-02T03:04:05.123456789</meta:creation-date>"
+                    "<dc:date>2024-02-03T04:05:06</dc:date>"
+                    "<meta:print-date>2024-02-01T23:30:00-02:00</meta:print-date>"
+                    "<meta:editing-cycles>7</meta:editing-cycles>"
+                    "<meta:editing-duration>PT1H2M59S</meta:editing-duration>"),
+        &status);
+    ASSERT_EQ(0, status);
+    expectSlots(prop, {{"title", 0, "T"},
+                       {"author", 1028, "Ann Author"},
+                       {"keyword", 2056, "alpha, beta, gamma"},
+                       {"createdate", 8224, "2024-01-02 03:04:05"},
+                       {"revision", 8480, "7"},
+                       {"lastrevisor", 9508, "Last Editor"},
+                       {"revisioncount", 10536, "7"},
+                       {"lastprintdate", 10792, "2024-02-02 01:30:00"},
+                       {"edittime", 11048, "62 minutes"},
+                       {"lastsavetime", 15700, "2024-02-03 04:05:06"}});
+
+    // Without an initial creator the creator is the author as well.
+    prop =
+        propertiesOf("odt", "creator.odt", odtWithMeta("<dc:creator>Solo</dc:creator>"), &status);
+    ASSERT_EQ(0, status);
+    expectSlots(prop, {{"author", 1028, "Solo"}, {"lastrevisor", 9508, "Solo"}});
+}
+
+TEST(XmlProperties, OoxmlDatesRevisionAndEditingTime)
+{
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"word/document.xml\"/>"
+        "<Relationship Id=\"r2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+        "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+        "<Relationship Id=\"r3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/extended-properties\" Target=\"docProps/app.xml\"/></Relationships>";
+    const std::string core =
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+        "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2024-01-02T03:04:05Z</dcterms:created>"
+        "<dc:creator>Ann Author</dc:creator><cp:lastModifiedBy>Last Editor</cp:lastModifiedBy>"
+        "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2024-02-03T04:05:06Z</dcterms:modified>"
+        "<cp:lastPrinted>2024-02-01T00:30:00+01:00</cp:lastPrinted>"
+        "<cp:revision>7</cp:revision></cp:coreProperties>";
+    const std::string app = "<Properties xmlns=\"http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/extended-properties\">"
+                            "<TotalTime>42</TotalTime></Properties>";
+    const std::string docx =
+        packagetest::PackageBuilder()
+            .add("[Content_Types].xml",
+                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                 "</Types>")
+            .add("_rels/.rels", rels)
+            .add("word/document.xml",
+                 "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                 "2006/main\"><w:body/></w:document>")
+            .add("docProps/core.xml", core)
+            .add("docProps/app.xml", app)
+            .bytes();
+    int status;
+    VYR_PROPERTY prop = propertiesOf("docx2016", "dates.docx", docx, &status);
+    ASSERT_EQ(0, status);
+    expectSlots(prop, {{"author", 1028, "Ann Author"},
+                       {"createdate", 8224, "2024-01-02 03:04:05"},
+                       {"revision", 8480, "7"},
+                       {"lastrevisor", 9508, "Last Editor"},
+                       {"revisioncount", 10536, "7"},
+                       {"lastprintdate", 10792, "2024-01-31 23:30:00"},
+                       {"edittime", 11048, "42 minutes"},
+                       {"lastsavetime", 15700, "2024-02-03 04:05:06"}});
 }
 
 TEST(XmlProperties, MissingPartIs22WithAZeroedRecord)

@@ -196,8 +196,15 @@ int File_InitParams(WorkInfoTD* work)
         if ((rc = File_AddPagesCount(work, root)) != PF_OK)
             return rc;
         if (work->textInfo.version & 0x1) {
+            // The pages the tree holds are the pages there are, however
+            // many its /Count claims: a page missing from the tree would be
+            // begun as an empty page, and looked for through the tree
+            // again on every begin.
             int counter = 0;
             File_AddPageObjToMap(work, &counter);
+            work->pageCount = counter;
+        } else {
+            work->pageCount = PlausiblePageCount(work, work->pageCount);
         }
     }
     // A damaged outline or name tree never fails the set-up.

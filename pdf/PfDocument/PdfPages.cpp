@@ -7,6 +7,7 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -16,56 +17,76 @@ namespace DER_OVOZOZUZU {
 
 namespace {
 
-// A /Count beyond the objects of the file cannot be real: every page is an
-// object of its own. The cap keeps a damaged count from making callers walk
-// billions of empty pages.
-int32_t plausibleCount(WorkInfoTD* work, int32_t count)
+// Objects the cross-reference data list as in use.
+int64_t objectsInUse(WorkInfoTD* work)
 {
-    if (count < 0)
-        return 0;
-    const int32_t objects = GetMaxObjNumber(work);
-    return objects > 0 && count > objects ? objects : count;
+    int64_t n = 0;
+    for (const auto& t : work->xrefTables)
+        for (const auto& e : t.entries)
+            n += e.second.inUse != 0;
+    return n;
 }
 
-} // namespace
-
-int File_AddPagesCount(WorkInfoTD* work, objrTDEx root)
+// Depth first in /Kids order, at most limit pages; a node met twice is not
+// entered again (a cycle ends there and the pages found so far stay). With
+// record, each page found is entered in the page maps.
+void walkPages(WorkInfoTD* work, objrTDEx node, int32_t limit, bool record, int* counter, int depth,
+               std::set<int32_t>& visited)
 {
-    PageNodeTD info;
-    const int rc = readPageNode(work, root, info, true);
-    if (info.hasCount)
-        work->pageCount = plausibleCount(work, info.count);
-    if (info.hasBox && FindPaperInfo(work, info.paper.ref) < 0)
-        work->paperList.push_back(info.paper);
-    work->pageInfo.processedObjs.clear();
-    return rc;
-}
-
-namespace {
-
-// Depth first in /Kids order; a node met twice is not entered again (a
-// cycle ends there and the pages found so far stay).
-void addPages(WorkInfoTD* work, objrTDEx node, int* counter, int depth, std::set<int32_t>& visited)
-{
-    if (depth > kMaxTreeDepth || *counter >= work->pageCount || !visited.insert(node.objNum).second)
+    if (depth > kMaxTreeDepth || *counter >= limit || !visited.insert(node.objNum).second)
         return;
     PageNodeTD info;
     if (readPageNode(work, node, info, false) != PF_OK)
         return;
     if (info.leaf) {
         ++*counter;
-        work->pageMap[*counter] = node;
-        work->pageNumberMap[node.objNum] = *counter;
+        if (record) {
+            work->pageMap[*counter] = node;
+            work->pageNumberMap[node.objNum] = *counter;
+        }
         return;
     }
     for (const objrTDEx& kid : info.kids) {
-        addPages(work, kid, counter, depth + 1, visited);
-        if (*counter >= work->pageCount)
+        walkPages(work, kid, limit, record, counter, depth + 1, visited);
+        if (*counter >= limit)
             break;
     }
 }
 
+// The pages the tree under root holds, at most count. Each node is read
+// once, so a damaged /Count costs no more than the objects there are.
+int32_t pagesHeld(WorkInfoTD* work, objrTDEx root, int32_t count)
+{
+    int counter = 0;
+    std::set<int32_t> visited;
+    walkPages(work, root, count, false, &counter, 0, visited);
+    return counter;
+}
+
 } // namespace
+
+// A /Count beyond the objects of the file cannot be real: every page is an
+// object of its own. The cap keeps a damaged count from making callers walk
+// billions of empty pages where no page map is built to count them.
+int32_t PlausiblePageCount(WorkInfoTD* work, int32_t count)
+{
+    if (count < 0)
+        return 0;
+    const int64_t objects = objectsInUse(work);
+    return objects > 0 && count > objects ? static_cast<int32_t>(objects) : count;
+}
+
+int File_AddPagesCount(WorkInfoTD* work, objrTDEx root)
+{
+    PageNodeTD info;
+    const int rc = readPageNode(work, root, info, true);
+    if (info.hasCount)
+        work->pageCount = std::max(info.count, 0);
+    if (info.hasBox && FindPaperInfo(work, info.paper.ref) < 0)
+        work->paperList.push_back(info.paper);
+    work->pageInfo.processedObjs.clear();
+    return rc;
+}
 
 int File_AddPageObjToMap(WorkInfoTD* work, int* counter)
 {
@@ -73,7 +94,7 @@ int File_AddPageObjToMap(WorkInfoTD* work, int* counter)
     if (!pages)
         return PF_OK;
     std::set<int32_t> visited;
-    addPages(work, *pages, counter, 0, visited);
+    walkPages(work, *pages, work->pageCount, true, counter, 0, visited);
     return PF_OK;
 }
 
@@ -395,7 +416,11 @@ PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count)
         PageNodeTD info;
         const int rc = readPageNode(h, root, info, false);
         if (info.hasCount) {
-            h->pageCount = plausibleCount(h, info.count);
+            // A /Count the objects of the file cannot hold is checked
+            // against the tree; any other is answered as written, without
+            // reading every page.
+            const int32_t plausible = PlausiblePageCount(h, info.count);
+            h->pageCount = plausible < info.count ? pagesHeld(h, root, plausible) : plausible;
             *count = h->pageCount;
         }
         return rc;

@@ -650,9 +650,27 @@ namespace {
 constexpr int32_t kLargeCodeBlock = 320;
 } // namespace
 
+int64_t TextItemBytes(const TxtTD& item)
+{
+    // The record and its list entry, the codes with the room the text
+    // object gives them (four bytes a code) and one offset a code.
+    const int64_t codes = std::max<int64_t>(item.codes.length, 0);
+    const int64_t offsets = std::max<int64_t>(item.codeCount, 0);
+    return int64_t(sizeof(TxtTD) + sizeof(TxtTD*)) + (codes + 1) * 4 +
+           offsets * int64_t(sizeof(float));
+}
+
 int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
 {
     PageInfoTD& page = work->pageInfo;
+    const int64_t bytes = TextItemBytes(*item);
+    if (bytes > page.itemBudget - page.itemBytes) {
+        // The page stops here as the walk limit stops it: the scanner and
+        // the forms find the page's tokens spent, and the items kept so
+        // far are the page's text.
+        page.scanTokens = kMaxPageTokens;
+        return PF_PAGE_FULL;
+    }
     if (deviceRecordMode(work)) {
         item->prop.matrix.e = item->prop.x;
         item->prop.matrix.f = item->prop.y;
@@ -666,6 +684,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     const CMemBlockTD spare = copy->codes;
     *copy = *item;
     page.txtList.push_back(copy);
+    page.itemBytes += bytes;
     const int32_t font = copy->prop.fontIndex;
     if (font >= 0 && font < (1 << 20)) {
         if (page.lastItemOfFont.size() <= size_t(font))
@@ -697,6 +716,7 @@ int FreeTxtMem(WorkInfoTD* work)
     PageInfoTD& page = work->pageInfo;
     page.txtList.clear();
     page.txtPool.release();
+    page.itemBytes = 0;
     page.lastItemOfFont.clear();
     return PF_OK;
 }

@@ -7,7 +7,8 @@
 // Every successful MovetoObj pushes exactly one input source and the
 // caller's RestoreFileStatus pops it; a failed move pushes nothing and
 // leaves the current input as it was, so the stack stays balanced on every
-// path. The stack's depth bounds the nesting of object reads.
+// path. The stack's depth, with the object streams under decoding, bounds
+// the nesting of object reads.
 #include "pf_internal.h"
 
 #include "streamio.h"
@@ -50,7 +51,9 @@ int moveTo(WorkInfoTD* work, objrTDEx ref, bool mayRepair)
     if (g < 0 || g >= static_cast<int32_t>(work->xrefTables.size()) ||
         work->xrefTables[static_cast<size_t>(g)].entries.empty())
         return PF_ERR_READ;
-    if (static_cast<int>(work->streamStack.size()) > PF_MAX_READ_DEPTH)
+    // An object stream being decoded is a level of nesting too, though it
+    // pushes no input source until its object's text is cut out.
+    if (int64_t(work->streamStack.size()) + work->objStmDecoding > PF_MAX_READ_DEPTH)
         return PF_ERR_READ;
     if (n < 1 || n > work->xrefTables[static_cast<size_t>(g)].entries.rbegin()->first) {
         if (!mayRepair || mapsUnusable(work) || repair(work))

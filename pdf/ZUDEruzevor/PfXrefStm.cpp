@@ -314,11 +314,29 @@ int AnalySizeObjStream(WorkInfoTD* work)
     const int32_t number = e->offset;
     auto it = work->objStmCache.find(number);
     if (it == work->objStmCache.end()) {
-        auto stm = std::make_unique<ObjStmTD>();
-        decodeObjStm(work, number, *stm);
-        it = work->objStmCache.emplace(number, std::move(stm)).first;
+        // The stream is entered in the cache before it is decoded, marked,
+        // so that a reference back into it from its own dictionary ends.
+        it = work->objStmCache.emplace(number, std::make_unique<ObjStmTD>()).first;
+        ObjStmTD& stm = *it->second;
+        struct Decoding {
+            WorkInfoTD* work;
+            ObjStmTD& stm;
+            Decoding(WorkInfoTD* w, ObjStmTD& s) : work(w), stm(s)
+            {
+                stm.decoding = true;
+                ++work->objStmDecoding;
+            }
+            ~Decoding()
+            {
+                stm.decoding = false;
+                --work->objStmDecoding;
+            }
+        } mark(work, stm);
+        decodeObjStm(work, number, stm);
     }
     const ObjStmTD& stm = *it->second;
+    if (stm.decoding)
+        return PF_ERR_READ;
     // An object stream that cannot be decoded, or that does not hold the
     // object, gives no text: never the whole stream read as the object.
     if (stm.status)

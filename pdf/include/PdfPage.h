@@ -18,7 +18,8 @@ enum PfPageResult {
     PF_ERR_CONTENT = 1006, // a content stream cannot be located or decoded
     PF_ERR_PAGE = 6000,    // page number outside 1 to the page count
     PF_ERR_STACK = 7000,   // graphics-state stack or stream-reference error
-    PF_ERR_NO_FONT = 6001  // no usable font (kept apart from 6000)
+    PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
+    PF_PAGE_FULL = 6       // the page's text items reached their budget (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset
@@ -151,8 +152,12 @@ void ConFile2DisplayLocal(WorkInfoTD* work, float& x, float& y);
 
 int PageInfoInit(WorkInfoTD* work);
 int PageInfoEnd(WorkInfoTD* work);
+// Reads the root's /Count (a negative one counts as 0) and boxes.
 int File_AddPagesCount(WorkInfoTD* work, objrTDEx root);
+// Enters the pages of the tree, at most the page count, in the page maps.
 int File_AddPageObjToMap(WorkInfoTD* work, int* counter);
+// count, or the number of objects in use when count is more than that.
+int32_t PlausiblePageCount(WorkInfoTD* work, int32_t count);
 // Reads the outline tree of the catalog's "Outlines" into the outline list.
 int File_AddOutLineToMap(WorkInfoTD* work);
 int File_InitParams(WorkInfoTD* work);

@@ -42,7 +42,11 @@ int pfProcTShow(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack);
 void SendValue(WorkInfoTD* work, TxtTD* item, int withCtm);
 void pfProcTextCoord(WorkInfoTD* work, TxtTD* item);
 void ProcTextCoordAdd(WorkInfoTD* work, TxtTD* item);
+// Stores a copy of the item; PF_PAGE_FULL, storing nothing, when the page's
+// items would pass their budget (the page's scan then ends).
 int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added);
+// The bytes a stored item counts against its page's item budget.
+int64_t TextItemBytes(const TxtTD& item);
 void InitCurTxt(TxtTD* item);
 int FreeTxtMem(WorkInfoTD* work);
 

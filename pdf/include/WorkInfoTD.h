@@ -450,6 +450,11 @@ private:
 // streams): twice what one stream may decode to.
 constexpr int64_t kPageStreamBytes = 2 * kFtMaxStreamBytes;
 
+// The memory the text items of one page may hold (records, codes and code
+// offsets, appearance streams' items included). A sound page keeps a few
+// megabytes at most; a page that draws millions of strings stops here.
+constexpr int64_t kPageItemBytes = int64_t(64) << 20;
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -507,6 +512,11 @@ struct PageInfoTD {
     // however deep: forms run, and tokens scanned.
     int32_t formRuns = 0;
     int64_t scanTokens = 0;
+    // The bytes the page's text items hold, and the most they may hold
+    // (tests lower it): an item past it ends the page's scan as the walk
+    // limit does, and the items kept so far are the page's text.
+    int64_t itemBytes = 0;
+    int64_t itemBudget = kPageItemBytes;
     // The stream bytes the page may still decode: kPageStreamBytes when it
     // begins, -1 while no page is begun (each stream's own cap holds then).
     int64_t streamRoom = -1;
@@ -517,7 +527,12 @@ struct PageInfoTD {
 
 // An object stream as decoded once for the document.
 struct ObjStmTD {
-    int32_t status = 0;     // 0 decoded; else the failure that every access reports
+    int32_t status = 0; // 0 decoded; else the failure that every access reports
+    // Set while the stream's own dictionary is read and its data decoded: a
+    // /Length, /Filter or /DecodeParms that refers back into the stream
+    // (directly or through other object streams) finds it so and reads as
+    // a damaged object instead of decoding the stream again inside itself.
+    bool decoding = false;
     std::vector<char> data; // the decoded stream
     // Object number -> its text's [start, end) in data.
     std::map<int32_t, std::pair<int32_t, int32_t>> members;
@@ -618,6 +633,9 @@ struct WorkInfoTD {
     int32_t proofSound = 0;
     int32_t inRepair = 0;
     std::map<int32_t, std::unique_ptr<ObjStmTD>> objStmCache;
+    // Object streams being decoded on the call stack: each is a level of
+    // object-read nesting that pushes no input source.
+    int32_t objStmDecoding = 0;
     ObjKeyCacheTD objKeys;
     // The bytes the document's streams have decoded to so far, counted as
     // the filter chains count them.

@@ -9,7 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own entries (its header does not come with g++).
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace DER_OVOZOZUZU;
 
@@ -40,6 +49,35 @@ CMemBlockTD blockOf(const std::string& s)
 template <class T> T* cBlock(size_t n)
 {
     return static_cast<T*>(std::calloc(n, sizeof(T)));
+}
+
+// Whether p is a block the C allocator has given and not taken back. Only
+// the sanitizer's allocator can tell for one block; elsewhere the bytes in
+// use tell what was released.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSeesEachBlock = true;
+bool held(const void* p)
+{
+    return __sanitizer_get_ownership(p) != 0;
+}
+#else
+constexpr bool kSeesEachBlock = false;
+bool held(const void*)
+{
+    return true;
+}
+#endif
+
+// The bytes the C allocator has handed out and not taken back (blocks of
+// more than a kilobyte count at once when freed).
+int64_t bytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks) + int64_t(m.hblkhd);
+#endif
 }
 
 } // namespace
@@ -239,10 +277,10 @@ TEST(PdfHalftone, SpotFunctionNames)
         GetSpotFunctionType(BinaryBuffer(names[i]), type);
         EXPECT_EQ(type, i + 1) << names[i];
     }
+    // A known name replaces the value held before.
     SPOTFUNCTION_TYPE type = SPOT_ROUND;
     GetSpotFunctionType(BinaryBuffer("InvertedEllipseC"), type);
-    EXPECT_EQ(type, SPOT_INVERTEDELLIPSEC);
-    EXPECT_EQ(SPOT_INVERTEDELLIPSEC, 17);
+    EXPECT_EQ(type, 17);
     // Only exact names count; anything else leaves the value as it was.
     const char* const unknown[] = {"CircleDot", "",         "simpledot", "Line ",
                                    "Lin",       "DiamondX", "/Diamond"};
@@ -260,16 +298,31 @@ TEST(PdfHalftone, SpotFunctionNames)
 TEST(PdfGraphicGroups, FreeGroupGraphicMemReleasesEveryGroup)
 {
     std::vector<GraphicGroupTD> groups(3);
+    std::vector<std::pair<void*, size_t>> blocks;
     for (GraphicGroupTD& g : groups) {
-        // Grown as the group reader grows them: 40-byte elements, four at
-        // a time.
-        ASSERT_EQ(ArrayRealloc(&g.elements, g.count, &g.capacity, 40, 4), 0);
+        // Grown as the group reader grows them, 40-byte elements, in one
+        // step large enough that the allocator keeps no cache of the block.
+        ASSERT_EQ(ArrayRealloc(&g.elements, g.count, &g.capacity, 40, 64), 0);
         g.count = 2;
-        g.extra = std::malloc(16);
+        g.extra = std::malloc(4096);
+        ASSERT_NE(g.extra, nullptr);
+        blocks.emplace_back(g.elements, size_t(g.capacity) * 40);
+        blocks.emplace_back(g.extra, 4096);
     }
     groups.push_back(GraphicGroupTD()); // nothing allocated
+    for (const auto& b : blocks)
+        ASSERT_TRUE(held(b.first));
+    const int64_t before = bytesInUse();
     FreeGroupGraphicMem(groups);
+    const int64_t after = bytesInUse();
     EXPECT_TRUE(groups.empty());
+    for (size_t i = 0; kSeesEachBlock && i < blocks.size(); ++i)
+        EXPECT_FALSE(held(blocks[i].first))
+            << "group " << i / 2 << (i % 2 ? " extra" : " elements");
+    int64_t freed = 0;
+    for (const auto& b : blocks)
+        freed += int64_t(b.second);
+    EXPECT_GE(before - after, freed);
     FreeGroupGraphicMem(groups);
     EXPECT_TRUE(groups.empty());
 }

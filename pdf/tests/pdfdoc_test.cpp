@@ -7,17 +7,23 @@
 #include "WorkInfoTD.h"
 #include "pdf_test_support.h"
 #include "pdfobj_harness.h"
+#include "pdfobj_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace DER_OVOZOZUZU;
+using pdftest::Writer;
 
 namespace {
 
@@ -436,6 +442,209 @@ TEST(PdfPages, LibreOfficeLandscapePage)
         const float h = paper.pageRect[3] - paper.pageRect[1];
         EXPECT_NEAR(page == 2 ? h : w, 595.3, 0.1);
         EXPECT_NEAR(page == 2 ? w : h, 841.9, 0.1);
+    }
+}
+
+// The texts of a page's items joined, and the kind of its end item; the
+// page's status in place of the kind when it does not begin.
+std::pair<std::string, int> pageText(Doc& d, int page)
+{
+    int p = page;
+    if (int rc = Pdf_PageBegin(d.h, &p, 0x330))
+        return {"", rc};
+    std::string text;
+    PageTD item;
+    int index = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (Pdf_GetContent(d.h, &item, &index) != 0)
+            break;
+        if (item.kind == 254 || item.kind == 255)
+            break;
+        const TxtTD& t = item.content.text;
+        if (item.kind == 1 && t.codes.data)
+            text.append(reinterpret_cast<const char*>(t.codes.data), size_t(t.codes.length));
+    }
+    Pdf_PageEnd(d.h);
+    return {text, item.kind};
+}
+
+const char* const kHelvetica =
+    "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+std::string contentShowing(const std::string& text)
+{
+    const std::string ops = "BT /F1 12 Tf 72 700 Td (" + text + ") Tj ET";
+    return "<< /Length " + std::to_string(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+}
+
+// Catalog 1, pages root 2 with the kids and count given, and page 3 taking
+// its resources from the value given and showing text with content 4.
+Writer pagesDoc(const std::string& kids, const std::string& count, const std::string& resources,
+                const std::string& text)
+{
+    Writer w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids " + kids + " /Count " + count + " >>");
+    w.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+                 " /Contents 4 0 R >>");
+    w.obj(4, contentShowing(text));
+    return w;
+}
+
+// An object stream whose own dictionary refers back into it, directly or
+// through another object stream, reads that value as a damaged object. A
+// /Length or /Filter that cannot be followed is searched for or left out,
+// and the stream decodes; a /DecodeParms that cannot be followed fails the
+// stream, whose members are then missing. The rest of the document goes on.
+TEST(PdfDamage, ObjectStreamDictionaryReferringIntoItself)
+{
+    const std::string resources = kHelvetica;
+    const struct {
+        const char* name;
+        std::string keys5; // the dictionary keys of object stream 5
+        std::map<int, std::string> members5;
+        std::string keys8; // a second object stream, when it has members
+        std::map<int, std::string> members8;
+        const char* page1; // page 1 takes its resources from object stream 5
+    } cases[] = {
+        {"own /Length", "/Length 6 0 R", {{6, "10"}, {7, resources}}, "", {}, "Hello"},
+        {"own /Filter", "/Filter 6 0 R", {{6, "[ ]"}, {7, resources}}, "", {}, "Hello"},
+        {"own /DecodeParms",
+         "/DecodeParms 6 0 R",
+         {{6, "<< /Predictor 1 >>"}, {7, resources}},
+         "",
+         {},
+         ""},
+        {"/Length ring of two streams",
+         "/Length 9 0 R",
+         {{6, "12"}, {7, resources}},
+         "/Length 6 0 R",
+         {{9, "30"}},
+         "Hello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w = pagesDoc("[3 0 R 11 0 R]", "2", "7 0 R", "Hello");
+        w.objStm(5, c.members5, c.keys5);
+        if (!c.members8.empty())
+            w.objStm(8, c.members8, c.keys8);
+        w.obj(11, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+                      " /Contents 12 0 R >>");
+        w.obj(12, contentShowing("World"));
+        w.startxref(w.xrefStream(13, "/Root 1 0 R"));
+
+        Doc d(w.out);
+        ASSERT_EQ(d.open, 0);
+        int n = -1;
+        EXPECT_EQ(Pdf_GetPagesNumber(d.h, &n), 0);
+        EXPECT_EQ(n, 2);
+        ASSERT_EQ(d.begin(), 0);
+        EXPECT_EQ(pageText(d, 1), std::make_pair(std::string(c.page1), 254));
+        EXPECT_EQ(pageText(d, 2), std::make_pair(std::string("World"), 255));
+        EXPECT_EQ(d.w().streamStack.size(), 1u);
+        EXPECT_EQ(d.w().objStmDecoding, 0);
+    }
+}
+
+// Object streams whose /Length each lie in the next one: every stream
+// decodes, and the nesting of the decodes stops at the read depth rather
+// than at the end of the machine's stack.
+TEST(PdfDamage, LongChainOfObjectStreamLengths)
+{
+    const int streams = 4000;
+    Writer w = pagesDoc("[3 0 R]", "1", "10 0 R", "Chained");
+    for (int k = 0; k < streams; ++k) {
+        const int number = 100 + 2 * k;
+        std::map<int, std::string> members{{number + 1, "40"}};
+        if (k == 0)
+            members[10] = kHelvetica;
+        w.objStm(number, members,
+                 k + 1 < streams ? "/Length " + std::to_string(number + 3) + " 0 R" : "");
+    }
+    w.startxref(w.xrefStream(100 + 2 * streams, "/Root 1 0 R"));
+
+    Doc d(w.out);
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(), 0);
+    EXPECT_EQ(pageText(d, 1), std::make_pair(std::string("Chained"), 255));
+    EXPECT_EQ(d.w().objStmDecoding, 0);
+}
+
+// A member of the object stream that holds the stream's /Length reads the
+// same, whether it is the first object asked for or not.
+TEST(PdfDamage, ObjectStreamLengthMemberReadsAsWritten)
+{
+    Writer w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    w.objStm(5, {{6, "10"}, {7, "(seven)"}}, "/Length 6 0 R");
+    w.startxref(w.xrefStream(10, "/Root 1 0 R"));
+    for (int first : {6, 7}) {
+        SCOPED_TRACE(first);
+        pdftest::PdfDoc d(w.out);
+        ASSERT_EQ(d.status(), 0);
+        std::string t;
+        ASSERT_EQ(d.objectText(objrTDEx{first, 0}, t), 0);
+        EXPECT_EQ(t, first == 6 ? "10" : "(seven)");
+        ASSERT_EQ(d.objectText(objrTDEx{13 - first, 0}, t), 0);
+        EXPECT_EQ(t, first == 6 ? "(seven)" : "10");
+        EXPECT_EQ(d.stackDepth(), 1u);
+    }
+}
+
+// The page count of the page loop is the pages the tree holds: a /Count
+// above them gives no pages that are not there. The count request answers
+// a /Count the file's objects can hold as written (it reads no page), and
+// counts the tree for one they cannot (up to the largest int, with an
+// object numbered near it).
+TEST(PdfPages, CountIsThePagesTheTreeHolds)
+{
+    const struct {
+        const char* name;
+        std::string count; // the root's /Count
+        std::string kids;  // the root's /Kids
+        int asked;         // the count request's answer
+        int pages;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"largest /Count", "2147483647", "[3 0 R]", 1, 1, {"One"}},
+        {"/Count above the leaves, a subtree's too", "4", "[7 0 R 5 0 R]", 4, 2, {"One", "Two"}},
+        {"/Count below the leaves", "1", "[3 0 R 5 0 R]", 1, 1, {"One"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w = pagesDoc(c.kids, c.count, kHelvetica, "One");
+        w.obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                     std::string(kHelvetica) + " /Contents 6 0 R >>");
+        w.obj(6, contentShowing("Two"));
+        w.obj(7, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 3 >>");
+        const size_t xref = w.table(7, "/Root 1 0 R");
+        // One more entry, numbered 2^31 - 2.
+        char row[64];
+        std::snprintf(row, sizeof row, "2147483646 1\r\n%010zu 00000 n\r\n", w.at[4]);
+        w.out.insert(w.out.find("trailer", xref), row);
+        w.startxref(xref);
+
+        Doc asked(w.out);
+        ASSERT_EQ(asked.open, 0);
+        int n = -1;
+        EXPECT_EQ(Pdf_GetPagesNumber(asked.h, &n), 0);
+        EXPECT_EQ(n, c.asked);
+
+        Doc d(w.out);
+        ASSERT_EQ(d.begin(), 0);
+        n = -1;
+        EXPECT_EQ(Pdf_GetPageCount(d.h, &n), 0);
+        ASSERT_EQ(n, c.pages);
+        for (int p = 1; p <= n; ++p)
+            EXPECT_EQ(pageText(d, p), std::make_pair(c.texts[size_t(p - 1)], p == n ? 255 : 254));
+        EXPECT_EQ(pageText(d, n + 1).second, 6000);
+
+        // Without a page map the tree is not counted at the set-up; the
+        // objects in use bound the count.
+        Doc bare(w.out, 0);
+        ASSERT_EQ(bare.begin(), 0);
+        EXPECT_EQ(bare.w().pageCount, std::min(std::atoi(c.count.c_str()), 8));
     }
 }
 

@@ -143,7 +143,10 @@ CMemBlockTD blockOf(const std::string& s)
 
 TEST(PdfFontTables, CountsOrderAndSamples)
 {
-    EXPECT_EQ(STR_TO_GL_TBL_SIZE, 378);
+    // Every row filled (a row the table's text leaves out has no name), in
+    // name order.
+    for (int i = 0; i < STR_TO_GL_TBL_SIZE; ++i)
+        ASSERT_NE(STR_TO_GL_TBL[i].name, nullptr) << i;
     for (int i = 1; i < STR_TO_GL_TBL_SIZE; ++i)
         EXPECT_LT(std::strcmp(STR_TO_GL_TBL[i - 1].name, STR_TO_GL_TBL[i].name), 0) << i;
     struct {
@@ -1004,7 +1007,12 @@ TEST(PdfFontNames, CMapNamesAndKinds)
         EXPECT_EQ(f.wMode, c.wMode) << c.name;
         EXPECT_EQ(GetCMAPTable(nullptr, c.name, &f), c.known) << c.name;
     }
-    EXPECT_EQ(CMAP_LIST_SIZE, 52);
+    // Every row of the list filled and found by its name.
+    for (const CMapRow& r : CMAP_LIST) {
+        ASSERT_NE(r.name, nullptr);
+        FontTD f;
+        EXPECT_EQ(GetCMAPTable(nullptr, r.name, &f), 1) << r.name;
+    }
 
     const struct {
         const char* subtype;

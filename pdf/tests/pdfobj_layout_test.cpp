@@ -10,48 +10,12 @@
 #include <map>
 
 using namespace DER_OVOZOZUZU;
+using pdftest::be;
 using pdftest::openFixture;
 using pdftest::PdfDoc;
+using pdftest::Writer;
 
 namespace {
-
-// A PDF written object by object; the offsets are recorded as written.
-struct Writer {
-    std::string out = "%PDF-1.5\n";
-    std::map<int, size_t> at;
-
-    void obj(int num, const std::string& body, int gen = 0)
-    {
-        at[num] = out.size();
-        out += std::to_string(num) + " " + std::to_string(gen) + " obj\n" + body + "\nendobj\n";
-    }
-    // A classic table of objects 0..max; entries in gens are written with
-    // that generation; an object not written is free.
-    size_t table(int max, const std::string& trailer, const std::map<int, int>& gens = {})
-    {
-        const size_t pos = out.size();
-        out += "xref\n0 " + std::to_string(max + 1) + "\n0000000000 65535 f\r\n";
-        for (int n = 1; n <= max; ++n) {
-            char line[32];
-            auto it = at.find(n);
-            auto g = gens.find(n);
-            std::snprintf(line, sizeof line, "%010zu %05d %c\r\n", it == at.end() ? 0 : it->second,
-                          g == gens.end() ? 0 : g->second, it == at.end() ? 'f' : 'n');
-            out += line;
-        }
-        out += "trailer\n<< /Size " + std::to_string(max + 1) + " " + trailer + " >>\n";
-        return pos;
-    }
-    void startxref(size_t pos) { out += "startxref\n" + std::to_string(pos) + "\n%%EOF\n"; }
-};
-
-std::string be(uint32_t v, int width)
-{
-    std::string s;
-    for (int i = width - 1; i >= 0; --i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
 
 std::string text(PdfDoc& d, int num, int gen = 0)
 {

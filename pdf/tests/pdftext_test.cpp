@@ -498,6 +498,46 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
               (int64_t(180) << 20) + int64_t(drawForm(1, "Two").size()));
 }
 
+TEST(PdfTextErrors, PageStopsPastItsItemBudget)
+{
+    // 300 strings of four codes, each in a text object of its own (page 1)
+    // or all in one array (page 2), under a budget of 40 such items: the
+    // page keeps the first 40 in order, ends its scan there without a
+    // failure (as the walk limit ends it: the form drawn after the strings
+    // is not run), and hands them out. Page 3 has a budget of its own.
+    std::string lines, array = "BT /F1 4 Tf 72 700 Td [";
+    for (int i = 0; i < 300; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "w%03d", i);
+        lines += "BT /F1 10 Tf 72 " + std::to_string(780 - 2 * i) + " Td (" + name + ") Tj ET\n";
+        array += std::string("(") + name + ") -300 ";
+    }
+    array += "] TJ ET\n";
+    const std::string form = "BT /F1 10 Tf 72 100 Td (form) Tj ET";
+    const pdftest::Bytes drawn = pdftest::flateOf(form, ' ', form.size());
+    const std::string last = "BT /F1 10 Tf 72 700 Td (last) Tj (page) Tj ET /Fm0 Do";
+    Doc d(formPages(drawn, {lines + "/Fm0 Do", array + "/Fm0 Do", last}));
+    ASSERT_EQ(d.open, 0);
+    Item four(fontIndexOf(d, "F1"), "w000");
+    four.t.codeCount = 4;
+    d.h->pageInfo.itemBudget = 40 * TextItemBytes(four.t);
+    std::string first40;
+    for (int i = 0; i < 40; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "w%03d", i);
+        first40 += name;
+    }
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(d.begin(page), 0);
+        EXPECT_EQ(d.items().size(), 40u);
+        EXPECT_LE(d.h->pageInfo.itemBytes, d.h->pageInfo.itemBudget);
+        Pdf_PageEnd(d.h);
+        EXPECT_EQ(d.pageText(page), first40);
+    }
+    EXPECT_EQ(d.pageText(3), "lastpageform");
+}
+
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)
 {
     Doc d(onePage("BT /F1 12 Tf /Nope 20 Tf 100 700 Td (x) Tj ET"));

@@ -2,6 +2,9 @@
 
 #include <unicode/platform.h>
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "ZtAttr.h"
 #include "ZtCommonError.h"
 #include "ZtDocumentFragment.h"
@@ -207,6 +210,59 @@ ZtNode* ZtDocument::loadNextNode()
 
 namespace {
 
+// A start tag of at most this many attributes has them set one by one, each
+// set looking through those before it; beyond it the names are matched
+// through a hash, so that one tag of many thousands stays linear.
+constexpr int kAttributesSetOneByOne = 16;
+
+bool isAttr(ZtNode* node)
+{
+    return node && node->isA(ZtAttr::TYPE_ID);
+}
+
+// The attributes of the parser's start tag, in its order, as setAttributeEx
+// for each would add them: a name seen again (the parser keeps a repeated
+// attribute when a callback lets it go on) sets the first one's prefix and
+// value in its place.
+void loadAttributes(ZtElement& element, ZtXmlParser& parser)
+{
+    const int count = parser.getAttributeCount();
+    // A prefix without a namespace is resolved through the element each
+    // time it is asked, and a factory's own attributes could be anything:
+    // such tags keep the one-by-one road, whose matching they define.
+    bool keyed = count > kAttributesSetOneByOne && !element.hasAttributes();
+    for (int i = 0; keyed && i < count; ++i)
+        keyed =
+            !parser.getAttributeNamespace(i).isEmpty() || parser.getAttributePrefix(i).isEmpty();
+    if (!keyed) {
+        for (int i = 0; i < count; ++i)
+            element.setAttributeEx(parser.getAttributeNamespace(i), parser.getAttributePrefix(i),
+                                   parser.getAttributeName(i), parser.getAttributeValue(i));
+        return;
+    }
+    auto key = [](ZtName ns, ZtName local) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(ns.getID())) << 32) |
+               static_cast<uint32_t>(local.getID());
+    };
+    std::unordered_map<uint64_t, ZtAttr*> byName;
+    byName.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ZtName ns = parser.getAttributeNamespace(i);
+        ZtName local = parser.getAttributeName(i);
+        auto seen = byName.find(key(ns, local));
+        if (seen != byName.end()) {
+            seen->second->setPrefix(parser.getAttributePrefix(i));
+            seen->second->setValue(ZtValue(parser.getAttributeValue(i)));
+            continue;
+        }
+        ZtAttr* attr = element.appendAttributeEx(ns, parser.getAttributePrefix(i), local,
+                                                 parser.getAttributeValue(i));
+        // Keyed by what a look-up compares: the names the attribute answers.
+        if (isAttr(attr))
+            byName.emplace(key(attr->getNamespaceUri(), attr->getLocalName()), attr);
+    }
+}
+
 void closeNode(ZtNode* node)
 {
     node->clearFlags(ZtNode::FLAG_LOADING);
@@ -276,11 +332,7 @@ ZtNode* ZtDocument::buildNextNode()
             element->addFlags(FLAG_LOADING);
             element->setSourceLineNumber(parser->getLineNumber());
             element->setSourceColumnNumber(parser->getColumnNumber());
-            int count = parser->getAttributeCount();
-            for (int i = 0; i < count; ++i)
-                element->setAttributeEx(parser->getAttributeNamespace(i),
-                                        parser->getAttributePrefix(i), parser->getAttributeName(i),
-                                        parser->getAttributeValue(i));
+            loadAttributes(*element, *parser);
             if (m_xincludeEnabled && parser->getNamespace() == ZtName(ZtNAME_NS_XINCLUDE)) {
                 if (processXInclude(element.get())) {
                     closeNode(parent);

@@ -279,6 +279,19 @@ void ZtElement::setAttributeEx(ZtName namespaceUri, ZtName prefix, ZtName localN
     setAttributeNS(namespaceUri, prefix, localName, ZtValue(value));
 }
 
+ZtAttr* ZtElement::appendAttributeEx(ZtName namespaceUri, ZtName prefix, ZtName localName,
+                                     const UnicodeString& value)
+{
+    if (!m_ownerDocument)
+        return nullptr;
+    ZtPtr<ZtAttr> attr = m_ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
+    if (!attr || attr->getOwnerElement())
+        return nullptr;
+    m_attributes->append(attr.get());
+    attr->setValue(ZtValue(value));
+    return attr.get();
+}
+
 // ---- Element --------------------------------------------------------------------------------
 
 Element::Element(ZtDocument* ownerDocument, ZtName prefix, ZtName localName)

@@ -1,9 +1,16 @@
 #include "ZtZipFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace ZtCommonNS {
 
@@ -93,7 +100,320 @@ std::streamoff streamEnd(std::istream& in)
     return end == std::streampos(-1) ? -1 : std::streamoff(end);
 }
 
+// The archive file of open(path). Reading the directory seeks to every
+// header and asks for its position again and again; a file stream answers
+// each such call with a system call and drops its buffer on every seek, so
+// an archive of many small members cost several system calls per member.
+// This buffer moves within the block it holds without asking the system,
+// and reads the next block (or a large read directly) with pread.
+class ArchiveFileBuf : public std::streambuf
+{
+public:
+    ArchiveFileBuf() : m_fd(-1), m_base(0) { setg(m_block, m_block, m_block); }
+    ~ArchiveFileBuf() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ArchiveFileBuf(const ArchiveFileBuf&) = delete;
+    ArchiveFileBuf& operator=(const ArchiveFileBuf&) = delete;
+
+    bool open(const char* path)
+    {
+        m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        return m_fd >= 0;
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        const off_t at = position();
+        const ssize_t got = readAt(m_block, sizeof m_block, at);
+        m_base = at;
+        setg(m_block, m_block, m_block + std::max<ssize_t>(got, 0));
+        return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+    std::streamsize xsgetn(char* s, std::streamsize n) override
+    {
+        std::streamsize got =
+            std::min<std::streamsize>(std::max<std::streamsize>(n, 0), egptr() - gptr());
+        std::memcpy(s, gptr(), static_cast<size_t>(got));
+        gbump(static_cast<int>(got));
+        if (got == n)
+            return got;
+        if (n - got < static_cast<std::streamsize>(sizeof m_block))
+            return got + std::streambuf::xsgetn(s + got, n - got);
+        // A member's data: straight into the caller's memory.
+        const off_t at = position();
+        const ssize_t more = readAt(s + got, static_cast<size_t>(n - got), at);
+        m_base = at + std::max<ssize_t>(more, 0);
+        setg(m_block, m_block, m_block);
+        return got + std::max<ssize_t>(more, 0);
+    }
+
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override
+    {
+        off_type from = 0;
+        if (dir == std::ios_base::cur) {
+            from = position();
+        } else if (dir == std::ios_base::end) {
+            struct stat st;
+            if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+                return pos_type(off_type(-1));
+            from = st.st_size;
+        }
+        return seekpos(pos_type(from + off), which);
+    }
+
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        const off_type target = pos;
+        if (m_fd < 0 || !(which & std::ios_base::in) || target < 0)
+            return pos_type(off_type(-1));
+        if (target >= m_base && target <= m_base + (egptr() - eback())) {
+            setg(eback(), eback() + (target - m_base), egptr());
+        } else {
+            m_base = target;
+            setg(m_block, m_block, m_block);
+        }
+        return pos;
+    }
+
+private:
+    off_t position() const { return m_base + (gptr() - eback()); }
+
+    ssize_t readAt(char* into, size_t size, off_t at)
+    {
+        size_t done = 0;
+        while (done < size) {
+            ssize_t got = ::pread(m_fd, into + done, size - done, at + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    int m_fd;
+    off_t m_base; // file position of m_block's first byte
+    char m_block[65536];
+};
+
+class ArchiveFileStream : public std::istream
+{
+public:
+    explicit ArchiveFileStream(const char* path) : std::istream(nullptr)
+    {
+        std::istream::rdbuf(&m_buf);
+        if (!path || !m_buf.open(path))
+            setstate(std::ios_base::failbit);
+    }
+
+private:
+    ArchiveFileBuf m_buf;
+};
+
 } // namespace
+
+// ---- Decode budget and member streams ---------------------------------------------
+
+struct ZtZipDecodeBudget {
+    explicit ZtZipDecodeBudget(uint64_t budget) : limit(budget) {}
+
+    // How many of count bytes, decoded at position of the member in slot,
+    // may go out: bytes a stream of that member has handed out before are
+    // free, new ones are charged until the budget is spent.
+    uint64_t grant(size_t slot, uint64_t position, uint64_t count)
+    {
+        if (slot >= reached.size())
+            return count;
+        uint64_t& mark = reached[slot];
+        const uint64_t from = std::max(mark, position);
+        const uint64_t end = position + count;
+        if (end <= from)
+            return count;
+        const uint64_t room = limit - spent;
+        if (end - from <= room) {
+            spent += end - from;
+            mark = end;
+            return count;
+        }
+        cut = true;
+        spent = limit;
+        mark = from + room;
+        return from + room - position;
+    }
+
+    const uint64_t limit;
+    uint64_t spent = 0;
+    bool cut = false;
+    std::vector<uint64_t> reached; // per member: the furthest byte charged
+};
+
+// The bytes of one member as a stream, decoded (inflated, or as stored) and
+// charged to the archive's budget, or the data as stored. The data is held
+// only until the stream reaches its end; rewinding then needs it again.
+class ZtZipMemberStreamBuf : public std::streambuf
+{
+public:
+    ZtZipMemberStreamBuf(bool inflate, std::shared_ptr<ZtZipDecodeBudget> budget, size_t slot)
+        : m_inflate(inflate), m_budget(std::move(budget)), m_slot(slot), m_position(0),
+          m_ended(true)
+    {
+        setg(m_tail, m_tail, m_tail);
+    }
+
+    // Reads from the first byte of data (the member's bytes as stored).
+    void restart(std::vector<char>&& data)
+    {
+        m_inner.reset();
+        m_data = std::move(data);
+        const char* begin = m_data.data();
+        if (m_inflate)
+            m_inner.reset(new ZtInflaterStreamBuf(begin, m_data.size(), false));
+        else
+            m_inner.reset(new ZtStrStream::StrStreamBuf(begin, begin + m_data.size(), false));
+        if (!m_buffer)
+            m_buffer.reset(new char[kBufferSize]);
+        m_position = 0;
+        m_ended = false;
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
+    }
+
+    // Reads again from the first byte; false when the data is gone.
+    bool rewind()
+    {
+        if (!m_inner)
+            return false;
+        std::vector<char> data = std::move(m_data);
+        restart(std::move(data));
+        return true;
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (m_ended)
+            return traits_type::eof();
+        const size_t k = std::min(static_cast<size_t>(gptr() - eback()), kPutBack);
+        std::memmove(m_buffer.get(), gptr() - k, k);
+        const size_t got = produce(m_buffer.get() + k, kBufferSize - k);
+        if (got == 0) {
+            release(m_buffer.get() + k);
+            return traits_type::eof();
+        }
+        setg(m_buffer.get(), m_buffer.get() + k, m_buffer.get() + k + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+    std::streamsize xsgetn(char* s, std::streamsize n) override
+    {
+        if (n <= 0)
+            return 0;
+        std::streamsize got = std::min<std::streamsize>(egptr() - gptr(), n);
+        if (got > 0) {
+            std::memcpy(s, gptr(), static_cast<size_t>(got));
+            gbump(static_cast<int>(got));
+        }
+        if (got == n || m_ended)
+            return got;
+        if (n - got < static_cast<std::streamsize>(kBufferSize))
+            return got + std::streambuf::xsgetn(s + got, n - got);
+        // Large reads go straight into the caller's memory; the last bytes
+        // stay behind to be put back.
+        got += static_cast<std::streamsize>(produce(s + got, static_cast<size_t>(n - got)));
+        const size_t k = std::min(static_cast<size_t>(got), kPutBack);
+        if (m_ended) {
+            std::memcpy(m_tail, s + got - k, k);
+            setg(m_tail, m_tail + k, m_tail + k);
+            m_buffer.reset();
+        } else {
+            std::memcpy(m_buffer.get(), s + got - k, k);
+            setg(m_buffer.get(), m_buffer.get() + k, m_buffer.get() + k);
+        }
+        return got;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 4096;
+    static constexpr size_t kPutBack = 10;
+
+    // Up to size more bytes from the member, within the budget; a short
+    // count ends the stream.
+    size_t produce(char* out, size_t size)
+    {
+        size_t got = static_cast<size_t>(
+            std::max<std::streamsize>(0, m_inner->sgetn(out, static_cast<std::streamsize>(size))));
+        if (m_budget)
+            got = static_cast<size_t>(m_budget->grant(m_slot, m_position, got));
+        m_position += got;
+        if (got < size)
+            finish();
+        return got;
+    }
+
+    // The end: the data and the decoder go.
+    void finish()
+    {
+        m_ended = true;
+        m_inner.reset();
+        std::vector<char>().swap(m_data);
+    }
+
+    // At the end of the data: keeps the put-back bytes before end and lets
+    // go of the buffer.
+    void release(const char* end)
+    {
+        const size_t k = std::min(static_cast<size_t>(end - eback()), kPutBack);
+        std::memmove(m_tail, end - k, k);
+        setg(m_tail, m_tail + k, m_tail + k);
+        m_buffer.reset();
+        finish();
+    }
+
+    const bool m_inflate;
+    const std::shared_ptr<ZtZipDecodeBudget> m_budget;
+    const size_t m_slot;
+    std::vector<char> m_data;
+    std::unique_ptr<std::streambuf> m_inner;
+    std::unique_ptr<char[]> m_buffer;
+    char m_tail[kPutBack];
+    uint64_t m_position; // bytes handed out since the first
+    bool m_ended;
+};
+
+class ZtZipMemberStream : public std::istream
+{
+public:
+    ZtZipMemberStream(bool inflate, std::shared_ptr<ZtZipDecodeBudget> budget, size_t slot)
+        : std::istream(nullptr), m_buf(inflate, std::move(budget), slot)
+    {
+        std::istream::rdbuf(&m_buf);
+    }
+
+    void restart(std::vector<char>&& data)
+    {
+        clear();
+        m_buf.restart(std::move(data));
+    }
+
+    bool rewind()
+    {
+        clear();
+        return m_buf.rewind();
+    }
+
+private:
+    ZtZipMemberStreamBuf m_buf;
+};
 
 // ---- ZtZipEntry -----------------------------------------------------------------
 
@@ -158,7 +478,8 @@ unsigned ZtZipEntry::getSignature(std::istream& in)
 // ---- ZtZipFileEntry -----------------------------------------------------------------
 
 ZtZipFileEntry::ZtZipFileEntry(std::istream& archive)
-    : ZtZipEntry(archive), m_dataLoaded(false), m_dataFailed(false)
+    : ZtZipEntry(archive), m_dataLoaded(false), m_dataFailed(false), m_budgetSlot(0),
+      m_sharesData(false)
 {
     m_versionNeeded = read16(archive);
     m_flags = read16(archive);
@@ -217,6 +538,15 @@ bool ZtZipFileEntry::readCompressedData()
 {
     if (m_dataLoaded)
         return true;
+    if (!readData(m_compressedData))
+        return false;
+    m_dataLoaded = true;
+    return true;
+}
+
+bool ZtZipFileEntry::readData(std::vector<char>& out)
+{
+    out.clear();
     if (m_dataFailed || !m_stream || m_headerPosition < 0)
         return false;
     std::istream& in = *m_stream;
@@ -229,49 +559,72 @@ bool ZtZipFileEntry::readCompressedData()
         m_dataFailed = true;
         return false;
     }
-    m_compressedData.resize(m_compressedSize);
+    out.resize(m_compressedSize);
     in.clear();
     in.seekg(start);
     if (m_compressedSize > 0)
-        in.read(m_compressedData.data(), static_cast<std::streamsize>(m_compressedSize));
+        in.read(out.data(), static_cast<std::streamsize>(m_compressedSize));
     if (m_compressedSize > 0 && in.gcount() != static_cast<std::streamsize>(m_compressedSize)) {
         in.clear();
-        std::vector<char>().swap(m_compressedData);
+        std::vector<char>().swap(out);
         m_dataFailed = true;
         return false;
     }
-    m_dataLoaded = true;
     return true;
+}
+
+bool ZtZipFileEntry::takeData(std::vector<char>& out)
+{
+    if (!m_dataLoaded)
+        return readData(out);
+    out = std::move(m_compressedData);
+    std::vector<char>().swap(m_compressedData);
+    m_dataLoaded = false;
+    return true;
+}
+
+std::istream* ZtZipFileEntry::openStream(bool decoded, bool newStream)
+{
+    if (m_sharesData) {
+        // Decoding the same bytes once per member that claims them is how a
+        // small archive is made to decode to a great deal.
+        if (m_budget)
+            m_budget->cut = true;
+        return nullptr;
+    }
+    const bool inflate = decoded && m_method == METHOD_DEFLATE;
+    // A stored member's data is its content; a deflated member's data as
+    // stored is not what it decodes to and costs nothing.
+    std::shared_ptr<ZtZipDecodeBudget> budget =
+        inflate || m_method != METHOD_DEFLATE ? m_budget : nullptr;
+    if (newStream) {
+        std::vector<char> data;
+        if (!takeData(data))
+            return nullptr;
+        ZtZipMemberStream* stream = new ZtZipMemberStream(inflate, budget, m_budgetSlot);
+        stream->restart(std::move(data));
+        return stream;
+    }
+    std::unique_ptr<ZtZipMemberStream>& own = inflate ? m_inflaterStream : m_rawStream;
+    if (own && own->rewind())
+        return own.get();
+    std::vector<char> data;
+    if (!takeData(data))
+        return nullptr;
+    if (!own)
+        own.reset(new ZtZipMemberStream(inflate, budget, m_budgetSlot));
+    own->restart(std::move(data));
+    return own.get();
 }
 
 std::istream* ZtZipFileEntry::getCompressedStream(bool newStream)
 {
-    if (!readCompressedData())
-        return nullptr;
-    const char* begin = m_compressedData.data();
-    const char* end = begin + m_compressedData.size();
-    if (newStream)
-        return new ZtStrStream(begin, end, true);
-    if (!m_rawStream)
-        m_rawStream.reset(new ZtStrStream(begin, end, false));
-    else
-        m_rawStream->reset();
-    return m_rawStream.get();
+    return openStream(false, newStream);
 }
 
 std::istream* ZtZipFileEntry::getUncompressedStream(bool newStream)
 {
-    if (m_method != METHOD_DEFLATE)
-        return getCompressedStream(newStream);
-    if (!readCompressedData())
-        return nullptr;
-    if (newStream)
-        return new ZtInflaterStream(m_compressedData.data(), m_compressedData.size(), true);
-    if (!m_inflaterStream)
-        m_inflaterStream.reset(new ZtInflaterStream(m_compressedData.data(), m_compressedData.size(), false));
-    else
-        m_inflaterStream->reset();
-    return m_inflaterStream.get();
+    return openStream(true, newStream);
 }
 
 // ---- the other records ------------------------------------------------------------------
@@ -327,7 +680,10 @@ ZtZipExtheaderEntry::~ZtZipExtheaderEntry() {}
 
 // ---- ZtZipFile ------------------------------------------------------------------------
 
-ZtZipFile::ZtZipFile() : m_stream(nullptr), m_ownStream(false), m_noDescriptorFrom(-1) {}
+ZtZipFile::ZtZipFile()
+    : m_stream(nullptr), m_ownStream(false), m_noDescriptorFrom(-1),
+      m_budget(std::make_shared<ZtZipDecodeBudget>(MIN_DECODE_BUDGET))
+{}
 
 ZtZipFile::~ZtZipFile()
 {
@@ -343,8 +699,7 @@ ZtZipFile::~ZtZipFile()
 
 void ZtZipFile::open(const char* path)
 {
-    std::istream* in = new std::ifstream(path ? path : "", std::ios_base::in | std::ios_base::binary);
-    open(in, true);
+    open(new ArchiveFileStream(path), true);
 }
 
 void ZtZipFile::open(std::istream* in, bool own)
@@ -373,6 +728,9 @@ ZtPtr<ZtZipFileEntry> ZtZipFile::createZipFileEntry()
 
 void ZtZipFile::addEntry(const ZtPtr<ZtZipFileEntry>& entry)
 {
+    entry->m_budget = m_budget;
+    entry->m_budgetSlot = m_budget->reached.size();
+    m_budget->reached.push_back(0);
     m_entries.push_back(entry);
     // A name seen before keeps its first entry; the list keeps both.
     m_entryMap.emplace(entry->m_name, entry.get());
@@ -387,6 +745,21 @@ ZtZipFileEntry* ZtZipFile::getFileEntry(const UnicodeString& name) const
 ZtZipFileEntry* ZtZipFile::getFileEntry(unsigned index) const
 {
     return index < m_entries.size() ? m_entries[index].get() : nullptr;
+}
+
+uint64_t ZtZipFile::getDecodeBudget() const
+{
+    return m_budget->limit;
+}
+
+uint64_t ZtZipFile::getDecodedBytes() const
+{
+    return m_budget->spent;
+}
+
+bool ZtZipFile::isDecodeCut() const
+{
+    return m_budget->cut;
 }
 
 bool ZtZipFile::isZipFile(std::istream* in)
@@ -410,6 +783,7 @@ void ZtZipFile::init()
 {
     releaseEntries();
     m_noDescriptorFrom = -1;
+    m_budget = std::make_shared<ZtZipDecodeBudget>(MIN_DECODE_BUDGET);
     if (!m_stream)
         return;
     std::istream& in = *m_stream;
@@ -424,6 +798,9 @@ void ZtZipFile::init()
     if (endPos == std::streampos(-1) || std::streamoff(endPos) < start)
         return;
     std::streamoff end = endPos;
+    const uint64_t length = static_cast<uint64_t>(end - start);
+    if (length > MIN_DECODE_BUDGET / DECODE_BUDGET_RATIO)
+        m_budget = std::make_shared<ZtZipDecodeBudget>(length * DECODE_BUDGET_RATIO);
 
     // The end record: its signature in the last 320 bytes, the earliest
     // occurrence within the first (smallest) window that holds one.
@@ -447,7 +824,7 @@ void ZtZipFile::init()
         }
     }
 
-    std::vector<ZtPtr<ZtZipDirectoryEntry>> headers;
+    std::vector<DirectoryRecord> headers;
     if (endRecord >= 0) {
         in.seekg(endRecord);
         ZtPtr<ZtZipEndDirectoryEntry> record(new ZtZipEndDirectoryEntry(in));
@@ -459,8 +836,10 @@ void ZtZipFile::init()
     in.clear();
 
     if (!headers.empty()) {
-        for (const ZtPtr<ZtZipDirectoryEntry>& h : headers) {
-            std::streamoff local = h->m_localHeaderOffset;
+        m_entries.reserve(headers.size());
+        m_budget->reached.reserve(headers.size());
+        for (const DirectoryRecord& h : headers) {
+            std::streamoff local = h.localHeaderOffset;
             if (local + kLocalHeaderSize > end)
                 continue;
             in.clear();
@@ -473,17 +852,53 @@ void ZtZipFile::init()
             if (!entry)
                 continue;
             addEntry(entry);
-            entry->setDirectoryEntry(*h);
+            // As setDirectoryEntry with the header.
+            entry->m_crc32 = h.crc32;
+            entry->m_compressedSize = h.compressedSize;
+            entry->m_uncompressedSize = h.uncompressedSize;
         }
-        in.clear();
-        return;
+    } else {
+        scanLocalHeaders(end);
     }
-    scanLocalHeaders(end);
     in.clear();
+    markSharedData(end);
+}
+
+void ZtZipFile::markSharedData(std::streamoff end)
+{
+    struct Range {
+        std::streamoff start;
+        std::streamoff stop;
+        ZtZipFileEntry* entry;
+    };
+    std::vector<Range> ranges;
+    ranges.reserve(m_entries.size());
+    for (const ZtPtr<ZtZipFileEntry>& e : m_entries) {
+        if (e->m_headerPosition < 0 || e->m_compressedSize == 0)
+            continue;
+        std::streamoff start =
+            e->m_headerPosition + kLocalHeaderSize + e->m_nameLength + e->m_extraLength;
+        std::streamoff stop = start + static_cast<std::streamoff>(e->m_compressedSize);
+        if (stop <= end)
+            ranges.push_back({start, stop, e.get()});
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Range& a, const Range& b) { return a.start < b.start; });
+    // In the order of their starts, a range that begins before the furthest
+    // end so far overlaps the range that reaches it.
+    const Range* furthest = nullptr;
+    for (const Range& r : ranges) {
+        if (furthest && r.start < furthest->stop) {
+            r.entry->m_sharesData = true;
+            furthest->entry->m_sharesData = true;
+        }
+        if (!furthest || r.stop > furthest->stop)
+            furthest = &r;
+    }
 }
 
 bool ZtZipFile::readCentralDirectory(std::streamoff start, std::streamoff end,
-                                     std::vector<ZtPtr<ZtZipDirectoryEntry>>& headers)
+                                     std::vector<DirectoryRecord>& headers)
 {
     std::istream& in = *m_stream;
     in.clear();
@@ -494,7 +909,9 @@ bool ZtZipFile::readCentralDirectory(std::streamoff start, std::streamoff end,
             break;
         if (ZtZipEntry::getSignature(in) != ZtZipEntry::DIRECTORY_SIGNATURE)
             break;
-        headers.push_back(ZtPtr<ZtZipDirectoryEntry>(new ZtZipDirectoryEntry(in)));
+        ZtZipDirectoryEntry header(in);
+        headers.push_back({header.m_crc32, header.m_compressedSize, header.m_uncompressedSize,
+                           header.m_localHeaderOffset});
         if (!in.good())
             break;
     }

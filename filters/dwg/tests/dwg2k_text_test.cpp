@@ -157,6 +157,10 @@ TEST(Dwg2kStrings, CodePagesAndEscapes)
         // A Unicode escape.
         {18, 1000, "\\U+00E9t\\U+0416", "\xC3\xA9t?"},
         {15, 2000, "\\U+00B0t", "\xC2\xB0t"},
+        // A non-breaking space is a space in every code page.
+        {18, 1000, "OPEN\\~SOURCE", "OPEN SOURCE"},
+        {15, 2000, "\x90\x7D\\~\x94\xD4", "\xE5\x9B\xB3 \xE7\x95\xAA"},
+        {18, 5000, "A\\~B", "A B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

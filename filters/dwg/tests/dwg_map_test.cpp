@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 using namespace vyrdwg;
 
@@ -192,6 +195,126 @@ TEST(DwgSort, PositionsAndTies)
     dwg_qsort(list, 0, 49);
     EXPECT_EQ(list.size(), 50u);
     EXPECT_EQ(dwg_compare(entry(0, NAN, 0), entry(0, 1, 1)), 0);
+}
+
+namespace {
+
+DwgCompEntry sortEntry(double x, double y, int item)
+{
+    DwgCompEntry e;
+    e.CompX = x;
+    e.CompY = y;
+    e.CompItem = item;
+    return e;
+}
+
+bool plainBefore(const DwgCompEntry& a, const DwgCompEntry& b, void*)
+{
+    return less(a, b);
+}
+
+std::vector<int> itemsOf(const std::vector<DwgCompEntry>& list)
+{
+    std::vector<int> items;
+    for (const DwgCompEntry& e : list)
+        items.push_back(e.CompItem);
+    return items;
+}
+
+// The R2000/R2004 sort as its passes go without any bound.
+std::vector<int> plainOrder(std::vector<DwgCompEntry> list, int64_t* comparisons)
+{
+    const int32_t hi = static_cast<int32_t>(list.size()) - 1;
+    *comparisons = quick_sort_plain(list.data(), 0, hi, plainBefore, nullptr);
+    insert_sort(list.data(), 0, hi);
+    return itemsOf(list);
+}
+
+// McIlroy's adversary: every entry starts as "gas" and is given a value
+// only when a comparison needs one, always so that the pivot candidate
+// loses. The values it hands out, as positions, make an order the passes
+// split as badly as they can.
+struct Adversary {
+    std::vector<int> val;
+    int gas;
+    int solid = 0;
+    int candidate = 0;
+
+    explicit Adversary(int n) : val(static_cast<size_t>(n), n), gas(n) {}
+
+    static bool before(const DwgCompEntry& a, const DwgCompEntry& b, void* arg)
+    {
+        Adversary* s = static_cast<Adversary*>(arg);
+        const int x = a.CompItem, y = b.CompItem;
+        if (s->val[x] == s->gas && s->val[y] == s->gas)
+            s->val[x == s->candidate ? x : y] = s->solid++;
+        if (s->val[x] == s->gas)
+            s->candidate = x;
+        else if (s->val[y] == s->gas)
+            s->candidate = y;
+        return s->val[x] < s->val[y];
+    }
+};
+
+} // namespace
+
+// Rows that rise and then fall, with several texts at each position and
+// some positions that are no number: the budget of the R2000/R2004 sort is
+// never reached, so the entries at one position come out as the plain
+// passes leave them.
+TEST(DwgSort, R2000OrdinaryListsKeepThePlainOrder)
+{
+    const int n = 100000;
+    std::vector<DwgCompEntry> pipe;
+    for (int i = 0; i < n; ++i) {
+        const int rise = std::min(i, n - 1 - i) / 3;
+        pipe.push_back(sortEntry(i % 2, i % 997 == 0 ? NAN : rise, i));
+    }
+    int64_t plain = 0;
+    const std::vector<int> want = plainOrder(pipe, &plain);
+    std::vector<DwgCompEntry> list = pipe;
+    const int64_t used = quick_sort(list.data(), 0, n - 1);
+    insert_sort(list.data(), 0, n - 1);
+    EXPECT_EQ(itemsOf(list), want);
+    EXPECT_LT(used, SortBudget(n));
+
+    // Random positions with many ties.
+    std::mt19937 rnd(7);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<DwgCompEntry> r;
+        for (int i = 0; i < 1000; ++i)
+            r.push_back(sortEntry(rnd() % 4, rnd() % 40, i));
+        std::vector<DwgCompEntry> sorted = r;
+        dwg_sort(sorted.data(), 0, 999);
+        EXPECT_EQ(itemsOf(sorted), plainOrder(r, &plain)) << round;
+    }
+}
+
+// An order built against the median of three makes the plain passes
+// quadratic; the sort still ends in n log n comparisons, in reading order.
+TEST(DwgSort, R2000ListAgainstTheMedianOfThree)
+{
+    const int n = 8192;
+    std::vector<DwgCompEntry> list;
+    for (int i = 0; i < n; ++i)
+        list.push_back(sortEntry(0, 0, i));
+    // The adversary's run is the run of the plain passes on the order it
+    // builds: the same comparisons, the same answers.
+    Adversary adv(n);
+    std::vector<DwgCompEntry> work = list;
+    const int64_t plain = quick_sort_plain(work.data(), 0, n - 1, Adversary::before, &adv);
+    for (int& v : adv.val)
+        if (v == adv.gas)
+            v = adv.solid++;
+    for (int i = 0; i < n; ++i)
+        list[i].CompY = n - adv.val[i];
+    EXPECT_GT(plain, int64_t(n) * n / 8);
+
+    const int64_t used = dwg_sort(list.data(), 0, n - 1);
+    const int64_t nlogn = int64_t(n) * 13; // log2 8192
+    EXPECT_LE(used, 40 * nlogn);
+    for (int i = 1; i < n; ++i)
+        ASSERT_GT(list[i - 1].CompY, list[i].CompY) << i;
 }
 
 TEST(DwgContainer, SectionsAndClasses)

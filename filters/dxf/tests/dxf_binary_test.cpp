@@ -79,4 +79,49 @@ TEST(DxfBinary, CodeRangeAndDamage)
     EXPECT_EQ(runBinary(number).status, QF_ERR_FORMAT);
 }
 
+// AC1015 drawings store booleans in one byte, 8-byte integers, colours and
+// transparencies in four bytes, layout and colour names as strings: once
+// the header names the version, every group keeps its place.
+TEST(DxfBinary, ValueFormsOfR2000Drawings)
+{
+    const Result r = runBinary(binary(r2000Drawing(), true));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "Titlefirst chunk last\r\nlineinside blockattr value");
+    // One form at a time, each group followed by a text that shows the
+    // reader kept its place.
+    const Pairs forms[] = {{{290, "1"}},       {{160, "5000000000"}}, {{420, "16711680"}},
+                           {{440, "1"}},       {{450, "2"}},          {{460, "0.5"}},
+                           {{410, "Layout1"}}, {{430, "RED"}},        {{470, "LINEAR"}},
+                           {{481, "2B"}},      {{234, "1.25"}},       {{1071, "70000"}},
+                           {{1004, "0102"}}};
+    for (const Pairs& f : forms) {
+        SCOPED_TRACE(f[0].first);
+        Pairs p{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}};
+        Pairs body = textEntity("x", 0, 0);
+        body.insert(body.begin() + 2, f.begin(), f.end());
+        const Pairs e = entities(body);
+        p.insert(p.end(), e.begin(), e.end());
+        const Result one = runBinary(binary(p, true));
+        EXPECT_EQ(one.status, 0);
+        EXPECT_EQ(one.text, "x");
+    }
+}
+
+// Drawings of R14 and before keep the forms they had: a code outside the
+// ranges of those versions is two bytes, also after a header of AC1014.
+TEST(DxfBinary, OlderDrawingsKeepTheirForms)
+{
+    for (const char* version : {"AC1014", "AC1009"}) {
+        SCOPED_TRACE(version);
+        Pairs p{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, version}, {0, "ENDSEC"}};
+        Pairs body = textEntity("x", 0, 0);
+        body.insert(body.begin() + 2, {{290, "1"}, {420, "5"}, {160, "7"}});
+        const Pairs e = entities(body);
+        p.insert(p.end(), e.begin(), e.end());
+        const Result r = runBinary(binary(p));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.text, "x");
+    }
+}
+
 } // namespace

@@ -87,4 +87,74 @@ TEST(DxfPlugins, CommentsBeforeTheFirstSectionThroughTheDispatcher)
     EXPECT_EQ(texts[1], texts[0]);
 }
 
+// The text of a drawing file through detection and the dispatcher, with
+// the format detection gave it.
+struct Dispatched {
+    int status;
+    std::string format;
+    std::string text;
+};
+
+Dispatched throughDispatcher(const std::string& src, const std::string& out)
+{
+    Dispatched d;
+    VYR_FILEINFO info;
+    VYR_DTCTINFO detail;
+    std::memset(&info, 0, sizeof info);
+    std::memset(&detail, 0, sizeof detail);
+    VYR_GetFileDtctInfo(src.c_str(), &info, &detail);
+    d.format = detail.adFormatString;
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_CSV_CHAR);
+    ti.Csv_c = '|';
+    d.status = VYR_GetText_V5(src.c_str(), out.c_str(), &ti, nullptr);
+    d.text = qftest::withoutUtf8Bom(qftest::readFile(out));
+    return d;
+}
+
+// Programs write the header's lines with CR LF or LF alone and the group
+// codes padded to three columns or not; all four are one drawing.
+TEST(DxfPlugins, FourLayoutsOfOneDrawingThroughTheDispatcher)
+{
+    qftest::FilterDirScope plugins(QF_DXF_PLUGIN_DIR);
+    qftest::TempDir dir;
+    dxftest::Pairs p{{0, "SECTION"},      {2, "HEADER"},    {9, "$ACADVER"}, {1, "AC1021"},
+                     {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}, {0, "ENDSEC"}};
+    dxftest::Pairs items = dxftest::textEntity("Title \xC3\xA9", 0, 5);
+    items.insert(items.end(), {{0, "MTEXT"}, {100, "AcDbMText"}, {20, "1"}, {1, "A\\PB"}});
+    const dxftest::Pairs body = dxftest::entities(items);
+    p.insert(p.end(), body.begin(), body.end());
+    const struct {
+        const char* eol;
+        bool padded;
+    } layouts[] = {{"\r\n", true}, {"\n", true}, {"\r\n", false}, {"\n", false}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(std::string(l.padded ? "padded " : "unpadded ") +
+                     (l.eol[0] == '\r' ? "CR LF" : "LF"));
+        const std::string src = dir.write("d.dxf", dxftest::ascii(p, l.eol, l.padded));
+        const Dispatched d = throughDispatcher(src, dir.file("d.txt"));
+        EXPECT_EQ(d.format, "AutoCAD 2007 DXF");
+        EXPECT_EQ(d.status, 0);
+        EXPECT_EQ(d.text, "Title \xC3\xA9|A\r\nB");
+    }
+}
+
+// One R2000 drawing saved as ASCII and as binary DXF: detection sends the
+// two to different filters, which write the same text.
+TEST(DxfPlugins, AsciiAndBinaryR2000DrawingGiveTheSameText)
+{
+    qftest::FilterDirScope plugins(QF_DXF_PLUGIN_DIR);
+    qftest::TempDir dir;
+    const dxftest::Pairs p = dxftest::r2000Drawing();
+    const Dispatched a =
+        throughDispatcher(dir.write("a.dxf", dxftest::ascii(p)), dir.file("a.txt"));
+    const Dispatched b =
+        throughDispatcher(dir.write("b.dxf", dxftest::binary(p, true)), dir.file("b.txt"));
+    EXPECT_EQ(a.format, "AutoCAD 2000 DXF");
+    EXPECT_EQ(b.format, "AutoCAD 2000 DXF BIN");
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(a.text, "Title|first chunk last\r\nline|inside block|attr value");
+    EXPECT_EQ(b.text, a.text);
+}
+
 } // namespace

@@ -20,17 +20,23 @@ extern const Build kAllAscii[4];
 extern const Build kAll[5];
 const char* nameOf(Build b);
 
-// An ASCII drawing: each code right-aligned in three columns, then its
-// value, each line ended by eol.
-std::string ascii(const Pairs& pairs, const char* eol = "\r\n");
+// An ASCII drawing: each code right-aligned in three columns (or, not
+// padded, as its plain number), then its value, each line ended by eol.
+std::string ascii(const Pairs& pairs, const char* eol = "\r\n", bool padded = true);
 // A binary drawing: the sentinel, then each code and its value in the form
-// its range fixes (values of number codes are given as decimal text).
-std::string binary(const Pairs& pairs);
+// its range fixes (values of number codes are given as decimal text); r2000:
+// the forms of AC1015 drawings (one-byte booleans, 8-byte integers, ...).
+std::string binary(const Pairs& pairs, bool r2000 = false);
 // The pairs of an ENTITIES section holding the given pairs, and "EOF".
 Pairs entities(const Pairs& body);
 // A TEXT entity of the ENTITIES section.
 Pairs textEntity(const std::string& value, double x, double y, const std::string& layer = "0",
                  double z = 0);
+// A drawing of the kind R2000 programs write, version AC1015: a header of
+// many variables, classes, a layer table, a block with a text, a text with
+// extended data, a multi-line text, an insert with an attribute, objects;
+// every value form of the format is used somewhere.
+Pairs r2000Drawing();
 // The drawing in the build's own form (binary for the binary build).
 std::string drawing(Build b, const Pairs& pairs);
 

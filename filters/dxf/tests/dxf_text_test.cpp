@@ -176,6 +176,9 @@ const CodeCase kCodes[] = {
     {"MTEXT", "ab\\^c", "ac", "ac", "ac"},
     {"MTEXT", "a^Jb", "a\r\nb", "a\r\nb", "ab"},
     {"MTEXT", "x\\Ly\\l", "xy", "xy", "xy"},
+    {"MTEXT", "OPEN\\~SOURCE\\~RELEASE", "OPEN SOURCE RELEASE", "OPEN SOURCE RELEASE",
+     "OPEN SOURCE RELEASE"},
+    {"MTEXT", "a\\~\\^b", "ab", "ab", "ab"},
 };
 
 Pairs entityWith(const char* entity, const char* value)
@@ -246,6 +249,87 @@ TEST(DxfTextCodes, DoubleByteCharactersHideTheirSecondByte)
     r = run(Build::Dxf2k, entityWith("MTEXT", v.c_str()), utf8(), doc(1000, 0));
     EXPECT_EQ(r.text, "\xC2\x95"
                       "x");
+}
+
+TEST(DxfTextCodes, NonBreakingSpacesKeepWordsApart)
+{
+    const std::string cyrillic =
+        "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF.\\~\xD0\xB8\\~\xD0\xB4"
+        "\xD0\xB0\xD1\x82\xD0\xB0"; // the title block's "signature and date"
+    for (Build b : {Build::Dxf2010, Build::Dxf2007}) {
+        const Result r = run(b, entityWith("MTEXT", cyrillic.c_str()), utf8(), doc(-1, 18006));
+        EXPECT_EQ(r.text,
+                  "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF. \xD0\xB8 \xD0\xB4\xD0\xB0\xD1\x82\xD0\xB0")
+            << nameOf(b);
+    }
+    // A space in every output character set.
+    const struct {
+        const char* set;
+        std::string bytes;
+    } sets[] = {{"ISO-8859-1", "A B"},
+                {"WINDOWS31J", "A B"},
+                {"ChineseGBK", "A B"},
+                {"UTF-16", std::string("\xFF\xFE"
+                                       "A\0 \0B\0",
+                                       8)}};
+    for (const auto& s : sets) {
+        const Result r =
+            run(Build::Dxf2k, entityWith("MTEXT", "A\\~B"), qftest::textInfo(s.set), doc(1000, 0));
+        EXPECT_EQ(r.status, 0) << s.set;
+        EXPECT_EQ(r.text, s.bytes) << s.set;
+    }
+}
+
+// ---- long texts ---------------------------------------------------------------------------
+
+// Long texts are compared by size first, so that a failure stays readable.
+void expectLong(const Result& r, const std::string& want, const char* build)
+{
+    EXPECT_EQ(r.status, 0) << build;
+    ASSERT_EQ(r.text.size(), want.size()) << build;
+    EXPECT_TRUE(r.text == want) << build;
+}
+
+// An MTEXT of many chunks: its collected string keeps what a string holds
+// (65,534 bytes and the NUL), in whole characters; the drawing's other texts
+// are written and the call succeeds.
+TEST(DxfEntities, LongMTextKeepsWhatAStringHolds)
+{
+    auto drawingOf = [](const std::string& first, const std::string& chunk, int chunks) {
+        Pairs body = textEntity("before", 0, 100);
+        Pairs m{{0, "MTEXT"}, {100, "AcDbMText"}, {10, "0"}, {20, "50"}, {30, "0"}};
+        if (!first.empty())
+            m.push_back({3, first});
+        for (int i = 0; i < chunks; ++i)
+            m.push_back({3, chunk});
+        m.push_back({1, "END"});
+        body.insert(body.end(), m.begin(), m.end());
+        const Pairs after = textEntity("after", 0, 0);
+        body.insert(body.end(), after.begin(), after.end());
+        return entities(body);
+    };
+    const Pairs plain = drawingOf("", std::string(250, 'm'), 400); // 100,000 bytes
+    for (Build b : kAll) {
+        expectLong(run(b, plain), "before" + std::string(65534, 'm') + "after", nameOf(b));
+    }
+    // Three-byte UTF-8 characters: 21,844 of them fit.
+    std::string ri;
+    for (int i = 0; i < 83; ++i)
+        ri += "\xE6\x97\xA5";
+    std::string want;
+    for (int i = 0; i < 21844; ++i)
+        want += "\xE6\x97\xA5";
+    expectLong(run(Build::Dxf2010, drawingOf("", ri, 300)), "before" + want + "after", "utf-8");
+    // Shift_JIS pairs behind one letter: the last pair that would be cut
+    // in two is left out.
+    std::string sj;
+    for (int i = 0; i < 125; ++i)
+        sj += "\x93\xFA";
+    want = "a";
+    for (int i = 0; i < 32766; ++i)
+        want += "\xE6\x97\xA5";
+    expectLong(run(Build::Dxf2k, drawingOf("a", sj, 300), utf8(), doc(2000, 0)),
+               "before" + want + "after", "shift_jis");
 }
 
 // ---- block resolution --------------------------------------------------------------------
@@ -334,6 +418,45 @@ TEST(DxfBlocks, DimensionBlocksAndPaperSpace)
         const bool paper = vyrdxf::traitsOf(b).paperSpace;
         EXPECT_EQ(run(b, p).text, paper ? "25paper" : "25") << nameOf(b);
     }
+}
+
+TEST(DxfBlocks, DimensionsOfInsertedBlocks)
+{
+    // Every placement of "B" makes its complete dimension one of the
+    // drawing: the first keeps the "*D1" text, the second adds a copy. The
+    // dimension without code 31 keeps nothing.
+    Pairs inB{{0, "DIMENSION"}, {100, "AcDbDimension"}, {2, "*D1"}, {11, "1"}, {21, "1"}, {31, "0"},
+              {0, "DIMENSION"}, {100, "AcDbDimension"}, {2, "*D2"}, {11, "1"}, {21, "1"}};
+    Pairs blocks = blockWith("B", inB);
+    for (const char* d : {"*D1", "*D2"}) {
+        const Pairs db = blockWith(d, blockText(std::string(d).substr(1), 0, 0));
+        blocks.insert(blocks.end(), db.begin(), db.end());
+    }
+    Pairs ents = insertOf("B", 0, 0);
+    const Pairs second = insertOf("B", 5, 0);
+    ents.insert(ents.end(), second.begin(), second.end());
+    for (Build b : kAll)
+        EXPECT_EQ(run(b, drawingWith(blocks, ents)).text, "D1D1") << nameOf(b);
+
+    // Many inserts of a block of many dimensions: each insert looks up its
+    // block's dimensions instead of scanning them all, and the placements
+    // stop at their budget as before.
+    const size_t n = 2000;
+    vyrdxf::DxfContext c;
+    c.B = &vyrdxf::traitsOf(Build::Dxf2k);
+    for (size_t i = 0; i < n; ++i) {
+        vyrdxf::PairEntry d;
+        d.Name = "*D" + std::to_string(i);
+        d.Name2 = "B";
+        d.Flags = 7;
+        c.BlockDimPool.push_back(d);
+        vyrdxf::DxfPoint ins;
+        ins.BlockName = "B";
+        c.InsertPool.push_back(ins);
+    }
+    ASSERT_EQ(vyrdxf::SearchPoint(&c), 0);
+    EXPECT_EQ(c.DimPool.size(), vyrdxf::kMaxPlacements);
+    EXPECT_LE(c.ResolveSteps, vyrdxf::kMaxPlacements + n);
 }
 
 TEST(DxfBlocks, FrozenAndUnknownLayers)

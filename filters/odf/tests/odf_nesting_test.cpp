@@ -3,7 +3,7 @@
 // takes in the paragraphs nested in it down to three levels of those that
 // have lines of their own, so that the output grows with the document and
 // not with the square of its depth.
-#include "PackageBuilder.h"
+#include "OdfTestPackage.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +14,6 @@ using namespace xmltest;
 using qftest::textInfo;
 
 namespace {
-
-const char* const kNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-                                "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-                                "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-                                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
 
 // depth paragraphs L1 .. Ln, each but the last holding the next between
 // open and close.
@@ -55,32 +49,10 @@ struct Case {
 // and depth: in the body of a text, in one cell of a sheet, on a slide.
 std::string package(const Case& c, int depth)
 {
-    const std::string kind = c.kind;
     std::string paragraphs = c.shape == Comments ? nest(depth, kComment, kCommentEnd)
                              : c.shape == Frames ? nest(depth, kFrame, kFrameEnd)
                                                  : nest(depth, kTableInFrame, kTableInFrameEnd);
-    std::string body, mime;
-    if (kind == "odt") {
-        body = "<office:text>" + paragraphs + "</office:text>";
-        mime = "text";
-    } else if (kind == "ods") {
-        body = "<office:spreadsheet><table:table table:name=\"S\"><table:table-row>"
-               "<table:table-cell>" +
-               paragraphs +
-               "</table:table-cell></table:table-row></table:table></office:spreadsheet>";
-        mime = "spreadsheet";
-    } else {
-        body =
-            "<office:presentation><draw:page>" + paragraphs + "</draw:page></office:presentation>";
-        mime = "presentation";
-    }
-    return packagetest::PackageBuilder()
-        .add("mimetype", "application/vnd.oasis.opendocument." + mime)
-        .add("content.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                        "<office:document-content ") +
-                                kNamespaces + "><office:body>" + body +
-                                "</office:body></office:document-content>")
-        .bytes();
+    return odftest::package(c.kind, odftest::body(c.kind, {paragraphs}));
 }
 
 Result run(const Case& c, int depth)
@@ -103,7 +75,7 @@ const Case kCases[] = {
      "L6\n"},
     {"odt", Frames, "L1 L2 L3 L4 L5 L6\n"},
     {"odt", TablesInFrames, "L1 L2 L3 L4\nL2 L3 L4 L5\nL3 L4 L5 L6\nL4 L5 L6\nL5 L6\nL6\n"},
-    {"ods", Frames, "S\n\"L1L2L3L4\"\"L2L3L4L5\"\"L3L4L5L6\"\"L4L5L6\"\"L5L6\"\"L6\""},
+    {"ods", Frames, "S\n\"L1L2L3L4 L2L3L4L5 L3L4L5L6 L4L5L6 L5L6 L6\""},
     {"odp", Frames, "L1L2L3L4\nL2L3L4L5\nL3L4L5L6\nL4L5L6\nL5L6\nL6\n"},
 };
 

@@ -158,8 +158,9 @@ TEST(OdsRepeats, RepeatedTextEndsAtTheBudgetWithTheCutStatus)
 
 TEST(OdsLayout, QuotesLineFeedsAndParagraphs)
 {
-    EXPECT_EQ("Q\n\"say \\\"hi\\\" there\",\"first\"\"second\",\"\"", ods("quotes.ods"));
-    EXPECT_EQ("Q\nsay \"hi\" there,firstsecond", ods("quotes.ods", 0x1000000));
+    // The two paragraphs of a cell are two lines of one text.
+    EXPECT_EQ("Q\n\"say \\\"hi\\\" there\",\"first second\",\"\"", ods("quotes.ods"));
+    EXPECT_EQ("Q\nsay \"hi\" there,first second", ods("quotes.ods", 0x1000000));
 }
 
 TEST(OdsLayout, SheetSelection)

@@ -19,11 +19,11 @@ TEST(OdtText, ParagraphsHeadingsNotesTablesAndLists)
     Result r = extract("odt", kDir + "/basic.odt", textInfo());
     ASSERT_EQ(0, r.status);
     // The footnote's text is part of the paragraph that anchors it and has
-    // no line of its own; tab elements add nothing.
+    // no line of its own; a tab element is a tab.
     EXPECT_EQ("Heading One\n"
               "First paragraph with a note1 Footnote body inside.\n"
               "\n"
-              "Taband \"quotes\" and \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"
+              "Tab\tand \"quotes\" and \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"
               "Cell A1\nCell B1\nList item\nLast line\n",
               plain(r.bytes));
 }

@@ -339,19 +339,15 @@ TEST(DriverForms, FieldValuesAndLabels)
     }
 }
 
-// A one-page document of the given content with F1 Helvetica and F2
-// Helvetica-Bold (WinAnsi), written with a classic cross-reference table.
-std::string onePage(const std::string& content)
+std::string streamObject(const std::string& data)
 {
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-        "/F2 5 0 R >> >> /Contents 6 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A document of the given objects, numbered from 1, written with a classic
+// cross-reference table.
+std::string pdfOf(const std::vector<std::string>& objects)
+{
     std::string out = "%PDF-1.4\n";
     std::vector<size_t> at;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -368,6 +364,21 @@ std::string onePage(const std::string& content)
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+// A one-page document of the given content with F1 Helvetica and F2
+// Helvetica-Bold (WinAnsi).
+std::string onePage(const std::string& content)
+{
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 5 0 R >> >> /Contents 6 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        streamObject(content),
+    });
 }
 
 TEST(DriverWordGaps, TjAdjustmentsBetweenWords)
@@ -405,6 +416,62 @@ TEST(DriverWordGaps, TjAdjustmentsBetweenWords)
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
     }
+}
+
+// A ToUnicode map of one-byte codes from 1 on to the UTF-16 units given.
+std::string toUnicode(const std::vector<const char*>& units)
+{
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                      std::to_string(units.size()) + " beginbfchar\n";
+    for (size_t i = 0; i < units.size(); ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "<%02zX> <%s>\n", i + 1, units[i]);
+        map += line;
+    }
+    return streamObject(map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                              "end end");
+}
+
+TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
+{
+    // Two lines as LibreOffice draws them when the paragraph's font has no
+    // Japanese glyphs: the Japanese run comes from a fallback font (F3) and
+    // the blank after it from a third font (F2), drawn first, before the
+    // run is placed back to its left with Tm.
+    const std::string content =
+        "BT 56.8 773.989 Td /F1 12 Tf[<01>69<02>2<03>-4<04>7<05>]TJ ET\n"
+        "BT 124.3 773.989 Td /F2 10.5 Tf<01>Tj 1 0 0 1 92.8 773.989 Tm /F3 10.5 Tf<010203>Tj ET\n"
+        "BT 127.7 773.989 Td /F1 12 Tf[<06>3<050708>-5<04>7<09>]TJ ET\n"
+        "BT 56.8 759.989 Td /F1 12 Tf[<0A>4<0B>-1<0C>2<05>]TJ ET\n"
+        "BT 103.2 759.989 Td /F2 10.5 Tf<01>Tj 1 0 0 1 82.2 759.989 Tm /F3 10.5 Tf<0405>Tj ET\n"
+        "BT 106.6 759.989 Td /F1 12 Tf[<04>-1<070D>]TJ ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "mixed.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << "
+            "/F1 4 0 R /F2 5 0 R /F3 6 0 R >> >> /Contents 7 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSerif /FirstChar 0 "
+            "/LastChar 13 /Widths [0 1027 602 478 640 317 636 591 644 317 596 640 560 370] "
+            "/ToUnicode 8 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /CAAAAA+DejaVuSans /FirstChar 0 "
+            "/LastChar 1 /Widths [0 317] /ToUnicode 9 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /DAAAAA+IPAGothic /FirstChar 0 "
+            "/LastChar 5 /Widths [0 1000 1000 1000 1000 1000] /ToUnicode 10 0 R >>",
+            streamObject(content),
+            toUnicode({"0057", "006F", "0072", "0064", "0020", "0037", "0065", "006E", "002E",
+                       "0061", "0062", "0063", "0066"}),
+            toUnicode({"0020"}),
+            toUnicode({"65E5", "672C", "8A9E", "6771", "4EAC"}),
+        }));
+    const qftest::Extracted e = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "Word \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E 7 end.\r\n"
+                       "abc \xE6\x9D\xB1\xE4\xBA\xAC def\r\n");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace vyrpdf;
 
@@ -24,7 +25,7 @@ struct B {
     int endsWithSpace = 0;
 };
 
-void add(CPdfPageBase& c, const B& in)
+tagBLOCKINFONODE block(const B& in)
 {
     tagBLOCKINFONODE n;
     n.text = reinterpret_cast<const unsigned char*>(in.text);
@@ -39,6 +40,12 @@ void add(CPdfPageBase& c, const B& in)
     n.quarterTurns = in.turns;
     n.wideEnd = in.wideEnd;
     n.endsWithSpace = in.endsWithSpace;
+    return n;
+}
+
+void add(CPdfPageBase& c, const B& in)
+{
+    tagBLOCKINFONODE n = block(in);
     c.AddBlock(n);
 }
 
@@ -116,6 +123,80 @@ INSTANTIATE_TEST_SUITE_P(
                  {"BC", 100, 669, 30, 10, 0, 0, 1, 1},
                  "A\r\n|BC"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
+
+// Blocks in drawing order through a baseline run into one collector.
+struct OrderCase {
+    const char* name;
+    std::vector<B> drawn;
+    const char* expected;
+};
+
+class BaselineOrder : public ::testing::TestWithParam<OrderCase>
+{};
+
+TEST_P(BaselineOrder, BlocksJoinInPageOrder)
+{
+    const OrderCase& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    BaselineRun run;
+    for (const B& in : c.drawn) {
+        tagBLOCKINFONODE n = block(in);
+        run.add(n, t);
+    }
+    run.flush(t);
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+// A blank drawn before the Japanese run it follows (as LibreOffice draws a
+// fallback font's run), at sizes 12 and 10.5: it joins after the run.
+const B kWord = {"Word ", 56.8f, 700, 35.9f, 12, 0, 1, 0, 0, 0, 1};
+const B kBlank = {" ", 124.3f, 700, 3.33f, 10.5f, 0, 1, 0, 0, 0, 1};
+const B kJapanese = {
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 92.8f, 700, 31.5f, 10.5f, 0, 1, 0, 0, 1};
+const B kSeven = {"7 end.", 127.7f, 700, 35, 12};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaselineOrder,
+    ::testing::Values(
+        OrderCase{"blank_drawn_before_its_run",
+                  {kWord, kBlank, kJapanese, kSeven},
+                  "Word \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E 7 end."},
+        OrderCase{"in_order",
+                  {kWord, kJapanese, kBlank, kSeven},
+                  "Word \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E 7 end."},
+        // Back past two blocks; the blocks it passes keep their order.
+        OrderCase{"past_two",
+                  {{"C", 40, 700, 10, 10}, {"D", 50, 700, 10, 10}, {"AB", 20, 700, 20, 10}},
+                  "ABCD"},
+        // An accent drawn over its letter overlaps it: drawing order.
+        OrderCase{"overlap", {{"e", 100, 700, 5.6f, 10}, {"'", 99.5f, 700, 3.3f, 10}}, "e'"},
+        // Same start (a word drawn twice, or blocks without widths).
+        OrderCase{"same_start", {{"A", 100, 700, 0, 10}, {"B", 100, 700, 0, 10}}, "AB"},
+        // Another baseline (a raised mark) and vertical writing: as drawn.
+        OrderCase{"raised", {{"B", 110, 700, 10, 10}, {"1", 100, 704, 4, 6}}, "B1"},
+        OrderCase{"vertical", {{"B", 300, 690, 10, 10, 1}, {"A", 300, 700, 10, 10, 1}}, "BA"},
+        // A page turned by a quarter: x is not the reading direction.
+        OrderCase{"turned_page",
+                  {{"B", 110, 700, 10, 10, 0, 1, 0, 1}, {"A", 90, 700, 10, 10, 0, 1, 0, 1}},
+                  "BA"}),
+    [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+// A long baseline drawn backwards, block by block: every block is kept and
+// joined (each moves back within the run's window, a bounded distance).
+TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
+{
+    CPdfText t;
+    utf8Collector(t);
+    BaselineRun run;
+    const int n = 5000;
+    for (int i = n - 1; i >= 0; --i) {
+        tagBLOCKINFONODE b = block({"x", float(i) * 10, 700, 10, 10});
+        run.add(b, t);
+    }
+    run.flush(t);
+    EXPECT_EQ(lines(t), std::string(n, 'x'));
+}
 
 TEST(LineOutput, TwoLinesWithBlankAndLineEnds)
 {

@@ -170,6 +170,16 @@ const Case kCases[] = {
      "９８７６５４３２兆千９十８億７千６百５十４万３千"},
     {u"[DBNum1]General", 8765432987654329.0,
      "八千七百六十五兆四千三百二十九億八千七百六十五万四千三百二十"},
+    // from 10^23 on the trillions still come whole: 1e23 is stored as
+    // 99999999999999991611392, 1.234e25 as 12339999999999999052087296;
+    // both round up to 15 digits, which leaves nothing below the trillions
+    {u"[DBNum1]General", 1e23, "一〇〇〇〇〇〇〇〇〇〇〇兆"},
+    {u"[DBNum2]General", 1e23, "壱〇〇〇〇〇〇〇〇〇〇〇兆"},
+    {u"[DBNum3]General", 1e23, "１０００００００００００兆"},
+    {u"[DBNum1]General", 1.234e25, "一二三四〇〇〇〇〇〇〇〇〇〇兆"},
+    {u"[DBNum2]General", 1.234e25, "壱弐参四〇〇〇〇〇〇〇〇〇〇兆"},
+    {u"[DBNum3]General", 1.234e25, "１２３４００００００００００兆"},
+    {u"[DBNum1]General", -1.234e25, "-一二三四〇〇〇〇〇〇〇〇〇〇兆"},
     {u"[DBNum4]0", 123, "123"},
     {u"[DBNum9]0", 123, "123"},
     // codes that do not compile give an empty text
@@ -211,6 +221,33 @@ TEST(XlsFormat, HugeValuesStayInsideTheWidth)
     EXPECT_EQ("-1E+300", fmt(u"General", -1e300));
     EXPECT_EQ(std::string(100, '#'), fmt(u"0", 1e300));
     EXPECT_EQ(std::string(100, '#'), fmt(u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", 1e300));
+}
+
+TEST(XlsFormat, EastAsianNumeralOfTheLargestValue)
+{
+    // 1.7976931348623157e308 to 15 digits is 179769313486232 and 294
+    // zeros: 297 digits of trillions.
+    const double largest = 1.7976931348623157e308;
+    struct {
+        uint8_t dbnum;
+        const char* digits;
+        const char* zero;
+    } const rows[] = {{1, "一七九七六九三一三四八六二三二", "〇"},
+                      {2, "壱七九七六九参壱参四八六弐参弐", "〇"},
+                      {3, "１７９７６９３１３４８６２３２", "０"}};
+    for (const auto& r : rows) {
+        std::string expected = r.digits;
+        for (int i = 0; i < 282; ++i)
+            expected += r.zero;
+        expected += "兆";
+        icu::UnicodeString numeral;
+        XlsFormatNS::generalDbnum(largest, r.dbnum, numeral);
+        std::string text;
+        numeral.toUTF8String(text);
+        EXPECT_EQ(expected, text) << "DBNum" << int(r.dbnum);
+    }
+    // Two columns a character: far wider than a cell's text may be.
+    EXPECT_EQ(kHashes, fmt(u"[DBNum1]General", largest));
 }
 
 TEST(XlsFormat, CountersNeverWrap)

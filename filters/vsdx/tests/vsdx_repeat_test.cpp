@@ -1,0 +1,90 @@
+// Parts that a drawing names more than once (a page listed again and
+// again, a master listed under two IDs): each part is read once; a page
+// part is written at its first entry, while every entry keeps its number.
+#include "xml_package.h"
+#include "xml_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace xmltest;
+
+namespace {
+
+const std::string kV = "http://schemas.microsoft.com/office/visio/2012/main";
+const std::string kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string kVRel = "http://schemas.microsoft.com/visio/2010/relationships/";
+
+std::string contents(const char* root, const std::string& shapes)
+{
+    return std::string("<") + root + " xmlns=\"" + kV + "\"><Shapes>" + shapes + "</Shapes></" +
+           root + ">";
+}
+
+// entries: Page or Master elements, each naming its part by r:id.
+std::string list(const char* root, const std::string& entries)
+{
+    return std::string("<") + root + " xmlns=\"" + kV + "\" xmlns:r=\"" + kR + "\">" + entries +
+           "</" + root + ">";
+}
+
+std::string entry(const char* kind, int id, const std::string& rid, const std::string& name = "")
+{
+    return std::string("<") + kind + " ID=\"" + std::to_string(id) + "\"" +
+           (name.empty() ? "" : " Name=\"" + name + "\"") + "><Rel r:id=\"" + rid + "\"/></" +
+           kind + ">";
+}
+
+// Pages P1, P2 and P4 name page0 (text One), P3 names page1, whose first
+// shape takes its text from master 3; masters 2 and 3 name one part.
+std::string drawing(const qftest::TempDir& dir, const std::string& pages)
+{
+    return OoxPackage("visio/document.xml", "application/vnd.ms-visio.drawing.main+xml",
+                      kVRel + "document")
+        .part("visio/document.xml", "<VisioDocument xmlns=\"" + kV + "\"/>")
+        .rels("visio/document.xml", {{"rM", kVRel + "masters", "masters/masters.xml"},
+                                     {"rP", kVRel + "pages", "pages/pages.xml"}})
+        .part("visio/masters/masters.xml",
+              list("Masters", entry("Master", 2, "m0") + entry("Master", 3, "m0")))
+        .rels("visio/masters/masters.xml", {{"m0", kVRel + "master", "master0.xml"}})
+        .part("visio/masters/master0.xml",
+              contents("MasterContents",
+                       "<Shape ID=\"5\" Type=\"Shape\"><Text>MasterText</Text></Shape>"))
+        .part("visio/pages/pages.xml", list("Pages", pages))
+        .rels("visio/pages/pages.xml",
+              {{"p0", kVRel + "page", "page0.xml"}, {"p1", kVRel + "page", "page1.xml"}})
+        .part("visio/pages/page0.xml",
+              contents("PageContents", "<Shape ID=\"1\" Type=\"Shape\"><Text>One</Text></Shape>"))
+        .part("visio/pages/page1.xml",
+              contents("PageContents", "<Shape ID=\"1\" Type=\"Shape\" Master=\"3\"/>"
+                                       "<Shape ID=\"2\" Type=\"Shape\"><Text>Two</Text></Shape>"))
+        .write(dir, "pages.vsdx");
+}
+
+const std::string kPages = entry("Page", 1, "p0", "P1") + entry("Page", 2, "p0", "P2") +
+                           entry("Page", 3, "p1", "P3") + entry("Page", 4, "p0", "P4");
+
+TEST(VsdxRepeat, EachPageIsWrittenOnce)
+{
+    qftest::TempDir dir;
+    EXPECT_EQ("P1\n\nOne\nP3\n\nMasterTextTwo\n", convert("vsd2013", drawing(dir, kPages)));
+}
+
+TEST(VsdxRepeat, EveryEntryKeepsItsNumber)
+{
+    qftest::TempDir dir;
+    expectPages("vsd2013", drawing(dir, kPages),
+                {"P1\n\nOne\n", "P2\n\nOne\n", "P3\n\nMasterTextTwo\n", "P4\n\nOne\n"});
+}
+
+TEST(VsdxRepeat, OutputDoesNotGrowWithTheReferences)
+{
+    qftest::TempDir dir;
+    std::string pages;
+    for (int id = 1; id <= 3000; ++id)
+        pages += entry("Page", id, "p0", "P");
+    EXPECT_EQ("P\n\nOne\n", convert("vsd2013", drawing(dir, pages)));
+}
+
+} // namespace
