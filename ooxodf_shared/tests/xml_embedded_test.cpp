@@ -1,10 +1,9 @@
 // Embedded objects of the XML-based filters against the dispatcher's budget
 // of embedded documents, through the dispatcher's public entry as a host
 // calls it: packages built here whose objects name their parts many times.
-#include "PackageBuilder.h"
 #include "vyr_comm.h"
 #include "vyr_txif.h"
-#include "xml_plugin.h"
+#include "xml_package.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,37 +22,14 @@ using qftest::textInfo;
 
 namespace {
 
-const std::string kRt = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string relationships(const std::vector<std::pair<std::string, std::string>>& rels,
-                          const std::string& type)
-{
-    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-                    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (const auto& r : rels)
-        x += "<Relationship Id=\"" + r.first + "\" Type=\"" + kRt + type + "\" Target=\"" +
-             r.second + "\"/>";
-    return x + "</Relationships>";
-}
-
 // A workbook package, enough for detection to name it.
 std::string workbook()
 {
-    return packagetest::PackageBuilder()
-        .add("[Content_Types].xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" "
-             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Override PartName=\"/xl/workbook.xml\" "
-             "ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>")
-        .add("_rels/.rels", relationships({{"rId1", "xl/workbook.xml"}}, "officeDocument"))
-        .add("xl/workbook.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets/>"
-             "</workbook>")
+    return OoxPackage("xl/workbook.xml",
+                      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml")
+        .part("xl/workbook.xml",
+              "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+              "<sheets/></workbook>")
         .bytes();
 }
 
@@ -75,30 +51,23 @@ std::string documentWithObjects(const std::vector<std::string>& parts,
     for (int k : objects)
         body += "<w:p><w:r><w:object><o:OLEObject Type=\"Embed\" r:id=\"rIdE" + std::to_string(k) +
                 "\"/></w:object></w:r></w:p>";
-    std::vector<std::pair<std::string, std::string>> rels;
-    packagetest::PackageBuilder docx;
+    OoxPackage docx(
+        "word/document.xml",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    std::vector<Rel> rels;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string name = "embeddings/object" + std::to_string(i) + ".bin";
-        rels.push_back({"rIdE" + std::to_string(i), name});
-        docx.add("word/" + name, parts[i]);
+        rels.push_back({"rIdE" + std::to_string(i), "oleObject", name});
+        docx.part("word/" + name, parts[i]);
     }
-    docx.add("[Content_Types].xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" "
-             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
-        .add("_rels/.rels", relationships({{"rId1", "word/document.xml"}}, "officeDocument"))
-        .add("word/_rels/document.xml.rels", relationships(rels, "oleObject"))
-        .add("word/document.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-             "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-             "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
-                 body + "</w:body></w:document>");
-    return docx.bytes();
+    return docx.rels("word/document.xml", rels)
+        .part(
+            "word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+            "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
+                body + "</w:body></w:document>")
+        .bytes();
 }
 
 std::vector<std::string> lines(const std::string& text)
