@@ -105,10 +105,11 @@ int WrtOLEFile(uint64_t size, AwjFile* c)
         r = VYR_GetOleTextStreamWithErrCallback(storage, c->Stream, c->TextInfo, &c->Fen,
                                                 c->ErrCallback);
     } else if (c->IsFile) {
-        if (tr.outPathToFen) {
-            std::memset(c->Fen.OutPath, 0, sizeof c->Fen.OutPath);
-            std::memcpy(c->Fen.OutPath, c->DstPath.data(), c->DstPath.size());
-        }
+        // A child that writes a file of its own (0x1000 without 0x4000)
+        // names it after this path: without it the file would go to a
+        // temporary name nobody reads or removes.
+        std::memset(c->Fen.OutPath, 0, sizeof c->Fen.OutPath);
+        std::memcpy(c->Fen.OutPath, c->DstPath.data(), c->DstPath.size());
         r = VYR_GetOleTextWithErrCallback(storage, c->OutFile, c->TextInfo, &c->Fen,
                                           c->ErrCallback);
     }

@@ -55,7 +55,6 @@ struct AwjTraits {
     bool objectTexts;          // word processing substitutes object texts
     bool spaceBeforeObject;    // a space goes out before a first embedded object
     bool alwaysHandOver;       // the byte count always goes to and from the child
-    bool outPathToFen;         // the output path goes into the child's FEN
     bool twoTables;            // a database before a sheet: two tables
     bool extraBlockTags;       // DSUM, PGOB, QTIM, JPEG, PICT delimit blocks
     bool readsPaintAndShow;    // data-set kinds 4 and 5 have readers

@@ -1,5 +1,7 @@
 #include "filter_test_support.h"
 
+#include "vyr_comm.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -118,6 +120,28 @@ std::string childOutput(const std::string& dir)
         if (n.rfind("out.txt.emb", 0) == 0)
             child = readFile(dir + "/" + n);
     return child;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::set<std::string> privateTempFiles()
+{
+    char probe[1024] = {};
+    if (!VYR_ASC_tmpnam(probe))
+        return {};
+    VYR_ASC_remove(probe);
+    const std::string dir(probe, std::strrchr(probe, '/') - probe);
+    std::set<std::string> names;
+    for (const std::string& n : filesWithExtension(dir, ""))
+        if (n != "." && n != "..")
+            names.insert(n);
+    return names;
 }
 
 Extracted extract(const std::string& src, TEXTINFO_V5 ti, VYR_DOCINFO di, const char* password)

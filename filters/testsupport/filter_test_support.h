@@ -43,6 +43,11 @@ std::vector<std::string> filesWithExtension(const std::string& dir, const std::s
 // What a child wrote into an output of its own beside the parent's
 // out.txt in dir (the last such file), or "".
 std::string childOutput(const std::string& dir);
+// How often what stands in text (overlapping places counted).
+size_t countOf(const std::string& text, const std::string& what);
+// The names of the files in the runtime's private folder of temporary
+// files: a call leaves it as it found it.
+std::set<std::string> privateTempFiles();
 
 // The named output set (16-bit units little-endian), language "English".
 TEXTINFO_V5 textInfo(const char* set = "UTF-8", uint32_t option = 0, uint32_t option1 = 0);

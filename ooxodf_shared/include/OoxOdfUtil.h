@@ -11,6 +11,7 @@
 #include "vyr_protocol.h"
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +107,25 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
 bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
                                  const icu::UnicodeString& target, const char* objectFile,
                                  const char* scratchFile, int& error);
+// Held by the driver for one call: the package part an embedded object was
+// written out from last stays on disk until the call ends, so that the
+// objects naming the same part write it once. A driver call nested on the
+// same thread (an embedded document of the same family) has its own.
+class EmbeddedPartScope
+{
+public:
+    EmbeddedPartScope();
+    ~EmbeddedPartScope();
+    struct Kept;
+    Kept& kept() { return *m_kept; }
+
+private:
+    EmbeddedPartScope(const EmbeddedPartScope&) = delete;
+    EmbeddedPartScope& operator=(const EmbeddedPartScope&) = delete;
+    std::unique_ptr<Kept> m_kept;
+    EmbeddedPartScope* m_outer;
+};
+
 // Appends a child's output file to out (without a UTF-16 byte-order mark)
 // and removes the file; 3005 when out is already over its limit.
 int outputOleText(withConvertStream& out, const char* childFile, unsigned option);

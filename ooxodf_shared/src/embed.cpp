@@ -4,13 +4,16 @@
 #include "OoxOdfUtil.h"
 
 #include "OoxDocument.h"
+#include "OoxZipFile.h"
 #include "vyr_comm.h"
 #include "vyr_dtct.h"
 #include "vyr_txif.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace OoxOdfUtil {
 
@@ -31,14 +34,19 @@ public:
         return made != nullptr;
     }
     const char* name() const { return m_name; }
+    bool made() const { return m_name[0] != '\0'; }
     void remove()
     {
         if (m_name[0])
             myRemoveFile(m_name);
         m_name[0] = '\0';
     }
+    // The file now lives under another name: nothing to remove.
+    void forget() { m_name[0] = '\0'; }
 
 private:
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
     char m_name[1024];
 };
 
@@ -47,7 +55,125 @@ bool isLimit(int code)
     return OleErrorUtil::isLimitError(code);
 }
 
+// The copy-out was stopped by the call's budget of embedded documents.
+constexpr int kBudgetSpent = -1;
+
+// Copies the stream of a compound file in blocks into the file at path:
+// false on a short read or a failed write.
+bool copyStreamToFile(VYR_2STREAM_STRUCT* s, const char* path, char* buffer, size_t room)
+{
+    FILE* out = VYR_FileOpen(path, "wb");
+    if (!out)
+        return false;
+    bool ok = true;
+    for (int64_t left = s->Size; ok && left > 0;) {
+        const long want = static_cast<long>(std::min<int64_t>(left, static_cast<int64_t>(room)));
+        const int n = VYR_2OLEreadStream(s, buffer, want);
+        ok = n == want && VYR_FileWrite(buffer, 1, static_cast<size_t>(n), out) == n;
+        left -= want;
+    }
+    return VYR_FileClose(out) == 0 && ok;
+}
+
+// Writes the package part at target into objectFile and, when the part is
+// an OLE object, replaces it by the document the object wraps (its
+// "Contents" or "Package" stream, copied through scratchFile or a name made
+// here). Every block of the part is charged against the call's budget of
+// embedded documents before it is written. bytes: what the part inflated
+// to. Returns 0, 4003 (no such part), 23 (a file not writable) or
+// kBudgetSpent; objectFile holds a whole object only after 0.
+int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& target,
+                 const char* objectFile, const char* scratchFile, const char* parentName,
+                 bool fromParent, FEN* fen, uint32_t logOption, int64_t& bytes)
+{
+    bytes = 0;
+    std::istream* part = doc && !target.isEmpty() ? doc->getRelationshipStream(target) : nullptr;
+    if (!part)
+        return QF_CHILD_FAILED;
+    std::unique_ptr<char[]> buffer(new char[65536]);
+    const size_t room = 65536;
+    {
+        FILE* object = VYR_FileOpen(objectFile, "wb");
+        if (!object)
+            return QF_ERR_OPEN_OUTPUT;
+        int st = 0;
+        while (st == 0 && *part) {
+            part->read(buffer.get(), static_cast<std::streamsize>(room));
+            const std::streamsize n = part->gcount();
+            if (n <= 0)
+                break;
+            if (VYR_ChargeEmbeddedBytes(n, fen, logOption) != 0)
+                st = kBudgetSpent;
+            else if (VYR_FileWrite(buffer.get(), 1, static_cast<size_t>(n), object) != n)
+                st = QF_ERR_OPEN_OUTPUT;
+            else
+                bytes += n;
+        }
+        if (VYR_FileClose(object) != 0 && st == 0)
+            st = QF_ERR_OPEN_OUTPUT;
+        if (st != 0)
+            return st;
+    }
+
+    // An OLE object wraps its document: the "Contents" or "Package" stream
+    // of the compound file is what detection must see. It is copied in
+    // blocks (a stream may be as large as the part) and takes the object's
+    // name; a stream that cannot be read whole leaves the part as it is.
+    tag_VYR_STORAGE* root = VYR_2OLEopen(objectFile);
+    if (!root)
+        return 0;
+    VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(root, "Contents");
+    if (!s)
+        s = VYR_2OLEopenStream(root, "Package");
+    // The declared size is what the directory says; the stream can hold no
+    // more than the file, so a larger claim is damage and the whole file
+    // goes on instead.
+    int st = 0;
+    if (s && s->Size > 0 && static_cast<int64_t>(s->Size) <= bytes) {
+        TempFile own;
+        const bool given = scratchFile && *scratchFile;
+        const char* payload = given                                ? scratchFile
+                              : own.create(parentName, fromParent) ? own.name()
+                                                                   : nullptr;
+        if (!payload)
+            st = QF_ERR_OPEN_OUTPUT;
+        else if (copyStreamToFile(s, payload, buffer.get(), room) &&
+                 std::rename(payload, objectFile) != 0)
+            st = QF_ERR_OPEN_OUTPUT;
+        // After the rename the name is free; after a failed copy the file
+        // goes.
+        if (given)
+            myRemoveFile(scratchFile);
+    }
+    VYR_2OLEcloseStream(s);
+    VYR_2OLEclose(root);
+    return st;
+}
+
+thread_local EmbeddedPartScope* t_partScope = nullptr;
+
 } // namespace
+
+// The part an embedded object of the driver call in progress was written
+// out from last, kept so that the objects that name it again write it no
+// more: the entry, what it inflated to, the object file (one name for every
+// part the call writes out) and detection's verdict on it.
+struct EmbeddedPartScope::Kept {
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtZipFileEntry> entry;
+    int64_t bytes = 0;
+    int verdict = 0;
+    TempFile file;
+};
+
+EmbeddedPartScope::EmbeddedPartScope() : m_kept(new Kept), m_outer(t_partScope)
+{
+    t_partScope = this;
+}
+
+EmbeddedPartScope::~EmbeddedPartScope()
+{
+    t_partScope = m_outer;
+}
 
 int errorToOleError(int status)
 {
@@ -83,75 +209,11 @@ bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
                                  const icu::UnicodeString& target, const char* objectFile,
                                  const char* scratchFile, int& error)
 {
-    error = 0;
-    std::istream* part = doc && !target.isEmpty() ? doc->getRelationshipStream(target) : nullptr;
-    if (!part) {
-        error = QF_CHILD_FAILED;
-        return false;
-    }
-    char buffer[65536];
-    {
-        FILE* scratch = VYR_FileOpen(scratchFile, "wb");
-        if (!scratch) {
-            error = QF_ERR_OPEN_OUTPUT;
-            return false;
-        }
-        while (*part) {
-            part->read(buffer, sizeof buffer);
-            std::streamsize n = part->gcount();
-            if (n <= 0)
-                break;
-            if (VYR_FileWrite(buffer, 1, static_cast<size_t>(n), scratch) != n) {
-                VYR_FileClose(scratch);
-                error = QF_ERR_OPEN_OUTPUT;
-                return false;
-            }
-        }
-        VYR_FileClose(scratch);
-    }
-
-    // An OLE object wraps its document: the "Contents" or "Package" stream
-    // of the compound file is what detection must see.
-    std::unique_ptr<char, void (*)(void*)> payload(nullptr, VYR_free);
-    int64_t payloadSize = -1;
-    if (tag_VYR_STORAGE* root = VYR_2OLEopen(scratchFile)) {
-        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(root, "Contents");
-        if (!s)
-            s = VYR_2OLEopenStream(root, "Package");
-        // The declared size is what the directory says; the stream can
-        // hold no more than the file, so a larger claim is damage and the
-        // whole file goes on instead.
-        const int64_t fileSize = VYR_GetFileSizeByPath(scratchFile);
-        if (s && s->Size > 0 && static_cast<int64_t>(s->Size) <= fileSize) {
-            payload.reset(static_cast<char*>(VYR_malloc(static_cast<size_t>(s->Size))));
-            if (payload && VYR_2OLEreadStream(s, payload.get(), s->Size) == s->Size)
-                payloadSize = s->Size;
-        }
-        VYR_2OLEcloseStream(s);
-        VYR_2OLEclose(root);
-    }
-
-    FILE* object = VYR_FileOpen(objectFile, "wb");
-    if (!object) {
-        error = QF_ERR_OPEN_OUTPUT;
-    } else {
-        bool ok = true;
-        if (payloadSize >= 0) {
-            ok = VYR_FileWrite(payload.get(), 1, static_cast<size_t>(payloadSize), object) ==
-                 payloadSize;
-        } else if (FILE* scratch = VYR_FileOpen(scratchFile, "rb")) {
-            int n;
-            while (ok && (n = VYR_FileRead(buffer, 1, sizeof buffer, scratch)) > 0)
-                ok = VYR_FileWrite(buffer, 1, static_cast<size_t>(n), object) == n;
-            VYR_FileClose(scratch);
-        } else {
-            ok = false;
-        }
-        if (VYR_FileClose(object) != 0 || !ok)
-            error = QF_ERR_OPEN_OUTPUT;
-    }
-    myRemoveFile(scratchFile);
-    return error == 0;
+    int64_t bytes = 0;
+    const int st =
+        writePartOut(doc, target, objectFile, scratchFile, nullptr, false, nullptr, 0, bytes);
+    error = st == kBudgetSpent ? QF_CHILD_FAILED : st;
+    return st == 0;
 }
 
 int outputOleText(withConvertStream& out, const char* childFile, unsigned option)
@@ -207,6 +269,34 @@ void outputToFpTxt(ZtCommonNS::ZtMemStream& text, FILE* fp)
         throw OoxOdfError(QF_ERR_WRITE);
 }
 
+namespace {
+
+// The verdict of detection on an object file: 0 when the dispatcher can be
+// asked to convert it, 4001 when no format was recognised or the file is
+// plain text (which is not extracted as an object).
+int detectObject(const char* objectFile)
+{
+    // The dispatcher's detection: it also tells the packages (ZIP
+    // containers) that format detection alone leaves unnamed.
+    VYR_FILEINFO fileInfo;
+    std::memset(&fileInfo, 0, sizeof fileInfo);
+    VYR_DTCTINFO detect;
+    std::memset(&detect, 0, sizeof detect);
+    if (VYR_GetFileDtctInfo(objectFile, &fileInfo, &detect) != 0 || fileInfo.DocClass <= 0 ||
+        std::strncmp(detect.adFormatString, "TEXT", sizeof detect.adFormatString) == 0)
+        return QF_CHILD_OPEN;
+    return 0;
+}
+
+std::string utf8Of(const icu::UnicodeString& s)
+{
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
 int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
                const icu::UnicodeString& target, TEXTINFO_V5* textInfo, int& objectCount,
                withConvertStream& out, FEN* fen, OleErrCallback cb, unsigned option,
@@ -215,24 +305,47 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
 {
     const bool fromParent = (option1 & QF_OPT1_TMPNAM1) != 0;
     const bool tolerant = (option & QF_OPT_EMBED) && (option & QF_OPT_GO_ON);
-    TempFile objectFile, scratchFile;
-    if (!objectFile.create(parentName, fromParent) || !scratchFile.create(parentName, fromParent))
+    const uint32_t logOption = textInfo ? textInfo->Option : option;
+    FILE* log = fen ? fen->LogHandle : nullptr;
+
+    const OoxCommon::OoxZipFile* package = doc ? doc->getPackage() : nullptr;
+    ZtCommonNS::ZtZipFileEntry* entry =
+        package && !target.isEmpty() ? package->getFileEntry(target) : nullptr;
+    if (!entry)
         return errorToOleError(tolerant ? 0 : QF_CHILD_FAILED);
 
-    int error = 0;
-    if (!writeEmbeddedDataToTempFile(doc, target, objectFile.name(), scratchFile.name(), error))
-        return errorToOleError(tolerant ? 0 : error);
-    scratchFile.remove();
+    // Outside a driver call the object has a file of its own, gone on return.
+    EmbeddedPartScope::Kept own;
+    EmbeddedPartScope::Kept& kept = t_partScope ? t_partScope->kept() : own;
+    if (!kept.file.made() && !kept.file.create(parentName, fromParent))
+        return errorToOleError(tolerant ? 0 : QF_CHILD_FAILED);
 
-    // The dispatcher's detection: it also tells the packages (ZIP
-    // containers) that format detection alone leaves unnamed.
-    VYR_FILEINFO fileInfo;
-    std::memset(&fileInfo, 0, sizeof fileInfo);
-    VYR_DTCTINFO detect;
-    std::memset(&detect, 0, sizeof detect);
-    if (VYR_GetFileDtctInfo(objectFile.name(), &fileInfo, &detect) != 0 || fileInfo.DocClass <= 0 ||
-        std::strncmp(detect.adFormatString, "TEXT", sizeof detect.adFormatString) == 0)
-        return QF_CHILD_OPEN;
+    // The object is charged before anything is written, and whether or not
+    // detection recognises it: a document naming one large part many times
+    // then costs no more than the budget allows.
+    if (VYR_ChargeEmbeddedDocument(kept.file.name(), fen, logOption) != 0)
+        return QF_CHILD_FAILED;
+    if (kept.entry.get() == entry) {
+        if (VYR_ChargeEmbeddedBytes(kept.bytes, fen, logOption) != 0)
+            return QF_CHILD_FAILED;
+    } else {
+        kept.entry = nullptr;
+        int64_t bytes = 0;
+        const int st = writePartOut(doc, target, kept.file.name(), nullptr, parentName, fromParent,
+                                    fen, logOption, bytes);
+        if (st == kBudgetSpent)
+            return QF_CHILD_FAILED;
+        if (st != 0)
+            return errorToOleError(tolerant ? 0 : st);
+        vyr_logfprintf(logOption, log, "Embedded part %s written out: %lld bytes\r\n",
+                       utf8Of(target).c_str(), static_cast<long long>(bytes));
+        kept.entry = entry;
+        kept.bytes = bytes;
+        kept.verdict = detectObject(kept.file.name());
+    }
+    if (kept.verdict != 0)
+        return kept.verdict;
+    const char* objectFile = kept.file.name();
 
     FEN naming;
     if (fen)
@@ -254,8 +367,8 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
         child.Option &= ~static_cast<uint32_t>(QF_OPT_LIMIT);
         if (fen)
             fen->OutBytes += static_cast<int64_t>(out.getOutputLength());
-        status = VYR_GetOleTextFromFileToFileWithErrCallback(objectFile.name(), childFile, &child,
-                                                             fen, cb);
+        status =
+            VYR_GetOleTextFromFileToFileWithErrCallback(objectFile, childFile, &child, fen, cb);
         const bool used = status == 0 || status == QF_CHILD_OPEN ||
                           (isLimit(status) && fen && fen->NestLevel < 3);
         if (!used) {
@@ -271,8 +384,8 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
                 status = r;
         }
     } else {
-        status = VYR_GetOleTextFromFileToFileWithErrCallback(objectFile.name(), childFile, textInfo,
-                                                             fen, cb);
+        status =
+            VYR_GetOleTextFromFileToFileWithErrCallback(objectFile, childFile, textInfo, fen, cb);
     }
     return status != 0 ? errorToOleError(status) : 0;
 }

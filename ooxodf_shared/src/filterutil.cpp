@@ -243,6 +243,7 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         return QF_ERR_ARGUMENT;
     status = 0;
 
+    EmbeddedPartScope embeddedParts;
     Log ownLog;
     ZtCommonNS::ZtMemStream fpTextStream(nullptr, 8192, false);
     ZtCommonNS::ZtMemStream decryptStream(nullptr, 8192, false);

@@ -58,8 +58,10 @@ public:
     // Writes the package into dir as name; its path.
     std::string write(const qftest::TempDir& dir, const std::string& name) const
     {
-        return dir.write(name, m_parts.bytes());
+        return dir.write(name, bytes());
     }
+    // The archive's bytes (a package embedded in another one).
+    std::string bytes() const { return m_parts.bytes(); }
 
     static std::string relationships(const std::vector<Rel>& items)
     {

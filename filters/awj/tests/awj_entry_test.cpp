@@ -2,12 +2,15 @@
 // removal, logs, properties, header searches, skipped data sets and
 // embedded documents.
 #include "awj_test_support.h"
+#include "vyr_txif.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 using namespace awjtest;
 
@@ -211,6 +214,41 @@ TEST_P(BothBuilds, EmbeddedObjects)
             EXPECT_FALSE(fileExists(out));
         }
         EXPECT_LE(dir.count(), 1) << "temporary files left behind";
+    }
+}
+
+std::vector<int> g_codes;
+int recordCode(LDVYR_OLEERR* e)
+{
+    g_codes.push_back(e->ErrCode);
+    return 1;
+}
+
+// As a host calls the dispatcher: the embedded document's text reaches the
+// caller, inside the output (0x4000) or in a file of its own beside it,
+// named after it; no temporary file outlives the call, and the callback
+// hears no report of success.
+TEST_P(BothBuilds, EmbeddedTextReachesTheCallerThroughTheDispatcher)
+{
+    for (uint32_t option : {0x1000u, 0x5000u}) {
+        SCOPED_TRACE(option);
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        const std::set<std::string> before = qftest::privateTempFiles();
+        TEXTINFO_V5 ti = textInfo(option);
+        g_codes.clear();
+        ASSERT_EQ(VYR_GetText_V5(file("embedded").c_str(), out.c_str(), &ti, recordCode), 0);
+        const std::string text = readFile(out);
+        EXPECT_NE(text.find("before"), std::string::npos);
+        const bool inOutput = (option & QF_OPT_CONTINUE) != 0;
+        EXPECT_EQ(text.find("embedded words") != std::string::npos, inOutput) << text;
+        EXPECT_EQ(qftest::privateTempFiles(), before);
+        if (!inOutput) {
+            EXPECT_NE(qftest::childOutput(dir.path()).find("embedded words"), std::string::npos);
+            EXPECT_TRUE(fileExists(dir.file("out.txt.emb2-0.txt")));
+        }
+        for (int code : g_codes)
+            EXPECT_NE(code, 0);
     }
 }
 

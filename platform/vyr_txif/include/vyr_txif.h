@@ -70,6 +70,22 @@ QF_EXPORT int VYR_GetOleTextFromFileToFileWithErrCallback(const char* src, const
                                                           TEXTINFO_V5* ti, FEN* parent,
                                                           OleErrCallback cb);
 
+/* ---- the embedded-document budget (called by filters) ------------------ */
+/* One top-level call hands on at most 1,000 embedded documents and 1 GiB of
+ * their input, at all levels together; the recursion entries refuse the
+ * ones past that with 4003. A filter that has to write an embedded object
+ * out (and detect it) before it hands it on charges it first, so that an
+ * object past the budget costs nothing: VYR_ChargeEmbeddedDocument counts
+ * the document that may be handed on from the file path, whether or not it
+ * is handed on in the end; VYR_ChargeEmbeddedBytes adds bytes of it before
+ * they are written. Both answer 0, or 4003 when the budget is spent: the
+ * object is then neither written further nor handed on. The recursion entry
+ * that then takes path charges it no second time. parent and option only
+ * serve the log of the refusal (parent may be null). Outside a dispatcher
+ * call there is no budget and both answer 0. */
+QF_EXPORT int VYR_ChargeEmbeddedDocument(const char* path, FEN* parent, uint32_t option);
+QF_EXPORT int VYR_ChargeEmbeddedBytes(int64_t bytes, FEN* parent, uint32_t option);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,9 +5,9 @@
 //
 // Top-level entries return the filter's status unchanged. Recursion entries
 // return the child's status mapped by qf_MapChildStatus, so the parent only
-// ever sees 0, 3005 or 4000..4006. The dispatcher never calls the error
-// callback itself: it hands it to the child, whose entry reports by the rule
-// of the protocol.
+// ever sees 0, 3005 or 4000..4006. The dispatcher never reports on its own:
+// the child's entry reports by the rule of the protocol, through a stand-in
+// that passes the host its failures only.
 #include "vyr_txif.h"
 
 #include "detect.h"
@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <string>
 
 namespace txif {
 
@@ -45,6 +46,12 @@ constexpr int64_t kMaxChildBytes = int64_t(1) << 30;
 struct ChildBudget {
     int64_t children = 0;
     int64_t bytes = 0;
+    // A document a filter charged before writing it out (the recursion
+    // entry that takes this file charges it no second time): its file and
+    // the bytes charged for it so far.
+    bool prepaid = false;
+    std::string prepaidPath;
+    int64_t prepaidBytes = 0;
 };
 
 // A call runs on the thread that made it, and its children on the same
@@ -89,6 +96,49 @@ bool chargeChild(int64_t bytes)
     ++b->children;
     b->bytes += bytes;
     return true;
+}
+
+// Adds bytes of a document already counted; false when the budget is spent.
+bool chargeBytes(int64_t bytes)
+{
+    ChildBudget* b = t_budget;
+    if (!b || bytes <= 0)
+        return true;
+    if (bytes > kMaxChildBytes - b->bytes)
+        return false;
+    b->bytes += bytes;
+    if (b->prepaid)
+        b->prepaidBytes += bytes;
+    return true;
+}
+
+// Charges the document a recursion entry is about to hand on from src (null:
+// a storage), of the given size. A document its filter charged before it
+// wrote it out costs only the bytes it has grown by since; any other one
+// is counted now. Either way the filter's charge is used up.
+bool chargeHandOn(const char* src, int64_t bytes)
+{
+    ChildBudget* b = t_budget;
+    if (!b)
+        return true;
+    const bool paid = b->prepaid && src && b->prepaidPath == src;
+    const int64_t charged = b->prepaidBytes;
+    b->prepaid = false;
+    b->prepaidPath.clear();
+    b->prepaidBytes = 0;
+    if (paid)
+        return bytes <= charged || chargeBytes(bytes - charged);
+    return chargeChild(bytes);
+}
+
+void logBudgetSpent(uint32_t option, const FEN* parent)
+{
+    const int level = (parent && parent->NestLevel > 0) ? parent->NestLevel : 0;
+    vyr_logfprintf(option, parent ? parent->LogHandle : nullptr,
+                   "dispatcher: embedded object at level %d skipped: the call's budget of "
+                   "%lld embedded documents or %lld bytes is spent\r\n",
+                   level + 1, static_cast<long long>(kMaxChildren),
+                   static_cast<long long>(kMaxChildBytes));
 }
 
 // The size of an embedded file handed on by path (0 when it cannot be
@@ -399,11 +449,48 @@ int appendFile(const char* path, Sink&& sink, const TEXTINFO_V5* ti = nullptr)
     return st;
 }
 
-// Runs the child with a FEN of its own one level below the parent's, hands
-// its byte count back and maps its status for the parent. bytes: the size
-// of the embedded document, counted against the call's budget.
+// The host's error callback while children of its call run on this thread.
+thread_local OleErrCallback t_hostCallback = nullptr;
+
+// What children get in place of the host's callback: some filters report
+// every embedded document, those that went well with 0. The host hears
+// what went wrong only; a report of success is answered as forgiven, which
+// leaves its result 0.
+int reportFailures(LDVYR_OLEERR* e)
+{
+    if (!e || e->ErrCode == 0 || !t_hostCallback)
+        return 0;
+    return t_hostCallback(e);
+}
+
+// The host's callback for the children of one recursion entry (a child
+// hands on the stand-in it was given; the host's stays).
+class CallbackScope
+{
+public:
+    explicit CallbackScope(OleErrCallback cb) : saved_(t_hostCallback), given_(cb)
+    {
+        if (cb && cb != reportFailures)
+            t_hostCallback = cb;
+    }
+    ~CallbackScope() { t_hostCallback = saved_; }
+    OleErrCallback forChild() const { return given_ ? reportFailures : nullptr; }
+
+private:
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+    OleErrCallback saved_;
+    OleErrCallback given_;
+};
+
+// Runs the child with a FEN of its own one level below the parent's and the
+// callback that passes on its failures, hands its byte count back and maps
+// its status for the parent. src and bytes: the file of the embedded
+// document (null for a storage) and its size, counted against the call's
+// budget.
 template <class Run>
-int runChild(FEN* parent, TEXTINFO_V5* ti, int64_t bytes, Run&& run)
+int runChild(FEN* parent, TEXTINFO_V5* ti, const char* src, int64_t bytes, OleErrCallback cb,
+             Run&& run)
 {
     FEN child;
     if (parent)
@@ -418,16 +505,13 @@ int runChild(FEN* parent, TEXTINFO_V5* ti, int64_t bytes, Run&& run)
         return QF_CHILD_FAILED;
     }
     BudgetScope scope;
-    if (!chargeChild(bytes)) {
-        vyr_logfprintf(ti->Option, child.LogHandle,
-                       "dispatcher: embedded object at level %d skipped: the call's budget of "
-                       "%lld embedded documents or %lld bytes is spent\r\n",
-                       level + 1, static_cast<long long>(kMaxChildren),
-                       static_cast<long long>(kMaxChildBytes));
+    if (!chargeHandOn(src, bytes)) {
+        logBudgetSpent(ti->Option, parent);
         return QF_CHILD_FAILED;
     }
     child.NestLevel = level + 1;
-    int st = guarded([&] { return run(&child); });
+    CallbackScope callback(cb);
+    int st = guarded([&] { return run(&child, callback.forChild()); });
     // Under 0x4000 the child leaves its new total in its own FEN; otherwise
     // the copy still holds the parent's count.
     if (parent)
@@ -493,25 +577,25 @@ int insertFileText(const char* path, FILE* out, TEXTINFO_V5* ti, FEN* parent, Ol
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, childFileSize(path), [&](FEN* fen) {
-        if (!out) {
-            // No open output: the child writes a file of its own beside the
-            // parent's output, named as every child output is.
-            FEN zero;
-            std::memset(&zero, 0, sizeof zero);
-            char name[1024];
-            if (Fen2Name(parent ? parent : &zero, name) != 0)
-                return static_cast<int>(QF_ERR_OPEN_OUTPUT);
-            return dropUnusedOutput(name, convertChildFile(path, name, ti, fen, cb));
-        }
-        // A pipe cannot tell its position: the parent's count tells then.
-        const long at = std::ftell(out);
-        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
-        return convertChildAppending(path, ti, fen, cb, continues,
-                                     [out](const char* b, size_t n) {
-                                         return std::fwrite(b, 1, n, out) == n;
-                                     });
-    });
+    return runChild(
+        parent, ti, path, childFileSize(path), cb, [&](FEN* fen, OleErrCallback report) {
+            if (!out) {
+                // No open output: the child writes a file of its own beside the
+                // parent's output, named as every child output is.
+                FEN zero;
+                std::memset(&zero, 0, sizeof zero);
+                char name[1024];
+                if (Fen2Name(parent ? parent : &zero, name) != 0)
+                    return static_cast<int>(QF_ERR_OPEN_OUTPUT);
+                return dropUnusedOutput(name, convertChildFile(path, name, ti, fen, report));
+            }
+            // A pipe cannot tell its position: the parent's count tells then.
+            const long at = std::ftell(out);
+            const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
+            return convertChildAppending(
+                path, ti, fen, report, continues,
+                [out](const char* b, size_t n) { return std::fwrite(b, 1, n, out) == n; });
+        });
 }
 
 int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN* parent,
@@ -521,15 +605,16 @@ int insertFileTextStream(const char* path, VYR_OSTREAM* os, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, childFileSize(path), [&](FEN* fen) {
-        const std::streamoff at = os->tellp();
-        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
-        return convertChildAppending(path, ti, fen, cb, continues,
-                                     [os](const char* b, size_t n) {
-                                         os->write(b, static_cast<std::streamsize>(n));
-                                         return static_cast<bool>(*os);
-                                     });
-    });
+    return runChild(parent, ti, path, childFileSize(path), cb,
+                    [&](FEN* fen, OleErrCallback report) {
+                        const std::streamoff at = os->tellp();
+                        const bool continues = at > 0 || (at < 0 && parent && parent->OutBytes > 0);
+                        return convertChildAppending(
+                            path, ti, fen, report, continues, [os](const char* b, size_t n) {
+                                os->write(b, static_cast<std::streamsize>(n));
+                                return static_cast<bool>(*os);
+                            });
+                    });
 }
 
 int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* parent,
@@ -539,9 +624,10 @@ int oleTextFromFileToFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN
         return qf_MapChildStatus(QF_ERR_OPEN_INPUT);
     if (!dst || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return dropUnusedOutput(dst, runChild(parent, ti, childFileSize(src), [&](FEN* fen) {
-                                return convertChildFile(src, dst, ti, fen, cb);
-                            }));
+    return dropUnusedOutput(dst, runChild(parent, ti, src, childFileSize(src), cb,
+                                          [&](FEN* fen, OleErrCallback report) {
+                                              return convertChildFile(src, dst, ti, fen, report);
+                                          }));
 }
 
 // The document in a storage (an embedded object) is detected through the
@@ -565,13 +651,14 @@ int oleText(tag_VYR_STORAGE* storage, FILE* out, TEXTINFO_V5* ti, FEN* parent, O
         return QF_CHILD_OPEN;
     if (!ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, 0, [&](FEN* fen) {
+    return runChild(parent, ti, nullptr, 0, cb, [&](FEN* fen, OleErrCallback report) {
         Route r;
         int st = openStorageRoute(storage, &r);
         if (st != QF_OK)
             return st;
         auto fn = entryOf<PFN_GetText2WithErrCallback>(r, "GetText2WithErrCallback");
-        return fn ? fn(storage, out, ti, &r.docInfo, fen, cb) : static_cast<int>(QF_ERR_NO_ENTRY);
+        return fn ? fn(storage, out, ti, &r.docInfo, fen, report)
+                  : static_cast<int>(QF_ERR_NO_ENTRY);
     });
 }
 
@@ -582,14 +669,42 @@ int oleTextStream(tag_VYR_STORAGE* storage, VYR_OSTREAM* os, TEXTINFO_V5* ti, FE
         return QF_CHILD_OPEN;
     if (!os || !ti)
         return qf_MapChildStatus(QF_ERR_ARGUMENT);
-    return runChild(parent, ti, 0, [&](FEN* fen) {
+    return runChild(parent, ti, nullptr, 0, cb, [&](FEN* fen, OleErrCallback report) {
         Route r;
         int st = openStorageRoute(storage, &r);
         if (st != QF_OK)
             return st;
         auto fn = entryOf<PFN_GetText2StreamWithErrCallback>(r, "GetText2StreamWithErrCallback");
-        return fn ? fn(storage, os, ti, &r.docInfo, fen, cb) : static_cast<int>(QF_ERR_NO_ENTRY);
+        return fn ? fn(storage, os, ti, &r.docInfo, fen, report)
+                  : static_cast<int>(QF_ERR_NO_ENTRY);
     });
+}
+
+// ---- budget charged by filters --------------------------------------------
+
+int chargeEmbeddedDocument(const char* path, FEN* parent, uint32_t option)
+{
+    ChildBudget* b = t_budget;
+    if (!b)
+        return QF_OK;
+    if (!chargeChild(0)) {
+        logBudgetSpent(option, parent);
+        return QF_CHILD_FAILED;
+    }
+    // Without a path no hand-on can claim the charge: the document is
+    // counted all the same.
+    b->prepaid = path != nullptr;
+    b->prepaidPath = path ? path : "";
+    b->prepaidBytes = 0;
+    return QF_OK;
+}
+
+int chargeEmbeddedBytes(int64_t bytes, FEN* parent, uint32_t option)
+{
+    if (chargeBytes(bytes))
+        return QF_OK;
+    logBudgetSpent(option, parent);
+    return QF_CHILD_FAILED;
 }
 
 // A recursion entry's own failure (memory, an exception) is a child failure
@@ -742,6 +857,16 @@ int VYR_GetOleTextFromFileToFileWithErrCallback(const char* src, const char* dst
                                                 FEN* parent, OleErrCallback cb)
 {
     return guardedChild([&] { return oleTextFromFileToFile(src, dst, ti, parent, cb); });
+}
+
+int VYR_ChargeEmbeddedDocument(const char* path, FEN* parent, uint32_t option)
+{
+    return guardedChild([&] { return chargeEmbeddedDocument(path, parent, option); });
+}
+
+int VYR_ChargeEmbeddedBytes(int64_t bytes, FEN* parent, uint32_t option)
+{
+    return guardedChild([&] { return chargeEmbeddedBytes(bytes, parent, option); });
 }
 
 } // extern "C"

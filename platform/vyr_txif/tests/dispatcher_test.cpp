@@ -353,6 +353,65 @@ TEST(Embedding, TheCallbackIsHandedToTheChild)
     EXPECT_NE(std::string::npos, forgiven.output.find("embed=0 "));
 }
 
+// Some filters report every child, those that went well with 0: the host
+// hears the failures only, at every level, and its answer to them counts.
+TEST(Embedding, TheHostHearsFailuresOnly)
+{
+    TempDir dir;
+    const std::string grandchild = dir.write("grandchild", "REPORT 0\nREPORT 4001\nECHO gc\n");
+    g_callbacks.calls = 0;
+    g_callbacks.answer = 7;
+    Embedded e =
+        runParent(dir, "REPORT 0\nREPORT 3002\nEMBED " + grandchild + "\n", 0, recordingCallback);
+    EXPECT_EQ(2, g_callbacks.calls.load());
+    EXPECT_EQ(4001, g_callbacks.code);
+    EXPECT_EQ(2, g_callbacks.level);
+    // A report of success is answered as forgiven; a failure gets the
+    // host's answer.
+    EXPECT_EQ(2, countOf(e.output, "report=0\n")) << e.output;
+    EXPECT_EQ(2, countOf(e.output, "report=7\n")) << e.output;
+    // Without a callback the child has none either.
+    Embedded none = runParent(dir, "REPORT 3002\n");
+    EXPECT_EQ(1, countOf(none.output, "report=-1\n")) << none.output;
+}
+
+// A filter that writes an object out before handing it on charges it first:
+// the object counts whether or not it is handed on, the hand-on of the file
+// it charged costs nothing more, and past the budget both the charge and the
+// hand-on are refused.
+TEST(Embedding, FiltersChargeObjectsBeforeWritingThemOut)
+{
+    TempDir dir;
+    const std::string child = dir.write("child", "ECHO child\n");
+    std::string script;
+    for (int k = 0; k < 999; ++k)
+        script += "CHARGE " + dir.file("unrecognised") + "\n";
+    script +=
+        "CHARGE " + child + "\nEMBED " + child + "\nEMBED " + child + "\nCHARGE " + child + "\n";
+    const std::string parent = dir.write("counts.txt", script);
+    const std::string out = dir.file("counts.out");
+    TEXTINFO_V5 ti = textInfo(QF_OPT_EMBED | QF_OPT_GO_ON);
+    VYR_GetText_V5(parent.c_str(), out.c_str(), &ti, nullptr);
+    std::string text = readFile(out);
+    EXPECT_EQ(1000, countOf(text, "charge=0\n"));
+    EXPECT_NE(std::string::npos, text.find("child\nembed=0 ")) << text;
+    EXPECT_EQ(1, countOf(text, "embed=4003 "));
+    EXPECT_EQ(1, countOf(text, "charge=4003\n"));
+
+    // The bytes: 1 GiB in all, a document that was not charged first
+    // included.
+    const std::string other = dir.write("other", "ECHO other\n");
+    dir.write("bytes.txt",
+              "CHARGE " + child + "\nCHARGEBYTES 1073741824\nCHARGEBYTES 1\nEMBED " + other + "\n");
+    VYR_GetText_V5(dir.file("bytes.txt").c_str(), out.c_str(), &ti, nullptr);
+    text = readFile(out);
+    EXPECT_NE(std::string::npos, text.find("chargebytes=0\nchargebytes=4003\nembed=4003 ")) << text;
+
+    // Outside a dispatcher call there is no budget.
+    EXPECT_EQ(0, VYR_ChargeEmbeddedDocument(child.c_str(), nullptr, 0));
+    EXPECT_EQ(0, VYR_ChargeEmbeddedBytes(int64_t(1) << 40, nullptr, 0));
+}
+
 TEST(Embedding, ADocumentThatEmbedsItselfStopsAtTheDepthLimit)
 {
     TempDir dir;

@@ -16,6 +16,11 @@
 //   EMBEDOLE name   hand the child storage of that name (of the compound
 //                   file or storage being read) to the dispatcher as an
 //                   embedded object, then write "embedole=<status>"
+//   CHARGE path     charge the embedded document to be handed on from path
+//                   against the call's budget, write "charge=<status>"
+//   CHARGEBYTES n   charge n more bytes, write "chargebytes=<status>"
+//   REPORT n        report code n through the callback it was given, write
+//                   "report=<the callback's answer>" (-1: no callback)
 //
 // Built with QF_TESTPLUGIN_TAG it stands in for the Word, Excel or PowerPoint
 // filter (libvyr_txdoc.so, ...): its input may then also be a compound file,
@@ -251,6 +256,19 @@ int runScript(Call& c, const std::vector<std::string>& lines)
 #ifndef QF_TESTPLUGIN_MINIMAL
         } else if (command(line, "EMBEDOLE", &arg)) {
             embedOle(c, arg);
+        } else if (command(line, "CHARGE", &arg)) {
+            const int r = VYR_ChargeEmbeddedDocument(arg.c_str(), fenOf(c), c.ti->Option);
+            emit(c, "charge=" + std::to_string(r) + "\n");
+        } else if (command(line, "CHARGEBYTES", &arg)) {
+            const int r = VYR_ChargeEmbeddedBytes(std::atoll(arg.c_str()), fenOf(c), c.ti->Option);
+            emit(c, "chargebytes=" + std::to_string(r) + "\n");
+        } else if (command(line, "REPORT", &arg)) {
+            LDVYR_OLEERR e;
+            std::memset(&e, 0, sizeof e);
+            e.LevNum = fenOf(c)->NestLevel;
+            std::snprintf(e.DtctResult, sizeof e.DtctResult, "%s", kTag);
+            e.ErrCode = std::atoi(arg.c_str());
+            emit(c, "report=" + std::to_string(c.cb ? c.cb(&e) : -1) + "\n");
 #endif
         }
     }

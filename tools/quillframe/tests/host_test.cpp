@@ -321,15 +321,23 @@ TEST(HostEmbedded, InlineChildTextsKeepOneMarkAndReportOnlyFailures)
 }
 
 // A package that embeds the next level twice, 31 levels deep: the call hands
-// on a bounded number of embedded documents and the rest are refused.
+// on a bounded number of embedded documents and the rest are refused. Every
+// object the walk meets is charged before its part is written out, also one
+// whose child output cannot be named deep down (the names grow with the
+// depth), so at most 1,000 children write an output of their own.
 TEST(HostEmbedded, DoublingPackageStopsAtTheCallsBudget)
 {
     TempDir dir;
-    HostRun r = host({fixture("doubling.docx"), "--option", "9000", "-o", "out.txt"}, dir.path());
+    HostRun r =
+        host({fixture("doubling.docx"), "--option", "9000", "-o", "out.txt", "--log", "log.txt"},
+             dir.path());
     EXPECT_EQ(1, r.exit);
     EXPECT_NE(std::string::npos, r.err.find("status 4003")) << r.err;
-    const size_t files = dir.names().size();
-    EXPECT_EQ(1u + 1000u, files);
+    EXPECT_NE(std::string::npos,
+              readFile(dir.file("log.txt")).find("budget of 1000 embedded documents"));
+    const size_t children = dir.names().size() - 2; // out.txt and log.txt
+    EXPECT_LE(children, 1000u);
+    EXPECT_GE(children, 256u);
 }
 
 // Drawings get a line end between their texts unless --separator says

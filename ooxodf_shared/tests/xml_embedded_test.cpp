@@ -1,0 +1,175 @@
+// Embedded objects of the XML-based filters against the dispatcher's budget
+// of embedded documents, through the dispatcher's public entry as a host
+// calls it: packages built here whose objects name their parts many times.
+#include "vyr_comm.h"
+#include "vyr_txif.h"
+#include "xml_package.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace xmltest;
+using qftest::countOf;
+using qftest::TempDir;
+using qftest::textInfo;
+
+namespace {
+
+// A workbook package, enough for detection to name it.
+std::string workbook()
+{
+    return OoxPackage("xl/workbook.xml",
+                      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml")
+        .part("xl/workbook.xml",
+              "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+              "<sheets/></workbook>")
+        .bytes();
+}
+
+// Bytes no detection recognises.
+std::string unknownBytes()
+{
+    std::string b;
+    for (int i = 0; i < 256; ++i)
+        b += static_cast<char>((i * 37 + 11) & 0xFF);
+    return b;
+}
+
+// A document whose body holds "Body" and then one OLE object per entry of
+// objects, each naming the part of that index in parts.
+std::string documentWithObjects(const std::vector<std::string>& parts,
+                                const std::vector<int>& objects)
+{
+    std::string body = "<w:p><w:r><w:t>Body</w:t></w:r></w:p>";
+    for (int k : objects)
+        body += "<w:p><w:r><w:object><o:OLEObject Type=\"Embed\" r:id=\"rIdE" + std::to_string(k) +
+                "\"/></w:object></w:r></w:p>";
+    OoxPackage docx(
+        "word/document.xml",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    std::vector<Rel> rels;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string name = "embeddings/object" + std::to_string(i) + ".bin";
+        rels.push_back({"rIdE" + std::to_string(i), "oleObject", name});
+        docx.part("word/" + name, parts[i]);
+    }
+    return docx.rels("word/document.xml", rels)
+        .part(
+            "word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+            "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
+                body + "</w:body></w:document>")
+        .bytes();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+std::vector<int> g_codes;
+int recordCode(LDVYR_OLEERR* e)
+{
+    g_codes.push_back(e->ErrCode);
+    return 1;
+}
+
+// The real document filter beside the stand-in workbook filter, in a folder
+// the dispatcher loads from; the stand-in tells which files it was handed.
+class XmlEmbeddedBudget : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string docx = std::string(QF_PLUGIN_DIR) + "/libvyr_txdocx2016.so";
+        const std::string xlsx = std::string(QF_XML_TEST_FILTERS) + "/libvyr_txxlsx.so";
+        ASSERT_EQ(0, symlink(docx.c_str(), filters_.file("libvyr_txdocx2016.so").c_str()));
+        ASSERT_EQ(0, symlink(xlsx.c_str(), filters_.file("libvyr_txxlsx.so").c_str()));
+        setenv("QUILLFRAME_FILTER_DIR", filters_.path().c_str(), 1);
+        setenv("QF_FAKE_XLSX_TRACE", filters_.file("trace").c_str(), 1);
+        g_codes.clear();
+    }
+    void TearDown() override
+    {
+        unsetenv("QUILLFRAME_FILTER_DIR");
+        unsetenv("QF_FAKE_XLSX_TRACE");
+    }
+
+    // The document through the dispatcher's public entry, with a log.
+    int run(const std::string& docx, uint32_t option)
+    {
+        const std::string src = work_.write("objects.docx", docx);
+        TEXTINFO_V5 ti = textInfo("UTF-8", option | QF_OPT_LOG);
+        return VYR_GetText_V5(src.c_str(), work_.file("out.txt").c_str(), &ti, recordCode);
+    }
+    std::vector<std::string> handed() const
+    {
+        return qftest::fileExists(filters_.file("trace"))
+                   ? lines(qftest::readFile(filters_.file("trace")))
+                   : std::vector<std::string>();
+    }
+    std::string output() const { return qftest::readFile(work_.file("out.txt")); }
+    std::string log() const { return qftest::readFile(work_.file("out.txt.dcx.log")); }
+
+    TempDir filters_, work_;
+};
+
+TEST_F(XmlEmbeddedBudget, ObjectsNamingOnePartWriteItOnceAndEachIsHandedOn)
+{
+    // Appended to the output, or each into a file of its own.
+    for (uint32_t mode : {0x5000u, 0x1000u}) {
+        SCOPED_TRACE(mode);
+        std::remove(filters_.file("trace").c_str());
+        ASSERT_EQ(0, run(documentWithObjects({workbook()}, {0, 0, 0, 0, 0}), mode));
+        const std::vector<std::string> files = handed();
+        EXPECT_EQ(5u, files.size());
+        EXPECT_EQ(1u, std::set<std::string>(files.begin(), files.end()).size());
+        EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object0.bin written out"))
+            << log();
+        if (mode & QF_OPT_CONTINUE) {
+            EXPECT_EQ(5u, countOf(plain(output()), "[xlsx ")) << output();
+        }
+    }
+}
+
+TEST_F(XmlEmbeddedBudget, EveryObjectCountsAndTheOnePastTheBudgetIsNotWritten)
+{
+    // Objects detection does not recognise count as handed on: with 999 of
+    // them the workbook is the 1,000th embedded document of the call and is
+    // converted; with 1,000 it is refused before it is written out.
+    struct Case {
+        int unknown;
+        size_t handedOn;
+        int lastCode;
+    } cases[] = {{999, 1, 4001}, {1000, 0, 4003}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unknown);
+        std::remove(filters_.file("trace").c_str());
+        g_codes.clear();
+        std::vector<int> objects(static_cast<size_t>(c.unknown), 0);
+        objects.push_back(1);
+        run(documentWithObjects({unknownBytes(), workbook()}, objects),
+            QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
+        EXPECT_EQ(c.handedOn, handed().size());
+        ASSERT_FALSE(g_codes.empty());
+        EXPECT_EQ(c.lastCode, g_codes.back());
+        EXPECT_EQ(static_cast<size_t>(c.unknown + (c.handedOn ? 0 : 1)), g_codes.size());
+        EXPECT_EQ(c.handedOn,
+                  countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
+        EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
+    }
+}
+
+} // namespace
