@@ -117,12 +117,14 @@ TEST(HtmlEncoding, OutputInOtherSets)
     const std::string page = readFile(fixture("sjis_content_type.html"));
     const size_t from = page.find("<p>") + 3;
     EXPECT_EQ(pageOutput(page.substr(from, page.find("</p>") - from)), sjis.bytes);
-    // Latin-1 output leaves out what it cannot hold.
+    // Latin-1 output writes '?' for each character it cannot hold, as every
+    // filter does.
     Extracted latin =
         extractStream(fixture("utf8_plain.html"), textInfo("ISO-8859-1"), docInfo(2000, kHtml));
     EXPECT_EQ(QF_OK, latin.status);
-    EXPECT_EQ("{T}\r\n\r\nCaf\xE9 na\xEFve \xFC"
-              "ber r\xE9sum\xE9.\r\n",
+    EXPECT_EQ("{T}\r\n\r\n" + std::string(23, '?') +
+                  "Caf\xE9 na\xEFve \xFC"
+                  "ber r\xE9sum\xE9.\r\n",
               latin.bytes);
 }
 

@@ -198,8 +198,8 @@ typedef struct CCONV_DSTOPTION {
     int32_t BigEndian;     /* 0: non-zero writes 16/32-bit output units most significant byte first */
     int32_t WriteBom;      /* 4: write the set's byte-order mark before the first output */
     int32_t One;           /* 8: 1 */
-    uint16_t Subst1;       /* 12: substitute for characters the set lacks, 0 none */
-    uint16_t Subst2;       /* 14: preferred substitute (e.g. U+3013), 0 none */
+    uint16_t Subst1;       /* 12: kept for the layout; the output set decides the */
+    uint16_t Subst2;       /* 14: substitute (cconv.cpp) */
     char LangName[1024];   /* 16: language of the text */
     int32_t LineConv;      /* 1040: 1 turns CR LF, CR and LF into the line end */
     int32_t LineEnd;       /* 1044: line-end kind 1..5 (0 is taken as 1) */
@@ -232,6 +232,12 @@ QF_EXPORT int VYR_GetGroupCharWidth(const char* set);
  * sets without a stated order: most significant byte first when bigEndian)
  * into mark; its length, 0 for the sets that have none and unknown names. */
 QF_EXPORT int VYR_GetGroupByteOrderMark(const char* set, int bigEndian, unsigned char mark[4]);
+/* The name the filters compare for the set that set names: "ISO-8859-1" for
+ * any alias of Latin-1 (latin1, l1, ISO8859-1, ...), "WINDOWS31J" for
+ * Shift_JIS, sjis or cp932, "UTF-16" for UCS-2, and so on; a set known under
+ * none of those names keeps the name given. Into buf; its length, 0 when
+ * the name is empty or does not fit. */
+QF_EXPORT int VYR_GetGroupName(const char* set, char* buf, int size);
 /* Copies n bytes of text in units of width bytes (byte order: 1 big-endian),
  * dropping NUL and the C0 controls other than TAB, LF, CR and ESC; returns
  * the kept length. */
