@@ -186,7 +186,7 @@ typedef struct CCONV_ENCODE {
             int32_t Word1;        /* 1040 */
             int32_t SkipBom;      /* 1044: the sample starts with a byte-order mark */
             int32_t BigEndian;    /* 1048: 16-bit text is big-endian */
-            int32_t Word4;        /* 1052 */
+            int32_t Word4;        /* 1052: the caller's language code, 0 none */
             int32_t Word5;        /* 1056 */
         };
         char Raw[4328];
@@ -257,6 +257,17 @@ QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1, i
                                    int langCode);
 #endif
 
+/* ---- languages ----------------------------------------------------------- */
+/* The language code of a default-language name (TEXTINFO_V5.DefLangName):
+ * 1000 "English", 2000 "Japanese", 3000 "Simplified Chinese", 4000
+ * "Traditional Chinese", 5000 "Korean", or their short forms "en", "jp",
+ * "cn", "tw" and "ko", in any case; 0 for an empty name or null, -1 for any
+ * other name. */
+QF_EXPORT int VYR_GetLangCode(const char* name);
+/* The name the filters know for a language code ("English" ... "Korean");
+ * null for any other code. */
+QF_EXPORT const char* VYR_GetLangName(int langCode);
+
 /* ---- text detection ----------------------------------------------------- */
 /* Examines the start of the regular file at path as text. -1 when it cannot
  * be read or holds no text; otherwise a code: the low 16 bits name the
@@ -266,7 +277,8 @@ QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1, i
  * 5601; 0x4000 another 7-bit set with escapes), bit 30 (0x40000000) says
  * that the byte order of 16/32-bit text is known, bit 29 (0x20000000) that
  * it is big-endian. area (a language name or a 260-byte working area) is
- * only ever read. */
+ * only ever read: a language name among those of VYR_GetLangCode decides
+ * where 8-bit text reads alike in several sets (cconvChkEncode). */
 QF_EXPORT int32_t dtctText(const char* path, const char* area);
 
 #ifdef __cplusplus
