@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -532,6 +533,67 @@ TEST(HostHelp, EndsWithTheStatusTable)
     EXPECT_EQ(1, countOf(r.out, "  4003  "));
 }
 
+// ./quillframe.sh starts the built host at once unless a source or build
+// file changed since the last build: new build folders and outputs at the
+// top of the tree do not count, with git or without it (a tarball).
+TEST(HostScript, OnlySourcesAndBuildFilesStartABuild)
+{
+    namespace fs = std::filesystem;
+    const bool haveGit = std::system("git --version >/dev/null 2>&1") == 0;
+    for (bool withGit : {false, true}) {
+        if (withGit && !haveGit)
+            continue;
+        SCOPED_TRACE(withGit ? "git checkout" : "tree without git");
+        TempDir tree;
+        const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+        auto put = [&](const std::string& name, const std::string& bytes, bool exec = false) {
+            fs::create_directories(fs::path(tree.file(name)).parent_path());
+            tree.write(name, bytes);
+            if (exec)
+                chmod(tree.file(name).c_str(), 0755);
+        };
+        put("quillframe.sh", readFile(std::string(QF_SOURCE_DIR) + "/quillframe.sh"), true);
+        put("CMakeLists.txt", "project(x)\n");
+        put("common/src/a.cpp", "int a;\n");
+        // What a build would run stands in for it: the run says which way
+        // the script went.
+        put("scripts/setup.sh", "#!/bin/sh\necho build\nexit 3\n", true);
+        put("build/bin/quillframe", "#!/bin/sh\necho host \"$@\"\n", true);
+        for (const char* f : {"quillframe.sh", "CMakeLists.txt", "common/src/a.cpp",
+                              "scripts/setup.sh", "build/bin/quillframe"})
+            fs::last_write_time(tree.file(f), old);
+        if (withGit) {
+            ASSERT_EQ(0, std::system(("cd '" + tree.path() +
+                                      "' && git init -q && git add quillframe.sh CMakeLists.txt "
+                                      "common scripts")
+                                         .c_str()));
+        }
+        put("build/.quillframe-built", "");
+        fs::last_write_time(tree.file("build/.quillframe-built"), old + std::chrono::minutes(1));
+
+        auto run = [&]() {
+            const std::string cmd = "bash '" + tree.file("quillframe.sh") + "' x.doc 2>&1";
+            FILE* p = popen(cmd.c_str(), "r");
+            std::string out;
+            char buf[256];
+            for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                out.append(buf, n);
+            if (p)
+                pclose(p);
+            return out;
+        };
+        EXPECT_EQ("host x.doc\n", run());
+        put("build2/CMakeCache.txt", "");
+        put("build2/bin/quillframe", "");
+        put("out.txt", "text\n");
+        put("samples-out/x.txt", "text\n");
+        if (!withGit)
+            fs::remove_all(tree.file("samples-out")); // without git any folder may hold sources
+        EXPECT_EQ("host x.doc\n", run());
+        tree.write("common/src/a.cpp", "int a = 1;\n");
+        EXPECT_EQ("build\n", run());
+    }
+}
 
 
 // Latin-1 bytes of UTF-8 text, '?' for each character Latin-1 lacks.
