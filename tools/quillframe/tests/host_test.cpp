@@ -595,6 +595,29 @@ TEST(HostScript, OnlySourcesAndBuildFilesStartABuild)
     }
 }
 
+// The README's CMake steps run the tests in a folder of their own:
+// ./quillframe.sh configures build/ without them. Mail attachments are
+// explained where the option words are.
+TEST(HostReadme, CMakeStepsAndOptionWords)
+{
+    const std::string readme = readFile(std::string(QF_SOURCE_DIR) + "/README.md");
+    const size_t from = readme.find("## Building with CMake");
+    ASSERT_NE(std::string::npos, from);
+    const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+    const std::string configure = "cmake -S . -B ";
+    int configured = 0;
+    for (size_t at = section.find(configure); at != std::string::npos;
+         at = section.find(configure, at + 1)) {
+        const size_t start = at + configure.size();
+        const std::string folder =
+            section.substr(start, section.find_first_of(" \n", start) - start);
+        EXPECT_NE("build", folder);
+        EXPECT_NE(std::string::npos, section.find("ctest --test-dir " + folder)) << folder;
+        ++configured;
+    }
+    EXPECT_LT(0, configured);
+    EXPECT_NE(std::string::npos, readme.find("`--option1 2`")) << "mail attachments";
+}
 
 // Latin-1 bytes of UTF-8 text, '?' for each character Latin-1 lacks.
 std::string latin1Of(const std::string& utf8)
