@@ -7,11 +7,39 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bin="$top/build/bin/quillframe"
 stamp="$top/build/.quillframe-built"
-# One look at the tree's times instead of a package check and a build that
-# finds nothing to do, which cost half a minute on a busy machine.
-if [ -x "$bin" ] && [ -f "$stamp" ] &&
-   [ -z "$(find "$top" \( -path "$top/.git" -o -path "$top/build*" \) -prune \
-             -o -newer "$stamp" -print -quit)" ]; then
+# Whether a source or build file changed since the last build began: one
+# look at the files' times instead of a package check and a build that finds
+# nothing to do, which cost half a minute on a busy machine. In a git
+# checkout the files are the tracked ones (one that went missing counts as
+# changed); in a tree without git (a tarball), every file below the
+# top-level folders but the build trees, and the top CMakeLists.txt. Other
+# entries at the top (build folders, outputs) never count.
+changed() {
+  if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+     command -v perl >/dev/null; then
+    [ -n "$(cd "$top" && git ls-files -z | perl -0 -ne '
+      BEGIN {
+        $hires = eval { require Time::HiRes; Time::HiRes->import(qw(lstat)); 1 };
+        $since = $hires ? (Time::HiRes::stat($ARGV[0]))[9] : (stat $ARGV[0])[9];
+        shift;
+      }
+      chomp;
+      my @f = lstat $_;
+      # whole seconds: a file of the stamp'"'"'s own second may be newer
+      if (!@f || ($hires ? $f[9] > $since : $f[9] >= $since)) { print "x"; exit }
+    ' "$stamp")" ]
+    return
+  fi
+  local dirs=() d
+  for d in "$top"/*/; do
+    d=${d%/}
+    case ${d##*/} in build*) continue ;; esac
+    [ -e "$d/CMakeCache.txt" ] && continue
+    dirs+=("$d")
+  done
+  [ -n "$(find "${dirs[@]}" "$top/CMakeLists.txt" -type f -newer "$stamp" -print -quit)" ]
+}
+if [ -x "$bin" ] && [ -f "$stamp" ] && ! changed; then
   exec "$bin" "$@"
 fi
 "$top/scripts/setup.sh"

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,8 +21,9 @@ struct LangSet {
     const char* set;
 };
 
-// The source set a language code stands for; -1 (no language detected)
-// reads as Japanese, as the protocol says.
+// The source set a language code stands for; -1 (no language detected,
+// nor a default language given) starts from Japanese, which the sniff
+// replaces by whatever set it names (html_sniff.cpp).
 const LangSet kLangSets[] = {
     {1000, "ISO-8859-1"}, {2000, "WINDOWS31J"},  {-1, "WINDOWS31J"},
     {3000, "ChineseGBK"}, {4000, "ChineseBIG5"}, {5000, "KoreanKSC"},
@@ -48,6 +50,7 @@ void HTMLDATA::Init()
     m_dstPath = nullptr;
     std::memset(m_charset, 0, sizeof m_charset);
     m_langCode = 0;
+    m_defaultLangCode = 0;
     m_walkCounter = 0;
     m_cellWalkCounter = 0;
     m_log = nullptr;
@@ -93,9 +96,10 @@ int HTMLDATA::Setup(const char* srcPath, std::ostream* stream, const TEXTINFO_V5
     return SetupSub(srcPath, ti, langName, langCode, cb);
 }
 
-int HTMLDATA::SetupSub(const char* srcPath, const TEXTINFO_V5* ti, const char* /*langName*/,
+int HTMLDATA::SetupSub(const char* srcPath, const TEXTINFO_V5* ti, const char* langName,
                        int langCode, OleErrCallback /*cb*/)
 {
+
     // The caller's record is only read; the writer reads a copy whose names
     // surely end inside their fields.
     m_ownInfo = *ti;
@@ -110,8 +114,15 @@ int HTMLDATA::SetupSub(const char* srcPath, const TEXTINFO_V5* ti, const char* /
         return QF_ERR_MEMORY;
     std::memset(m_srcInfo, 0, sizeof *m_srcInfo);
     m_langCode = langCode;
+    // Detection rarely finds the language of a page: the caller's default
+    // language then gives the set that 8-bit bytes in doubt are read in
+    // (html_sniff.cpp), so that an English user's undeclared Latin-1 page
+    // is read as Latin-1.
+    if (langCode == -1)
+        m_defaultLangCode = std::max(VYR_GetLangCode(langName), 0);
+    const int setCode = m_defaultLangCode > 0 ? m_defaultLangCode : langCode;
     for (const LangSet& l : kLangSets)
-        if (l.code == langCode) {
+        if (l.code == setCode) {
             std::snprintf(m_srcInfo->GroupName, sizeof m_srcInfo->GroupName, "%s", l.set);
             return 0;
         }

@@ -494,6 +494,7 @@ public:
     const char* m_dstPath;
     char m_charset[64];
     int32_t m_langCode;
+    int32_t m_defaultLangCode; // the caller's DefLangName as a code, 0 none
     int32_t m_walkCounter;
     int32_t m_cellWalkCounter;
     FILE* m_log;

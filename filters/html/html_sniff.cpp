@@ -1,7 +1,8 @@
 // The sniff of a page's raw bytes: the caller's language code gives the
 // source set, and for Japanese and Chinese the converter's encoding probe
 // (and, for Japanese, a count of well-formed ISO-2022-JP bytes) may replace
-// it before the page is read at all.
+// it before the page is read at all; without a detected language the probe
+// decides.
 #include "html_internal.h"
 
 #include <cstring>
@@ -156,7 +157,7 @@ int CheckHtmlEncode(CCONV_ENCODE* record, HTMLDATA* driver)
         driver->SetSourceSet("KoreanKSC");
         result = 1;
         break;
-    default: // 2000, and -1 (no language detected), which is taken as 2000
+    case 2000:
         driver->SetSourceSet("WINDOWS31J");
         if (cconvChkEncode(record)) {
             result = 1;
@@ -171,6 +172,27 @@ int CheckHtmlEncode(CCONV_ENCODE* record, HTMLDATA* driver)
                 driver->SetSourceSet("ISO-2022-JP");
                 result = 1;
             }
+        }
+        break;
+    default:
+        // No language detected: the sniff decides, the caller's default
+        // language (already the source set) settling the 8-bit bytes in
+        // doubt, so that a UTF-8 page stays UTF-8 for every user. The set it
+        // names is taken; bytes it cannot place keep the default language's
+        // set, or without one are read as Latin-1, as a plain-text file is,
+        // rather than as Japanese they do not spell.
+        record->Word4 = driver->m_defaultLangCode;
+        if (cconvChkEncode(record)) {
+            result = 1;
+            if (VYR_stricmp(record->Name, "US-ASCII") != 0)
+                driver->SetSourceSet(record->Name);
+        } else if (VYR_stricmp(record->Name, "unknown") == 0) {
+            record->SamplePos = 0;
+            if (is2022JP(record))
+                driver->SetSourceSet("ISO-2022-JP");
+            else if (driver->m_defaultLangCode == 0)
+                driver->SetSourceSet("ISO-8859-1");
+            result = 1;
         }
         break;
     }

@@ -11,26 +11,57 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace qffuzz {
 
+// The private folder of the process, below $TMPDIR (else /tmp), made on
+// first use; it goes with everything in it when the process ends, so that
+// replays in every test run leave nothing behind.
+class Folder
+{
+public:
+    Folder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string templ =
+            std::string(base && base[0] == '/' ? base : "/tmp") + "/vyr_fuzz.XXXXXX";
+        if (mkdtemp(&templ[0]))
+            path_ = templ;
+    }
+    ~Folder()
+    {
+        if (path_.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    // Empty when no folder could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string path_;
+};
+
 inline const std::string& folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/vyr_fuzz.XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    static const Folder dir;
+    return dir.path();
 }
 
 // Writes the input to "in" + ext in the folder; false when it cannot.
 inline bool writeInput(const uint8_t* data, size_t size, const char* ext, std::string* in,
                        std::string* out)
 {
+    if (folder().empty())
+        return false;
     *in = folder() + "/in" + ext;
     *out = folder() + "/out.txt";
     FILE* f = std::fopen(in->c_str(), "wb");

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,9 @@ const char kUsage[] =
     "options:\n"
     "  -o, --output FILE   write the text to FILE instead of standard output (-o -\n"
     "                      is standard output)\n"
-    "  --charset NAME      output character set (default UTF-8)\n"
+    "  --charset NAME      output character set (default UTF-8); a character it\n"
+    "                      cannot hold is written as the set's substitute: the\n"
+    "                      geta mark where the set has one, else ?\n"
     "  --crlf              CR LF line ends instead of LF\n"
     "  --bom               UTF-8 text begins with a byte-order mark\n"
     "  --separator CHAR    what stands between two texts of a drawing or two cells\n"
@@ -39,7 +42,10 @@ const char kUsage[] =
     "                      option 2000000). Without it drawings (DWG, DXF, IGES)\n"
     "                      get a line end between texts, and spreadsheets keep\n"
     "                      their comma\n"
-    "  --lang NAME         default document language (Japanese, English, ...)\n"
+    "  --lang NAME         default document language: English, Japanese,\n"
+    "                      Simplified Chinese, Traditional Chinese or Korean\n"
+    "                      (or en, jp, cn, tw, ko); it chooses the character\n"
+    "                      set of 8-bit text that does not name its own\n"
     "  --big-endian        16- and 32-bit output units most significant byte first\n"
     "  --page N            only page, sheet or slide N (counted from 1); with 0\n"
     "                      print only the page count (\"pages: N\")\n"
@@ -50,8 +56,11 @@ const char kUsage[] =
     "  --option HEX        option word (hexadecimal, 0x optional); 1000 extracts\n"
     "                      embedded objects\n"
     "  --option1 HEX       second option word (hexadecimal, 0x optional; default\n"
-    "                      10000: plain text is converted into the output set)\n"
-    "  --limit BYTES       cut the output at BYTES bytes (sets option 400000)\n"
+    "                      10000: plain text is converted into the output set).\n"
+    "                      Bit 2 extracts the attachments of mail messages:\n"
+    "                      --option1 10002 gives them with plain text converted\n"
+    "  --limit BYTES       cut the output at BYTES bytes of what is printed (sets\n"
+    "                      option 400000)\n"
     "  --log [LOGFILE]     write a log (sets option 10000) to LOGFILE, or else\n"
     "                      beside the output file, or else into the current\n"
     "                      folder; standard error says where it went. A word\n"
@@ -191,9 +200,14 @@ Options parseArgs(int argc, char** argv)
                 throw UsageError{"bad --separator value (\\n, \\t or one ASCII character)"};
             o.hasSeparator = true;
         } else if (a == "--lang") {
-            o.lang = value();
-            if (std::strlen(o.lang) >= sizeof(TEXTINFO_V5::DefLangName))
-                throw UsageError{"bad --lang name"};
+            const char* lang = value();
+            const int code = VYR_GetLangCode(lang);
+            if (code < 0)
+                throw UsageError{std::string("unknown language ") + lang +
+                                 " (English, Japanese, Simplified Chinese, Traditional Chinese "
+                                 "or Korean)"};
+            // The filters compare the library's own spelling.
+            o.lang = code > 0 ? VYR_GetLangName(code) : "";
         } else if (a == "--big-endian") {
             o.bigEndian = true;
         } else if (a == "--page") {
@@ -250,6 +264,24 @@ Options parseArgs(int argc, char** argv)
     return o;
 }
 
+int failure(const std::string& file, int status)
+{
+    // A filter that is there but cannot be loaded is no missing format.
+    const char* load = status == QF_ERR_NO_FILTER ? VYR_GetLoadFailure() : "";
+    if (load && *load)
+        std::fprintf(stderr, "quillframe: %s: %s\n", file.c_str(), load);
+    else
+        std::fprintf(stderr, "quillframe: %s: status %d: %s\n", file.c_str(), status,
+                     qf_StatusText(status));
+    return 1;
+}
+
+int systemFailure(const std::string& what, int err)
+{
+    std::fprintf(stderr, "quillframe: %s: %s\n", what.c_str(), std::strerror(err));
+    return 1;
+}
+
 // Whether the converter knows the set: an unknown one would otherwise come
 // back from the filter as a status about the output stream.
 bool knownCharset(const char* name)
@@ -265,21 +297,43 @@ bool knownCharset(const char* name)
     return true;
 }
 
-bool isUtf8(const char* set)
+// The name the filters compare for the set, whatever alias the user gave:
+// latin1 behaves as ISO-8859-1 everywhere.
+const char* libraryCharset(const char* name)
 {
-    return VYR_stricmp(set, "UTF-8") == 0 || VYR_stricmp(set, "UTF8") == 0;
+    static char buf[sizeof(TEXTINFO_V5::GroupName)];
+    return VYR_GetGroupName(name, buf, sizeof buf) > 0 ? buf : name;
 }
 
-// Why the input cannot be read, in the system's words (0 when it can).
-int inputProblem(const std::string& path)
+bool isUtf8(const char* set)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    return VYR_stricmp(set, "UTF-8") == 0;
+}
+
+// The input as the library reads it: a regular file by its path; a pipe,
+// FIFO or device read once into the work folder, as standard input is.
+// Empty after a message.
+std::string openInput(const std::string& path, WorkDir& work)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        systemFailure(path, errno);
+        return std::string();
+    }
     struct stat st;
     int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    std::string input = path;
+    if (!e && !S_ISREG(st.st_mode)) {
+        input = work.saveInput(fd);
+        if (input.empty())
+            e = errno;
+    }
     close(fd);
-    return e;
+    if (e) {
+        systemFailure(path, e);
+        return std::string();
+    }
+    return input;
 }
 
 // Why the output file cannot be written, asked before any filter runs.
@@ -337,19 +391,6 @@ int reportEmbedded(LDVYR_OLEERR* e)
     std::fprintf(stderr, "quillframe: embedded object failed: level %d, engine %.*s, status %d\n",
                  e->LevNum, static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult)),
                  e->DtctResult, e->ErrCode);
-    return 1;
-}
-
-int failure(const std::string& file, int status)
-{
-    std::fprintf(stderr, "quillframe: %s: status %d: %s\n", file.c_str(), status,
-                 qf_StatusText(status));
-    return 1;
-}
-
-int systemFailure(const std::string& what, int err)
-{
-    std::fprintf(stderr, "quillframe: %s: %s\n", what.c_str(), std::strerror(err));
     return 1;
 }
 
@@ -451,12 +492,12 @@ int openForWriting(const std::string& path, bool followLinks, bool append)
 
 // Copies one text into a file of its own; 0 or 1 after a message.
 int writeFile(const std::string& from, const std::string& to, bool followLinks, bool append,
-              const TextForm& form)
+              const TextForm& form, bool* cut = nullptr)
 {
     int fd = openForWriting(to, followLinks, append);
     if (fd < 0)
         return systemFailure(to, errno);
-    int err = copyText(from, fd, form);
+    int err = copyText(from, fd, form, cut);
     if (close(fd) != 0 && err == 0)
         err = errno;
     if (err < 0)
@@ -466,10 +507,13 @@ int writeFile(const std::string& from, const std::string& to, bool followLinks, 
     return 0;
 }
 
-// The text and the texts of embedded documents, where the user wants them.
+// The text and the texts of embedded documents, where the user wants them;
+// *cut tells whether the host cut one at the limit.
 int deliver(const Options& o, const Results& res, const std::string& folder,
-            const std::string& name, const TextForm& form)
+            const std::string& name, const TextForm& form, bool* cut)
 {
+    *cut = false;
+    bool one = false;
     if (o.toStdout()) {
         if (std::fflush(stdout) != 0)
             return systemFailure("cannot write standard output", errno);
@@ -479,13 +523,23 @@ int deliver(const Options& o, const Results& res, const std::string& folder,
         for (const std::string& child : res.children)
             texts.push_back(folder + "/" + name + child);
         for (const std::string& text : texts) {
-            int err = copyText(text, STDOUT_FILENO, form);
+            int err = copyText(text, STDOUT_FILENO, form, &one);
+            *cut = *cut || one;
             if (err < 0)
                 return systemFailure(text, -err);
             if (err > 0)
                 return systemFailure("cannot write standard output", err);
         }
         return 0;
+    }
+    // The user's own file is opened as named, links included; the files
+    // beside it, whose names the library makes, never through a link.
+    if (!res.text.empty() && writeFile(res.text, o.output, true, false, form, cut) != 0)
+        return 1;
+    for (const std::string& child : res.children) {
+        if (writeFile(folder + "/" + name + child, o.output + child, false, false, form, &one) != 0)
+            return 1;
+        *cut = *cut || one;
     }
     // The user's own file is opened as named, links included; the files
     // beside it, whose names the library makes, never through a link.
@@ -498,25 +552,29 @@ int deliver(const Options& o, const Results& res, const std::string& folder,
 }
 
 // The log, where --log says, beside the output file, or in the current
-// folder; standard error tells where.
-void placeLogs(const Options& o, const Results& res, const std::string& folder,
-               const std::string& name)
+// folder; standard error tells where. 0, or 1 after a message when a log
+// cannot be written.
+int placeLogs(const Options& o, const Results& res, const std::string& folder,
+              const std::string& name)
 {
     if (res.logs.empty()) {
         std::fprintf(stderr, "quillframe: no log was written\n");
-        return;
+        return 0;
     }
+    int rc = 0;
     bool first = true;
     for (const std::string& log : res.logs) {
         const std::string to = o.logFile      ? o.logFile
                                : o.toStdout() ? name + log
                                               : std::string(o.output) + log;
         if (writeFile(folder + "/" + name + log, to, o.logFile != nullptr, o.logFile && !first,
-                      TextForm()) == 0 &&
-            (first || !o.logFile))
+                      TextForm()) != 0)
+            rc = 1;
+        else if (first || !o.logFile)
             std::fprintf(stderr, "quillframe: log written to %s\n", to.c_str());
         first = false;
     }
+    return rc;
 }
 
 int extractText(const Options& o, const char* input, const std::string& shown, TEXTINFO_V5* ti,
@@ -529,12 +587,26 @@ int extractText(const Options& o, const char* input, const std::string& shown, T
             return st == QF_OK ? 0 : failure(shown, st);
         }
     }
+    // The last line gets its line end as Unix tools print it; a text cut at
+    // the limit is shown as cut, nothing is added past it. The limit counts
+    // what is printed: the library counts the byte-order mark the host
+    // leaves out, so it is given the mark's room and the host cuts what a
+    // text without a mark has beyond the limit.
+    TextForm form;
+    if (isUtf8(o.charset)) {
+        form.dropMark = !o.bom;
+        if (!o.hasLimit && GetSeparator(ti->Option) == 3)
+            form.lastEnd = "\n";
+        if (o.hasLimit && form.dropMark) {
+            form.limit = o.limit;
+            ti->Size = o.limit <= INT64_MAX - 3 ? o.limit + 3 : o.limit;
+        }
+    }
     const std::string folder = work.outputs(), name = outputName(o);
     const std::string dst = folder + "/" + name;
     int st = callEntry(o, input, dst.c_str(), ti, &page, reportEmbedded);
     const Results res = listResults(folder, name);
-    if (o.log)
-        placeLogs(o, res, folder, name);
+    const int logged = o.log ? placeLogs(o, res, folder, name) : 0;
 
     if (o.hasPage && (st == QF_ERR_NO_ENTRY || st == QF_ERR_NO_ENTRY_DOC)) {
         std::fprintf(stderr, "quillframe: %s: this format has no pages\n", shown.c_str());
@@ -555,23 +627,18 @@ int extractText(const Options& o, const char* input, const std::string& shown, T
         return 0;
     }
 
-    // The last line gets its line end as Unix tools print it; a text cut at
-    // the limit is shown as cut, nothing is added past it.
-    TextForm form;
-    if (isUtf8(o.charset)) {
-        form.dropMark = !o.bom;
-        if (!o.hasLimit && GetSeparator(ti->Option) == 3)
-            form.lastEnd = "\n";
-    }
     // Whatever the entry kept is shown: it removes its output on every
     // failure but the limit, and a document whose embedded objects failed
     // under option 8000 keeps its text and the texts of the others.
-    int rc = deliver(o, res, folder, name, form);
+    bool cut = false;
+    int rc = deliver(o, res, folder, name, form, &cut);
+    if (cut && st == QF_OK)
+        st = QF_ERR_LIMIT;
     if (st == QF_ERR_OPEN_OUTPUT)
         return failure(o.toStdout() ? "standard output" : o.output, st);
     if (st != QF_OK)
         return failure(shown, st);
-    return rc;
+    return rc | logged;
 }
 
 void printHelp()
@@ -590,6 +657,8 @@ int main(int argc, char** argv)
         o = parseArgs(argc, argv);
         if (!o.help && !o.info && !knownCharset(o.charset))
             throw UsageError{std::string("unknown character set ") + o.charset};
+        if (!o.help)
+            o.charset = libraryCharset(o.charset);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "quillframe: %s\nTry 'quillframe --help'.\n", e.message.c_str());
         return 2;
@@ -605,16 +674,21 @@ int main(int argc, char** argv)
     std::string input = o.file, shown = o.file;
     if (input == "-") {
         shown = "standard input";
-        input = work.saveStandardInput();
+        input = work.saveInput(STDIN_FILENO);
         if (input.empty())
             return systemFailure("cannot read standard input", errno);
+    } else {
+        input = openInput(input, work);
+        if (input.empty())
+            return 1;
     }
-    if (int e = inputProblem(input))
-        return systemFailure(shown, e);
     const bool text = !o.info && !o.properties;
     if (text && !o.countOnly() && !o.toStdout())
         if (int e = outputProblem(o.output))
             return systemFailure(o.output, e);
+    if (text && o.logFile)
+        if (int e = outputProblem(o.logFile))
+            return systemFailure(o.logFile, e);
 
     static TEXTINFO_V5 ti; // zero-filled
     std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", o.charset);

@@ -101,8 +101,10 @@ Results listResults(const std::string& folder, const std::string& name)
     return r;
 }
 
-int copyText(const std::string& path, int out, const TextForm& form)
+int copyText(const std::string& path, int out, const TextForm& form, bool* cut)
 {
+    if (cut)
+        *cut = false;
     int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return -errno;
@@ -112,12 +114,22 @@ int copyText(const std::string& path, int out, const TextForm& form)
         close(in);
         return -e;
     }
-    const off_t size = st.st_size;
+    off_t size = st.st_size;
     off_t at = 0;
     unsigned char head[3];
     if (form.dropMark && size >= 3 && pread(in, head, 3, 0) == 3 && head[0] == 0xEF &&
         head[1] == 0xBB && head[2] == 0xBF)
         at = 3;
+    if (form.limit >= 0 && size - at > form.limit) {
+        // Back to the start of the character the limit falls in.
+        off_t end = at + static_cast<off_t>(form.limit);
+        unsigned char b;
+        for (int k = 0; k < 4 && end > at && pread(in, &b, 1, end) == 1 && (b & 0xC0) == 0x80; ++k)
+            --end;
+        size = end;
+        if (cut)
+            *cut = true;
+    }
     bool needEnd = false;
     if (form.lastEnd && size > at) {
         const size_t n = std::strlen(form.lastEnd);

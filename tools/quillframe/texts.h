@@ -4,6 +4,7 @@
 #ifndef QUILLFRAME_TEXTS_H
 #define QUILLFRAME_TEXTS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,13 @@ Results listResults(const std::string& folder, const std::string& name);
 struct TextForm {
     bool dropMark = false;         // leave out a leading UTF-8 byte-order mark
     const char* lastEnd = nullptr; // appended to a text that does not end with it
+    int64_t limit = -1;            // the most UTF-8 bytes copied after the mark, -1 all
 };
 
-// Copies the file at path to the open descriptor out; 0, or the errno of
+// Copies the file at path to the open descriptor out, a text longer than
+// the limit cut on a character boundary (*cut tells); 0, or the errno of
 // the read (negative) or of the write (positive).
-int copyText(const std::string& path, int out, const TextForm& form);
+int copyText(const std::string& path, int out, const TextForm& form, bool* cut = nullptr);
 
 } // namespace quillframe
 

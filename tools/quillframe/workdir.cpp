@@ -140,15 +140,15 @@ bool WorkDir::create()
     return setenv("TMPDIR", path_.c_str(), 1) == 0;
 }
 
-std::string WorkDir::saveStandardInput()
+std::string WorkDir::saveInput(int from)
 {
-    const std::string path = path_ + "/stdin";
+    const std::string path = path_ + "/input";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::string();
     char buf[65536];
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        ssize_t n = read(from, buf, sizeof buf);
         if (n == 0)
             break;
         if (n < 0) {

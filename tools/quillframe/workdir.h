@@ -23,9 +23,10 @@ public:
     // The folder the library writes its outputs into; nothing else is there.
     std::string outputs() const { return path_ + "/out"; }
 
-    // Copies standard input into the folder; the copy's path, or an empty
-    // string with errno set.
-    std::string saveStandardInput();
+    // Copies what can be read from the descriptor (standard input, a pipe,
+    // a FIFO, a device) into the folder; the copy's path, or an empty string
+    // with errno set. Once per run.
+    std::string saveInput(int from);
 
 private:
     WorkDir(const WorkDir&) = delete;

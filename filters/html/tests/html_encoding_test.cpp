@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -117,13 +118,48 @@ TEST(HtmlEncoding, OutputInOtherSets)
     const std::string page = readFile(fixture("sjis_content_type.html"));
     const size_t from = page.find("<p>") + 3;
     EXPECT_EQ(pageOutput(page.substr(from, page.find("</p>") - from)), sjis.bytes);
-    // Latin-1 output leaves out what it cannot hold.
+    // Latin-1 output writes '?' for each character it cannot hold, as every
+    // filter does.
     Extracted latin =
         extractStream(fixture("utf8_plain.html"), textInfo("ISO-8859-1"), docInfo(2000, kHtml));
     EXPECT_EQ(QF_OK, latin.status);
-    EXPECT_EQ("{T}\r\n\r\nCaf\xE9 na\xEFve \xFC"
-              "ber r\xE9sum\xE9.\r\n",
+    EXPECT_EQ("{T}\r\n\r\n" + std::string(23, '?') +
+                  "Caf\xE9 na\xEFve \xFC"
+                  "ber r\xE9sum\xE9.\r\n",
               latin.bytes);
+}
+
+// Without a language from detection (-1) the caller's default language
+// chooses the set; without either, the sniff does, and 8-bit bytes it
+// cannot place are Latin-1.
+TEST(HtmlEncoding, TheDefaultLanguageStandsInForAnUndetectedOne)
+{
+    const std::string latin1 = "<p>Caf\xE9 d\xE9j\xE0 vu";
+    const std::string keizai = "<p>\x8C\x6F\x8D\xCF"; // two kanji in Shift_JIS
+    struct Case {
+        const std::string& page;
+        const char* lang;
+        std::string text;
+    } cases[] = {
+        {latin1, "", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
+        {latin1, "English", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
+        {latin1, "en", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
+        {keizai, "Japanese", "\xE7\xB5\x8C\xE6\xB8\x88"},
+        {keizai, "", asLatin1("\x8C\x6F\x8D\xCF")},
+        {keizai, "Klingon", asLatin1("\x8C\x6F\x8D\xCF")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        TEXTINFO_V5 ti = textInfo("UTF-8");
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", c.lang);
+        Extracted r = streamPage(c.page, ti, -1);
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ("\r\n" + c.text, r.bytes);
+    }
+    // A language detection found wins over the default.
+    TEXTINFO_V5 ti = textInfo("UTF-8");
+    std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", "Japanese");
+    EXPECT_EQ("\r\nCaf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu", streamPage(latin1, ti, 1000).bytes);
 }
 
 // The raw-byte sniff of ISO-2022-JP: escapes and a share of well-formed

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace qftest;
@@ -124,14 +125,61 @@ TEST(TextCopy, WithoutConversionTheOutputIsAByteCopy)
     }
 }
 
-TEST(TextOutput, CharactersLatin1LacksBecomeQuestionMarks)
+// Whatever name the set goes by: '?' in Latin-1, the geta mark in
+// Shift_JIS.
+TEST(TextOutput, CharactersTheSetLacksBecomeItsSubstitute)
 {
     TempDir dir;
-    Extracted r = convert(dir.write("a.txt", "a\xE3\x81\x82"
-                                             "b caf\xC3\xA9\n"),
-                          "ISO-8859-1");
-    EXPECT_EQ(QF_OK, r.status);
-    EXPECT_EQ("a?b caf\xE9\r\n", r.bytes);
+    const std::string src = dir.write("a.txt", "a\xE3\x81\x82"
+                                               "b caf\xC3\xA9\n");
+    struct Case {
+        const char* set;
+        std::string bytes;
+    } cases[] = {
+        {"ISO-8859-1", "a?b caf\xE9\r\n"},
+        {"latin1", "a?b caf\xE9\r\n"},
+        {"l1", "a?b caf\xE9\r\n"},
+        {"ISO8859-1", "a?b caf\xE9\r\n"},
+        {"US-ASCII", "a?b caf?\r\n"},
+        {"WINDOWS31J", "a\x82\xA0"
+                       "b caf\x81\xAC\r\n"},
+        {"Shift_JIS", "a\x82\xA0"
+                      "b caf\x81\xAC\r\n"},
+    };
+    for (const Case& c : cases) {
+        Extracted r = convert(src, c.set);
+        EXPECT_EQ(QF_OK, r.status) << c.set;
+        EXPECT_EQ(c.bytes, r.bytes) << c.set;
+    }
+}
+
+// The caller's default language decides where the bytes are in doubt: two
+// kanji in Shift_JIS are Latin-1 letters too.
+TEST(TextDetection, TheDefaultLanguageDecides)
+{
+    TempDir dir;
+    const std::string keizai = dir.write("keizai.txt", "\x8C\x6F\x8D\xCF\n");
+    const std::string jingji = dir.write("jingji.txt", "\xBE\xAD\xBC\xC3\n"); // two in GBK
+    struct Case {
+        const std::string& file;
+        const char* lang;
+        std::string text;
+    } cases[] = {
+        {keizai, "", "\xC2\x8Co\xC2\x8D\xC3\x8F\r\n"},
+        {keizai, "English", "\xC2\x8Co\xC2\x8D\xC3\x8F\r\n"},
+        {keizai, "Japanese", "\xE7\xB5\x8C\xE6\xB8\x88\r\n"},
+        {keizai, "jp", "\xE7\xB5\x8C\xE6\xB8\x88\r\n"},
+        // what one set spells clearly keeps it
+        {jingji, "Japanese", "\xE7\xBB\x8F\xE6\xB5\x8E\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.file);
+        TEXTINFO_V5 ti = textInfo("UTF-8", 0, kConvert);
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", c.lang);
+        Extracted r = extract(c.file, ti, anyDocInfo());
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(kUtf8Bom + c.text, r.bytes);
+    }
 }
 
 TEST(TextOutput, Utf16InEitherByteOrder)

@@ -186,7 +186,7 @@ typedef struct CCONV_ENCODE {
             int32_t Word1;        /* 1040 */
             int32_t SkipBom;      /* 1044: the sample starts with a byte-order mark */
             int32_t BigEndian;    /* 1048: 16-bit text is big-endian */
-            int32_t Word4;        /* 1052 */
+            int32_t Word4;        /* 1052: the caller's language code, 0 none */
             int32_t Word5;        /* 1056 */
         };
         char Raw[4328];
@@ -198,8 +198,8 @@ typedef struct CCONV_DSTOPTION {
     int32_t BigEndian;     /* 0: non-zero writes 16/32-bit output units most significant byte first */
     int32_t WriteBom;      /* 4: write the set's byte-order mark before the first output */
     int32_t One;           /* 8: 1 */
-    uint16_t Subst1;       /* 12: substitute for characters the set lacks, 0 none */
-    uint16_t Subst2;       /* 14: preferred substitute (e.g. U+3013), 0 none */
+    uint16_t Subst1;       /* 12: kept for the layout; the output set decides the */
+    uint16_t Subst2;       /* 14: substitute (cconv.cpp) */
     char LangName[1024];   /* 16: language of the text */
     int32_t LineConv;      /* 1040: 1 turns CR LF, CR and LF into the line end */
     int32_t LineEnd;       /* 1044: line-end kind 1..5 (0 is taken as 1) */
@@ -232,6 +232,12 @@ QF_EXPORT int VYR_GetGroupCharWidth(const char* set);
  * sets without a stated order: most significant byte first when bigEndian)
  * into mark; its length, 0 for the sets that have none and unknown names. */
 QF_EXPORT int VYR_GetGroupByteOrderMark(const char* set, int bigEndian, unsigned char mark[4]);
+/* The name the filters compare for the set that set names: "ISO-8859-1" for
+ * any alias of Latin-1 (latin1, l1, ISO8859-1, ...), "WINDOWS31J" for
+ * Shift_JIS, sjis or cp932, "UTF-16" for UCS-2, and so on; a set known under
+ * none of those names keeps the name given. Into buf; its length, 0 when
+ * the name is empty or does not fit. */
+QF_EXPORT int VYR_GetGroupName(const char* set, char* buf, int size);
 /* Copies n bytes of text in units of width bytes (byte order: 1 big-endian),
  * dropping NUL and the C0 controls other than TAB, LF, CR and ESC; returns
  * the kept length. */
@@ -251,6 +257,17 @@ QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1, i
                                    int langCode);
 #endif
 
+/* ---- languages ----------------------------------------------------------- */
+/* The language code of a default-language name (TEXTINFO_V5.DefLangName):
+ * 1000 "English", 2000 "Japanese", 3000 "Simplified Chinese", 4000
+ * "Traditional Chinese", 5000 "Korean", or their short forms "en", "jp",
+ * "cn", "tw" and "ko", in any case; 0 for an empty name or null, -1 for any
+ * other name. */
+QF_EXPORT int VYR_GetLangCode(const char* name);
+/* The name the filters know for a language code ("English" ... "Korean");
+ * null for any other code. */
+QF_EXPORT const char* VYR_GetLangName(int langCode);
+
 /* ---- text detection ----------------------------------------------------- */
 /* Examines the start of the regular file at path as text. -1 when it cannot
  * be read or holds no text; otherwise a code: the low 16 bits name the
@@ -260,7 +277,8 @@ QF_EXPORT int VYR_GetResouceString(int id, char* buf, int size, int reserved1, i
  * 5601; 0x4000 another 7-bit set with escapes), bit 30 (0x40000000) says
  * that the byte order of 16/32-bit text is known, bit 29 (0x20000000) that
  * it is big-endian. area (a language name or a 260-byte working area) is
- * only ever read. */
+ * only ever read: a language name among those of VYR_GetLangCode decides
+ * where 8-bit text reads alike in several sets (cconvChkEncode). */
 QF_EXPORT int32_t dtctText(const char* path, const char* area);
 
 #ifdef __cplusplus

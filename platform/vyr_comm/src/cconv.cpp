@@ -22,10 +22,13 @@
  * character, except that a set which cannot represent it drops it instead
  * of writing a substitute.
  *
- * Substitutes. A character the output set lacks becomes Subst2 when that is
- * non-zero and representable, else Subst1 likewise, else it is dropped.
- * Bytes the source set cannot decode become U+FFFD first, which then goes
- * the same way.
+ * Substitutes. The output set alone decides what stands for a character it
+ * lacks, so that every filter writes the same text whatever substitutes it
+ * puts in the options (Subst1/Subst2 are read and ignored) and whatever name
+ * the set goes by: the geta mark U+3013 in the sets that hold it (the
+ * Japanese and Korean sets, GBK, GB18030), else '?', else nothing; U+FFFD
+ * in the Unicode sets. Bytes the source set cannot decode become U+FFFD first,
+ * which then goes the same way.
  *
  * Direct paths. Between UTF-8, UTF-16 (either order), ISO-8859-1 and
  * US-ASCII and into those and UTF-32, text is converted in one pass without
@@ -92,6 +95,8 @@ constexpr uint32_t kMagic = 0x31766363; // "ccv1"
 constexpr uint32_t kWordValid = 1u << 30;
 constexpr uint32_t kWordCr = 1u << 24;
 constexpr uint32_t kWordIsoMask = (1u << 21) - 1;
+
+constexpr uint16_t kGetaMark = 0x3013;
 
 constexpr int kConvertDone = 0;
 constexpr int kConvertStopped = 12;
@@ -469,12 +474,7 @@ bool openOutput(Converter& c, const RecordState& rs)
         c.outMinChar = c.outKind == OutKind::Utf8                                       ? 1
                        : c.outKind == OutKind::Utf16BE || c.outKind == OutKind::Utf16LE ? 2
                                                                                         : 4;
-        if (rs.subst2 && !U16_IS_SURROGATE(rs.subst2))
-            c.subst = rs.subst2;
-        else if (rs.subst1 && !U16_IS_SURROGATE(rs.subst1))
-            c.subst = rs.subst1;
-        else
-            c.subst = 0;
+        c.subst = 0xFFFD; // the Unicode sets' own replacement character
     }
     c.lineConv = rs.lineConv != 0;
     switch (rs.lineEnd) {
@@ -1354,8 +1354,12 @@ int cconvInitConvert(CCONV_ENCODE* st, const CCONV_DSTOPTION* opt, const void* o
     rs.outBigEndian = opt->BigEndian != 0;
     rs.lineConv = opt->LineConv != 0;
     rs.lineEnd = opt->LineEnd >= 1 && opt->LineEnd <= 5 ? opt->LineEnd : 1;
-    rs.subst1 = opt->Subst1;
-    rs.subst2 = opt->Subst2;
+    // One substitute per set, the one the filter output sink asks for: a
+    // filter that asked for none used to drop a character that another
+    // filter replaced, and an alias of ISO-8859-1 lost what the name
+    // itself kept.
+    rs.subst1 = '?';
+    rs.subst2 = kGetaMark;
     // Tests and comparisons send every set through ICU with this variable.
     const char* icuOnly = std::getenv("QUILLFRAME_CCONV_ICU_ONLY");
     rs.icuOnly = icuOnly && *icuOnly && std::strcmp(icuOnly, "0") != 0;
@@ -1446,6 +1450,24 @@ int VYR_GetGroupByteOrderMark(const char* setName, int bigEndian, unsigned char 
         ucnv_close(cnv);
     }
     return byteOrderMark(set, mark);
+}
+
+int VYR_GetGroupName(const char* setName, char* buf, int size)
+{
+    std::string name;
+    if (!buf || size <= 0 || !readSetName(setName, name))
+        return 0;
+    try {
+        std::string ours = ownNameFor(name);
+        if (ours.empty())
+            ours = name;
+        if (ours.size() + 1 > static_cast<size_t>(size))
+            return 0;
+        std::memcpy(buf, ours.c_str(), ours.size() + 1);
+        return static_cast<int>(ours.size());
+    } catch (...) {
+        return 0;
+    }
 }
 
 int cconvTermConvert(CCONV_ENCODE* st)

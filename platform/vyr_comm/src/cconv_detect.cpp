@@ -22,9 +22,17 @@
  *                         none of the above, an empty sample)
  * BigEndian is 1 for every answer but little-endian UTF-16/UCS-4.
  *
+ * The caller's language (Word4: a language code, 2000 Japanese to 5000
+ * Korean, 0 or any other value none) decides where 8-bit text is in doubt:
+ * a set of the language is taken when it decodes the sample cleanly, even
+ * where its characters are not frequent enough to name the set unasked (a
+ * short Japanese word is no Latin-1 text for a Japanese user), unless
+ * another set spells the sample clearly and better. English needs nothing:
+ * text in doubt is left unnamed, which its callers read as Latin-1.
+ *
  * The detection record is shorter than a converter record (callers pass
- * 1,064 bytes): only Sample, SampleLen, SkipBom, Name and BigEndian are
- * touched, and the sample is never read past SampleLen.
+ * 1,064 bytes): only Sample, SampleLen, SkipBom, Name, BigEndian and Word4
+ * are touched, and the sample is never read past SampleLen.
  */
 #include "vyr_comm.h"
 
@@ -129,6 +137,24 @@ const Candidate kCandidates[] = {
     {"ChineseBIG5", "windows-950", Language::Chinese},
     {"KoreanKSC", "windows-949", Language::Korean},
 };
+
+/* Whether a set is the one of a language code (3000 simplified Chinese,
+ * 4000 traditional). */
+bool languageOf(int langCode, const Candidate& cand)
+{
+    switch (langCode) {
+    case 2000:
+        return cand.language == Language::Japanese;
+    case 3000:
+        return std::strcmp(cand.name, "ChineseGBK") == 0;
+    case 4000:
+        return std::strcmp(cand.name, "ChineseBIG5") == 0;
+    case 5000:
+        return cand.language == Language::Korean;
+    default:
+        return false;
+    }
+}
 
 /* How typical one decoded character is for the language of a set. */
 double weightOf(UChar32 cp, Language lang)
@@ -360,15 +386,24 @@ int detect(CCONV_ENCODE* rec)
     if (validUtf8(p, n, multiByte) && multiByte)
         return answer(rec, "UTF-8", 1, 1);
 
+    const int lang = rec->Word4;
     const Candidate* best = nullptr;
     double bestScore = 0.3; // below this nothing reads like the language of a set
+    const Candidate* own = nullptr;
+    double ownScore = 0.0; // above this the set decodes the sample cleanly
     for (const Candidate& cand : kCandidates) {
         double score = scoreAs(cand, p, n);
         if (score > bestScore) {
             bestScore = score;
             best = &cand;
         }
+        if (languageOf(lang, cand) && score > ownScore) {
+            ownScore = score;
+            own = &cand;
+        }
     }
+    if (own && !(best && bestScore > ownScore))
+        return answer(rec, own->name, 1, 1);
     if (best)
         return answer(rec, best->name, 1, 1);
     return answer(rec, "unknown", -1, 0);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace vyr_cconv {
 namespace {
@@ -231,6 +232,55 @@ UConverter* openIcu(const std::string& name)
         return nullptr;
     }
     return cnv;
+}
+
+std::string ownNameFor(const std::string& name)
+{
+    // The names callers compare, one per converter, the first of a
+    // converter winning: its aliases (ICU's own among them) are given as it.
+    static const char* const kOwn[] = {
+        "UTF-8",       "UTF-16",      "UTF-16BE",   "UTF-16LE",    "UCS-4",       "UTF-32BE",
+        "UTF-32LE",    "WINDOWS31J",  "EUC-JP",     "ISO-2022-JP", "ChineseGBK",  "GB18030",
+        "ChineseBIG5", "KoreanKSC",   "EUC-KR",     "US-ASCII",    "KOI8-R",      "TIS-620",
+        "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3", "ISO-8859-4",  "ISO-8859-5",  "ISO-8859-6",
+        "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9", "ISO-8859-10", "ISO-8859-11", "ISO-8859-13",
+        "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+    struct Entry {
+        const char* ours;
+        std::string icu; /* ICU's name of the converter behind it */
+    };
+    static const std::vector<Entry> table = [] {
+        std::vector<Entry> t;
+        for (const char* ours : kOwn) {
+            UConverter* cnv = openIcu(ours);
+            if (!cnv)
+                continue;
+            UErrorCode err = U_ZERO_ERROR;
+            const char* icu = ucnv_getName(cnv, &err);
+            if (U_SUCCESS(err) && icu)
+                t.push_back({ours, icu});
+            ucnv_close(cnv);
+        }
+        return t;
+    }();
+    // The JIS X 0208 row/cell codes share EUC-JP's converter, not its bytes.
+    if (strcasecmp(name.c_str(), "H") == 0 || strcasecmp(name.c_str(), "V") == 0)
+        return std::string();
+    UConverter* cnv = openIcu(name);
+    if (!cnv)
+        return std::string();
+    UErrorCode err = U_ZERO_ERROR;
+    const char* icu = ucnv_getName(cnv, &err);
+    std::string found;
+    if (U_SUCCESS(err) && icu) {
+        for (const Entry& e : table)
+            if (e.icu == icu) {
+                found = e.ours;
+                break;
+            }
+    }
+    ucnv_close(cnv);
+    return found;
 }
 
 bool isStatelessType(UConverterType type)

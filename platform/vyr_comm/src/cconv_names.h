@@ -50,6 +50,11 @@ Layout layoutOf(const std::string& name);
  * caller closes it. */
 UConverter* openIcu(const std::string& name);
 
+/* Our name of the set that name opens ("ISO-8859-1" for latin1, l1 or
+ * ISO8859-1, "WINDOWS31J" for Shift_JIS or cp932, "UTF-16" for UCS-2);
+ * empty when ICU knows the set under none of our names, or not at all. */
+std::string ownNameFor(const std::string& name);
+
 /* ICU types whose conversions carry no state from one character to the
  * next (besides a partial character). */
 bool isStatelessType(UConverterType type);

@@ -123,7 +123,7 @@ bool plainEightBit(const unsigned char* p, int n)
     return static_cast<int64_t>(controls) * 50 <= n;
 }
 
-int32_t classify(const unsigned char* p, int n)
+int32_t classify(const unsigned char* p, int n, int langCode)
 {
     if (n == 0)
         return kUtf8; // an empty file is text with nothing in it
@@ -131,6 +131,7 @@ int32_t classify(const unsigned char* p, int n)
     std::memset(&probe, 0, sizeof probe);
     probe.Sample = p;
     probe.SampleLen = n;
+    probe.Word4 = langCode > 0 ? langCode : 0;
     if (!cconvChkEncode(&probe))
         return plainEightBit(p, n) ? kLatin1 : -1;
     const int32_t order = kOrderKnown | (probe.BigEndian ? kBigEndian : 0);
@@ -146,9 +147,19 @@ int32_t classify(const unsigned char* p, int n)
     return plainEightBit(p, n) ? kLatin1 : -1;
 }
 
+// The language a caller names in the area (the plain-text filter passes
+// DefLangName there, format detection its working area, which names none).
+int languageOf(const char* area)
+{
+    // Every name of a language is short: a longer text names none.
+    if (!area || strnlen(area, 32) == 32)
+        return 0;
+    return VYR_GetLangCode(area);
+}
+
 } // namespace
 
-extern "C" int32_t dtctText(const char* path, const char* /*area: no hint needed*/)
+extern "C" int32_t dtctText(const char* path, const char* area)
 {
     if (!path || !*path)
         return -1;
@@ -166,7 +177,7 @@ extern "C" int32_t dtctText(const char* path, const char* /*area: no hint needed
         n = std::min(n, kSample);
     }
     try {
-        return classify(text, n);
+        return classify(text, n, languageOf(area));
     } catch (...) {
         return -1;
     }

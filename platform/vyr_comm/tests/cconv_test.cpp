@@ -637,7 +637,7 @@ TEST(CconvWordPerfect, KnownCodesAndTheRest)
          std::string("\x01"
                      "x\x05\x05",
                      4),
-         "x?"},
+         "x\x81\xAC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " -> " + c.out + ": " + hex(c.src));
@@ -959,36 +959,54 @@ TEST(CconvBom, ByteOrderMarkCharacterOfTheWordFilter)
 
 /* ---- substitutes ---------------------------------------------------------------- */
 
-TEST(CconvSubstitutes, PreferredThenPlainThenDropped)
+// The output set alone decides what stands for a character it lacks,
+// whatever the caller puts in the options and whatever name the set goes
+// by: the geta mark where the set holds it, else '?'.
+TEST(CconvSubstitutes, OneRulePerSetWhateverTheCallerAsks)
 {
     struct Case {
         const char* set;
-        uint16_t subst1, subst2;
         std::u16string text;
         std::string bytes;
     } cases[] = {
-        {"ISO-8859-1", '?', 0, u"a\u3042b", "a?b"},
-        {"ISO-8859-1", '?', 0x3013, u"a\u3042b", "a?b"}, // the geta mark is no Latin-1
-        {"ISO-8859-1", 0, 0, u"a\u3042b", "ab"},
-        {"WINDOWS31J", '?', 0x3013, u"a\u00E9b", "a\x81\xAC" "b"},
-        {"WINDOWS31J", 0, 0, u"a\u00E9b", "ab"},
-        {"ChineseBIG5", '?', 0, u"a\U0001F600b", "a?b"},
+        {"ISO-8859-1", u"a\u3042b\u00E9", "a?b\xE9"},
+        {"latin1", u"a\u3042b\u00E9", "a?b\xE9"},
+        {"l1", u"a\u3042b\u00E9", "a?b\xE9"},
+        {"ISO8859-1", u"a\u3042b\u00E9", "a?b\xE9"},
+        {"iso_8859-1:1987", u"a\u3042b\u00E9", "a?b\xE9"},
+        {"US-ASCII", u"a\u00E9z", "a?z"},
+        {"ISO-646IRV", u"a\u00E9z", "a?z"},
+        {"windows-1252", u"a\u3042z", "a?z"},
+        {"WINDOWS31J", u"a\u00E9z", "a\x81\xACz"},
+        {"Shift_JIS", u"a\u00E9z", "a\x81\xACz"},
+        {"sjis", u"a\u00E9z", "a\x81\xACz"},
+        {"cp932", u"a\u00E9z", "a\x81\xACz"},
+        {"EUC-JP", u"a\U0001F600z", "a\xA2\xAEz"},
+        {"ISO-2022-JP", u"\u3042\u00E9", "\x1B$B$\"\"\x2E\x1B(B"},
+        {"ChineseGBK", u"a\U0001F600z", "a\xA1\xFEz"},
+        {"KoreanKSC", u"a\U0001F600z", "a\xA1\xEBz"},
+        {"ChineseBIG5", u"a\U0001F600z", "a?z"},
         // an undecodable source unit arrives as U+FFFD
-        {"ISO-8859-1", '?', 0, u"a\xD800" "b", "a?b"},
-        {"UTF-8", 0, 0, u"a\xD800" "b", "a\xEF\xBF\xBD" "b"},
-        {"ISO-2022-JP", '?', 0x3013, u"\u3042\u00E9", "\x1B$B$\"\"\x2E\x1B(B"},
+        {"ISO-8859-1", u"a\xD800z", "a?z"},
+        {"UTF-8", u"a\xD800z", "a\xEF\xBF\xBDz"},
+        // a byte-order mark the set cannot hold is dropped
+        {"ISO-8859-1", u"a\uFEFFz", "az"},
     };
+    const uint16_t asked[][2] = {{0, 0}, {'?', 0}, {'?', 0x3013}, {0x3013, '*'}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.set) + " " + hex(be16(c.text)));
-        Record r;
-        Out o;
-        o.subst1 = c.subst1;
-        o.subst2 = c.subst2;
-        ASSERT_EQ(0, r.init(c.set, o));
-        ASSERT_EQ(0, r.source("UTF-16", 1));
-        int rc = -1;
-        EXPECT_EQ(hex(c.bytes), hex(r.all(be16(c.text), &rc)));
-        EXPECT_EQ(0, rc);
+        for (const auto& a : asked) {
+            SCOPED_TRACE(std::string(c.set) + " " + hex(be16(c.text)) + " asked " +
+                         std::to_string(a[0]) + "/" + std::to_string(a[1]));
+            Record r;
+            Out o;
+            o.subst1 = a[0];
+            o.subst2 = a[1];
+            ASSERT_EQ(0, r.init(c.set, o));
+            ASSERT_EQ(0, r.source("UTF-16", 1));
+            int rc = -1;
+            EXPECT_EQ(hex(c.bytes), hex(r.all(be16(c.text), &rc)));
+            EXPECT_EQ(0, rc);
+        }
     }
 }
 
@@ -1013,7 +1031,7 @@ TEST(CconvRecord, TermIsSafeAndTheSourceCanBeSwitched)
     EXPECT_EQ(0, cconvTermConvert(&r.st));
     EXPECT_EQ(0, cconvTermConvert(&r.st));
     ASSERT_EQ(0, r.source("ISO-8859-1"));
-    EXPECT_EQ("b?", r.all("b\xE9"));
+    EXPECT_EQ("b\x81\xAC", r.all("b\xE9"));
     EXPECT_EQ(0, cconvTermConvert(&r.st));
     ASSERT_EQ(0, r.source("UTF-16", 1));
     EXPECT_EQ("c", r.all(be16(u"c")));
@@ -1335,6 +1353,44 @@ TEST(CconvTextInfo, GroupByteOrderMark)
     EXPECT_EQ(0, VYR_GetGroupByteOrderMark("NO-SUCH-SET", 1, mark));
     EXPECT_EQ(0, VYR_GetGroupByteOrderMark(nullptr, 1, mark));
     EXPECT_EQ(0, VYR_GetGroupByteOrderMark("UTF-8", 1, nullptr));
+}
+
+// The name callers compare for a set, whatever alias it was given under.
+TEST(CconvTextInfo, GroupNameOfAnAlias)
+{
+    struct Case {
+        const char* set;
+        const char* name;
+    } cases[] = {
+        {"ISO-8859-1", "ISO-8859-1"},
+        {"latin1", "ISO-8859-1"},
+        {"l1", "ISO-8859-1"},
+        {"ISO8859-1", "ISO-8859-1"},
+        {"iso_8859-1", "ISO-8859-1"},
+        {"latin2", "ISO-8859-2"},
+        {"Shift_JIS", "WINDOWS31J"},
+        {"sjis", "WINDOWS31J"},
+        {"cp932", "WINDOWS31J"},
+        {"windows31j", "WINDOWS31J"},
+        {"utf8", "UTF-8"},
+        {"UCS-2", "UTF-16"},
+        {"GB2312", "ChineseGBK"},
+        {"big5", "ChineseBIG5"},
+        {"ISO-646IRV", "US-ASCII"},
+        {"euc-jp", "EUC-JP"},
+        {"windows-1252", "windows-1252"},
+        {"H", "H"},
+    };
+    for (const Case& c : cases) {
+        char buf[64] = {};
+        EXPECT_EQ(static_cast<int>(std::strlen(c.name)), VYR_GetGroupName(c.set, buf, sizeof buf))
+            << c.set;
+        EXPECT_STREQ(c.name, buf) << c.set;
+    }
+    char small[4];
+    EXPECT_EQ(0, VYR_GetGroupName("latin1", small, sizeof small));
+    EXPECT_EQ(0, VYR_GetGroupName("", small, sizeof small));
+    EXPECT_EQ(0, VYR_GetGroupName(nullptr, small, sizeof small));
 }
 
 TEST(CconvTextInfo, ResourceStrings)

@@ -188,14 +188,16 @@ TEST(SummaryInfo, SlotsAreCutAtCharacterBoundaries)
         title16 += utf16be(wide); // 4 + 1020 bytes: the next pair would split at 1026
     for (int i = 0; i < 511; ++i)
         subject16 += utf16be(kana); // 4 + 1022 bytes
-    std::string subjectSjis = "AB";
+    std::string titleSjis = "AB", subjectSjis = "AB";
+    for (int i = 0; i < 512; ++i)
+        titleSjis += "\x81\xAC"; // the geta mark, 2 + 1024 bytes
     for (int i = 0; i < 512; ++i)
         subjectSjis += "\x82\xA0"; // 2 + 1024 bytes: the next would end at 1028
     const Case cases[] = {
         {"UTF-8", 0, 1, titleUtf8, subjectUtf8},
         {"UTF-16", 1, 2, title16, subject16},
-        // U+20BB7 is not in WINDOWS31J: each of the 600 becomes a "?".
-        {"WINDOWS31J", 0, 1, "AB" + std::string(600, '?'), subjectSjis},
+        // U+20BB7 is not in WINDOWS31J: each becomes the set's substitute.
+        {"WINDOWS31J", 0, 1, titleSjis, subjectSjis},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -142,3 +143,70 @@ TEST(DtctText, MacBinaryDataFork)
     std::string file = h + text + std::string((128 - text.size() % 128) % 128, '\0');
     EXPECT_EQ(0x2, dtctText(dir.write(file).c_str(), nullptr));
 }
+
+namespace {
+
+// The names the filters know for the default language, in any case.
+TEST(Languages, NamesAndCodes)
+{
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"English", 1000},  {"en", 1000},
+        {"Japanese", 2000}, {"japanese", 2000},
+        {"JP", 2000},       {"Simplified Chinese", 3000},
+        {"cn", 3000},       {"Traditional Chinese", 4000},
+        {"tw", 4000},       {"Korean", 5000},
+        {"ko", 5000},       {"", 0},
+        {"Klingon", -1},    {"Japan", -1},
+        {"Chinese", -1},    {" English", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.code, VYR_GetLangCode(c.name)) << c.name;
+    EXPECT_EQ(0, VYR_GetLangCode(nullptr));
+    EXPECT_STREQ("English", VYR_GetLangName(1000));
+    EXPECT_STREQ("Traditional Chinese", VYR_GetLangName(4000));
+    EXPECT_EQ(nullptr, VYR_GetLangName(-1));
+    EXPECT_EQ(nullptr, VYR_GetLangName(6000));
+}
+
+// The caller's language decides where 8-bit text reads alike in several
+// sets; a text one set spells clearly keeps it whatever the language.
+TEST(DtctText, TheDefaultLanguageDecides)
+{
+    Folder dir;
+    const std::string keizai = dir.write("\x8C\x6F\x8D\xCF\n"); // two kanji in Shift_JIS
+    const std::string jingji = dir.write("\xBE\xAD\xBC\xC3\n"); // two characters in GBK
+    const std::string kana =
+        dir.write(encode("Shift_JIS", "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x81"
+                                      "\xA7\xE6\x9B\xB8\xE3\x81\x8F\xE6\x96\x87\xE7\xAB\xA0"));
+    struct Case {
+        const std::string& file;
+        const char* lang;
+        int32_t code;
+    } cases[] = {
+        {keizai, "", 0x200},
+        {keizai, "English", 0x200},
+        {keizai, "Japanese", 0x100},
+        {keizai, "jp", 0x100},
+        {keizai, "Klingon", 0x200},
+        {keizai, "Korean", 0x1000},
+        {jingji, "Simplified Chinese", 0x400},
+        {jingji, "Japanese", 0x400},
+        {kana, "", 0x100},
+        {kana, "Korean", 0x100},
+        {kana, "English", 0x100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.file);
+        EXPECT_EQ(c.code, dtctText(c.file.c_str(), c.lang) & 0xFFFF);
+    }
+    // Detection's working area names no language.
+    char area[260] = {};
+    EXPECT_EQ(0x200, dtctText(keizai.c_str(), area) & 0xFFFF);
+    std::memset(area, 'x', sizeof area);
+    EXPECT_EQ(0x200, dtctText(keizai.c_str(), area) & 0xFFFF);
+}
+
+} // namespace

@@ -54,6 +54,12 @@ QF_EXPORT int VYR_GetPageTextStream_V5(const char* src, VYR_OSTREAM* os, TEXTINF
  * format was recognised. */
 QF_EXPORT int VYR_GetFileDtctInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail);
 
+/* Why the filter of the last public entry this thread called could not be
+ * loaded, after that entry answered 1001: "the filter PATH cannot be
+ * loaded: " and the system's reason; empty when no filter serves the
+ * format. Valid until the thread's next call. */
+QF_EXPORT const char* VYR_GetLoadFailure(void);
+
 /* ---- recursion entries (called by filters) ----------------------------- */
 /* The child's result comes back mapped to 0, 3005 or 4000..4006. A null
  * output file makes the child write a file of its own named from the FEN. */

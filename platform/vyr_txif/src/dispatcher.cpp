@@ -208,6 +208,7 @@ int openRoute(const char* src, const char* password, Route* route)
 // Top level: an unrecognised format is simply one no filter serves.
 int openTopRoute(const char* src, Route* route, const char* password = nullptr)
 {
+    clearLoadFailure();
     int st = openRoute(src, password, route);
     return st == QF_CHILD_UNKNOWN ? QF_ERR_NO_FILTER : st;
 }
@@ -782,6 +783,11 @@ int VYR_GetFileInfo_V5(const char* path, VYR_FILEINFO* info, TEXTINFO_V5*)
 int VYR_GetFileDtctInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail)
 {
     return guarded([&] { return fileInfo(path, info, detail); });
+}
+
+const char* VYR_GetLoadFailure(void)
+{
+    return lastLoadFailure();
 }
 
 int VYR_GetText_V5(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb)

@@ -19,6 +19,14 @@ namespace {
 
 std::mutex g_lock;
 
+// Per thread: calls for different documents run on different threads.
+thread_local std::string t_loadFailure;
+
+void noteFailure(const std::string& path, const char* reason)
+{
+    t_loadFailure = "the filter " + path + " cannot be loaded: " + reason;
+}
+
 // Built on first use and never destroyed: filters may still call in while
 // static destructors run at exit.
 std::map<std::string, void*>& loaded()
@@ -53,11 +61,16 @@ void* loadFilter(const char* name)
         return nullptr;
     const char* env = getenv("QUILLFRAME_FILTER_DIR");
     std::string folder = (env && *env) ? std::string(env) : ownFolder();
-    if (folder.empty())
+    const std::string file = std::string("libvyr_tx") + name + ".so";
+    if (folder.empty()) {
+        noteFailure(file, "the folder of the filters is unknown");
         return nullptr;
-    std::string path = folder + "/libvyr_tx" + name + ".so";
-    if (path.size() >= PATH_MAX)
+    }
+    std::string path = folder + "/" + file;
+    if (path.size() >= PATH_MAX) {
+        noteFailure(file, "the path of the filter folder is too long");
         return nullptr;
+    }
     {
         std::lock_guard<std::mutex> guard(g_lock);
         auto it = loaded().find(path);
@@ -67,10 +80,23 @@ void* loadFilter(const char* name)
     // Loaded outside the lock: a plug-in's initialisers may take locks of
     // their own. Two threads racing here get the same handle from dlopen.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    if (!handle) {
+        const char* reason = dlerror();
+        noteFailure(path, reason ? reason : "unknown reason");
         return nullptr; // not remembered: a filter installed later is found
+    }
     std::lock_guard<std::mutex> guard(g_lock);
     return loaded().emplace(path, handle).first->second;
+}
+
+const char* lastLoadFailure()
+{
+    return t_loadFailure.c_str();
+}
+
+void clearLoadFailure()
+{
+    t_loadFailure.clear();
 }
 
 void* lookupEntry(void* filter, const char* entry)

@@ -9,6 +9,11 @@ namespace txif {
 // name must come from the dispatcher's format table, never from a document.
 void* loadFilter(const char* name);
 
+// Why the last loadFilter of this thread failed ("the filter PATH cannot be
+// loaded: REASON"), empty when it did not fail or after clearLoadFailure.
+const char* lastLoadFailure();
+void clearLoadFailure();
+
 // An entry point of a loaded plug-in, null when the plug-in lacks it.
 void* lookupEntry(void* filter, const char* entry);
 

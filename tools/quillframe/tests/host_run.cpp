@@ -150,6 +150,10 @@ bool exists(const std::string& path)
 
 HostRun runHost(const HostCall& call)
 {
+    if (call.pipeInput) {
+        RunningHost running(call);
+        return running.finish();
+    }
     TempDir io;
     io.openToAll();
     const std::string inPath = io.write("stdin", call.input);
@@ -178,6 +182,16 @@ RunningHost::RunningHost(const HostCall& call)
     close(out);
     close(err);
     inputPipe_ = fds[1];
+    if (call.pipeInput) {
+        // Written while the host reads: the pipe holds less than a document.
+        signal(SIGPIPE, SIG_IGN);
+        for (size_t at = 0; at < call.input.size();) {
+            ssize_t n = write(inputPipe_, call.input.data() + at, call.input.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<size_t>(n);
+        }
+    }
     if (!call.holdInput) {
         close(inputPipe_);
         inputPipe_ = -1;

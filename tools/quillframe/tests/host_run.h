@@ -38,6 +38,7 @@ struct HostCall {
     std::string cwd;              // empty: the test's own
     std::string input;            // the bytes on standard input
     bool holdInput = false;       // standard input a pipe that stays open
+    bool pipeInput = false;       // standard input a pipe that carries input
     bool asNobody = false;        // run as the unprivileged user
     std::vector<std::string> env; // NAME=VALUE set for the run
 };

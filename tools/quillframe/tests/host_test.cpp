@@ -2,6 +2,7 @@
 // conventions, its messages, pages, logs, embedded documents, separators
 // and its clean-up.
 #include "host_run.h"
+#include "vyr_txif.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,9 +112,73 @@ TEST(HostOutput, AFinalLineEndIsAddedOnlyWhereMissing)
     EXPECT_EQ("one\ntwo\n", host({closed}).out);
     // Other sets are written as the library writes them.
     EXPECT_EQ("no line end at the end", host({open, "--charset", "ISO-8859-1"}).out);
-    // Under --limit nothing is added past the library's count, which holds
-    // the byte-order mark that the host leaves out.
-    EXPECT_EQ("no l", host({open, "--limit", "7"}).out);
+    // Under --limit nothing is added past the limit.
+    EXPECT_EQ("no line", host({open, "--limit", "7"}).out);
+}
+
+// --limit counts what the user gets: the byte-order mark the host leaves
+// out counts for nothing, whether the library wrote one or not, and the
+// text is cut on a character boundary.
+TEST(HostOutput, TheLimitCountsTheBytesPrinted)
+{
+    TempDir dir;
+    const std::string text = dir.write("accents.txt", "caf\xC3\xA9 cr\xC3\xA8me\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{text, "--limit", "4"}, "caf"},
+        {{text, "--limit", "5"}, "caf\xC3\xA9"},
+        {{text, "--limit", "8"}, "caf\xC3\xA9 cr"},
+        // copied as it is (option1 0): no mark from the library
+        {{text, "--limit", "4", "--option1", "0"}, "caf"},
+        {{text, "--limit", "5", "--option1", "0"}, "caf\xC3\xA9"},
+        // with the mark the library's own count
+        {{text, "--limit", "5", "--bom"},
+         "\xEF\xBB\xBF"
+         "ca"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        HostRun r = host(c.args);
+        EXPECT_EQ(1, r.exit);
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ("quillframe: " + text + ": status 3005: output cut at the size limit\n", r.err);
+    }
+    HostRun r = host({text, "--limit", "13"});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ("caf\xC3\xA9 cr\xC3\xA8me\n", r.out);
+}
+
+// A pipe, a FIFO or a character device is read as standard input is.
+TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
+{
+    HostCall c;
+    c.args = {"/dev/stdin"};
+    c.input = readFile(kCells);
+    c.pipeInput = true;
+    HostRun r = runHost(c);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(kCellsText, r.out);
+
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    HostCall f;
+    f.args = {fifo, "--page", "1"};
+    f.holdInput = true;
+    RunningHost running(f);
+    {
+        std::ofstream out(fifo, std::ios::binary); // waits for the host
+        out << readFile(kCells);
+    }
+    r = running.finish();
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(kCellsText.substr(0, kCellsText.find("\n\n") + 1), r.out);
+
+    r = host({"/dev/null"});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ(0u, r.err.find("quillframe: /dev/null: status ")) << r.err;
 }
 
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
@@ -162,6 +233,44 @@ TEST(HostMessages, InputsAndOutputsThatCannotBeUsed)
     HostRun r = host({kCells, "--charset", "NOSUCH"});
     EXPECT_EQ(2, r.exit);
     EXPECT_EQ("quillframe: unknown character set NOSUCH\nTry 'quillframe --help'.\n", r.err);
+}
+
+// A filter that cannot be loaded is named, with the system's reason.
+TEST(HostMessages, APlugInThatCannotBeLoadedIsNamedWithTheReason)
+{
+    TempDir dir;
+    const std::string text = dir.write("plain.txt", "plain text\n");
+    for (const std::string& folder : {dir.file("missing"), dir.path()}) {
+        SCOPED_TRACE(folder);
+        HostCall c;
+        c.args = {text};
+        c.env = {"QUILLFRAME_FILTER_DIR=" + folder};
+        HostRun r = runHost(c);
+        EXPECT_EQ(1, r.exit);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ("quillframe: " + text + ": the filter " + folder +
+                      "/libvyr_txtext.so cannot be loaded: " + folder +
+                      "/libvyr_txtext.so: cannot open shared object file: No such file or "
+                      "directory\n",
+                  r.err);
+    }
+}
+
+// A log that cannot be written is an error, told before any filter runs.
+TEST(HostLog, ALogThatCannotBeWrittenIsAnError)
+{
+    TempDir dir;
+    const std::string log = dir.file("none/x.log");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{kCells, "--log", log},
+          std::vector<std::string>{kCells, "--log=" + log, "-o", dir.file("out.txt")}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        HostRun r = host(args);
+        EXPECT_EQ(1, r.exit);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ("quillframe: " + log + ": No such file or directory\n", r.err);
+        EXPECT_FALSE(exists(dir.file("out.txt")));
+    }
 }
 
 TEST(HostMessages, PermissionDenied)
@@ -423,12 +532,204 @@ TEST(HostHelp, EndsWithTheStatusTable)
     EXPECT_EQ(0u, r.out.find("usage: quillframe FILE [options]\n"));
     for (const char* line :
          {"--separator CHAR", "--crlf", "--bom", "--log [LOGFILE]", "without a byte-order mark",
-          "\nStatus codes:\n", "    22  input cannot be opened\n",
+          "2 extracts the attachments of mail messages", "\nStatus codes:\n",
+          "    22  input cannot be opened\n",
           "  3001  password protected (no or wrong password)\n"})
         EXPECT_NE(std::string::npos, r.out.find(line)) << line;
     const std::string last = "  6005  a limit was reached\n";
     EXPECT_EQ(r.out.size() - last.size(), r.out.rfind(last));
     EXPECT_EQ(1, countOf(r.out, "  4003  "));
+}
+
+// ./quillframe.sh starts the built host at once unless a source or build
+// file changed since the last build: new build folders and outputs at the
+// top of the tree do not count, with git or without it (a tarball).
+TEST(HostScript, OnlySourcesAndBuildFilesStartABuild)
+{
+    namespace fs = std::filesystem;
+    const bool haveGit = std::system("git --version >/dev/null 2>&1") == 0;
+    for (bool withGit : {false, true}) {
+        if (withGit && !haveGit)
+            continue;
+        SCOPED_TRACE(withGit ? "git checkout" : "tree without git");
+        TempDir tree;
+        const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+        auto put = [&](const std::string& name, const std::string& bytes, bool exec = false) {
+            fs::create_directories(fs::path(tree.file(name)).parent_path());
+            tree.write(name, bytes);
+            if (exec)
+                chmod(tree.file(name).c_str(), 0755);
+        };
+        put("quillframe.sh", readFile(std::string(QF_SOURCE_DIR) + "/quillframe.sh"), true);
+        put("CMakeLists.txt", "project(x)\n");
+        put("common/src/a.cpp", "int a;\n");
+        // What a build would run stands in for it: the run says which way
+        // the script went.
+        put("scripts/setup.sh", "#!/bin/sh\necho build\nexit 3\n", true);
+        put("build/bin/quillframe", "#!/bin/sh\necho host \"$@\"\n", true);
+        for (const char* f : {"quillframe.sh", "CMakeLists.txt", "common/src/a.cpp",
+                              "scripts/setup.sh", "build/bin/quillframe"})
+            fs::last_write_time(tree.file(f), old);
+        if (withGit) {
+            ASSERT_EQ(0, std::system(("cd '" + tree.path() +
+                                      "' && git init -q && git add quillframe.sh CMakeLists.txt "
+                                      "common scripts")
+                                         .c_str()));
+        }
+        put("build/.quillframe-built", "");
+        fs::last_write_time(tree.file("build/.quillframe-built"), old + std::chrono::minutes(1));
+
+        auto run = [&]() {
+            const std::string cmd = "bash '" + tree.file("quillframe.sh") + "' x.doc 2>&1";
+            FILE* p = popen(cmd.c_str(), "r");
+            std::string out;
+            char buf[256];
+            for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                out.append(buf, n);
+            if (p)
+                pclose(p);
+            return out;
+        };
+        EXPECT_EQ("host x.doc\n", run());
+        put("build2/CMakeCache.txt", "");
+        put("build2/bin/quillframe", "");
+        put("out.txt", "text\n");
+        put("samples-out/x.txt", "text\n");
+        if (!withGit)
+            fs::remove_all(tree.file("samples-out")); // without git any folder may hold sources
+        EXPECT_EQ("host x.doc\n", run());
+        tree.write("common/src/a.cpp", "int a = 1;\n");
+        EXPECT_EQ("build\n", run());
+    }
+}
+
+// The README's CMake steps run the tests in a folder of their own:
+// ./quillframe.sh configures build/ without them. Mail attachments are
+// explained where the option words are.
+TEST(HostReadme, CMakeStepsAndOptionWords)
+{
+    const std::string readme = readFile(std::string(QF_SOURCE_DIR) + "/README.md");
+    const size_t from = readme.find("## Building with CMake");
+    ASSERT_NE(std::string::npos, from);
+    const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+    const std::string configure = "cmake -S . -B ";
+    int configured = 0;
+    for (size_t at = section.find(configure); at != std::string::npos;
+         at = section.find(configure, at + 1)) {
+        const size_t start = at + configure.size();
+        const std::string folder =
+            section.substr(start, section.find_first_of(" \n", start) - start);
+        EXPECT_NE("build", folder);
+        EXPECT_NE(std::string::npos, section.find("ctest --test-dir " + folder)) << folder;
+        ++configured;
+    }
+    EXPECT_LT(0, configured);
+    EXPECT_NE(std::string::npos, readme.find("`--option1 2`")) << "mail attachments";
+}
+
+// Latin-1 bytes of UTF-8 text, '?' for each character Latin-1 lacks.
+std::string latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t cp = len == 1 ? b : b & (0x7F >> len);
+        for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out += cp <= 0xFF ? static_cast<char>(cp) : '?';
+        i += len;
+    }
+    return out;
+}
+
+std::string withoutLeadingEnds(const std::string& s)
+{
+    return s.substr(std::min(s.find_first_not_of('\n'), s.size()));
+}
+
+// The text of a file in a set, through the dispatcher in this process as a
+// host calls it: LF line ends, without the byte-order mark.
+std::string textIn(const std::string& file, const char* set)
+{
+    TempDir dir;
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", set);
+    ti.Option = QF_OPT_LINEEND_3;
+    ti.Option1 = 0x10000;
+    const std::string out = dir.file("out.txt");
+    const int st = VYR_GetText_V5(file.c_str(), out.c_str(), &ti, nullptr);
+    EXPECT_EQ(0, st) << file << " in " << set;
+    const std::string text = readFile(out);
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+}
+
+// A character the output set lacks comes out the same way from every
+// filter, whatever name the set goes by: '?' in Latin-1, the geta mark in
+// Shift_JIS.
+TEST(HostCharsets, OneSubstituteForEachSetInEveryFilter)
+{
+    TempDir dir;
+    const std::string words = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string files[] = {
+        dir.write("words.txt", words + "\n"),
+        dir.write("words.html", "<html><head><meta charset=utf-8></head><body><p>" + words +
+                                    "</p></body></html>\n"),
+        filterFixture("doc/tests/fixtures/complex.doc"),
+        filterFixture("xlsx/tests/fixtures/cells_tree.xlsx"),
+        filterFixture("pdf/tests/fixtures/accents.pdf"),
+    };
+    const std::string geta = "\x81\xAC";
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string u8 = textIn(file, "UTF-8");
+        ASSERT_NE(std::string::npos, u8.find("\xC3\xA9")) << u8;
+        for (const char* set : {"ISO-8859-1", "latin1", "ISO8859-1", "l1"})
+            EXPECT_EQ(latin1Of(u8), textIn(file, set)) << set;
+        const std::string sjis = textIn(file, "WINDOWS31J");
+        EXPECT_EQ(countOf(u8, "\xC3\xA9"), countOf(sjis, geta)) << sjis;
+        for (const char* set : {"Shift_JIS", "sjis", "cp932"})
+            EXPECT_EQ(sjis, textIn(file, set)) << set;
+    }
+    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", textIn(files[0], "Shift_JIS"));
+    // The host names the set as the library does.
+    EXPECT_EQ("caf\xE9 ??\n", host({files[0], "--charset", "latin1"}).out);
+    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", host({files[0], "--charset", "sjis"}).out);
+}
+
+// The default language steers the detection of a page's or a text's
+// character set; a language the library does not know is a usage error.
+TEST(HostLanguages, TheDefaultLanguageSteersDetection)
+{
+    TempDir dir;
+    const std::string page =
+        dir.write("latin1.html", "<html><body><p>Caf\xE9 d\xE9j\xE0 vu</p></body></html>\n");
+    const std::string cafe = "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{page}, std::vector<std::string>{page, "--lang", "English"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        HostRun r = host(args);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(cafe, withoutLeadingEnds(r.out));
+    }
+    // Two common kanji that could be Latin-1 letters too.
+    const std::string keizai = dir.write("keizai.txt", "\x8C\x6F\x8D\xCF\n");
+    HostRun r = host({keizai, "--lang", "Japanese"});
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ("\xE7\xB5\x8C\xE6\xB8\x88\n", r.out);
+    EXPECT_EQ("\xE7\xB5\x8C\xE6\xB8\x88\n", host({keizai, "--lang", "japanese"}).out);
+    EXPECT_EQ("\xC2\x8Co\xC2\x8D\xC3\x8F\n", host({keizai, "--lang", "English"}).out);
+
+    for (const char* lang : {"Klingon", "Japan", "-"}) {
+        SCOPED_TRACE(lang);
+        r = host({page, "--lang", lang});
+        EXPECT_EQ(2, r.exit);
+        EXPECT_EQ(std::string("quillframe: unknown language ") + lang +
+                      " (English, Japanese, Simplified Chinese, Traditional Chinese or "
+                      "Korean)\nTry 'quillframe --help'.\n",
+                  r.err);
+    }
 }
 
 } // namespace
