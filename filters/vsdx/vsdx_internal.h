@@ -11,6 +11,7 @@
 #include "ZtPtr.h"
 
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace Vyr_Txvsdx {
@@ -59,6 +60,8 @@ public:
                    unsigned option1);
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
 
+    // Reads the part once: a part that a master and a page both name is
+    // read for the first of them.
     void parse();
     void ShapeHandler(OoxElement* e, bool end);
     void ForeignDataOLEHandler(OoxElement* e, bool end);
@@ -83,6 +86,8 @@ public:
     std::vector<UnicodeString> embeddedParts;
 
 private:
+    bool m_parsed = false;
+
     size_t readShape(OoxElement* e, std::map<int32_t, size_t>& map, int depth);
     void ReadSection(OoxElement* e, ShapeTD& shape);
     void checkEmbedding() const;
@@ -96,8 +101,9 @@ private:
 
 // One Master or Page element of a list: its own ID, name and kind, and the
 // reader of the part it names. Entries that name one part share its
-// reader, which reads the part once; only the first of them is a page of
-// the full output.
+// reader, which reads the part once; only the first entry of a list that
+// names a part is a page of the full output (repeated is set on the
+// others).
 struct PageEntry {
     PagePtr reader;
     UnicodeString name;
@@ -161,6 +167,8 @@ private:
     UnicodeString m_partName;
     Kind m_kind;
     int32_t m_count;
+    // The readers the entries of this list have named so far.
+    std::unordered_set<const vyr_txvsdxPage*> m_listed;
 };
 
 int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,

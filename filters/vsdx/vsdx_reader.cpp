@@ -83,6 +83,9 @@ void vyr_txvsdxPage::parse()
 {
     if (partName.isEmpty())
         throw OoxOdfError(QF_ERR_OPEN_INPUT); // an entry whose part is not named
+    if (m_parsed)
+        return;
+    m_parsed = true;
     setAutoRemove(true);
     loadRelationship(partName);
     parseDocument();
@@ -424,11 +427,13 @@ void vyr_txvsdxPagesMastersComment::MasterPageList(OoxElement* e, bool end)
     if (target.isEmpty())
         return;
     PageEntry entry;
+    // One reader per part for both lists: a page whose part is also a
+    // master is read once, yet it is a page of its own list.
     PagePtr& reader = m_doc->partReaders[target];
-    entry.repeated = reader != nullptr;
     if (!reader)
         reader = new vyr_txvsdxPage(m_doc, target, m_doc->option, m_doc->option1);
     entry.reader = reader;
+    entry.repeated = !m_listed.insert(reader.get()).second;
     entry.id = toInt(idText);
     if (m_kind == PAGES) {
         entry.name = name;

@@ -1,12 +1,14 @@
 // Parts that a drawing names more than once (a page listed again and
-// again, a master listed under two IDs): each part is read once; a page
-// part is written at its first entry, while every entry keeps its number.
+// again, a master listed under two IDs, a part listed as a master and as a
+// page): each part is read once; a page part is written at its first
+// entry, while every entry keeps its number.
 #include "xml_package.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace xmltest;
 
@@ -36,15 +38,33 @@ std::string entry(const char* kind, int id, const std::string& rid, const std::s
            kind + ">";
 }
 
-// Pages P1, P2 and P4 name page0 (text One), P3 names page1, whose first
-// shape takes its text from master 3; masters 2 and 3 name one part.
-std::string drawing(const qftest::TempDir& dir, const std::string& pages)
+// A page as the filter writes it: name, the empty line of a drawing
+// without header, the shape text, the comments (each with its author's
+// initials and name), the line of the footer.
+std::string page(const std::string& name, const std::string& text,
+                 const std::vector<std::string>& comments = {})
 {
+    std::string r = name + "\n\n" + text;
+    for (const std::string& c : comments)
+        r += c + "\n\nA\nAnn";
+    return r + "\n";
+}
+
+// Pages P1, P2 and P4 name page0 (text One), P3 names page1, whose first
+// shape takes its text from master 3; masters 2 and 3 name one part, which
+// a page entry may name too (relationship pm). comments: CommentEntry
+// elements, or none for a drawing without comments part.
+std::string drawing(const qftest::TempDir& dir, const std::string& pages,
+                    const std::string& comments = "")
+{
+    std::vector<Rel> documentRels = {{"rM", kVRel + "masters", "masters/masters.xml"},
+                                     {"rP", kVRel + "pages", "pages/pages.xml"}};
+    if (!comments.empty())
+        documentRels.push_back({"rC", kVRel + "comments", "comments.xml"});
     return OoxPackage("visio/document.xml", "application/vnd.ms-visio.drawing.main+xml",
                       kVRel + "document")
         .part("visio/document.xml", "<VisioDocument xmlns=\"" + kV + "\"/>")
-        .rels("visio/document.xml", {{"rM", kVRel + "masters", "masters/masters.xml"},
-                                     {"rP", kVRel + "pages", "pages/pages.xml"}})
+        .rels("visio/document.xml", documentRels)
         .part("visio/masters/masters.xml",
               list("Masters", entry("Master", 2, "m0") + entry("Master", 3, "m0")))
         .rels("visio/masters/masters.xml", {{"m0", kVRel + "master", "master0.xml"}})
@@ -52,13 +72,19 @@ std::string drawing(const qftest::TempDir& dir, const std::string& pages)
               contents("MasterContents",
                        "<Shape ID=\"5\" Type=\"Shape\"><Text>MasterText</Text></Shape>"))
         .part("visio/pages/pages.xml", list("Pages", pages))
-        .rels("visio/pages/pages.xml",
-              {{"p0", kVRel + "page", "page0.xml"}, {"p1", kVRel + "page", "page1.xml"}})
+        .rels("visio/pages/pages.xml", {{"p0", kVRel + "page", "page0.xml"},
+                                        {"p1", kVRel + "page", "page1.xml"},
+                                        {"pm", kVRel + "page", "../masters/master0.xml"}})
         .part("visio/pages/page0.xml",
               contents("PageContents", "<Shape ID=\"1\" Type=\"Shape\"><Text>One</Text></Shape>"))
         .part("visio/pages/page1.xml",
               contents("PageContents", "<Shape ID=\"1\" Type=\"Shape\" Master=\"3\"/>"
                                        "<Shape ID=\"2\" Type=\"Shape\"><Text>Two</Text></Shape>"))
+        .part("visio/comments.xml",
+              "<Comments xmlns=\"" + kV +
+                  "\"><AuthorList><AuthorEntry ID=\"1\" Name=\"Ann\" Initials=\"A\"/></AuthorList>"
+                  "<CommentList>" +
+                  comments + "</CommentList></Comments>")
         .write(dir, "pages.vsdx");
 }
 
@@ -85,6 +111,15 @@ TEST(VsdxRepeat, OutputDoesNotGrowWithTheReferences)
     for (int id = 1; id <= 3000; ++id)
         pages += entry("Page", id, "p0", "P");
     EXPECT_EQ("P\n\nOne\n", convert("vsd2013", drawing(dir, pages)));
+}
+
+TEST(VsdxRepeat, APartListedAsMasterAndPageIsWrittenAsPage)
+{
+    qftest::TempDir dir;
+    const std::string file =
+        drawing(dir, entry("Page", 1, "p0", "P1") + entry("Page", 2, "pm", "PM"));
+    EXPECT_EQ(page("P1", "One") + page("PM", "MasterText"), convert("vsd2013", file));
+    expectPages("vsd2013", file, {page("P1", "One"), page("PM", "MasterText")});
 }
 
 } // namespace
