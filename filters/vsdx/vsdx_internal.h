@@ -10,6 +10,7 @@
 #include "OoxUtilDoc.h"
 #include "ZtPtr.h"
 
+#include <cstdint>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -139,9 +140,14 @@ public:
     int32_t pageWanted;
     int32_t pageCount;
     int objectCount;
+    // The comment entries looked at to place and write the comments: one
+    // pass over them, whatever the number of pages.
+    uint64_t commentVisits = 0;
 
 private:
     void sortPage();
+    std::vector<std::vector<const CommentEntryTD*>> placeComments();
+    void writeComment(const vyr_txvsdxPage& page, const CommentEntryTD& comment);
     void getOLEtext(const UnicodeString& target);
     void writeLines(const vyr_txvsdxText& c);
 };

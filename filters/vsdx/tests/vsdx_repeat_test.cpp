@@ -1,12 +1,15 @@
 // Parts that a drawing names more than once (a page listed again and
 // again, a master listed under two IDs, a part listed as a master and as a
 // page): each part is read once; a page part is written at its first
-// entry, while every entry keeps its number.
+// entry, while every entry keeps its number. The comments of the entries
+// that name one part come with that part's page, each comment once.
+#include "vsdx_internal.h"
 #include "xml_package.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,14 @@ std::string entry(const char* kind, int id, const std::string& rid, const std::s
     return std::string("<") + kind + " ID=\"" + std::to_string(id) + "\"" +
            (name.empty() ? "" : " Name=\"" + name + "\"") + "><Rel r:id=\"" + rid + "\"/></" +
            kind + ">";
+}
+
+// A CommentEntry of author 1 (initials A, name Ann) on the page with that
+// ID.
+std::string comment(int commentId, int pageId, const std::string& text)
+{
+    return "<CommentEntry AuthorID=\"1\" PageID=\"" + std::to_string(pageId) + "\" CommentID=\"" +
+           std::to_string(commentId) + "\">" + text + "</CommentEntry>";
 }
 
 // A page as the filter writes it: name, the empty line of a drawing
@@ -120,6 +131,90 @@ TEST(VsdxRepeat, APartListedAsMasterAndPageIsWrittenAsPage)
         drawing(dir, entry("Page", 1, "p0", "P1") + entry("Page", 2, "pm", "PM"));
     EXPECT_EQ(page("P1", "One") + page("PM", "MasterText"), convert("vsd2013", file));
     expectPages("vsd2013", file, {page("P1", "One"), page("PM", "MasterText")});
+}
+
+TEST(VsdxRepeat, CommentsOfARepeatedEntryComeWithItsPartsPage)
+{
+    // Comments on pages 1, 2 and 4 (all of part page0) come with P1, in
+    // the order of their IDs; page 3's with P3.
+    qftest::TempDir dir;
+    const std::string file =
+        drawing(dir, kPages,
+                comment(20, 2, "OnTwo") + comment(5, 1, "OnOne") + comment(30, 3, "OnThree") +
+                    comment(10, 4, "OnFour") + comment(40, 9, "Nowhere"));
+    EXPECT_EQ(page("P1", "One", {"OnOne", "OnFour", "OnTwo"}) +
+                  page("P3", "MasterTextTwo", {"OnThree"}),
+              convert("vsd2013", file));
+    // A page asked for alone has the comments of its own ID.
+    expectPages("vsd2013", file,
+                {page("P1", "One", {"OnOne"}), page("P2", "One", {"OnTwo"}),
+                 page("P3", "MasterTextTwo", {"OnThree"}), page("P4", "One", {"OnFour"})});
+}
+
+TEST(VsdxRepeat, ACommentIsWrittenOnceWhateverThePagesOfItsId)
+{
+    // Two pages of their own parts under one ID: the comment comes with the
+    // first; each page asked for alone has it.
+    qftest::TempDir dir;
+    const std::string file = drawing(
+        dir, entry("Page", 7, "p0", "Q1") + entry("Page", 7, "p1", "Q2"), comment(1, 7, "Both"));
+    EXPECT_EQ(page("Q1", "One", {"Both"}) + page("Q2", "MasterTextTwo"), convert("vsd2013", file));
+    expectPages("vsd2013", file,
+                {page("Q1", "One", {"Both"}), page("Q2", "MasterTextTwo", {"Both"})});
+}
+
+// A drawing of n pages, each of its own part, and n comments: page i has
+// ID i, or every page ID 1 (sameId), and comment i is on page i, or on
+// page 1.
+std::string manyPages(const qftest::TempDir& dir, int n, bool sameId)
+{
+    std::string pages, comments;
+    std::vector<Rel> pageRels;
+    OoxPackage package("visio/document.xml", "application/vnd.ms-visio.drawing.main+xml",
+                       kVRel + "document");
+    for (int i = 1; i <= n; ++i) {
+        const std::string rid = "p" + std::to_string(i);
+        pages += entry("Page", sameId ? 1 : i, rid, "P");
+        pageRels.push_back({rid, kVRel + "page", "page" + std::to_string(i) + ".xml"});
+        package.part("visio/pages/page" + std::to_string(i) + ".xml", contents("PageContents", ""));
+        comments += comment(i, sameId ? 1 : i, "c");
+    }
+    return package.part("visio/document.xml", "<VisioDocument xmlns=\"" + kV + "\"/>")
+        .rels("visio/document.xml", {{"rP", kVRel + "pages", "pages/pages.xml"},
+                                     {"rC", kVRel + "comments", "comments.xml"}})
+        .part("visio/pages/pages.xml", list("Pages", pages))
+        .rels("visio/pages/pages.xml", pageRels)
+        .part("visio/comments.xml", "<Comments xmlns=\"" + kV + "\"><CommentList>" + comments +
+                                        "</CommentList></Comments>")
+        .write(dir, "many.vsdx");
+}
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(VsdxRepeat, CommentsCostOnePassWhateverTheNumberOfPages)
+{
+    const int n = 400;
+    for (bool sameId : {false, true}) {
+        qftest::TempDir dir;
+        const std::string file = manyPages(dir, n, sameId);
+        ZtCommonNS::ZtPtr<Vyr_Txvsdx::VsdxDocument> doc(new Vyr_Txvsdx::VsdxDocument());
+        std::ostringstream out;
+        TEXTINFO_V5 ti = qftest::textInfo();
+        ASSERT_EQ(0, doc->getTextContent("vsdx", "vyr_txvsd2013",
+                                         reinterpret_cast<const unsigned char*>(file.c_str()),
+                                         nullptr, nullptr, &out, nullptr, ti, nullptr, nullptr,
+                                         nullptr, nullptr))
+            << sameId;
+        // Each comment is placed once and written once, with one page.
+        EXPECT_LE(doc->commentVisits, 2u * n) << sameId;
+        EXPECT_EQ(static_cast<size_t>(n), occurrences(plain(out.str()), "c\n\n\n")) << sameId;
+    }
 }
 
 } // namespace
