@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 namespace Vyr_Txvsdx {
@@ -100,12 +100,13 @@ private:
     static void outputHyperLink(std::ostream& out, const std::vector<RowTD>& rows);
 };
 
-// One Master or Page element of a list: its own ID, name and kind, and the
-// reader of the part it names. Entries that name one part share its
-// reader, which reads the part once; only the first entry of a list that
-// names a part is a page of the full output (repeated is set on the
-// others).
+// One Master or Page element of a list: its own ID, name and kind, the
+// part it names and, once the part is read, its reader. Entries that name
+// one part share its reader, which reads the part once; only the first
+// entry of a list that names a part is a page of the full output
+// (repeated is set on the others).
 struct PageEntry {
+    UnicodeString part;
     PagePtr reader;
     UnicodeString name;
     int32_t id = 0;
@@ -173,8 +174,8 @@ private:
     UnicodeString m_partName;
     Kind m_kind;
     int32_t m_count;
-    // The readers the entries of this list have named so far.
-    std::unordered_set<const vyr_txvsdxPage*> m_listed;
+    // The parts the entries of this list have named so far.
+    std::set<UnicodeString> m_listed;
 };
 
 int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,

@@ -91,8 +91,11 @@ void vyr_txvsdxPage::parse()
     loadRelationship(partName);
     parseDocument();
     // The records are all the page needs from here on; the part's stream
-    // and parser go now, not when every page has been read.
+    // and parser go now, not when every page has been read (every page is
+    // held to the end, and a parser costs more than a small page's
+    // records).
     closePart();
+    setParser(nullptr);
 }
 
 void vyr_txvsdxPage::ShapeHandler(OoxElement* e, bool end)
@@ -396,17 +399,20 @@ void vyr_txvsdxPagesMastersComment::parse()
     setAutoRemove(true);
     loadRelationship(m_partName);
     parseDocument();
-    if (m_kind == MASTERS) {
-        for (PageEntry& m : m_doc->masters) {
-            if (!m.repeated)
-                m.reader->parse();
-            m_doc->masterShapes.emplace(m.id, m.reader.get());
-        }
-    } else if (m_kind == PAGES) {
-        for (PageEntry& p : m_doc->pages) {
-            if (!p.repeated)
-                p.reader->parse();
-        }
+    if (m_kind == COMMENTS)
+        return;
+    // A reader is made when its part is read, and lets its parser go when
+    // done, so a long list holds one parser at a time.
+    for (PageEntry& entry : m_kind == MASTERS ? m_doc->masters : m_doc->pages) {
+        // One reader per part for both lists: a page whose part is also a
+        // master is read once, yet it is a page of its own list.
+        PagePtr& reader = m_doc->partReaders[entry.part];
+        if (!reader)
+            reader = new vyr_txvsdxPage(m_doc, entry.part, m_doc->option, m_doc->option1);
+        reader->parse();
+        entry.reader = reader;
+        if (m_kind == MASTERS)
+            m_doc->masterShapes.emplace(entry.id, reader.get());
     }
 }
 
@@ -428,13 +434,8 @@ void vyr_txvsdxPagesMastersComment::MasterPageList(OoxElement* e, bool end)
     if (target.isEmpty())
         return;
     PageEntry entry;
-    // One reader per part for both lists: a page whose part is also a
-    // master is read once, yet it is a page of its own list.
-    PagePtr& reader = m_doc->partReaders[target];
-    if (!reader)
-        reader = new vyr_txvsdxPage(m_doc, target, m_doc->option, m_doc->option1);
-    entry.reader = reader;
-    entry.repeated = !m_listed.insert(reader.get()).second;
+    entry.part = target;
+    entry.repeated = !m_listed.insert(target).second;
     entry.id = toInt(idText);
     if (m_kind == PAGES) {
         entry.name = name;

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own entry (its header does not come with g++).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 using namespace xmltest;
 
 namespace {
@@ -197,24 +204,62 @@ size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+// The bytes the C allocator has handed out and not taken back.
+int64_t bytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks) + int64_t(m.hblkhd);
+#endif
+}
+
+// A conversion of file through the drawing document itself, which the
+// caller can then look into.
+struct Conversion {
+    ZtCommonNS::ZtPtr<Vyr_Txvsdx::VsdxDocument> doc{new Vyr_Txvsdx::VsdxDocument()};
+    std::ostringstream out;
+    int status;
+
+    explicit Conversion(const std::string& file)
+    {
+        TEXTINFO_V5 ti = qftest::textInfo();
+        status = doc->getTextContent(
+            "vsdx", "vyr_txvsd2013", reinterpret_cast<const unsigned char*>(file.c_str()), nullptr,
+            nullptr, &out, nullptr, ti, nullptr, nullptr, nullptr, nullptr);
+    }
+};
+
 TEST(VsdxRepeat, CommentsCostOnePassWhateverTheNumberOfPages)
 {
     const int n = 400;
     for (bool sameId : {false, true}) {
         qftest::TempDir dir;
-        const std::string file = manyPages(dir, n, sameId);
-        ZtCommonNS::ZtPtr<Vyr_Txvsdx::VsdxDocument> doc(new Vyr_Txvsdx::VsdxDocument());
-        std::ostringstream out;
-        TEXTINFO_V5 ti = qftest::textInfo();
-        ASSERT_EQ(0, doc->getTextContent("vsdx", "vyr_txvsd2013",
-                                         reinterpret_cast<const unsigned char*>(file.c_str()),
-                                         nullptr, nullptr, &out, nullptr, ti, nullptr, nullptr,
-                                         nullptr, nullptr))
-            << sameId;
+        Conversion c(manyPages(dir, n, sameId));
+        ASSERT_EQ(0, c.status) << sameId;
         // Each comment is placed once and written once, with one page.
-        EXPECT_LE(doc->commentVisits, 2u * n) << sameId;
-        EXPECT_EQ(static_cast<size_t>(n), occurrences(plain(out.str()), "c\n\n\n")) << sameId;
+        EXPECT_LE(c.doc->commentVisits, 2u * n) << sameId;
+        EXPECT_EQ(static_cast<size_t>(n), occurrences(plain(c.out.str()), "c\n\n\n")) << sameId;
     }
+}
+
+TEST(VsdxRepeat, APageHoldsItsRecordsNotItsParser)
+{
+    // Every page is held until the drawing is written; what a page adds
+    // (the difference between 2n pages and n) is its records and reader,
+    // not an XML parser of its own.
+    const int n = 200;
+    int64_t held[2];
+    for (int k = 0; k < 2; ++k) {
+        qftest::TempDir dir;
+        const std::string file = manyPages(dir, n * (k + 1), false);
+        const int64_t before = bytesInUse();
+        Conversion c(file);
+        ASSERT_EQ(0, c.status);
+        held[k] = bytesInUse() - before;
+    }
+    EXPECT_LT((held[1] - held[0]) / n, 12 * 1024);
 }
 
 } // namespace
