@@ -10,7 +10,9 @@
 #include "OoxUtilDoc.h"
 #include "ZtPtr.h"
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace Vyr_Txvsdx {
@@ -59,6 +61,8 @@ public:
                    unsigned option1);
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
 
+    // Reads the part once: a part that a master and a page both name is
+    // read for the first of them.
     void parse();
     void ShapeHandler(OoxElement* e, bool end);
     void ForeignDataOLEHandler(OoxElement* e, bool end);
@@ -83,6 +87,8 @@ public:
     std::vector<UnicodeString> embeddedParts;
 
 private:
+    bool m_parsed = false;
+
     size_t readShape(OoxElement* e, std::map<int32_t, size_t>& map, int depth);
     void ReadSection(OoxElement* e, ShapeTD& shape);
     void checkEmbedding() const;
@@ -94,11 +100,13 @@ private:
     static void outputHyperLink(std::ostream& out, const std::vector<RowTD>& rows);
 };
 
-// One Master or Page element of a list: its own ID, name and kind, and the
-// reader of the part it names. Entries that name one part share its
-// reader, which reads the part once; only the first of them is a page of
-// the full output.
+// One Master or Page element of a list: its own ID, name and kind, the
+// part it names and, once the part is read, its reader. Entries that name
+// one part share its reader, which reads the part once; only the first
+// entry of a list that names a part is a page of the full output
+// (repeated is set on the others).
 struct PageEntry {
+    UnicodeString part;
     PagePtr reader;
     UnicodeString name;
     int32_t id = 0;
@@ -133,9 +141,14 @@ public:
     int32_t pageWanted;
     int32_t pageCount;
     int objectCount;
+    // The comment entries looked at to place and write the comments: one
+    // pass over them, whatever the number of pages.
+    uint64_t commentVisits = 0;
 
 private:
     void sortPage();
+    std::vector<std::vector<const CommentEntryTD*>> placeComments();
+    void writeComment(const vyr_txvsdxPage& page, const CommentEntryTD& comment);
     void getOLEtext(const UnicodeString& target);
     void writeLines(const vyr_txvsdxText& c);
 };
@@ -161,6 +174,8 @@ private:
     UnicodeString m_partName;
     Kind m_kind;
     int32_t m_count;
+    // The parts the entries of this list have named so far.
+    std::set<UnicodeString> m_listed;
 };
 
 int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,

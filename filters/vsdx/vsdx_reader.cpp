@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace Vyr_Txvsdx {
@@ -83,12 +84,18 @@ void vyr_txvsdxPage::parse()
 {
     if (partName.isEmpty())
         throw OoxOdfError(QF_ERR_OPEN_INPUT); // an entry whose part is not named
+    if (m_parsed)
+        return;
+    m_parsed = true;
     setAutoRemove(true);
     loadRelationship(partName);
     parseDocument();
     // The records are all the page needs from here on; the part's stream
-    // and parser go now, not when every page has been read.
+    // and parser go now, not when every page has been read (every page is
+    // held to the end, and a parser costs more than a small page's
+    // records).
     closePart();
+    setParser(nullptr);
 }
 
 void vyr_txvsdxPage::ShapeHandler(OoxElement* e, bool end)
@@ -392,17 +399,20 @@ void vyr_txvsdxPagesMastersComment::parse()
     setAutoRemove(true);
     loadRelationship(m_partName);
     parseDocument();
-    if (m_kind == MASTERS) {
-        for (PageEntry& m : m_doc->masters) {
-            if (!m.repeated)
-                m.reader->parse();
-            m_doc->masterShapes.emplace(m.id, m.reader.get());
-        }
-    } else if (m_kind == PAGES) {
-        for (PageEntry& p : m_doc->pages) {
-            if (!p.repeated)
-                p.reader->parse();
-        }
+    if (m_kind == COMMENTS)
+        return;
+    // A reader is made when its part is read, and lets its parser go when
+    // done, so a long list holds one parser at a time.
+    for (PageEntry& entry : m_kind == MASTERS ? m_doc->masters : m_doc->pages) {
+        // One reader per part for both lists: a page whose part is also a
+        // master is read once, yet it is a page of its own list.
+        PagePtr& reader = m_doc->partReaders[entry.part];
+        if (!reader)
+            reader = new vyr_txvsdxPage(m_doc, entry.part, m_doc->option, m_doc->option1);
+        reader->parse();
+        entry.reader = reader;
+        if (m_kind == MASTERS)
+            m_doc->masterShapes.emplace(entry.id, reader.get());
     }
 }
 
@@ -424,11 +434,8 @@ void vyr_txvsdxPagesMastersComment::MasterPageList(OoxElement* e, bool end)
     if (target.isEmpty())
         return;
     PageEntry entry;
-    PagePtr& reader = m_doc->partReaders[target];
-    entry.repeated = reader != nullptr;
-    if (!reader)
-        reader = new vyr_txvsdxPage(m_doc, target, m_doc->option, m_doc->option1);
-    entry.reader = reader;
+    entry.part = target;
+    entry.repeated = !m_listed.insert(target).second;
     entry.id = toInt(idText);
     if (m_kind == PAGES) {
         entry.name = name;
@@ -580,6 +587,58 @@ void VsdxDocument::getOLEtext(const UnicodeString& target)
     throw OoxOdfError(r);
 }
 
+std::vector<std::vector<const CommentEntryTD*>> VsdxDocument::placeComments()
+{
+    // The page each comment is written with, by position in the output
+    // order: the first written page that carries the comment's page ID. A
+    // page written alone carries its own ID. In the full output a page
+    // also carries the IDs of the entries that name its part again (they
+    // write nothing themselves), and a page ID that several pages carry
+    // takes its comments to the first of them: each comment is written
+    // once, and one pass over the comments places them all.
+    std::unordered_map<int32_t, size_t> home;
+    if (pageWanted >= 1) {
+        const size_t at = static_cast<size_t>(pageWanted - 1);
+        home.emplace(pages[at].id, at);
+    } else {
+        std::unordered_map<const vyr_txvsdxPage*, size_t> writtenAt;
+        for (size_t at = 0; at < pages.size(); ++at) {
+            if (!pages[at].repeated)
+                writtenAt.emplace(pages[at].reader.get(), at);
+        }
+        for (const PageEntry& entry : pages) {
+            auto w = writtenAt.find(entry.reader.get());
+            if (w == writtenAt.end())
+                continue;
+            auto h = home.emplace(entry.id, w->second);
+            if (!h.second && w->second < h.first->second)
+                h.first->second = w->second;
+        }
+    }
+    std::vector<std::vector<const CommentEntryTD*>> placed(pages.size());
+    for (const auto& comment : comments) {
+        ++commentVisits;
+        auto h = home.find(comment.second.pageId);
+        if (h != home.end())
+            placed[h->second].push_back(&comment.second);
+    }
+    return placed;
+}
+
+void VsdxDocument::writeComment(const vyr_txvsdxPage& page, const CommentEntryTD& comment)
+{
+    const UnicodeString lf(u'\n');
+    page.outputComment(*out, comment);
+    writeText(*out, lf);
+    auto a = authors.find(comment.author);
+    // An author missing from the list gives empty initials and name.
+    if (a != authors.end())
+        writeText(*out, a->second.initials);
+    writeText(*out, lf);
+    if (a != authors.end())
+        writeText(*out, a->second.name);
+}
+
 void VsdxDocument::outputText()
 {
     sortPage();
@@ -588,6 +647,7 @@ void VsdxDocument::outputText()
         throw OoxOdfError(QF_ERR_NO_TEXT);
     if (!out)
         return;
+    const std::vector<std::vector<const CommentEntryTD*>> placed = placeComments();
     const UnicodeString lf(u'\n');
     for (int32_t n = 1; n <= pageCount; ++n) {
         if (pageWanted >= 1 && pageWanted != n)
@@ -604,18 +664,9 @@ void VsdxDocument::outputText()
         page.OutputPageText(*out, masterShapes);
         for (const UnicodeString& part : page.embeddedParts)
             getOLEtext(part);
-        for (const auto& comment : comments) {
-            if (comment.second.pageId != entry.id)
-                continue;
-            page.outputComment(*out, comment.second);
-            writeText(*out, lf);
-            auto a = authors.find(comment.second.author);
-            // An author missing from the list gives empty initials and name.
-            if (a != authors.end())
-                writeText(*out, a->second.initials);
-            writeText(*out, lf);
-            if (a != authors.end())
-                writeText(*out, a->second.name);
+        for (const CommentEntryTD* comment : placed[static_cast<size_t>(n - 1)]) {
+            ++commentVisits;
+            writeComment(page, *comment);
         }
         writeLines(footer);
         writeText(*out, lf);

@@ -1,12 +1,24 @@
 // Parts that a drawing names more than once (a page listed again and
-// again, a master listed under two IDs): each part is read once; a page
-// part is written at its first entry, while every entry keeps its number.
+// again, a master listed under two IDs, a part listed as a master and as a
+// page): each part is read once; a page part is written at its first
+// entry, while every entry keeps its number. The comments of the entries
+// that name one part come with that part's page, each comment once.
+#include "vsdx_internal.h"
 #include "xml_package.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own entry (its header does not come with g++).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace xmltest;
 
@@ -36,15 +48,41 @@ std::string entry(const char* kind, int id, const std::string& rid, const std::s
            kind + ">";
 }
 
-// Pages P1, P2 and P4 name page0 (text One), P3 names page1, whose first
-// shape takes its text from master 3; masters 2 and 3 name one part.
-std::string drawing(const qftest::TempDir& dir, const std::string& pages)
+// A CommentEntry of author 1 (initials A, name Ann) on the page with that
+// ID.
+std::string comment(int commentId, int pageId, const std::string& text)
 {
+    return "<CommentEntry AuthorID=\"1\" PageID=\"" + std::to_string(pageId) + "\" CommentID=\"" +
+           std::to_string(commentId) + "\">" + text + "</CommentEntry>";
+}
+
+// A page as the filter writes it: name, the empty line of a drawing
+// without header, the shape text, the comments (each with its author's
+// initials and name), the line of the footer.
+std::string page(const std::string& name, const std::string& text,
+                 const std::vector<std::string>& comments = {})
+{
+    std::string r = name + "\n\n" + text;
+    for (const std::string& c : comments)
+        r += c + "\n\nA\nAnn";
+    return r + "\n";
+}
+
+// Pages P1, P2 and P4 name page0 (text One), P3 names page1, whose first
+// shape takes its text from master 3; masters 2 and 3 name one part, which
+// a page entry may name too (relationship pm). comments: CommentEntry
+// elements, or none for a drawing without comments part.
+std::string drawing(const qftest::TempDir& dir, const std::string& pages,
+                    const std::string& comments = "")
+{
+    std::vector<Rel> documentRels = {{"rM", kVRel + "masters", "masters/masters.xml"},
+                                     {"rP", kVRel + "pages", "pages/pages.xml"}};
+    if (!comments.empty())
+        documentRels.push_back({"rC", kVRel + "comments", "comments.xml"});
     return OoxPackage("visio/document.xml", "application/vnd.ms-visio.drawing.main+xml",
                       kVRel + "document")
         .part("visio/document.xml", "<VisioDocument xmlns=\"" + kV + "\"/>")
-        .rels("visio/document.xml", {{"rM", kVRel + "masters", "masters/masters.xml"},
-                                     {"rP", kVRel + "pages", "pages/pages.xml"}})
+        .rels("visio/document.xml", documentRels)
         .part("visio/masters/masters.xml",
               list("Masters", entry("Master", 2, "m0") + entry("Master", 3, "m0")))
         .rels("visio/masters/masters.xml", {{"m0", kVRel + "master", "master0.xml"}})
@@ -52,13 +90,19 @@ std::string drawing(const qftest::TempDir& dir, const std::string& pages)
               contents("MasterContents",
                        "<Shape ID=\"5\" Type=\"Shape\"><Text>MasterText</Text></Shape>"))
         .part("visio/pages/pages.xml", list("Pages", pages))
-        .rels("visio/pages/pages.xml",
-              {{"p0", kVRel + "page", "page0.xml"}, {"p1", kVRel + "page", "page1.xml"}})
+        .rels("visio/pages/pages.xml", {{"p0", kVRel + "page", "page0.xml"},
+                                        {"p1", kVRel + "page", "page1.xml"},
+                                        {"pm", kVRel + "page", "../masters/master0.xml"}})
         .part("visio/pages/page0.xml",
               contents("PageContents", "<Shape ID=\"1\" Type=\"Shape\"><Text>One</Text></Shape>"))
         .part("visio/pages/page1.xml",
               contents("PageContents", "<Shape ID=\"1\" Type=\"Shape\" Master=\"3\"/>"
                                        "<Shape ID=\"2\" Type=\"Shape\"><Text>Two</Text></Shape>"))
+        .part("visio/comments.xml",
+              "<Comments xmlns=\"" + kV +
+                  "\"><AuthorList><AuthorEntry ID=\"1\" Name=\"Ann\" Initials=\"A\"/></AuthorList>"
+                  "<CommentList>" +
+                  comments + "</CommentList></Comments>")
         .write(dir, "pages.vsdx");
 }
 
@@ -85,6 +129,137 @@ TEST(VsdxRepeat, OutputDoesNotGrowWithTheReferences)
     for (int id = 1; id <= 3000; ++id)
         pages += entry("Page", id, "p0", "P");
     EXPECT_EQ("P\n\nOne\n", convert("vsd2013", drawing(dir, pages)));
+}
+
+TEST(VsdxRepeat, APartListedAsMasterAndPageIsWrittenAsPage)
+{
+    qftest::TempDir dir;
+    const std::string file =
+        drawing(dir, entry("Page", 1, "p0", "P1") + entry("Page", 2, "pm", "PM"));
+    EXPECT_EQ(page("P1", "One") + page("PM", "MasterText"), convert("vsd2013", file));
+    expectPages("vsd2013", file, {page("P1", "One"), page("PM", "MasterText")});
+}
+
+TEST(VsdxRepeat, CommentsOfARepeatedEntryComeWithItsPartsPage)
+{
+    // Comments on pages 1, 2 and 4 (all of part page0) come with P1, in
+    // the order of their IDs; page 3's with P3.
+    qftest::TempDir dir;
+    const std::string file =
+        drawing(dir, kPages,
+                comment(20, 2, "OnTwo") + comment(5, 1, "OnOne") + comment(30, 3, "OnThree") +
+                    comment(10, 4, "OnFour") + comment(40, 9, "Nowhere"));
+    EXPECT_EQ(page("P1", "One", {"OnOne", "OnFour", "OnTwo"}) +
+                  page("P3", "MasterTextTwo", {"OnThree"}),
+              convert("vsd2013", file));
+    // A page asked for alone has the comments of its own ID.
+    expectPages("vsd2013", file,
+                {page("P1", "One", {"OnOne"}), page("P2", "One", {"OnTwo"}),
+                 page("P3", "MasterTextTwo", {"OnThree"}), page("P4", "One", {"OnFour"})});
+}
+
+TEST(VsdxRepeat, ACommentIsWrittenOnceWhateverThePagesOfItsId)
+{
+    // Two pages of their own parts under one ID: the comment comes with the
+    // first; each page asked for alone has it.
+    qftest::TempDir dir;
+    const std::string file = drawing(
+        dir, entry("Page", 7, "p0", "Q1") + entry("Page", 7, "p1", "Q2"), comment(1, 7, "Both"));
+    EXPECT_EQ(page("Q1", "One", {"Both"}) + page("Q2", "MasterTextTwo"), convert("vsd2013", file));
+    expectPages("vsd2013", file,
+                {page("Q1", "One", {"Both"}), page("Q2", "MasterTextTwo", {"Both"})});
+}
+
+// A drawing of n pages, each of its own part, and n comments: page i has
+// ID i, or every page ID 1 (sameId), and comment i is on page i, or on
+// page 1.
+std::string manyPages(const qftest::TempDir& dir, int n, bool sameId)
+{
+    std::string pages, comments;
+    std::vector<Rel> pageRels;
+    OoxPackage package("visio/document.xml", "application/vnd.ms-visio.drawing.main+xml",
+                       kVRel + "document");
+    for (int i = 1; i <= n; ++i) {
+        const std::string rid = "p" + std::to_string(i);
+        pages += entry("Page", sameId ? 1 : i, rid, "P");
+        pageRels.push_back({rid, kVRel + "page", "page" + std::to_string(i) + ".xml"});
+        package.part("visio/pages/page" + std::to_string(i) + ".xml", contents("PageContents", ""));
+        comments += comment(i, sameId ? 1 : i, "c");
+    }
+    return package.part("visio/document.xml", "<VisioDocument xmlns=\"" + kV + "\"/>")
+        .rels("visio/document.xml", {{"rP", kVRel + "pages", "pages/pages.xml"},
+                                     {"rC", kVRel + "comments", "comments.xml"}})
+        .part("visio/pages/pages.xml", list("Pages", pages))
+        .rels("visio/pages/pages.xml", pageRels)
+        .part("visio/comments.xml", "<Comments xmlns=\"" + kV + "\"><CommentList>" + comments +
+                                        "</CommentList></Comments>")
+        .write(dir, "many.vsdx");
+}
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The bytes the C allocator has handed out and not taken back.
+int64_t bytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks) + int64_t(m.hblkhd);
+#endif
+}
+
+// A conversion of file through the drawing document itself, which the
+// caller can then look into.
+struct Conversion {
+    ZtCommonNS::ZtPtr<Vyr_Txvsdx::VsdxDocument> doc{new Vyr_Txvsdx::VsdxDocument()};
+    std::ostringstream out;
+    int status;
+
+    explicit Conversion(const std::string& file)
+    {
+        TEXTINFO_V5 ti = qftest::textInfo();
+        status = doc->getTextContent(
+            "vsdx", "vyr_txvsd2013", reinterpret_cast<const unsigned char*>(file.c_str()), nullptr,
+            nullptr, &out, nullptr, ti, nullptr, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST(VsdxRepeat, CommentsCostOnePassWhateverTheNumberOfPages)
+{
+    const int n = 400;
+    for (bool sameId : {false, true}) {
+        qftest::TempDir dir;
+        Conversion c(manyPages(dir, n, sameId));
+        ASSERT_EQ(0, c.status) << sameId;
+        // Each comment is placed once and written once, with one page.
+        EXPECT_LE(c.doc->commentVisits, 2u * n) << sameId;
+        EXPECT_EQ(static_cast<size_t>(n), occurrences(plain(c.out.str()), "c\n\n\n")) << sameId;
+    }
+}
+
+TEST(VsdxRepeat, APageHoldsItsRecordsNotItsParser)
+{
+    // Every page is held until the drawing is written; what a page adds
+    // (the difference between 2n pages and n) is its records and reader,
+    // not an XML parser of its own.
+    const int n = 200;
+    int64_t held[2];
+    for (int k = 0; k < 2; ++k) {
+        qftest::TempDir dir;
+        const std::string file = manyPages(dir, n * (k + 1), false);
+        const int64_t before = bytesInUse();
+        Conversion c(file);
+        ASSERT_EQ(0, c.status);
+        held[k] = bytesInUse() - before;
+    }
+    EXPECT_LT((held[1] - held[0]) / n, 12 * 1024);
 }
 
 } // namespace
