@@ -221,6 +221,26 @@ Fn entryOf(const Route& route, const char* name)
 
 const char* orEmpty(const char* s) { return s ? s : ""; }
 
+// Filters compare the output set's name as it stands, so a caller's alias
+// (latin1, l1, ISO8859-1) is handed on as the set's own name: every alias
+// then converts, and substitutes, as the set does.
+struct OwnSetName {
+    explicit OwnSetName(TEXTINFO_V5*& ti)
+    {
+        if (!ti)
+            return;
+        copy_ = *ti;
+        char name[sizeof copy_.GroupName] = {};
+        if (VYR_GetGroupName(ti->GroupName, name, sizeof name) > 0) {
+            std::memcpy(copy_.GroupName, name, sizeof name);
+            ti = &copy_;
+        }
+    }
+
+private:
+    TEXTINFO_V5 copy_;
+};
+
 // ---- public entries -------------------------------------------------------
 
 int fileInfo(const char* path, VYR_FILEINFO* info, VYR_DTCTINFO* detail)
@@ -261,6 +281,7 @@ int getText(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb
     BudgetScope budget;
     if (!src || !dst || !ti)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r);
     if (st != QF_OK)
@@ -275,6 +296,7 @@ int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* pa
     BudgetScope budget;
     if (!src || !dst || !ti)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r, password);
     if (st != QF_OK)
@@ -294,6 +316,7 @@ int getPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, Ol
     BudgetScope budget;
     if (!src || !dst || !ti || !page)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r);
     if (st != QF_OK)
@@ -308,6 +331,7 @@ int getPwdPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page,
     BudgetScope budget;
     if (!src || !dst || !ti || !page)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r, password);
     if (st != QF_OK)
@@ -321,6 +345,7 @@ int getTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallb
     BudgetScope budget;
     if (!src || !os || !ti)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r);
     if (st != QF_OK)
@@ -335,6 +360,7 @@ int getPageTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* pa
     BudgetScope budget;
     if (!src || !os || !ti || !page)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r);
     if (st != QF_OK)
@@ -348,6 +374,7 @@ int getPropertyBody(const char* src, TEXTINFO_V5* ti, VYR_PROPERTY* prop, const 
 {
     if (!src || !ti || !prop)
         return QF_ERR_ARGUMENT;
+    OwnSetName ownName(ti);
     Route r;
     int st = openTopRoute(src, &r, withPassword ? password : nullptr);
     if (st != QF_OK)

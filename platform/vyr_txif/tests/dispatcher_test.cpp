@@ -56,6 +56,37 @@ TEST(Dispatcher, RecordsArriveIntact)
     EXPECT_EQ(expected, os4.str());
 }
 
+// Filters compare the output set's name as it stands: an alias reaches them
+// as the set's own name through every entry, so it converts and substitutes
+// as the set does. A name no converter knows is handed on untouched.
+TEST(Dispatcher, FiltersGetTheSetsOwnName)
+{
+    TempDir dir;
+    std::string src = dir.write("doc.txt", "RECORDS\n");
+    const struct {
+        const char* given;
+        const char* seen;
+    } cases[] = {{"latin1", "ISO-8859-1"}, {"l1", "ISO-8859-1"},   {"ISO8859-1", "ISO-8859-1"},
+                 {"utf8", "UTF-8"},        {"Shift_JIS", "WINDOWS31J"}, {"no-such-set", "no-such-set"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        TEXTINFO_V5 ti = textInfo();
+        std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", c.given);
+        const std::string seen = std::string("group=") + c.seen + "\n";
+        std::string out = dir.file("out.txt");
+        ASSERT_EQ(QF_OK, VYR_GetText_V5(src.c_str(), out.c_str(), &ti, nullptr));
+        EXPECT_EQ(1, countOf(readFile(out), seen)) << readFile(out);
+        int page = 1;
+        ASSERT_EQ(QF_OK, VYR_GetPageText_V4(src.c_str(), out.c_str(), &ti, &page, nullptr));
+        EXPECT_EQ(1, countOf(readFile(out), seen)) << readFile(out);
+        std::ostringstream os;
+        ASSERT_EQ(QF_OK, VYR_GetTextStream_V5(src.c_str(), &os, &ti, nullptr));
+        EXPECT_EQ(1, countOf(os.str(), seen)) << os.str();
+        // The caller's record is left as it was.
+        EXPECT_STREQ(c.given, ti.GroupName);
+    }
+}
+
 TEST(Dispatcher, FilterStatusesComeBackUnchanged)
 {
     TempDir dir;
