@@ -319,13 +319,15 @@ PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out)
         if (known >= 0) {
             PaperTD& stored = h->paperList[size_t(known)].paper;
             auto wide = [](const float* b) { return std::fabs(b[2] - b[0]) >= 1.0f; };
-            if (!wide(stored.MediaBox) && wide(p.MediaBox))
+            if (!wide(stored.MediaBox) && wide(p.MediaBox)) {
                 stored = p;
+                PaperInfoChanged(h, known);
+            }
         } else if (it->second.objNum > 0 && !tooSmall(p.MediaBox)) {
             PaperObjInfoTD record;
             record.paper = p;
             record.ref = it->second;
-            h->paperList.push_back(record);
+            AddPaperInfo(h, record);
         }
         // Climb for an inherited MediaBox; the tree's depth is bounded and
         // every node is visited once.
@@ -339,8 +341,8 @@ PDF_API int Pdf_GetPaperInfo(PDFHANDLE h, int page, PaperTD* out)
                 p.MediaBox[3] = 792;
                 break;
             }
-            PageNodeTD n;
-            if (readPageNode(h, up, n, false) != PF_OK)
+            const PageNodeUpTD& n = PageNodeUp(h, up);
+            if (n.status != PF_OK)
                 break;
             if (n.hasBox)
                 take(p.MediaBox, n.paper.paper.MediaBox);

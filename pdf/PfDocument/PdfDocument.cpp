@@ -92,7 +92,7 @@ int FreeWorkInfoMem(WorkInfoTD* work)
 {
     PageInfoEnd(work);
     FreeAcroFormMem(work);
-    work->paperList.clear();
+    ClearPaperInfo(work);
     work->pageInfo.processedObjs.clear();
     for (FontTD* f : work->fontList)
         FreeFontTD(f);

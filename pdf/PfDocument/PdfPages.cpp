@@ -83,7 +83,7 @@ int File_AddPagesCount(WorkInfoTD* work, objrTDEx root)
     if (info.hasCount)
         work->pageCount = std::max(info.count, 0);
     if (info.hasBox && FindPaperInfo(work, info.paper.ref) < 0)
-        work->paperList.push_back(info.paper);
+        AddPaperInfo(work, info.paper);
     work->pageInfo.processedObjs.clear();
     return rc;
 }
@@ -187,8 +187,9 @@ int findPagesRoot(WorkInfoTD* w, objrTDEx& root)
 }
 
 // The page's starting boxes: those of the nearest ancestor that carries
-// any (read and stored on the way up), else the first stored record. The
-// climb keeps a visited set and a depth cap, so a /Parent loop ends.
+// any (stored on the way up), else the first stored record. The climb
+// keeps a visited set and a depth cap, so a /Parent loop ends; each node on
+// it is read once per document, however many pages lie under it.
 void startingPaper(WorkInfoTD* w, objrTDEx parent, PaperTD& paper)
 {
     std::set<int32_t> visited;
@@ -199,12 +200,11 @@ void startingPaper(WorkInfoTD* w, objrTDEx parent, PaperTD& paper)
         found = FindPaperInfo(w, parent);
         if (found >= 0)
             break;
-        PageNodeTD node;
-        if (readPageNode(w, parent, node, false) != PF_OK)
+        const PageNodeUpTD& node = PageNodeUp(w, parent);
+        if (node.status != PF_OK)
             break;
         if (node.hasBox) {
-            w->paperList.push_back(node.paper);
-            found = static_cast<int>(w->paperList.size()) - 1;
+            found = AddPaperInfo(w, node.paper);
             break;
         }
         parent = node.parent;
@@ -217,13 +217,9 @@ void startingPaper(WorkInfoTD* w, objrTDEx parent, PaperTD& paper)
     auto narrow = [](const float* b) {
         return std::fabs(b[2] - b[0]) <= 1.0f || std::fabs(b[3] - b[1]) <= 1.0f;
     };
-    if (narrow(paper.MediaBox)) {
-        for (const PaperObjInfoTD& r : w->paperList) {
-            if (std::fabs(r.paper.MediaBox[2] - r.paper.MediaBox[0]) > 1.0f) {
-                std::memcpy(paper.MediaBox, r.paper.MediaBox, sizeof paper.MediaBox);
-                break;
-            }
-        }
+    if (narrow(paper.MediaBox) && w->firstWidePaper >= 0) {
+        const PaperTD& wide = w->paperList[size_t(w->firstWidePaper)].paper;
+        std::memcpy(paper.MediaBox, wide.MediaBox, sizeof paper.MediaBox);
     }
 }
 

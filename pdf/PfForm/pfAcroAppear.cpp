@@ -301,7 +301,7 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
                 page.curXObjects = registry.get();
                 // The pseudo page number the stream's own resources are
                 // registered under, as for Form XObjects.
-                work->curPageNo = work->pageCount + ref.objNum;
+                work->curPageNo = pseudoPageNo(work->pageCount, ref.objNum);
             }
             rc = ReadResource(work, true);
         } else if (tokenIs(t, "Type")) {

@@ -96,15 +96,79 @@ int SetCurrentPaperInfo(PaperTD& p)
     return PF_OK;
 }
 
+namespace {
+
+int64_t nodeKey(objrTDEx node)
+{
+    return int64_t(uint64_t(uint32_t(node.objNum)) << 32 | uint32_t(node.genNum));
+}
+
+// A MediaBox a page whose own start is narrow may take.
+bool widePaper(const PaperObjInfoTD& r)
+{
+    return std::fabs(r.paper.MediaBox[2] - r.paper.MediaBox[0]) > 1.0f;
+}
+
+} // namespace
+
 int FindPaperInfo(WorkInfoTD* work, objrTDEx node)
 {
     if (node.objNum <= 0)
         return -1;
-    for (size_t i = 0; i < work->paperList.size(); ++i) {
-        if (work->paperList[i].ref == node)
-            return static_cast<int>(i);
+    auto it = work->paperIndex.find(nodeKey(node));
+    return it == work->paperIndex.end() ? -1 : it->second;
+}
+
+int AddPaperInfo(WorkInfoTD* work, const PaperObjInfoTD& record)
+{
+    const int32_t index = static_cast<int32_t>(work->paperList.size());
+    work->paperList.push_back(record);
+    if (record.ref.objNum > 0)
+        work->paperIndex.emplace(nodeKey(record.ref), index);
+    if (work->firstWidePaper < 0 && widePaper(record))
+        work->firstWidePaper = index;
+    return index;
+}
+
+void PaperInfoChanged(WorkInfoTD* work, int index)
+{
+    if (index < 0 || size_t(index) >= work->paperList.size())
+        return;
+    if (widePaper(work->paperList[size_t(index)])) {
+        if (work->firstWidePaper < 0 || index < work->firstWidePaper)
+            work->firstWidePaper = index;
+    } else if (index == work->firstWidePaper) {
+        work->firstWidePaper = -1;
+        for (size_t i = size_t(index) + 1; i < work->paperList.size(); ++i) {
+            if (widePaper(work->paperList[i])) {
+                work->firstWidePaper = static_cast<int32_t>(i);
+                break;
+            }
+        }
     }
-    return -1;
+}
+
+void ClearPaperInfo(WorkInfoTD* work)
+{
+    work->paperList.clear();
+    work->paperIndex.clear();
+    work->firstWidePaper = -1;
+    work->pageNodesUp.clear();
+}
+
+const PageNodeUpTD& PageNodeUp(WorkInfoTD* work, objrTDEx node)
+{
+    const int64_t key = nodeKey(node);
+    auto it = work->pageNodesUp.find(key);
+    if (it != work->pageNodesUp.end())
+        return it->second;
+    PageNodeTD info;
+    PageNodeUpTD up;
+    up.status = readPageNode(work, node, info, false);
+    up.parent = info.parent;
+    up.hasBox = info.hasBox;
+    up.paper = info.paper;
+    return work->pageNodesUp.emplace(key, up).first->second;
 }
 
 int GetKidsCount(WorkInfoTD* work, int* count)
@@ -143,6 +207,7 @@ int readRefArray(WorkInfoTD* work, std::vector<objrTDEx>& out)
     std::istream* s = work->stream;
     BinaryBuffer t;
     for (int64_t budget = kLoopBudget; budget > 0; --budget) {
+        ++work->pageTreeTokens;
         objrTDEx r;
         *s >> r;
         s->clear();
@@ -159,6 +224,18 @@ int readRefArray(WorkInfoTD* work, std::vector<objrTDEx>& out)
     return PF_OK;
 }
 
+// Appends the references of the kids array object r (the input is left
+// where it stood).
+void readIndirectKids(WorkInfoTD* work, objrTDEx r, std::vector<objrTDEx>& kids)
+{
+    const std::streamoff here = pftell(work->stream);
+    if (MovetoObj(work, r) == PF_OK) {
+        if (FindKey(work->stream, "[", 1) == PF_OK)
+            readRefArray(work, kids);
+        RestoreFileStatus(work, std::streampos(here));
+    }
+}
+
 } // namespace
 
 int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resources)
@@ -170,8 +247,13 @@ int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resourc
     BinaryBuffer t, body;
     int depth = 0;
     int rc = PF_OK;
+    // Indirect kids arrays, with the place among the kids where each goes:
+    // read once the node is known not to be a page, since any number of
+    // pages may name one large array as their /Kids.
+    std::vector<std::pair<size_t, objrTDEx>> laterKids;
     walkStart(work);
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
+        ++work->pageTreeTokens;
         if ((rc = GetKeyCSlash(s, t)) != PF_OK)
             break;
         if (tokenIs(t, "endobj") || tokenIs(t, "obj") || tokenIs(t, "stream"))
@@ -215,14 +297,11 @@ int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resourc
             objrTDEx r;
             *s >> r;
             s->clear();
-            if (r.objNum > 0) {
+            if (r.objNum > 0 && !resources) {
+                laterKids.emplace_back(info.kids.size(), r);
+            } else if (r.objNum > 0) {
                 // An indirect kids array: its references are read where it is.
-                const std::streamoff here = pftell(work->stream);
-                if (MovetoObj(work, r) == PF_OK) {
-                    if (FindKey(work->stream, "[", 1) == PF_OK)
-                        readRefArray(work, info.kids);
-                    RestoreFileStatus(work, std::streampos(here));
-                }
+                readIndirectKids(work, r, info.kids);
                 s = work->stream;
             } else {
                 if ((rc = GetKey(s, t)) != PF_OK)
@@ -242,6 +321,15 @@ int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resourc
                 break;
         }
     }
+    if (!info.leaf) {
+        // From the last, so the places of the earlier ones stay as noted.
+        for (auto it = laterKids.rbegin(); it != laterKids.rend(); ++it) {
+            std::vector<objrTDEx> kids;
+            readIndirectKids(work, it->second, kids);
+            info.kids.insert(info.kids.begin() + std::ptrdiff_t(it->first), kids.begin(),
+                             kids.end());
+        }
+    }
     RestoreFileStatus(work, std::streampos(back));
     return rc;
 }
@@ -251,7 +339,7 @@ namespace {
 void storePaper(WorkInfoTD* work, const PageNodeTD& info)
 {
     if (info.hasBox && info.paper.ref.objNum > 0 && FindPaperInfo(work, info.paper.ref) < 0)
-        work->paperList.push_back(info.paper);
+        AddPaperInfo(work, info.paper);
 }
 
 bool havePage(WorkInfoTD* work)

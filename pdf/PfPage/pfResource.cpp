@@ -38,7 +38,7 @@ int ProcXobject(WorkInfoTD* work, int* forPage)
         entry.page = work->curPageNo;
         entry.pageObj = it->second;
     } else {
-        entry.page = work->pageCount + work->pageInfo.curObj.objNum;
+        entry.page = pseudoPageNo(work->pageCount, work->pageInfo.curObj.objNum);
         auto it = work->pageMap.find(work->pageCount);
         if (it != work->pageMap.end())
             entry.pageObj = it->second;
@@ -155,7 +155,7 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
         if (i < 0 || i >= static_cast<int32_t>(fonts.size()) || !fonts[size_t(i)])
             continue;
         *index = i;
-        if (fonts[size_t(i)]->collection != 255 || work->curPageNo >= work->pageCount + 1) {
+        if (fonts[size_t(i)]->collection != 255 || int64_t(work->curPageNo) > work->pageCount) {
             *font = fonts[size_t(i)];
             return PF_OK;
         }

@@ -169,7 +169,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
     if (int rc = MovetoObj(work, ref))
         return rc;
     const int32_t savedPage = work->curPageNo;
-    work->curPageNo = work->pageCount + ref.objNum;
+    work->curPageNo = pseudoPageNo(work->pageCount, ref.objNum);
     const std::streamoff start = pftell(work->stream);
 
     // Not a form (an image): the entry goes, so a later Do of the same name

@@ -38,6 +38,13 @@ int GetRectValue(WorkInfoTD* work, const BinaryBuffer& key, PaperTD& paper);
 int GetPageMediaxBox(WorkInfoTD* work);
 int SetCurrentPaperInfo(PaperTD& paper);
 int FindPaperInfo(WorkInfoTD* work, objrTDEx node);
+// Appends a record to the paper list; its index.
+int AddPaperInfo(WorkInfoTD* work, const PaperObjInfoTD& record);
+// To be called when the boxes of the record at index were replaced.
+void PaperInfoChanged(WorkInfoTD* work, int index);
+void ClearPaperInfo(WorkInfoTD* work);
+// The parent and boxes of a page-tree node, read on the first request.
+const PageNodeUpTD& PageNodeUp(WorkInfoTD* work, objrTDEx node);
 bool isBoxKey(const BinaryBuffer& key);
 
 // What one page-tree node says of itself.

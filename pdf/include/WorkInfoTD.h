@@ -351,7 +351,27 @@ struct AcroFormTblTD {
     std::set<int32_t> skippedFields;
 };
 
+// The page number a Pages node, form or appearance stream registers its
+// resources under: past every page, so they never mix with a page's. Object
+// numbers within the page count of the largest share the last number rather
+// than overflow.
+inline int32_t pseudoPageNo(int32_t pageCount, int32_t objNum)
+{
+    const int64_t n = int64_t(pageCount) + int64_t(objNum);
+    return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
 // ---- pages -------------------------------------------------------------------------------
+
+// What a page-tree node hands down to the pages under it: its parent and
+// the boxes it carries, with the status of reading it (the rest holds only
+// when that is 0).
+struct PageNodeUpTD {
+    int32_t status = 0;
+    objrTDEx parent;
+    bool hasBox = false;
+    PaperObjInfoTD paper;
+};
 
 // A pending state of the page-tree walk.
 struct NextStatusOfAddPageObjToMap {
@@ -581,6 +601,13 @@ struct WorkInfoTD {
     std::map<int32_t, objrTDEx> pageMap;
     std::map<int32_t, int32_t> pageNumberMap;
     std::deque<NextStatusOfAddPageObjToMap> pageWalk;
+    // The page-tree nodes met climbing from pages to the root, each read
+    // once per document: a flat tree's root lists every page, and reading
+    // it again for each page made the pages cost the square of their count.
+    std::map<int64_t, PageNodeUpTD> pageNodesUp;
+    // The tokens the page-tree node reads have taken (dictionary tokens and
+    // kids references), so the cost of the page walks can be observed.
+    int64_t pageTreeTokens = 0;
 
     // 10-11: fonts (the 14 standard fonts first)
     std::vector<FontTD*> fontList;
@@ -600,8 +627,13 @@ struct WorkInfoTD {
     EncryptInfo encrypt;
     PDF_TEXTINFO textInfo = {};
 
-    // 19-21
+    // 19-21. Records join the paper list only through AddPaperInfo, which
+    // keeps the two look-ups beside it: the first record of each node, and
+    // the first record whose MediaBox is more than a unit wide (-1 none),
+    // which every page whose own start is narrow falls back on.
     std::vector<PaperObjInfoTD> paperList;
+    std::map<int64_t, int32_t> paperIndex;
+    int32_t firstWidePaper = -1;
     FontInfoTbl fontInfoTbl;
     PXObjRegistry* xobjRegistry = nullptr;
 

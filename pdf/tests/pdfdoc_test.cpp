@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -646,6 +647,168 @@ TEST(PdfPages, CountIsThePagesTheTreeHolds)
         ASSERT_EQ(bare.begin(), 0);
         EXPECT_EQ(bare.w().pageCount, std::min(std::atoi(c.count.c_str()), 8));
     }
+}
+
+// A form numbered near the largest object number runs and shows its text:
+// the number it registers its resources under lies past every page without
+// overflowing.
+TEST(PdfPages, FormWithTheLargestObjectNumbers)
+{
+    for (const int num : {2147483646, 2147483600}) {
+        SCOPED_TRACE(num);
+        const std::string ref = std::to_string(num) + " 0 R";
+        Writer w = pagesDoc("[3 0 R 5 0 R]", "2",
+                            "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                            ">> /XObject << /Fm " + ref + " >> >>",
+                            "One");
+        const std::string draw = "/Fm Do";
+        w.obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject "
+                 "<< /Fm " + ref + " >> >> /Contents 6 0 R >>");
+        w.obj(6, "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw +
+                     "\nendstream");
+        const std::string inside = "BT /F1 12 Tf 72 600 Td (Inside) Tj ET";
+        w.obj(num, "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " +
+                       std::string(kHelvetica) + " /Length " + std::to_string(inside.size()) +
+                       " >>\nstream\n" + inside + "\nendstream");
+        const size_t xref = w.table(6, "/Root 1 0 R");
+        char row[64];
+        std::snprintf(row, sizeof row, "%d 1\r\n%010zu 00000 n\r\n", num, w.at[num]);
+        w.out.insert(w.out.find("trailer", xref), row);
+        w.startxref(xref);
+
+        Doc d(w.out);
+        ASSERT_EQ(d.begin(), 0);
+        EXPECT_EQ(pageText(d, 2), std::make_pair(std::string("Inside"), 255));
+    }
+}
+
+// A page tree of the given pages (objects 10 up) under root 2, which
+// carries no boxes: every page a kid of the root (fanout 0) or fanout kids
+// to a node. Each node gets nodeKeys, each page pageKeys; parentOf, when
+// given, names a page's /Parent in place of its node.
+struct TreeShape {
+    int pages = 0;
+    int fanout = 0;
+    std::string nodeKeys, pageKeys;
+    std::function<std::string(int page, int node)> parentOf;
+    std::map<int, std::string> extra; // further objects (numbered below 10)
+};
+
+std::string treeDoc(const TreeShape& t)
+{
+    std::map<int, std::string> objs = t.extra;
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::vector<int> level;
+    for (int i = 0; i < t.pages; ++i)
+        level.push_back(10 + i);
+    std::map<int, int> parent, count;
+    for (int p : level)
+        count[p] = 1;
+    std::map<int, std::vector<int>> kids;
+    int next = 10 + t.pages;
+    while (t.fanout > 0 && int(level.size()) > t.fanout) {
+        std::vector<int> up;
+        for (size_t i = 0; i < level.size(); i += size_t(t.fanout)) {
+            const int node = next++;
+            for (size_t j = i; j < std::min(level.size(), i + size_t(t.fanout)); ++j) {
+                kids[node].push_back(level[j]);
+                parent[level[j]] = node;
+                count[node] += count[level[j]];
+            }
+            up.push_back(node);
+        }
+        level = up;
+    }
+    for (int k : level) {
+        kids[2].push_back(k);
+        parent[k] = 2;
+        count[2] += count[k];
+    }
+    for (const auto& [node, list] : kids) {
+        std::string refs;
+        for (int k : list)
+            refs += std::to_string(k) + " 0 R ";
+        objs[node] =
+            "<< /Type /Pages" +
+            (node == 2 ? std::string() : " /Parent " + std::to_string(parent[node]) + " 0 R") +
+            " /Kids [" + refs + "] /Count " + std::to_string(count[node]) + " " + t.nodeKeys +
+            " >>";
+    }
+    for (int i = 0; i < t.pages; ++i) {
+        const int page = 10 + i;
+        const std::string up =
+            t.parentOf ? t.parentOf(page, parent[page]) : std::to_string(parent[page]) + " 0 R";
+        objs[page] = "<< /Type /Page /Parent " + up + " " + t.pageKeys + " >>";
+    }
+    return pdftest::assemblePdf(objs);
+}
+
+// The page-tree tokens spent beginning and ending every page, and the
+// pages begun.
+std::pair<int64_t, int> tokensToBeginEveryPage(const std::string& bytes)
+{
+    Doc d(bytes);
+    EXPECT_EQ(d.begin(), 0);
+    const int64_t before = d.w().pageTreeTokens;
+    int pages = 0;
+    for (int p = 1; p <= d.w().pageCount; ++p) {
+        int page = p;
+        EXPECT_EQ(Pdf_PageBegin(d.h, &page, 0x330), 0) << p;
+        EXPECT_EQ(Pdf_PageEnd(d.h), 0);
+        ++pages;
+    }
+    return {d.w().pageTreeTokens - before, pages};
+}
+
+// Beginning a page reads the tree nodes above it once per document, not
+// once per page: a flat tree's root lists every page, and reading it again
+// for each page made a 20,000-page document take minutes. Nor does a page
+// read a /Kids array it names, however large (a page has no kids). The
+// work of beginning all pages grows with their number, whatever the tree's
+// shape, and /Parent rings end.
+TEST(PdfPages, BeginningEveryPageCostsTheSameForEachPage)
+{
+    TreeShape flat;
+    flat.pages = 1000;
+    TreeShape flat2 = flat;
+    flat2.pages = 2000;
+    TreeShape deep;
+    deep.pages = 2000;
+    deep.fanout = 3;
+    deep.nodeKeys = "/Resources << >> /MediaBox [0 0 0 0]"; // narrow: every page falls back
+    TreeShape rings = flat;
+    // Odd pages name the next page as parent, even pages name node 5,
+    // whose parent 6 names it back.
+    rings.extra[5] = "<< /Type /Pages /Parent 6 0 R /Kids [] /Count 0 >>";
+    rings.extra[6] = "<< /Type /Pages /Parent 5 0 R /Kids [] /Count 0 >>";
+    rings.parentOf = [](int page, int) {
+        return page % 2 ? std::to_string(page + 1) + " 0 R" : std::string("5 0 R");
+    };
+    TreeShape sharedKids = flat;
+    sharedKids.pageKeys = "/Kids 4 0 R";
+    std::string all;
+    for (int i = 0; i < 1000; ++i)
+        all += std::to_string(10 + i) + " 0 R ";
+    sharedKids.extra[4] = "[" + all + "]";
+
+    const struct {
+        const char* name;
+        TreeShape shape;
+    } cases[] = {{"flat", flat},
+                 {"flat, twice the pages", flat2},
+                 {"three kids a node", deep},
+                 {"/Parent rings", rings},
+                 {"pages naming one large /Kids array", sharedKids}};
+    std::vector<int64_t> spent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [tokens, pages] = tokensToBeginEveryPage(treeDoc(c.shape));
+        EXPECT_EQ(pages, c.shape.pages);
+        // A page's own dictionary, and each node above it once.
+        EXPECT_LE(tokens, 24 * int64_t(pages)) << tokens;
+        spent.push_back(tokens);
+    }
+    EXPECT_LE(spent[1], spent[0] * 21 / 10) << spent[0] << " " << spent[1];
 }
 
 // ---- content scanner ------------------------------------------------------------------------
