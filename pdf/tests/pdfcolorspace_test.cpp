@@ -12,12 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "bytes_in_use.h"
+
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own entries (its header does not come with g++).
+// The sanitizer runtime's own entry (its header does not come with g++).
 extern "C" int __sanitizer_get_ownership(const volatile void* p);
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
 #endif
 
 using namespace DER_OVOZOZUZU;
@@ -67,18 +66,6 @@ bool held(const void*)
     return true;
 }
 #endif
-
-// The bytes the C allocator has handed out and not taken back (blocks of
-// more than a kilobyte count at once when freed).
-int64_t bytesInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return int64_t(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return int64_t(m.uordblks) + int64_t(m.hblkhd);
-#endif
-}
 
 } // namespace
 
@@ -312,9 +299,9 @@ TEST(PdfGraphicGroups, FreeGroupGraphicMemReleasesEveryGroup)
     groups.push_back(GraphicGroupTD()); // nothing allocated
     for (const auto& b : blocks)
         ASSERT_TRUE(held(b.first));
-    const int64_t before = bytesInUse();
+    const int64_t before = qftest::bytesInUse();
     FreeGroupGraphicMem(groups);
-    const int64_t after = bytesInUse();
+    const int64_t after = qftest::bytesInUse();
     EXPECT_TRUE(groups.empty());
     for (size_t i = 0; kSeesEachBlock && i < blocks.size(); ++i)
         EXPECT_FALSE(held(blocks[i].first))

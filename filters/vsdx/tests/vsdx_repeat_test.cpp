@@ -13,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own entry (its header does not come with g++).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "bytes_in_use.h"
 
 using namespace xmltest;
 
@@ -204,17 +199,6 @@ size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-// The bytes the C allocator has handed out and not taken back.
-int64_t bytesInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return int64_t(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return int64_t(m.uordblks) + int64_t(m.hblkhd);
-#endif
-}
-
 // A conversion of file through the drawing document itself, which the
 // caller can then look into.
 struct Conversion {
@@ -254,10 +238,10 @@ TEST(VsdxRepeat, APageHoldsItsRecordsNotItsParser)
     for (int k = 0; k < 2; ++k) {
         qftest::TempDir dir;
         const std::string file = manyPages(dir, n * (k + 1), false);
-        const int64_t before = bytesInUse();
+        const int64_t before = qftest::bytesInUse();
         Conversion c(file);
         ASSERT_EQ(0, c.status);
-        held[k] = bytesInUse() - before;
+        held[k] = qftest::bytesInUse() - before;
     }
     EXPECT_LT((held[1] - held[0]) / n, 12 * 1024);
 }
