@@ -541,13 +541,6 @@ int deliver(const Options& o, const Results& res, const std::string& folder,
             return 1;
         *cut = *cut || one;
     }
-    // The user's own file is opened as named, links included; the files
-    // beside it, whose names the library makes, never through a link.
-    if (!res.text.empty() && writeFile(res.text, o.output, true, false, form) != 0)
-        return 1;
-    for (const std::string& child : res.children)
-        if (writeFile(folder + "/" + name + child, o.output + child, false, false, form) != 0)
-            return 1;
     return 0;
 }
 
