@@ -301,8 +301,12 @@ protected:
     {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
-        if (m_ended)
+        if (m_ended) {
+            // The last bytes came short of a full buffer: it goes now.
+            if (m_buffer)
+                release(gptr());
             return traits_type::eof();
+        }
         const size_t k = std::min(static_cast<size_t>(gptr() - eback()), kPutBack);
         std::memmove(m_buffer.get(), gptr() - k, k);
         const size_t got = produce(m_buffer.get() + k, kBufferSize - k);
@@ -323,7 +327,12 @@ protected:
             std::memcpy(s, gptr(), static_cast<size_t>(got));
             gbump(static_cast<int>(got));
         }
-        if (got == n || m_ended)
+        if (m_ended) {
+            if (m_buffer && gptr() == egptr())
+                release(gptr());
+            return got;
+        }
+        if (got == n)
             return got;
         if (n - got < static_cast<std::streamsize>(kBufferSize))
             return got + std::streambuf::xsgetn(s + got, n - got);
