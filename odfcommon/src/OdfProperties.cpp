@@ -135,10 +135,14 @@ const ZtValue& OdfDocument::getOdfProperties() const
 void OdfDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
 {
     // The properties are the children of the meta element below the root.
-    // A document has one keyword element per keyword: they are kept as one
-    // list.
+    // A document has one keyword element per keyword: they are gathered
+    // here and kept as one list, so that many of them cost no more than
+    // their text.
+    const ZtName keywordNs = static_cast<ZtName>(ODFName(ODFNS_META));
+    const ZtName keyword = static_cast<ZtName>(ODFName(ODF_keyword));
+    UnicodeString keywords;
     OoxCommon::loadPropertyPart(
-        entry, 3, out, [&out](ZtName& ns, ZtName& local, const UnicodeString& text) {
+        entry, 3, out, [&keywords](ZtName& ns, ZtName& local, const UnicodeString& text) {
             ODFName odfNs(ns), odfLocal(local);
             if (odfLocal.getID() == 0) {
                 if (!isDateOrHistory(odfNs, local.toString()))
@@ -148,15 +152,24 @@ void OdfDocument::loadProperty(ZtZipFileEntry* entry, ZtValue& out) const
             }
             if (!isProperty(odfNs, odfLocal))
                 return ZtValue();
+            if (odfLocal == ODFName(ODF_keyword)) {
+                if (!keywords.isEmpty())
+                    keywords.append(u", ");
+                keywords.append(text);
+                return ZtValue();
+            }
             ns = static_cast<ZtName>(odfNs);
             local = static_cast<ZtName>(odfLocal);
-            if (odfLocal == ODFName(ODF_keyword)) {
-                const ZtValue earlier = out.getNamedItem(local);
-                if (earlier.isString())
-                    return ZtValue(earlier.toString() + UnicodeString(u", ") + text);
-            }
             return ZtValue(text);
         });
+    if (keywords.isEmpty())
+        return;
+    // Stored as the part's reader stores every property.
+    const ZtValue value(keywords);
+    out.setNamedItem(keyword, value);
+    ZtValue group = out.getNamedItem(keywordNs);
+    group.setNamedItem(keyword, value);
+    out.setNamedItem(keywordNs, group);
 }
 
 } // namespace OdfCommon

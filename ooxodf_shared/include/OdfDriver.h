@@ -154,13 +154,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         log.print("parse Error-2.\r\n");
         status = QF_ERR_IO;
     }
-    // Parts cut or refused because the package would decode to too much:
-    // the call answers as for a part that does not decode.
-    if (decodeCut && status != QF_ERR_MEMORY) {
-        log.print("A part of the package decodes to too much.\r\n");
-        status = QF_ERR_DECOMPRESS;
-        limitReached = false;
-    }
+    answerDecodeCut(decodeCut, log, status, limitReached);
     if (file.is_open())
         file.close();
     if (ownsLog)

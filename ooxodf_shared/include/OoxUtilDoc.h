@@ -33,6 +33,12 @@ struct FilterCallState {
     char docName[1024];
 };
 
+// A small package can be made to decode to far more than it holds (a bomb,
+// members sharing their data): when parts were cut or refused for it (cut),
+// the call answers as for a part that does not decode, unless memory ran
+// out, and not as for the size limit.
+void answerDecodeCut(bool cut, const Log& log, int& status, bool& limitReached);
+
 } // namespace OoxOdfUtil
 
 namespace OoxUtil {

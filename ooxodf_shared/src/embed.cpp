@@ -41,8 +41,6 @@ public:
             myRemoveFile(m_name);
         m_name[0] = '\0';
     }
-    // The file now lives under another name: nothing to remove.
-    void forget() { m_name[0] = '\0'; }
 
 private:
     TempFile(const TempFile&) = delete;

@@ -164,6 +164,15 @@ void FilterCallState::copyCallState(const FilterCallState& parent)
     std::memcpy(docName, parent.docName, sizeof docName);
 }
 
+void answerDecodeCut(bool cut, const Log& log, int& status, bool& limitReached)
+{
+    if (!cut || status == QF_ERR_MEMORY)
+        return;
+    log.print("A part of the package decodes to too much.\r\n");
+    status = QF_ERR_DECOMPRESS;
+    limitReached = false;
+}
+
 } // namespace OoxOdfUtil
 
 // ---- OoxUtilDoc -------------------------------------------------------------------------
@@ -375,15 +384,8 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         code = QF_ERR_IO;
     }
 
-    // A small package can be made to decode to far more than it holds (a
-    // bomb, members sharing their data): the parts cut or refused for it
-    // make the call answer as for a part that does not decode.
     const OoxCommon::OoxZipFile* package = getPackage();
-    if (code != QF_ERR_MEMORY && package && package->isDecodeCut()) {
-        ownLog.print("A part of the package decodes to too much.\r\n");
-        code = QF_ERR_DECOMPRESS;
-        limitReached = false;
-    }
+    answerDecodeCut(package && package->isDecodeCut(), ownLog, code, limitReached);
     if (file.is_open())
         file.close();
     if (ownsLog)

@@ -135,6 +135,14 @@ icu::UnicodeString propertyMinutesText(const icu::UnicodeString& duration)
     int32_t i = 0;
     if (!charAt(duration, i, u'P') || i == duration.length())
         return icu::UnicodeString();
+    // Each unit at most once and in order, which also keeps the sum of the
+    // capped values far from overflowing.
+    static const struct {
+        bool time;
+        UChar unit;
+        int64_t seconds;
+    } kUnits[] = {{false, u'D', 86400}, {true, u'H', 3600}, {true, u'M', 60}, {true, u'S', 1}};
+    int next = 0; // the first unit still allowed
     int64_t seconds = 0;
     bool time = false, any = false;
     while (i < duration.length()) {
@@ -160,16 +168,11 @@ icu::UnicodeString propertyMinutesText(const icu::UnicodeString& duration)
         if (i >= duration.length())
             return icu::UnicodeString();
         const UChar unit = duration.charAt(i++);
-        if (!time && unit == u'D')
-            seconds += value * 86400;
-        else if (time && unit == u'H')
-            seconds += value * 3600;
-        else if (time && unit == u'M')
-            seconds += value * 60;
-        else if (time && unit == u'S')
-            seconds += value;
-        else
+        while (next < 4 && (kUnits[next].time != time || kUnits[next].unit != unit))
+            ++next;
+        if (next == 4)
             return icu::UnicodeString();
+        seconds += value * kUnits[next++].seconds;
         any = true;
     }
     return any ? propertyMinutesText(seconds / 60) : icu::UnicodeString();

@@ -208,6 +208,33 @@ TEST(XmlProperties, OdfMetaGivesWhatTheBinaryFilesGive)
     expectSlots(prop, {{"author", 1028, "Solo"}, {"lastrevisor", 9508, "Solo"}});
 }
 
+TEST(XmlProperties, OdfEditingDurationTakesEachUnitOnceInOrder)
+{
+    // Units given again or out of order make no duration; summed, a unit
+    // given many times would overrun any count.
+    std::string many = "P";
+    for (int i = 0; i < 128; ++i)
+        many += "1099511627775D";
+    const struct {
+        std::string duration;
+        const char* edittime;
+    } rows[] = {
+        {"P1DT1H", "1500 minutes"},
+        {many, ""},
+        {"PT1M1M", ""},
+        {"PT1S1M", ""},
+    };
+    for (const auto& r : rows) {
+        int status;
+        VYR_PROPERTY prop = propertiesOf(
+            "odt", "duration.odt",
+            odtWithMeta("<meta:editing-duration>" + r.duration + "</meta:editing-duration>"),
+            &status);
+        ASSERT_EQ(0, status) << r.duration;
+        EXPECT_EQ(r.edittime, slot(prop, 11048)) << r.duration;
+    }
+}
+
 TEST(XmlProperties, OoxmlDatesRevisionAndEditingTime)
 {
     const std::string rels =
