@@ -251,6 +251,9 @@ int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resourc
     // read once the node is known not to be a page, since any number of
     // pages may name one large array as their /Kids.
     std::vector<std::pair<size_t, objrTDEx>> laterKids;
+    // An array named again adds no page: it is read once, however many
+    // times the dictionary names it.
+    std::set<int64_t> kidsArrays;
     walkStart(work);
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
         ++work->pageTreeTokens;
@@ -297,7 +300,9 @@ int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resourc
             objrTDEx r;
             *s >> r;
             s->clear();
-            if (r.objNum > 0 && !resources) {
+            if (r.objNum > 0 && !kidsArrays.insert(nodeKey(r)).second) {
+                // Read already.
+            } else if (r.objNum > 0 && !resources) {
                 laterKids.emplace_back(info.kids.size(), r);
             } else if (r.objNum > 0) {
                 // An indirect kids array: its references are read where it is.

@@ -811,6 +811,28 @@ TEST(PdfPages, BeginningEveryPageCostsTheSameForEachPage)
     EXPECT_LE(spent[1], spent[0] * 21 / 10) << spent[0] << " " << spent[1];
 }
 
+// A node that names the same /Kids array again and again reads it once:
+// the repeats add no page (a page met twice is not entered again), and
+// reading the array for each made the work the product of the two counts.
+TEST(PdfPages, AKidsArrayNamedAgainIsReadOnce)
+{
+    TreeShape t;
+    t.pages = 400;
+    std::string all;
+    for (int i = 0; i < t.pages; ++i)
+        all += std::to_string(10 + i) + " 0 R ";
+    t.extra[4] = "[" + all + "]";
+    for (int i = 0; i < 400; ++i)
+        t.nodeKeys += "/Kids 4 0 R ";
+    Doc d(treeDoc(t));
+    ASSERT_EQ(d.begin(), 0);
+    EXPECT_EQ(d.w().pageCount, t.pages);
+    int page = t.pages;
+    EXPECT_EQ(Pdf_PageBegin(d.h, &page, 0x330), 0);
+    EXPECT_EQ(Pdf_PageEnd(d.h), 0);
+    EXPECT_LE(d.w().pageTreeTokens, 40 * int64_t(t.pages)) << d.w().pageTreeTokens;
+}
+
 // ---- content scanner ------------------------------------------------------------------------
 
 // Begins a page and returns its status; the page stays begun.
