@@ -10,7 +10,47 @@ function(qf_plugin target)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  qf_install(${target} ${CMAKE_INSTALL_LIBDIR} "${CMAKE_INSTALL_RPATH}")
+endfunction()
+
+# qf_install(<target> <destination> <installed RUNPATH list>): installs a
+# library or program whose build-tree copy finds our libraries by the
+# absolute build folder and whose installed copy finds them by the RUNPATH
+# given. CMake's own rewriting at install time would need a trailing ':'
+# on the build-tree RUNPATH, an empty entry that makes every run look for
+# libz, libstdc++ and the rest in the current folder first; so the build
+# tree gets exactly its folders and the installed copy is rewritten here.
+# The rewrite happens in place, so the build-tree value is spelled at
+# least as long as the installed one ("/./" steps change no folder).
+function(qf_install target destination installed_rpath)
+  string(REPLACE ";" ":" installed "${installed_rpath}")
+  set(build_dirs ${CMAKE_BUILD_RPATH})
+  list(POP_FRONT build_dirs lib_dir)
+  string(REPLACE ";" ":" rest "${build_dirs}")
+  get_filename_component(lib_parent ${lib_dir} DIRECTORY)
+  get_filename_component(lib_name ${lib_dir} NAME)
+  set(steps "")
+  while(TRUE)
+    set(build_rpath "${lib_parent}/${steps}${lib_name}")
+    if(rest)
+      string(APPEND build_rpath ":${rest}")
+    endif()
+    string(LENGTH "${build_rpath}" have)
+    string(LENGTH "${installed}" need)
+    if(have GREATER_EQUAL need)
+      break()
+    endif()
+    string(APPEND steps "./")
+  endwhile()
+  string(REPLACE ":" ";" build_list "${build_rpath}")
+  set_target_properties(${target} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${build_list}")
+  install(TARGETS ${target} LIBRARY DESTINATION ${destination}
+                            RUNTIME DESTINATION ${destination})
+  install(CODE "file(RPATH_CHANGE
+    FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+    OLD_RPATH \"${build_rpath}\" NEW_RPATH \"${installed}\")")
 endfunction()
 
 # qf_test(<target> SOURCES... LIBS ...): one GoogleTest executable per library,

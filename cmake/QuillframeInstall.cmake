@@ -16,7 +16,9 @@ set(QF_INSTALLED_LIBRARIES
 if(TARGET vyrjava)
   list(APPEND QF_INSTALLED_LIBRARIES vyrjava)
 endif()
-install(TARGETS ${QF_INSTALLED_LIBRARIES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(library IN LISTS QF_INSTALLED_LIBRARIES)
+  qf_install(${library} ${CMAKE_INSTALL_LIBDIR} "${CMAKE_INSTALL_RPATH}")
+endforeach()
 
 # Programs bind to the dispatcher's SONAME, so a later release that breaks
 # its entries can sit beside this one. The plug-ins keep the plain names the
@@ -29,8 +31,7 @@ file(RELATIVE_PATH qf_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FU
 set(qf_host_rpath ${CMAKE_INSTALL_RPATH})
 list(REMOVE_ITEM qf_host_rpath "$ORIGIN")
 list(PREPEND qf_host_rpath "$ORIGIN/${qf_bin_to_lib}")
-set_target_properties(quillframe PROPERTIES INSTALL_RPATH "${qf_host_rpath}")
-install(TARGETS quillframe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+qf_install(quillframe ${CMAKE_INSTALL_BINDIR} "${qf_host_rpath}")
 
 set(QF_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/quillframe)
 install(FILES
@@ -90,4 +91,7 @@ if(QF_TESTS)
                    "-DGENERATOR=${CMAKE_GENERATOR}" "-DEXAMPLE_FLAGS=${qf_example_flags}"
                    -P ${PROJECT_SOURCE_DIR}/tests/install/install_test.cmake)
   set_tests_properties(install_and_link PROPERTIES TIMEOUT 300 LABELS install)
+  add_test(NAME build_runpath
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+                   -P ${PROJECT_SOURCE_DIR}/tests/install/build_runpath_test.cmake)
 endif()

@@ -85,6 +85,18 @@ foreach(binary IN LISTS binaries)
   if(NOT at EQUAL 0 OR NOT build_at EQUAL -1)
     message(FATAL_ERROR "${binary}: RUNPATH ${runpath}, not ${origin} first")
   endif()
+  # No empty entry (the current folder) and nothing relative to it: only
+  # folders found from the binary's own place, or absolute ones.
+  string(REGEX MATCH "(^:|::|:$)" empty "${runpath}")
+  string(REPLACE ":" ";" entries "${runpath}")
+  foreach(entry IN LISTS entries)
+    if(NOT entry MATCHES "^(\\$ORIGIN|/)")
+      set(empty TRUE)
+    endif()
+  endforeach()
+  if(empty OR runpath STREQUAL "")
+    message(FATAL_ERROR "${binary}: RUNPATH ${runpath} has an empty or relative entry")
+  endif()
 endforeach()
 
 # The installed host, and the example built both ways, give the same text
