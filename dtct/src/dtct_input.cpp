@@ -2,7 +2,12 @@
 // compound-file storage handed to the compound-file classifier.
 #include "dtct_internal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -31,6 +36,26 @@ VYR_2STREAM_STRUCT* openContents(VYR_DTCTFILE* f)
 
 } // namespace
 
+FILE* openRegularFile(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    // Detection opens files beside the input by name (an OASYS text's format
+    // file); a FIFO put there would block a plain open for ever, and a
+    // device could read without end, so only a regular file is read.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 int CommFileOpen(VYR_DTCTFILE* f)
 {
     if (!f)
@@ -39,7 +64,7 @@ int CommFileOpen(VYR_DTCTFILE* f)
     case 0:
         if (f->handle) // a detector reopening: start afresh
             CommFileClose(f);
-        f->handle = VYR_FileOpen(f->path, "rb");
+        f->handle = openRegularFile(f->path);
         return f->handle ? 1 : 0;
     case 1:
         return 1;
@@ -259,7 +284,7 @@ bool copyDataFork(adDocDesc* state)
     const ContainerInfo& c = state->container;
     if (c.dataLength <= 0)
         return false;
-    FILE* in = VYR_FileOpen(state->file->path, "rb");
+    FILE* in = openRegularFile(state->file->path);
     if (!in)
         return false;
     // The name is a file VYR_ASC_tmpnam created exclusively for us; "wb"

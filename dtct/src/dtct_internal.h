@@ -110,6 +110,9 @@ int wangGDL(KvFileDetect* ctx);
 // the path is null or cannot be examined.
 int CheckOver2GByte(const char* path, int* over);
 
+// A regular file opened for reading without ever blocking; null for a
+// FIFO, a device, a folder or a file that cannot be opened.
+FILE* openRegularFile(const char* path);
 int CommFileOpen(VYR_DTCTFILE* file);
 int64_t CommFileRead(VYR_DTCTFILE* file, void* buf, int64_t n);
 int CommFileSeek(VYR_DTCTFILE* file, int64_t offset, int whence);

@@ -421,7 +421,7 @@ void xdwPassWord(KvFileDetect* ctx)
     const char* path = ctx->state->file ? ctx->state->file->path : nullptr;
     if (!path || !*path)
         return;
-    FILE* f = VYR_FileOpen(path, "rb");
+    FILE* f = openRegularFile(path);
     if (!f)
         return;
     unsigned char first[4];

@@ -256,7 +256,7 @@ int is_formatGIF(VYR_DTCTINFO* info, KvFileDetect* ctx)
         return 0;
     if (f->kind == 1)
         return 1;
-    FILE* in = VYR_FileOpen(f->path, "rb");
+    FILE* in = openRegularFile(f->path);
     if (!in)
         return 0;
     unsigned char last = 0;

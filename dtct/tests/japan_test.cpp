@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace dtcttest;
 
@@ -295,4 +302,37 @@ TEST(DocuWorks, HeaderAndEncryptionDirectory)
     EXPECT_EQ(0x0102, XDWGetWord(n, 1, 1));
     EXPECT_EQ(0x010203, XDWGetThree(n, 0, 0));
     EXPECT_EQ(0x04030201u, XDWGetDWord(n, 0, 1));
+}
+
+// A FIFO where the format file would be: detection must neither wait for a
+// writer nor read from it. Should it wait, the guard opens the FIFO's other
+// end after a while, so that the test fails instead of hanging.
+TEST(Oasys, AFifoWhereTheFormatFileWouldBeIsNotOpened)
+{
+    TempDir dir;
+    for (const char* fifoName : {"HUNG.FMT", "HUNG.fmt"}) {
+        SCOPED_TRACE(fifoName);
+        const std::string fifo = dir.file(fifoName);
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        Request r(dir.write("HUNG.DOC", oasysText()));
+        std::atomic<bool> done{false}, unblocked{false};
+        std::thread guard([&] {
+            for (int i = 0; i < 500 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!done) {
+                int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    unblocked = true;
+                    close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const int result = r.detect();
+        done = true;
+        guard.join();
+        EXPECT_FALSE(unblocked) << "detection waited on the FIFO";
+        EXPECT_NE(271, r.info.adFormat) << result;
+        unlink(fifo.c_str());
+    }
 }
