@@ -1,5 +1,6 @@
 #include "ZtZipFile.h"
 
+#include "ScopedTempDir.h"
 #include "TestText.h"
 #include "ZipBuilder.h"
 
@@ -593,18 +594,15 @@ TEST(ZtZipFile, ManyMembersFromAPathCostFewReads)
     const int members = 20000;
     for (int i = 0; i < members; ++i)
         builder.add("m/" + std::to_string(i), "x");
-    char path[] = "/tmp/zipmembers_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    ScopedTempDir dir("zipmembers");
+    const std::string path = dir.file("members.zip");
     std::ofstream(path, std::ios::binary) << builder.bytes();
 
     const long before = readCalls();
     ZtZipFile zip;
-    zip.open(path);
+    zip.open(path.c_str());
     const long calls = readCalls() - before;
     EXPECT_EQ(static_cast<unsigned long>(members), zip.getFileEntryCount());
     EXPECT_LT(calls, members / 20);
     EXPECT_EQ("x", entryText(zip, "m/19999"));
-    std::remove(path);
 }

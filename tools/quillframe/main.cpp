@@ -61,6 +61,10 @@ const char kUsage[] =
     "                      --option1 10002 gives them with plain text converted\n"
     "  --limit BYTES       cut the output at BYTES bytes of what is printed (sets\n"
     "                      option 400000)\n"
+    "  --input-limit BYTES the most a pipe, FIFO, device or standard input may\n"
+    "                      give (default 1073741824, 1 GiB); such input is\n"
+    "                      copied into a temporary folder first, and one that\n"
+    "                      goes on past it ends the run with exit status 1\n"
     "  --log [LOGFILE]     write a log (sets option 10000) to LOGFILE, or else\n"
     "                      beside the output file, or else into the current\n"
     "                      folder; standard error says where it went. A word\n"
@@ -91,6 +95,10 @@ const int kStatuses[] = {12,   21,   22,   23,   24,   25,   1001, 1002, 1003, 2
 constexpr uint32_t kLineEndBits =
     QF_OPT_LINEEND_1 | QF_OPT_LINEEND_2 | QF_OPT_LINEEND_3 | QF_OPT_LINEEND_4 | QF_OPT_LINEEND_5;
 
+// Input that is not a regular file is copied before a filter reads it; an
+// endless one (/dev/zero) would otherwise fill the disk.
+constexpr uint64_t kDefaultInputLimit = uint64_t(1) << 30;
+
 struct Options {
     const char* file = nullptr;
     const char* output = nullptr; // null or "-": standard output
@@ -112,6 +120,7 @@ struct Options {
     uint32_t option1 = 0x10000; // the plain-text filter converts instead of copying bytes
     bool hasLimit = false;
     int64_t limit = 0;
+    uint64_t inputLimit = kDefaultInputLimit;
     bool help = false;
 
     bool toStdout() const { return !output || std::strcmp(output, "-") == 0; }
@@ -234,6 +243,9 @@ Options parseArgs(int argc, char** argv)
                 throw UsageError{"bad --limit value (a byte count)"};
             o.hasLimit = true;
             o.limit = static_cast<int64_t>(n);
+        } else if (a == "--input-limit") {
+            if (!parseCount(value(), INT64_MAX, &o.inputLimit))
+                throw UsageError{"bad --input-limit value (a byte count)"};
         } else if (a == "--log") {
             o.log = true;
             if (i + 1 < argc && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') {
@@ -282,6 +294,13 @@ int systemFailure(const std::string& what, int err)
     return 1;
 }
 
+int inputTooLarge(const std::string& what, uint64_t limit)
+{
+    std::fprintf(stderr, "quillframe: %s: more than %llu bytes of input; --input-limit raises the limit\n",
+                 what.c_str(), static_cast<unsigned long long>(limit));
+    return 1;
+}
+
 // Whether the converter knows the set: an unknown one would otherwise come
 // back from the filter as a status about the output stream.
 bool knownCharset(const char* name)
@@ -313,7 +332,7 @@ bool isUtf8(const char* set)
 // The input as the library reads it: a regular file by its path; a pipe,
 // FIFO or device read once into the work folder, as standard input is.
 // Empty after a message.
-std::string openInput(const std::string& path, WorkDir& work)
+std::string openInput(const std::string& path, uint64_t limit, WorkDir& work)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -324,13 +343,16 @@ std::string openInput(const std::string& path, WorkDir& work)
     int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     std::string input = path;
     if (!e && !S_ISREG(st.st_mode)) {
-        input = work.saveInput(fd);
+        input = work.saveInput(fd, limit);
         if (input.empty())
             e = errno;
     }
     close(fd);
     if (e) {
-        systemFailure(path, e);
+        if (e == EFBIG)
+            inputTooLarge(path, limit);
+        else
+            systemFailure(path, e);
         return std::string();
     }
     return input;
@@ -667,11 +689,12 @@ int main(int argc, char** argv)
     std::string input = o.file, shown = o.file;
     if (input == "-") {
         shown = "standard input";
-        input = work.saveInput(STDIN_FILENO);
+        input = work.saveInput(STDIN_FILENO, o.inputLimit);
         if (input.empty())
-            return systemFailure("cannot read standard input", errno);
+            return errno == EFBIG ? inputTooLarge(shown, o.inputLimit)
+                                  : systemFailure("cannot read standard input", errno);
     } else {
-        input = openInput(input, work);
+        input = openInput(input, o.inputLimit, work);
         if (input.empty())
             return 1;
     }

@@ -140,17 +140,26 @@ bool WorkDir::create()
     return setenv("TMPDIR", path_.c_str(), 1) == 0;
 }
 
-std::string WorkDir::saveInput(int from)
+std::string WorkDir::saveInput(int from, uint64_t limit)
 {
     const std::string path = path_ + "/input";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::string();
     char buf[65536];
+    uint64_t total = 0;
     for (;;) {
         ssize_t n = read(from, buf, sizeof buf);
         if (n == 0)
             break;
+        if (n > 0 && static_cast<uint64_t>(n) > limit - total) {
+            close(fd);
+            unlink(path.c_str());
+            errno = EFBIG;
+            return std::string();
+        }
+        if (n > 0)
+            total += static_cast<uint64_t>(n);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -6,6 +6,7 @@
 #ifndef QUILLFRAME_WORKDIR_H
 #define QUILLFRAME_WORKDIR_H
 
+#include <cstdint>
 #include <string>
 
 namespace quillframe {
@@ -25,8 +26,9 @@ public:
 
     // Copies what can be read from the descriptor (standard input, a pipe,
     // a FIFO, a device) into the folder; the copy's path, or an empty string
-    // with errno set. Once per run.
-    std::string saveInput(int from);
+    // with errno set. Past `limit` bytes the copy stops and goes, with errno
+    // EFBIG, so that an endless source cannot fill the disk. Once per run.
+    std::string saveInput(int from, uint64_t limit);
 
 private:
     WorkDir(const WorkDir&) = delete;

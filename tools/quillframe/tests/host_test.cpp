@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +36,49 @@ std::string fixture(const std::string& name)
 std::string filterFixture(const std::string& path)
 {
     return std::string(QF_SOURCE_DIR) + "/filters/" + path;
+}
+
+// Writes bytes into a FIFO once the host has opened its reading end. A host
+// that ends without opening it, or stops reading, would leave a plain
+// blocking open or write waiting for ever: here the wait has a deadline and
+// the write fails instead.
+::testing::AssertionResult writeWhenTheHostReads(const std::string& fifo, const std::string& bytes,
+                                                 pid_t host)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    int fd;
+    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO)
+            return ::testing::AssertionFailure() << "cannot open " << fifo << ": " << strerror(errno);
+        siginfo_t info{};
+        if (waitid(P_PID, host, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == host)
+            return ::testing::AssertionFailure() << "the host ended without opening " << fifo;
+        if (Clock::now() > deadline)
+            return ::testing::AssertionFailure() << "the host did not open " << fifo << " in time";
+        usleep(5000);
+    }
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old); // a host that stops reading fails the write
+    size_t done = 0;
+    while (done < bytes.size() && Clock::now() <= deadline) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else if (n < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+    close(fd);
+    if (done < bytes.size())
+        return ::testing::AssertionFailure() << "the host took " << done << " of " << bytes.size()
+                                             << " bytes from " << fifo;
+    return ::testing::AssertionSuccess();
 }
 
 const std::string kCells = filterFixture("xls/tests/fixtures/cells.xls");
@@ -168,10 +214,10 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
     f.args = {fifo, "--page", "1"};
     f.holdInput = true;
     RunningHost running(f);
-    {
-        std::ofstream out(fifo, std::ios::binary); // waits for the host
-        out << readFile(kCells);
-    }
+    const ::testing::AssertionResult written = writeWhenTheHostReads(fifo, readFile(kCells), running.pid());
+    EXPECT_TRUE(written);
+    if (!written)
+        kill(running.pid(), SIGKILL); // so that waiting for it cannot hang either
     r = running.finish();
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_EQ(kCellsText.substr(0, kCellsText.find("\n\n") + 1), r.out);
@@ -179,6 +225,51 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
     r = host({"/dev/null"});
     EXPECT_EQ(1, r.exit);
     EXPECT_EQ(0u, r.err.find("quillframe: /dev/null: status ")) << r.err;
+}
+
+// Input that is not a regular file is copied before it is read; an endless
+// one stops at the input limit instead of filling the disk, and the copy
+// goes with the run.
+TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
+{
+    const std::string cells = readFile(kCells);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"/dev/zero", "--input-limit", "1048576"}, "", "/dev/zero"},
+        {{"-", "--input-limit", std::to_string(cells.size() - 1)}, cells, "standard input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        TempDir tmp;
+        HostCall call;
+        call.args = c.args;
+        call.input = c.input;
+        call.pipeInput = !c.input.empty();
+        call.env = {"TMPDIR=" + tmp.path()};
+        HostRun r = runHost(call);
+        EXPECT_EQ(1, r.exit);
+        EXPECT_EQ("quillframe: " + c.shown + ": more than " + c.args[2] +
+                      " bytes of input; --input-limit raises the limit\n",
+                  r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(std::vector<std::string>(), tmp.names());
+    }
+
+    // Input of exactly the limit is read whole.
+    HostCall call;
+    call.args = {"-", "--input-limit", std::to_string(cells.size())};
+    call.input = cells;
+    call.pipeInput = true;
+    HostRun r = runHost(call);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(kCellsText, r.out);
+
+    r = host({"-", "--input-limit", "x"});
+    EXPECT_EQ(2, r.exit);
 }
 
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
