@@ -174,8 +174,7 @@ int startConverter(AwjFile* c, bool bom)
     char target[sizeof c->TextInfo->GroupName + 1];
     std::memcpy(target, c->TextInfo->GroupName, sizeof c->TextInfo->GroupName);
     target[sizeof c->TextInfo->GroupName] = '\0';
-    if (std::strcmp(target, "ISO-8859-1") == 0)
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     std::memset(&c->conv, 0, sizeof c->conv);
     if (cconvInitConvert(&c->conv, &opt, target) != 0)
         return QF_ERR_IO;

@@ -33,10 +33,7 @@ bool openConverter(BIGBUS* b)
     opt.BigEndian = b->BigEndian;
     opt.WriteBom = 0;
     opt.One = 1;
-    // Latin-1 output shows a lost character as '?'; other sets leave it out.
-    uint16_t subst = std::strcmp(outputSet(b), "ISO-8859-1") == 0 ? 0x3F : 0;
-    opt.Subst1 = subst;
-    opt.Subst2 = subst;
+    VYR_SetFilterSubstitutes(&opt);
     std::memcpy(opt.LangName, b->OwnTextInfo.DefLangName, sizeof b->OwnTextInfo.DefLangName);
     opt.LineConv = 1;
     opt.LineEnd = b->LineEndKind;

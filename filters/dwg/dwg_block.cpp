@@ -224,7 +224,7 @@ int readBlockHeader8(DwgContext* ctx)
         bytes.insert(bytes.end(), path.begin(), path.end());
         std::vector<uint8_t> text;
         const int st =
-            ConvertNamed(ctx, DocCodePage(ctx), "UTF-16", 0, bytes.data(), bytes.size(), text);
+            ConvertNamed(ctx, DocCodePage(ctx), "UTF-16", bytes.data(), bytes.size(), text);
         if (st != QF_OK)
             return st;
         DwgTextItem item;

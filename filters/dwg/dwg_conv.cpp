@@ -67,9 +67,7 @@ int converterFor(DwgContext* ctx, int kind, int outputFlag, CachedConverter** ou
     opt.BigEndian = outputFlag && ctx->TextP ? ctx->TextP->bBigEndian : 0;
     opt.WriteBom = 0;
     opt.One = 1;
-    const uint16_t subst = std::strcmp(dest, "ISO8859-1") == 0 ? 0x3F : 0;
-    opt.Subst1 = subst;
-    opt.Subst2 = subst;
+    VYR_SetFilterSubstitutes(&opt);
     opt.LineConv = 1;
     opt.LineEnd = GetSeparator(ctx->Option);
     std::memset(&c->State, 0, sizeof c->State);

@@ -337,10 +337,9 @@ int ReadClass2000(DwgContext* ctx);
 // The document's code page, from LangCode.
 const char* DocCodePage(const DwgContext* ctx);
 // Converts n bytes between two named sets into out; 3000 when a converter
-// cannot be started. subst: the substitute for characters dst lacks (0:
-// dropped).
-int ConvertNamed(DwgContext* ctx, const char* src, const char* dst, uint16_t subst,
-                 const uint8_t* in, size_t n, std::vector<uint8_t>& out);
+// cannot be started. A character dst lacks becomes the filters' substitute.
+int ConvertNamed(DwgContext* ctx, const char* src, const char* dst, const uint8_t* in, size_t n,
+                 std::vector<uint8_t>& out);
 // A TV whose byte count was just read (its code in LastCode): the cleaned
 // text as UTF-16LE in Work (and the attribute slot).
 int ReadWord8(DwgContext* ctx);

@@ -127,7 +127,7 @@ int convert8(DwgContext* ctx, const uint8_t* bytes, size_t n)
 {
     ctx->ConvOutLen = 0;
     std::vector<uint8_t> units;
-    int st = ConvertNamed(ctx, DocCodePage(ctx), "UTF-16", 0, bytes, n, units);
+    int st = ConvertNamed(ctx, DocCodePage(ctx), "UTF-16", bytes, n, units);
     if (st != QF_OK || units.empty())
         return st;
     if (ctx->ConvIn.size() < units.size())

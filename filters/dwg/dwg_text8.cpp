@@ -81,8 +81,7 @@ const char* DocCodePage(const DwgContext* ctx)
     }
 }
 
-int ConvertNamed(DwgContext* ctx, const char* src, const char* dst, uint16_t subst,
-                 const uint8_t* in, size_t n, std::vector<uint8_t>& out)
+int ConvertNamed(DwgContext* ctx, const char* src, const char* dst, const uint8_t* in, size_t n, std::vector<uint8_t>& out)
 {
     out.clear();
     NamedConverter* c = nullptr;
@@ -100,8 +99,7 @@ int ConvertNamed(DwgContext* ctx, const char* src, const char* dst, uint16_t sub
         CCONV_DSTOPTION opt;
         std::memset(&opt, 0, sizeof opt);
         opt.One = 1;
-        opt.Subst1 = subst;
-        opt.Subst2 = subst;
+        VYR_SetFilterSubstitutes(&opt);
         std::memset(&c->State, 0, sizeof c->State);
         if (cconvInitConvert(&c->State, &opt, dst) != 0)
             return QF_ERR_IO;
@@ -193,7 +191,7 @@ int ReadWord8(DwgContext* ctx)
     const char* page = DocCodePage(ctx);
     if (std::strcmp(page, "WINDOWS31J") == 0)
         dropBrokenPairs(s);
-    int st = ConvertNamed(ctx, page, kUtf16, 0, s.data(), s.size(), w);
+    int st = ConvertNamed(ctx, page, kUtf16, s.data(), s.size(), w);
     if (st != QF_OK)
         return st;
     uint32_t len = static_cast<uint32_t>(w.size() & ~size_t(1));
@@ -204,9 +202,8 @@ int ReadWord8(DwgContext* ctx)
         if (!allAscii(w, len)) {
             // Only what the drawing's set can hold.
             std::vector<uint8_t> bytes;
-            const uint16_t subst = std::strcmp(page, kLatin1) == 0 ? 0x3F : 0;
-            if ((st = ConvertNamed(ctx, kUtf16, page, subst, w.data(), len, bytes)) != QF_OK ||
-                (st = ConvertNamed(ctx, page, kUtf16, 0, bytes.data(), bytes.size(), w)) != QF_OK)
+            if ((st = ConvertNamed(ctx, kUtf16, page, w.data(), len, bytes)) != QF_OK ||
+                (st = ConvertNamed(ctx, page, kUtf16, bytes.data(), bytes.size(), w)) != QF_OK)
                 return st;
             len = static_cast<uint32_t>(w.size() & ~size_t(1));
         }
@@ -224,7 +221,7 @@ int PrepareSeparator8(DwgContext* ctx)
         return QF_OK;
     const uint8_t byte = static_cast<uint8_t>(ti->Csv_c & 0xFF);
     std::vector<uint8_t> unit;
-    int st = ConvertNamed(ctx, DocCodePage(ctx), kUtf16, 0, &byte, 1, unit);
+    int st = ConvertNamed(ctx, DocCodePage(ctx), kUtf16, &byte, 1, unit);
     if (st != QF_OK)
         return st;
     if (unit.size() < 2)

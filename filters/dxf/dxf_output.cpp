@@ -30,10 +30,7 @@ int openConverter(Output& o, const char* source, int sourceFlag, const char* tar
     std::memset(&opt, 0, sizeof opt);
     opt.BigEndian = o.TextInfo ? o.TextInfo->bBigEndian : 0;
     opt.One = 1;
-    // Characters Latin-1 lacks read as question marks rather than vanish.
-    const uint16_t subst = std::strcmp(target, "ISO-8859-1") == 0 ? 63 : 0;
-    opt.Subst1 = subst;
-    opt.Subst2 = subst;
+    VYR_SetFilterSubstitutes(&opt);
     opt.LineConv = 1;
     opt.LineEnd = GetSeparator(o.Option);
     opt.Flag = 1;

@@ -82,6 +82,7 @@ TUniFileCConv::TUniFileCConv(const char* srcName, int32_t srcBigEndian, const ch
     std::memset(&m_dstOption, 0, sizeof m_dstOption);
     m_dstOption.BigEndian = dstBigEndian;
     m_dstOption.One = 1;
+    VYR_SetFilterSubstitutes(&m_dstOption);
     // The writer makes every line end itself (PutCRLF), so the converter
     // passes CR and LF through as they are.
     m_dstOption.LineConv = 0;

@@ -820,11 +820,6 @@ void restoreTHI(const THI& main, THI& part)
     part.broken = false;
 }
 
-bool isIso(const TEXTINFO_V5* ti)
-{
-    return std::strcmp(ti->GroupName, "ISO-8859-1") == 0;
-}
-
 void setSpec(ConvertSpec& spec, const TEXTINFO_V5* ti, int32_t lineEnd)
 {
     spec.source = "WINDOWS31J";
@@ -832,7 +827,6 @@ void setSpec(ConvertSpec& spec, const TEXTINFO_V5* ti, int32_t lineEnd)
     spec.output = ti;
     spec.language = ti->DefLangName;
     spec.lineEnd = lineEnd;
-    spec.substIso = isIso(ti);
     spec.stripWidth = VYR_GetGroupCharWidth("WINDOWS31J");
 }
 

@@ -152,8 +152,7 @@ bool convert(const ConvertSpec& spec, bool firstOutput, const uint8_t* in, size_
     opt.BigEndian = spec.output->bBigEndian;
     opt.WriteBom = firstOutput ? 1 : 0;
     opt.One = 1;
-    if (spec.substIso)
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     std::snprintf(opt.LangName, sizeof opt.LangName, "%s", spec.language ? spec.language : "");
     opt.LineConv = 1;
     opt.LineEnd = spec.lineEnd;

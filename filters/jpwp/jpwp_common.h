@@ -65,7 +65,6 @@ struct ConvertSpec {
     const TEXTINFO_V5* output = nullptr;
     const char* language = ""; // handed to the converter with the output options
     int32_t lineEnd = 1;
-    bool substIso = false; // '?' substitutes for what the output set lacks
     int stripWidth = 0;    // > 0: control codes are dropped first, in units of this width
 };
 

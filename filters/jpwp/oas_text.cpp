@@ -40,7 +40,6 @@ void setSpec(ConvertSpec& spec, const TEXTINFO_V5* ti, const char* source)
     spec.output = ti;
     spec.language = ti->DefLangName;
     spec.lineEnd = vyrjpwp::lineEndKind(ti->Option, 0);
-    spec.substIso = std::strcmp(ti->GroupName, "ISO-8859-1") == 0;
     spec.stripWidth = 0;
 }
 

@@ -797,7 +797,6 @@ int wrtText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti)
         c.spec.output = ti;
         c.spec.language = "";
         c.spec.lineEnd = GetSeparator(ti->Option);
-        c.spec.substIso = std::strncmp(ti->GroupName, "ISO-8859-1", 9) == 0;
         c.spec.stripWidth = VYR_GetGroupCharWidth("Shift_JIS");
         st = textFile(c);
         written = c.written;

@@ -39,16 +39,6 @@ void WpsCtx::logf(const char* line) const
 
 namespace {
 
-bool substitutes(const char* set)
-{
-    static const char* const kSets[] = {"ISO-8859-1", "ChineseGBK", "ChineseBIG5", "KoreanKSC",
-                                        "GB18030"};
-    for (const char* s : kSets)
-        if (std::strcmp(set, s) == 0)
-            return true;
-    return false;
-}
-
 bool prepare(WpsCtx* c, Converter& cv, int kind)
 {
     if (cv.ready)
@@ -64,8 +54,7 @@ bool prepare(WpsCtx* c, Converter& cv, int kind)
     char set[sizeof c->ti->GroupName + 1];
     std::memcpy(set, c->ti->GroupName, sizeof c->ti->GroupName);
     set[sizeof c->ti->GroupName] = '\0';
-    if (substitutes(set))
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     // The line-end kind applies only when the converter rewrites line ends.
     opt.LineConv = 1;
     opt.LineEnd = GetSeparator(c->option());

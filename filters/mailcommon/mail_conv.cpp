@@ -43,7 +43,7 @@ constexpr size_t kSlice = size_t(1) << 24;
 bool ConvSpec::operator==(const ConvSpec& o) const
 {
     return dstSet == o.dstSet && dstBigEndian == o.dstBigEndian && one == o.one &&
-           subst1 == o.subst1 && subst2 == o.subst2 && lineConv == o.lineConv &&
+           lineConv == o.lineConv &&
            lineEnd == o.lineEnd && srcSet == o.srcSet && srcOpt.BigEndian == o.srcOpt.BigEndian &&
            srcOpt.Ext == o.srcOpt.Ext && srcOpt.One == o.srcOpt.One;
 }
@@ -95,8 +95,7 @@ ConvCache::Slot* ConvCache::acquire(const ConvSpec& spec)
     std::memset(&dst, 0, sizeof dst);
     dst.BigEndian = spec.dstBigEndian;
     dst.One = spec.one;
-    dst.Subst1 = spec.subst1;
-    dst.Subst2 = spec.subst2;
+    VYR_SetFilterSubstitutes(&dst);
     dst.LineConv = spec.lineConv;
     dst.LineEnd = spec.lineEnd;
     if (cconvInitConvert(&victim->rec, &dst, spec.dstSet.c_str()) != 0)

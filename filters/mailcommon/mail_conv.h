@@ -21,8 +21,6 @@ struct ConvSpec {
     std::string dstSet;
     int32_t dstBigEndian = 0;
     int32_t one = 1; // the third word of the destination options
-    uint16_t subst1 = 0;
-    uint16_t subst2 = 0;
     int32_t lineConv = 0; // 1: CR LF, CR and LF become the line end
     int32_t lineEnd = 1;  // line-end kind 1..5
     std::string srcSet;

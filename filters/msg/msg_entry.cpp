@@ -116,7 +116,6 @@ int textFromStorage(tag_VYR_STORAGE* storage, FILE* parentOut, std::ostream* os,
         return 1;
     std::unique_ptr<MsgCtx> c = newContext(ti, cb);
     c->fen = fen;
-    c->latin1Out = std::strcmp(c->ti.GroupName, "ISO-8859-1") == 0;
     if (c->opt[3] || os || (ti->Option1 & kOpt1Count))
         c->bytesWritten = fen->OutBytes > 0 ? static_cast<uint64_t>(fen->OutBytes) : 0;
     if (os) {

@@ -46,7 +46,6 @@ struct MsgCtx {
     char srcPath[1032] = {};
     FEN* fen = nullptr;
     int convStarted = 0;
-    int latin1Out = 0;
     uint32_t opt[10] = {};
     uint64_t sizeLimit = 0;
     TEXTINFO_V5 ti; // the caller's record, copied: never changed

@@ -99,22 +99,12 @@ bool languageGroup(const char* lang, char* group, size_t room)
     return false;
 }
 
-uint16_t substitute(const MsgCtx* c, bool text)
-{
-    if (c->latin1Out)
-        return '?';
-    if (text && std::strncmp(c->ti.GroupName, "ISO-8859-", 9) == 0)
-        return '?';
-    return 0;
-}
-
 qfmail::ConvSpec textSpec(const MsgCtx* c, bool unicode)
 {
     qfmail::ConvSpec s;
     s.dstSet = c->ti.GroupName;
     s.dstBigEndian = c->ti.bBigEndian;
     s.one = 1;
-    s.subst1 = substitute(c, true);
     s.lineConv = 1;
     s.lineEnd = static_cast<int32_t>(c->opt[9]);
     s.srcSet = unicode ? "ISO-10646-UCS-2" : c->srcCharset;
@@ -321,7 +311,6 @@ int WriteCRLFToFile(MsgCtx* c, FILE* out, int streamFlag)
     }
     qfmail::ConvSpec s = textSpec(c, false);
     s.one = 0;
-    s.subst1 = substitute(c, false);
     s.srcSet = "ISO-8859-1";
     s.srcOpt = {1, 0, 1};
     std::string le;

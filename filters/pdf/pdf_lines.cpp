@@ -245,6 +245,7 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
     dst.BigEndian = destination.bBigEndian;
     dst.WriteBom = outLen == -1 ? 1 : 0;
     dst.One = 1;
+    VYR_SetFilterSubstitutes(&dst);
     std::strncpy(dst.LangName, destination.DefLangName, sizeof dst.LangName - 1);
     dst.LineConv = 1;
     dst.LineEnd = TransCrlfOption(destination);

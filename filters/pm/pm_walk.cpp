@@ -502,8 +502,7 @@ int pmConvertText(PMINFO* c)
     std::memset(&opt, 0, sizeof opt);
     opt.BigEndian = ti->bBigEndian;
     opt.One = 1;
-    if (std::strcmp(ti->GroupName, "ISO-8859-1") == 0)
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     std::memcpy(opt.LangName, ti->DefLangName,
                 std::min(sizeof opt.LangName, sizeof ti->DefLangName));
     opt.LangName[sizeof opt.LangName - 1] = 0;

@@ -32,10 +32,7 @@ void fillOptions(const PPTBUS* b, CCONV_DSTOPTION* opt)
     std::memset(opt, 0, sizeof *opt);
     opt->BigEndian = b->ownTextInfo.bBigEndian;
     opt->One = 1;
-    // Latin-1 output shows a character it lacks as '?'; other sets leave it out.
-    const uint16_t subst = b->outLatin1 ? 0x3F : 0;
-    opt->Subst1 = subst;
-    opt->Subst2 = subst;
+    VYR_SetFilterSubstitutes(opt);
     std::memcpy(opt->LangName, b->ownTextInfo.DefLangName, sizeof b->ownTextInfo.DefLangName);
     opt->LineConv = 1;
     opt->LineEnd = b->options.lineEndKind;

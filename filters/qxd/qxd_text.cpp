@@ -82,8 +82,7 @@ int32_t TransChar(QXDINFO* c, const std::vector<uint8_t>& bytes, std::vector<uin
     opt.WriteBom = c->bStarted ? 0 : 1;
     c->bStarted = 1;
     opt.One = 1;
-    if (std::strcmp(c->textInfo.GroupName, "ISO-8859-1") == 0)
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     opt.LineConv = 1;
     opt.LineEnd = c->opt.nLineEnd;
     CCONV_ENCODE st;

@@ -85,8 +85,7 @@ int WPconvertCode(ShwCtx* c, const uint8_t* src, size_t len, const char* set)
     opt.BigEndian = ti->bBigEndian;
     opt.WriteBom = c->firstOutput ? 1 : 0;
     opt.One = 1;
-    if (std::strcmp(ti->GroupName, "ISO-8859-1") == 0)
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     std::memcpy(opt.LangName, ti->DefLangName,
                 std::min(sizeof opt.LangName, sizeof ti->DefLangName));
     opt.LangName[sizeof opt.LangName - 1] = 0;

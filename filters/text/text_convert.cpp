@@ -27,15 +27,6 @@ const CodeName kSourceSets[] = {
     {0x400, "ChineseGBK"},  {0x800, "ChineseBIG5"},    {0x1000, "KoreanKSC"},
 };
 
-// Output sets in which a character they lack shows as "?".
-bool substitutesQuestionMark(const char* set)
-{
-    for (const char* s : {"ISO-8859-1", "ChineseGBK", "ChineseBIG5", "KoreanKSC"})
-        if (VYR_stricmp(set, s) == 0)
-            return true;
-    return false;
-}
-
 // Length of the source's own byte-order mark at the start of the bytes, so
 // that a marked file and an unmarked one give the same text (the output
 // gets its own mark from the converter).
@@ -108,9 +99,7 @@ bool setUpConverter(TEXT_INFO* t)
     qf_DecodeOptions(ti->Option, &o);
     opt.WriteBom = o.ContinueParent ? 0 : 1;
     opt.One = 1;
-    uint16_t subst = substitutesQuestionMark(ti->GroupName) ? '?' : 0;
-    opt.Subst1 = subst;
-    opt.Subst2 = subst;
+    VYR_SetFilterSubstitutes(&opt);
     std::memcpy(opt.LangName, ti->DefLangName, sizeof opt.LangName - 1);
     opt.LineConv = 1;
     opt.LineEnd = GetSeparator(ti->Option);

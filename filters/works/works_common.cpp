@@ -67,8 +67,7 @@ int CodeConv(WorksCtx* c, const uint8_t* run, size_t len, int selector)
         opt.WriteBom = 1;
     c->state |= 0x4;
     opt.One = 1;
-    if (std::strcmp(c->ti->GroupName, "ISO-8859-1") == 0)
-        opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     opt.LineConv = 1;
     opt.LineEnd = GetSeparator(c->option());
     CCONV_ENCODE st;

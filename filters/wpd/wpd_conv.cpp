@@ -107,8 +107,7 @@ int WPconvertCode(WPFileStruct* c, WPConvStruct& src, WPConvStruct& dst)
         opt.BigEndian = ti->bBigEndian;
         opt.WriteBom = first;
         opt.One = 1;
-        if (std::strcmp(ti->GroupName, "ISO-8859-1") == 0)
-            opt.Subst1 = opt.Subst2 = '?';
+        VYR_SetFilterSubstitutes(&opt);
         std::memcpy(opt.LangName, ti->DefLangName,
                     std::min(sizeof opt.LangName, sizeof ti->DefLangName));
         opt.LangName[sizeof opt.LangName - 1] = 0;

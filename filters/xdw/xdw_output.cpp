@@ -159,7 +159,6 @@ qfmail::ConvSpec specFor(const Context& c, const char* srcSet, CCONV_SRCOPTION s
     s.dstSet = group;
     s.dstBigEndian = c.textInfo->bBigEndian;
     s.one = 1;
-    s.subst1 = std::strncmp(group, "ISO-8859-", 9) == 0 ? '?' : 0;
     s.lineConv = lineConv;
     s.lineEnd = c.lineEndKind;
     s.srcSet = srcSet;

@@ -85,14 +85,6 @@ const char* GetCodeString(int codePage)
 }
 
 // The substitute for characters the output set cannot hold.
-uint16_t substituteFor(const char* set)
-{
-    for (const char* s : {"ISO-8859-1", "ChineseGBK", "ChineseBIG5", "KoreanKSC"})
-        if (std::strcmp(set, s) == 0)
-            return '?';
-    return 0;
-}
-
 bool allAscii(const uint8_t* t, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -173,7 +165,7 @@ int InitCodeConv(COMDT* c, int codePage)
         opt.BigEndian = c->tiCopy.bBigEndian;
         opt.WriteBom = c->continuesOutput ? 0 : 1;
         opt.One = 1;
-        opt.Subst1 = opt.Subst2 = substituteFor(c->tiCopy.GroupName);
+        VYR_SetFilterSubstitutes(&opt);
         opt.LineConv = 1;
         opt.LineEnd = GetSeparator(c->option);
         std::memset(&c->convState, 0, sizeof c->convState);
@@ -470,7 +462,7 @@ int ConvertUnits(const uint8_t* units, int len, const char* setName, int bigEndi
     std::memset(&opt, 0, sizeof opt);
     opt.BigEndian = bigEndian;
     opt.One = 1;
-    opt.Subst1 = opt.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&opt);
     opt.LineConv = 1;
     opt.LineEnd = 1;
     CCONV_SRCOPTION src = {0, 0, 1};

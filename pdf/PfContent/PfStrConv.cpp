@@ -149,8 +149,7 @@ int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceNa
     dst.BigEndian = ti.bBigEndian;
     dst.WriteBom = dstSecondWord;
     dst.One = 1;
-    if (std::strcmp(ti.GroupName, "ISO-8859-1") == 0)
-        dst.Subst1 = dst.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&dst);
     dst.LineConv = 1;
     dst.LineEnd = 1;
     std::strncpy(dst.LangName, ti.DefLangName, sizeof dst.LangName - 1);

@@ -59,8 +59,7 @@ void prepareContext(WorkInfoTD* work)
     tc.dstOption.LineEnd = 1;
     tc.srcOption.BigEndian = 1;
     tc.srcOption.One = 1;
-    if (std::strcmp(tc.textInfo.GroupName, "ISO-8859-1") == 0)
-        tc.dstOption.Subst1 = tc.dstOption.Subst2 = '?';
+    VYR_SetFilterSubstitutes(&tc.dstOption);
     copyText(tc.dstOption.LangName, sizeof tc.dstOption.LangName, tc.textInfo.DefLangName);
 }
 

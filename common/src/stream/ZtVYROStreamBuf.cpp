@@ -101,8 +101,7 @@ bool ZtVYROStreamBuf::init(const char* charset, bool bigEndian, LF_CONVERT lineE
     options.BigEndian = bigEndian ? 1 : 0;
     options.WriteBom = flag ? 1 : 0;
     options.One = 1;
-    options.Subst1 = 0x003F;
-    options.Subst2 = 0x3013;
+    VYR_SetFilterSubstitutes(&options);
     options.LineConv = 1;
     options.LineEnd = static_cast<int32_t>(lineEnd);
     options.Flag = 0;

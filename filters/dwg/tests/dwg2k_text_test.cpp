@@ -75,7 +75,7 @@ struct Reader {
         ReadBS_BL_BD(ctx.Bits);
         EXPECT_EQ(ReadWord(&ctx), 0);
         std::vector<uint8_t> out;
-        EXPECT_EQ(ConvertNamed(&ctx, "UTF-16", "UTF-8", 0, ctx.Work.data(), ctx.Work.size(), out),
+        EXPECT_EQ(ConvertNamed(&ctx, "UTF-16", "UTF-8", ctx.Work.data(), ctx.Work.size(), out),
                   0);
         return std::string(out.begin(), out.end());
     }

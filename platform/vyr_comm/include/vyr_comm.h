@@ -198,13 +198,22 @@ typedef struct CCONV_DSTOPTION {
     int32_t BigEndian;     /* 0: non-zero writes 16/32-bit output units most significant byte first */
     int32_t WriteBom;      /* 4: write the set's byte-order mark before the first output */
     int32_t One;           /* 8: 1 */
-    uint16_t Subst1;       /* 12: kept for the layout; the output set decides the */
-    uint16_t Subst2;       /* 14: substitute (cconv.cpp) */
+    uint16_t Subst1;       /* 12: substitutes for a character the output set lacks: */
+    uint16_t Subst2;       /* 14: the first of Subst2, Subst1 the set holds; 0 none */
     char LangName[1024];   /* 16: language of the text */
     int32_t LineConv;      /* 1040: 1 turns CR LF, CR and LF into the line end */
     int32_t LineEnd;       /* 1044: line-end kind 1..5 (0 is taken as 1) */
     int32_t Flag;          /* 1048 */
 } CCONV_DSTOPTION;
+
+/* The substitutes every filter asks for, so that a character a set lacks
+ * reads the same from every format: the geta mark in the sets that hold it
+ * (the Japanese and Korean sets, GBK, GB18030), else '?', else nothing. */
+static inline void VYR_SetFilterSubstitutes(CCONV_DSTOPTION* opt)
+{
+    opt->Subst1 = 0x003F;
+    opt->Subst2 = 0x3013;
+}
 
 /* Source options of cconvChgCharset. */
 typedef struct CCONV_SRCOPTION {

@@ -22,13 +22,14 @@
  * character, except that a set which cannot represent it drops it instead
  * of writing a substitute.
  *
- * Substitutes. The output set alone decides what stands for a character it
- * lacks, so that every filter writes the same text whatever substitutes it
- * puts in the options (Subst1/Subst2 are read and ignored) and whatever name
- * the set goes by: the geta mark U+3013 in the sets that hold it (the
- * Japanese and Korean sets, GBK, GB18030), else '?', else nothing; U+FFFD
- * in the Unicode sets. Bytes the source set cannot decode become U+FFFD first,
- * which then goes the same way.
+ * Substitutes. A character the output set lacks becomes the first of the
+ * caller's Subst2 and Subst1 that the set holds, else nothing (0 asks for
+ * none); whatever name the set goes by, the set itself answers. The filters
+ * all ask for the geta mark, then '?' (VYR_SetFilterSubstitutes), so that
+ * one set writes the same substitute from every format. The Unicode sets
+ * hold every character and write U+FFFD for what cannot be converted. Bytes
+ * the source set cannot decode become U+FFFD first, which then goes the
+ * same way.
  *
  * Direct paths. Between UTF-8, UTF-16 (either order), ISO-8859-1 and
  * US-ASCII and into those and UTF-32, text is converted in one pass without
@@ -96,7 +97,6 @@ constexpr uint32_t kWordValid = 1u << 30;
 constexpr uint32_t kWordCr = 1u << 24;
 constexpr uint32_t kWordIsoMask = (1u << 21) - 1;
 
-constexpr uint16_t kGetaMark = 0x3013;
 
 constexpr int kConvertDone = 0;
 constexpr int kConvertStopped = 12;
@@ -1354,12 +1354,8 @@ int cconvInitConvert(CCONV_ENCODE* st, const CCONV_DSTOPTION* opt, const void* o
     rs.outBigEndian = opt->BigEndian != 0;
     rs.lineConv = opt->LineConv != 0;
     rs.lineEnd = opt->LineEnd >= 1 && opt->LineEnd <= 5 ? opt->LineEnd : 1;
-    // One substitute per set, the one the filter output sink asks for: a
-    // filter that asked for none used to drop a character that another
-    // filter replaced, and an alias of ISO-8859-1 lost what the name
-    // itself kept.
-    rs.subst1 = '?';
-    rs.subst2 = kGetaMark;
+    rs.subst1 = opt->Subst1;
+    rs.subst2 = opt->Subst2;
     // Tests and comparisons send every set through ICU with this variable.
     const char* icuOnly = std::getenv("QUILLFRAME_CCONV_ICU_ONLY");
     rs.icuOnly = icuOnly && *icuOnly && std::strcmp(icuOnly, "0") != 0;

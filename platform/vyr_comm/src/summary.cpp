@@ -132,7 +132,7 @@ public:
         std::memset(&opt, 0, sizeof opt);
         opt.BigEndian = ti->bBigEndian;
         opt.One = 1;
-        opt.Subst1 = '?';
+        VYR_SetFilterSubstitutes(&opt);
         opt.LineEnd = 1;
         CCONV_SRCOPTION src = {1, 0, 1};
         ok_ = cconvInitConvert(&st_, &opt, ti->GroupName) == 0 &&

@@ -428,7 +428,7 @@ TEST(CconvDirect, TerminateAndSwitchCyclesKeepTheirResults)
         ASSERT_TRUE(pair.step(text, 0, 64, &rc));
         want = pair.output();
     }
-    EXPECT_EQ("caf\x81\xAC \nline", want); // the set's own substitute
+    EXPECT_EQ("caf? \nline", want); // the substitute asked for
     for (int cycle = 0; cycle < 50; ++cycle) {
         Lockstep pair;
         ASSERT_TRUE(pair.init({"WINDOWS31J", 1, 0, '?', 0, 1, 3}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -637,7 +638,7 @@ TEST(CconvWordPerfect, KnownCodesAndTheRest)
          std::string("\x01"
                      "x\x05\x05",
                      4),
-         "x\x81\xAC"},
+         "x?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " -> " + c.out + ": " + hex(c.src));
@@ -959,10 +960,9 @@ TEST(CconvBom, ByteOrderMarkCharacterOfTheWordFilter)
 
 /* ---- substitutes ---------------------------------------------------------------- */
 
-// The output set alone decides what stands for a character it lacks,
-// whatever the caller puts in the options and whatever name the set goes
-// by: the geta mark where the set holds it, else '?'.
-TEST(CconvSubstitutes, OneRulePerSetWhateverTheCallerAsks)
+// The substitutes every filter asks for give one rule per set, whatever
+// name the set goes by: the geta mark where the set holds it, else '?'.
+TEST(CconvSubstitutes, TheFiltersSubstitutesGiveOneRulePerSet)
 {
     struct Case {
         const char* set;
@@ -992,15 +992,57 @@ TEST(CconvSubstitutes, OneRulePerSetWhateverTheCallerAsks)
         // a byte-order mark the set cannot hold is dropped
         {"ISO-8859-1", u"a\uFEFFz", "az"},
     };
-    const uint16_t asked[][2] = {{0, 0}, {'?', 0}, {'?', 0x3013}, {0x3013, '*'}};
     for (const Case& c : cases) {
-        for (const auto& a : asked) {
+        SCOPED_TRACE(std::string(c.set) + " " + hex(be16(c.text)));
+        CCONV_DSTOPTION filters = {};
+        VYR_SetFilterSubstitutes(&filters);
+        Record r;
+        Out o;
+        o.subst1 = filters.Subst1;
+        o.subst2 = filters.Subst2;
+        ASSERT_EQ(0, r.init(c.set, o));
+        ASSERT_EQ(0, r.source("UTF-16", 1));
+        int rc = -1;
+        EXPECT_EQ(hex(c.bytes), hex(r.all(be16(c.text), &rc)));
+        EXPECT_EQ(0, rc);
+    }
+}
+
+// A direct caller gets the substitutes it asks for: the first of Subst2 and
+// Subst1 that the set holds, and none when it asks for none. The Unicode
+// sets hold every character and write U+FFFD for what cannot be converted.
+TEST(CconvSubstitutes, TheCallerChoosesTheSubstitute)
+{
+    struct Case {
+        const char* set;
+        uint16_t subst1, subst2;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {"ISO-8859-1", 0, 0, u"a\u3042b\u00E9", "ab\xE9"},
+        {"latin1", 0, 0, u"a\u3042b", "ab"},
+        {"US-ASCII", 0, 0, u"a\u00E9z", "az"},
+        {"WINDOWS31J", 0, 0, u"a\u00E9z", "az"},
+        {"ChineseGBK", 0, 0, u"a\U0001F600z", "az"},
+        {"ISO-8859-1", '*', 0, u"a\u3042b", "a*b"},
+        {"WINDOWS31J", '*', 0, u"a\u00E9z", "a*z"},
+        {"ISO-8859-1", '?', 0x3013, u"a\u3042b", "a?b"},
+        {"WINDOWS31J", '?', 0x3013, u"a\u00E9z", "a\x81\xACz"},
+        {"WINDOWS31J", 0x3013, '*', u"a\u00E9z", "a*z"},
+        {"ISO-8859-1", 0x3013, 0, u"a\u3042b", "ab"},
+        {"ISO-8859-1", 0, 0, u"a\xD800z", "az"},
+        {"UTF-8", 0, 0, u"a\xD800z", "a\xEF\xBF\xBDz"},
+    };
+    for (const char* icuOnly : {"0", "1"}) {
+        setenv("QUILLFRAME_CCONV_ICU_ONLY", icuOnly, 1);
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.set) + " " + hex(be16(c.text)) + " asked " +
-                         std::to_string(a[0]) + "/" + std::to_string(a[1]));
+                         std::to_string(c.subst1) + "/" + std::to_string(c.subst2) + " ICU only " +
+                         icuOnly);
             Record r;
             Out o;
-            o.subst1 = a[0];
-            o.subst2 = a[1];
+            o.subst1 = c.subst1;
+            o.subst2 = c.subst2;
             ASSERT_EQ(0, r.init(c.set, o));
             ASSERT_EQ(0, r.source("UTF-16", 1));
             int rc = -1;
@@ -1008,6 +1050,7 @@ TEST(CconvSubstitutes, OneRulePerSetWhateverTheCallerAsks)
             EXPECT_EQ(0, rc);
         }
     }
+    unsetenv("QUILLFRAME_CCONV_ICU_ONLY");
 }
 
 /* ---- record life ---------------------------------------------------------------- */
@@ -1031,7 +1074,7 @@ TEST(CconvRecord, TermIsSafeAndTheSourceCanBeSwitched)
     EXPECT_EQ(0, cconvTermConvert(&r.st));
     EXPECT_EQ(0, cconvTermConvert(&r.st));
     ASSERT_EQ(0, r.source("ISO-8859-1"));
-    EXPECT_EQ("b\x81\xAC", r.all("b\xE9"));
+    EXPECT_EQ("b?", r.all("b\xE9"));
     EXPECT_EQ(0, cconvTermConvert(&r.st));
     ASSERT_EQ(0, r.source("UTF-16", 1));
     EXPECT_EQ("c", r.all(be16(u"c")));
