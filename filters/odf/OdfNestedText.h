@@ -97,8 +97,7 @@ inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node)
 // Walks the nodes below top in document order, with no stack so that deep
 // trees cost no recursion: visit.text(text) for each text node and for the
 // text of each line break, tab and space element (breakTextOf), and
-// visit.edge(node)
-// where each other node starts and where it ends. An
+// visit.edge(node) where each other node starts and where it ends. An
 // element for which ownsLine(element) holds, met below kNestedLineLevels
 // others of its kind, is passed over with everything below it (its edges
 // are still visited).
