@@ -221,6 +221,10 @@ int vbfieldget(const char* marks, const char* content, int length, int width, ui
             kw.push_back(static_cast<char>(x & 0xFF));
         }
         const int kwEnd = ended ? i + 1 : i;
+        // A field with no switch has its separator right behind the keyword
+        // (and its arguments): the keyword ends there and the result follows
+        // it, as it follows the separator after a switch.
+        const int resultSearch = ended && u[i] == 0x14 ? i : kwEnd;
         const uint16_t* all = u.data();
 
         if (startsWith(kw, "SEQ") || startsWith(kw, "seq") || startsWith(kw, "DATE") ||
@@ -242,7 +246,7 @@ int vbfieldget(const char* marks, const char* content, int length, int width, ui
                 continue;
             // The result follows the first separator outside nested fields.
             int depth = 0;
-            for (int j = kwEnd, seen = 0; j < g && seen < 255; ++j, ++seen) {
+            for (int j = resultSearch, seen = 0; j < g && seen < 255; ++j, ++seen) {
                 uint16_t x = u[j];
                 if (x == 0x07)
                     break;

@@ -277,6 +277,8 @@ struct BIGBUS {
     uint64_t SpecLastPos = 0;
     std::vector<OLEtag> ObjList;
     std::unordered_set<uint32_t> ObjSeen;
+    // objects handed to the dispatcher so far: the number of the next one
+    int32_t ObjHanded = 0;
     FkpPage PageCache[4];
     uint32_t PageCacheNext = 0;
     // the run that answered the last deleted-text question

@@ -183,6 +183,12 @@ int GetOleObjText(BIGBUS* b, const OLEtag& tag)
         return QF_CHILD_OPEN;
     }
     LogLine(b, "encounter OLE\r\n");
+    // A child that writes an output of its own names it by this number:
+    // numbered in the order the objects stand in the document, their files
+    // list in that order too. Left alone, every child had the same number,
+    // and the name claimed second ("-0-1") sorts before the first ("-0").
+    if (b->Fen)
+        b->Fen->ChildNo = b->ObjHanded++;
     if (b->ContinueParent)
         b->Fen->OutBytes = static_cast<int64_t>(b->OutBytes);
     if (!b->ToStream && b->OutFile)

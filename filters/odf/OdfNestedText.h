@@ -14,7 +14,10 @@
 #define ODFNESTEDTEXT_H
 
 #include "OdfName.h"
+#include "ZtElement.h"
 #include "ZtNode.h"
+
+#include <algorithm>
 
 namespace OdfFilter {
 
@@ -39,26 +42,62 @@ inline bool isParagraph(const ZtCommonNS::ZtNode* node)
     return isTextElement(node, OdfCommon::ODF_p);
 }
 
-// The character a line break or a tab element of a paragraph stands for,
-// or 0 for any other node. A line break is a line feed of the text, which
-// each reader writes as its lines or its quoted cells take a line feed.
-inline UChar breakCharOf(const ZtCommonNS::ZtNode* node)
+// A run of blanks is one element with a count: more than this many in one
+// element no real document writes, and a small package of such elements
+// must not make gigabytes of blanks.
+constexpr int32_t kMaxBlanksPerElement = 1024;
+
+// The blanks of a space element: its count attribute, 1 when that is absent
+// or holds no number.
+inline int32_t blankCountOf(const ZtCommonNS::ZtNode* node)
+{
+    const ZtCommonNS::ZtValue v = static_cast<const ZtCommonNS::ZtElement*>(node)->getAttributeNS(
+        static_cast<ZtCommonNS::ZtName>(OdfCommon::ODFName(OdfCommon::ODFNS_TEXT)),
+        ZtCommonNS::ZtName(UnicodeString(u"c")));
+    if (v.isNull())
+        return 1;
+    const UnicodeString text = v.toString();
+    int32_t i = 0;
+    while (i < text.length() && (text.charAt(i) == u' ' || text.charAt(i) == u'\t' ||
+                                 text.charAt(i) == u'\n' || text.charAt(i) == u'\r'))
+        ++i;
+    if (i < text.length() && text.charAt(i) == u'+')
+        ++i;
+    int32_t count = 0;
+    bool digits = false;
+    for (; i < text.length() && text.charAt(i) >= u'0' && text.charAt(i) <= u'9'; ++i) {
+        digits = true;
+        count = std::min(count * 10 + (text.charAt(i) - u'0'), kMaxBlanksPerElement);
+    }
+    return digits ? count : 1;
+}
+
+// The text a line break, a tab or a space element of a paragraph stands
+// for, empty for any other node. A line break is a line feed of the text,
+// which each reader writes as its lines or its quoted cells take a line
+// feed. A space element gives its blanks wherever it stands: after a
+// field, a link or a span as much as between two words.
+inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node)
 {
     if (!node->isElementNode() ||
         OdfCommon::ODFName(node->getNamespaceUri()).getID() != OdfCommon::ODFNS_TEXT)
-        return 0;
+        return UnicodeString();
     const UnicodeString& local = node->getLocalName().toString();
     if (local == u"line-break")
-        return u'\n';
+        return UnicodeString(u'\n');
     if (local == u"tab")
-        return u'\t';
-    return 0;
+        return UnicodeString(u'\t');
+    if (local == u"s") {
+        const int32_t n = blankCountOf(node);
+        return UnicodeString(n, UChar32(u' '), n);
+    }
+    return UnicodeString();
 }
 
 // Walks the nodes below top in document order, with no stack so that deep
 // trees cost no recursion: visit.text(text) for each text node and for the
-// character of each line break and tab (breakCharOf), and visit.edge(node)
-// where each other node starts and where it ends. An
+// text of each line break, tab and space element (breakTextOf), and
+// visit.edge(node) where each other node starts and where it ends. An
 // element for which ownsLine(element) holds, met below kNestedLineLevels
 // others of its kind, is passed over with everything below it (its edges
 // are still visited).
@@ -72,8 +111,9 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
             visit.text(node->getText());
         } else {
             visit.edge(node);
-            if (const UChar c = breakCharOf(node))
-                visit.text(UnicodeString(c));
+            const UnicodeString breakText = breakTextOf(node);
+            if (!breakText.isEmpty())
+                visit.text(breakText);
             const bool owns = ownsLine(node);
             if (!owns || levels < kNestedLineLevels) {
                 if (const ZtCommonNS::ZtNode* child = node->getFirstChild()) {
@@ -102,8 +142,8 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
 }
 
 // The text below top in document order, as ZtNode::getInnerText gives it,
-// but with line breaks and tabs as their characters and taking in nested
-// paragraphs only as walkNestedText does.
+// but with line breaks, tabs and blanks as their characters and taking in
+// nested paragraphs only as walkNestedText does.
 template <class OwnsLine>
 UnicodeString nestedInnerText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine)
 {

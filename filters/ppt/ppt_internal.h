@@ -224,6 +224,7 @@ struct PPTBUS {
     OleErrCallback errCallback = nullptr;
     int32_t oleHandOver = 1;
     int32_t lastChildError = 0;
+    int32_t objectsHanded = 0; // objects handed to the dispatcher so far
 
     // ---- compound file (ppt_ole.cpp) ----
     tag_VYR_STORAGE* oleRoot = nullptr;

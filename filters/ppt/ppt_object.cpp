@@ -82,6 +82,11 @@ int inflateInto(PPTBUS* b, uint64_t compressed, uint64_t room, FILE* out)
 
 int HandOverChild(PPTBUS* b, tag_VYR_STORAGE* storage)
 {
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    if (b->fen)
+        b->fen->ChildNo = b->objectsHanded++;
     if (b->options.shareOutput && b->fen)
         b->fen->OutBytes = static_cast<int64_t>(b->bytesWritten);
     int r = 0;

@@ -4,6 +4,8 @@
 // placeholders comes earlier, from the outline (GetMasterStylePostion).
 #include "ppt_internal.h"
 
+#include <unordered_set>
+
 namespace vyrppt {
 
 namespace {
@@ -376,10 +378,25 @@ int getPPTtext(PPTBUS* b, int first, int last)
     int st = ParseHeaderFooter(b, b->slideHeaderFooterPos, 1);
     if (st == 0)
         st = ParseHeaderFooter(b, b->notesHeaderFooterPos, 0);
+    // A slide named again by a later entry of the slide list (a hostile
+    // list can name one slide tens of thousands of times) adds nothing: its
+    // text, tags and notes are written once, at its first entry. Every entry
+    // keeps its number, so that page N is still the N-th entry.
+    std::vector<bool> again(static_cast<size_t>(last - first + 1), false);
+    std::unordered_set<uint32_t> slidesSeen, notesSeen;
+    for (int i = first - 1; i < last; ++i) {
+        const uint32_t at = static_cast<size_t>(i) < b->slidePos.size() ? b->slidePos[i] : 0;
+        again[i - (first - 1)] = at != 0 && !slidesSeen.insert(at).second;
+    }
     for (int i = first - 1; st == 0 && i < last; ++i)
-        st = ParseSlideList(b, static_cast<size_t>(i));
-    for (int i = first - 1; st == 0 && i < last; ++i)
-        st = ParseNotes(b, static_cast<size_t>(i));
+        if (!again[i - (first - 1)])
+            st = ParseSlideList(b, static_cast<size_t>(i));
+    for (int i = first - 1; st == 0 && i < last; ++i) {
+        // Slides that share a notes page write it once as well.
+        const uint32_t at = static_cast<size_t>(i) < b->notesPos.size() ? b->notesPos[i] : 0;
+        if (!again[i - (first - 1)] && (at == 0 || notesSeen.insert(at).second))
+            st = ParseNotes(b, static_cast<size_t>(i));
+    }
     const int flushed = FlushOutput(b);
     return st != 0 ? st : flushed;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 using namespace doctest;
 
@@ -76,6 +77,36 @@ TEST_F(DocEmbedded, ObjectOfAPasswordOpenedDocumentComesFromTheRootStorage)
         extract(file, textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), docInfo(), "wrong");
     EXPECT_EQ(QF_ERR_PASSWORD, wrong.status);
     EXPECT_FALSE(wrong.exists);
+}
+
+TEST_F(DocEmbedded, ObjectsFollowInTheOrderOfTheirAnchors)
+{
+    // objects_order.doc: the object anchored first (a workbook of 1,768
+    // bytes) has the higher number and the later storage; the one anchored
+    // second holds 1,968 bytes.
+    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
+                      second = "[xls: Workbook 1968 bytes]\r\n";
+    const std::string text = utf8Output("First  middle  last.\n");
+    EXPECT_EQ(text + first + second,
+              extractFixture("objects_order.doc", QF_OPT_EMBED | QF_OPT_CONTINUE).bytes);
+    Extracted all = extract(fixture("objects_order.doc"),
+                            textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), docInfo(2000, 5000));
+    EXPECT_EQ(text + first + second, all.bytes);
+
+    // Written apart, each object's text is numbered by its place in the
+    // document: FILE.emb2-0.txt for the first, FILE.emb2-1.txt for the
+    // second, as a host that lists them by name expects.
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("objects_order.doc").c_str(), out.c_str(), &ti,
+                                            &di, nullptr));
+    EXPECT_EQ(text, readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}),
+              qftest::filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(first, readFile(dir.file("out.txt.emb2-0.txt")));
+    EXPECT_EQ(second, readFile(dir.file("out.txt.emb2-1.txt")));
 }
 
 TEST_F(DocEmbedded, StreamOutputIsSharedToo)

@@ -15,10 +15,10 @@ TEST(DocFields, ResultsCodesAndNothingByKeyword)
 {
     // DATE and TIME write their result, PAGE and PAGEREF nothing, REF its
     // result, MACROBUTTON its display text, HYPERLINK its text; TITLE and
-    // AUTHOR without a switch find no separator behind their keyword.
+    // AUTHOR, written with no switch, their result.
     EXPECT_EQ(utf8Output("Date: 1/2/20.\nPage: .\nBookmarked text.\nRef: Bookmarked.\nPageref: "
-                         ".\nMacro: Press here.\nLink: Example link.\nTitle: .\nAuthor: .\nTime: "
-                         "03:04:05.\n"),
+                         ".\nMacro: Press here.\nLink: Example link.\nTitle: Field Title.\nAuthor: "
+                         "Ann Author.\nTime: 03:04:05.\n"),
               extractFixture("fields.doc").bytes);
 }
 
@@ -29,6 +29,40 @@ TEST(DocFields, NestedThreeDeepAndQuotes)
     EXPECT_EQ(utf8Output("Start Outer result end.\nQuotes: \u226aquoted\u226b.\nNo separator: "
                          ".\nLower case: .\nSeq: 3.\n"),
               extractFixture("fields_nested.doc").bytes);
+}
+
+TEST(DocFields, AResultWithoutASwitchIsWrittenAsOneWithASwitch)
+{
+    // The separator right after the keyword (and its arguments) starts the
+    // result just as one after a switch does; PAGE and PAGEREF still give
+    // nothing either way.
+    const struct {
+        std::u16string code;
+        std::string expected;
+    } cases[] = {
+        {u" TITLE ", "title is Fieldtitle Quasar ok.\n"},
+        {u" TITLE \\* MERGEFORMAT ", "title is Fieldtitle Quasar ok.\n"},
+        {u" SUBJECT ", "title is Fieldtitle Quasar ok.\n"},
+        {u" AUTHOR ", "title is Fieldtitle Quasar ok.\n"},
+        {u" NUMWORDS ", "title is Fieldtitle Quasar ok.\n"},
+        {u" DOCPROPERTY Client ", "title is Fieldtitle Quasar ok.\n"},
+        {u" DOCPROPERTY \"Client\" \\* MERGEFORMAT ", "title is Fieldtitle Quasar ok.\n"},
+        {u" USERNAME ", "title is Fieldtitle Quasar ok.\n"},
+        {u" PAGE ", "title is  ok.\n"},
+        {u" PAGEREF Mark ", "title is  ok.\n"},
+        {u" PAGEREF Mark \\h ", "title is  ok.\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        WordDoc doc;
+        doc.pieces = {{u"title is \x13" + c.code +
+                           u"\x14"
+                           u"Fieldtitle Quasar\x15 ok.\r",
+                       false}};
+        Extracted r = extract(dir.write("field.doc", buildWord97(doc)), textInfo());
+        EXPECT_EQ(QF_OK, r.status) << c.expected;
+        EXPECT_EQ(utf8Output(c.expected), r.bytes) << std::string(c.code.begin(), c.code.end());
+    }
 }
 
 TEST(DocFields, FieldLongerThanItsBufferIsCut)
@@ -112,7 +146,7 @@ TEST(DocFieldExports, KeywordClassification)
          u"abc"},
         {u" TITLE \x14"
          u"Field Title",
-         u""}, // the separator ends the keyword scan
+         u"Field Title"}, // the separator ends the keyword and starts the result
         {u" TIME \\@ x \x14"
          u"1\x1E"
          u"2",

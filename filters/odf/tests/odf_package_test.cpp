@@ -1,5 +1,5 @@
 // What the three filters make of packages built here: line breaks and tabs
-// inside paragraphs, and the paragraphs of one cell.
+// and blanks inside paragraphs, and the paragraphs of one cell.
 #include "OdfTestPackage.h"
 #include "xml_plugin.h"
 
@@ -58,6 +58,47 @@ TEST(OdsLayout, TheParagraphsOfACellAreOneQuotedText)
                       textInfo("UTF-8", 0x1000000));
     ASSERT_EQ(0, bare.status);
     EXPECT_EQ("S\nline1 line2,x, y", plain(bare.bytes));
+}
+
+TEST(OdfBlanks, EverySpaceElementGivesItsBlanksWhereverItStands)
+{
+    // Office suites write a space element after every field, so the blank
+    // between a field's text and the next word depends on it as much as
+    // one between two words does. A count asks for that many blanks.
+    const std::vector<std::string> paragraphs = {
+        "<text:p>alpha<text:s/>beta</text:p>",
+        "<text:p>title is <text:title>Quasar</text:title><text:s/>ok</text:p>",
+        "<text:p>see Figure <text:sequence>1</text:sequence><text:s/>for</text:p>",
+        "<text:p>page <text:page-number>1</text:page-number><text:s/>of<text:s/>"
+        "<text:page-count>3</text:page-count></text:p>",
+        "<text:p><text:span>a</text:span><text:s text:c=\"3\"/><text:span>b</text:span></text:p>",
+        "<text:p><text:s text:c=\"2\"/>lead<text:span><text:s/></text:span>x</text:p>"};
+    const struct {
+        const char* kind;
+        const char* expected;
+    } cases[] = {
+        {"odt", "alpha beta\ntitle is Quasar ok\nsee Figure 1 for\npage 1 of 3\na   b\n  lead x\n"},
+        {"odp", "alpha beta\ntitle is Quasar ok\nsee Figure 1 for\npage 1 of 3\na   b\n  lead x\n"},
+        {"ods", "S\n\"alpha beta\",\"title is Quasar ok\",\"see Figure 1 for\",\"page 1 of 3\","
+                "\"a   b\",\"  lead x\""},
+    };
+    for (const auto& c : cases) {
+        Result r = run(c.kind, odftest::package(c.kind, odftest::body(c.kind, paragraphs)));
+        ASSERT_EQ(0, r.status) << c.kind;
+        EXPECT_EQ(c.expected, plain(r.bytes)) << c.kind;
+    }
+    // A count that is no number is one blank; one of billions is cut to a
+    // bounded run, not gigabytes of blanks.
+    Result odd = run(
+        "odt",
+        odftest::package(
+            "odt", odftest::body("odt", {"<text:p>a<text:s text:c=\"many\"/>b</text:p>",
+                                         "<text:p>x<text:s text:c=\"4000000000\"/>y</text:p>"})));
+    ASSERT_EQ(0, odd.status);
+    const std::string text = plain(odd.bytes);
+    EXPECT_EQ("a b\nx", text.substr(0, 5));
+    EXPECT_LT(text.size(), 100000u);
+    EXPECT_EQ("y\n", text.substr(text.size() - 2));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 using namespace ppttest;
 
@@ -73,6 +74,29 @@ TEST_F(PptEmbedded, WithoutContinuationTheChildWritesItsOwnFile)
                                             nullptr));
     EXPECT_EQ(utf8Output("Before the sheet\nAfter the sheet\n"), readFile(out));
     EXPECT_EQ(kChildText, childOutput(dir.path()));
+}
+
+TEST_F(PptEmbedded, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // objects_order.ppt: two objects on one slide, holding workbooks of
+    // 1,768 and 1,968 bytes in that order. Shared, the texts follow in that
+    // order; written apart, FILE.emb2-0.txt is the first and
+    // FILE.emb2-1.txt the second, as a host that lists them by name expects.
+    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
+                      second = "[xls: Workbook 1968 bytes]\r\n";
+    EXPECT_EQ(utf8Output("Two objects\n") + first + second,
+              extractFixture("objects_order.ppt", QF_OPT_EMBED | QF_OPT_CONTINUE).bytes);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("objects_order.ppt").c_str(), out.c_str(), &ti,
+                                            &di, nullptr));
+    EXPECT_EQ(utf8Output("Two objects\n"), readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}),
+              qftest::filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(first, readFile(dir.file("out.txt.emb2-0.txt")));
+    EXPECT_EQ(second, readFile(dir.file("out.txt.emb2-1.txt")));
 }
 
 TEST_F(PptEmbedded, UncompressedObjectFailsTheDocument)

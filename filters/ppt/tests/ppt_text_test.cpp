@@ -153,6 +153,39 @@ TEST(PptPersist, NewestSaveWinsForSlidesAndMasters)
     EXPECT_EQ(text, r7008.bytes);
 }
 
+// repeats.ppt (make_repeats_ppt.py): the slide list names slide A, then
+// slide A again 1,000 times, then slide B; slide A has notes.
+TEST(PptSlideList, ASlideNamedAgainIsWrittenOnce)
+{
+    // The whole text is the two slides' once: what the 1,000 repeated
+    // entries add to the output is nothing, not 1,000 copies of slide A.
+    const std::string once = utf8Output("List A\nSlide A\nSlide B\nNotes A\n");
+    Extracted r = extractFixture("repeats.ppt");
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(once, r.bytes);
+    EXPECT_EQ(once, extractStream(fixture("repeats.ppt"), textInfo()).bytes);
+    // Page marks: one for each slide written.
+    EXPECT_EQ(utf8Output("List A\nSlide A\n<page>\nSlide B\nNotes A\n"),
+              extractFixture("repeats.ppt", 0x40000).bytes);
+
+    // Every entry keeps its number: 1,002 pages, a repeated entry asked for
+    // on its own is its slide, and the last entry is still slide B.
+    int page = 0;
+    EXPECT_EQ(QF_OK, extractPage(fixture("repeats.ppt"), &page, textInfo()).status);
+    EXPECT_EQ(1002, page);
+    const struct {
+        int page;
+        const char* text;
+    } pages[] = {
+        {1, "List A\nSlide A\nNotes A\n"}, {500, "Slide A\nNotes A\n"}, {1002, "Slide B\n"}};
+    for (const auto& c : pages) {
+        page = c.page;
+        Extracted one = extractPage(fixture("repeats.ppt"), &page, textInfo());
+        EXPECT_EQ(QF_OK, one.status) << c.page;
+        EXPECT_EQ(utf8Output(c.text), one.bytes) << c.page;
+    }
+}
+
 TEST(PptPersist, AnEditChainThatLoopsIsDamaged)
 {
     for (uint32_t option : {0u, static_cast<uint32_t>(QF_OPT_WALK_LIMIT)}) {
