@@ -298,13 +298,14 @@ int AddFormat(COMDT* c)
                 bytes &= ~size_t(1);
             // The code is Unicode whatever the country: its literals keep
             // their characters.
+            const uint8_t* chars = c->recData.data() + 5;
             std::vector<uint8_t> units;
             if (wide) {
-                units.assign(&c->recData[5], &c->recData[5] + bytes);
+                units.assign(chars, chars + bytes);
             } else {
                 units.resize(bytes * 2);
                 for (size_t k = 0; k < bytes; ++k)
-                    units[2 * k] = c->recData[5 + k];
+                    units[2 * k] = chars[k];
             }
             int rc = ConvertFormatCode(c, units.data(), static_cast<int>(units.size()), e.text,
                                        &e.codePage);
