@@ -606,8 +606,13 @@ int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string
     const int workbook = GetCodePage(c, kTypeWorkbook);
     // The workbook's code page when it holds every character; else the one
     // the locale bracket names, then the East Asian ones. A character that
-    // none holds becomes '?' in the workbook's.
-    const int candidates[] = {workbook, localeCodePage(units, count), 932, 936, 950, 949};
+    // none holds becomes '?' in the workbook's. A Japanese locale comes
+    // first: era names are written in its code page, and it changes no
+    // other token (the other East Asian pages turn date slashes into
+    // dashes and eras into the calendar of Taiwan, so they are only taken
+    // for characters that need them).
+    const int locale = localeCodePage(units, count);
+    const int candidates[] = {locale == 932 ? 932 : 0, workbook, locale, 932, 936, 950, 949};
     for (int cp : candidates) {
         if (cp == 0)
             continue;
