@@ -68,16 +68,36 @@ int putPageSheetName(COMDT* c)
     return WriteSheetName(c, c->sheets[static_cast<size_t>(i)]);
 }
 
+// The writer's text type of an East Asian code page a format code was
+// read into (any other is the workbook's).
+int textTypeOf(int codePage)
+{
+    switch (codePage) {
+    case 932:
+        return kTypeCp932;
+    case 936:
+        return kTypeCp936;
+    case 950:
+        return kTypeCp950;
+    case 949:
+        return kTypeCp949;
+    default:
+        return kTypeWorkbook;
+    }
+}
+
 int writeNumber(COMDT* c, uint16_t xf, double value)
 {
-    const char* fmt = GetFmtStr(c, xf);
-    int cp = c->codePage == 1200 ? CountryToCodePage(c->country) : c->codePage;
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStr(c, xf, &fmtCodePage);
+    const int workbook = c->codePage == 1200 ? CountryToCodePage(c->country) : c->codePage;
+    const int cp = fmtCodePage ? fmtCodePage : workbook;
     int rc = FormatString(fmt, c, value, cp);
     if (rc != QF_OK)
         return rc;
     if (IsNumber(reinterpret_cast<const char*>(c->text.data()), c->textLen))
         c->noQuote = kNumberText;
-    return CodeConvF(c, kTypeWorkbook);
+    return CodeConvF(c, cp == workbook ? kTypeWorkbook : textTypeOf(cp));
 }
 
 // Text of a record field: at most what the record holds from offset on.

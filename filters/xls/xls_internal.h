@@ -132,6 +132,7 @@ struct BNDSHT {
 struct FmtEntry {
     uint8_t flags = 0; // 0x80 defined, 0x01 converted from UTF-16
     std::string text;  // in the code page of the format engine
+    int codePage = 0;  // that code page; 0: the workbook's
 };
 
 // The parsed sections of the format code used last (the engine's cache).
@@ -306,7 +307,9 @@ int write0aSheetName(COMDT* c);
 int AddFormat(COMDT* c);
 int AddXf(COMDT* c);
 int Excel4Fmt(std::string& s);
-const char* GetFmtStr(COMDT* c, uint16_t xfIndex);
+// *codePage (when given) gets the code page of the format text, 0 for the
+// workbook's.
+const char* GetFmtStr(COMDT* c, uint16_t xfIndex, int* codePage = nullptr);
 const char* GetDefaultFmt(const COMDT* c, int formatIndex);
 int WriteSheetName(COMDT* c, const BNDSHT& sheet);
 
@@ -362,6 +365,10 @@ int CodeConvS(const COMDT* c, const uint8_t* data, int len, int sourceType, std:
 int ConvertUnits(const uint8_t* units, int len, const char* setName, int bigEndian,
                  std::string& out);
 void AsciiToUnicode(std::vector<uint8_t>& out, const char* in);
+// Converts a BIFF8 format code (UTF-16LE) into a code page that holds all
+// its characters, named in *codePage; 0 or 3000.
+int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string& out,
+                      int* codePage);
 
 // ---- headers, notes, text boxes, drawings (xls_drawing.cpp) ----
 int func_Header_Footer(COMDT* c);

@@ -99,6 +99,27 @@ bool isColour(const std::string& name, int count)
     return false;
 }
 
+// Whether a section is General behind any prefix of locale brackets
+// ("[$-409]", no currency text) and colour brackets ("[CYAN]",
+// "[COLOR10]"): these change how the text looks, not what it says.
+bool isGeneralSection(const std::string& t)
+{
+    size_t i = 0;
+    while (i < t.size() && t[i] == '[') {
+        const size_t close = t.find(']', i);
+        if (close == std::string::npos)
+            return false;
+        const std::string inner = t.substr(i + 1, close - i - 1);
+        bool prefix = inner.compare(0, 2, "$-") == 0 || isColour(inner, 8);
+        if (!prefix && inner.size() > 5 && inner.compare(0, 5, "COLOR") == 0)
+            prefix = inner.find_first_not_of("0123456789", 5) == std::string::npos;
+        if (!prefix)
+            return false;
+        i = close + 1;
+    }
+    return t.compare(i, std::string::npos, "GENERAL") == 0;
+}
+
 bool holds(int op, double v, double x)
 {
     switch (op) {
@@ -226,7 +247,7 @@ const FmtSections& sectionsOf(COMDT* c, const char* format, int codepage)
     std::string key = normalise(format, codepage);
     if (!s.valid || s.codePage != codepage || s.key != key) {
         parseSections(key, codepage, s);
-        s.general = s.count == 0 && s.cond[0] < 0 && s.dbnum == 0 && s.text[0] == "GENERAL";
+        s.general = s.count == 0 && s.cond[0] < 0 && s.dbnum == 0 && isGeneralSection(s.text[0]);
     }
     s.raw = format;
     s.codePage = codepage;
@@ -279,15 +300,18 @@ void getfmt(fmtstr& fs, const FmtSections& s)
 void gettype(fmtstr& fs)
 {
     const std::string& f = fs.fmtbuf;
-    if (f == "GENERAL") {
+    if (isGeneralSection(f)) {
         fs.isgeneral = 1;
         return;
     }
     bool inExp = false, afterPoint = false, sepSince = false, collecting = false;
+    bool afterPlaceholder = false;
     int placeholders = 0;
     std::string digits;
     for (size_t i = 0; i < f.size();) {
         const char ch = f[i];
+        const bool wasAfterPlaceholder = afterPlaceholder;
+        afterPlaceholder = false;
         if (!fs.dbampm.empty() && f.compare(i, fs.dbampm.size(), fs.dbampm) == 0) {
             fs.isdate = 1;
             fs.ampm = 1;
@@ -326,10 +350,22 @@ void gettype(fmtstr& fs)
         case '%':
             fs.percent++;
             break;
-        case ',':
-            fs.commas++;
-            sepSince = true;
-            break;
+        case ',': {
+            // Commas between placeholders group the digits; a run after the
+            // last placeholder of its part divides by 1,000 per comma.
+            size_t n = 1;
+            while (i + n < f.size() && f[i + n] == ',')
+                ++n;
+            const char next = i + n < f.size() ? f[i + n] : '\0';
+            if (wasAfterPlaceholder && next != '0' && next != '#' && next != '?') {
+                fs.thousands += static_cast<int>(n);
+            } else {
+                fs.commas += static_cast<int>(n);
+                sepSince = true;
+            }
+            i += n;
+            continue;
+        }
         case '.':
             fs.points++;
             afterPoint = true;
@@ -391,6 +427,7 @@ void gettype(fmtstr& fs)
         case '#':
         case '?':
             ++placeholders;
+            afterPlaceholder = true;
             if (inExp) {
                 (ch == '#' ? fs.expdigs : fs.expzero)++;
             } else if (afterPoint) {
@@ -415,8 +452,8 @@ void gettype(fmtstr& fs)
         }
         ++i;
     }
-    const int others =
-        fs.percent + fs.commas + fs.points + fs.slashes + fs.isexp + fs.isdate + placeholders;
+    const int others = fs.percent + fs.commas + fs.thousands + fs.points + fs.slashes + fs.isexp +
+                       fs.isdate + placeholders;
     if ((fs.textcnt && others) || (fs.isdate && fs.percent) ||
         (fs.points && fs.slashes && placeholders))
         return;
@@ -426,6 +463,8 @@ void gettype(fmtstr& fs)
     fs.wholedigs += fs.wholezero;
     if (!digits.empty())
         fs.denom = std::atoi(digits.substr(0, 9).c_str());
+    if (fs.thousands > 0 && !fs.isdate && !fs.isexp && !fs.slashes)
+        fs.value /= std::pow(1000.0, fs.thousands);
 
     // Fifteen significant digits at most.
     if (fs.decimals >= 1) {
@@ -635,10 +674,13 @@ void prepareScientific(fmtstr& fs)
     const double ip = std::floor(m);
     fs.intstr = fixed((fs.value < 0 && !fs.nosign) ? -ip : ip, 0);
     fs.decstr = decimalDigits(m - ip, fs.decimals);
+    // As many exponent digits as the format has '0' and '?' for, and more
+    // when the exponent needs them.
+    const std::string digits = integer(std::abs(exponent));
     fs.expstr = exponent < 0 ? "-" : "";
-    if (std::abs(exponent) < 10)
-        fs.expstr += '0';
-    fs.expstr += integer(std::abs(exponent));
+    if (digits.size() < static_cast<size_t>(fs.expzero))
+        fs.expstr.append(static_cast<size_t>(fs.expzero) - digits.size(), '0');
+    fs.expstr += digits;
 }
 
 void fraction(fmtstr& fs, int fixedDenom, int digits)
@@ -883,6 +925,9 @@ struct Walk {
                 }
                 break;
             case ',':
+                // Grouping is done apart; in a date the comma is text.
+                if (fs.isdate)
+                    out += ',';
                 ++i;
                 break;
             case '.':

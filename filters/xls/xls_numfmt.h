@@ -24,7 +24,8 @@ struct fmtstr {
     int whole = 0, numer = 0, denom = 0;
     double improper = 0;
     double value = 0, absval = 0, seconds = 0;
-    int ampm = 0; // 1 with an AM/PM token, -1 once the hour is 12 or later
+    int ampm = 0;      // 1 with an AM/PM token, -1 once the hour is 12 or later
+    int thousands = 0; // commas after the last digit placeholder: each divides by 1,000
     int commas = 0, percent = 0, points = 0, slashes = 0, textcnt = 0;
     int nosign = 0, isdate = 0, isexp = 0, isgeneral = 0, minutes = 0;
     int intzero = 0, intdigs = 0, deczero = 0, decimals = 0, expzero = 0, expdigs = 0;

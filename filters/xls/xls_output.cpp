@@ -508,4 +508,116 @@ int CodeConvS(const COMDT* c, const uint8_t* data, int len, int sourceType, std:
     return ConvertUnits(src, n, GetCodeString(GetCodePage(c, targetType)), 0, out);
 }
 
+namespace {
+
+// The code page of the language of a format code's locale bracket
+// ("[$-411]", "[$-1030411]"), or 0 when it names no East Asian language.
+int localeCodePage(const uint8_t* units, size_t count)
+{
+    auto at = [&](size_t k) { return Le16(units + 2 * k); };
+    for (size_t k = 0; k + 2 < count; ++k) {
+        if (at(k) != '[' || at(k + 1) != '$')
+            continue;
+        size_t m = k + 2;
+        while (m < count && at(m) != '-' && at(m) != ']')
+            ++m;
+        if (m >= count || at(m) != '-')
+            continue;
+        uint32_t id = 0;
+        size_t digits = 0;
+        for (++m; m < count && digits < 8; ++m, ++digits) {
+            const uint16_t u = at(m);
+            int v;
+            if (u >= '0' && u <= '9')
+                v = u - '0';
+            else if (u >= 'A' && u <= 'F')
+                v = u - 'A' + 10;
+            else if (u >= 'a' && u <= 'f')
+                v = u - 'a' + 10;
+            else
+                break;
+            id = (id << 4) | static_cast<uint32_t>(v);
+        }
+        switch (id & 0xFFFF) {
+        case 0x0411:
+            return 932;
+        case 0x0412:
+            return 949;
+        case 0x0804:
+        case 0x1004:
+            return 936;
+        case 0x0404:
+        case 0x0C04:
+        case 0x1404:
+            return 950;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Whether 8-bit text of codePage reads back as the UTF-16LE units: no
+// character was replaced on the way in.
+bool readsBackAs(const std::string& text, int codePage, const std::vector<uint8_t>& units)
+{
+    if (text.empty())
+        return units.empty();
+    CCONV_ENCODE st;
+    std::memset(&st, 0, sizeof st);
+    CCONV_DSTOPTION opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.One = 1;
+    CCONV_SRCOPTION src = {0, 0, 1};
+    bool same = false;
+    if (cconvInitConvert(&st, &opt, "UTF-16LE") == 0 &&
+        cconvChgCharset(&st, &src, GetCodeString(codePage)) == 0) {
+        std::vector<char> buf(text.size() * 4 + 8);
+        st.Src = text.data();
+        st.SrcLen = static_cast<int32_t>(text.size());
+        st.Dst = buf.data();
+        st.Room = static_cast<int32_t>(buf.size());
+        if (cconvConvert(&st) == 0 && st.Result != 1 &&
+            static_cast<size_t>(st.Produced) == units.size())
+            same = std::memcmp(buf.data(), units.data(), units.size()) == 0;
+    }
+    cconvTermConvert(&st);
+    return same;
+}
+
+} // namespace
+
+int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string& out,
+                      int* codePage)
+{
+    const size_t count = static_cast<size_t>(std::max(len, 0)) / 2;
+    // The units as the conversion keeps them (controls dropped).
+    std::vector<uint8_t> kept(count * 2 + 2);
+    kept.resize(static_cast<size_t>(std::max(
+        0, VYR_CopyStripControlCode(kept.data(), units, static_cast<int>(count * 2), 2, 0))));
+    const int workbook = GetCodePage(c, kTypeWorkbook);
+    // The workbook's code page when it holds every character; else the one
+    // the locale bracket names, then the East Asian ones. A character that
+    // none holds becomes '?' in the workbook's. A Japanese locale comes
+    // first: era names are written in its code page, and it changes no
+    // other token (the other East Asian pages turn date slashes into
+    // dashes and eras into the calendar of Taiwan, so they are only taken
+    // for characters that need them).
+    const int locale = localeCodePage(units, count);
+    const int candidates[] = {locale == 932 ? 932 : 0, workbook, locale, 932, 936, 950, 949};
+    for (int cp : candidates) {
+        if (cp == 0)
+            continue;
+        int rc = ConvertUnits(units, static_cast<int>(count * 2), GetCodeString(cp), 0, out);
+        if (rc != QF_OK)
+            return rc;
+        if (readsBackAs(out, cp, kept)) {
+            *codePage = cp;
+            return QF_OK;
+        }
+    }
+    *codePage = workbook;
+    return ConvertUnits(units, static_cast<int>(count * 2), GetCodeString(workbook), 0, out);
+}
+
 } // namespace vyrxls

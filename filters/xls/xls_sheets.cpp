@@ -281,6 +281,7 @@ int AddFormat(COMDT* c)
     FmtEntry& e = c->formats[index];
     e.flags = 0;
     e.text.clear();
+    e.codePage = 0;
     if (c->formatCode == kRecordFile) {
         if (len >= 3) {
             size_t n = std::min<size_t>(c->recData[2], len - 3);
@@ -295,8 +296,19 @@ int AddFormat(COMDT* c)
             size_t bytes = std::min(wide ? cch * 2 : cch, len - 5);
             if (wide)
                 bytes &= ~size_t(1);
-            int rc = CodeConvS(c, &c->recData[5], static_cast<int>(bytes),
-                               wide ? kTypeUtf16 : kTypeLatin, e.text, kTypeWorkbook);
+            // The code is Unicode whatever the country: its literals keep
+            // their characters.
+            const uint8_t* chars = c->recData.data() + 5;
+            std::vector<uint8_t> units;
+            if (wide) {
+                units.assign(chars, chars + bytes);
+            } else {
+                units.resize(bytes * 2);
+                for (size_t k = 0; k < bytes; ++k)
+                    units[2 * k] = chars[k];
+            }
+            int rc = ConvertFormatCode(c, units.data(), static_cast<int>(units.size()), e.text,
+                                       &e.codePage);
             if (rc != QF_OK)
                 return rc;
             if (wide)
@@ -364,13 +376,18 @@ const char* GetDefaultFmt(const COMDT* c, int index)
     return kDefFmt[index];
 }
 
-const char* GetFmtStr(COMDT* c, uint16_t xfIndex)
+const char* GetFmtStr(COMDT* c, uint16_t xfIndex, int* codePage)
 {
+    if (codePage)
+        *codePage = 0;
     if (c->option1 & 0x100000)
         xfIndex = 0;
     size_t format = xfIndex < c->xfFormats.size() ? c->xfFormats[xfIndex] : 0;
-    if (format < c->formats.size() && (c->formats[format].flags & 0x80))
+    if (format < c->formats.size() && (c->formats[format].flags & 0x80)) {
+        if (codePage)
+            *codePage = c->formats[format].codePage;
         return c->formats[format].text.c_str();
+    }
     return GetDefaultFmt(c, static_cast<int>(format));
 }
 

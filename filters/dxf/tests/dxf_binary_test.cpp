@@ -79,6 +79,26 @@ TEST(DxfBinary, CodeRangeAndDamage)
     EXPECT_EQ(runBinary(number).status, QF_ERR_FORMAT);
 }
 
+// A drawing written by another program (fixtures/make_ezdxf_r2000.py), so
+// that the form of each group is that program's and not a copy of the
+// reader's: each text after the first follows groups of the ranges it
+// names, and a range read in a wrong form loses the texts after it.
+TEST(DxfBinary, R2000DrawingOfAnotherWriter)
+{
+    const Result r = extractFile(Build::Dxf14b, fixture("ezdxf_r2000.dxf"), utf8(), doc());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "Start"
+                      "after 160 and 169"
+                      "after 290 and 299"
+                      "after 420 and 429"
+                      "after 440 to 459"
+                      "after 460 and 469"
+                      "after 410 to 419"
+                      "after 430 to 439"
+                      "after 470 to 481"
+                      "in block");
+}
+
 // AC1015 drawings store booleans in one byte, 8-byte integers, colours and
 // transparencies in four bytes, layout and colour names as strings: once
 // the header names the version, every group keeps its place.

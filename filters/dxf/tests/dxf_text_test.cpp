@@ -438,9 +438,8 @@ TEST(DxfBlocks, DimensionsOfInsertedBlocks)
     for (Build b : kAll)
         EXPECT_EQ(run(b, drawingWith(blocks, ents)).text, "D1D1") << nameOf(b);
 
-    // Many inserts of a block of many dimensions: each insert looks up its
-    // block's dimensions instead of scanning them all, and the placements
-    // stop at their budget as before.
+    // Many inserts of a block of many dimensions: the placements stop at
+    // their budget (n * n would be 4,000,000 dimensions).
     const size_t n = 2000;
     vyrdxf::DxfContext c;
     c.B = &vyrdxf::traitsOf(Build::Dxf2k);
@@ -456,7 +455,40 @@ TEST(DxfBlocks, DimensionsOfInsertedBlocks)
     }
     ASSERT_EQ(vyrdxf::SearchPoint(&c), 0);
     EXPECT_EQ(c.DimPool.size(), vyrdxf::kMaxPlacements);
-    EXPECT_LE(c.ResolveSteps, vyrdxf::kMaxPlacements + n);
+}
+
+TEST(DxfBlocks, AnInsertLooksOnlyAtTheDimensionsOfItsBlock)
+{
+    // m inserts of "B", which holds one dimension, beside n dimensions of a
+    // block nothing places: each insert brings B's one dimension and looks
+    // at no other, so the work is m whatever n is (a scan of every block
+    // dimension per insert would be m * (n + 1)).
+    const size_t m = 500;
+    for (size_t n : {size_t(0), size_t(2000)}) {
+        SCOPED_TRACE(n);
+        vyrdxf::DxfContext c;
+        c.B = &vyrdxf::traitsOf(Build::Dxf2k);
+        vyrdxf::PairEntry own;
+        own.Name = "*D";
+        own.Name2 = "B";
+        own.Flags = 7;
+        c.BlockDimPool.push_back(own);
+        for (size_t i = 0; i < n; ++i) {
+            vyrdxf::PairEntry d;
+            d.Name = "*E" + std::to_string(i);
+            d.Name2 = "Unplaced";
+            d.Flags = 7;
+            c.BlockDimPool.push_back(d);
+        }
+        for (size_t i = 0; i < m; ++i) {
+            vyrdxf::DxfPoint ins;
+            ins.BlockName = "B";
+            c.InsertPool.push_back(ins);
+        }
+        ASSERT_EQ(vyrdxf::SearchPoint(&c), 0);
+        EXPECT_EQ(c.DimPool.size(), m);
+        EXPECT_EQ(c.ResolveSteps, m);
+    }
 }
 
 TEST(DxfBlocks, FrozenAndUnknownLayers)

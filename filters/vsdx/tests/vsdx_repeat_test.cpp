@@ -165,10 +165,10 @@ TEST(VsdxRepeat, ACommentIsWrittenOnceWhateverThePagesOfItsId)
                 {page("Q1", "One", {"Both"}), page("Q2", "MasterTextTwo", {"Both"})});
 }
 
-// A drawing of n pages, each of its own part, and n comments: page i has
-// ID i, or every page ID 1 (sameId), and comment i is on page i, or on
-// page 1.
-std::string manyPages(const qftest::TempDir& dir, int n, bool sameId)
+// A drawing of n pages, each of its own part, and m comments (n when m is
+// not given): page i has ID i, or every page ID 1 (sameId), and comment k
+// is on page (k - 1) % n + 1, or on page 1.
+std::string manyPages(const qftest::TempDir& dir, int n, bool sameId, int m = -1)
 {
     std::string pages, comments;
     std::vector<Rel> pageRels;
@@ -179,8 +179,9 @@ std::string manyPages(const qftest::TempDir& dir, int n, bool sameId)
         pages += entry("Page", sameId ? 1 : i, rid, "P");
         pageRels.push_back({rid, kVRel + "page", "page" + std::to_string(i) + ".xml"});
         package.part("visio/pages/page" + std::to_string(i) + ".xml", contents("PageContents", ""));
-        comments += comment(i, sameId ? 1 : i, "c");
     }
+    for (int k = 1; k <= (m < 0 ? n : m); ++k)
+        comments += comment(k, sameId ? 1 : (k - 1) % n + 1, "c");
     return package.part("visio/document.xml", "<VisioDocument xmlns=\"" + kV + "\"/>")
         .rels("visio/document.xml", {{"rP", kVRel + "pages", "pages/pages.xml"},
                                      {"rC", kVRel + "comments", "comments.xml"}})
@@ -217,14 +218,23 @@ struct Conversion {
 
 TEST(VsdxRepeat, CommentsCostOnePassWhateverTheNumberOfPages)
 {
-    const int n = 400;
+    // The same 40 comments in a drawing of 20 pages and of 400: the comment
+    // entries looked at do not grow with the pages (a look at every
+    // comment for every page would make them 40 * pages), and each comment
+    // is written once.
+    const int m = 40;
     for (bool sameId : {false, true}) {
-        qftest::TempDir dir;
-        Conversion c(manyPages(dir, n, sameId));
-        ASSERT_EQ(0, c.status) << sameId;
-        // Each comment is placed once and written once, with one page.
-        EXPECT_LE(c.doc->commentVisits, 2u * n) << sameId;
-        EXPECT_EQ(static_cast<size_t>(n), occurrences(plain(c.out.str()), "c\n\n\n")) << sameId;
+        uint64_t visits[2];
+        const int pageCounts[2] = {20, 400};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(pageCounts[k]);
+            qftest::TempDir dir;
+            Conversion c(manyPages(dir, pageCounts[k], sameId, m));
+            ASSERT_EQ(0, c.status) << sameId;
+            visits[k] = c.doc->commentVisits;
+            EXPECT_EQ(static_cast<size_t>(m), occurrences(plain(c.out.str()), "c\n\n\n")) << sameId;
+        }
+        EXPECT_EQ(visits[0], visits[1]) << sameId;
     }
 }
 
