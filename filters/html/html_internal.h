@@ -361,6 +361,7 @@ public:
     // encoding declaration and tag readers
     int IrsFindCharset();
     int Htm_getcharset();
+    void TakeDeclaredSet(const char* value);
     int GetElemType();
     int HtmlElemSeek(const char* text);
     int HtmlAttrSeek(const char* name);

@@ -129,6 +129,62 @@ TEST(HtmlEncoding, OutputInOtherSets)
               latin.bytes);
 }
 
+// A page in an 8-bit set the converter knows is read in that set, whether
+// it names it in a CONTENT attribute or in an HTML5 charset attribute, and
+// under any of the set's names. The bytes are the text in each set, as
+// python3's codecs write it.
+struct DeclaredSet {
+    const char* name;
+    const char* bytes;
+    const char* utf8;
+};
+
+const DeclaredSet kDeclaredSets[] = {
+    {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"},
+    {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"},
+    {"windows-1250", "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2",
+     "P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88"},
+    {"ISO-8859-2", "Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1",
+     "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"},
+    {"ISO-8859-7", "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1 \xEA\xFC\xF3\xEC\xE5",
+     "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+     "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5"},
+    {"windows-1256", "\xE3\xD1\xCD\xC8\xC7 \xC8\xC7\xE1\xDA\xC7\xE1\xE3",
+     "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"},
+    {"ISO-8859-8", "\xF9\xEC\xE5\xED \xF2\xE5\xEC\xED",
+     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"},
+    {"TIS-620", "\xCA\xC7\xD1\xCA\xB4\xD5\xAA\xD2\xC7\xE2\xC5\xA1",
+     "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"
+     "\xE0\xB8\x8A\xE0\xB8\xB2\xE0\xB8\xA7\xE0\xB9\x82\xE0\xB8\xA5\xE0\xB8\x81"},
+    // other names of two of the sets
+    {"cp1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"},
+    {"latin2", "Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1",
+     "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"},
+};
+
+TEST(HtmlEncoding, DeclaredEightBitSetsTheConverterKnows)
+{
+    for (const DeclaredSet& c : kDeclaredSets) {
+        const std::string name = c.name;
+        const std::string heads[] = {
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + name + "\">",
+            "<meta charset=\"" + name + "\">"};
+        for (const std::string& head : heads) {
+            // English (never sniffed) and no detected language (sniffed)
+            for (int16_t lang : {1000, -1}) {
+                SCOPED_TRACE(head + " lang " + std::to_string(lang));
+                const std::string page = "<html><head>" + head +
+                                         "<title>T</title></head><body><p>" + c.bytes +
+                                         "</p></body></html>";
+                EXPECT_EQ(pageOutput(c.utf8), pageText(page, 0, lang));
+            }
+        }
+    }
+}
+
 // Without a language from detection (-1) the caller's default language
 // chooses the set; without either, the sniff does, and 8-bit bytes it
 // cannot place are Latin-1.
