@@ -169,4 +169,42 @@ TEST(Bodies, StreamEntryWritesTheSameText)
     EXPECT_EQ(f.bytes, s.bytes);
 }
 
+
+// Bytes 0x80..0x9F are control characters in ISO-8859-1 that no text
+// holds: text declared ISO-8859-1 (under any of its names), or taken as
+// Latin-1 for an English user, is read as windows-1252, in bodies and in
+// header words.
+TEST(Bodies, LatinOneIsReadAsWindows1252)
+{
+    const std::string bytes = "\x8C" "uvre \x8A" "koda \x9F" "vonne \x93quoted\x94 \x80 5";
+    const std::string qp = "=8Cuvre =8Akoda =9Fvonne =93quoted=94 =80 5";
+    const std::string text = "\u0152uvre \u0160koda \u0178vonne \u201cquoted\u201d \u20ac 5";
+    const std::string head = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+    struct Case {
+        const char* what;
+        std::string message;
+        std::string expected;
+    } cases[] = {
+        {"8bit body", head + "Content-Type: text/plain; charset=iso-8859-1\r\n\r\n" + bytes + "\r\n",
+         "From: a@example.com\n\n\nContent: \n" + text + "\n"},
+        {"quoted-printable body",
+         head + "Content-Type: text/plain; charset=\"ISO-8859-1\"\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + qp + "\r\n",
+         "From: a@example.com\n\n\nContent: \n" + text + "\n"},
+        {"encoded subject",
+         "From: a@example.com\r\nSubject: =?iso-8859-1?Q?" + qp.substr(0, 7) + "?=\r\n\r\nb\r\n",
+         "From: a@example.com\nSubject: \u0152uvre\n\n\nContent: \nb\n"},
+        {"undeclared display name",
+         "From: \"" + bytes.substr(0, 5) + "\" <a@example.com>\r\n\r\nb\r\n",
+         "From: \"\u0152uvre\" <a@example.com>\n\n\nContent: \nb\n"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Extracted r = extract(dir.write("m.eml", c.message), mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out(c.expected), r.bytes);
+    }
+}
+
 } // namespace

@@ -20,12 +20,18 @@ const std::string kZh = "这是简体中文的网页。北京和上海。";
 const std::string kLatin = "Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC"
                            "ber r\xC3\xA9sum\xC3\xA9.";
 
-// The UTF-8 bytes of a text read as Latin-1 and written as UTF-8.
+// The UTF-8 bytes of a text taken as Latin-1, which is read as
+// windows-1252 (its code chart: 0x81, 0x8D, 0x8F, 0x90 and 0x9D unassigned,
+// read as the control characters they are in Latin-1), written as UTF-8.
 std::string asLatin1(const std::string& bytes)
 {
+    static const uint32_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     for (unsigned char c : bytes)
-        out += utf8(c);
+        out += utf8(c >= 0x80 && c <= 0x9F ? k80[c - 0x80] : c);
     return out;
 }
 
@@ -185,6 +191,37 @@ TEST(HtmlEncoding, DeclaredEightBitSetsTheConverterKnows)
     }
 }
 
+// Bytes 0x80..0x9F are control characters in ISO-8859-1 that no text
+// holds; pages taken as Latin-1, declared or by default, are windows-1252,
+// as every browser reads them.
+TEST(HtmlEncoding, LatinOnePagesAreReadAsWindows1252)
+{
+    const std::string bytes = "\x8C" "uvre \x8A" "koda \x9F" "vonne \x93quoted\x94 \x80 5";
+    const std::string text = "\xC5\x92uvre \xC5\xA0koda \xC5\xB8vonne "
+                             "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5";
+    struct Case {
+        const char* what;
+        std::string head;
+        int16_t lang;
+        const char* defLang;
+    } cases[] = {
+        {"declared", "<meta charset=\"ISO-8859-1\">", 1000, ""},
+        {"declared by another name", "<meta charset=latin1>", 1000, ""},
+        {"declared, page sniffed", "<meta charset=\"iso-8859-1\">", -1, ""},
+        {"English page", "", 1000, ""},
+        {"undetected, English user", "", -1, "English"},
+        {"undetected, no language", "", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEXTINFO_V5 ti = textInfo("UTF-8");
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", c.defLang);
+        Extracted r = streamPage(c.head + "<p>" + bytes, ti, c.lang);
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ("\r\n" + text, r.bytes);
+    }
+}
+
 // Without a language from detection (-1) the caller's default language
 // chooses the set; without either, the sniff does, and 8-bit bytes it
 // cannot place are Latin-1.
@@ -201,8 +238,9 @@ TEST(HtmlEncoding, TheDefaultLanguageStandsInForAnUndetectedOne)
         {latin1, "English", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
         {latin1, "en", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
         {keizai, "Japanese", "\xE7\xB5\x8C\xE6\xB8\x88"},
-        {keizai, "", asLatin1("\x8C\x6F\x8D\xCF")},
-        {keizai, "Klingon", asLatin1("\x8C\x6F\x8D\xCF")},
+        // 8C is the OE ligature in windows-1252, 8D has no character there
+        {keizai, "", "\xC5\x92o\xC2\x8D\xC3\x8F"},
+        {keizai, "Klingon", "\xC5\x92o\xC2\x8D\xC3\x8F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);

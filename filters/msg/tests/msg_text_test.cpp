@@ -49,6 +49,22 @@ TEST(MessageText, LanguageChoosesTheSetOfUndeclaredText)
               r.bytes);
 }
 
+TEST(MessageText, LatinOneTextIsReadAsWindows1252)
+{
+    // No Internet code page, no HTML declaration: an English user's 8-bit
+    // text is taken as Latin-1, whose bytes 0x80..0x9F are the windows-1252
+    // characters mail programs write there.
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second build" : "first build");
+        Extracted r = extract(fixture("latin1_undeclared.msg"),
+                              mailtest::textInfo("UTF-8", 0, 0, "English"), second);
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:\u0152uvre \u20ac 5\nContent:\n"
+                      "\u0152uvre \u0160koda \u0178vonne \u201cquoted\u201d \u20ac 5\n\n"),
+                  r.bytes);
+    }
+}
+
 TEST(MessageText, MissingPropertiesLeaveTheLabels)
 {
     Extracted r = extractFixture("bare.msg");
