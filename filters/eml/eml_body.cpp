@@ -236,7 +236,9 @@ int openHtmlBody(EmlHobj* h)
     }
     if (!createTemp(h, html, ".htm"))
         return QF_ERR_IO;
-    std::string decl = "<META CONTENT=\"text/html;charset=";
+    // The HTML element in front makes the file HTML to format detection
+    // whatever elements the body holds.
+    std::string decl = "<HTML><META CONTENT=\"text/html;charset=";
     decl.append(h->charset, strnlen(h->charset, 58));
     decl += "\">";
     if (std::fwrite(decl.data(), 1, decl.size(), html.file()) != decl.size()) {

@@ -88,7 +88,7 @@ TEST(Bodies, LongHtmlBodyIsHandedOverOnce)
     EXPECT_EQ(1u, count(r.bytes, "[html]"));
     EXPECT_EQ(1u, count(r.bytes, "[/html]"));
     const std::string body = bodyOf(r.bytes);
-    const std::string decl = "[html]<META CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
+    const std::string decl = "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
     EXPECT_EQ(0u, body.find(decl));
     // Every paragraph of all three windows, in order.
     size_t at = 0;
@@ -108,7 +108,7 @@ TEST(Bodies, AlternativeHandsOnlyTheHtml)
 {
     Extracted r = extractFixture("alternative.eml");
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ("[html]<META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
+    EXPECT_EQ("[html]<HTML><META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
               "text</p></body></html>\n[/html]\r\n",
               bodyOf(r.bytes));
 }

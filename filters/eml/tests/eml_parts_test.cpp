@@ -55,7 +55,7 @@ const PartCase kParts[] = {
     {"after_attachment.eml", 0x2,
      "\nAttach1:\nattachmemt_name: report.pdf\n\n[pdf 125 bytes]\n\nText after the attachment.\n"},
     {"after_base64_alternative.eml", 0,
-     "[html]<META CONTENT=\"text/html;charset=us-ascii\">\n<p>HTML alternative.</p>\n[/html]\n"},
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>HTML alternative.</p>\n[/html]\n"},
     // Decoded text that does not end its line (base64 without a last line
     // end, quoted-printable ending in a soft line break) is not run into
     // the next part.
@@ -171,6 +171,41 @@ TEST(RealHtmlFilter, HtmlInTheSetItsMimeHeaderNames)
         SCOPED_TRACE(c.what);
         const std::string body = messageBody(c.message);
         EXPECT_NE(std::string::npos, body.find(kHello)) << body;
+    }
+}
+
+
+// A part whose type is text/html is HTML whatever elements it holds: a
+// mail program's HTML alternative of a single DIV gives its text, not its
+// markup, as a single body, as the alternative and as a part of a mixed
+// message.
+TEST(RealHtmlFilter, HtmlPartWithoutHtmlParagraphOrBreakElements)
+{
+    const std::string head = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+    const std::string html = "<div dir=3D\"ltr\">Sounds good, see you at 3pm in the caf=C3=A9.</div>\r\n";
+    const std::string htmlHead = "Content-Type: text/html; charset=\"UTF-8\"\r\n"
+                                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string message;
+    } cases[] = {
+        {"single body", head + htmlHead + html},
+        {"alternative",
+         head + "Content-Type: multipart/alternative; boundary=\"000000000000a1b2c3\"\r\n\r\n"
+                "--000000000000a1b2c3\r\n"
+                "Content-Type: text/plain; charset=\"UTF-8\"\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                "Sounds good, see you at 3pm in the caf=C3=A9.\r\n\r\n"
+                "--000000000000a1b2c3\r\n" +
+             htmlHead + html + "\r\n--000000000000a1b2c3--\r\n"},
+        {"mixed",
+         head + "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\n" + htmlHead + html +
+             "--m--\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(out("Sounds good, see you at 3pm in the caf\u00e9.\n").substr(3),
+                  messageBody(c.message));
     }
 }
 
