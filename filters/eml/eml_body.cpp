@@ -130,8 +130,7 @@ int mixedWalk(EmlHobj* h)
         marker = 0;
         if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
             findTransfer_pre(h, text + 26);
-        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) &&
-                   (holds(text, "filename=") || holds(text, "FileName="))) {
+        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) && namesAFile(text)) {
             // Read again by the attachment walker when the part's type follows.
             h->attachLinePending = 1;
             h->attachLine = text;

@@ -207,4 +207,56 @@ TEST(Bodies, LatinOneIsReadAsWindows1252)
     }
 }
 
+
+// A name given only as an RFC 2231 parameter (filename*=, with its set and
+// language, split into numbered sections or not) is the attachment's name,
+// as an RFC 2047 name is.
+TEST(Attachments, Rfc2231Names)
+{
+    const std::string ue = "Bericht_\u00dcbersicht.docx";
+    struct Case {
+        const char* what;
+        std::string disposition;
+        std::string name;
+    } cases[] = {
+        {"extended value", "attachment; filename*=UTF-8''Bericht_%C3%9Cbersicht.docx", ue},
+        {"set and language", "attachment;\r\n filename*=iso-8859-1'de'Bericht_%DCbersicht.docx",
+         ue},
+        {"sections, one character split between two",
+         "attachment;\r\n filename*0*=UTF-8''Bericht_%C3;\r\n filename*1*=%9Cbersicht.docx", ue},
+        {"sections in any order, quoted and encoded",
+         "attachment; filename*1=\"sicht.docx\";\r\n filename*0*=UTF-8''Bericht_%C3%9Cber", ue},
+        {"plain sections", "attachment; filename*0=\"Quarterly \"; filename*1=\"report.pdf\"",
+         "Quarterly report.pdf"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message =
+            "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+            "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+            "Content-Type: application/vnd.openxmlformats-officedocument.wordprocessingml.document\r\n"
+            "Content-Disposition: " +
+            c.disposition +
+            "\r\nContent-Transfer-Encoding: base64\r\n\r\nUEsDBAo=\r\n--b--\r\n";
+        // labelled, not handed over
+        Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo("UTF-8", 0, 0x2 | 0x4));
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("\nAttach1:\nattachmemt_name: " + c.name + "\n\n").substr(3),
+                  r.bytes.substr(r.bytes.find("See the attachment.\r\n") + 21));
+    }
+    // The disposition before the part's type
+    const std::string message =
+        "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Disposition: attachment; filename*=UTF-8''Bericht_%C3%9Cbersicht.docx\r\n"
+        "Content-Type: application/octet-stream\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nUEsDBAo=\r\n--b--\r\n";
+    Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo("UTF-8", 0, 0x2 | 0x4));
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find("attachmemt_name: " + out(ue).substr(3) + "\r\n"))
+        << r.bytes;
+}
+
 } // namespace
