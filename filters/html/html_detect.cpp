@@ -111,13 +111,14 @@ int THtmlExtractor::Htm_getcharset()
 // Greek, Thai or Central European page is written in the set it declares,
 // and read in any other it gives nothing readable. A name the converter
 // does not know changes nothing. Neither does a 16- or 32-bit set: the
-// declaration was just read as 8-bit text, so the page is not in one.
+// declaration was just read as 8-bit text, so the page is not in one. Nor
+// does ASCII: pages that declare it hold Latin-1 letters all the same.
 void THtmlExtractor::TakeDeclaredSet(const char* value)
 {
     char set[sizeof m_driver->m_srcInfo->GroupName] = {};
     if (VYR_GetGroupName(value, set, sizeof set) <= 0)
         return;
-    if (VYR_GetGroupCharWidth(set) != 1)
+    if (VYR_GetGroupCharWidth(set) != 1 || VYR_stricmp(set, "US-ASCII") == 0)
         return;
     TUniFileCConv probe(set, 1, UnitSetName(), HostIsBigEndian());
     if (probe.GetError() == 0)

@@ -103,9 +103,12 @@ std::string codePageSet(uint16_t cp)
 }
 
 // A set of one byte per unit that the converter reads under this name.
+// ASCII is not counted: text declared so holds Latin-1 letters all the same.
 bool readableEightBitSet(const char* name)
 {
-    if (!name[0] || VYR_GetGroupCharWidth(name) != 1)
+    char own[64] = {};
+    if (!name[0] || VYR_GetGroupCharWidth(name) != 1 ||
+        (VYR_GetGroupName(name, own, sizeof own) > 0 && std::strcmp(own, "US-ASCII") == 0))
         return false;
     CCONV_ENCODE rec;
     std::memset(&rec, 0, sizeof rec);

@@ -191,6 +191,17 @@ TEST(HtmlEncoding, DeclaredEightBitSetsTheConverterKnows)
     }
 }
 
+// Pages that declare ASCII hold Latin-1 letters all the same: the
+// declaration changes nothing.
+TEST(HtmlEncoding, DeclaredAsciiKeepsTheSetChosenBefore)
+{
+    for (const char* name : {"us-ascii", "ASCII", "ISO646-US"}) {
+        SCOPED_TRACE(name);
+        const std::string page = std::string("<meta charset=\"") + name + "\"><p>caf\xE9";
+        EXPECT_EQ("\r\ncaf\xC3\xA9", pageText(page, 0, 1000));
+    }
+}
+
 // Bytes 0x80..0x9F are control characters in ISO-8859-1 that no text
 // holds; pages taken as Latin-1, declared or by default, are windows-1252,
 // as every browser reads them.

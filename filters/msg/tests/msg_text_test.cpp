@@ -90,6 +90,16 @@ TEST(MessageText, DeclaredSetsTheConverterKnows)
     }
 }
 
+// A message that declares ASCII holds Latin-1 letters all the same: the
+// caller's language still chooses the set.
+TEST(MessageText, DeclaredAsciiLeavesTheLanguageSet)
+{
+    Extracted r = extractFixture("ascii_html_meta.msg", 0, 0, "English");
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find(out("Subject:Caf\u00e9 \u20ac 5\n").substr(3)))
+        << r.bytes;
+}
+
 TEST(MessageText, MissingPropertiesLeaveTheLabels)
 {
     Extracted r = extractFixture("bare.msg");
