@@ -217,9 +217,10 @@ int DtctTxt(VYR_DTCTINFO* info, const char* path)
     }
     char sub[sizeof info->adSubFormat];
     getadSubFormat(&code, sub, sizeof sub);
-    // Little-endian UTF-16 without a byte-order mark is the usual disguise
-    // of binary data; only a marked or big-endian text is taken.
-    if (std::strcmp(sub, "UNKNOWN") == 0 || code == 0x40000004)
+    // UTF-16 without a byte-order mark is text in either byte order: the
+    // probe answers so only where the NUL bytes fall as in text, which is
+    // no more likely in binary data for one order than for the other.
+    if (std::strcmp(sub, "UNKNOWN") == 0)
         return -1;
     if (!markup) {
         copyField(info->adFormatString, sizeof info->adFormatString, "TEXT");

@@ -152,8 +152,9 @@ TEST(Text, EncodingsOfTextFiles)
         {"utf-16 with mark", utf16le(prose(200), true), VYR_DTCT_TEXT, "UTF-16"},
         {"utf-16be with mark", utf16be(prose(200), true), VYR_DTCT_TEXT, "UTF-16"},
         {"utf-16be without mark", utf16be(prose(200), false), VYR_DTCT_TEXT, "UTF-16"},
-        // Little-endian 16-bit text without a mark is not taken for text.
-        {"utf-16le without mark", utf16le(prose(200), false), -1, ""},
+        // Without a mark either byte order is text, as the plain-text
+        // filter reads it.
+        {"utf-16le without mark", utf16le(prose(200), false), VYR_DTCT_TEXT, "UTF-16"},
         {"iso-2022-jp", "\x1B$B$3$s$K$A$O\x1B(B world\n", VYR_DTCT_TEXT, "ISO-2022-JP"},
         {"empty", "", VYR_DTCT_TEXT, "UTF-8"},
         {"binary", std::string("\x00\x01\x02\x03\xFF\xFE\x00\x00garbage\x00\x07\x08", 18), -1, ""},

@@ -11,7 +11,7 @@ namespace {
 
 bool holdsFilename(const char* line)
 {
-    return holds(line, "filename=") || holds(line, "FileName=");
+    return namesAFile(line);
 }
 
 bool labels(EmlHobj* h)
@@ -49,13 +49,27 @@ int numberLabel(EmlHobj* h)
     return st == QF_ERR_LIMIT ? QF_OK : st;
 }
 
-int nameLabel(EmlHobj* h, const std::string& name)
+// An attachment's name: RFC 2047 words in it decoded, or, given the set
+// of an RFC 2231 name, its bytes in that set.
+struct AttachName {
+    std::string text;
+    std::string set;
+};
+
+int nameLabel(EmlHobj* h, const AttachName& name)
 {
     WriteCRLFToFile(h);
     int st = writeText(h, "ISO-8859-1", "attachmemt_name: ", 17);
     if (st != QF_OK && st != QF_ERR_LIMIT)
         return st;
-    st = analyzeSpecialName(h, name.c_str(), 1);
+    if (name.set.empty()) {
+        st = analyzeSpecialName(h, name.text.c_str(), 1);
+    } else {
+        char set[32] = {};
+        copyField(set, sizeof set, name.set.data(), name.set.size());
+        TranType(h, set);
+        st = writeText(h, set, name.text.data(), name.text.size());
+    }
     h->inHeaderValue = 0;
     if (st != QF_OK && st != QF_ERR_LIMIT)
         return st;
@@ -64,9 +78,8 @@ int nameLabel(EmlHobj* h, const std::string& name)
     return QF_OK;
 }
 
-// The name on a header line that carries a filename parameter; a quoted
-// name the line leaves open goes on in the next line of the window.
-std::string nameFromLine(EmlHobj* h, const char* line)
+// A plain filename= value.
+std::string plainNameFromLine(EmlHobj* h, const char* line)
 {
     char value[2048] = {};
     const char* key = std::strstr(line, "filename=");
@@ -88,6 +101,44 @@ std::string nameFromLine(EmlHobj* h, const char* line)
     if (name.size() > kLineMax)
         name.resize(kLineMax);
     return name;
+}
+
+// The header line with the folded lines that continue it in the window
+// behind the read position.
+std::string unfolded(EmlHobj* h, const char* line)
+{
+    std::string field = line;
+    const char* w = h->buff.data();
+    size_t i = static_cast<size_t>(h->winPos);
+    const size_t end = static_cast<size_t>(h->winLen);
+    while (i < end && (w[i] == ' ' || w[i] == '\t') && field.size() < 4 * kLineMax) {
+        size_t j = i;
+        while (j < end && w[j] != '\r' && w[j] != '\n')
+            ++j;
+        field.append(w + i, j - i);
+        if (j < end && w[j] == '\r')
+            ++j;
+        if (j < end && w[j] == '\n')
+            ++j;
+        i = j;
+    }
+    return field;
+}
+
+// The name on a header line that carries a filename parameter; a quoted
+// name the line leaves open goes on in the next line of the window. An
+// RFC 2231 name, which mail programs give for names beyond ASCII, wins
+// over a plain one, and may go on in the folded lines behind the line.
+AttachName nameFromLine(EmlHobj* h, const char* line)
+{
+    AttachName extended;
+    if (strcasestr(line, "filename*") &&
+        extendedParamValue(unfolded(h, line).c_str(), "filename", extended.text, extended.set)) {
+        if (extended.text.size() > kLineMax)
+            extended.text.resize(kLineMax);
+        return extended;
+    }
+    return {plainNameFromLine(h, line), std::string()};
 }
 
 // A name="..." parameter in the window before the read position, as a
@@ -183,9 +234,11 @@ int attachPart(EmlHobj* h)
         if (!GetAttachtempfile(h, file, message ? ".eml" : ""))
             return QF_ERR_OPEN_INPUT;
         if (withLabels) {
-            std::string name = named ? nameFromLine(h, line) : std::string();
-            if (!named || !holdsFilename(line))
-                name = message ? "attachment.eml" : "attachment";
+            AttachName name;
+            if (named && holdsFilename(line))
+                name = nameFromLine(h, line);
+            else
+                name.text = message ? "attachment.eml" : "attachment";
             int st = nameLabel(h, name);
             if (st != QF_OK)
                 return st;
@@ -332,7 +385,7 @@ int Mix_attach_list(EmlHobj* h)
     if (!GetAttachtempfile(h, file, ".eml"))
         return QF_ERR_OPEN_INPUT;
     if (withLabels) {
-        int st = nameLabel(h, name);
+        int st = nameLabel(h, {name, std::string()});
         if (st != QF_OK)
             return st;
     }

@@ -130,8 +130,7 @@ int mixedWalk(EmlHobj* h)
         marker = 0;
         if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
             findTransfer_pre(h, text + 26);
-        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) &&
-                   (holds(text, "filename=") || holds(text, "FileName="))) {
+        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) && namesAFile(text)) {
             // Read again by the attachment walker when the part's type follows.
             h->attachLinePending = 1;
             h->attachLine = text;
@@ -236,7 +235,9 @@ int openHtmlBody(EmlHobj* h)
     }
     if (!createTemp(h, html, ".htm"))
         return QF_ERR_IO;
-    std::string decl = "<META CONTENT=\"text/html;charset=";
+    // The HTML element in front makes the file HTML to format detection
+    // whatever elements the body holds.
+    std::string decl = "<HTML><META CONTENT=\"text/html;charset=";
     decl.append(h->charset, strnlen(h->charset, 58));
     decl += "\">";
     if (std::fwrite(decl.data(), 1, decl.size(), html.file()) != decl.size()) {

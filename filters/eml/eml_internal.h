@@ -205,6 +205,12 @@ void findChartset_pre(EmlHobj* h, const char* text);
 void findChartset_pre_special(EmlHobj* h, const char* line);
 bool paramValue(const char* text, const char* name, char* out, size_t room);
 bool tokenValue(const char* text, char* out, size_t room);
+// A header line that names a file: filename= or the RFC 2231 filename*.
+bool namesAFile(const char* line);
+// The RFC 2231 value of parameter name (name*=set'language'%XX..., or in
+// numbered sections name*0*=..., name*1=...) as bytes, with the set its
+// first section names (empty when none); false without such a parameter.
+bool extendedParamValue(const char* text, const char* name, std::string& bytes, std::string& set);
 // White space (IsSpace: blanks, tabs, CR and LF) skipped.
 const char* skipSpace(const char* p);
 bool holds(const char* text, const char* what);

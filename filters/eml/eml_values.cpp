@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <vector>
 
 namespace vyreml {
 
@@ -177,6 +178,123 @@ bool paramValue(const char* text, const char* name, char* out, size_t room)
         prev = *p;
     }
     return false;
+}
+
+bool namesAFile(const char* line)
+{
+    return holds(line, "filename=") || holds(line, "FileName=") || strcasestr(line, "filename*");
+}
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// %XX is one byte; anything else stands for itself.
+void percentDecode(const std::string& in, std::string& out)
+{
+    for (size_t i = 0; i < in.size(); ++i) {
+        int a, b;
+        if (in[i] == '%' && i + 2 < in.size() && (a = hexDigit(in[i + 1])) >= 0 &&
+            (b = hexDigit(in[i + 2])) >= 0) {
+            out += static_cast<char>(a * 16 + b);
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+}
+
+} // namespace
+
+bool extendedParamValue(const char* text, const char* name, std::string& bytes, std::string& set)
+{
+    // Sections by number; -1 is the unnumbered "name*=". At most 100
+    // sections, each at most one header line long.
+    constexpr int kMaxSections = 100;
+    struct Section {
+        bool present = false;
+        bool encoded = false;
+        std::string value;
+    };
+    std::vector<Section> sections(kMaxSections + 1);
+    const size_t n = std::strlen(name);
+    bool quoted = false;
+    char prev = ';';
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (prev == ';' || prev == ' ' || prev == '\t' || prev == ':') &&
+                   strncasecmp(p, name, n) == 0 && p[n] == '*') {
+            const char* q = p + n + 1;
+            int index = -1;
+            bool encoded = false;
+            if (*q == '=') {
+                encoded = true;
+            } else {
+                int number = 0, digits = 0;
+                while (std::isdigit(static_cast<unsigned char>(*q)) && digits < 3) {
+                    number = number * 10 + (*q - '0');
+                    ++q;
+                    ++digits;
+                }
+                if (digits == 0 || number >= kMaxSections)
+                    continue;
+                index = number;
+                if (*q == '*') {
+                    encoded = true;
+                    ++q;
+                }
+                if (*q != '=')
+                    continue;
+            }
+            ++q;
+            while (*q == ' ' || *q == '\t')
+                ++q;
+            char value[kLineMax + 1];
+            readValue(q, value, sizeof value);
+            Section& s = sections[static_cast<size_t>(index + 1)];
+            if (!s.present) {
+                s.present = true;
+                s.encoded = encoded;
+                s.value = value;
+            }
+        }
+        prev = *p;
+    }
+    bytes.clear();
+    set.clear();
+    // The unnumbered form wins; otherwise the sections from 0 on, up to the
+    // first one missing.
+    const bool single = sections[0].present;
+    for (size_t i = single ? 0 : 1; i < sections.size() && sections[i].present; ++i) {
+        const Section& s = sections[i];
+        std::string value = s.value;
+        if (s.encoded && (single || i == 1)) {
+            // charset'language'text: the first section names the set.
+            const size_t a = value.find('\'');
+            const size_t b = a == std::string::npos ? a : value.find('\'', a + 1);
+            if (b != std::string::npos) {
+                set = value.substr(0, a);
+                value.erase(0, b + 1);
+            }
+        }
+        if (s.encoded)
+            percentDecode(value, bytes);
+        else
+            bytes += value;
+        if (single)
+            break;
+    }
+    return single || sections[1].present;
 }
 
 bool tokenValue(const char* text, char* out, size_t room)

@@ -32,6 +32,10 @@ void skipEmptyLine(EmlHobj* h)
         MemEveryLineRead(h, h->winLen);
 }
 
+// The HTML element in front makes the file HTML to format detection
+// whatever elements the part holds (a single DIV is as much HTML as a page).
+const char kHtmlHead[] = "<HTML>";
+
 std::string declaration(const char* head, const char* charset)
 {
     std::string d = head;
@@ -187,7 +191,7 @@ int alternativeParts(EmlHobj* h)
                                h->lineEnded != 0);
         } else if (kind == kKindHtml && html.file()) {
             if (!declWritten) {
-                st = writeDeclaration(h, html, declaration("<HTML>", h->part[0].charset));
+                st = writeDeclaration(h, html, declaration(kHtmlHead, h->part[0].charset));
                 declWritten = true;
             }
             if (st == QF_OK)
@@ -270,7 +274,7 @@ int onePart(EmlHobj* h)
                 st = QF_OK;
         } else if (kind == kKindHtml) {
             if (!declWritten) {
-                st = writeDeclaration(h, html, declaration("<HTML>", h->part[0].charset));
+                st = writeDeclaration(h, html, declaration(kHtmlHead, h->part[0].charset));
                 declWritten = true;
             }
             if (st == QF_OK)
@@ -426,7 +430,7 @@ int textParts(EmlHobj* h)
             continue;
         if (kind == kKindHtml && !declWritten) {
             if (!special())
-                st = writeDeclaration(h, part, declaration("", h->part[0].charset));
+                st = writeDeclaration(h, part, declaration(kHtmlHead, h->part[0].charset));
             declWritten = true;
             if (st != QF_OK)
                 return st;
@@ -460,7 +464,7 @@ int textParts(EmlHobj* h)
         qfmail::TempFile utf8;
         if (!createTemp(h, utf8, ".htm"))
             return QF_ERR_OPEN_INPUT;
-        st = writeDeclaration(h, utf8, declaration("", "utf-8"));
+        st = writeDeclaration(h, utf8, declaration(kHtmlHead, "utf-8"));
         if (st == QF_OK)
             st = writeTextUtf8(h, h->curCharset, data.data(), data.size(), utf8.file());
         if (st != QF_OK)

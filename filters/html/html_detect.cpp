@@ -69,6 +69,7 @@ int THtmlExtractor::Htm_getcharset()
     // would give nothing readable.
     if (m_driver->SourceSetIs("UTF-16"))
         return 1;
+    bool named = true;
     if (NameIsAnyOf(v, {"GB2312"}))
         m_driver->SetSourceSet("ChineseGBK");
     else if (NameIsAnyOf(v, {"BIG5"}))
@@ -81,7 +82,11 @@ int THtmlExtractor::Htm_getcharset()
         m_driver->SetSourceSet("HZ-GB-2312");
     else if (NameIsAnyOf(v, {"UTF-7"}))
         m_driver->SetSourceSet("UTF-7");
+    else
+        named = false;
     if (m_driver->SourceSetIs("UTF-8") || m_driver->SourceSetIs("UTF-16"))
+        return 1;
+    if (named)
         return 1;
     if (NameIsAnyOf(v, {"UTF-8"}))
         m_driver->SetSourceSet("UTF-8");
@@ -97,7 +102,27 @@ int THtmlExtractor::Htm_getcharset()
         m_driver->SetSourceSet("EUC-JP");
     else if (NameIsAnyOf(v, {"ISO-2022-JP"}))
         m_driver->SetSourceSet("ISO-2022-JP");
+    else
+        TakeDeclaredSet(v);
     return 1;
+}
+
+// Any other set the converter reads, under any of its names: a Cyrillic,
+// Greek, Thai or Central European page is written in the set it declares,
+// and read in any other it gives nothing readable. A name the converter
+// does not know changes nothing. Neither does a 16- or 32-bit set: the
+// declaration was just read as 8-bit text, so the page is not in one. Nor
+// does ASCII: pages that declare it hold Latin-1 letters all the same.
+void THtmlExtractor::TakeDeclaredSet(const char* value)
+{
+    char set[sizeof m_driver->m_srcInfo->GroupName] = {};
+    if (VYR_GetGroupName(value, set, sizeof set) <= 0)
+        return;
+    if (VYR_GetGroupCharWidth(set) != 1 || VYR_stricmp(set, "US-ASCII") == 0)
+        return;
+    TUniFileCConv probe(set, 1, UnitSetName(), HostIsBigEndian());
+    if (probe.GetError() == 0)
+        m_driver->SetSourceSet(set);
 }
 
 // ---- tag readers --------------------------------------------------------------

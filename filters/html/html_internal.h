@@ -81,6 +81,7 @@ private:
 
 // The name of code points in the host's byte order for the converter.
 const char* UnitSetName();
+std::string ReadingSetFor(const std::string& srcName);
 int32_t HostIsBigEndian();
 
 // Units of the reader's and writer's buffers: filled up to kBufFill, zero
@@ -361,6 +362,7 @@ public:
     // encoding declaration and tag readers
     int IrsFindCharset();
     int Htm_getcharset();
+    void TakeDeclaredSet(const char* value);
     int GetElemType();
     int HtmlElemSeek(const char* text);
     int HtmlAttrSeek(const char* name);

@@ -154,7 +154,10 @@ Stream openProp(tag_VYR_STORAGE* st, const char* tag, TextKind kind);
 // ---- charsets, writer and helpers (msg_output.cpp) ----
 void chooseSourceCharset(MsgCtx* c, tag_VYR_STORAGE* st, TextKind kind, bool wholeName);
 void initGroupName(const char* name, char* group, size_t room);
-void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size_t room);
+// declared: the message's HTML names a set the converter reads, which the
+// caller's language does not override.
+void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size_t room,
+                   bool declared);
 int WriteStrToFile(MsgCtx* c, const void* text, size_t n, FILE* out, int streamFlag, int unicode);
 int writeLabel(MsgCtx* c, const char* label, FILE* out);
 int myfwrite(MsgCtx* c, const void* bytes, size_t n, FILE* out, int streamFlag);

@@ -81,6 +81,48 @@ const CodePage kCodePages[] = {
     {1252, "windows-1252"}, {1200, "ISO-10646-UCS-2"}, {65001, "UTF-8"},
 };
 
+// The 8-bit sets of Windows code pages beyond the table, by the numbers
+// Windows gives them; empty for any other number.
+std::string codePageSet(uint16_t cp)
+{
+    if (cp == 874)
+        return "windows-874";
+    if (cp >= 1250 && cp <= 1258)
+        return "windows-" + std::to_string(cp);
+    if (cp == 20866)
+        return "KOI8-R";
+    if (cp == 21866)
+        return "KOI8-U";
+    if (cp >= 28591 && cp <= 28599)
+        return "ISO-8859-" + std::to_string(cp - 28590);
+    if (cp == 28603)
+        return "ISO-8859-13";
+    if (cp == 28605)
+        return "ISO-8859-15";
+    return std::string();
+}
+
+// A set of one byte per unit that the converter reads under this name.
+// ASCII is not counted: text declared so holds Latin-1 letters all the same.
+bool readableEightBitSet(const char* name)
+{
+    char own[64] = {};
+    if (!name[0] || VYR_GetGroupCharWidth(name) != 1 ||
+        (VYR_GetGroupName(name, own, sizeof own) > 0 && std::strcmp(own, "US-ASCII") == 0))
+        return false;
+    CCONV_ENCODE rec;
+    std::memset(&rec, 0, sizeof rec);
+    CCONV_DSTOPTION dst;
+    std::memset(&dst, 0, sizeof dst);
+    dst.One = 1;
+    if (cconvInitConvert(&rec, &dst, "UTF-8") != 0)
+        return false;
+    const CCONV_SRCOPTION src = {1, 0, 1};
+    const bool ok = cconvChgCharset(&rec, &src, name) == 0;
+    cconvTermConvert(&rec);
+    return ok;
+}
+
 void setField(char* dst, size_t room, const char* src)
 {
     size_t n = std::min(std::strlen(src), room - 1);
@@ -170,9 +212,13 @@ void initGroupName(const char* name, char* group, size_t room)
     setField(group, room, name);
 }
 
-void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size_t room)
+void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size_t room,
+                   bool declared)
 {
-    languageGroup(ti->DefLangName, group, room);
+    // The caller's language stands in for a set the message does not
+    // declare; it never overrides one the message declares.
+    if (!declared)
+        languageGroup(ti->DefLangName, group, room);
     Stream p(st, "__properties_version1.0");
     if (!p)
         return;
@@ -198,7 +244,13 @@ void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size
                     return;
                 }
             }
-            languageGroup(ti->DefLangName, group, room);
+            const std::string set = codePageSet(cp);
+            if (readableEightBitSet(set.c_str())) {
+                setField(group, room, set.c_str());
+                return;
+            }
+            if (!declared)
+                languageGroup(ti->DefLangName, group, room);
             return;
         }
         if (p.read(b, 2) < 2)
@@ -227,11 +279,12 @@ void chooseSourceCharset(MsgCtx* c, tag_VYR_STORAGE* st, TextKind kind, bool)
         }
     }
     html.close();
-    if (!name[0])
+    const bool named = name[0] != '\0';
+    if (!named)
         setField(name, sizeof name, c->ti.GroupName);
     char group[64] = {};
     initGroupName(name, group, sizeof group);
-    initsCodeName(st, &c->ti, group, sizeof group);
+    initsCodeName(st, &c->ti, group, sizeof group, named && readableEightBitSet(group));
     if (!group[0])
         setField(group, sizeof group, c->ti.GroupName);
     setField(c->srcCharset, sizeof c->srcCharset, group);

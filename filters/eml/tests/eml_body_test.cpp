@@ -88,7 +88,7 @@ TEST(Bodies, LongHtmlBodyIsHandedOverOnce)
     EXPECT_EQ(1u, count(r.bytes, "[html]"));
     EXPECT_EQ(1u, count(r.bytes, "[/html]"));
     const std::string body = bodyOf(r.bytes);
-    const std::string decl = "[html]<META CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
+    const std::string decl = "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
     EXPECT_EQ(0u, body.find(decl));
     // Every paragraph of all three windows, in order.
     size_t at = 0;
@@ -108,7 +108,7 @@ TEST(Bodies, AlternativeHandsOnlyTheHtml)
 {
     Extracted r = extractFixture("alternative.eml");
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ("[html]<META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
+    EXPECT_EQ("[html]<HTML><META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
               "text</p></body></html>\n[/html]\r\n",
               bodyOf(r.bytes));
 }
@@ -167,6 +167,96 @@ TEST(Bodies, StreamEntryWritesTheSameText)
     Extracted f = extractFixture("mixed_pdf.eml", 0, 0x2);
     Extracted s = extractStream(fixture("mixed_pdf.eml"), mailtest::textInfo("UTF-8", 0, 0x2));
     EXPECT_EQ(f.bytes, s.bytes);
+}
+
+
+// Bytes 0x80..0x9F are control characters in ISO-8859-1 that no text
+// holds: text declared ISO-8859-1 (under any of its names), or taken as
+// Latin-1 for an English user, is read as windows-1252, in bodies and in
+// header words.
+TEST(Bodies, LatinOneIsReadAsWindows1252)
+{
+    const std::string bytes = "\x8C" "uvre \x8A" "koda \x9F" "vonne \x93quoted\x94 \x80 5";
+    const std::string qp = "=8Cuvre =8Akoda =9Fvonne =93quoted=94 =80 5";
+    const std::string text = "\u0152uvre \u0160koda \u0178vonne \u201cquoted\u201d \u20ac 5";
+    const std::string head = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+    struct Case {
+        const char* what;
+        std::string message;
+        std::string expected;
+    } cases[] = {
+        {"8bit body", head + "Content-Type: text/plain; charset=iso-8859-1\r\n\r\n" + bytes + "\r\n",
+         "From: a@example.com\n\n\nContent: \n" + text + "\n"},
+        {"quoted-printable body",
+         head + "Content-Type: text/plain; charset=\"ISO-8859-1\"\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + qp + "\r\n",
+         "From: a@example.com\n\n\nContent: \n" + text + "\n"},
+        {"encoded subject",
+         "From: a@example.com\r\nSubject: =?iso-8859-1?Q?" + qp.substr(0, 7) + "?=\r\n\r\nb\r\n",
+         "From: a@example.com\nSubject: \u0152uvre\n\n\nContent: \nb\n"},
+        {"undeclared display name",
+         "From: \"" + bytes.substr(0, 5) + "\" <a@example.com>\r\n\r\nb\r\n",
+         "From: \"\u0152uvre\" <a@example.com>\n\n\nContent: \nb\n"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Extracted r = extract(dir.write("m.eml", c.message), mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out(c.expected), r.bytes);
+    }
+}
+
+
+// A name given only as an RFC 2231 parameter (filename*=, with its set and
+// language, split into numbered sections or not) is the attachment's name,
+// as an RFC 2047 name is.
+TEST(Attachments, Rfc2231Names)
+{
+    const std::string ue = "Bericht_\u00dcbersicht.docx";
+    struct Case {
+        const char* what;
+        std::string disposition;
+        std::string name;
+    } cases[] = {
+        {"extended value", "attachment; filename*=UTF-8''Bericht_%C3%9Cbersicht.docx", ue},
+        {"set and language", "attachment;\r\n filename*=iso-8859-1'de'Bericht_%DCbersicht.docx",
+         ue},
+        {"sections, one character split between two",
+         "attachment;\r\n filename*0*=UTF-8''Bericht_%C3;\r\n filename*1*=%9Cbersicht.docx", ue},
+        {"sections in any order, quoted and encoded",
+         "attachment; filename*1=\"sicht.docx\";\r\n filename*0*=UTF-8''Bericht_%C3%9Cber", ue},
+        {"plain sections", "attachment; filename*0=\"Quarterly \"; filename*1=\"report.pdf\"",
+         "Quarterly report.pdf"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message =
+            "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+            "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+            "Content-Type: application/vnd.openxmlformats-officedocument.wordprocessingml.document\r\n"
+            "Content-Disposition: " +
+            c.disposition +
+            "\r\nContent-Transfer-Encoding: base64\r\n\r\nUEsDBAo=\r\n--b--\r\n";
+        // labelled, not handed over
+        Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo("UTF-8", 0, 0x2 | 0x4));
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("\nAttach1:\nattachmemt_name: " + c.name + "\n\n").substr(3),
+                  r.bytes.substr(r.bytes.find("See the attachment.\r\n") + 21));
+    }
+    // The disposition before the part's type
+    const std::string message =
+        "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Disposition: attachment; filename*=UTF-8''Bericht_%C3%9Cbersicht.docx\r\n"
+        "Content-Type: application/octet-stream\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nUEsDBAo=\r\n--b--\r\n";
+    Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo("UTF-8", 0, 0x2 | 0x4));
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find("attachmemt_name: " + out(ue).substr(3) + "\r\n"))
+        << r.bytes;
 }
 
 } // namespace

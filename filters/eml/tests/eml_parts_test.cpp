@@ -55,7 +55,7 @@ const PartCase kParts[] = {
     {"after_attachment.eml", 0x2,
      "\nAttach1:\nattachmemt_name: report.pdf\n\n[pdf 125 bytes]\n\nText after the attachment.\n"},
     {"after_base64_alternative.eml", 0,
-     "[html]<META CONTENT=\"text/html;charset=us-ascii\">\n<p>HTML alternative.</p>\n[/html]\n"},
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>HTML alternative.</p>\n[/html]\n"},
     // Decoded text that does not end its line (base64 without a last line
     // end, quoted-printable ending in a soft line break) is not run into
     // the next part.
@@ -123,6 +123,89 @@ TEST(RealHtmlFilter, NestedAlternativeWithTheMessageBoundaryGivesItsText)
         // The line end in front is the one of the paragraph.
         EXPECT_EQ(out("\nSome removed test.\nAfter the alternative.\n").substr(3), bodyOf(r.bytes))
             << name;
+    }
+}
+
+
+// The text of a message given as bytes, read with the real HTML and text
+// filters; the status must be 0.
+std::string messageBody(const std::string& message)
+{
+    RealFilters real;
+    mailtest::TempDir dir;
+    Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo());
+    EXPECT_EQ(0, r.status);
+    return bodyOf(r.bytes);
+}
+
+const std::string kHello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                           "\xD0\xBC\xD0\xB8\xD1\x80!"; // in UTF-8
+const std::string kHelloKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!";
+const std::string kHello1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!";
+
+// An HTML body whose set only its MIME header names is read in that set,
+// as the message's plain-text bodies in it are: as a single body, as the
+// HTML alternative and as a part of a mixed message.
+TEST(RealHtmlFilter, HtmlInTheSetItsMimeHeaderNames)
+{
+    const std::string head = "From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\n";
+    struct Case {
+        const char* what;
+        std::string message;
+    } cases[] = {
+        {"single body",
+         head + "Content-Type: text/html; charset=koi8-r\r\n\r\n<html><body><p>" + kHelloKoi8 +
+             "</p></body></html>\r\n"},
+        {"alternative",
+         head + "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                "Content-Type: text/plain; charset=windows-1251\r\n\r\n" +
+             kHello1251 +
+             "\r\n--b1\r\nContent-Type: text/html; charset=windows-1251\r\n\r\n<html><body><p>" +
+             kHello1251 + "</p></body></html>\r\n--b1--\r\n"},
+        {"mixed",
+         head + "Content-Type: multipart/mixed; boundary=\"b2\"\r\n\r\n--b2\r\n"
+                "Content-Type: text/html; charset=KOI8-R\r\n\r\n<html><body><p>" +
+             kHelloKoi8 + "</p></body></html>\r\n--b2--\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = messageBody(c.message);
+        EXPECT_NE(std::string::npos, body.find(kHello)) << body;
+    }
+}
+
+
+// A part whose type is text/html is HTML whatever elements it holds: a
+// mail program's HTML alternative of a single DIV gives its text, not its
+// markup, as a single body, as the alternative and as a part of a mixed
+// message.
+TEST(RealHtmlFilter, HtmlPartWithoutHtmlParagraphOrBreakElements)
+{
+    const std::string head = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+    const std::string html = "<div dir=3D\"ltr\">Sounds good, see you at 3pm in the caf=C3=A9.</div>\r\n";
+    const std::string htmlHead = "Content-Type: text/html; charset=\"UTF-8\"\r\n"
+                                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string message;
+    } cases[] = {
+        {"single body", head + htmlHead + html},
+        {"alternative",
+         head + "Content-Type: multipart/alternative; boundary=\"000000000000a1b2c3\"\r\n\r\n"
+                "--000000000000a1b2c3\r\n"
+                "Content-Type: text/plain; charset=\"UTF-8\"\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                "Sounds good, see you at 3pm in the caf=C3=A9.\r\n\r\n"
+                "--000000000000a1b2c3\r\n" +
+             htmlHead + html + "\r\n--000000000000a1b2c3--\r\n"},
+        {"mixed",
+         head + "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\n" + htmlHead + html +
+             "--m--\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(out("Sounds good, see you at 3pm in the caf\u00e9.\n").substr(3),
+                  messageBody(c.message));
     }
 }
 

@@ -20,12 +20,18 @@ const std::string kZh = "这是简体中文的网页。北京和上海。";
 const std::string kLatin = "Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC"
                            "ber r\xC3\xA9sum\xC3\xA9.";
 
-// The UTF-8 bytes of a text read as Latin-1 and written as UTF-8.
+// The UTF-8 bytes of a text taken as Latin-1, which is read as
+// windows-1252 (its code chart: 0x81, 0x8D, 0x8F, 0x90 and 0x9D unassigned,
+// read as the control characters they are in Latin-1), written as UTF-8.
 std::string asLatin1(const std::string& bytes)
 {
+    static const uint32_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     for (unsigned char c : bytes)
-        out += utf8(c);
+        out += utf8(c >= 0x80 && c <= 0x9F ? k80[c - 0x80] : c);
     return out;
 }
 
@@ -129,6 +135,104 @@ TEST(HtmlEncoding, OutputInOtherSets)
               latin.bytes);
 }
 
+// A page in an 8-bit set the converter knows is read in that set, whether
+// it names it in a CONTENT attribute or in an HTML5 charset attribute, and
+// under any of the set's names. The bytes are the text in each set, as
+// python3's codecs write it.
+struct DeclaredSet {
+    const char* name;
+    const char* bytes;
+    const char* utf8;
+};
+
+const DeclaredSet kDeclaredSets[] = {
+    {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"},
+    {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"},
+    {"windows-1250", "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2",
+     "P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88"},
+    {"ISO-8859-2", "Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1",
+     "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"},
+    {"ISO-8859-7", "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1 \xEA\xFC\xF3\xEC\xE5",
+     "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+     "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5"},
+    {"windows-1256", "\xE3\xD1\xCD\xC8\xC7 \xC8\xC7\xE1\xDA\xC7\xE1\xE3",
+     "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"},
+    {"ISO-8859-8", "\xF9\xEC\xE5\xED \xF2\xE5\xEC\xED",
+     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"},
+    {"TIS-620", "\xCA\xC7\xD1\xCA\xB4\xD5\xAA\xD2\xC7\xE2\xC5\xA1",
+     "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"
+     "\xE0\xB8\x8A\xE0\xB8\xB2\xE0\xB8\xA7\xE0\xB9\x82\xE0\xB8\xA5\xE0\xB8\x81"},
+    // other names of two of the sets
+    {"cp1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"},
+    {"latin2", "Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1",
+     "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"},
+};
+
+TEST(HtmlEncoding, DeclaredEightBitSetsTheConverterKnows)
+{
+    for (const DeclaredSet& c : kDeclaredSets) {
+        const std::string name = c.name;
+        const std::string heads[] = {
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + name + "\">",
+            "<meta charset=\"" + name + "\">"};
+        for (const std::string& head : heads) {
+            // English (never sniffed) and no detected language (sniffed)
+            for (int16_t lang : {1000, -1}) {
+                SCOPED_TRACE(head + " lang " + std::to_string(lang));
+                const std::string page = "<html><head>" + head +
+                                         "<title>T</title></head><body><p>" + c.bytes +
+                                         "</p></body></html>";
+                EXPECT_EQ(pageOutput(c.utf8), pageText(page, 0, lang));
+            }
+        }
+    }
+}
+
+// Pages that declare ASCII hold Latin-1 letters all the same: the
+// declaration changes nothing.
+TEST(HtmlEncoding, DeclaredAsciiKeepsTheSetChosenBefore)
+{
+    for (const char* name : {"us-ascii", "ASCII", "ISO646-US"}) {
+        SCOPED_TRACE(name);
+        const std::string page = std::string("<meta charset=\"") + name + "\"><p>caf\xE9";
+        EXPECT_EQ("\r\ncaf\xC3\xA9", pageText(page, 0, 1000));
+    }
+}
+
+// Bytes 0x80..0x9F are control characters in ISO-8859-1 that no text
+// holds; pages taken as Latin-1, declared or by default, are windows-1252,
+// as every browser reads them.
+TEST(HtmlEncoding, LatinOnePagesAreReadAsWindows1252)
+{
+    const std::string bytes = "\x8C" "uvre \x8A" "koda \x9F" "vonne \x93quoted\x94 \x80 5";
+    const std::string text = "\xC5\x92uvre \xC5\xA0koda \xC5\xB8vonne "
+                             "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5";
+    struct Case {
+        const char* what;
+        std::string head;
+        int16_t lang;
+        const char* defLang;
+    } cases[] = {
+        {"declared", "<meta charset=\"ISO-8859-1\">", 1000, ""},
+        {"declared by another name", "<meta charset=latin1>", 1000, ""},
+        {"declared, page sniffed", "<meta charset=\"iso-8859-1\">", -1, ""},
+        {"English page", "", 1000, ""},
+        {"undetected, English user", "", -1, "English"},
+        {"undetected, no language", "", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEXTINFO_V5 ti = textInfo("UTF-8");
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", c.defLang);
+        Extracted r = streamPage(c.head + "<p>" + bytes, ti, c.lang);
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ("\r\n" + text, r.bytes);
+    }
+}
+
 // Without a language from detection (-1) the caller's default language
 // chooses the set; without either, the sniff does, and 8-bit bytes it
 // cannot place are Latin-1.
@@ -145,8 +249,9 @@ TEST(HtmlEncoding, TheDefaultLanguageStandsInForAnUndetectedOne)
         {latin1, "English", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
         {latin1, "en", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
         {keizai, "Japanese", "\xE7\xB5\x8C\xE6\xB8\x88"},
-        {keizai, "", asLatin1("\x8C\x6F\x8D\xCF")},
-        {keizai, "Klingon", asLatin1("\x8C\x6F\x8D\xCF")},
+        // 8C is the OE ligature in windows-1252, 8D has no character there
+        {keizai, "", "\xC5\x92o\xC2\x8D\xC3\x8F"},
+        {keizai, "Klingon", "\xC5\x92o\xC2\x8D\xC3\x8F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);

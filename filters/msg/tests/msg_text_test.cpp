@@ -49,6 +49,57 @@ TEST(MessageText, LanguageChoosesTheSetOfUndeclaredText)
               r.bytes);
 }
 
+TEST(MessageText, LatinOneTextIsReadAsWindows1252)
+{
+    // No Internet code page, no HTML declaration: an English user's 8-bit
+    // text is taken as Latin-1, whose bytes 0x80..0x9F are the windows-1252
+    // characters mail programs write there.
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second build" : "first build");
+        Extracted r = extract(fixture("latin1_undeclared.msg"),
+                              mailtest::textInfo("UTF-8", 0, 0, "English"), second);
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("From:\nTo: \nCc:\nBcc:\nDate:\nSubject:\u0152uvre \u20ac 5\nContent:\n"
+                      "\u0152uvre \u0160koda \u0178vonne \u201cquoted\u201d \u20ac 5\n\n"),
+                  r.bytes);
+    }
+}
+
+// A set the message declares and the converter knows, by its HTML body's
+// META or by its Internet code page, is the set of its 8-bit text, also for
+// a user whose language would choose another.
+TEST(MessageText, DeclaredSetsTheConverterKnows)
+{
+    const std::string hello = "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440!";
+    for (const char* name : {"cp1251_html_meta.msg", "koi8r_codepage.msg", "cp1251_codepage.msg"}) {
+        for (bool second : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (second ? " second build" : " first build"));
+            Extracted r = extract(fixture(name), mailtest::textInfo("UTF-8", 0, 0, "English"),
+                                  second);
+            ASSERT_EQ(0, r.status);
+            const std::string subject = out("Subject:" + hello + "\n").substr(3);
+            EXPECT_NE(std::string::npos, r.bytes.find(subject)) << r.bytes;
+        }
+    }
+    for (const char* name : {"koi8r_codepage.msg", "cp1251_codepage.msg"}) {
+        SCOPED_TRACE(name);
+        Extracted r = extractFixture(name, 0, 0, "English");
+        ASSERT_EQ(0, r.status);
+        const std::string body = out("Content:\n" + hello + "\n").substr(3);
+        EXPECT_NE(std::string::npos, r.bytes.find(body)) << r.bytes;
+    }
+}
+
+// A message that declares ASCII holds Latin-1 letters all the same: the
+// caller's language still chooses the set.
+TEST(MessageText, DeclaredAsciiLeavesTheLanguageSet)
+{
+    Extracted r = extractFixture("ascii_html_meta.msg", 0, 0, "English");
+    ASSERT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.bytes.find(out("Subject:Caf\u00e9 \u20ac 5\n").substr(3)))
+        << r.bytes;
+}
+
 TEST(MessageText, MissingPropertiesLeaveTheLabels)
 {
     Extracted r = extractFixture("bare.msg");

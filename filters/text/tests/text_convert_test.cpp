@@ -165,8 +165,9 @@ TEST(TextDetection, TheDefaultLanguageDecides)
         const char* lang;
         std::string text;
     } cases[] = {
-        {keizai, "", "\xC2\x8Co\xC2\x8D\xC3\x8F\r\n"},
-        {keizai, "English", "\xC2\x8Co\xC2\x8D\xC3\x8F\r\n"},
+        // Latin-1 text is windows-1252: 8C is the OE ligature, 8D unassigned
+        {keizai, "", "\xC5\x92o\xC2\x8D\xC3\x8F\r\n"},
+        {keizai, "English", "\xC5\x92o\xC2\x8D\xC3\x8F\r\n"},
         {keizai, "Japanese", "\xE7\xB5\x8C\xE6\xB8\x88\r\n"},
         {keizai, "jp", "\xE7\xB5\x8C\xE6\xB8\x88\r\n"},
         // what one set spells clearly keeps it
@@ -179,6 +180,33 @@ TEST(TextDetection, TheDefaultLanguageDecides)
         Extracted r = extract(c.file, ti, anyDocInfo());
         EXPECT_EQ(QF_OK, r.status);
         EXPECT_EQ(kUtf8Bom + c.text, r.bytes);
+    }
+}
+
+// Bytes 0x80..0x9F are control characters in ISO-8859-1 that no text
+// holds: 8-bit text taken as Latin-1 is read as windows-1252, in one piece
+// and in chunks.
+TEST(TextDetection, LatinOneTextIsWindows1252)
+{
+    const std::string line = "\x8C" "uvre \x8A" "koda \x9F" "vonne \x93quoted\x94 \x80 5\n";
+    const std::string text = "\xC5\x92uvre \xC5\xA0koda \xC5\xB8vonne "
+                             "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5\r\n";
+    TempDir dir;
+    for (int lines : {1, 1000}) {
+        std::string bytes, expected;
+        for (int i = 0; i < lines; ++i) {
+            bytes += line;
+            expected += text;
+        }
+        const std::string src = dir.write("latin.txt", bytes);
+        for (const char* lang : {"", "English"}) {
+            SCOPED_TRACE(std::to_string(lines) + " lines, language " + lang);
+            TEXTINFO_V5 ti = textInfo("UTF-8", 0, kConvert);
+            std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", lang);
+            Extracted r = extract(src, ti, anyDocInfo());
+            EXPECT_EQ(QF_OK, r.status);
+            EXPECT_EQ(kUtf8Bom + expected, r.bytes);
+        }
     }
 }
 

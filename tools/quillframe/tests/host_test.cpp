@@ -810,7 +810,8 @@ TEST(HostLanguages, TheDefaultLanguageSteersDetection)
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_EQ("\xE7\xB5\x8C\xE6\xB8\x88\n", r.out);
     EXPECT_EQ("\xE7\xB5\x8C\xE6\xB8\x88\n", host({keizai, "--lang", "japanese"}).out);
-    EXPECT_EQ("\xC2\x8Co\xC2\x8D\xC3\x8F\n", host({keizai, "--lang", "English"}).out);
+    // Latin-1 text is read as windows-1252: 8C is the OE ligature there
+    EXPECT_EQ("\xC5\x92o\xC2\x8D\xC3\x8F\n", host({keizai, "--lang", "English"}).out);
 
     for (const char* lang : {"Klingon", "Japan", "-"}) {
         SCOPED_TRACE(lang);
