@@ -55,6 +55,8 @@ bool isLimit(int code)
 
 // The copy-out was stopped by the call's budget of embedded documents.
 constexpr int kBudgetSpent = -1;
+// The part was cut or refused by the package's decode budget.
+constexpr int kPartCut = -2;
 
 // Copies the stream of a compound file in blocks into the file at path:
 // false on a short read or a failed write.
@@ -78,16 +80,28 @@ bool copyStreamToFile(VYR_2STREAM_STRUCT* s, const char* path, char* buffer, siz
 // "Contents" or "Package" stream, copied through scratchFile or a name made
 // here). Every block of the part is charged against the call's budget of
 // embedded documents before it is written. bytes: what the part inflated
-// to. Returns 0, 4003 (no such part), 23 (a file not writable) or
-// kBudgetSpent; objectFile holds a whole object only after 0.
+// to. Returns 0, 4003 (no such part), 23 (a file not writable),
+// kBudgetSpent or kPartCut; objectFile holds a whole object only after 0.
 int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& target,
                  const char* objectFile, const char* scratchFile, const char* parentName,
                  bool fromParent, FEN* fen, uint32_t logOption, int64_t& bytes)
 {
     bytes = 0;
-    std::istream* part = doc && !target.isEmpty() ? doc->getRelationshipStream(target) : nullptr;
-    if (!part)
+    const OoxCommon::OoxZipFile* package = doc ? doc->getPackage() : nullptr;
+    ZtCommonNS::ZtZipFileEntry* entry =
+        package && !target.isEmpty() ? package->getFileEntry(target) : nullptr;
+    if (!entry)
         return QF_CHILD_FAILED;
+    // A part that says it decodes to more than the package's budget has
+    // left is not begun: decoding it would spend what the document's own
+    // parts after it need, for an object that is cut in the end anyway.
+    const uint64_t spent = package->getDecodedBytes(), budget = package->getDecodeBudget();
+    if (entry->m_uncompressedSize > (spent < budget ? budget - spent : 0))
+        return kPartCut;
+    OoxCommon::PartCutWatch opening(package);
+    std::istream* part = doc->getRelationshipStream(target);
+    if (!part)
+        return opening.cut(*entry, 0) ? kPartCut : QF_CHILD_FAILED;
     std::unique_ptr<char[]> buffer(new char[65536]);
     const size_t room = 65536;
     {
@@ -96,11 +110,15 @@ int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& ta
             return QF_ERR_OPEN_OUTPUT;
         int st = 0;
         while (st == 0 && *part) {
+            OoxCommon::PartCutWatch reading(package);
             part->read(buffer.get(), static_cast<std::streamsize>(room));
             const std::streamsize n = part->gcount();
-            if (n <= 0)
+            if (n < static_cast<std::streamsize>(room) &&
+                reading.cut(*entry, static_cast<uint64_t>(bytes + std::max<std::streamsize>(n, 0))))
+                st = kPartCut;
+            else if (n <= 0)
                 break;
-            if (VYR_ChargeEmbeddedBytes(n, fen, logOption) != 0)
+            else if (VYR_ChargeEmbeddedBytes(n, fen, logOption) != 0)
                 st = kBudgetSpent;
             else if (VYR_FileWrite(buffer.get(), 1, static_cast<size_t>(n), object) != n)
                 st = QF_ERR_OPEN_OUTPUT;
@@ -210,7 +228,7 @@ bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
     int64_t bytes = 0;
     const int st =
         writePartOut(doc, target, objectFile, scratchFile, nullptr, false, nullptr, 0, bytes);
-    error = st == kBudgetSpent ? QF_CHILD_FAILED : st;
+    error = st == kBudgetSpent || st == kPartCut ? QF_CHILD_FAILED : st;
     return st == 0;
 }
 
@@ -333,6 +351,15 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
                                     fen, logOption, bytes);
         if (st == kBudgetSpent)
             return QF_CHILD_FAILED;
+        if (st == kPartCut) {
+            // The object fails, whatever 0x8000 says of parts that cannot be
+            // copied out; the document's own parts are not touched.
+            package->noteCutPart(target, true);
+            vyr_logfprintf(logOption, log,
+                           "Embedded part %s decodes to too much: the object is left out.\r\n",
+                           utf8Of(target).c_str());
+            return QF_CHILD_FAILED;
+        }
         if (st != 0)
             return errorToOleError(tolerant ? 0 : st);
         vyr_logfprintf(logOption, log, "Embedded part %s written out: %lld bytes\r\n",
