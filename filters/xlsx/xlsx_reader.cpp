@@ -948,14 +948,8 @@ void OoxXlsDocument::oleObjectHandler(OoxElement* e, bool end)
     const UnicodeString target = getRelationshipFromId(id.toString());
     const int c = OoxOdfUtil::getOleText(this, docName, target, &textInfo, objectCount, *out, fen,
                                          errCallback, option, option1, "xlsx", false, nullptr);
-    if (c == 0)
-        return;
-    if (OoxOdfUtil::OleErrorUtil::isLimitError(c) || (option & QF_OPT_GO_ON)) {
-        status = c;
-        OoxOdfUtil::OleErrorUtil::reportObjectError(c, fen, errCallback, "xlsx");
-        return;
-    }
-    throw OoxOdfError(c);
+    if (c != 0)
+        OoxOdfUtil::objectFailed(c, *this, target, "xlsx", status);
 }
 
 // ---- headers and footers --------------------------------------------------------------

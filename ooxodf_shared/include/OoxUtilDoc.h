@@ -35,6 +35,14 @@ struct FilterCallState {
     char docName[1024];
 };
 
+// An embedded object that failed (error: its object code) is left out
+// alone: a document must not be able to keep its own text from an index by
+// carrying one bad object. The failure is logged, reported once through the
+// callback and kept in status, which the call answers when nothing else
+// failed; the document and its other objects go on.
+void objectFailed(int error, const FilterCallState& call, const icu::UnicodeString& target,
+                  const char* engineTag, int32_t& status);
+
 // What the package's decode budget took from the document's own parts,
 // noted before the package goes. A small package can be made to decode to
 // far more than it holds (a bomb, members sharing their data); the parts of

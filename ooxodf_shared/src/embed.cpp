@@ -2,6 +2,7 @@
 // private temporary file, classified by detection and converted through the
 // dispatcher; and the error reports of the embedded-document entries.
 #include "OoxOdfUtil.h"
+#include "OoxUtilDoc.h"
 
 #include "OoxDocument.h"
 #include "OoxZipFile.h"
@@ -311,6 +312,17 @@ std::string utf8Of(const icu::UnicodeString& s)
     return out;
 }
 
+// A part name as the log shows it: a name is the document's to choose, and
+// a line end in it would forge a line of the log.
+std::string logNameOf(const icu::UnicodeString& s)
+{
+    std::string out = utf8Of(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
 } // namespace
 
 int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
@@ -357,13 +369,13 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
             package->noteCutPart(target, true);
             vyr_logfprintf(logOption, log,
                            "Embedded part %s decodes to too much: the object is left out.\r\n",
-                           utf8Of(target).c_str());
+                           logNameOf(target).c_str());
             return QF_CHILD_FAILED;
         }
         if (st != 0)
             return errorToOleError(tolerant ? 0 : st);
         vyr_logfprintf(logOption, log, "Embedded part %s written out: %lld bytes\r\n",
-                       utf8Of(target).c_str(), static_cast<long long>(bytes));
+                       logNameOf(target).c_str(), static_cast<long long>(bytes));
         kept.entry = entry;
         kept.bytes = bytes;
         kept.verdict = detectObject(kept.file.name());
@@ -413,6 +425,16 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
             VYR_GetOleTextFromFileToFileWithErrCallback(objectFile, childFile, textInfo, fen, cb);
     }
     return status != 0 ? errorToOleError(status) : 0;
+}
+
+void objectFailed(int error, const FilterCallState& call, const icu::UnicodeString& target,
+                  const char* engineTag, int32_t& status)
+{
+    status = error;
+    call.log.print(("Embedded object " + logNameOf(target) + " failed with " +
+                    std::to_string(error) + "; the document goes on without it.\r\n")
+                       .c_str());
+    OleErrorUtil::reportObjectError(error, call.fen, call.errCallback, engineTag);
 }
 
 // ---- error reports ----------------------------------------------------------------------

@@ -174,6 +174,10 @@ void DecodeCutNote::take(const OoxCommon::OoxZipFile* package)
             continue;
         std::string name;
         p.name.toUTF8String(name);
+        // A line end in a name would forge a line of the log.
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
         parts.push_back(name);
     }
 }

@@ -35,6 +35,9 @@ std::string workbook()
         .bytes();
 }
 
+const char kOleObjectType[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject";
+
 // Bytes no detection recognises.
 std::string unknownBytes()
 {
@@ -77,19 +80,21 @@ std::string documentWithObjects(const std::vector<std::string>& parts,
 // main part, then one OLE object per entry of objects naming
 // word/embeddings/object<k>.bin, and with header a header part
 // word/header1.xml. The test adds the objects' and the header's members.
-ziptest::ZipBuilder documentMembers(const std::vector<int>& objects, bool header)
+// rels: the main part's relationships written out instead of those.
+ziptest::ZipBuilder documentMembers(const std::vector<int>& objects, bool header,
+                                    const std::string& rels = std::string())
 {
     std::string body = "<w:p><w:r><w:t>Body</w:t></w:r></w:p>";
-    std::vector<Rel> rels;
+    std::vector<Rel> named;
     for (int k : objects) {
         const std::string id = "rIdE" + std::to_string(k);
         body += "<w:p><w:r><w:object><o:OLEObject Type=\"Embed\" r:id=\"" + id +
                 "\"/></w:object></w:r></w:p>";
-        rels.push_back({id, "oleObject", "embeddings/object" + std::to_string(k) + ".bin"});
+        named.push_back({id, "oleObject", "embeddings/object" + std::to_string(k) + ".bin"});
     }
     if (header) {
         body += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>";
-        rels.push_back({"rIdH", "header", "header1.xml"});
+        named.push_back({"rIdH", "header", "header1.xml"});
     }
     ziptest::ZipBuilder zip;
     zip.add("[Content_Types].xml",
@@ -100,7 +105,7 @@ ziptest::ZipBuilder documentMembers(const std::vector<int>& objects, bool header
             "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
         .add("_rels/.rels",
              OoxPackage::relationships({{"rId1", "officeDocument", "word/document.xml"}}))
-        .add("word/_rels/document.xml.rels", OoxPackage::relationships(rels))
+        .add("word/_rels/document.xml.rels", rels.empty() ? OoxPackage::relationships(named) : rels)
         .add("word/document.xml",
              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
              "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -223,22 +228,24 @@ TEST_F(XmlEmbeddedBudget, EveryObjectCountsAndTheOnePastTheBudgetIsNotWritten)
         size_t handedOn;
         int lastCode;
     } cases[] = {{999, 1, 4001}, {1000, 0, 4003}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.unknown);
-        std::remove(filters_.file("trace").c_str());
-        g_codes.clear();
-        std::vector<int> objects(static_cast<size_t>(c.unknown), 0);
-        objects.push_back(1);
-        run(documentWithObjects({unknownBytes(), workbook()}, objects),
-            QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
-        EXPECT_EQ(c.handedOn, handed().size());
-        ASSERT_FALSE(g_codes.empty());
-        EXPECT_EQ(c.lastCode, g_codes.back());
-        EXPECT_EQ(static_cast<size_t>(c.unknown + (c.handedOn ? 0 : 1)), g_codes.size());
-        EXPECT_EQ(c.handedOn,
-                  countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
-        EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
-    }
+    for (const Case& c : cases)
+        for (uint32_t mode : {0xD000u, 0x5000u}) {
+            SCOPED_TRACE(std::to_string(c.unknown) + " " + std::to_string(mode));
+            std::remove(filters_.file("trace").c_str());
+            g_codes.clear();
+            std::vector<int> objects(static_cast<size_t>(c.unknown), 0);
+            objects.push_back(1);
+            EXPECT_EQ(c.lastCode,
+                      run(documentWithObjects({unknownBytes(), workbook()}, objects), mode));
+            EXPECT_EQ(0u, plain(output()).find("Body\n"));
+            EXPECT_EQ(c.handedOn, handed().size());
+            ASSERT_FALSE(g_codes.empty());
+            EXPECT_EQ(c.lastCode, g_codes.back());
+            EXPECT_EQ(static_cast<size_t>(c.unknown + (c.handedOn ? 0 : 1)), g_codes.size());
+            EXPECT_EQ(c.handedOn,
+                      countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
+            EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
+        }
 }
 
 // A package decodes within a budget of its own (at least 256 MiB): an
@@ -259,7 +266,7 @@ TEST_F(XmlEmbeddedBudget, AnObjectPartCutByThePackageBudgetFailsOnlyThatObject)
         std::string package;
     } cases[] = {{"decodes past the budget", bomb.bytes()}, {"shares its data", shared.bytes()}};
     for (const auto& c : cases) {
-        for (uint32_t mode : {0xD000u, 0x9000u}) {
+        for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(mode));
             std::remove(filters_.file("trace").c_str());
             g_codes.clear();
@@ -291,6 +298,45 @@ TEST_F(XmlEmbeddedBudget, AnOwnPartCutKeepsWhatWasWritten)
     whole.add("word/header1.xml", kHeaderXml);
     EXPECT_EQ(0, run(whole.bytes(), 0));
     EXPECT_NE(std::string::npos, plain(output()).find("Head")) << output();
+}
+
+// Objects whose parts cannot be had (a target naming no part above the
+// package's root, one holding a line end, an external one) fail alone, with or without 0x8000
+// and 0x4000: the object after them is handed on and the text stays.
+TEST_F(XmlEmbeddedBudget, ObjectsWhosePartsCannotBeHadFailAlone)
+{
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdE0\" Type=\"" +
+        std::string(kOleObjectType) +
+        "\" Target=\"../../x\"/>"
+        "<Relationship Id=\"rIdE1\" Type=\"" +
+        kOleObjectType +
+        "\" Target=\"embeddings/object&#10;3.bin\"/>"
+        "<Relationship Id=\"rIdE2\" Type=\"" +
+        kOleObjectType +
+        "\" Target=\"file:///etc/hostname\" TargetMode=\"External\"/>"
+        "<Relationship Id=\"rIdE3\" Type=\"" +
+        kOleObjectType + "\" Target=\"embeddings/object3.bin\"/></Relationships>";
+    ziptest::ZipBuilder zip = documentMembers({0, 1, 2, 3}, false, rels);
+    zip.add("word/embeddings/object3.bin", workbook());
+    for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+        SCOPED_TRACE(mode);
+        std::remove(filters_.file("trace").c_str());
+        g_codes.clear();
+        const int status = run(zip.bytes(), mode);
+        EXPECT_EQ(0u, plain(output()).find("Body\n")) << output();
+        EXPECT_EQ(1u, handed().size());
+        if (mode & QF_OPT_GO_ON) {
+            // A part that cannot be copied out is no failure then.
+            EXPECT_EQ(0, status);
+            EXPECT_EQ(std::vector<int>(), g_codes);
+        } else {
+            EXPECT_EQ(4003, status);
+            EXPECT_EQ(std::vector<int>(3, 4003), g_codes);
+            EXPECT_EQ(3u, countOf(log(), "the document goes on without it")) << log();
+        }
+    }
 }
 
 } // namespace
