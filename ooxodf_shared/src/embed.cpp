@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -171,15 +172,23 @@ thread_local EmbeddedPartScope* t_partScope = nullptr;
 
 } // namespace
 
-// The part an embedded object of the driver call in progress was written
-// out from last, kept so that the objects that name it again write it no
-// more: the entry, what it inflated to, the object file (one name for every
-// part the call writes out) and detection's verdict on it.
+// The parts embedded objects of the driver call in progress were written
+// out from, kept so that the objects naming one again write it no more,
+// whatever other objects came between: per entry, what it inflated to, its
+// object file (each part a name of its own, removed when the call ends; the
+// bytes on disk are within the call's budget of embedded bytes, which
+// charges each byte written) and detection's verdict on it, or the object
+// code of a part the package's decode budget cut.
 struct EmbeddedPartScope::Kept {
-    ZtCommonNS::ZtPtr<ZtCommonNS::ZtZipFileEntry> entry;
-    int64_t bytes = 0;
-    int verdict = 0;
-    TempFile file;
+    struct Part {
+        // Holds the entry, so that no other entry takes its address.
+        ZtCommonNS::ZtPtr<ZtCommonNS::ZtZipFileEntry> entry;
+        bool written = false;
+        int64_t bytes = 0;
+        int verdict = 0;
+        TempFile file;
+    };
+    std::map<const ZtCommonNS::ZtZipFileEntry*, std::unique_ptr<Part>> parts;
 };
 
 EmbeddedPartScope::EmbeddedPartScope() : m_kept(new Kept), m_outer(t_partScope)
@@ -345,44 +354,52 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
     // Outside a driver call the object has a file of its own, gone on return.
     EmbeddedPartScope::Kept own;
     EmbeddedPartScope::Kept& kept = t_partScope ? t_partScope->kept() : own;
-    if (!kept.file.made() && !kept.file.create(parentName, fromParent))
+    std::unique_ptr<EmbeddedPartScope::Kept::Part>& slot = kept.parts[entry];
+    if (!slot) {
+        slot.reset(new EmbeddedPartScope::Kept::Part);
+        slot->entry = entry;
+    }
+    EmbeddedPartScope::Kept::Part& part = *slot;
+    if (!part.file.made() && !part.file.create(parentName, fromParent))
         return errorToOleError(tolerant ? 0 : QF_CHILD_FAILED);
 
     // The object is charged before anything is written, and whether or not
     // detection recognises it: a document naming one large part many times
     // then costs no more than the budget allows.
-    if (VYR_ChargeEmbeddedDocument(kept.file.name(), fen, logOption) != 0)
+    if (VYR_ChargeEmbeddedDocument(part.file.name(), fen, logOption) != 0)
         return QF_CHILD_FAILED;
-    if (kept.entry.get() == entry) {
-        if (VYR_ChargeEmbeddedBytes(kept.bytes, fen, logOption) != 0)
+    if (part.written) {
+        if (VYR_ChargeEmbeddedBytes(part.bytes, fen, logOption) != 0)
             return QF_CHILD_FAILED;
     } else {
-        kept.entry = nullptr;
         int64_t bytes = 0;
-        const int st = writePartOut(doc, target, kept.file.name(), nullptr, parentName, fromParent,
+        const int st = writePartOut(doc, target, part.file.name(), nullptr, parentName, fromParent,
                                     fen, logOption, bytes);
         if (st == kBudgetSpent)
             return QF_CHILD_FAILED;
         if (st == kPartCut) {
             // The object fails, whatever 0x8000 says of parts that cannot be
-            // copied out; the document's own parts are not touched.
+            // copied out; the document's own parts are not touched. So do
+            // the objects naming the part again, without decoding it again.
             package->noteCutPart(target, true);
             vyr_logfprintf(logOption, log,
                            "Embedded part %s decodes to too much: the object is left out.\r\n",
                            logNameOf(target).c_str());
+            part.written = true;
+            part.verdict = QF_CHILD_FAILED;
             return QF_CHILD_FAILED;
         }
         if (st != 0)
             return errorToOleError(tolerant ? 0 : st);
         vyr_logfprintf(logOption, log, "Embedded part %s written out: %lld bytes\r\n",
                        logNameOf(target).c_str(), static_cast<long long>(bytes));
-        kept.entry = entry;
-        kept.bytes = bytes;
-        kept.verdict = detectObject(kept.file.name());
+        part.written = true;
+        part.bytes = bytes;
+        part.verdict = detectObject(part.file.name());
     }
-    if (kept.verdict != 0)
-        return kept.verdict;
-    const char* objectFile = kept.file.name();
+    if (part.verdict != 0)
+        return part.verdict;
+    const char* objectFile = part.file.name();
 
     FEN naming;
     if (fen)

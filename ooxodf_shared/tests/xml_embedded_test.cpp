@@ -202,18 +202,27 @@ protected:
 
 TEST_F(XmlEmbeddedBudget, ObjectsNamingOnePartWriteItOnceAndEachIsHandedOn)
 {
+    // Objects naming two parts in turn, or one part again after another.
+    const std::vector<std::vector<int>> orders = {
+        {0, 0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 0, 1, 0, 1}};
     // Appended to the output, or each into a file of its own.
-    for (uint32_t mode : {0x5000u, 0x1000u}) {
-        SCOPED_TRACE(mode);
-        std::remove(filters_.file("trace").c_str());
-        ASSERT_EQ(0, run(documentWithObjects({workbook()}, {0, 0, 0, 0, 0}), mode));
-        const std::vector<std::string> files = handed();
-        EXPECT_EQ(5u, files.size());
-        EXPECT_EQ(1u, std::set<std::string>(files.begin(), files.end()).size());
-        EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object0.bin written out"))
-            << log();
-        if (mode & QF_OPT_CONTINUE) {
-            EXPECT_EQ(5u, countOf(plain(output()), "[xlsx ")) << output();
+    for (const std::vector<int>& objects : orders) {
+        for (uint32_t mode : {0x5000u, 0x1000u}) {
+            SCOPED_TRACE(::testing::PrintToString(objects) + " " + std::to_string(mode));
+            std::remove(filters_.file("trace").c_str());
+            ASSERT_EQ(0, run(documentWithObjects({workbook(), workbook()}, objects), mode));
+            const std::vector<std::string> files = handed();
+            const std::set<int> parts(objects.begin(), objects.end());
+            EXPECT_EQ(objects.size(), files.size());
+            EXPECT_LE(std::set<std::string>(files.begin(), files.end()).size(), parts.size());
+            for (int k : parts) {
+                EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object" +
+                                                 std::to_string(k) + ".bin written out"))
+                    << log();
+            }
+            if (mode & QF_OPT_CONTINUE) {
+                EXPECT_EQ(objects.size(), countOf(plain(output()), "[xlsx ")) << output();
+            }
         }
     }
 }
