@@ -423,7 +423,13 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
             fen->OutBytes += static_cast<int64_t>(out.getOutputLength());
         status =
             VYR_GetOleTextFromFileToFileWithErrCallback(objectFile, childFile, &child, fen, cb);
-        const bool used = status == 0 || status == QF_CHILD_OPEN ||
+        // A child that left one of its own objects out answers that
+        // object's code and keeps its text (a failed child removes its
+        // output): the text goes on here too, or a document could hide its
+        // text one level down.
+        const bool keptText = status >= QF_CHILD_UNKNOWN && status <= QF_CHILD_NO_TEXT &&
+                              VYR_IsExist(childFile) && VYR_GetFileSizeByPath(childFile) > 0;
+        const bool used = status == 0 || status == QF_CHILD_OPEN || keptText ||
                           (isLimit(status) && fen && fen->NestLevel < 3);
         if (!used) {
             myRemoveFile(childFile);

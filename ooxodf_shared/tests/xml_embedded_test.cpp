@@ -348,4 +348,29 @@ TEST_F(XmlEmbeddedBudget, ObjectsWhosePartsCannotBeHadFailAlone)
     }
 }
 
+// A document embedded in another that leaves one of its own objects out
+// keeps its text (answering that object's code): the text goes on into
+// the output of the document around it all the same.
+TEST_F(XmlEmbeddedBudget, AnEmbeddedDocumentThatLeftAnObjectOutKeepsItsText)
+{
+    const std::string inner =
+        OoxPackage(
+            "word/document.xml",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml")
+            .rels("word/document.xml", {{"rIdE0", "oleObject", "embeddings/missing.bin"}})
+            .part("word/document.xml",
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                  "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>"
+                  "<w:p><w:r><w:t>Inner</w:t></w:r></w:p><w:p><w:r><w:object><o:OLEObject "
+                  "Type=\"Embed\" r:id=\"rIdE0\"/></w:object></w:r></w:p></w:body></w:document>")
+            .bytes();
+    EXPECT_EQ(4003, run(documentWithObjects({inner}, {0}), 0x5000));
+    const std::string text = plain(output());
+    EXPECT_EQ(0u, text.find("Body\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("Inner")) << text;
+    ASSERT_FALSE(g_codes.empty());
+    EXPECT_EQ(4003, g_codes.back());
+}
+
 } // namespace
