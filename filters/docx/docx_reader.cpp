@@ -289,14 +289,8 @@ void WordprocessingML::oleObjHandler(OoxElement* e, bool end)
     const UnicodeString target = getRelationshipFromId(id.toString());
     int r = OoxOdfUtil::getOleText(this, docName, target, &textInfo, objectCount, *out, fen,
                                    errCallback, option, option1, "docx", true, &objectFiles);
-    if (r == 0)
-        return;
-    if ((option & QF_OPT_EMBED) && (option & QF_OPT_GO_ON)) {
-        status = r;
-        OoxOdfUtil::OleErrorUtil::reportObjectError(r, fen, errCallback, "docx");
-        return;
-    }
-    throw OoxOdfUtil::OoxOdfError(r);
+    if (r != 0)
+        OoxOdfUtil::objectFailed(r, *this, target, "docx", status);
 }
 
 // ---- output after the body ------------------------------------------------------------

@@ -341,14 +341,8 @@ void PptxDocument::outputTextSub()
             const int r =
                 OoxOdfUtil::getOleText(this, docName, part, &textInfo, objectCount, *out, fen,
                                        errCallback, option, option1, "pptx", false, nullptr);
-            if (r == 0)
-                continue;
-            if ((option & QF_OPT_EMBED) && (option & QF_OPT_GO_ON)) {
-                status = r;
-                OoxOdfUtil::OleErrorUtil::reportObjectError(r, fen, errCallback, "pptx");
-                continue;
-            }
-            throw OoxOdfError(r);
+            if (r != 0)
+                OoxOdfUtil::objectFailed(r, *this, part, "pptx", status);
         }
         writeCollector(s.footerText, u"<SlideFooter:", u">\n");
         if (option & 0x40000)

@@ -577,14 +577,8 @@ void VsdxDocument::getOLEtext(const UnicodeString& target)
     }
     const int r = OoxOdfUtil::getOleText(this, docName, target, &textInfo, objectCount, *out, fen,
                                          errCallback, option, option1, "vsdx", false, nullptr);
-    if (r == 0)
-        return;
-    if (OoxOdfUtil::OleErrorUtil::isLimitError(r) || (option & QF_OPT_GO_ON)) {
-        status = r;
-        OoxOdfUtil::OleErrorUtil::reportObjectError(r, fen, errCallback, "vsdx");
-        return;
-    }
-    throw OoxOdfError(r);
+    if (r != 0)
+        OoxOdfUtil::objectFailed(r, *this, target, "vsdx", status);
 }
 
 std::vector<std::vector<const CommentEntryTD*>> VsdxDocument::placeComments()

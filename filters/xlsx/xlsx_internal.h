@@ -144,6 +144,8 @@ public:
     UnicodeString inlineText;
     UnicodeString inlinePhonetic;
     std::vector<OoxXlsSst> sst;
+    // A cell named a shared string the table does not have (logged once).
+    bool missingStringLogged = false;
     std::map<uint32_t, UnicodeString> numFmts;
     std::vector<UnicodeString> xfNumFmtIds;
     OoxXlsDocument* parentDoc;

@@ -748,8 +748,14 @@ void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
     } else if (cellKind == CELL_SHARED) {
         OoxXlsDocument* r = root();
         const int32_t index = integerValue(v);
-        if (index < 0 || static_cast<size_t>(index) >= r->sst.size())
-            throw OoxOdfError(QF_ERR_IO);
+        if (index < 0 || static_cast<size_t>(index) >= r->sst.size()) {
+            // One damaged cell: the others of the workbook are still whole.
+            if (!r->missingStringLogged)
+                log.print("A cell names a shared string the table does not have: such cells "
+                          "are left out.\r\n");
+            r->missingStringLogged = true;
+            return;
+        }
         const OoxXlsSst& entry = r->sst[static_cast<size_t>(index)];
         putQuotedRC(entry.siText);
         if ((option & 0x4) && !entry.siPhonetic.isEmpty())
@@ -948,14 +954,8 @@ void OoxXlsDocument::oleObjectHandler(OoxElement* e, bool end)
     const UnicodeString target = getRelationshipFromId(id.toString());
     const int c = OoxOdfUtil::getOleText(this, docName, target, &textInfo, objectCount, *out, fen,
                                          errCallback, option, option1, "xlsx", false, nullptr);
-    if (c == 0)
-        return;
-    if (OoxOdfUtil::OleErrorUtil::isLimitError(c) || (option & QF_OPT_GO_ON)) {
-        status = c;
-        OoxOdfUtil::OleErrorUtil::reportObjectError(c, fen, errCallback, "xlsx");
-        return;
-    }
-    throw OoxOdfError(c);
+    if (c != 0)
+        OoxOdfUtil::objectFailed(c, *this, target, "xlsx", status);
 }
 
 // ---- headers and footers --------------------------------------------------------------

@@ -39,8 +39,10 @@ protected:
     void openPackage(const char* path);
     void openPackage(std::istream* in, bool own);
     // Starts reading entry into the tree (lazily); false, with the tree
-    // emptied, when the entry has no data.
-    bool loadEntry(ZtCommonNS::ZtZipFileEntry* entry);
+    // emptied, when the entry has no data. package: the one entry belongs
+    // to (this document's own when null), told of the part when its
+    // decode budget cuts it.
+    bool loadEntry(ZtCommonNS::ZtZipFileEntry* entry, const OoxZipFile* package = nullptr);
     // Starts reading in (the caller's, kept alive as load() asks) into the
     // tree; the first node is read at once, the rest as the walk goes.
     void beginLoad(std::istream& in);

@@ -169,12 +169,52 @@ public:
     static UnicodeString resolvePartTarget(const UnicodeString& sourcePart,
                                            const UnicodeString& target);
 
+    // ---- Parts cut for decoding to too much ---------------------------------------
+    //
+    // The archive tells only that some member was cut or refused
+    // (isDecodeCut); its readers name the parts they saw cut here, so that
+    // the loss can be told apart: an embedded object cut fails only that
+    // object, one of the document's own parts cut loses the text after the
+    // cut.
+
+    struct CutPart {
+        UnicodeString name;
+        bool embedded; // the part of an embedded object
+    };
+    // Notes that the part named name was cut or refused; each name once.
+    void noteCutPart(const UnicodeString& name, bool embedded) const;
+    const std::vector<CutPart>& getCutParts() const { return m_cutParts; }
+    // Whether the document's own parts lost something to the budget: a part
+    // noted as its own, or a cut that no embedded object's part accounts for
+    // (a part read where nobody watched, such as a relationship part).
+    bool isOwnPartCut() const;
+
 private:
     OoxRelationships& relationshipsOf(ZtCommonNS::ZtZipFileEntry* source) const;
     OoxZipFileEntry* lookupOoxEntry(const UnicodeString& name) const;
 
     mutable OoxRelationships m_relationships;
     mutable bool m_contentTypesRead;
+    mutable std::vector<CutPart> m_cutParts;
+};
+
+// Tells whether one read from a part's stream was cut by the package's
+// decode budget. Made just before the read; nothing else may read from the
+// package in between (the flag it watches is the whole archive's).
+class PartCutWatch
+{
+public:
+    explicit PartCutWatch(const ZtCommonNS::ZtZipFile* package)
+        : m_package(package), m_wasCut(package && package->isDecodeCut())
+    {}
+    // After the read (or the refused opening of the stream): whether the
+    // part lost bytes to the budget. delivered: the part's bytes read so far
+    // by this stream, which came to its end.
+    bool cut(const ZtCommonNS::ZtZipFileEntry& entry, uint64_t delivered) const;
+
+private:
+    const ZtCommonNS::ZtZipFile* m_package;
+    bool m_wasCut;
 };
 
 // Puts a stream back where it stood when the keeper was made, whatever way

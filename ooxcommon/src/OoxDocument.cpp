@@ -182,7 +182,7 @@ bool OoxDocument::loadPart(ZtZipFileEntry* entry)
 {
     // Saved walks point into the tree that goes.
     m_savedWalks.clear();
-    if (!loadEntry(entry))
+    if (!loadEntry(entry, getPackage()))
         return false;
     setParse();
     return true;

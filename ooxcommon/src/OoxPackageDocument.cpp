@@ -3,6 +3,9 @@
 #include "OoxPartWalk.h"
 #include "ZtXmlUtil.h"
 
+#include <algorithm>
+#include <streambuf>
+
 namespace OoxCommon {
 
 using namespace ZtCommonNS;
@@ -52,14 +55,104 @@ void PackageDocument::openPackage(std::istream* in, bool own)
     m_package->open(in, own);
 }
 
-bool PackageDocument::loadEntry(ZtZipFileEntry* entry)
+namespace {
+
+// A part's content as the parser reads it, watched for the package's decode
+// budget cutting it: the part is then named to the package. The watch is
+// made around each read of the content alone, so the embedded objects
+// written out while the walk pauses are not taken for this part.
+class WatchedPartBuf : public std::streambuf
+{
+public:
+    WatchedPartBuf(std::unique_ptr<std::istream> content, const OoxZipFile* package,
+                   const ZtZipFileEntry& entry)
+        : m_content(std::move(content)), m_package(package), m_entry(entry), m_delivered(0),
+          m_noted(false)
+    {}
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        PartCutWatch watch(m_package);
+        m_content->read(m_buffer, sizeof m_buffer);
+        const std::streamsize n = std::max<std::streamsize>(m_content->gcount(), 0);
+        m_delivered += static_cast<uint64_t>(n);
+        if (n < static_cast<std::streamsize>(sizeof m_buffer) && !m_noted &&
+            watch.cut(m_entry, m_delivered)) {
+            m_package->noteCutPart(m_entry.m_name, false);
+            m_noted = true;
+        }
+        setg(m_buffer, m_buffer, m_buffer + n);
+        return n > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+    // A parser that starts the part again (a restart after its first bytes)
+    // seeks to the start; the position is told as the content's.
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        const uint64_t here = m_delivered - static_cast<uint64_t>(egptr() - gptr());
+        if (dir == std::ios_base::cur && off == 0)
+            return pos_type(static_cast<off_type>(here));
+        if (!(dir == std::ios_base::beg && off == 0))
+            return pos_type(off_type(-1));
+        m_content->clear();
+        m_content->seekg(0, std::ios_base::beg);
+        if (!*m_content)
+            return pos_type(off_type(-1));
+        m_delivered = 0;
+        setg(m_buffer, m_buffer, m_buffer);
+        return pos_type(0);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+
+private:
+    std::unique_ptr<std::istream> m_content;
+    const OoxZipFile* m_package;
+    const ZtZipFileEntry& m_entry;
+    uint64_t m_delivered;
+    bool m_noted;
+    char m_buffer[16384];
+};
+
+class WatchedPartStream : public std::istream
+{
+public:
+    WatchedPartStream(std::unique_ptr<std::istream> content, const OoxZipFile* package,
+                      const ZtZipFileEntry& entry)
+        : std::istream(nullptr), m_buf(std::move(content), package, entry)
+    {
+        rdbuf(&m_buf);
+    }
+
+private:
+    WatchedPartBuf m_buf;
+};
+
+} // namespace
+
+bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package)
 {
     closePart();
-    m_partStream.reset(entry->getUncompressedStream(true));
-    if (!m_partStream) {
+    if (!package)
+        package = m_package;
+    PartCutWatch watch(package);
+    std::unique_ptr<std::istream> content(entry->getUncompressedStream(true));
+    if (!content) {
+        // A member whose data lies within another's is refused outright.
+        if (watch.cut(*entry, 0))
+            package->noteCutPart(entry->m_name, false);
         removeAllChildNodes();
         return false;
     }
+    if (package)
+        m_partStream.reset(new WatchedPartStream(std::move(content), package, *entry));
+    else
+        m_partStream = std::move(content);
     beginLoad(*m_partStream);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "PackageBuilder.h"
+#include "ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,60 @@ TEST(OoxDocument, MalformedPartRaisesFromTheWalk)
     openWord(*doc, "<w:p/><w:p></w:r>");
     EXPECT_THROW(doc->parseDocument(), ZtError);
     EXPECT_EQ("body p /p p", doc->joined());
+}
+
+// The archive only tells that some member was cut or refused; a part
+// document that meets it in its own part names that part to the package, so
+// that the filters can tell a cut in the document's own parts from one in
+// the part of an embedded object.
+TEST(OoxDocument, APartRefusedByTheDecodeBudgetIsNamedToThePackage)
+{
+    ziptest::ZipBuilder zip;
+    zip.add("_rels/.rels", kRelsHead +
+                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats."
+                               "org/officeDocument/2006/relationships/officeDocument\" "
+                               "Target=\"word/document.xml\"/></Relationships>")
+        .add("word/document.xml", wordXml("<w:p/>"))
+        .add("word/whole.xml", wordXml("<w:p/>"))
+        .addShared({"word/a.xml", "word/b.xml"}, wordXml("<w:p/>"));
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->open(new std::istringstream(zip.bytes()), true);
+    doc->parseDocument();
+    const OoxZipFile* package = doc->getPackage();
+    ZtPtr<OoxDocument> whole(new OoxDocument(doc.get()));
+    whole->loadRelationship(u("word/whole.xml"));
+    whole->parseDocument();
+    EXPECT_TRUE(package->getCutParts().empty());
+    EXPECT_FALSE(package->isOwnPartCut());
+
+    ZtPtr<OoxDocument> shared(new OoxDocument(doc.get()));
+    shared->loadRelationship(u("word/a.xml"));
+    ASSERT_EQ(1u, package->getCutParts().size());
+    EXPECT_EQ("word/a.xml", utf8(package->getCutParts()[0].name));
+    EXPECT_FALSE(package->getCutParts()[0].embedded);
+    EXPECT_TRUE(package->isOwnPartCut());
+}
+
+// A cut that only embedded objects' parts account for is none of the
+// document's own.
+TEST(OoxDocument, ACutNamedOnlyForEmbeddedPartsIsNotTheDocuments)
+{
+    ziptest::ZipBuilder zip;
+    zip.add("_rels/.rels", kRelsHead +
+                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats."
+                               "org/officeDocument/2006/relationships/officeDocument\" "
+                               "Target=\"word/document.xml\"/></Relationships>")
+        .add("word/document.xml", wordXml("<w:p/>"))
+        .addShared({"word/a.bin", "word/b.bin"}, "object");
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    doc->open(new std::istringstream(zip.bytes()), true);
+    const OoxZipFile* package = doc->getPackage();
+    EXPECT_EQ(nullptr, doc->getRelationshipStream(u("word/a.bin")));
+    ASSERT_TRUE(package->isDecodeCut());
+    // Not named by anyone: taken for the document's own.
+    EXPECT_TRUE(package->isOwnPartCut());
+    package->noteCutPart(u("word/a.bin"), true);
+    EXPECT_FALSE(package->isOwnPartCut());
 }
 
 // A document that says when it goes.

@@ -57,24 +57,19 @@ protected:
     int pageWanted, pageCounter;
 };
 
-// Notes, when the document goes (on every way out of the walk), whether a
-// part of its package was cut or refused for decoding to too much.
+// Notes, when the document goes (on every way out of the walk), what the
+// decode budget took from the parts of its package.
 template <class Doc> class DecodeCutWatch
 {
 public:
-    DecodeCutWatch(const Doc* doc, bool& cut) : m_doc(doc), m_cut(cut) {}
-    ~DecodeCutWatch()
-    {
-        const OoxCommon::OoxZipFile* package = m_doc->getPackage();
-        if (package && package->isDecodeCut())
-            m_cut = true;
-    }
+    DecodeCutWatch(const Doc* doc, OoxOdfUtil::DecodeCutNote& cut) : m_doc(doc), m_cut(cut) {}
+    ~DecodeCutWatch() { m_cut.take(m_doc->getPackage()); }
     DecodeCutWatch(const DecodeCutWatch&) = delete;
     DecodeCutWatch& operator=(const DecodeCutWatch&) = delete;
 
 private:
     const Doc* m_doc;
-    bool& m_cut;
+    OoxOdfUtil::DecodeCutNote& m_cut;
 };
 
 template <class Doc>
@@ -94,7 +89,8 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
     std::ofstream file;
     int status = 0;
     bool limitReached = false;
-    bool decodeCut = false;
+    DecodeCutNote decodeCut;
+    unsigned long written = 0;
     try {
         std::ostream* target;
         const std::string module = std::string(names.logName) + ".dll.\r\n";
@@ -114,6 +110,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         withConvertStream stream(target, local);
         if (!stream.is_open())
             throw OoxOdfError(QF_ERR_OUTSTREAM);
+        WrittenNote writtenNote(stream, written);
         if (local.Option & QF_OPT_LIMIT)
             stream.setLimit(local.Size > 0 ? static_cast<unsigned long>(local.Size) : 0);
         {
@@ -154,7 +151,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         log.print("parse Error-2.\r\n");
         status = QF_ERR_IO;
     }
-    answerDecodeCut(decodeCut, log, status, limitReached);
+    answerDecodeCut(decodeCut, written, log, status, limitReached);
     if (file.is_open())
         file.close();
     if (ownsLog)

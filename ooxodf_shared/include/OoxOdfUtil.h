@@ -107,10 +107,11 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
 bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
                                  const icu::UnicodeString& target, const char* objectFile,
                                  const char* scratchFile, int& error);
-// Held by the driver for one call: the package part an embedded object was
-// written out from last stays on disk until the call ends, so that the
-// objects naming the same part write it once. A driver call nested on the
-// same thread (an embedded document of the same family) has its own.
+// Held by the driver for one call: each package part an embedded object was
+// written out from stays on disk until the call ends, so that the objects
+// naming the same part write it once, in whatever order they name it. A
+// driver call nested on the same thread (an embedded document of the same
+// family) has its own.
 class EmbeddedPartScope
 {
 public:

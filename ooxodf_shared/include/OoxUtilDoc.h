@@ -10,6 +10,8 @@
 #include "vyr_protocol.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace OoxOdfUtil {
 
@@ -33,11 +35,54 @@ struct FilterCallState {
     char docName[1024];
 };
 
-// A small package can be made to decode to far more than it holds (a bomb,
-// members sharing their data): when parts were cut or refused for it (cut),
-// the call answers as for a part that does not decode, unless memory ran
-// out, and not as for the size limit.
-void answerDecodeCut(bool cut, const Log& log, int& status, bool& limitReached);
+// An embedded object that failed (error: its object code) is left out
+// alone: a document must not be able to keep its own text from an index by
+// carrying one bad object. The failure is logged, reported once through the
+// callback and kept in status, which the call answers when nothing else
+// failed; the document and its other objects go on.
+void objectFailed(int error, const FilterCallState& call, const icu::UnicodeString& target,
+                  const char* engineTag, int32_t& status);
+
+// What the package's decode budget took from the document's own parts,
+// noted before the package goes. A small package can be made to decode to
+// far more than it holds (a bomb, members sharing their data); the parts of
+// embedded objects are not counted here: such an object fails alone.
+struct DecodeCutNote {
+    bool ownCut = false;
+    std::vector<std::string> parts; // the own parts named, UTF-8
+
+    void take(const OoxCommon::OoxZipFile* package);
+};
+
+// When one of the document's own parts was cut or refused, what was written
+// before stands and the call answers as it would have; only a call that
+// wrote nothing answers as for a part that does not decode (3007, not as
+// for the size limit), unless memory ran out. Failures the cut itself makes
+// (the part's XML ending early, a part missing, no text) are not answered.
+// written: the bytes of text the call wrote. The log names the parts.
+void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log& log, int& status,
+                     bool& limitReached);
+
+// Notes, when it goes (on every way out of a walk), how many bytes the
+// stream wrote.
+class WrittenNote
+{
+public:
+    WrittenNote(withConvertStream& stream, unsigned long& written)
+        : m_stream(stream), m_written(written)
+    {}
+    ~WrittenNote()
+    {
+        m_stream.flush();
+        m_written = m_stream.getOutputLength();
+    }
+    WrittenNote(const WrittenNote&) = delete;
+    WrittenNote& operator=(const WrittenNote&) = delete;
+
+private:
+    withConvertStream& m_stream;
+    unsigned long& m_written;
+};
 
 } // namespace OoxOdfUtil
 

@@ -2,6 +2,7 @@
 // private temporary file, classified by detection and converted through the
 // dispatcher; and the error reports of the embedded-document entries.
 #include "OoxOdfUtil.h"
+#include "OoxUtilDoc.h"
 
 #include "OoxDocument.h"
 #include "OoxZipFile.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -55,6 +57,8 @@ bool isLimit(int code)
 
 // The copy-out was stopped by the call's budget of embedded documents.
 constexpr int kBudgetSpent = -1;
+// The part was cut or refused by the package's decode budget.
+constexpr int kPartCut = -2;
 
 // Copies the stream of a compound file in blocks into the file at path:
 // false on a short read or a failed write.
@@ -78,16 +82,28 @@ bool copyStreamToFile(VYR_2STREAM_STRUCT* s, const char* path, char* buffer, siz
 // "Contents" or "Package" stream, copied through scratchFile or a name made
 // here). Every block of the part is charged against the call's budget of
 // embedded documents before it is written. bytes: what the part inflated
-// to. Returns 0, 4003 (no such part), 23 (a file not writable) or
-// kBudgetSpent; objectFile holds a whole object only after 0.
+// to. Returns 0, 4003 (no such part), 23 (a file not writable),
+// kBudgetSpent or kPartCut; objectFile holds a whole object only after 0.
 int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& target,
                  const char* objectFile, const char* scratchFile, const char* parentName,
                  bool fromParent, FEN* fen, uint32_t logOption, int64_t& bytes)
 {
     bytes = 0;
-    std::istream* part = doc && !target.isEmpty() ? doc->getRelationshipStream(target) : nullptr;
-    if (!part)
+    const OoxCommon::OoxZipFile* package = doc ? doc->getPackage() : nullptr;
+    ZtCommonNS::ZtZipFileEntry* entry =
+        package && !target.isEmpty() ? package->getFileEntry(target) : nullptr;
+    if (!entry)
         return QF_CHILD_FAILED;
+    // A part that says it decodes to more than the package's budget has
+    // left is not begun: decoding it would spend what the document's own
+    // parts after it need, for an object that is cut in the end anyway.
+    const uint64_t spent = package->getDecodedBytes(), budget = package->getDecodeBudget();
+    if (entry->m_uncompressedSize > (spent < budget ? budget - spent : 0))
+        return kPartCut;
+    OoxCommon::PartCutWatch opening(package);
+    std::istream* part = doc->getRelationshipStream(target);
+    if (!part)
+        return opening.cut(*entry, 0) ? kPartCut : QF_CHILD_FAILED;
     std::unique_ptr<char[]> buffer(new char[65536]);
     const size_t room = 65536;
     {
@@ -96,11 +112,15 @@ int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& ta
             return QF_ERR_OPEN_OUTPUT;
         int st = 0;
         while (st == 0 && *part) {
+            OoxCommon::PartCutWatch reading(package);
             part->read(buffer.get(), static_cast<std::streamsize>(room));
             const std::streamsize n = part->gcount();
-            if (n <= 0)
+            if (n < static_cast<std::streamsize>(room) &&
+                reading.cut(*entry, static_cast<uint64_t>(bytes + std::max<std::streamsize>(n, 0))))
+                st = kPartCut;
+            else if (n <= 0)
                 break;
-            if (VYR_ChargeEmbeddedBytes(n, fen, logOption) != 0)
+            else if (VYR_ChargeEmbeddedBytes(n, fen, logOption) != 0)
                 st = kBudgetSpent;
             else if (VYR_FileWrite(buffer.get(), 1, static_cast<size_t>(n), object) != n)
                 st = QF_ERR_OPEN_OUTPUT;
@@ -152,15 +172,23 @@ thread_local EmbeddedPartScope* t_partScope = nullptr;
 
 } // namespace
 
-// The part an embedded object of the driver call in progress was written
-// out from last, kept so that the objects that name it again write it no
-// more: the entry, what it inflated to, the object file (one name for every
-// part the call writes out) and detection's verdict on it.
+// The parts embedded objects of the driver call in progress were written
+// out from, kept so that the objects naming one again write it no more,
+// whatever other objects came between: per entry, what it inflated to, its
+// object file (each part a name of its own, removed when the call ends; the
+// bytes on disk are within the call's budget of embedded bytes, which
+// charges each byte written) and detection's verdict on it, or the object
+// code of a part the package's decode budget cut.
 struct EmbeddedPartScope::Kept {
-    ZtCommonNS::ZtPtr<ZtCommonNS::ZtZipFileEntry> entry;
-    int64_t bytes = 0;
-    int verdict = 0;
-    TempFile file;
+    struct Part {
+        // Holds the entry, so that no other entry takes its address.
+        ZtCommonNS::ZtPtr<ZtCommonNS::ZtZipFileEntry> entry;
+        bool written = false;
+        int64_t bytes = 0;
+        int verdict = 0;
+        TempFile file;
+    };
+    std::map<const ZtCommonNS::ZtZipFileEntry*, std::unique_ptr<Part>> parts;
 };
 
 EmbeddedPartScope::EmbeddedPartScope() : m_kept(new Kept), m_outer(t_partScope)
@@ -210,7 +238,7 @@ bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
     int64_t bytes = 0;
     const int st =
         writePartOut(doc, target, objectFile, scratchFile, nullptr, false, nullptr, 0, bytes);
-    error = st == kBudgetSpent ? QF_CHILD_FAILED : st;
+    error = st == kBudgetSpent || st == kPartCut ? QF_CHILD_FAILED : st;
     return st == 0;
 }
 
@@ -293,6 +321,17 @@ std::string utf8Of(const icu::UnicodeString& s)
     return out;
 }
 
+// A part name as the log shows it: a name is the document's to choose, and
+// a line end in it would forge a line of the log.
+std::string logNameOf(const icu::UnicodeString& s)
+{
+    std::string out = utf8Of(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
 } // namespace
 
 int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
@@ -315,35 +354,52 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
     // Outside a driver call the object has a file of its own, gone on return.
     EmbeddedPartScope::Kept own;
     EmbeddedPartScope::Kept& kept = t_partScope ? t_partScope->kept() : own;
-    if (!kept.file.made() && !kept.file.create(parentName, fromParent))
+    std::unique_ptr<EmbeddedPartScope::Kept::Part>& slot = kept.parts[entry];
+    if (!slot) {
+        slot.reset(new EmbeddedPartScope::Kept::Part);
+        slot->entry = entry;
+    }
+    EmbeddedPartScope::Kept::Part& part = *slot;
+    if (!part.file.made() && !part.file.create(parentName, fromParent))
         return errorToOleError(tolerant ? 0 : QF_CHILD_FAILED);
 
     // The object is charged before anything is written, and whether or not
     // detection recognises it: a document naming one large part many times
     // then costs no more than the budget allows.
-    if (VYR_ChargeEmbeddedDocument(kept.file.name(), fen, logOption) != 0)
+    if (VYR_ChargeEmbeddedDocument(part.file.name(), fen, logOption) != 0)
         return QF_CHILD_FAILED;
-    if (kept.entry.get() == entry) {
-        if (VYR_ChargeEmbeddedBytes(kept.bytes, fen, logOption) != 0)
+    if (part.written) {
+        if (VYR_ChargeEmbeddedBytes(part.bytes, fen, logOption) != 0)
             return QF_CHILD_FAILED;
     } else {
-        kept.entry = nullptr;
         int64_t bytes = 0;
-        const int st = writePartOut(doc, target, kept.file.name(), nullptr, parentName, fromParent,
+        const int st = writePartOut(doc, target, part.file.name(), nullptr, parentName, fromParent,
                                     fen, logOption, bytes);
         if (st == kBudgetSpent)
             return QF_CHILD_FAILED;
+        if (st == kPartCut) {
+            // The object fails, whatever 0x8000 says of parts that cannot be
+            // copied out; the document's own parts are not touched. So do
+            // the objects naming the part again, without decoding it again.
+            package->noteCutPart(target, true);
+            vyr_logfprintf(logOption, log,
+                           "Embedded part %s decodes to too much: the object is left out.\r\n",
+                           logNameOf(target).c_str());
+            part.written = true;
+            part.verdict = QF_CHILD_FAILED;
+            return QF_CHILD_FAILED;
+        }
         if (st != 0)
             return errorToOleError(tolerant ? 0 : st);
         vyr_logfprintf(logOption, log, "Embedded part %s written out: %lld bytes\r\n",
-                       utf8Of(target).c_str(), static_cast<long long>(bytes));
-        kept.entry = entry;
-        kept.bytes = bytes;
-        kept.verdict = detectObject(kept.file.name());
+                       logNameOf(target).c_str(), static_cast<long long>(bytes));
+        part.written = true;
+        part.bytes = bytes;
+        part.verdict = detectObject(part.file.name());
     }
-    if (kept.verdict != 0)
-        return kept.verdict;
-    const char* objectFile = kept.file.name();
+    if (part.verdict != 0)
+        return part.verdict;
+    const char* objectFile = part.file.name();
 
     FEN naming;
     if (fen)
@@ -367,7 +423,13 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
             fen->OutBytes += static_cast<int64_t>(out.getOutputLength());
         status =
             VYR_GetOleTextFromFileToFileWithErrCallback(objectFile, childFile, &child, fen, cb);
-        const bool used = status == 0 || status == QF_CHILD_OPEN ||
+        // A child that left one of its own objects out answers that
+        // object's code and keeps its text (a failed child removes its
+        // output): the text goes on here too, or a document could hide its
+        // text one level down.
+        const bool keptText = status >= QF_CHILD_UNKNOWN && status <= QF_CHILD_NO_TEXT &&
+                              VYR_IsExist(childFile) && VYR_GetFileSizeByPath(childFile) > 0;
+        const bool used = status == 0 || status == QF_CHILD_OPEN || keptText ||
                           (isLimit(status) && fen && fen->NestLevel < 3);
         if (!used) {
             myRemoveFile(childFile);
@@ -386,6 +448,16 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
             VYR_GetOleTextFromFileToFileWithErrCallback(objectFile, childFile, textInfo, fen, cb);
     }
     return status != 0 ? errorToOleError(status) : 0;
+}
+
+void objectFailed(int error, const FilterCallState& call, const icu::UnicodeString& target,
+                  const char* engineTag, int32_t& status)
+{
+    status = error;
+    call.log.print(("Embedded object " + logNameOf(target) + " failed with " +
+                    std::to_string(error) + "; the document goes on without it.\r\n")
+                       .c_str());
+    OleErrorUtil::reportObjectError(error, call.fen, call.errCallback, engineTag);
 }
 
 // ---- error reports ----------------------------------------------------------------------

@@ -164,13 +164,42 @@ void FilterCallState::copyCallState(const FilterCallState& parent)
     std::memcpy(docName, parent.docName, sizeof docName);
 }
 
-void answerDecodeCut(bool cut, const Log& log, int& status, bool& limitReached)
+void DecodeCutNote::take(const OoxCommon::OoxZipFile* package)
 {
-    if (!cut || status == QF_ERR_MEMORY)
+    if (!package || !package->isOwnPartCut())
         return;
-    log.print("A part of the package decodes to too much.\r\n");
-    status = QF_ERR_DECOMPRESS;
-    limitReached = false;
+    ownCut = true;
+    for (const OoxCommon::OoxZipFile::CutPart& p : package->getCutParts()) {
+        if (p.embedded)
+            continue;
+        std::string name;
+        p.name.toUTF8String(name);
+        // A line end in a name would forge a line of the log.
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        parts.push_back(name);
+    }
+}
+
+void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log& log, int& status,
+                     bool& limitReached)
+{
+    if (!note.ownCut)
+        return;
+    if (note.parts.empty())
+        log.print("A part of the package decodes to too much.\r\n");
+    for (const std::string& name : note.parts)
+        log.print(("Part " + name + " of the package decodes to too much.\r\n").c_str());
+    if (status == QF_ERR_MEMORY)
+        return;
+    if (written == 0) {
+        status = QF_ERR_DECOMPRESS;
+        limitReached = false;
+    } else if (status == QF_ERR_IO || status == QF_ERR_FORMAT || status == QF_ERR_NO_TEXT) {
+        log.print("The text before the cut is kept.\r\n");
+        status = 0;
+    }
 }
 
 } // namespace OoxOdfUtil
@@ -265,6 +294,8 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
     int code = 0;
     bool limitReached = false;
     std::ostream* target = nullptr;
+    unsigned long written = 0;
+    bool continuesParent = false;
 
     try {
         if (parentFen) {
@@ -303,6 +334,8 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         }
         if (local.Option & 0x40000)
             local.Option &= ~0x2u;
+        continuesParent =
+            parentFen && (local.Option & QF_OPT_EMBED) && (local.Option & QF_OPT_CONTINUE);
 
         std::string start = nonEmpty(outPath) ? "Start GetTextContent(to File) in "
                             : pOutStream      ? "Start GetTextContent(to Stream) in "
@@ -312,6 +345,7 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         withConvertStream stream(target, local);
         if (!stream.is_open())
             throw OoxOdfError(QF_ERR_OUTSTREAM);
+        WrittenNote writtenNote(stream, written);
         if (callerOption & QF_OPT_LIMIT)
             stream.setLimit(callerInfo.Size > 0 ? static_cast<unsigned long>(callerInfo.Size) : 0);
 
@@ -354,7 +388,7 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         stream.flush();
         if (stream.getOutputLength() == 0)
             throw OoxOdfError(QF_ERR_NO_TEXT);
-        if (parentFen && (local.Option & QF_OPT_EMBED) && (local.Option & QF_OPT_CONTINUE))
+        if (continuesParent)
             parentFen->OutBytes += static_cast<int64_t>(stream.getOutputLength());
         if (direct) {
             stream.flush();
@@ -384,8 +418,26 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         code = QF_ERR_IO;
     }
 
-    const OoxCommon::OoxZipFile* package = getPackage();
-    answerDecodeCut(package && package->isDecodeCut(), ownLog, code, limitReached);
+    DecodeCutNote cut;
+    cut.take(getPackage());
+    const int failed = code;
+    answerDecodeCut(cut, written, ownLog, code, limitReached);
+    if (failed != 0 && code == 0) {
+        // The walk ended at the cut: the text before it goes on as a
+        // finished call's does.
+        try {
+            if (continuesParent)
+                parentFen->OutBytes += static_cast<int64_t>(written);
+            if (direct)
+                outputToFpTxt(fpTextStream, fpText);
+            if (page && *page == 0)
+                *page = getPageCount();
+        } catch (const OoxOdfError& e) {
+            code = e.getStatus();
+        } catch (...) {
+            code = QF_ERR_IO;
+        }
+    }
     if (file.is_open())
         file.close();
     if (ownsLog)

@@ -1,12 +1,14 @@
 // Embedded objects of the XML-based filters against the dispatcher's budget
 // of embedded documents, through the dispatcher's public entry as a host
 // calls it: packages built here whose objects name their parts many times.
+#include "ZipBuilder.h"
 #include "vyr_comm.h"
 #include "vyr_txif.h"
 #include "xml_package.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,9 @@ std::string workbook()
               "<sheets/></workbook>")
         .bytes();
 }
+
+const char kOleObjectType[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject";
 
 // Bytes no detection recognises.
 std::string unknownBytes()
@@ -68,6 +73,75 @@ std::string documentWithObjects(const std::vector<std::string>& parts,
             "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
                 body + "</w:body></w:document>")
         .bytes();
+}
+
+// The parts of a document package member by member, for members an
+// OoxPackage cannot make (deflated, or sharing their data): "Body" in the
+// main part, then one OLE object per entry of objects naming
+// word/embeddings/object<k>.bin, and with header a header part
+// word/header1.xml. The test adds the objects' and the header's members.
+// rels: the main part's relationships written out instead of those.
+ziptest::ZipBuilder documentMembers(const std::vector<int>& objects, bool header,
+                                    const std::string& rels = std::string())
+{
+    std::string body = "<w:p><w:r><w:t>Body</w:t></w:r></w:p>";
+    std::vector<Rel> named;
+    for (int k : objects) {
+        const std::string id = "rIdE" + std::to_string(k);
+        body += "<w:p><w:r><w:object><o:OLEObject Type=\"Embed\" r:id=\"" + id +
+                "\"/></w:object></w:r></w:p>";
+        named.push_back({id, "oleObject", "embeddings/object" + std::to_string(k) + ".bin"});
+    }
+    if (header) {
+        body += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>";
+        named.push_back({"rIdH", "header", "header1.xml"});
+    }
+    ziptest::ZipBuilder zip;
+    zip.add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"rels\" ContentType=\"application/"
+            "vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
+        .add("_rels/.rels",
+             OoxPackage::relationships({{"rId1", "officeDocument", "word/document.xml"}}))
+        .add("word/_rels/document.xml.rels", rels.empty() ? OoxPackage::relationships(named) : rels)
+        .add("word/document.xml",
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+             "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+             "relationships\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
+                 body + "</w:body></w:document>");
+    return zip;
+}
+
+const std::string kHeaderXml =
+    "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+
+// Raw deflate of n zero bytes: a few hundred kilobytes that decode to more
+// than any package's decode budget of this size allows.
+std::string deflatedZeros(uint64_t n)
+{
+    z_stream z = {};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string zeros(1 << 20, '\0'), out;
+    std::vector<char> chunk(1 << 16);
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const uint64_t step = std::min<uint64_t>(n, zeros.size());
+        n -= step;
+        flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+        z.avail_in = static_cast<uInt>(step);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&z, flush);
+            out.append(chunk.data(), chunk.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -128,18 +202,27 @@ protected:
 
 TEST_F(XmlEmbeddedBudget, ObjectsNamingOnePartWriteItOnceAndEachIsHandedOn)
 {
+    // Objects naming two parts in turn, or one part again after another.
+    const std::vector<std::vector<int>> orders = {
+        {0, 0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 0, 1, 0, 1}};
     // Appended to the output, or each into a file of its own.
-    for (uint32_t mode : {0x5000u, 0x1000u}) {
-        SCOPED_TRACE(mode);
-        std::remove(filters_.file("trace").c_str());
-        ASSERT_EQ(0, run(documentWithObjects({workbook()}, {0, 0, 0, 0, 0}), mode));
-        const std::vector<std::string> files = handed();
-        EXPECT_EQ(5u, files.size());
-        EXPECT_EQ(1u, std::set<std::string>(files.begin(), files.end()).size());
-        EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object0.bin written out"))
-            << log();
-        if (mode & QF_OPT_CONTINUE) {
-            EXPECT_EQ(5u, countOf(plain(output()), "[xlsx ")) << output();
+    for (const std::vector<int>& objects : orders) {
+        for (uint32_t mode : {0x5000u, 0x1000u}) {
+            SCOPED_TRACE(::testing::PrintToString(objects) + " " + std::to_string(mode));
+            std::remove(filters_.file("trace").c_str());
+            ASSERT_EQ(0, run(documentWithObjects({workbook(), workbook()}, objects), mode));
+            const std::vector<std::string> files = handed();
+            const std::set<int> parts(objects.begin(), objects.end());
+            EXPECT_EQ(objects.size(), files.size());
+            EXPECT_LE(std::set<std::string>(files.begin(), files.end()).size(), parts.size());
+            for (int k : parts) {
+                EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object" +
+                                                 std::to_string(k) + ".bin written out"))
+                    << log();
+            }
+            if (mode & QF_OPT_CONTINUE) {
+                EXPECT_EQ(objects.size(), countOf(plain(output()), "[xlsx ")) << output();
+            }
         }
     }
 }
@@ -154,22 +237,140 @@ TEST_F(XmlEmbeddedBudget, EveryObjectCountsAndTheOnePastTheBudgetIsNotWritten)
         size_t handedOn;
         int lastCode;
     } cases[] = {{999, 1, 4001}, {1000, 0, 4003}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.unknown);
+    for (const Case& c : cases)
+        for (uint32_t mode : {0xD000u, 0x5000u}) {
+            SCOPED_TRACE(std::to_string(c.unknown) + " " + std::to_string(mode));
+            std::remove(filters_.file("trace").c_str());
+            g_codes.clear();
+            std::vector<int> objects(static_cast<size_t>(c.unknown), 0);
+            objects.push_back(1);
+            EXPECT_EQ(c.lastCode,
+                      run(documentWithObjects({unknownBytes(), workbook()}, objects), mode));
+            EXPECT_EQ(0u, plain(output()).find("Body\n"));
+            EXPECT_EQ(c.handedOn, handed().size());
+            ASSERT_FALSE(g_codes.empty());
+            EXPECT_EQ(c.lastCode, g_codes.back());
+            EXPECT_EQ(static_cast<size_t>(c.unknown + (c.handedOn ? 0 : 1)), g_codes.size());
+            EXPECT_EQ(c.handedOn,
+                      countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
+            EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
+        }
+}
+
+// A package decodes within a budget of its own (at least 256 MiB): an
+// embedded object whose part decodes past it, or whose member shares its
+// data with another, is left out alone. Its status is reported, the other
+// objects are handed on and the document's text stands.
+TEST_F(XmlEmbeddedBudget, AnObjectPartCutByThePackageBudgetFailsOnlyThatObject)
+{
+    const uint32_t kDecodesTo = 300u << 20;
+    ziptest::ZipBuilder bomb = documentMembers({0, 1}, false);
+    bomb.addDeflated("word/embeddings/object0.bin", deflatedZeros(kDecodesTo), kDecodesTo)
+        .add("word/embeddings/object1.bin", workbook());
+    ziptest::ZipBuilder shared = documentMembers({0, 1}, false);
+    shared.addShared({"word/embeddings/object0.bin", "word/embeddings/other.bin"}, "shared")
+        .add("word/embeddings/object1.bin", workbook());
+    const struct {
+        const char* what;
+        std::string package;
+    } cases[] = {{"decodes past the budget", bomb.bytes()}, {"shares its data", shared.bytes()}};
+    for (const auto& c : cases) {
+        for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(mode));
+            std::remove(filters_.file("trace").c_str());
+            g_codes.clear();
+            EXPECT_EQ(4003, run(c.package, mode));
+            EXPECT_EQ(std::vector<int>{4003}, g_codes);
+            EXPECT_EQ(1u, handed().size());
+            EXPECT_EQ(0u, plain(output()).find("Body\n")) << output();
+            EXPECT_EQ(1u, countOf(log(), "Embedded part word/embeddings/object0.bin decodes to "
+                                         "too much"))
+                << log();
+        }
+    }
+}
+
+// A cut in one of the document's own parts (here a header whose member
+// shares its data with another) loses what that part held: the text written
+// before it stands, and only a document that wrote nothing answers 3007.
+TEST_F(XmlEmbeddedBudget, AnOwnPartCutKeepsWhatWasWritten)
+{
+    ziptest::ZipBuilder zip = documentMembers({}, true);
+    zip.addShared({"word/header1.xml", "word/header2.xml"}, kHeaderXml);
+    EXPECT_EQ(0, run(zip.bytes(), 0));
+    EXPECT_EQ("Body\n", plain(output()));
+    EXPECT_EQ(1u, countOf(log(), "Part word/header1.xml of the package decodes to too much"))
+        << log();
+
+    // The same header whole: it is written after the body.
+    ziptest::ZipBuilder whole = documentMembers({}, true);
+    whole.add("word/header1.xml", kHeaderXml);
+    EXPECT_EQ(0, run(whole.bytes(), 0));
+    EXPECT_NE(std::string::npos, plain(output()).find("Head")) << output();
+}
+
+// Objects whose parts cannot be had (a target naming no part above the
+// package's root, one holding a line end, an external one) fail alone, with or without 0x8000
+// and 0x4000: the object after them is handed on and the text stays.
+TEST_F(XmlEmbeddedBudget, ObjectsWhosePartsCannotBeHadFailAlone)
+{
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdE0\" Type=\"" +
+        std::string(kOleObjectType) +
+        "\" Target=\"../../x\"/>"
+        "<Relationship Id=\"rIdE1\" Type=\"" +
+        kOleObjectType +
+        "\" Target=\"embeddings/object&#10;3.bin\"/>"
+        "<Relationship Id=\"rIdE2\" Type=\"" +
+        kOleObjectType +
+        "\" Target=\"file:///etc/hostname\" TargetMode=\"External\"/>"
+        "<Relationship Id=\"rIdE3\" Type=\"" +
+        kOleObjectType + "\" Target=\"embeddings/object3.bin\"/></Relationships>";
+    ziptest::ZipBuilder zip = documentMembers({0, 1, 2, 3}, false, rels);
+    zip.add("word/embeddings/object3.bin", workbook());
+    for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+        SCOPED_TRACE(mode);
         std::remove(filters_.file("trace").c_str());
         g_codes.clear();
-        std::vector<int> objects(static_cast<size_t>(c.unknown), 0);
-        objects.push_back(1);
-        run(documentWithObjects({unknownBytes(), workbook()}, objects),
-            QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
-        EXPECT_EQ(c.handedOn, handed().size());
-        ASSERT_FALSE(g_codes.empty());
-        EXPECT_EQ(c.lastCode, g_codes.back());
-        EXPECT_EQ(static_cast<size_t>(c.unknown + (c.handedOn ? 0 : 1)), g_codes.size());
-        EXPECT_EQ(c.handedOn,
-                  countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
-        EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
+        const int status = run(zip.bytes(), mode);
+        EXPECT_EQ(0u, plain(output()).find("Body\n")) << output();
+        EXPECT_EQ(1u, handed().size());
+        if (mode & QF_OPT_GO_ON) {
+            // A part that cannot be copied out is no failure then.
+            EXPECT_EQ(0, status);
+            EXPECT_EQ(std::vector<int>(), g_codes);
+        } else {
+            EXPECT_EQ(4003, status);
+            EXPECT_EQ(std::vector<int>(3, 4003), g_codes);
+            EXPECT_EQ(3u, countOf(log(), "the document goes on without it")) << log();
+        }
     }
+}
+
+// A document embedded in another that leaves one of its own objects out
+// keeps its text (answering that object's code): the text goes on into
+// the output of the document around it all the same.
+TEST_F(XmlEmbeddedBudget, AnEmbeddedDocumentThatLeftAnObjectOutKeepsItsText)
+{
+    const std::string inner =
+        OoxPackage(
+            "word/document.xml",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml")
+            .rels("word/document.xml", {{"rIdE0", "oleObject", "embeddings/missing.bin"}})
+            .part("word/document.xml",
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                  "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>"
+                  "<w:p><w:r><w:t>Inner</w:t></w:r></w:p><w:p><w:r><w:object><o:OLEObject "
+                  "Type=\"Embed\" r:id=\"rIdE0\"/></w:object></w:r></w:p></w:body></w:document>")
+            .bytes();
+    EXPECT_EQ(4003, run(documentWithObjects({inner}, {0}), 0x5000));
+    const std::string text = plain(output());
+    EXPECT_EQ(0u, text.find("Body\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("Inner")) << text;
+    ASSERT_FALSE(g_codes.empty());
+    EXPECT_EQ(4003, g_codes.back());
 }
 
 } // namespace

@@ -20,6 +20,9 @@ namespace {
 
 const std::string kOdf = QF_ODF_FIXTURES;
 const std::string kDocx = QF_DOCX_FIXTURES;
+const std::string kXlsx = QF_XLSX_FIXTURES;
+const std::string kPptx = QF_PPTX_FIXTURES;
+const std::string kVsdx = QF_VSDX_FIXTURES;
 const char* const kLibraries[] = {"docx2016", "odt", "ods", "odp"};
 
 std::vector<LDVYR_OLEERR> g_reports;
@@ -226,26 +229,39 @@ TEST_F(XmlEmbedded, StreamOutputAlwaysAppendsObjects)
     EXPECT_NE(std::string::npos, plain(r.bytes).find("[xlsx ")) << r.bytes;
 }
 
-TEST_F(XmlEmbedded, FailingObjectEndsTheDocumentUnlessGoOn)
+// An object that fails (here: no filter reads it, or nothing recognises
+// it) is left out alone, with or without 0x8000: its code is reported once,
+// with the engine tag, and answered by the call; the document's text stays,
+// whether the objects' texts go into its output or into files of their own.
+TEST_F(XmlEmbedded, FailingObjectFailsAlone)
 {
     TempDir none; // no filter reads the workbook
     useFilters(none.path());
-    Result stop = extract("docx2016", kDocx + "/embedded.docx",
-                          textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
-    EXPECT_EQ(4001, stop.status);
-    EXPECT_FALSE(stop.exists);
-
-    g_reports.clear();
-    g_answer = 1;
-    Result goOn = extract("docx2016", kDocx + "/embedded.docx",
-                          textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON), nullptr,
-                          recordReport);
-    EXPECT_EQ(4001, goOn.status);
-    EXPECT_TRUE(goOn.exists);
-    EXPECT_EQ("Before\n\nAfter\nNote\n\nNoteBox\n", plain(goOn.bytes));
-    ASSERT_FALSE(g_reports.empty());
-    EXPECT_EQ(4001, g_reports.back().ErrCode);
-    EXPECT_STREQ("docx", g_reports.back().DtctResult);
+    const struct {
+        const char* lib;
+        std::string file;
+        const char* tag;
+        const char* text;
+    } documents[] = {
+        {"docx2016", kDocx + "/embedded.docx", "docx", "Before\n\nAfter\nNote\n\nNoteBox\n"},
+        {"xlsx", kXlsx + "/ole.xlsx", "xlsx", "\"O\"\n1,2\n\n"},
+        {"pptx2013", kPptx + "/ole.pptx", "pptx", "Body\n"},
+        {"vsd2013", kVsdx + "/object.vsdx", "vsdx", "P\n\nText\n"},
+    };
+    for (const auto& d : documents) {
+        for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+            SCOPED_TRACE(std::string(d.lib) + " " + std::to_string(mode));
+            g_reports.clear();
+            g_answer = 1;
+            Result r = extract(d.lib, d.file, textInfo("UTF-8", mode), nullptr, recordReport);
+            EXPECT_EQ(4001, r.status);
+            ASSERT_TRUE(r.exists);
+            EXPECT_EQ(d.text, plain(r.bytes));
+            ASSERT_EQ(1u, g_reports.size());
+            EXPECT_EQ(4001, g_reports[0].ErrCode);
+            EXPECT_STREQ(d.tag, g_reports[0].DtctResult);
+        }
+    }
 }
 
 TEST_F(XmlEmbedded, RefusedOrIgnored)
