@@ -37,9 +37,11 @@ struct FilterCallState {
 
 // An embedded object that failed (error: its object code) is left out
 // alone: a document must not be able to keep its own text from an index by
-// carrying one bad object. The failure is logged, reported once through the
-// callback and kept in status, which the call answers when nothing else
-// failed; the document and its other objects go on.
+// carrying one bad object. The failure is logged and reported once through
+// the callback; the document and its other objects go on. A caller that
+// asked to go on after failures (0x8000) also gets the last one kept in
+// status, which the call answers when nothing else failed; any other caller
+// gets the document's own answer.
 void objectFailed(int error, const FilterCallState& call, const icu::UnicodeString& target,
                   const char* engineTag, int32_t& status);
 

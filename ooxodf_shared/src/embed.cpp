@@ -453,7 +453,8 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
 void objectFailed(int error, const FilterCallState& call, const icu::UnicodeString& target,
                   const char* engineTag, int32_t& status)
 {
-    status = error;
+    if (call.option & QF_OPT_GO_ON)
+        status = error;
     call.log.print(("Embedded object " + logNameOf(target) + " failed with " +
                     std::to_string(error) + "; the document goes on without it.\r\n")
                        .c_str());

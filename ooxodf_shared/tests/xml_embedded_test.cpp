@@ -244,7 +244,9 @@ TEST_F(XmlEmbeddedBudget, EveryObjectCountsAndTheOnePastTheBudgetIsNotWritten)
             g_codes.clear();
             std::vector<int> objects(static_cast<size_t>(c.unknown), 0);
             objects.push_back(1);
-            EXPECT_EQ(c.lastCode,
+            // The call answers the last failure only to a caller that asked
+            // to go on after failures; the callback hears of each one.
+            EXPECT_EQ(mode & QF_OPT_GO_ON ? c.lastCode : 0,
                       run(documentWithObjects({unknownBytes(), workbook()}, objects), mode));
             EXPECT_EQ(0u, plain(output()).find("Body\n"));
             EXPECT_EQ(c.handedOn, handed().size());
@@ -279,7 +281,7 @@ TEST_F(XmlEmbeddedBudget, AnObjectPartCutByThePackageBudgetFailsOnlyThatObject)
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(mode));
             std::remove(filters_.file("trace").c_str());
             g_codes.clear();
-            EXPECT_EQ(4003, run(c.package, mode));
+            EXPECT_EQ(mode & QF_OPT_GO_ON ? 4003 : 0, run(c.package, mode));
             EXPECT_EQ(std::vector<int>{4003}, g_codes);
             EXPECT_EQ(1u, handed().size());
             EXPECT_EQ(0u, plain(output()).find("Body\n")) << output();
@@ -341,7 +343,7 @@ TEST_F(XmlEmbeddedBudget, ObjectsWhosePartsCannotBeHadFailAlone)
             EXPECT_EQ(0, status);
             EXPECT_EQ(std::vector<int>(), g_codes);
         } else {
-            EXPECT_EQ(4003, status);
+            EXPECT_EQ(0, status);
             EXPECT_EQ(std::vector<int>(3, 4003), g_codes);
             EXPECT_EQ(3u, countOf(log(), "the document goes on without it")) << log();
         }
@@ -349,8 +351,8 @@ TEST_F(XmlEmbeddedBudget, ObjectsWhosePartsCannotBeHadFailAlone)
 }
 
 // A document embedded in another that leaves one of its own objects out
-// keeps its text (answering that object's code): the text goes on into
-// the output of the document around it all the same.
+// keeps its text (the callback hears of that object): the text goes on
+// into the output of the document around it.
 TEST_F(XmlEmbeddedBudget, AnEmbeddedDocumentThatLeftAnObjectOutKeepsItsText)
 {
     const std::string inner =
@@ -365,7 +367,7 @@ TEST_F(XmlEmbeddedBudget, AnEmbeddedDocumentThatLeftAnObjectOutKeepsItsText)
                   "<w:p><w:r><w:t>Inner</w:t></w:r></w:p><w:p><w:r><w:object><o:OLEObject "
                   "Type=\"Embed\" r:id=\"rIdE0\"/></w:object></w:r></w:p></w:body></w:document>")
             .bytes();
-    EXPECT_EQ(4003, run(documentWithObjects({inner}, {0}), 0x5000));
+    EXPECT_EQ(0, run(documentWithObjects({inner}, {0}), 0x5000));
     const std::string text = plain(output());
     EXPECT_EQ(0u, text.find("Body\n")) << text;
     EXPECT_NE(std::string::npos, text.find("Inner")) << text;

@@ -254,7 +254,9 @@ TEST_F(XmlEmbedded, FailingObjectFailsAlone)
             g_reports.clear();
             g_answer = 1;
             Result r = extract(d.lib, d.file, textInfo("UTF-8", mode), nullptr, recordReport);
-            EXPECT_EQ(4001, r.status);
+            // Only a caller that asked to go on after failures gets the
+            // object's code back; any other gets the document's answer.
+            EXPECT_EQ(mode & QF_OPT_GO_ON ? 4001 : 0, r.status);
             ASSERT_TRUE(r.exists);
             EXPECT_EQ(d.text, plain(r.bytes));
             ASSERT_EQ(1u, g_reports.size());
