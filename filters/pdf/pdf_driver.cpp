@@ -281,6 +281,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.vertical = t.prop.vertical == 1 ? 1 : 0;
             b.a = t.prop.matrix.a;
             b.b = t.prop.matrix.b;
+            b.textObject = t.textObjectNo;
+            b.ownPosition = (t.flags & TXT_OWN_POSITION) ? 1 : 0;
             if (item->paper.rotation != rotation) {
                 rotation = item->paper.rotation;
                 quarterTurns = std::abs(rotation / 90);

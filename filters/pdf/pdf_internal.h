@@ -35,6 +35,8 @@ struct tagBLOCKINFONODE {
     float a = 0, b = 0;   // direction of the item's baseline
     int32_t quarterTurns = 0;
     int32_t rightToLeft = 0; // the text holds a right-to-left letter (Hebrew, Arabic, ...)
+    int32_t textObject = 0;  // the page's count of text objects when the item was shown
+    int32_t ownPosition = 0; // 1: placed by its text object's matrix, not after the item before
     size_t offset = 0; // where a block in a line starts in its collector's bytes
 };
 

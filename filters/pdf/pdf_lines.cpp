@@ -102,7 +102,12 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         return;
     }
     tagBLOCKINFONODE& l = *last;
-    const float g = l.wideEnd ? 0.5f : 0.215f;
+    // A block that opens another text object at a position of its own is a
+    // piece the producer placed by itself, such as the next cell of a
+    // table; word processors draw those closer than a word gap, and a gap of
+    // a tenth of the size already keeps them apart.
+    const bool placed = n.ownPosition && n.textObject != l.textObject;
+    const float g = placed ? 0.1f : l.wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 

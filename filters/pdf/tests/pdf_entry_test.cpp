@@ -553,4 +553,45 @@ TEST(DriverReadingOrder, LibreOfficeHebrewAndArabic)
                        "Plain left to right line.\r\n");
 }
 
+// ---- cells drawn as text objects of their own -------------------------------------
+
+TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
+{
+    // "1,234,567.89" in Helvetica 10 is 58.38 points wide; "Grouping"
+    // starts 2.05 points after it, as LibreOffice draws the next cell of a
+    // table: below the word gap, yet another piece of text.
+    const struct {
+        const char* name;
+        const char* content;
+        const char* line;
+    } cases[] = {
+        {"next cell in a text object of its own",
+         "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj ET BT /F1 10 Tf 160.43 700 Td (Grouping) Tj "
+         "ET",
+         "1,234,567.89 Grouping"},
+        {"moved within one text object",
+         "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj 60.43 0 Td (Grouping) Tj ET",
+         "1,234,567.89Grouping"},
+        {"next text object right at the end",
+         "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj ET BT /F1 10 Tf 158.5 700 Td (Grouping) Tj ET",
+         "1,234,567.89Grouping"},
+    };
+    qftest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("cells.pdf", onePage(c.content));
+        const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
+    }
+}
+
+TEST(DriverWordGaps, LibreOfficeTableCells)
+{
+    const qftest::Extracted e =
+        qftest::extract(fx("lo_table.pdf"), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "1,234,567.89 Grouping\r\n0.5 Half\r\nPrices, 1,234,567.89 in all.\r\n");
+}
+
 } // namespace

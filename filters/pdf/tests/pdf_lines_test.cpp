@@ -23,6 +23,8 @@ struct B {
     int turns = 0;
     int wideEnd = 0;
     int endsWithSpace = 0;
+    int textObject = 0;
+    int ownPosition = 0;
 };
 
 tagBLOCKINFONODE block(const B& in)
@@ -40,6 +42,8 @@ tagBLOCKINFONODE block(const B& in)
     n.quarterTurns = in.turns;
     n.wideEnd = in.wideEnd;
     n.endsWithSpace = in.endsWithSpace;
+    n.textObject = in.textObject;
+    n.ownPosition = in.ownPosition;
     n.rightToLeft = holdsRightToLeft(n.text, n.length, UnitForm::Utf8);
     return n;
 }
@@ -122,7 +126,31 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"turned_row",
                  {"A", 100, 700, 30, 10, 0, 0, 1, 1},
                  {"BC", 100, 669, 30, 10, 0, 0, 1, 1},
-                 "A\r\n|BC"}),
+                 "A\r\n|BC"},
+        // A text object of its own at a position of its own (a table cell)
+        // 2.05 points on: a blank; 0.5 points on, or continuing the text
+        // object before it, or in the same one: the word gap as above.
+        JoinCase{"own_object_2_05",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "A B"},
+        JoinCase{"own_object_0_5",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 50.5f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "AB"},
+        JoinCase{"continued_object_2_05",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 0},
+                 "AB"},
+        JoinCase{"same_object_2_05",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "AB"},
+        // After a wide character as well.
+        JoinCase{"own_object_after_wide_end",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 1, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "A B"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
 // Blocks in drawing order through a baseline run into one collector, one
