@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -275,7 +276,7 @@ public:
 
 private:
     std::vector<tagBLOCKINFONODE> held_; // in drawing order
-    std::vector<uint16_t> order_;        // indexes of held_ in page order
+    std::deque<uint32_t> order_;         // indexes of held_ in page order
 };
 
 // Owns the collectors of one page.

@@ -203,16 +203,18 @@ bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
     return n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize;
 }
 
-// The blocks a run holds at most; a fuller run is handed on whole. A block
-// moves back past fewer than this many, which keeps a baseline that is
-// drawn backwards from end to start linear.
-constexpr size_t kRunHeld = 256;
+// How many blocks a new block is compared with on its way back from the
+// end of the run, which keeps any drawing order linear. A block that would
+// go further back goes to the front when it stands wholly left of the first
+// block there (a baseline drawn backwards from end to start, as
+// right-to-left text may be), else where the search stopped.
+constexpr size_t kMoveBack = 256;
 
 } // namespace
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
-    if (!held_.empty() && (!sameBaseline(held_.front(), block) || held_.size() == kRunHeld))
+    if (!held_.empty() && !sameBaseline(held_.front(), block))
         flush(text);
     if (!upright(block)) {
         text.AddBlock(block);
@@ -220,16 +222,20 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
             text.previousState = block.isoState;
         return;
     }
+    const uint32_t index = uint32_t(held_.size());
     size_t at = order_.size();
-    while (at > 0 && whollyBefore(block, held_[order_[at - 1]]))
+    const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
+    while (at > stop && whollyBefore(block, held_[order_[at - 1]]))
         --at;
-    order_.insert(order_.begin() + std::ptrdiff_t(at), uint16_t(held_.size()));
+    if (at == stop && stop > 0 && whollyBefore(block, held_[order_.front()]))
+        at = 0;
+    order_.insert(order_.begin() + std::ptrdiff_t(at), index);
     held_.push_back(block);
 }
 
 void BaselineRun::flush(CPdfText& text)
 {
-    for (uint16_t i : order_) {
+    for (uint32_t i : order_) {
         text.AddBlock(held_[i]);
         // The state line building compares the next block with.
         if (held_[i].isoFlag)

@@ -240,20 +240,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "The word \u05E9\u05DC\u05D5\u05DD means peace"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
-// A long baseline drawn backwards, block by block: every block is kept and
-// joined (each moves back within the run's window, a bounded distance).
+// A long baseline drawn backwards, block by block, each block a text of its
+// own: every block is kept, joined in page order (left to right).
 TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
 {
     CPdfText t;
     utf8Collector(t);
     BaselineRun run;
     const int n = 5000;
+    std::vector<std::string> texts;
+    std::string want;
+    for (int i = 0; i < n; ++i) {
+        texts.push_back(std::to_string(i) + ";");
+        want += texts.back();
+    }
     for (int i = n - 1; i >= 0; --i) {
-        tagBLOCKINFONODE b = block({"x", float(i) * 10, 700, 10, 10});
+        tagBLOCKINFONODE b = block({texts[size_t(i)].c_str(), float(i) * 10, 700, 10, 10});
         run.add(b, t);
     }
     run.flush(t);
-    EXPECT_EQ(lines(t), std::string(n, 'x'));
+    EXPECT_EQ(lines(t), want);
 }
 
 TEST(LineOutput, TwoLinesWithBlankAndLineEnds)
