@@ -298,11 +298,10 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                     b.rightToLeft = holdsRightToLeft(scratch.data(), n, UnitForm::Utf16BE);
                 }
             } else if (len > 0) {
-                b.rightToLeft = holdsRightToLeft(
-                    t.codes.data, len,
-                    direct == DirectSet::Utf8 ? UnitForm::Utf8
-                    : ti.bBigEndian           ? UnitForm::Utf16BE
-                                              : UnitForm::Utf16LE);
+                b.rightToLeft = holdsRightToLeft(t.codes.data, len,
+                                                 direct == DirectSet::Utf8 ? UnitForm::Utf8
+                                                 : ti.bBigEndian           ? UnitForm::Utf16BE
+                                                                           : UnitForm::Utf16LE);
             }
             if (iso) {
                 b.isoState = t.codeSet;

@@ -38,7 +38,7 @@ struct tagBLOCKINFONODE {
     int32_t rightToLeft = 0; // the text holds a right-to-left letter (Hebrew, Arabic, ...)
     int32_t textObject = 0;  // the page's count of text objects when the item was shown
     int32_t ownPosition = 0; // 1: placed by its text object's matrix, not after the item before
-    size_t offset = 0; // where a block in a line starts in its collector's bytes
+    size_t offset = 0;       // where a block in a line starts in its collector's bytes
 };
 
 // The blocks of one line: a stretch of a LineList.

@@ -5,9 +5,9 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <climits>
@@ -268,8 +268,9 @@ UBiDiLevel readingDirection(const std::u16string& line)
     for (int32_t i = 0; i < n;) {
         UChar32 c;
         U16_NEXT(line.data(), i, n, c);
-        const int kind =
-            rightToLeftCharacter(c) ? 2 : u_charDirection(c) == U_LEFT_TO_RIGHT ? 1 : 0;
+        const int kind = rightToLeftCharacter(c)                 ? 2
+                         : u_charDirection(c) == U_LEFT_TO_RIGHT ? 1
+                                                                 : 0;
         if (kind == 2 && previous != 2)
             ++rtl;
         else if (kind == 1 && previous != 1)

@@ -226,10 +226,10 @@ struct TxtPropTD {
     uint8_t vertical = 0; // 1 vertical writing
 };
 
-// TxtTD::flags: the item stands where its text object's matrix puts it (a
-// positioning operator ran, or it is the first Tj, ' or \" of its text
-// object) instead of continuing the item before it. Items handed out keep
-// this bit alone.
+// TxtTD::flags: the item stands where its text object's matrix puts it, not
+// right after the item before it: a positioning operator (or ' or ") ran
+// before it, or it is the first string its text object shows with Tj.
+// Items handed out keep this bit alone.
 constexpr uint32_t TXT_OWN_POSITION = 0x200;
 
 struct TxtTD {

@@ -649,9 +649,11 @@ TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
         {"two text objects, each with Td",
          "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 120 700 Td (B) Tj ET",
          {{"A", true}, {"B", true}}},
-        {"two Tj without positioning", "BT /F1 10 Tf 100 700 Td (a) Tj (b) Tj ET",
+        {"two Tj without positioning",
+         "BT /F1 10 Tf 100 700 Td (a) Tj (b) Tj ET",
          {{"a", true}, {"b", false}}},
-        {"Td inside one text object", "BT /F1 10 Tf 100 700 Td (A) Tj 20 0 Td (B) Tj ET",
+        {"Td inside one text object",
+         "BT /F1 10 Tf 100 700 Td (A) Tj 20 0 Td (B) Tj ET",
          {{"A", true}, {"B", true}}},
         {"first Tj of a text object without Td",
          "BT /F1 10 Tf 100 700 Td (A) Tj ET q 1 0 0 1 300 400 cm BT /F1 10 Tf (B) Tj ET Q",
@@ -659,7 +661,8 @@ TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
         {"first TJ of a text object continues",
          "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf [(B)] TJ ET",
          {{"A", true}, {"B", false}}},
-        {"strings of one array", "BT /F1 10 Tf 100 700 Td [(A) -250 (B)] TJ ET",
+        {"strings of one array",
+         "BT /F1 10 Tf 100 700 Td [(A) -250 (B)] TJ ET",
          {{"A", true}, {"B", false}}},
     };
     for (const auto& c : cases) {

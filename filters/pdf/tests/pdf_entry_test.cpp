@@ -474,7 +474,6 @@ TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
                        "abc \xE6\x9D\xB1\xE4\xBA\xAC def\r\n");
 }
 
-
 // ---- right-to-left lines ----------------------------------------------------------
 
 // UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in
@@ -588,8 +587,7 @@ TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
 
 TEST(DriverWordGaps, LibreOfficeTableCells)
 {
-    const qftest::Extracted e =
-        qftest::extract(fx("lo_table.pdf"), qftest::textInfo("UTF-8"), kDi);
+    const qftest::Extracted e = qftest::extract(fx("lo_table.pdf"), qftest::textInfo("UTF-8"), kDi);
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(text(e), "1,234,567.89 Grouping\r\n0.5 Half\r\nPrices, 1,234,567.89 in all.\r\n");
 }
