@@ -202,6 +202,7 @@ public:
         std::memcpy(c.blank, sample.blank, sizeof c.blank);
         c.leadLength = sample.leadLength;
         std::memcpy(c.lead, sample.lead, sizeof c.lead);
+        c.outputSet = sample.outputSet;
         if (!ok) {
             // A failed conversion leaves CR LF as the line end.
             c.crlf[0] = 0x0D;
@@ -280,6 +281,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.vertical = t.prop.vertical == 1 ? 1 : 0;
             b.a = t.prop.matrix.a;
             b.b = t.prop.matrix.b;
+            b.textObject = t.textObjectNo;
+            b.ownPosition = (t.flags & TXT_OWN_POSITION) ? 1 : 0;
             if (item->paper.rotation != rotation) {
                 rotation = item->paper.rotation;
                 quarterTurns = std::abs(rotation / 90);
@@ -292,7 +295,13 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 if (CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16) && n >= 2) {
                     b.endsWithSpace = scratch[size_t(n) - 1] == 0x20;
                     b.wideEnd = scratch[size_t(n) - 2] != 0;
+                    b.rightToLeft = holdsRightToLeft(scratch.data(), n, UnitForm::Utf16BE);
                 }
+            } else if (len > 0) {
+                b.rightToLeft = holdsRightToLeft(t.codes.data, len,
+                                                 direct == DirectSet::Utf8 ? UnitForm::Utf8
+                                                 : ti.bBigEndian           ? UnitForm::Utf16BE
+                                                                           : UnitForm::Utf16LE);
             }
             if (iso) {
                 b.isoState = t.codeSet;

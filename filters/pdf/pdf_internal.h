@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace vyrpdf {
@@ -33,7 +35,10 @@ struct tagBLOCKINFONODE {
     int32_t isoFlag = 0;  // 1 for ISO-2022-JP output
     float a = 0, b = 0;   // direction of the item's baseline
     int32_t quarterTurns = 0;
-    size_t offset = 0; // where a block in a line starts in its collector's bytes
+    int32_t rightToLeft = 0; // the text holds a right-to-left letter (Hebrew, Arabic, ...)
+    int32_t textObject = 0;  // the page's count of text objects when the item was shown
+    int32_t ownPosition = 0; // 1: placed by its text object's matrix, not after the item before
+    size_t offset = 0;       // where a block in a line starts in its collector's bytes
 };
 
 // The blocks of one line: a stretch of a LineList.
@@ -64,6 +69,8 @@ public:
     const unsigned char* data() const { return bytes.get(); }
     size_t size() const { return used; }
     void clear() { used = 0; }
+    // Drops the bytes from n on.
+    void truncate(size_t n) { used = n < used ? n : used; }
 
 private:
     void grow(size_t n);
@@ -129,6 +136,21 @@ public:
         copyBytes(s->text.extend(size_t(n)), bytes, size_t(n));
         s->blocks.back().length += n;
     }
+    // Replaces the last line's bytes by n others, held from then on by the
+    // line's first block alone (the others are dropped; the line's ISO-2022-JP
+    // state stays its last block's).
+    void rewriteLastLine(const unsigned char* bytes, size_t n)
+    {
+        if (s->starts.empty() || s->starts.back() == s->blocks.size())
+            return;
+        tagBLOCKINFONODE& first = s->blocks[s->starts.back()];
+        first.isoState = s->blocks.back().isoState;
+        first.isoFlag = s->blocks.back().isoFlag;
+        s->blocks.resize(s->starts.back() + 1);
+        s->text.truncate(first.offset);
+        copyBytes(s->text.extend(n), bytes, n);
+        first.length = int32_t(n);
+    }
     // Every block, line after line.
     const std::vector<tagBLOCKINFONODE>& all() const { return s->blocks; }
     // A block's bytes.
@@ -192,8 +214,12 @@ public:
     int32_t pendingState = 0, pendingFlag = 0;
     int32_t previousState = 0;
     char charset[256] = {};
+    // The output set the bytes are in, as GetCrlfData was given it.
+    TEXTINFO_V5 outputSet = {};
 
 protected:
+    // Called when the last line is complete, before its line end.
+    virtual void finishLine() {}
     // Starts a line with block: the last line, if any, gets its line end
     // first (the designation after it depends on the block that follows).
     void addLineWith(const tagBLOCKINFONODE& block);
@@ -207,7 +233,21 @@ class CPdfText final : public CPdfPageBase
 {
 public:
     void AddBlock(tagBLOCKINFONODE& block) override;
+
+private:
+    // A line holding right-to-left text is put into reading order.
+    void finishLine() override;
+    bool rightToLeftInLine = false;
 };
+
+// How a block's bytes hold their characters, for holdsRightToLeft.
+enum class UnitForm { Utf8, Utf16BE, Utf16LE };
+// Whether the text holds a letter of a right-to-left script.
+bool holdsRightToLeft(const unsigned char* text, int length, UnitForm form);
+// Puts a line given in page order (left to right) into reading order, by
+// the bidirectional algorithm run backwards. False (and the line as it
+// was) when the line cannot be reordered.
+bool toReadingOrder(std::u16string& line);
 class CPdfAcroform : public CPdfPageBase
 {
 public:
@@ -236,7 +276,7 @@ public:
 
 private:
     std::vector<tagBLOCKINFONODE> held_; // in drawing order
-    std::vector<uint16_t> order_;        // indexes of held_ in page order
+    std::deque<uint32_t> order_;         // indexes of held_ in page order
 };
 
 // Owns the collectors of one page.

@@ -3,7 +3,14 @@
 #include "pdf_internal.h"
 #include "vyr_oscomm.h"
 
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +57,8 @@ CPdfPageBaseArray::~CPdfPageBaseArray()
 
 void CPdfPageBase::addLineWith(const tagBLOCKINFONODE& block)
 {
+    if (lines.lastBlock())
+        finishLine();
     if (const tagBLOCKINFONODE* last = lines.lastBlock())
         endLine(*last, &block);
     lines.addLine();
@@ -89,10 +98,16 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     tagBLOCKINFONODE* last = lines.lastBlock();
     if (!last) {
         addLineWith(n);
+        rightToLeftInLine = n.rightToLeft != 0;
         return;
     }
     tagBLOCKINFONODE& l = *last;
-    const float g = l.wideEnd ? 0.5f : 0.215f;
+    // A block that opens another text object at a position of its own is a
+    // piece the producer placed by itself, such as the next cell of a
+    // table; word processors draw those closer than a word gap, and a gap of
+    // a tenth of the size already keeps them apart.
+    const bool placed = n.ownPosition && n.textObject != l.textObject;
+    const float g = placed ? 0.1f : l.wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 
@@ -141,6 +156,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 
     if (verdict == NewLine) {
         addLineWith(n);
+        rightToLeftInLine = n.rightToLeft != 0;
         return;
     }
     if (verdict == Blank && !l.endsWithSpace) {
@@ -160,6 +176,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         }
     }
     appendToLast(n);
+    rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
 }
 
 namespace {
@@ -186,16 +203,18 @@ bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
     return n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize;
 }
 
-// The blocks a run holds at most; a fuller run is handed on whole. A block
-// moves back past fewer than this many, which keeps a baseline that is
-// drawn backwards from end to start linear.
-constexpr size_t kRunHeld = 256;
+// How many blocks a new block is compared with on its way back from the
+// end of the run, which keeps any drawing order linear. A block that would
+// go further back goes to the front when it stands wholly left of the first
+// block there (a baseline drawn backwards from end to start, as
+// right-to-left text may be), else where the search stopped.
+constexpr size_t kMoveBack = 256;
 
 } // namespace
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
-    if (!held_.empty() && (!sameBaseline(held_.front(), block) || held_.size() == kRunHeld))
+    if (!held_.empty() && !sameBaseline(held_.front(), block))
         flush(text);
     if (!upright(block)) {
         text.AddBlock(block);
@@ -203,16 +222,20 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
             text.previousState = block.isoState;
         return;
     }
+    const uint32_t index = uint32_t(held_.size());
     size_t at = order_.size();
-    while (at > 0 && whollyBefore(block, held_[order_[at - 1]]))
+    const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
+    while (at > stop && whollyBefore(block, held_[order_[at - 1]]))
         --at;
-    order_.insert(order_.begin() + std::ptrdiff_t(at), uint16_t(held_.size()));
+    if (at == stop && stop > 0 && whollyBefore(block, held_[order_.front()]))
+        at = 0;
+    order_.insert(order_.begin() + std::ptrdiff_t(at), index);
     held_.push_back(block);
 }
 
 void BaselineRun::flush(CPdfText& text)
 {
-    for (uint16_t i : order_) {
+    for (uint32_t i : order_) {
         text.AddBlock(held_[i]);
         // The state line building compares the next block with.
         if (held_[i].isoFlag)
@@ -222,8 +245,168 @@ void BaselineRun::flush(CPdfText& text)
     order_.clear();
 }
 
+namespace {
+
+// A strong right-to-left character (Hebrew, Arabic, Syriac, Thaana, ...);
+// nothing below U+0590 is one.
+bool rightToLeftCharacter(UChar32 c)
+{
+    if (c < 0x0590)
+        return false;
+    const UCharDirection d = u_charDirection(c);
+    return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// 1 when a line in page order reads from right to left: when at least as
+// many of its runs of strong characters (its words, mostly) are
+// right-to-left as left-to-right. A Hebrew sentence naming a Latin product
+// reads from the right, an English one quoting a Hebrew word from the left.
+UBiDiLevel readingDirection(const std::u16string& line)
+{
+    const int32_t n = int32_t(line.size());
+    int rtl = 0, ltr = 0, previous = 0;
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(line.data(), i, n, c);
+        const int kind = rightToLeftCharacter(c)                 ? 2
+                         : u_charDirection(c) == U_LEFT_TO_RIGHT ? 1
+                                                                 : 0;
+        if (kind == 2 && previous != 2)
+            ++rtl;
+        else if (kind == 1 && previous != 1)
+            ++ltr;
+        previous = kind;
+    }
+    return rtl >= ltr ? 1 : 0;
+}
+
+TEXTINFO_V5 utf16BigEndian()
+{
+    TEXTINFO_V5 t;
+    std::memset(&t, 0, sizeof t);
+    std::strcpy(t.GroupName, "UTF-16");
+    t.bBigEndian = 1;
+    return t;
+}
+
+} // namespace
+
+bool holdsRightToLeft(const unsigned char* p, int n, UnitForm form)
+{
+    if (!p || n <= 0)
+        return false;
+    if (form == UnitForm::Utf8) {
+        for (int32_t i = 0; i < n;) {
+            // ASCII, trail bytes and the leads of U+0080..U+057F.
+            if (p[i] < 0xD6) {
+                ++i;
+                continue;
+            }
+            UChar32 c;
+            U8_NEXT(p, i, n, c);
+            if (rightToLeftCharacter(c))
+                return true;
+        }
+        return false;
+    }
+    const bool big = form == UnitForm::Utf16BE;
+    auto unit = [&](int i) -> UChar {
+        return UChar(big ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]));
+    };
+    for (int i = 0; i + 1 < n; i += 2) {
+        const UChar u = unit(i);
+        if (u < 0x0590)
+            continue;
+        UChar32 c = u;
+        if (U16_IS_LEAD(u) && i + 3 < n && U16_IS_TRAIL(unit(i + 2))) {
+            c = U16_GET_SUPPLEMENTARY(u, unit(i + 2));
+            i += 2;
+        }
+        if (rightToLeftCharacter(c))
+            return true;
+    }
+    return false;
+}
+
+bool toReadingOrder(std::u16string& line)
+{
+    if (line.empty() || line.size() > size_t(INT32_MAX))
+        return false;
+    const int32_t n = int32_t(line.size());
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, void (*)(UBiDi*)> bidi(ubidi_openSized(n, 0, &err), ubidi_close);
+    if (U_FAILURE(err) || !bidi)
+        return false;
+    // Digits stay in the order they are drawn in: a number reads from left
+    // to right in right-to-left text too.
+    ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_NUMBERS_AS_L);
+    ubidi_setPara(bidi.get(), line.data(), n, readingDirection(line), nullptr, &err);
+    std::u16string out(line.size(), u'\0');
+    const int32_t m = ubidi_writeReordered(bidi.get(), &out[0], n, 0, &err);
+    if (U_FAILURE(err) || m != n)
+        return false;
+    line.swap(out);
+    return true;
+}
+
+void CPdfText::finishLine()
+{
+    if (!rightToLeftInLine)
+        return;
+    rightToLeftInLine = false;
+    const size_t from = lines.back().front().offset;
+    const unsigned char* bytes = lines.text().data() + from;
+    const size_t n = lines.text().size() - from;
+    if (n == 0 || n > size_t(INT32_MAX / 8))
+        return;
+    std::u16string line;
+    std::vector<unsigned char> out;
+    if (std::strcmp(outputSet.GroupName, "UTF-8") == 0) {
+        const char* text = reinterpret_cast<const char*>(bytes);
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t units = 0;
+        u_strFromUTF8(nullptr, 0, &units, text, int32_t(n), &err);
+        if (err != U_BUFFER_OVERFLOW_ERROR || units <= 0)
+            return;
+        line.resize(size_t(units));
+        err = U_ZERO_ERROR;
+        u_strFromUTF8(&line[0], units, nullptr, text, int32_t(n), &err);
+        if (U_FAILURE(err) || !toReadingOrder(line))
+            return;
+        out.resize(n);
+        int32_t written = 0;
+        u_strToUTF8(reinterpret_cast<char*>(out.data()), int32_t(n), &written, line.data(), units,
+                    &err);
+        if (U_FAILURE(err) || size_t(written) != n)
+            return;
+    } else {
+        // Any other set through the converter, both ways.
+        const TEXTINFO_V5 utf16 = utf16BigEndian();
+        std::vector<unsigned char> be(n * 4 + 5);
+        int m = 0;
+        if (!CConvConvert(be.data(), m, bytes, int(n), outputSet, utf16) || m < 2 || m % 2)
+            return;
+        for (int i = 0; i < m; i += 2)
+            line += char16_t(be[size_t(i)] << 8 | be[size_t(i) + 1]);
+        if (!toReadingOrder(line))
+            return;
+        for (size_t i = 0; i < line.size(); ++i) {
+            be[2 * i] = static_cast<unsigned char>(line[i] >> 8);
+            be[2 * i + 1] = static_cast<unsigned char>(line[i] & 0xFF);
+        }
+        out.resize(size_t(m) * 4 + 5);
+        int k = 0;
+        if (!CConvConvert(out.data(), k, be.data(), m, utf16, outputSet) || k <= 0)
+            return;
+        out.resize(size_t(k));
+    }
+    lines.rewriteLastLine(out.data(), out.size());
+}
+
 void CPdfPageBase::AddEnter()
 {
+    if (lines.lastBlock())
+        finishLine();
     if (const tagBLOCKINFONODE* last = lines.lastBlock())
         endLine(*last, nullptr);
 }
@@ -283,6 +466,7 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
 
 int CPdfPageBase::GetCrlfData(const TEXTINFO_V5& ti)
 {
+    outputSet = ti;
     TEXTINFO_V5 src;
     std::memset(&src, 0, sizeof src);
     std::strcpy(src.GroupName, "UTF-16");

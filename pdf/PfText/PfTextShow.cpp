@@ -156,6 +156,7 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
         item->prop.x = item->prop.matrix.e;
         item->prop.y = item->prop.matrix.f;
         page.pendingAdvance = 0;
+        item->flags |= TXT_OWN_POSITION;
     } else {
         pfProcTextCoord(work, item);
     }
@@ -361,10 +362,14 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     item->prop.x = r.e;
     item->prop.y = r.f;
     const size_t first = page.txtList.size();
-    if (!(item->flags & 0x100))
+    if (!(item->flags & 0x100)) {
         pfProcTextCoord(work, item);
-    else
+    } else {
         page.pendingAdvance = 0;
+        // The array's first string only: the record's flags are cleared
+        // as it is stored.
+        item->flags |= TXT_OWN_POSITION;
+    }
     // From here the item's linear part is the text matrix's: the CTM is
     // applied once, where a string is moved or measured.
     item->prop.matrix.a = tm0.a;

@@ -226,11 +226,17 @@ struct TxtPropTD {
     uint8_t vertical = 0; // 1 vertical writing
 };
 
+// TxtTD::flags: the item stands where its text object's matrix puts it, not
+// right after the item before it: a positioning operator (or ' or ") ran
+// before it, or it is the first string its text object shows with Tj.
+// Items handed out keep this bit alone.
+constexpr uint32_t TXT_OWN_POSITION = 0x200;
+
 struct TxtTD {
     int32_t seqNo = 0;
     int32_t codeCount = 0;
     int32_t spaceCount = 0;
-    uint32_t flags = 0; // 0x100: a positioning operator ran since the last item
+    uint32_t flags = 0; // 0x100: a positioning operator ran since the last item; TXT_OWN_POSITION
     TxtPropTD prop;
     int32_t codeSet = 0; // charset-state id (the ISO-2022-JP state of the text)
     int32_t textObjectNo = 0;

@@ -89,6 +89,7 @@ struct Out {
     float x, y, size;
     int vertical;
     std::string lang;
+    uint32_t flags;
 };
 
 // A document opened as the PDF filter opens it.
@@ -141,7 +142,8 @@ struct Doc {
             out.push_back({item.kind,
                            std::string(reinterpret_cast<const char*>(t.codes.data),
                                        size_t(std::max(t.codes.length, 0))),
-                           t.prop.x, t.prop.y, t.prop.fontSize, t.prop.vertical, t.prop.langName});
+                           t.prop.x, t.prop.y, t.prop.fontSize, t.prop.vertical, t.prop.langName,
+                           t.flags});
         }
         Pdf_PageEnd(h);
         return out;
@@ -631,6 +633,47 @@ TEST(PdfTextOutput, RotatedMatricesAndPages)
         EXPECT_EQ(paper.rotation, c.rotation);
         EXPECT_FLOAT_EQ(paper.pageRect[2], c.right);
         EXPECT_FLOAT_EQ(paper.pageRect[3], c.top);
+    }
+}
+
+// Whether an item stands where its text object's matrix puts it (a
+// positioning operator, or the first Tj of a text object, which starts at
+// the matrix BT set) or continues the item before it.
+TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        std::vector<std::pair<std::string, bool>> items;
+    } cases[] = {
+        {"two text objects, each with Td",
+         "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 120 700 Td (B) Tj ET",
+         {{"A", true}, {"B", true}}},
+        {"two Tj without positioning",
+         "BT /F1 10 Tf 100 700 Td (a) Tj (b) Tj ET",
+         {{"a", true}, {"b", false}}},
+        {"Td inside one text object",
+         "BT /F1 10 Tf 100 700 Td (A) Tj 20 0 Td (B) Tj ET",
+         {{"A", true}, {"B", true}}},
+        {"first Tj of a text object without Td",
+         "BT /F1 10 Tf 100 700 Td (A) Tj ET q 1 0 0 1 300 400 cm BT /F1 10 Tf (B) Tj ET Q",
+         {{"A", true}, {"B", true}}},
+        {"first TJ of a text object continues",
+         "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf [(B)] TJ ET",
+         {{"A", true}, {"B", false}}},
+        {"strings of one array",
+         "BT /F1 10 Tf 100 700 Td [(A) -250 (B)] TJ ET",
+         {{"A", true}, {"B", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(onePage(c.content));
+        const std::vector<Out> items = d.page(1);
+        ASSERT_EQ(items.size(), c.items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].text, c.items[i].first);
+            EXPECT_EQ((items[i].flags & TXT_OWN_POSITION) != 0, c.items[i].second) << i;
+        }
     }
 }
 

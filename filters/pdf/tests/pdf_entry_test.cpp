@@ -474,4 +474,122 @@ TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
                        "abc \xE6\x9D\xB1\xE4\xBA\xAC def\r\n");
 }
 
+// ---- right-to-left lines ----------------------------------------------------------
+
+// UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in
+// ISO-8859-8 stand at 0xE0 + (code point - U+05D0); UTF-16 begins with
+// its byte-order mark.
+std::string encodedAs(const std::string& utf8, const char* set)
+{
+    std::u32string points;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; k < n; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+        points += cp;
+        i += size_t(n);
+    }
+    const bool oneByte = std::strcmp(set, "ISO-8859-8") == 0;
+    std::string out = oneByte ? "" : "\xFF\xFE";
+    for (char32_t cp : points) {
+        if (oneByte) {
+            out += char(cp >= 0x05D0 ? 0xE0 + (cp - 0x05D0) : cp);
+        } else { // UTF-16 little-endian, all in the basic plane
+            out += char(cp & 0xFF);
+            out += char(cp >> 8);
+        }
+    }
+    return out;
+}
+
+TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
+{
+    // Hebrew in a TrueType font whose ToUnicode map gives the letters:
+    // "שלום עולם" drawn in one string from left to right (the glyphs in the
+    // order they stand on the page), the same words drawn glyph by glyph
+    // from right to left (TJ moving back past each glyph), and "שלום 2024"
+    // with its number on the left.
+    const std::string content = "BT /F1 10 Tf 100 700 Td <040203050604030201> Tj ET\n"
+                                "BT /F1 10 Tf 200 680 Td [<01> 1200 <02> 1200 <03> 1200 <04> "
+                                "1800 <05> 1200 <03> 1200 <02> 1200 <04>] TJ ET\n"
+                                "BT /F1 10 Tf 100 660 Td <070807090604030201> Tj ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "hebrew.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSans /FirstChar 0 "
+            "/LastChar 9 /Widths [0 600 600 600 600 600 300 600 600 600] /ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode({"05E9", "05DC", "05D5", "05DD", "05E2", "0020", "0032", "0030", "0034"}),
+        }));
+    const std::string want = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\r\n"
+                             "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\r\n"
+                             "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024\r\n";
+    for (const char* set : {"UTF-8", "UTF-16", "ISO-8859-8"}) {
+        SCOPED_TRACE(set);
+        const qftest::Extracted e = qftest::extract(file, qftest::textInfo(set), kDi);
+        EXPECT_EQ(e.status, 0);
+        if (std::strcmp(set, "UTF-8") == 0)
+            EXPECT_EQ(text(e), want);
+        else
+            EXPECT_EQ(e.bytes, encodedAs(want, set));
+    }
+}
+
+TEST(DriverReadingOrder, LibreOfficeHebrewAndArabic)
+{
+    const qftest::Extracted e = qftest::extract(fx("lo_rtl.pdf"), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "שלום עולם זה טקסט בעברית\r\n"
+                       "مرحبا بالعالم هذا نص عربي\r\n"
+                       "גרסה 2024 של LibreOffice\r\n"
+                       "Plain left to right line.\r\n");
+}
+
+// ---- cells drawn as text objects of their own -------------------------------------
+
+TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
+{
+    // "1,234,567.89" in Helvetica 10 is 58.38 points wide; "Grouping"
+    // starts 2.05 points after it, as LibreOffice draws the next cell of a
+    // table: below the word gap, yet another piece of text.
+    const struct {
+        const char* name;
+        const char* content;
+        const char* line;
+    } cases[] = {
+        {"next cell in a text object of its own",
+         "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj ET BT /F1 10 Tf 160.43 700 Td (Grouping) Tj "
+         "ET",
+         "1,234,567.89 Grouping"},
+        {"moved within one text object",
+         "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj 60.43 0 Td (Grouping) Tj ET",
+         "1,234,567.89Grouping"},
+        {"next text object right at the end",
+         "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj ET BT /F1 10 Tf 158.5 700 Td (Grouping) Tj ET",
+         "1,234,567.89Grouping"},
+    };
+    qftest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("cells.pdf", onePage(c.content));
+        const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
+    }
+}
+
+TEST(DriverWordGaps, LibreOfficeTableCells)
+{
+    const qftest::Extracted e = qftest::extract(fx("lo_table.pdf"), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "1,234,567.89 Grouping\r\n0.5 Half\r\nPrices, 1,234,567.89 in all.\r\n");
+}
+
 } // namespace

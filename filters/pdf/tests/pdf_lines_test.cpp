@@ -23,6 +23,8 @@ struct B {
     int turns = 0;
     int wideEnd = 0;
     int endsWithSpace = 0;
+    int textObject = 0;
+    int ownPosition = 0;
 };
 
 tagBLOCKINFONODE block(const B& in)
@@ -40,6 +42,9 @@ tagBLOCKINFONODE block(const B& in)
     n.quarterTurns = in.turns;
     n.wideEnd = in.wideEnd;
     n.endsWithSpace = in.endsWithSpace;
+    n.textObject = in.textObject;
+    n.ownPosition = in.ownPosition;
+    n.rightToLeft = holdsRightToLeft(n.text, n.length, UnitForm::Utf8);
     return n;
 }
 
@@ -121,10 +126,35 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"turned_row",
                  {"A", 100, 700, 30, 10, 0, 0, 1, 1},
                  {"BC", 100, 669, 30, 10, 0, 0, 1, 1},
-                 "A\r\n|BC"}),
+                 "A\r\n|BC"},
+        // A text object of its own at a position of its own (a table cell)
+        // 2.05 points on: a blank; 0.5 points on, or continuing the text
+        // object before it, or in the same one: the word gap as above.
+        JoinCase{"own_object_2_05",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "A B"},
+        JoinCase{"own_object_0_5",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 50.5f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "AB"},
+        JoinCase{"continued_object_2_05",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 0},
+                 "AB"},
+        JoinCase{"same_object_2_05",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "AB"},
+        // After a wide character as well.
+        JoinCase{"own_object_after_wide_end",
+                 {"A", 0, 700, 50, 10, 0, 1, 0, 0, 1, 0, 1, 1},
+                 {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "A B"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
-// Blocks in drawing order through a baseline run into one collector.
+// Blocks in drawing order through a baseline run into one collector, one
+// line ended as a page's last.
 struct OrderCase {
     const char* name;
     std::vector<B> drawn;
@@ -145,7 +175,8 @@ TEST_P(BaselineOrder, BlocksJoinInPageOrder)
         run.add(n, t);
     }
     run.flush(t);
-    EXPECT_EQ(lines(t), c.expected);
+    t.AddEnter();
+    EXPECT_EQ(lines(t), std::string(c.expected) + "\r\n");
 }
 
 // A blank drawn before the Japanese run it follows (as LibreOffice draws a
@@ -179,23 +210,56 @@ INSTANTIATE_TEST_SUITE_P(
         // A page turned by a quarter: x is not the reading direction.
         OrderCase{"turned_page",
                   {{"B", 110, 700, 10, 10, 0, 1, 0, 1}, {"A", 90, 700, 10, 10, 0, 1, 0, 1}},
-                  "BA"}),
+                  "BA"},
+        // Right-to-left lines read from the right: "שלום עולם" with its
+        // glyphs in one block as they stand on the page, and drawn letter by
+        // letter from the right.
+        OrderCase{"hebrew_one_block",
+                  {{"\u05DD\u05DC\u05D5\u05E2 \u05DD\u05D5\u05DC\u05E9", 100, 700, 54, 10}},
+                  "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
+        OrderCase{"hebrew_drawn_from_the_right",
+                  {{"\u05E9", 130, 700, 6, 10},
+                   {"\u05DC", 124, 700, 6, 10},
+                   {"\u05D5", 118, 700, 6, 10},
+                   {"\u05DD", 112, 700, 6, 10},
+                   {"\u05E2", 94, 700, 6, 10},
+                   {"\u05D5", 88, 700, 6, 10},
+                   {"\u05DC", 82, 700, 6, 10},
+                   {"\u05DD", 76, 700, 6, 10}},
+                  "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
+        // Mostly Hebrew words: from the right, the Latin word and the
+        // number keeping their own order; mostly English: from the left.
+        OrderCase{"hebrew_with_latin_word",
+                  {{"\u05D4\u05E1\u05E8\u05D2", 200, 700, 24, 10},
+                   {"2024", 170, 700, 24, 10},
+                   {"\u05DC\u05E9", 150, 700, 12, 10},
+                   {"LibreOffice", 80, 700, 60, 10}},
+                  "\u05D2\u05E8\u05E1\u05D4 2024 \u05E9\u05DC LibreOffice"},
+        OrderCase{"english_with_hebrew_word",
+                  {{"The word \u05DD\u05D5\u05DC\u05E9 means peace", 100, 700, 150, 10}},
+                  "The word \u05E9\u05DC\u05D5\u05DD means peace"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
-// A long baseline drawn backwards, block by block: every block is kept and
-// joined (each moves back within the run's window, a bounded distance).
+// A long baseline drawn backwards, block by block, each block a text of its
+// own: every block is kept, joined in page order (left to right).
 TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
 {
     CPdfText t;
     utf8Collector(t);
     BaselineRun run;
     const int n = 5000;
+    std::vector<std::string> texts;
+    std::string want;
+    for (int i = 0; i < n; ++i) {
+        texts.push_back(std::to_string(i) + ";");
+        want += texts.back();
+    }
     for (int i = n - 1; i >= 0; --i) {
-        tagBLOCKINFONODE b = block({"x", float(i) * 10, 700, 10, 10});
+        tagBLOCKINFONODE b = block({texts[size_t(i)].c_str(), float(i) * 10, 700, 10, 10});
         run.add(b, t);
     }
     run.flush(t);
-    EXPECT_EQ(lines(t), std::string(n, 'x'));
+    EXPECT_EQ(lines(t), want);
 }
 
 TEST(LineOutput, TwoLinesWithBlankAndLineEnds)
