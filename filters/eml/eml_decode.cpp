@@ -24,17 +24,6 @@ struct Base64Table {
 
 const Base64Table kBase64;
 
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // =XY with two hexadecimal digits is one byte; any other '=' stays as it is.
 void qpDecode(const char* in, size_t n, bool underscoreIsSpace, std::string& out)
 {
@@ -77,6 +66,17 @@ const CharsetRow kCharsets[] = {
 };
 
 } // namespace
+
+int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 void Base64State::decode(const char* text, size_t n, std::string& out)
 {

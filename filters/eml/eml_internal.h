@@ -157,6 +157,8 @@ int analyzeQFWord(EmlHobj* h, const char* text, int len);
 int analyzeBase64(EmlHobj* h, const char* text, int len);
 int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, FILE* file);
 int atoi_my(const char* pair);
+// The value of a hexadecimal digit, -1 for any other character.
+int hexValue(unsigned char c);
 int TranType(EmlHobj* h, char* name);
 void normaliseCharset(char* name, size_t room);
 void resetDecoders(EmlHobj* h);

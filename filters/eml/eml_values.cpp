@@ -187,24 +187,13 @@ bool namesAFile(const char* line)
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // %XX is one byte; anything else stands for itself.
 void percentDecode(const std::string& in, std::string& out)
 {
     for (size_t i = 0; i < in.size(); ++i) {
         int a, b;
-        if (in[i] == '%' && i + 2 < in.size() && (a = hexDigit(in[i + 1])) >= 0 &&
-            (b = hexDigit(in[i + 2])) >= 0) {
+        if (in[i] == '%' && i + 2 < in.size() && (a = hexValue(static_cast<unsigned char>(in[i + 1]))) >= 0 &&
+            (b = hexValue(static_cast<unsigned char>(in[i + 2]))) >= 0) {
             out += static_cast<char>(a * 16 + b);
             i += 2;
         } else {
