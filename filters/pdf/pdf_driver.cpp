@@ -219,6 +219,9 @@ private:
 struct PageResult {
     int status = 0;
     bool fatal = false;
+    // PDF_PAGE_CUT when the engine stopped the page short (its text so far
+    // is collected as a whole page's is), else 0.
+    int cut = 0;
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
@@ -242,7 +245,9 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         return {QF_ERR_NO_TEXT, true};
     if (r == 1006)
         return {1006, false}; // the page's contents are unreadable: skip it
-    if (r != 0)
+    if (r == PDF_PAGE_CUT)
+        res.cut = r;
+    else if (r != 0)
         return {r, true};
 
     const bool iso = std::strcmp(ti.GroupName, "ISO-2022-JP") == 0;
@@ -336,6 +341,17 @@ int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* 
     prepareCollector(sep, ti);
     PushblockInfo(buf, n, sep);
     return OutPutTextContent(sep, os, out, ti, written);
+}
+
+// A page the engine stopped short is written as it is; the log is where a
+// cut page can be told from a whole one.
+void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
+{
+    if (cut == PDF_PAGE_CUT)
+        vyr_logfprintf(ti.Option, log,
+                       "Page %d stopped at its text budget (%lld MB of text items); the text "
+                       "so far is kept.\n",
+                       pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20));
 }
 
 struct LogOwner {
@@ -562,6 +578,7 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
+        logCut(ti, log.h, pageNo, pr.cut);
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {

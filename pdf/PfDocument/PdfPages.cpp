@@ -119,6 +119,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.noContinuation = 0;
     p.formRuns = 0;
     p.scanTokens = 0;
+    p.stopped = 0;
     p.streamRoom = kPageStreamBytes;
     p.formPath.clear();
     p.lastName[0] = 0;
@@ -350,6 +351,8 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
     return PF_OK;
 }
 
+static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES, "the interface names the page's budget");
+
 int beginPage(WorkInfoTD* w, int page, uint32_t options)
 {
     w->curPageNo = page;
@@ -385,7 +388,9 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     PaperTD& paper = w->pageInfo.paper;
     SetCurrentPaperInfo(paper);
     paper.rotation = ((paper.rotation % 360) + 360) % 360;
-    return PF_OK;
+    // A page stopped short is still a page: its items are handed out, and
+    // the answer tells the caller that they are not all it draws.
+    return w->pageInfo.stopped == PF_PAGE_FULL ? PDF_PAGE_CUT : PF_OK;
 }
 
 int getContent(WorkInfoTD* w, PageTD* item, int* index)

@@ -123,8 +123,13 @@ int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char
 int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind)
 {
     if (kind == 1) {
-        auto loop = work->pageInfo.textLoop ? work->pageInfo.textLoop : Content_GetText;
-        loop(work, block, pos);
+        PageInfoTD& page = work->pageInfo;
+        auto loop = page.textLoop ? page.textLoop : Content_GetText;
+        // The text object's own failures stay inside it; a page that ran
+        // out of room for its items is cut, and its caller is told so once
+        // the page is done.
+        if (loop(work, block, pos) == PF_PAGE_FULL)
+            page.stopped = PF_PAGE_FULL;
     }
     return PF_OK;
 }

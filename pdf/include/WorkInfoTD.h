@@ -537,6 +537,9 @@ struct PageInfoTD {
     // limit does, and the items kept so far are the page's text.
     int64_t itemBytes = 0;
     int64_t itemBudget = kPageItemBytes;
+    // Why the page's scan stopped short, answered by Pdf_PageBegin once the
+    // page is done: 0 (whole), PF_PAGE_FULL.
+    int32_t stopped = 0;
     // The stream bytes the page may still decode: kPageStreamBytes when it
     // begins, -1 while no page is begun (each stream's own cap holds then).
     int64_t streamRoom = -1;

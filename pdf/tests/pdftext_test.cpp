@@ -114,6 +114,8 @@ struct Doc {
             EXPECT_EQ(Pdf_FileClose(h), 0);
         }
     }
+    // What Pdf_PageBegin answers the pages that page() and pageText() read.
+    int expectBegin = 0;
     int begin(int page, uint32_t options = 0x330)
     {
         int p = page;
@@ -125,7 +127,7 @@ struct Doc {
     std::vector<Out> page(int page, uint32_t options = 0x330, PaperTD* paper = nullptr)
     {
         std::vector<Out> out;
-        EXPECT_EQ(begin(page, options), 0);
+        EXPECT_EQ(begin(page, options), expectBegin);
         PageTD item;
         int index = 0;
         for (int guard = 0; guard < 200000; ++guard) {
@@ -502,9 +504,10 @@ TEST(PdfTextErrors, PageStopsPastItsItemBudget)
 {
     // 300 strings of four codes, each in a text object of its own (page 1)
     // or all in one array (page 2), under a budget of 40 such items: the
-    // page keeps the first 40 in order, ends its scan there without a
-    // failure (as the walk limit ends it: the form drawn after the strings
-    // is not run), and hands them out. Page 3 has a budget of its own.
+    // page keeps the first 40 in order, ends its scan there (as the walk
+    // limit ends it: the form drawn after the strings is not run), tells
+    // the caller it was cut, and hands them out. Page 3 has a budget of
+    // its own and is whole.
     std::string lines, array = "BT /F1 4 Tf 72 700 Td [";
     for (int i = 0; i < 300; ++i) {
         char name[8];
@@ -529,12 +532,14 @@ TEST(PdfTextErrors, PageStopsPastItsItemBudget)
     }
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE(page);
-        ASSERT_EQ(d.begin(page), 0);
+        ASSERT_EQ(d.begin(page), PDF_PAGE_CUT);
         EXPECT_EQ(d.items().size(), 40u);
         EXPECT_LE(d.h->pageInfo.itemBytes, d.h->pageInfo.itemBudget);
         Pdf_PageEnd(d.h);
+        d.expectBegin = PDF_PAGE_CUT;
         EXPECT_EQ(d.pageText(page), first40);
     }
+    d.expectBegin = 0;
     EXPECT_EQ(d.pageText(3), "lastpageform");
 }
 

@@ -474,4 +474,45 @@ TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
                        "abc \xE6\x9D\xB1\xE4\xBA\xAC def\r\n");
 }
 
+// A page and its log, written by GetTextWithErrCallback with option 0x10000.
+struct Logged {
+    int status;
+    std::string text, log;
+};
+
+Logged extractLogged(qftest::TempDir& dir, const std::string& pdf)
+{
+    const std::string in = dir.write("budget.pdf", pdf);
+    const std::string out = dir.file("budget.txt");
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG);
+    VYR_DOCINFO di = kDi;
+    const int status = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+    return {status, qftest::withoutUtf8Bom(qftest::readFile(out)),
+            qftest::readFile(out + ".pdf.log")};
+}
+
+TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
+{
+    // One string of 9 million codes holds more than a page's 64 MB of text
+    // items: the page stops before it, keeps the line drawn before it, and
+    // the log names the page and the budget. The page is written as any
+    // other (status 0).
+    const std::string huge = "BT /F1 1 Tf 72 700 Td (" + std::string(size_t(9) << 20, 'a') +
+                             ") Tj ET\n";
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(
+        dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n" + huge +
+                     "BT /F1 12 Tf 72 600 Td (After) Tj ET\n"));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.text, "Kept\r\n");
+    EXPECT_NE(cut.log.find("Page 1 stopped at its text budget (64 MB of text items"),
+              std::string::npos)
+        << cut.log;
+    // A whole page says nothing of the kind.
+    const Logged whole = extractLogged(dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n"));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.text, "Kept\r\n");
+    EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
+}
+
 } // namespace
