@@ -349,9 +349,10 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
 {
     if (cut == PDF_PAGE_CUT)
         vyr_logfprintf(ti.Option, log,
-                       "Page %d stopped at its text budget (%lld MB of text items); the text "
-                       "so far is kept.\n",
-                       pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20));
+                       "Page %d stopped at its text budget (%lld MB of text items, %lld "
+                       "characters); the text so far is kept.\n",
+                       pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20),
+                       static_cast<long long>(PDF_PAGE_TEXT_UNITS));
 }
 
 struct LogOwner {

@@ -351,7 +351,8 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
     return PF_OK;
 }
 
-static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES, "the interface names the page's budget");
+static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES && kPageTextUnits == PDF_PAGE_TEXT_UNITS,
+              "the interface names the page's budgets");
 
 int beginPage(WorkInfoTD* w, int page, uint32_t options)
 {

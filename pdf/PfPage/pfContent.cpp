@@ -12,6 +12,7 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DER_OVOZOZUZU {
@@ -381,6 +382,53 @@ int ProcContents(WorkInfoTD* work)
     return rc;
 }
 
+namespace {
+
+// Scales each item's spacing and converts its codes into the caller's set,
+// counting the characters they give against the page's budget: the item
+// that passes it keeps what fitted (the ToUnicode road stops at the code
+// that would pass it) and the items after it are dropped.
+int convertPageItems(WorkInfoTD* work, bool scaleSpacing)
+{
+    PageInfoTD& page = work->pageInfo;
+    page.textRoom = std::max<int64_t>(page.textBudget, 0);
+    size_t kept = 0;
+    int rc = PF_OK;
+    for (TxtTD* item : page.txtList) {
+        if (page.textRoom <= 0 && item->codes.length > 0) {
+            page.stopped = PF_PAGE_FULL;
+            break;
+        }
+        ++kept;
+        if (scaleSpacing) {
+            const CmTD& m = item->prop.matrix;
+            const float a = m.a < 0 ? -m.a : m.a;
+            const float c = m.c < 0 ? -m.c : m.c;
+            const float scale = (a > c ? a : c) * 100 / 100;
+            item->prop.charSpace *= scale;
+            item->prop.wordSpace *= scale;
+        }
+        if (item->codes.length > 0) {
+            // Roads other than ToUnicode give at most one character a
+            // code byte and do not count: the item's bytes stand for them.
+            const int64_t room = page.textRoom;
+            const int64_t bytes = item->codes.length;
+            rc = DeriveTheNormalCode(work, item);
+            if (rc != 0 && rc != 1)
+                break;
+            rc = PF_OK;
+            if (page.textRoom == room)
+                page.textRoom = std::max<int64_t>(room - bytes, 0);
+        }
+    }
+    page.textRoom = -1;
+    if (kept < page.txtList.size())
+        page.txtList.resize(kept);
+    return rc;
+}
+
+} // namespace
+
 int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
 {
     PageInfoTD& page = work->pageInfo;
@@ -405,21 +453,8 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     }
     // The mode is the caller's, fixed for the document.
     const bool scaleSpacing = !deviceRecordMode(work);
-    for (TxtTD* item : page.txtList) {
-        if (scaleSpacing) {
-            const CmTD& m = item->prop.matrix;
-            const float a = m.a < 0 ? -m.a : m.a;
-            const float c = m.c < 0 ? -m.c : m.c;
-            const float scale = (a > c ? a : c) * 100 / 100;
-            item->prop.charSpace *= scale;
-            item->prop.wordSpace *= scale;
-        }
-        if (item->codes.length > 0) {
-            const int rc = DeriveTheNormalCode(work, item);
-            if (rc != 0 && rc != 1)
-                return rc;
-        }
-    }
+    if (int rc = convertPageItems(work, scaleSpacing))
+        return rc;
     const int32_t options = page.pageOptions;
     if (options & 0x08) {
         if (int rc = ProcBoldText(work))

@@ -543,6 +543,44 @@ TEST(PdfTextErrors, PageStopsPastItsItemBudget)
     EXPECT_EQ(d.pageText(3), "lastpageform");
 }
 
+TEST(PdfTextErrors, PageStopsPastItsCharacterBudget)
+{
+    // A font whose ToUnicode map sends A to eight characters. Page 1 shows
+    // four lines of AAAA (32 characters each) under a budget of 80
+    // characters: it keeps the first two lines, the third up to the code
+    // that would pass the budget, nothing of the fourth, and tells the
+    // caller it was cut. Page 2 has a budget of its own and is whole.
+    const std::string map =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfchar <41> <00410042004300440045004600470048> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    std::string lines;
+    for (int i = 0; i < 4; ++i)
+        lines += "BT /F1 10 Tf 72 " + std::to_string(700 - 20 * i) + " Td (AAAA) Tj ET\n";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                             "<< /Font << /F1 5 0 R >> >> /Contents ";
+    Doc d(pdftest::assemblePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, page + "7 0 R >>"},
+        {4, page + "8 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>"},
+        {6, stream(map)},
+        {7, stream(lines)},
+        {8, stream("BT /F1 10 Tf 72 700 Td (AAAA) Tj ET")},
+    }));
+    ASSERT_EQ(d.open, 0);
+    d.h->pageInfo.textBudget = 80;
+    std::string eighty;
+    for (int i = 0; i < 10; ++i)
+        eighty += "ABCDEFGH";
+    d.expectBegin = PDF_PAGE_CUT;
+    EXPECT_EQ(d.pageText(1), eighty);
+    d.expectBegin = 0;
+    EXPECT_EQ(d.pageText(2), eighty.substr(0, 32));
+}
+
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)
 {
     Doc d(onePage("BT /F1 12 Tf /Nope 20 Tf 100 700 Td (x) Tj ET"));
