@@ -219,8 +219,8 @@ private:
 struct PageResult {
     int status = 0;
     bool fatal = false;
-    // PDF_PAGE_CUT when the engine stopped the page short (its text so far
-    // is collected as a whole page's is), else 0.
+    // PDF_PAGE_CUT or PDF_DOC_CUT when the engine stopped the page short
+    // (its text so far is collected as a whole page's is), else 0.
     int cut = 0;
 };
 
@@ -245,7 +245,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         return {QF_ERR_NO_TEXT, true};
     if (r == 1006)
         return {1006, false}; // the page's contents are unreadable: skip it
-    if (r == PDF_PAGE_CUT)
+    if (r == PDF_PAGE_CUT || r == PDF_DOC_CUT)
         res.cut = r;
     else if (r != 0)
         return {r, true};
@@ -353,6 +353,13 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
                        "characters); the text so far is kept.\n",
                        pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20),
                        static_cast<long long>(PDF_PAGE_TEXT_UNITS));
+    else if (cut == PDF_DOC_CUT)
+        vyr_logfprintf(ti.Option, log,
+                       "Page %d stopped at the document's content budget (%lld times the "
+                       "file's size, at least %lld MB); the text so far is kept, and no later "
+                       "page is read.\n",
+                       pageNo, static_cast<long long>(PDF_DOC_CONTENT_PER_BYTE),
+                       static_cast<long long>(PDF_DOC_CONTENT_FLOOR >> 20));
 }
 
 struct LogOwner {
@@ -601,10 +608,10 @@ int GetTextContent(const DriverArgs& a)
                         break;
                 }
             if (status == 0 && count > 1 && (onePage || counter < count) &&
-                (ti.Option & kOptPageSeparator))
+                (ti.Option & kOptPageSeparator) && pr.cut != PDF_DOC_CUT)
                 status = writeSeparator(ti, os, sink, &written);
         }
-        if (onePage)
+        if (onePage || pr.cut == PDF_DOC_CUT)
             break;
     }
     vyr_logfprintf(ti.Option, log.h, "do while finished\n");

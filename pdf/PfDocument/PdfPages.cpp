@@ -359,6 +359,8 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     w->curPageNo = page;
     w->pageInfo.pageOptions = static_cast<int32_t>(options);
     PageInfoInit(w);
+    if (w->contentScanned > ContentBudget(w))
+        return PDF_DOC_CUT; // the page hands out its end item only
     if (w->textInfo.Option & PF_OPT_WALK_LIMIT)
         w->stepCount = 0;
     auto it = w->pageMap.find(page);
@@ -391,7 +393,14 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     paper.rotation = ((paper.rotation % 360) + 360) % 360;
     // A page stopped short is still a page: its items are handed out, and
     // the answer tells the caller that they are not all it draws.
-    return w->pageInfo.stopped == PF_PAGE_FULL ? PDF_PAGE_CUT : PF_OK;
+    switch (w->pageInfo.stopped) {
+    case PF_PAGE_FULL:
+        return PDF_PAGE_CUT;
+    case PF_DOC_SPENT:
+        return PDF_DOC_CUT;
+    default:
+        return PF_OK;
+    }
 }
 
 int getContent(WorkInfoTD* w, PageTD* item, int* index)

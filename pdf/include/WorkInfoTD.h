@@ -686,6 +686,11 @@ struct WorkInfoTD {
     // The bytes the document's streams have decoded to so far, counted as
     // the filter chains count them.
     int64_t decodedStreamBytes = 0;
+    // The content bytes the scanner may interpret over the whole document
+    // (-1 until the first page works it out from the document's size;
+    // tests lower it), and those it has interpreted so far.
+    int64_t contentBudget = -1;
+    int64_t contentScanned = 0;
     // Streams that did not decode, known by their object, where their data
     // ends in the input and the decodedLimit they were read with -> the
     // status they failed with: read again, such a stream fails the same

@@ -491,6 +491,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
         pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', uint64_t(180) << 20);
     Doc d(formPages(form, {drawForm(3, "One"), drawForm(1, "Two")}));
     ASSERT_EQ(d.open, 0);
+    // The 360 MB of content run would pass the document's content budget
+    // of a file this small: that budget is not the one looked at here.
+    d.h->contentBudget = int64_t(1) << 40;
     EXPECT_EQ(d.pageText(1), "xxOne");
     const int64_t firstPage = d.h->decodedStreamBytes;
     EXPECT_LE(firstPage, kPageStreamBytes);
@@ -579,6 +582,36 @@ TEST(PdfTextErrors, PageStopsPastItsCharacterBudget)
     EXPECT_EQ(d.pageText(1), eighty);
     d.expectBegin = 0;
     EXPECT_EQ(d.pageText(2), eighty.substr(0, 32));
+}
+
+TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
+{
+    // Four pages, each a line of text, 1,000 bytes of path operators and
+    // another line, under a content budget of two and a half pages: pages 1
+    // and 2 are whole, page 3 stops inside its paths with its first line
+    // and says that the document's budget is spent, and page 4 gives
+    // nothing (its annotation neither) and says the same.
+    std::string paths;
+    while (paths.size() < 1000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    std::vector<PageSpec> pages;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        pages.push_back({{"BT /F1 10 Tf 72 700 Td (P" + n + ") Tj ET\n" + paths +
+                          "BT /F1 10 Tf 72 600 Td (Q" + n + ") Tj ET\n"},
+                         i == 4 ? "/Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] "
+                                  "/Contents (note) >>]"
+                                : ""});
+    }
+    const int64_t pageBytes = int64_t(pages[0].contents[0].size());
+    Doc d(buildPdf(pages));
+    ASSERT_EQ(d.open, 0);
+    d.h->contentBudget = 2 * pageBytes + pageBytes / 2;
+    EXPECT_EQ(d.pageText(1), "P1Q1");
+    EXPECT_EQ(d.pageText(2), "P2Q2");
+    d.expectBegin = PDF_DOC_CUT;
+    EXPECT_EQ(d.pageText(3), "P3");
+    EXPECT_TRUE(d.page(4).empty());
 }
 
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)

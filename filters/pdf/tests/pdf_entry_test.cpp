@@ -515,4 +515,39 @@ TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
     EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
 }
 
+TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
+{
+    // 400 pages share one content stream of 1,000,000 bytes: a line of
+    // text, then path operators. The file is about 1 MB, so the document
+    // may interpret 256 MB of content: 268 pages whole, the 269th up to
+    // where the budget ran out (its line is drawn first), no page after
+    // it. The text so far is written with status 0, and the log names the
+    // page where the document stopped.
+    std::string content = "BT /F1 12 Tf 72 720 Td (Shared) Tj ET\n";
+    while (content.size() < 1000000)
+        content += "10 20 m 30 40 l S\n";
+    content.resize(1000000, ' ');
+    std::string kids;
+    for (int i = 0; i < 400; ++i)
+        kids += std::to_string(5 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count 400 /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        streamObject(content),
+    };
+    for (int i = 0; i < 400; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pdfOf(objects));
+    EXPECT_EQ(cut.status, 0);
+    std::string lines;
+    for (int i = 0; i < 269; ++i)
+        lines += "Shared\r\n";
+    EXPECT_EQ(cut.text, lines);
+    EXPECT_NE(cut.log.find("Page 269 stopped at the document's content budget"), std::string::npos)
+        << cut.log;
+}
+
 } // namespace
