@@ -62,7 +62,9 @@ PDF_API int Pdf_FileClose(PDFHANDLE h);
 PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count);
 PDF_API int Pdf_GetPageCount(PDFHANDLE h, int* count);
 // Page options: 0x2 order by lines, 0x8 remove fake bold, 0x10/0x40
-// annotations, 0x20 form fields (the PDF filter passes 0x330).
+// annotations, 0x20 form fields (the PDF filter passes 0x330). Besides 0
+// and the failures, PDF_PAGE_CUT and PDF_DOC_CUT: the page is begun, and
+// its items are the text it drew before a budget stopped it.
 PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
 // Hands out the item at *index and advances it; start at 0, stop at kind
 // 254 (end of page) or 255 (end of the last page).
