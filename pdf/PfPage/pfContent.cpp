@@ -366,8 +366,10 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             n = 0;
         }
     }
-    // What the last token took counts too.
-    work->contentScanned += pos >= mark ? pos - mark : pos;
+    // What the last token took counts too (the tokenizer steps one past
+    // the end of the block when it finds nothing more).
+    const int last = std::min(pos, block->length);
+    work->contentScanned += last >= mark ? last - mark : last;
     work->streamLength = savedLength;
     return rc;
 }
