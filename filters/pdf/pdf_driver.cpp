@@ -220,6 +220,9 @@ private:
 struct PageResult {
     int status = 0;
     bool fatal = false;
+    // PDF_PAGE_CUT or PDF_DOC_CUT when the engine stopped the page short
+    // (its text so far is collected as a whole page's is), else 0.
+    int cut = 0;
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
@@ -243,7 +246,9 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         return {QF_ERR_NO_TEXT, true};
     if (r == 1006)
         return {1006, false}; // the page's contents are unreadable: skip it
-    if (r != 0)
+    if (r == PDF_PAGE_CUT || r == PDF_DOC_CUT)
+        res.cut = r;
+    else if (r != 0)
         return {r, true};
 
     const bool iso = std::strcmp(ti.GroupName, "ISO-2022-JP") == 0;
@@ -345,6 +350,25 @@ int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* 
     prepareCollector(sep, ti);
     PushblockInfo(buf, n, sep);
     return OutPutTextContent(sep, os, out, ti, written);
+}
+
+// A page the engine stopped short is written as it is; the log is where a
+// cut page can be told from a whole one.
+void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
+{
+    if (cut == PDF_PAGE_CUT)
+        vyr_logfprintf(ti.Option, log,
+                       "Page %d stopped at its text budget (%lld MB of text items, %lld "
+                       "characters); the text so far is kept.\n",
+                       pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20),
+                       static_cast<long long>(PDF_PAGE_TEXT_UNITS));
+    else if (cut == PDF_DOC_CUT)
+        vyr_logfprintf(ti.Option, log,
+                       "Page %d stopped at the document's content budget (%lld times the "
+                       "file's size, at least %lld MB); the text so far is kept, and no later "
+                       "page is read.\n",
+                       pageNo, static_cast<long long>(PDF_DOC_CONTENT_PER_BYTE),
+                       static_cast<long long>(PDF_DOC_CONTENT_FLOOR >> 20));
 }
 
 struct LogOwner {
@@ -571,6 +595,7 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
+        logCut(ti, log.h, pageNo, pr.cut);
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {
@@ -592,10 +617,10 @@ int GetTextContent(const DriverArgs& a)
                         break;
                 }
             if (status == 0 && count > 1 && (onePage || counter < count) &&
-                (ti.Option & kOptPageSeparator))
+                (ti.Option & kOptPageSeparator) && pr.cut != PDF_DOC_CUT)
                 status = writeSeparator(ti, os, sink, &written);
         }
-        if (onePage)
+        if (onePage || pr.cut == PDF_DOC_CUT)
             break;
     }
     vyr_logfprintf(ti.Option, log.h, "do while finished\n");

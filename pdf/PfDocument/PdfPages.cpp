@@ -119,6 +119,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.noContinuation = 0;
     p.formRuns = 0;
     p.scanTokens = 0;
+    p.stopped = 0;
     p.streamRoom = kPageStreamBytes;
     p.formPath.clear();
     p.lastName[0] = 0;
@@ -350,11 +351,16 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
     return PF_OK;
 }
 
+static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES && kPageTextUnits == PDF_PAGE_TEXT_UNITS,
+              "the interface names the page's budgets");
+
 int beginPage(WorkInfoTD* w, int page, uint32_t options)
 {
     w->curPageNo = page;
     w->pageInfo.pageOptions = static_cast<int32_t>(options);
     PageInfoInit(w);
+    if (w->contentScanned > ContentBudget(w))
+        return PDF_DOC_CUT; // the page hands out its end item only
     if (w->textInfo.Option & PF_OPT_WALK_LIMIT)
         w->stepCount = 0;
     auto it = w->pageMap.find(page);
@@ -385,7 +391,16 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     PaperTD& paper = w->pageInfo.paper;
     SetCurrentPaperInfo(paper);
     paper.rotation = ((paper.rotation % 360) + 360) % 360;
-    return PF_OK;
+    // A page stopped short is still a page: its items are handed out, and
+    // the answer tells the caller that they are not all it draws.
+    switch (w->pageInfo.stopped) {
+    case PF_PAGE_FULL:
+        return PDF_PAGE_CUT;
+    case PF_DOC_SPENT:
+        return PDF_DOC_CUT;
+    default:
+        return PF_OK;
+    }
 }
 
 int getContent(WorkInfoTD* w, PageTD* item, int* index)

@@ -1,6 +1,7 @@
 // ToUnicode CMaps: the stream of a font's "ToUnicode" entry decoded and its
 // bfchar and bfrange sections parsed into the font's sorted map; lookups
 // by binary search; the conversion of a text item's codes through the map.
+#include "PdfPage.h"
 #include "pffont_internal.h"
 
 #include <algorithm>
@@ -10,6 +11,12 @@
 namespace DER_OVOZOZUZU {
 
 namespace {
+
+// The most UTF-16 units one code gives: more than the longest ligature
+// or grapheme cluster a font draws as one glyph. A longer destination
+// multiplies a page's text (one code to 256 characters, shown half a
+// million times, is 128 million characters from a 3 KB file) and is cut.
+constexpr size_t kMaxUnitsPerCode = 32;
 
 bool blank(char c)
 {
@@ -125,13 +132,20 @@ int ReadCidCodeVec(WorkInfoTD*, CMemBlockTD data, int* pos, std::vector<uint32_t
         unit = unit * 16 + uint32_t(d);
         ++n;
         if (++inUnit == 4) {
-            units.push_back(unit & 0xFFFF);
+            if (units.size() < kMaxUnitsPerCode + 1)
+                units.push_back(unit & 0xFFFF);
             unit = 0;
             inUnit = 0;
         }
     }
-    if (inUnit > 0)
+    if (inUnit > 0 && units.size() < kMaxUnitsPerCode + 1)
         units.push_back(unit & 0xFFFF);
+    if (units.size() > kMaxUnitsPerCode) {
+        // Cut, and not inside a surrogate pair.
+        units.resize(kMaxUnitsPerCode);
+        if (units.back() >= 0xD800 && units.back() <= 0xDBFF)
+            units.pop_back();
+    }
     if (units.empty()) {
         *digits = 4;
         units.push_back(0);
@@ -413,11 +427,19 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         return int(PF_OK);
     };
     int i = 0;
+    // The characters the page may still take from its items (-1: no
+    // limit); the codes after the one that would pass it give nothing,
+    // and the page is cut there.
+    PageInfoTD& page = work->pageInfo;
+    const int64_t room = page.textRoom;
+    const int32_t start = out.position;
+    auto unitsWritten = [&]() { return int64_t(out.position - start) / 2; };
+    const int fastEnd = room >= 0 ? static_cast<int>(std::min<int64_t>(n, room)) : n;
     // The leading codes whose one-byte answer is a single known unit go
     // straight in: the room made above holds two bytes a code.
     {
         unsigned char* o = out.data + out.position;
-        for (; i < n; ++i) {
+        for (; i < fastEnd; ++i) {
             const int64_t u = byteUnits[codes[size_t(i)]];
             if (u <= 0 || u > 0xFFFF)
                 break;
@@ -428,7 +450,13 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         out.position = static_cast<int32_t>(o - out.data);
         out.length = out.position;
     }
+    bool cut = false;
     while (i < n) {
+        if (room >= 0 && unitsWritten() >= room) {
+            cut = true;
+            break;
+        }
+        const int32_t before = out.position;
         uint16_t alt = 0;
         const unsigned char b = codes[size_t(i)];
         uint32_t c;
@@ -479,7 +507,18 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             if (rc)
                 return rc;
         }
+        if (room >= 0 && unitsWritten() > room) {
+            out.position = out.length = before;
+            cut = true;
+            break;
+        }
         i = next;
+    }
+    if (room >= 0) {
+        // Nothing more of the page after the code that did not fit.
+        page.textRoom = cut ? 0 : room - unitsWritten();
+        if (cut)
+            page.stopped = PF_PAGE_FULL;
     }
     return n > 0 ? 1 : 0;
 }

@@ -8,10 +8,12 @@
 // token buffer, so scanning allocates nothing per token.
 #include "PdfAnnots.h"
 #include "PdfForm.h"
+#include "PdfInterface.h"
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DER_OVOZOZUZU {
@@ -39,12 +41,95 @@ bool isNumberToken(const BinaryBuffer& t)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-bool budgetLeft(WorkInfoTD* work)
+// The tokens of drawing content that the scanner reads in place.
+enum class Plain { None, Number, Painting };
+
+bool isLetter(char c)
 {
-    return ++work->pageInfo.scanTokens <= kMaxPageTokens && walkStep(work);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Most of a drawing's content is numbers and the operators that draw
+// paths, clip or set colours, which change nothing the text needs but the
+// operands: such a token is read in place at pos, without the token
+// buffer, and pos moves past it and the blank behind it. None (pos
+// unchanged) for every other token, and for one that does not end in a
+// blank inside the block (the next content stream may be loaded there):
+// those take the common road, which reads them the same way.
+Plain plainToken(const CMemBlockTD& block, int& pos, const char*& text, int& length)
+{
+    const char* d = reinterpret_cast<const char*>(block.data);
+    const int end = block.length;
+    int p = pos;
+    while (p < end && (d[p] == 0 || isSpace(d[p])))
+        ++p;
+    if (p >= end)
+        return Plain::None;
+    const int begin = p;
+    Plain kind;
+    if (isDigit(d[p]) || d[p] == '-' || d[p] == '.') {
+        if (d[p] == '-')
+            ++p;
+        const int digits = p;
+        while (p < end && (isDigit(d[p]) || d[p] == '.'))
+            ++p;
+        if (p == digits)
+            return Plain::None;
+        kind = Plain::Number;
+    } else if (isLetter(d[p])) {
+        while (p < end && p - begin < 4 && (isLetter(d[p]) || d[p] == '*'))
+            ++p;
+        kind = Plain::Painting;
+    } else {
+        return Plain::None;
+    }
+    if (p + 1 >= end || !isSpace(d[p]) || p - begin >= 256)
+        return Plain::None;
+    length = p - begin;
+    text = d + begin;
+    if (kind == Plain::Painting) {
+        char op[5];
+        std::memcpy(op, text, size_t(length));
+        op[length] = 0;
+        if (!IsGraphMarker(op))
+            return Plain::None;
+    }
+    pos = p + 1;
+    return kind;
+}
+
+// Counts the content bytes the scan has moved over since the last call
+// (mark is where it last looked; a block refilled with the page's next
+// stream starts again at 0) against the document's budget, and one token
+// against the page's. False when the scan is to stop: a spent document
+// budget stops this page and every later one.
+bool budgetLeft(WorkInfoTD* work, int pos, int& mark)
+{
+    PageInfoTD& page = work->pageInfo;
+    work->contentScanned += pos >= mark ? pos - mark : pos;
+    mark = pos;
+    if (work->contentScanned > ContentBudget(work)) {
+        page.stopped = PF_DOC_SPENT;
+        page.scanTokens = kMaxPageTokens;
+        return false;
+    }
+    return ++page.scanTokens <= kMaxPageTokens && walkStep(work);
 }
 
 } // namespace
+
+int64_t ContentBudget(WorkInfoTD* work)
+{
+    if (work->contentBudget < 0) {
+        // Proportional to the input, so that a small file drawing the
+        // same content on every page cannot ask for unbounded work; the
+        // floor keeps every sound document whole, shared forms and
+        // backgrounds on each of thousands of pages included.
+        const int64_t size = work->source ? int64_t(work->source->bytes.size()) : 0;
+        work->contentBudget = std::max(PDF_DOC_CONTENT_FLOOR, size * PDF_DOC_CONTENT_PER_BYTE);
+    }
+    return work->contentBudget;
+}
 
 int IsGraphMarker(const char* op)
 {
@@ -123,8 +208,13 @@ int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char
 int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind)
 {
     if (kind == 1) {
-        auto loop = work->pageInfo.textLoop ? work->pageInfo.textLoop : Content_GetText;
-        loop(work, block, pos);
+        PageInfoTD& page = work->pageInfo;
+        auto loop = page.textLoop ? page.textLoop : Content_GetText;
+        // The text object's own failures stay inside it; a page that ran
+        // out of room for its items is cut, and its caller is told so once
+        // the page is done.
+        if (loop(work, block, pos) == PF_PAGE_FULL)
+            page.stopped = PF_PAGE_FULL;
     }
     return PF_OK;
 }
@@ -139,14 +229,41 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
     ops[kNameSlot][0] = 0;
     int n = 0;
     int pos = 0;
+    int mark = 0;
     int rc = PF_OK;
     BinaryBuffer& t = page.scratch;
     BinaryBuffer body;
     bool pending = false; // t holds a token read ahead that still needs dispatching
+    auto pushNumber = [&](const char* s, size_t length) {
+        if (n == kNumSlots) {
+            // Operators such as sc and scn may take more operands than
+            // the slots hold: the oldest is dropped, the last ones are
+            // what the operators read.
+            std::memmove(ops[0], ops[1], sizeof ops[0] * (kNumSlots - 1));
+            n = kNumSlots - 1;
+        }
+        std::memcpy(ops[n], s, length);
+        ops[n][length] = 0;
+        ++n;
+    };
     while (pending || pos < block->length) {
         if (!pending) {
-            if (!budgetLeft(work))
+            if (!budgetLeft(work, pos, mark))
                 break;
+            const char* text = nullptr;
+            int length = 0;
+            const Plain plain = plainToken(*block, pos, text, length);
+            if (plain == Plain::Number) {
+                pushNumber(text, size_t(length));
+                continue;
+            }
+            if (plain == Plain::Painting) {
+                // Noted as the current name, as the common road notes it.
+                std::memcpy(ops[kNameSlot], text, size_t(length));
+                ops[kNameSlot][length] = 0;
+                n = 0;
+                continue;
+            }
             if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
                 break;
         }
@@ -167,16 +284,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
                 n = 0; // an over-long number is no operand
                 continue;
             }
-            if (n == kNumSlots) {
-                // Operators such as sc and scn may take more operands than
-                // the slots hold: the oldest is dropped, the last ones are
-                // what the operators read.
-                std::memmove(ops[0], ops[1], sizeof ops[0] * (kNumSlots - 1));
-                n = kNumSlots - 1;
-            }
-            std::memcpy(ops[n], t.c_str(), t.length());
-            ops[n][t.length()] = 0;
-            ++n;
+            pushNumber(t.c_str(), size_t(t.length()));
         } else if (t.length() == 2 && c == 'T') {
             ProcTState(work, currentState(work), t.c_str(), n, ops);
             n = 0;
@@ -214,7 +322,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
         } else if (tokenIs(t, "[")) {
             int stored = 0, counted = 0;
             for (;;) {
-                if (!budgetLeft(work))
+                if (!budgetLeft(work, pos, mark))
                     break;
                 if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
                     break;
@@ -258,6 +366,10 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             n = 0;
         }
     }
+    // What the last token took counts too (the tokenizer steps one past
+    // the end of the block when it finds nothing more).
+    const int last = std::min(pos, block->length);
+    work->contentScanned += last >= mark ? last - mark : last;
     work->streamLength = savedLength;
     return rc;
 }
@@ -376,6 +488,53 @@ int ProcContents(WorkInfoTD* work)
     return rc;
 }
 
+namespace {
+
+// Scales each item's spacing and converts its codes into the caller's set,
+// counting the characters they give against the page's budget: the item
+// that passes it keeps what fitted (the ToUnicode road stops at the code
+// that would pass it) and the items after it are dropped.
+int convertPageItems(WorkInfoTD* work, bool scaleSpacing)
+{
+    PageInfoTD& page = work->pageInfo;
+    page.textRoom = std::max<int64_t>(page.textBudget, 0);
+    size_t kept = 0;
+    int rc = PF_OK;
+    for (TxtTD* item : page.txtList) {
+        if (page.textRoom <= 0 && item->codes.length > 0) {
+            page.stopped = PF_PAGE_FULL;
+            break;
+        }
+        ++kept;
+        if (scaleSpacing) {
+            const CmTD& m = item->prop.matrix;
+            const float a = m.a < 0 ? -m.a : m.a;
+            const float c = m.c < 0 ? -m.c : m.c;
+            const float scale = (a > c ? a : c) * 100 / 100;
+            item->prop.charSpace *= scale;
+            item->prop.wordSpace *= scale;
+        }
+        if (item->codes.length > 0) {
+            // Roads other than ToUnicode give at most one character a
+            // code byte and do not count: the item's bytes stand for them.
+            const int64_t room = page.textRoom;
+            const int64_t bytes = item->codes.length;
+            rc = DeriveTheNormalCode(work, item);
+            if (rc != 0 && rc != 1)
+                break;
+            rc = PF_OK;
+            if (page.textRoom == room)
+                page.textRoom = std::max<int64_t>(room - bytes, 0);
+        }
+    }
+    page.textRoom = -1;
+    if (kept < page.txtList.size())
+        page.txtList.resize(kept);
+    return rc;
+}
+
+} // namespace
+
 int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
 {
     PageInfoTD& page = work->pageInfo;
@@ -400,21 +559,8 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     }
     // The mode is the caller's, fixed for the document.
     const bool scaleSpacing = !deviceRecordMode(work);
-    for (TxtTD* item : page.txtList) {
-        if (scaleSpacing) {
-            const CmTD& m = item->prop.matrix;
-            const float a = m.a < 0 ? -m.a : m.a;
-            const float c = m.c < 0 ? -m.c : m.c;
-            const float scale = (a > c ? a : c) * 100 / 100;
-            item->prop.charSpace *= scale;
-            item->prop.wordSpace *= scale;
-        }
-        if (item->codes.length > 0) {
-            const int rc = DeriveTheNormalCode(work, item);
-            if (rc != 0 && rc != 1)
-                return rc;
-        }
-    }
+    if (int rc = convertPageItems(work, scaleSpacing))
+        return rc;
     const int32_t options = page.pageOptions;
     if (options & 0x08) {
         if (int rc = ProcBoldText(work))

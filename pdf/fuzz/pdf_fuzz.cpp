@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Pdf_GetPageCount(h, &count);
         for (int p = 1; rc == 0 && p <= count && p <= 64; ++p) {
             int page = p;
-            if (Pdf_PageBegin(h, &page, pageOptions) == 0) {
+            const int begun = Pdf_PageBegin(h, &page, pageOptions);
+            if (begun == 0 || begun == PDF_PAGE_CUT || begun == PDF_DOC_CUT) {
                 PageTD item;
                 int index = 0;
                 size_t bytes = 0;

@@ -19,7 +19,8 @@ enum PfPageResult {
     PF_ERR_PAGE = 6000,    // page number outside 1 to the page count
     PF_ERR_STACK = 7000,   // graphics-state stack or stream-reference error
     PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
-    PF_PAGE_FULL = 6       // the page's text items reached their budget (internal)
+    PF_PAGE_FULL = 6,      // the page's text items reached their budget (internal)
+    PF_DOC_SPENT = 7       // the document's content budget is spent (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset
@@ -83,6 +84,9 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
 int IsGraphMarker(const char* op);
 int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char operands[9][256]);
 int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind);
+// The content bytes the document's scans may interpret between them,
+// worked out from the document's size when first asked.
+int64_t ContentBudget(WorkInfoTD* work);
 int PageInit(WorkInfoTD* work);
 
 // The text-object loop from just behind "BT" up to and including its "ET"

@@ -475,6 +475,12 @@ constexpr int64_t kPageStreamBytes = 2 * kFtMaxStreamBytes;
 // megabytes at most; a page that draws millions of strings stops here.
 constexpr int64_t kPageItemBytes = int64_t(64) << 20;
 
+// The characters (UTF-16 units) the text items of one page may give. A
+// code's ToUnicode mapping may give many, so the items' memory alone does
+// not bound the page's text; a sound page gives tens of thousands, and
+// this is what the item budget holds of one-character codes.
+constexpr int64_t kPageTextUnits = int64_t(8) << 20;
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -537,6 +543,14 @@ struct PageInfoTD {
     // limit does, and the items kept so far are the page's text.
     int64_t itemBytes = 0;
     int64_t itemBudget = kPageItemBytes;
+    // Why the page's scan stopped short, answered by Pdf_PageBegin once the
+    // page is done: 0 (whole), PF_PAGE_FULL.
+    int32_t stopped = 0;
+    // The characters the page's items may give (tests lower it), and while
+    // they are converted the room left of it (-1 at any other time: the
+    // texts of forms and annotations are not counted).
+    int64_t textBudget = kPageTextUnits;
+    int64_t textRoom = -1;
     // The stream bytes the page may still decode: kPageStreamBytes when it
     // begins, -1 while no page is begun (each stream's own cap holds then).
     int64_t streamRoom = -1;
@@ -672,6 +686,11 @@ struct WorkInfoTD {
     // The bytes the document's streams have decoded to so far, counted as
     // the filter chains count them.
     int64_t decodedStreamBytes = 0;
+    // The content bytes the scanner may interpret over the whole document
+    // (-1 until the first page works it out from the document's size;
+    // tests lower it), and those it has interpreted so far.
+    int64_t contentBudget = -1;
+    int64_t contentScanned = 0;
     // Streams that did not decode, known by their object, where their data
     // ends in the input and the decodedLimit they were read with -> the
     // status they failed with: read again, such a stream fails the same

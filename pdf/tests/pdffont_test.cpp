@@ -647,6 +647,42 @@ TEST(PdfToUnicode, BfcharAndBfrangeWithArrays)
     w.fontList.clear();
 }
 
+TEST(PdfToUnicode, DestinationsLongerThanAnyLigatureAreCut)
+{
+    // The longest ligatures and grapheme clusters are a few units; a code
+    // sent to more than 32 UTF-16 units keeps 32 of them, without ending
+    // inside a surrogate pair.
+    auto units = [](const std::string& unit, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += unit;
+        return s;
+    };
+    MapFont m;
+    ASSERT_EQ(m.parse("4 beginbfchar\n<41> <" + units("4E00", 256) + ">\n<42> <" +
+                      units("0061", 31) + "D83DDE00>\n<43> <006600660069>\n<44> <" +
+                      units("0062", 32) + ">\nendbfchar"),
+              0);
+    WorkInfoTD w;
+    w.fontList.push_back(&m.font);
+    struct Case {
+        const char* code;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"A", std::vector<uint16_t>(32, 0x4E00)},
+        {"B", std::vector<uint16_t>(31, 0x61)}, // the pair would be the 32nd and 33rd unit
+        {"C", {0x66, 0x66, 0x69}},
+        {"D", std::vector<uint16_t>(32, 0x62)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Item item(0, c.code);
+        EXPECT_EQ(ConvStringB(&item.t, &w), 1);
+        EXPECT_EQ(item.units(), c.units);
+    }
+    w.fontList.clear();
+}
+
 TEST(PdfToUnicode, UnmappedTwoByteCodes)
 {
     MapFont wide;

@@ -115,6 +115,8 @@ struct Doc {
             EXPECT_EQ(Pdf_FileClose(h), 0);
         }
     }
+    // What Pdf_PageBegin answers the pages that page() and pageText() read.
+    int expectBegin = 0;
     int begin(int page, uint32_t options = 0x330)
     {
         int p = page;
@@ -126,7 +128,7 @@ struct Doc {
     std::vector<Out> page(int page, uint32_t options = 0x330, PaperTD* paper = nullptr)
     {
         std::vector<Out> out;
-        EXPECT_EQ(begin(page, options), 0);
+        EXPECT_EQ(begin(page, options), expectBegin);
         PageTD item;
         int index = 0;
         for (int guard = 0; guard < 200000; ++guard) {
@@ -491,6 +493,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
         pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', uint64_t(180) << 20);
     Doc d(formPages(form, {drawForm(3, "One"), drawForm(1, "Two")}));
     ASSERT_EQ(d.open, 0);
+    // The 360 MB of content run would pass the document's content budget
+    // of a file this small: that budget is not the one looked at here.
+    d.h->contentBudget = int64_t(1) << 40;
     EXPECT_EQ(d.pageText(1), "xxOne");
     const int64_t firstPage = d.h->decodedStreamBytes;
     EXPECT_LE(firstPage, kPageStreamBytes);
@@ -504,9 +509,10 @@ TEST(PdfTextErrors, PageStopsPastItsItemBudget)
 {
     // 300 strings of four codes, each in a text object of its own (page 1)
     // or all in one array (page 2), under a budget of 40 such items: the
-    // page keeps the first 40 in order, ends its scan there without a
-    // failure (as the walk limit ends it: the form drawn after the strings
-    // is not run), and hands them out. Page 3 has a budget of its own.
+    // page keeps the first 40 in order, ends its scan there (as the walk
+    // limit ends it: the form drawn after the strings is not run), tells
+    // the caller it was cut, and hands them out. Page 3 has a budget of
+    // its own and is whole.
     std::string lines, array = "BT /F1 4 Tf 72 700 Td [";
     for (int i = 0; i < 300; ++i) {
         char name[8];
@@ -531,13 +537,83 @@ TEST(PdfTextErrors, PageStopsPastItsItemBudget)
     }
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE(page);
-        ASSERT_EQ(d.begin(page), 0);
+        ASSERT_EQ(d.begin(page), PDF_PAGE_CUT);
         EXPECT_EQ(d.items().size(), 40u);
         EXPECT_LE(d.h->pageInfo.itemBytes, d.h->pageInfo.itemBudget);
         Pdf_PageEnd(d.h);
+        d.expectBegin = PDF_PAGE_CUT;
         EXPECT_EQ(d.pageText(page), first40);
     }
+    d.expectBegin = 0;
     EXPECT_EQ(d.pageText(3), "lastpageform");
+}
+
+TEST(PdfTextErrors, PageStopsPastItsCharacterBudget)
+{
+    // A font whose ToUnicode map sends A to eight characters. Page 1 shows
+    // four lines of AAAA (32 characters each) under a budget of 80
+    // characters: it keeps the first two lines, the third up to the code
+    // that would pass the budget, nothing of the fourth, and tells the
+    // caller it was cut. Page 2 has a budget of its own and is whole.
+    const std::string map =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "1 beginbfchar <41> <00410042004300440045004600470048> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    std::string lines;
+    for (int i = 0; i < 4; ++i)
+        lines += "BT /F1 10 Tf 72 " + std::to_string(700 - 20 * i) + " Td (AAAA) Tj ET\n";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                             "<< /Font << /F1 5 0 R >> >> /Contents ";
+    Doc d(pdftest::assemblePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, page + "7 0 R >>"},
+        {4, page + "8 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>"},
+        {6, stream(map)},
+        {7, stream(lines)},
+        {8, stream("BT /F1 10 Tf 72 700 Td (AAAA) Tj ET")},
+    }));
+    ASSERT_EQ(d.open, 0);
+    d.h->pageInfo.textBudget = 80;
+    std::string eighty;
+    for (int i = 0; i < 10; ++i)
+        eighty += "ABCDEFGH";
+    d.expectBegin = PDF_PAGE_CUT;
+    EXPECT_EQ(d.pageText(1), eighty);
+    d.expectBegin = 0;
+    EXPECT_EQ(d.pageText(2), eighty.substr(0, 32));
+}
+
+TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
+{
+    // Four pages, each a line of text, 1,000 bytes of path operators and
+    // another line, under a content budget of two and a half pages: pages 1
+    // and 2 are whole, page 3 stops inside its paths with its first line
+    // and says that the document's budget is spent, and page 4 gives
+    // nothing (its annotation neither) and says the same.
+    std::string paths;
+    while (paths.size() < 1000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    std::vector<PageSpec> pages;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        pages.push_back({{"BT /F1 10 Tf 72 700 Td (P" + n + ") Tj ET\n" + paths +
+                          "BT /F1 10 Tf 72 600 Td (Q" + n + ") Tj ET\n"},
+                         i == 4 ? "/Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] "
+                                  "/Contents (note) >>]"
+                                : ""});
+    }
+    const int64_t pageBytes = int64_t(pages[0].contents[0].size());
+    Doc d(buildPdf(pages));
+    ASSERT_EQ(d.open, 0);
+    d.h->contentBudget = 2 * pageBytes + pageBytes / 2;
+    EXPECT_EQ(d.pageText(1), "P1Q1");
+    EXPECT_EQ(d.pageText(2), "P2Q2");
+    d.expectBegin = PDF_DOC_CUT;
+    EXPECT_EQ(d.pageText(3), "P3");
+    EXPECT_TRUE(d.page(4).empty());
 }
 
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)

@@ -592,4 +592,80 @@ TEST(DriverWordGaps, LibreOfficeTableCells)
     EXPECT_EQ(text(e), "1,234,567.89 Grouping\r\n0.5 Half\r\nPrices, 1,234,567.89 in all.\r\n");
 }
 
+// A page and its log, written by GetTextWithErrCallback with option 0x10000.
+struct Logged {
+    int status;
+    std::string text, log;
+};
+
+Logged extractLogged(qftest::TempDir& dir, const std::string& pdf)
+{
+    const std::string in = dir.write("budget.pdf", pdf);
+    const std::string out = dir.file("budget.txt");
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG);
+    VYR_DOCINFO di = kDi;
+    const int status = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+    return {status, qftest::withoutUtf8Bom(qftest::readFile(out)),
+            qftest::readFile(out + ".pdf.log")};
+}
+
+TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
+{
+    // One string of 9 million codes holds more than a page's 64 MB of text
+    // items: the page stops before it, keeps the line drawn before it, and
+    // the log names the page and the budget. The page is written as any
+    // other (status 0).
+    const std::string huge = "BT /F1 1 Tf 72 700 Td (" + std::string(size_t(9) << 20, 'a') +
+                             ") Tj ET\n";
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(
+        dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n" + huge +
+                     "BT /F1 12 Tf 72 600 Td (After) Tj ET\n"));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.text, "Kept\r\n");
+    EXPECT_NE(cut.log.find("Page 1 stopped at its text budget (64 MB of text items"),
+              std::string::npos)
+        << cut.log;
+    // A whole page says nothing of the kind.
+    const Logged whole = extractLogged(dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n"));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.text, "Kept\r\n");
+    EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
+}
+
+TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
+{
+    // 400 pages share one content stream of 1,000,000 bytes: a line of
+    // text, then path operators. The file is about 1 MB, so the document
+    // may interpret 256 MB of content: 268 pages whole, the 269th up to
+    // where the budget ran out (its line is drawn first), no page after
+    // it. The text so far is written with status 0, and the log names the
+    // page where the document stopped.
+    std::string content = "BT /F1 12 Tf 72 720 Td (Shared) Tj ET\n";
+    while (content.size() < 1000000)
+        content += "10 20 m 30 40 l S\n";
+    content.resize(1000000, ' ');
+    std::string kids;
+    for (int i = 0; i < 400; ++i)
+        kids += std::to_string(5 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count 400 /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        streamObject(content),
+    };
+    for (int i = 0; i < 400; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pdfOf(objects));
+    EXPECT_EQ(cut.status, 0);
+    std::string lines;
+    for (int i = 0; i < 269; ++i)
+        lines += "Shared\r\n";
+    EXPECT_EQ(cut.text, lines);
+    EXPECT_NE(cut.log.find("Page 269 stopped at the document's content budget"), std::string::npos)
+        << cut.log;
+}
+
 } // namespace
