@@ -213,9 +213,14 @@ encryptedBytes::encryptedBytes()
 
 const encryptedBytes ZtOOXencryptedBytes;
 
-ZtOOXCrypt::ZtOOXCrypt() : hashId(ALG_HASH_NONE) {}
+ZtOOXCrypt::ZtOOXCrypt() : hashId(ALG_HASH_NONE), spunRounds(-1), spunHashId(ALG_HASH_NONE) {}
 
-ZtOOXCrypt::~ZtOOXCrypt() {}
+ZtOOXCrypt::~ZtOOXCrypt()
+{
+    // Password-derived material does not outlive the call.
+    std::fill(spunFrom.begin(), spunFrom.end(), 0);
+    std::fill(spun.begin(), spun.end(), 0);
+}
 
 ZtOOXDecryptError ZtOOXCrypt::getCryptInfo(ZtOOXCryptInfo& ci, OleCompNS::ZtOleCompStream* s)
 {
@@ -318,6 +323,10 @@ void ZtOOXCrypt::spinHash(ByteVector& h, int32_t rounds) const
     unsigned char buf[4 + 64];
     if (n != static_cast<size_t>(digestSize(hashId)))
         return;
+    if (hashId == ALG_HASH_SHA512) {
+        SHA512Spin(h.data(), static_cast<uint32_t>(std::max<int32_t>(rounds, 0)));
+        return;
+    }
     std::memcpy(buf + 4, h.data(), n);
     for (int32_t i = 0; i < rounds; ++i) {
         buf[0] = static_cast<unsigned char>(i);
@@ -380,8 +389,14 @@ ByteVector ZtOOXCrypt::GenerateAgileEncryptionKey(const ByteVector& salt,
                                                   const ByteVector& blockKey, int keyBytes)
 {
     ByteVector h = hash->ComputeHash(salt, password);
-    spinHash(h, agileInfo.spinCount);
-    return fitTo(hash->ComputeHash(h, blockKey), static_cast<size_t>(keyBytes));
+    if (h != spunFrom || agileInfo.spinCount != spunRounds || hashId != spunHashId) {
+        spunFrom = h;
+        spunRounds = agileInfo.spinCount;
+        spunHashId = hashId;
+        spinHash(h, agileInfo.spinCount);
+        spun = h;
+    }
+    return fitTo(hash->ComputeHash(spun, blockKey), static_cast<size_t>(keyBytes));
 }
 
 ByteVector ZtOOXCrypt::DecryptUsingSymmetricKeyAlgorithm(const ByteVector& key,

@@ -280,6 +280,47 @@ void sha512Compress(uint64_t* state, const unsigned char* data, size_t blocks = 
     sha2CompressPortable<Sha512Words>(state, data, blocks);
 }
 
+// The password key derivations hash a 68-byte message (a 4-byte round
+// number and the previous digest) up to ten million times: one block per
+// round, whose words come straight from the previous state without a trip
+// through bytes, a context or padding code. The schedule is kept in a ring
+// of 16 words so that it stays in registers next to the round it feeds.
+inline void sha512CompressRing(uint64_t* state, uint64_t* w)
+{
+    using T = Sha512Words;
+    const uint64_t* const K = K512;
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+#define ZT_SHA512_NEXT(t)                                                                          \
+    (w[(t)&15] += T::sigma1(w[((t)-2) & 15]) + w[((t)-7) & 15] + T::sigma0(w[((t)-15) & 15]))
+#define ZT_SHA512_STEP(a, b, c, d, e, f, g, h, t)                                                  \
+    do {                                                                                           \
+        const uint64_t x = (t) < 16 ? w[(t)&15] : ZT_SHA512_NEXT(t);                               \
+        ZT_SHA2_ROUND(a, b, c, d, e, f, g, h, K[t], x, T::bigSigma0, T::bigSigma1);                \
+    } while (0)
+#pragma GCC unroll 10
+    for (int t = 0; t < 80; t += 8) {
+        ZT_SHA512_STEP(a, b, c, d, e, f, g, h, t);
+        ZT_SHA512_STEP(h, a, b, c, d, e, f, g, t + 1);
+        ZT_SHA512_STEP(g, h, a, b, c, d, e, f, t + 2);
+        ZT_SHA512_STEP(f, g, h, a, b, c, d, e, t + 3);
+        ZT_SHA512_STEP(e, f, g, h, a, b, c, d, t + 4);
+        ZT_SHA512_STEP(d, e, f, g, h, a, b, c, t + 5);
+        ZT_SHA512_STEP(c, d, e, f, g, h, a, b, t + 6);
+        ZT_SHA512_STEP(b, c, d, e, f, g, h, a, t + 7);
+    }
+#undef ZT_SHA512_STEP
+#undef ZT_SHA512_NEXT
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
 #undef ZT_SHA2_EIGHT
 #undef ZT_SHA2_ROUND
 
@@ -684,6 +725,36 @@ void SHA512_CTX::Final(unsigned char* digest)
     memset(state, 0, sizeof state);
     memset(bitcount, 0, sizeof bitcount);
     memset(buffer, 0, sizeof buffer);
+}
+
+void SHA512Spin(unsigned char* digest, uint32_t rounds)
+{
+    if (!digest)
+        return;
+    uint64_t v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = loadBE64(digest + 8 * i);
+    for (uint32_t n = 0; n < rounds; ++n) {
+        // The block: the round number low byte first, the digest, the 0x80
+        // that ends the message and its length of 544 bits.
+        const uint64_t number = __builtin_bswap32(n);
+        uint64_t w[16] = {
+            (number << 32) | (v[0] >> 32),
+            (v[0] << 32) | (v[1] >> 32),
+            (v[1] << 32) | (v[2] >> 32),
+            (v[2] << 32) | (v[3] >> 32),
+            (v[3] << 32) | (v[4] >> 32),
+            (v[4] << 32) | (v[5] >> 32),
+            (v[5] << 32) | (v[6] >> 32),
+            (v[6] << 32) | (v[7] >> 32),
+            (v[7] << 32) | 0x80000000ULL,
+        };
+        w[15] = 68 * 8;
+        memcpy(v, H512, sizeof v);
+        sha512CompressRing(v, w);
+    }
+    for (int i = 0; i < 8; ++i)
+        storeBE64(digest + 8 * i, v[i]);
 }
 
 // ---- SHA-384 -------------------------------------------------------------
