@@ -38,6 +38,8 @@ void SHA1PadMessage(SHA1_CTX& ctx);
 // for ten million rounds; no context is made and nothing is allocated per
 // round. A null digest does nothing.
 void SHA512Spin(unsigned char* digest, uint32_t rounds);
+// The same with SHA-1 over a 20-byte digest.
+void SHA1Spin(unsigned char* digest, uint32_t rounds);
 
 class MD5_CTX
 {

@@ -503,4 +503,23 @@ TEST(HashSpin, RoundsGiveTheChainedDigest)
         EXPECT_EQ(hex(reinterpret_cast<const unsigned char*>(c.digest), 64), hex(h, 64)) << c.rounds;
     }
     SHA512Spin(nullptr, 5); // nothing to do, nothing touched
+
+    // The same with SHA-1 from the bytes 0 to 19.
+    const Case sha1[] = {
+        {0, "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"},
+        {1, "\x84\xe0\x66\xde\x1e\x0d\x35\x44\x38\x60\x85\xdd\x64\xa6\x45\x1a\xf1\x37\xc6\xf0"},
+        {2, "\xc7\x05\xdc\x80\x0e\xc5\xee\xdc\xd9\xb0\xae\x2e\xbb\xaa\x3c\x6c\x83\x6b\x5e\xbc"},
+        {1000, "\xd2\x94\xce\x81\xcf\x36\x1a\x47\x12\x23\xc5\x58\x2d\x79\x2d\x82\x60\xe2\xcc\x5d"},
+        {100000,
+         "\x27\x7f\x72\x28\x75\x5e\xd0\x42\x7c\x28\x55\x7d\xee\xbd\xc4\x5d\x21\xdc\xd4\x4c"},
+    };
+    for (const Case& c : sha1) {
+        unsigned char h[20];
+        for (int i = 0; i < 20; ++i)
+            h[i] = static_cast<unsigned char>(i);
+        SHA1Spin(h, c.rounds);
+        EXPECT_EQ(hex(reinterpret_cast<const unsigned char*>(c.digest), 20), hex(h, 20))
+            << c.rounds;
+    }
+    SHA1Spin(nullptr, 5);
 }

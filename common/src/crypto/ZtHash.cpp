@@ -528,6 +528,72 @@ void SHA1ProcessMessageBlock(SHA1_CTX& ctx)
     ctx.blockIndex = 0;
 }
 
+namespace {
+
+// One SHA-1 compression with the schedule in a ring of 16 words and the
+// working variables renamed instead of moved, for the derivation rounds.
+inline void sha1CompressRing(uint32_t* state, uint32_t* w)
+{
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+#define ZT_SHA1_W(t)                                                                               \
+    ((t) < 16 ? w[(t)&15]                                                                          \
+              : (w[(t)&15] =                                                                       \
+                     rotl32(w[((t)-3) & 15] ^ w[((t)-8) & 15] ^ w[((t)-14) & 15] ^ w[(t)&15], 1)))
+#define ZT_SHA1_STEP(a, b, c, d, e, t)                                                             \
+    do {                                                                                           \
+        const uint32_t f = (t) < 20   ? (d ^ (b & (c ^ d)))                                        \
+                           : (t) < 40 ? (b ^ c ^ d)                                                \
+                           : (t) < 60 ? ((b & c) | (d & (b | c)))                                  \
+                                      : (b ^ c ^ d);                                               \
+        const uint32_t k = (t) < 20   ? 0x5A827999U                                                \
+                           : (t) < 40 ? 0x6ED9EBA1U                                                \
+                           : (t) < 60 ? 0x8F1BBCDCU                                                \
+                                      : 0xCA62C1D6U;                                               \
+        e += rotl32(a, 5) + f + k + ZT_SHA1_W(t);                                                  \
+        b = rotl32(b, 30);                                                                         \
+    } while (0)
+#pragma GCC unroll 16
+    for (int t = 0; t < 80; t += 5) {
+        ZT_SHA1_STEP(a, b, c, d, e, t);
+        ZT_SHA1_STEP(e, a, b, c, d, t + 1);
+        ZT_SHA1_STEP(d, e, a, b, c, t + 2);
+        ZT_SHA1_STEP(c, d, e, a, b, t + 3);
+        ZT_SHA1_STEP(b, c, d, e, a, t + 4);
+    }
+#undef ZT_SHA1_STEP
+#undef ZT_SHA1_W
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+} // namespace
+
+void SHA1Spin(unsigned char* digest, uint32_t rounds)
+{
+    if (!digest)
+        return;
+    uint32_t v[5];
+    for (int i = 0; i < 5; ++i)
+        v[i] = loadBE32(digest + 4 * i);
+    for (uint32_t n = 0; n < rounds; ++n) {
+        // The block: the round number low byte first, the digest, the 0x80
+        // that ends the message and its length of 192 bits.
+        uint32_t w[16] = {__builtin_bswap32(n), v[0], v[1], v[2], v[3], v[4], 0x80000000U};
+        w[15] = 24 * 8;
+        v[0] = 0x67452301U;
+        v[1] = 0xEFCDAB89U;
+        v[2] = 0x98BADCFEU;
+        v[3] = 0x10325476U;
+        v[4] = 0xC3D2E1F0U;
+        sha1CompressRing(v, w);
+    }
+    for (int i = 0; i < 5; ++i)
+        storeBE32(digest + 4 * i, v[i]);
+}
+
 void SHA1PadMessage(SHA1_CTX& ctx)
 {
     // The index only leaves 0..63 if the object's bytes were overwritten;
