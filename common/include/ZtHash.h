@@ -34,7 +34,7 @@ void SHA1PadMessage(SHA1_CTX& ctx);
 
 // rounds times: digest = SHA-512 of the round number (0, 1, 2, ..., as four
 // bytes, low byte first) followed by the 64-byte digest. The inner loop of
-// the password key derivation of encrypted Office packages, which may ask
+// the password key derivation of encrypted OOXML packages, which may ask
 // for ten million rounds; no context is made and nothing is allocated per
 // round. A null digest does nothing.
 void SHA512Spin(unsigned char* digest, uint32_t rounds);
