@@ -8,9 +8,18 @@
 // 10) is reported for the decryption alone (the package written to memory)
 // and for format detection with the password (decryption, then the
 // package classified). The target is below 150 ms for a protected .docx.
+//
+// Then one password try on agile.docx with its spinCount raised to the
+// largest the format allows (10,000,000, written "1e7" so that the
+// descriptor keeps its length; the verifier then fits no password, so the
+// try ends as a wrong password after the key derivation), beside the same
+// number of SHA-512 digests of 64 bytes, each with a context of its own
+// (what `openssl speed sha512` measures at 64 bytes). The target is a
+// password try within twice the time of those digests.
 #include "OoxCrypt.h"
 #include "vyr_dtct.h"
 
+#include "ZtHash.h"
 #include "ZtMemStream.h"
 
 #include <algorithm>
@@ -20,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -75,5 +85,46 @@ int main(int argc, char** argv)
                     decrypted && detected ? "" : "  FAILED");
         failures += !(decrypted && detected);
     }
+
+    // The largest spin count.
+    std::ifstream in(dir + "agile.docx", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "spinCount=\"100000\"", to = "spinCount=\"1e7\"   ";
+    const size_t at = bytes.find(from);
+    if (at == std::string::npos) {
+        std::printf("agile.docx: no spinCount of 100000\n");
+        return 1;
+    }
+    bytes.replace(at, from.size(), to);
+    const int slow = std::min(rounds, 3);
+    bool tried = false;
+    const double password = bestOf(
+        slow,
+        [&] {
+            std::istringstream package(bytes);
+            ZtCommonNS::ZtMemStream out(nullptr, 64 * 1024, false);
+            OoxCommon::ZtOOXDecrypt d;
+            return d.OOXDocumentDecrypt(package, icu::UnicodeString("pw"), out) ==
+                   OoxCommon::OOX_DECRYPT_WRONG_PASSWORD;
+        },
+        &tried);
+    bool hashed = true;
+    const double digests = bestOf(
+        slow,
+        [&] {
+            unsigned char block[64] = {0};
+            for (int i = 0; i < 10000000; ++i) {
+                block[0] = static_cast<unsigned char>(i);
+                ZtCommonNS::SHA512_CTX c;
+                c.Update(block, sizeof block);
+                c.Final(block);
+            }
+            return block[1] != 0 || block[2] != 0;
+        },
+        &hashed);
+    std::printf("\nspinCount 10,000,000: one password try %.0f ms; 10,000,000 SHA-512 digests of "
+                "64 bytes %.0f ms; ratio %.2f%s\n",
+                password, digests, password / digests, tried ? "" : "  FAILED");
+    failures += !tried;
     return failures ? 1 : 0;
 }

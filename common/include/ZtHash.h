@@ -32,6 +32,15 @@ void MD5Decode(unsigned* out, const unsigned char* in, unsigned long len);
 void SHA1ProcessMessageBlock(SHA1_CTX& ctx);
 void SHA1PadMessage(SHA1_CTX& ctx);
 
+// rounds times: digest = SHA-512 of the round number (0, 1, 2, ..., as four
+// bytes, low byte first) followed by the 64-byte digest. The inner loop of
+// the password key derivation of encrypted OOXML packages, which may ask
+// for ten million rounds; no context is made and nothing is allocated per
+// round. A null digest does nothing.
+void SHA512Spin(unsigned char* digest, uint32_t rounds);
+// The same with SHA-1 over a 20-byte digest.
+void SHA1Spin(unsigned char* digest, uint32_t rounds);
+
 class MD5_CTX
 {
 public:

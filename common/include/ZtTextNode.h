@@ -41,9 +41,20 @@ public:
     virtual UnicodeString getData() const;
     virtual void setData(const UnicodeString& data);
 
+    // The text goes on for count more characters, each the one period
+    // places before it: how the tree builder keeps a long run of white
+    // space that repeats a pattern (a package can inflate to hundreds of
+    // megabytes of it) without holding it. getText and the other readers
+    // answer the whole text; setting a text ends the repetition.
+    void setRepeatedTail(int32_t period, int32_t count);
+
 protected:
     UnicodeString m_text;
     int m_bidiLevel; // -1 until bidiDone records one
+
+private:
+    int32_t m_repeatPeriod; // 0: m_text is the whole text
+    int32_t m_repeatCount;
 };
 
 } // namespace ZtCommonNS

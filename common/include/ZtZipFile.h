@@ -24,8 +24,11 @@
 // whose data lies within another member's gives no stream, and the content
 // all members of one archive decode to together is bounded by the
 // archive's decode budget (getDecodeBudget): a member's stream that would
-// go past it ends there. The archive tells of both (isDecodeCut), so that
-// its reader can answer that a part failed to decode. A member's compressed
+// go past it ends there. An inflated member also ends at the size its
+// headers declare (the central directory's, else a data descriptor's,
+// else the local header's): data that inflates past it is damaged. The
+// archive tells of all three (isDecodeCut), so that its reader can answer
+// that a part failed to decode. A member's compressed
 // data is held only while a stream of it is being read: a stream that
 // reaches its end lets go of it.
 
@@ -111,8 +114,8 @@ public:
     // when it had already let go of it). Null when the data cannot be
     // provided.
     std::istream* getCompressedStream(bool newStream);
-    // The content: inflated for method 8, otherwise as stored. Ownership as
-    // for getCompressedStream. Its bytes count against the archive's decode
+    // The content: inflated for method 8 (up to m_uncompressedSize bytes),
+    // otherwise as stored. Ownership as for getCompressedStream. Its bytes count against the archive's decode
     // budget, each byte of a member once however often it is read.
     std::istream* getUncompressedStream(bool newStream);
 
@@ -253,8 +256,9 @@ public:
     uint64_t getDecodeBudget() const;
     // The bytes charged to the budget so far.
     uint64_t getDecodedBytes() const;
-    // Whether a member's content was cut or refused: the budget ran out, or
-    // a member whose data lies within another member's was asked for.
+    // Whether a member's content was cut or refused: the budget ran out, a
+    // member inflated past its declared size, or a member whose data lies
+    // within another member's was asked for.
     bool isDecodeCut() const;
 
     static constexpr uint64_t DECODE_BUDGET_RATIO = 100;

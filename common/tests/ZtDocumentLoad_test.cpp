@@ -10,6 +10,8 @@
 #include "ZtXmlUtil.h"
 
 #include "DomTestUtil.h"
+#include "ZtXmlParserImpl.h"
+#include "bytes_in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -531,3 +533,47 @@ TEST(ZtDocumentLoad, WithXIncludeOffAnIncludeIsAnOrdinaryElementAndNothingIsRead
 }
 
 } // namespace
+
+TEST(ZtDocumentLoad, ALongRunOfWhiteSpaceBetweenElementsHoldsLittle)
+{
+    // 200 MB of white space between two paragraphs of a package took 800 MB
+    // to load: the parser's buffer, the copy it handed out and the text
+    // node. Now the run costs the same whatever its length until somebody
+    // reads its text, which is then the run exactly.
+    const size_t n = 4u << 20;
+    for (const char* unit : {" ", "\r\n\t", "\n      "}) {
+        std::string run;
+        while (run.size() < n)
+            run += unit;
+        std::istringstream in("<r><p>one</p>" + run + "<p>two</p></r>");
+        ZtPtr<LazyDocument> doc(new LazyDocument());
+        doc->load(in, nullptr, UnicodeString());
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        const int64_t before = qftest::bytesInUse();
+        ZtNode* first = r->getFirstChild();
+        ASSERT_EQ("p", nameOf(first));
+        ZtNode* blank = first->getNextSibling();
+        const int64_t held = qftest::bytesInUse() - before;
+        ASSERT_NE(nullptr, blank);
+        ASSERT_TRUE(blank->isText());
+        EXPECT_LT(held, int64_t(1) << 20) << run.size() << " characters";
+        ZtXmlParserImpl* parser = dynamic_cast<ZtXmlParserImpl*>(doc->getParser());
+        ASSERT_NE(nullptr, parser);
+        EXPECT_LT(parser->getTextBuffer().capacity(), size_t(1) << 18);
+
+        // Line ends read as line feeds.
+        std::string text;
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n')
+                continue;
+            text += run[i] == '\r' ? '\n' : run[i];
+        }
+        EXPECT_EQ(static_cast<int>(text.size()), static_cast<ZtTextNode*>(blank)->getLength());
+        EXPECT_TRUE(utf8(blank->getText()) == text);
+        EXPECT_TRUE(utf8(r->getInnerText()) == "one" + text + "two");
+        ZtNode* second = blank->getNextSibling();
+        ASSERT_EQ("p", nameOf(second));
+        EXPECT_EQ("two", utf8(second->getInnerText()));
+    }
+}

@@ -459,3 +459,82 @@ TEST(ZtXmlParser, DeepNestingResolvesEveryPrefix)
     EXPECT_TRUE(p.getNamespace(ZtName()).isEmpty());
     EXPECT_EQ(ZtXmlParser::END_DOCUMENT, p.next());
 }
+
+namespace {
+
+std::string repeated(const std::string& unit, size_t total)
+{
+    std::string out;
+    out.reserve(total);
+    while (out.size() < total)
+        out += unit;
+    return out;
+}
+
+} // namespace
+
+TEST(ZtXmlParser, ALongRunOfWhiteSpaceIsNotHeldInFull)
+{
+    // A package held 200 MB of white space between two paragraphs, which
+    // the parser gathered into its text buffer (twice its size as UTF-16,
+    // and more while the buffer grew). A run of white space repeating a
+    // pattern is held as the pattern and a count; the text it gives is the
+    // same, character for character, whatever follows it.
+    const size_t n = 3u << 20;
+    struct Case {
+        const char* unit;
+        const char* before;
+        const char* after;
+        std::vector<std::string> trace; // the events after the run's text
+        bool small;                     // the buffer stays small
+    } cases[] = {
+        {" ", "<r><a/>", "<b/></r>", {"S(b/)"}, true},
+        {"\r\n\t", "<r><a/>", "<b/></r>", {"S(b/)"}, true},
+        {"\n                ", "<r><t>", "</t></r>", {"E(t)"}, true},
+        {"\t \n", "<r>", "<b/></r>", {"S(b/)"}, true},
+        // What follows the run joins its text, exactly.
+        {" ", "<r><a/>", "tail<b/></r>", {"S(b/)"}, false},
+        {"\r\n", "<r><a/>", "&amp;<b/></r>", {"S(b/)"}, false},
+        {"\n ", "<r><a/>", "<![CDATA[c]]><b/></r>", {"S(b/)"}, false},
+        {"  ", "<r><a/>", "<!-- c -->\n<b/></r>", {"S(b/)"}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string run = repeated(c.unit, n);
+        std::string after = c.after;
+        // Line ends read as line feeds.
+        std::string expected;
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n')
+                continue;
+            expected += run[i] == '\r' ? '\n' : run[i];
+        }
+        if (after.compare(0, 4, "tail") == 0)
+            expected += "tail";
+        else if (after.compare(0, 5, "&amp;") == 0)
+            expected += "&";
+        else if (after.compare(0, 9, "<![CDATA[") == 0)
+            expected += "c";
+        else if (after.compare(0, 4, "<!--") == 0)
+            expected += "\n";
+        SCOPED_TRACE(std::string(c.before) + "[" + std::to_string(run.size()) + "]" + after);
+        xmltest::Doc d(c.before + run + after);
+        d.open("UTF-8");
+        ZtXmlParser::EventType t;
+        while ((t = d.parser->next()) != ZtXmlParser::TEXT)
+            ASSERT_NE(ZtXmlParser::END_DOCUMENT, t);
+        if (c.small)
+            EXPECT_LT(d.parser->getTextBuffer().capacity(), size_t(1) << 18);
+        EXPECT_TRUE(d.parser->isWhitespace() ==
+                    (expected.find_first_not_of(" \t\r\n") == std::string::npos));
+        const UnicodeString text = d.parser->getText();
+        EXPECT_EQ(static_cast<int32_t>(expected.size()), text.length());
+        EXPECT_TRUE(utf8(text) == expected);
+        EXPECT_TRUE(utf8(d.parser->getText()) == expected);
+        std::vector<std::string> trace;
+        t = d.parser->next();
+        trace.push_back(xmltest::describe(*d.parser, t));
+        EXPECT_EQ(c.trace, trace);
+        while (d.parser->next() != ZtXmlParser::END_DOCUMENT) {
+        }
+    }
+}

@@ -606,3 +606,60 @@ TEST(ZtZipFile, ManyMembersFromAPathCostFewReads)
     EXPECT_LT(calls, members / 20);
     EXPECT_EQ("x", entryText(zip, "m/19999"));
 }
+
+TEST(ZtZipFile, AMemberEndsAtTheSizeItsHeadersDeclare)
+{
+    // A member whose data inflates past the size its headers give is
+    // damaged: a package of 1.5 MB whose main part declares 10 bytes but
+    // inflates to a gigabyte kept a reader busy for half a minute. Its
+    // stream ends at the declared size, and the archive tells.
+    std::string paragraphs;
+    for (int i = 0; i < 100000; ++i)
+        paragraphs += "<w:p/>";
+    const std::string deflated = ziptest::deflateRaw(paragraphs);
+    const uint32_t real = static_cast<uint32_t>(paragraphs.size());
+    struct Case {
+        uint32_t declared;
+        uint64_t expected;
+        bool cut;
+    } cases[] = {
+        {10, 10, true},
+        {0, 0, true},
+        {real - 1, real - 1, true},
+        {real, real, false},
+        {real + 1000, real, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        ZtZipFile zip;
+        openBytes(zip, ziptest::ZipBuilder().addDeflated("word/document.xml", deflated, c.declared).bytes());
+        ZtZipFileEntry* e = zip.getFileEntry(0u);
+        ASSERT_NE(nullptr, e);
+        std::unique_ptr<std::istream> own(e->getUncompressedStream(true));
+        EXPECT_EQ(c.expected, drainCount(own.get()));
+        EXPECT_EQ(c.expected, drainCount(e->getUncompressedStream(false)));
+        EXPECT_EQ(c.cut, zip.isDecodeCut());
+        EXPECT_EQ(c.expected, zip.getDecodedBytes());
+        // The data as stored is not what the size counts.
+        EXPECT_EQ(deflated.size(), drainCount(e->getCompressedStream(false)));
+    }
+
+    // Read without the directory, a member with a descriptor takes its size
+    // from the descriptor (its local header says 0).
+    std::string scanned = withoutDirectory(loadFixture("descriptor.zip"));
+    const size_t descriptor = scanned.find(std::string("PK\x07\x08", 4));
+    ASSERT_NE(std::string::npos, descriptor);
+    ZtZipFile intact;
+    openBytes(intact, scanned);
+    ASSERT_GT(intact.getFileEntryCount(), 0u);
+    const uint32_t size = intact.getFileEntry(0u)->m_uncompressedSize;
+    ASSERT_GT(size, 3u);
+    EXPECT_EQ(size, drainCount(intact.getFileEntry(0u)->getUncompressedStream(false)));
+    EXPECT_FALSE(intact.isDecodeCut());
+    put32(scanned, descriptor + 12, 3);
+    ZtZipFile shortened;
+    openBytes(shortened, scanned);
+    ASSERT_GT(shortened.getFileEntryCount(), 0u);
+    EXPECT_EQ(3u, drainCount(shortened.getFileEntry(0u)->getUncompressedStream(false)));
+    EXPECT_TRUE(shortened.isDecodeCut());
+}

@@ -151,6 +151,13 @@ public:
 private:
     std::unique_ptr<ZtCryptHash> hash;
     AlgHashId hashId;
+    // The agile keys of one password differ only in their block key: the
+    // rounds before it (up to ten million) run once per password and salt,
+    // recognised by the hash that starts them.
+    ByteVector spunFrom;
+    ByteVector spun;
+    int32_t spunRounds;
+    AlgHashId spunHashId;
 };
 
 class ZtOOXDecrypt

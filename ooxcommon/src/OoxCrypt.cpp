@@ -62,19 +62,6 @@ int digestSize(AlgHashId id)
     return id == ALG_HASH_SHA1 ? 20 : id == ALG_HASH_SHA512 ? 64 : 0;
 }
 
-void digest(AlgHashId id, const unsigned char* p, size_t n, unsigned char* out)
-{
-    if (id == ALG_HASH_SHA1) {
-        SHA1_CTX c;
-        c.Update(p, static_cast<unsigned>(n));
-        c.Final(out);
-    } else {
-        SHA512_CTX c;
-        c.Update(p, static_cast<unsigned long>(n));
-        c.Final(out);
-    }
-}
-
 ByteVector fitTo(ByteVector v, size_t n)
 {
     v.resize(n, 0x36);
@@ -213,9 +200,14 @@ encryptedBytes::encryptedBytes()
 
 const encryptedBytes ZtOOXencryptedBytes;
 
-ZtOOXCrypt::ZtOOXCrypt() : hashId(ALG_HASH_NONE) {}
+ZtOOXCrypt::ZtOOXCrypt() : hashId(ALG_HASH_NONE), spunRounds(-1), spunHashId(ALG_HASH_NONE) {}
 
-ZtOOXCrypt::~ZtOOXCrypt() {}
+ZtOOXCrypt::~ZtOOXCrypt()
+{
+    // Password-derived material does not outlive the call.
+    std::fill(spunFrom.begin(), spunFrom.end(), 0);
+    std::fill(spun.begin(), spun.end(), 0);
+}
 
 ZtOOXDecryptError ZtOOXCrypt::getCryptInfo(ZtOOXCryptInfo& ci, OleCompNS::ZtOleCompStream* s)
 {
@@ -314,19 +306,13 @@ ZtOOXDecryptError ZtOOXCrypt::createHash(AlgHashId id, int size)
 
 void ZtOOXCrypt::spinHash(ByteVector& h, int32_t rounds) const
 {
-    const size_t n = h.size();
-    unsigned char buf[4 + 64];
-    if (n != static_cast<size_t>(digestSize(hashId)))
+    if (h.size() != static_cast<size_t>(digestSize(hashId)))
         return;
-    std::memcpy(buf + 4, h.data(), n);
-    for (int32_t i = 0; i < rounds; ++i) {
-        buf[0] = static_cast<unsigned char>(i);
-        buf[1] = static_cast<unsigned char>(i >> 8);
-        buf[2] = static_cast<unsigned char>(i >> 16);
-        buf[3] = static_cast<unsigned char>(i >> 24);
-        digest(hashId, buf, 4 + n, buf + 4);
-    }
-    std::memcpy(h.data(), buf + 4, n);
+    const uint32_t count = static_cast<uint32_t>(std::max<int32_t>(rounds, 0));
+    if (hashId == ALG_HASH_SHA512)
+        SHA512Spin(h.data(), count);
+    else
+        SHA1Spin(h.data(), count);
 }
 
 ByteVector ZtOOXCrypt::GeneratePasswordHashUsingSHA1(const ByteVector& salt,
@@ -380,8 +366,14 @@ ByteVector ZtOOXCrypt::GenerateAgileEncryptionKey(const ByteVector& salt,
                                                   const ByteVector& blockKey, int keyBytes)
 {
     ByteVector h = hash->ComputeHash(salt, password);
-    spinHash(h, agileInfo.spinCount);
-    return fitTo(hash->ComputeHash(h, blockKey), static_cast<size_t>(keyBytes));
+    if (h != spunFrom || agileInfo.spinCount != spunRounds || hashId != spunHashId) {
+        spunFrom = h;
+        spunRounds = agileInfo.spinCount;
+        spunHashId = hashId;
+        spinHash(h, agileInfo.spinCount);
+        spun = h;
+    }
+    return fitTo(hash->ComputeHash(spun, blockKey), static_cast<size_t>(keyBytes));
 }
 
 ByteVector ZtOOXCrypt::DecryptUsingSymmetricKeyAlgorithm(const ByteVector& key,

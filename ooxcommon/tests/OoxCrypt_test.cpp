@@ -183,3 +183,68 @@ TEST(OoxDecrypt, DescriptorReadsNothingOutsideTheFile)
 }
 
 } // namespace
+
+TEST(OoxDecrypt, AgileKeysMatchAnIndependentDerivation)
+{
+    // The expected keys come from hashlib (fixtures/crypt/make_key_references.py):
+    // SHA(salt + password), spinCount rounds of SHA(LE32(i) + h), then
+    // SHA(h + block key) cut or padded to the key length. The block keys are
+    // the three published ones. One engine derives them all in a row, as a
+    // decryption does for its password, then for another password, salt or
+    // count, whose keys must not be taken from the one before.
+    const ByteVector salt = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                             0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f};
+    const ByteVector blockKeys[3] = {{0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79},
+                                     {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E},
+                                     {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6}};
+    struct Case {
+        AlgHashId hash;
+        const char* password; // UTF-8
+        int32_t spinCount;
+        int keyBytes;
+        const char* keys[3];
+    } cases[] = {
+        {ALG_HASH_SHA512, "pw", 100000, 32,
+         {"\xa1\x13\xa4\x91\x10\x86\x0c\x39\x7a\x64\x81\xdd\x99\x6b\x48\x8d\x7e\x54\xcf\x55\x1d\x2b"
+          "\x12\xa1\xe5\x7c\xdc\x8f\xa7\xfb\x6c\x83",
+          "\x31\x99\x93\x80\xc0\xc6\x65\x79\xf5\x9a\x62\x9a\x34\x56\xfc\x35\x7e\x6a\x0b\x1d\xcf\xbf"
+          "\xce\x82\x71\xfa\xf7\x2a\xad\xed\xf4\xc9",
+          "\xb3\xeb\x68\x55\x5d\x9a\xd8\x12\xa4\xa1\xe9\x10\xdb\x05\x61\xe4\x19\xcd\x5c\x6e\x05\xff"
+          "\x65\xd9\x4c\xc7\x9b\x3e\x33\xd3\xe1\x11"}},
+        {ALG_HASH_SHA512, "P\xc3\xa4ssw\xc3\xb6rd", 100000, 32,
+         {"\xb6\xbc\xa9\x7f\x0a\x77\x62\x4c\x33\xa8\xb4\x05\x89\x09\x60\x3a\x24\x93\x3b\xb2\xe4\x22"
+          "\xdd\xbf\xc3\x9c\x6a\xc5\x7e\x59\x1c\xc5",
+          "\xf3\x42\x28\xb6\xdd\x3d\xe5\x7e\x7f\x71\x3a\xeb\x66\x20\x32\xe9\x27\x60\xd7\x4d\xb7\xe0"
+          "\xd0\xf7\xc1\x93\xb9\xe6\x73\x61\x5a\x2b",
+          "\x2b\xb9\x82\x09\x89\xd9\x7e\x51\x00\xcf\x0b\x9f\x42\x12\xab\x62\x7e\x77\x2d\x22\xba\x43"
+          "\x71\x58\x86\x50\xa6\xe8\xcd\xc1\x8c\x40"}},
+        {ALG_HASH_SHA512, "pw", 1000, 16,
+         {"\x07\xd4\x78\x99\x13\x6d\xa8\xd3\x6d\x7d\xc6\x78\xc5\xce\x44\xf0",
+          "\xb0\x7b\x8d\xe0\xc5\xee\x21\xb8\xc7\xe9\xc0\xb6\xc1\xb6\x6f\xe6",
+          "\x31\x0b\xed\x68\x68\x59\x58\x03\x0d\x67\xe9\x08\x56\xa7\xe7\x0b"}},
+        {ALG_HASH_SHA1, "pw", 100000, 16,
+         {"\xe9\x07\x97\xf7\x00\x25\x67\x64\x9c\xa0\x03\xb5\x70\xc8\x85\x06",
+          "\x24\xea\x9a\x90\x46\x09\x5f\x28\x8e\x14\xbd\xf1\xb4\xe7\x93\xef",
+          "\xea\xa2\x75\xaa\x25\x0a\x3c\xda\x66\xb6\x41\x02\xdc\xc4\xc6\xf2"}},
+    };
+    ZtOOXCrypt crypt;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.password) + " " + std::to_string(c.spinCount));
+            ASSERT_EQ(OOX_DECRYPT_OK, crypt.createHash(c.hash, c.hash == ALG_HASH_SHA1 ? 20 : 64));
+            crypt.agileInfo.spinCount = c.spinCount;
+            for (int k = 0; k < 3; ++k) {
+                const ByteVector key = crypt.GenerateAgileEncryptionKey(
+                    salt, UnicodeString::fromUTF8(c.password), blockKeys[k], c.keyBytes);
+                EXPECT_EQ(ByteVector(c.keys[k], c.keys[k] + c.keyBytes), key) << k;
+            }
+        }
+    }
+    // Another salt gives other keys.
+    ASSERT_EQ(OOX_DECRYPT_OK, crypt.createHash(ALG_HASH_SHA512, 64));
+    crypt.agileInfo.spinCount = 1000;
+    ByteVector otherSalt = salt;
+    otherSalt[0] ^= 1;
+    EXPECT_NE(ByteVector(cases[2].keys[0], cases[2].keys[0] + 16),
+              crypt.GenerateAgileEncryptionKey(otherSalt, UnicodeString("pw"), blockKeys[0], 16));
+}

@@ -280,6 +280,47 @@ void sha512Compress(uint64_t* state, const unsigned char* data, size_t blocks = 
     sha2CompressPortable<Sha512Words>(state, data, blocks);
 }
 
+// The password key derivations hash a 68-byte message (a 4-byte round
+// number and the previous digest) up to ten million times: one block per
+// round, whose words come straight from the previous state without a trip
+// through bytes, a context or padding code. The schedule is kept in a ring
+// of 16 words so that it stays in registers next to the round it feeds.
+inline void sha512CompressRing(uint64_t* state, uint64_t* w)
+{
+    using T = Sha512Words;
+    const uint64_t* const K = K512;
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+#define ZT_SHA512_NEXT(t)                                                                          \
+    (w[(t)&15] += T::sigma1(w[((t)-2) & 15]) + w[((t)-7) & 15] + T::sigma0(w[((t)-15) & 15]))
+#define ZT_SHA512_STEP(a, b, c, d, e, f, g, h, t)                                                  \
+    do {                                                                                           \
+        const uint64_t x = (t) < 16 ? w[(t)&15] : ZT_SHA512_NEXT(t);                               \
+        ZT_SHA2_ROUND(a, b, c, d, e, f, g, h, K[t], x, T::bigSigma0, T::bigSigma1);                \
+    } while (0)
+#pragma GCC unroll 10
+    for (int t = 0; t < 80; t += 8) {
+        ZT_SHA512_STEP(a, b, c, d, e, f, g, h, t);
+        ZT_SHA512_STEP(h, a, b, c, d, e, f, g, t + 1);
+        ZT_SHA512_STEP(g, h, a, b, c, d, e, f, t + 2);
+        ZT_SHA512_STEP(f, g, h, a, b, c, d, e, t + 3);
+        ZT_SHA512_STEP(e, f, g, h, a, b, c, d, t + 4);
+        ZT_SHA512_STEP(d, e, f, g, h, a, b, c, t + 5);
+        ZT_SHA512_STEP(c, d, e, f, g, h, a, b, t + 6);
+        ZT_SHA512_STEP(b, c, d, e, f, g, h, a, t + 7);
+    }
+#undef ZT_SHA512_STEP
+#undef ZT_SHA512_NEXT
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
 #undef ZT_SHA2_EIGHT
 #undef ZT_SHA2_ROUND
 
@@ -487,6 +528,72 @@ void SHA1ProcessMessageBlock(SHA1_CTX& ctx)
     ctx.blockIndex = 0;
 }
 
+namespace {
+
+// One SHA-1 compression with the schedule in a ring of 16 words and the
+// working variables renamed instead of moved, for the derivation rounds.
+inline void sha1CompressRing(uint32_t* state, uint32_t* w)
+{
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+#define ZT_SHA1_W(t)                                                                               \
+    ((t) < 16 ? w[(t)&15]                                                                          \
+              : (w[(t)&15] =                                                                       \
+                     rotl32(w[((t)-3) & 15] ^ w[((t)-8) & 15] ^ w[((t)-14) & 15] ^ w[(t)&15], 1)))
+#define ZT_SHA1_STEP(a, b, c, d, e, t)                                                             \
+    do {                                                                                           \
+        const uint32_t f = (t) < 20   ? (d ^ (b & (c ^ d)))                                        \
+                           : (t) < 40 ? (b ^ c ^ d)                                                \
+                           : (t) < 60 ? ((b & c) | (d & (b | c)))                                  \
+                                      : (b ^ c ^ d);                                               \
+        const uint32_t k = (t) < 20   ? 0x5A827999U                                                \
+                           : (t) < 40 ? 0x6ED9EBA1U                                                \
+                           : (t) < 60 ? 0x8F1BBCDCU                                                \
+                                      : 0xCA62C1D6U;                                               \
+        e += rotl32(a, 5) + f + k + ZT_SHA1_W(t);                                                  \
+        b = rotl32(b, 30);                                                                         \
+    } while (0)
+#pragma GCC unroll 16
+    for (int t = 0; t < 80; t += 5) {
+        ZT_SHA1_STEP(a, b, c, d, e, t);
+        ZT_SHA1_STEP(e, a, b, c, d, t + 1);
+        ZT_SHA1_STEP(d, e, a, b, c, t + 2);
+        ZT_SHA1_STEP(c, d, e, a, b, t + 3);
+        ZT_SHA1_STEP(b, c, d, e, a, t + 4);
+    }
+#undef ZT_SHA1_STEP
+#undef ZT_SHA1_W
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+} // namespace
+
+void SHA1Spin(unsigned char* digest, uint32_t rounds)
+{
+    if (!digest)
+        return;
+    uint32_t v[5];
+    for (int i = 0; i < 5; ++i)
+        v[i] = loadBE32(digest + 4 * i);
+    for (uint32_t n = 0; n < rounds; ++n) {
+        // The block: the round number low byte first, the digest, the 0x80
+        // that ends the message and its length of 192 bits.
+        uint32_t w[16] = {__builtin_bswap32(n), v[0], v[1], v[2], v[3], v[4], 0x80000000U};
+        w[15] = 24 * 8;
+        v[0] = 0x67452301U;
+        v[1] = 0xEFCDAB89U;
+        v[2] = 0x98BADCFEU;
+        v[3] = 0x10325476U;
+        v[4] = 0xC3D2E1F0U;
+        sha1CompressRing(v, w);
+    }
+    for (int i = 0; i < 5; ++i)
+        storeBE32(digest + 4 * i, v[i]);
+}
+
 void SHA1PadMessage(SHA1_CTX& ctx)
 {
     // The index only leaves 0..63 if the object's bytes were overwritten;
@@ -684,6 +791,36 @@ void SHA512_CTX::Final(unsigned char* digest)
     memset(state, 0, sizeof state);
     memset(bitcount, 0, sizeof bitcount);
     memset(buffer, 0, sizeof buffer);
+}
+
+void SHA512Spin(unsigned char* digest, uint32_t rounds)
+{
+    if (!digest)
+        return;
+    uint64_t v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = loadBE64(digest + 8 * i);
+    for (uint32_t n = 0; n < rounds; ++n) {
+        // The block: the round number low byte first, the digest, the 0x80
+        // that ends the message and its length of 544 bits.
+        const uint64_t number = __builtin_bswap32(n);
+        uint64_t w[16] = {
+            (number << 32) | (v[0] >> 32),
+            (v[0] << 32) | (v[1] >> 32),
+            (v[1] << 32) | (v[2] >> 32),
+            (v[2] << 32) | (v[3] >> 32),
+            (v[3] << 32) | (v[4] >> 32),
+            (v[4] << 32) | (v[5] >> 32),
+            (v[5] << 32) | (v[6] >> 32),
+            (v[6] << 32) | (v[7] >> 32),
+            (v[7] << 32) | 0x80000000ULL,
+        };
+        w[15] = 68 * 8;
+        memcpy(v, H512, sizeof v);
+        sha512CompressRing(v, w);
+    }
+    for (int i = 0; i < 8; ++i)
+        storeBE64(digest + 8 * i, v[i]);
 }
 
 // ---- SHA-384 -------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "ZtStreamBuf.h"
 #include "ZtTextNode.h"
 #include "ZtUri.h"
+#include "ZtXmlParserImpl.h"
 #include "ZtXmlUtil.h"
 
 namespace ZtCommonNS {
@@ -307,9 +308,23 @@ ZtNode* ZtDocument::buildNextNode()
             m_loadPosition = nullptr;
             return nullptr;
         case ZtXmlParser::TEXT: {
-            ZtNode* text = parent->appendChildText(parser->getText());
+            // A long run of white space that repeats a pattern (a package
+            // may inflate to hundreds of megabytes of it between two
+            // paragraphs) is handed on as its first characters and the
+            // count of the rest, which nobody holds unless its text is read.
+            UnicodeString head;
+            int32_t period = 0, count = 0;
+            ZtXmlParserImpl* impl = dynamic_cast<ZtXmlParserImpl*>(parser);
+            const bool repeated = impl && impl->getRepeatedText(head, period, count);
+            ZtNode* text = parent->appendChildText(repeated ? head : parser->getText());
             if (!text)
                 continue;
+            if (repeated) {
+                if (text->isA(ZtTextNode::TYPE_ID) && text->getText() == head)
+                    static_cast<ZtTextNode*>(text)->setRepeatedTail(period, count);
+                else
+                    text->setText(parser->getText());
+            }
             m_loadPosition = text;
             return text;
         }

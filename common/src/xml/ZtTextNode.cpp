@@ -2,10 +2,12 @@
 
 #include "ZtDocument.h"
 
+#include <cstdint>
+
 namespace ZtCommonNS {
 
 ZtTextNode::ZtTextNode(ZtDocument* ownerDocument, const UnicodeString& text)
-    : ZtNode(ownerDocument), m_text(text), m_bidiLevel(-1)
+    : ZtNode(ownerDocument), m_text(text), m_bidiLevel(-1), m_repeatPeriod(0), m_repeatCount(0)
 {}
 
 ZtTextNode::~ZtTextNode() {}
@@ -32,12 +34,14 @@ ZtName ZtTextNode::getLocalName() const
 
 ZtValue ZtTextNode::getNodeValue() const
 {
-    return ZtValue(m_text);
+    return ZtValue(getText());
 }
 
 void ZtTextNode::setNodeValue(const ZtValue& value)
 {
     m_text = value.toString();
+    m_repeatPeriod = 0;
+    m_repeatCount = 0;
 }
 
 ZtNode::ZtNodeType ZtTextNode::getNodeType() const
@@ -49,9 +53,9 @@ ZtPtr<ZtNode> ZtTextNode::cloneNode(bool) const
 {
     ZtPtr<ZtNode> clone;
     if (m_ownerDocument)
-        clone = m_ownerDocument->createTextNode(m_text);
+        clone = m_ownerDocument->createTextNode(getText());
     else
-        clone = new ZtTextNode(nullptr, m_text);
+        clone = new ZtTextNode(nullptr, getText());
     cloneMembers(clone.get());
     return clone;
 }
@@ -71,12 +75,36 @@ bool ZtTextNode::isText() const
 
 UnicodeString ZtTextNode::getText() const
 {
-    return m_text;
+    if (m_repeatCount == 0)
+        return m_text;
+    UnicodeString text(m_text.length() + m_repeatCount, 0, 0);
+    text.append(m_text);
+    const int32_t from = m_text.length() - m_repeatPeriod;
+    for (int32_t left = m_repeatCount; left > 0;) {
+        const int32_t take = left < m_repeatPeriod ? left : m_repeatPeriod;
+        text.append(m_text, from, take);
+        left -= take;
+    }
+    return text;
 }
 
 void ZtTextNode::setText(const UnicodeString& text)
 {
     m_text = text;
+    m_repeatPeriod = 0;
+    m_repeatCount = 0;
+}
+
+void ZtTextNode::setRepeatedTail(int32_t period, int32_t count)
+{
+    if (period <= 0 || period > m_text.length() || count <= 0 ||
+        count > INT32_MAX - m_text.length()) {
+        m_repeatPeriod = 0;
+        m_repeatCount = 0;
+        return;
+    }
+    m_repeatPeriod = period;
+    m_repeatCount = count;
 }
 
 bool ZtTextNode::isBidiDone() const
@@ -91,17 +119,17 @@ void ZtTextNode::bidiDone(int level)
 
 int ZtTextNode::getLength() const
 {
-    return m_text.length();
+    return m_text.length() + m_repeatCount;
 }
 
 UnicodeString ZtTextNode::getData() const
 {
-    return m_text;
+    return getText();
 }
 
 void ZtTextNode::setData(const UnicodeString& data)
 {
-    m_text = data;
+    setText(data);
 }
 
 } // namespace ZtCommonNS

@@ -344,7 +344,15 @@ public:
     bool isCDATAElement() const;
 
     StateType getState() const { return static_cast<StateType>(m_state); }
+    // The characters the parser holds for the current text; a long run of
+    // white space that repeats a pattern goes on beyond them (see
+    // getRepeatedText).
     const std::u16string& getTextBuffer() const { return m_text; }
+    // At a TEXT event whose text ends in a long run of white space repeating
+    // a pattern: the text is head followed by count more characters, each
+    // the one period places before it. False for any other text, which
+    // getText answers as ever (getText answers this one too, in full).
+    bool getRepeatedText(UnicodeString& head, int32_t& period, int32_t& count) const;
 
 private:
     struct Expansion {
@@ -396,7 +404,24 @@ private:
     bool appendWhitespace();
     void appendText(int c);
     void appendText(const UnicodeString& text);
-    void cutText() { m_text.resize(static_cast<size_t>(m_textStart)); }
+    void cutText()
+    {
+        m_text.resize(static_cast<size_t>(m_textStart));
+        if (m_textStart == 0)
+            dropRepeat();
+    }
+    // A run of white space in the text buffer that has grown long: from now
+    // on, characters that repeat the run's pattern are counted, not held.
+    bool startRepeat();
+    // The counted characters join the buffer (something other than the
+    // pattern follows them).
+    void materializeText();
+    void dropRepeat()
+    {
+        m_repeatPeriod = 0;
+        m_repeatCount = 0;
+        m_repeatPhase = 0;
+    }
     bool isRawTextOpen(bool html, bool xhtml) const;
     UnicodeString qualifiedName(ZtName prefix, ZtName localName) const;
     static UnicodeString codePointArgument(int c);
@@ -447,6 +472,12 @@ private:
     ZtName m_documentElementName;
     std::u16string m_text;
     int m_textStart;
+    // Characters of the current text beyond m_text: m_repeatCount of them,
+    // each equal to the one m_repeatPeriod places before it (0: none).
+    // m_repeatPhase is the place of the next one within the pattern.
+    size_t m_repeatPeriod;
+    size_t m_repeatCount;
+    size_t m_repeatPhase;
     UnicodeString m_tokenText;
     bool m_tokenTextValid;
     ZtPtr<ZtNamespaceManager> m_namespaces;

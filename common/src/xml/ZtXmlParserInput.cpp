@@ -554,6 +554,7 @@ void ZtXmlParserImpl::init()
     m_documentElementNamespace = ZtName();
     m_documentElementName = ZtName();
     m_text.clear();
+    dropRepeat();
     m_textStart = 0;
     m_attributeCount = 0;
     m_entityName = ZtName();

@@ -5,8 +5,10 @@
 
 #include <unicode/utf16.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <unordered_set>
+#include <vector>
 
 #include "ZtChar.h"
 #include "ZtDomInternal.h"
@@ -76,6 +78,66 @@ void ZtXmlParserImpl::appendText(const UnicodeString& text)
 {
     m_text.append(reinterpret_cast<const char16_t*>(text.getBuffer()),
                   static_cast<size_t>(text.length()));
+}
+
+namespace {
+
+// A run of white space is held in full up to this many characters; then,
+// when its last kRepeatWindow characters repeat a pattern of at most
+// kRepeatWindow / 2, the rest of the run that keeps to the pattern is only
+// counted. Deflate repeats what lies up to 32,768 bytes back, so a package
+// that inflates to a long run of white space holds such a pattern.
+constexpr size_t kRepeatAfter = 64 * 1024;
+constexpr size_t kRepeatWindow = 48 * 1024;
+// A text is a UnicodeString: its length is a 32-bit count.
+constexpr size_t kMaxTextLength = INT32_MAX;
+
+} // namespace
+
+bool ZtXmlParserImpl::startRepeat()
+{
+    const size_t size = m_text.size();
+    if (size < kRepeatWindow)
+        return false;
+    // The shortest period of the window, from its prefix function.
+    const char16_t* w = m_text.data() + size - kRepeatWindow;
+    std::vector<uint32_t> prefix(kRepeatWindow, 0);
+    for (size_t i = 1; i < kRepeatWindow; ++i) {
+        uint32_t k = prefix[i - 1];
+        while (k > 0 && w[i] != w[k])
+            k = prefix[k - 1];
+        if (w[i] == w[k])
+            ++k;
+        prefix[i] = k;
+    }
+    const size_t period = kRepeatWindow - prefix[kRepeatWindow - 1];
+    if (period > kRepeatWindow / 2)
+        return false;
+    m_repeatPeriod = period;
+    m_repeatCount = 0;
+    m_repeatPhase = 0;
+    return true;
+}
+
+void ZtXmlParserImpl::materializeText()
+{
+    if (m_repeatCount > 0) {
+        const size_t from = m_text.size() - m_repeatPeriod;
+        m_text.reserve(m_text.size() + m_repeatCount);
+        for (size_t k = 0; k < m_repeatCount; ++k)
+            m_text.push_back(m_text[from + k % m_repeatPeriod]);
+    }
+    dropRepeat();
+}
+
+bool ZtXmlParserImpl::getRepeatedText(UnicodeString& head, int32_t& period, int32_t& count) const
+{
+    if (m_repeatCount == 0 || m_eventType != TEXT || m_textStart != 0)
+        return false;
+    head.setTo(reinterpret_cast<const UChar*>(m_text.data()), static_cast<int32_t>(m_text.size()));
+    period = static_cast<int32_t>(m_repeatPeriod);
+    count = static_cast<int32_t>(m_repeatCount);
+    return true;
 }
 
 UnicodeString ZtXmlParserImpl::qualifiedName(ZtName prefix, ZtName localName) const
@@ -201,7 +263,14 @@ void ZtXmlParserImpl::parseEntityRef()
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
     m_text.clear();
+    dropRepeat();
+    // A long text of the previous event does not stay held by the buffer.
+    if (m_text.capacity() > 4 * kRepeatAfter)
+        std::u16string().swap(m_text);
     for (;;) {
+        // More text joins a counted run: it is held from here on.
+        if (m_repeatPeriod != 0)
+            materializeText();
         m_textStart = static_cast<int>(m_text.size());
         EventType t = nextToken();
         bool fold = true; // step on to the look-ahead; false: drop the token
@@ -691,10 +760,22 @@ void ZtXmlParserImpl::parseText()
     bool reported = false;
     bool first = true;
     size_t tokenStart = static_cast<size_t>(m_textStart);
+    // A text that is white space from its first character may be counted
+    // rather than held once it is long (startRepeat).
+    bool blankRun = tokenStart == 0 && m_text.empty() && m_repeatPeriod == 0;
+    size_t nextTry = kRepeatAfter;
     for (;;) {
         int c = readChar();
         if (c == NOCHAR)
             break;
+        if (m_repeatPeriod != 0 && c == m_text[m_text.size() - m_repeatPeriod + m_repeatPhase]) {
+            // Beyond the longest text there is, the run is cut.
+            if (m_text.size() + m_repeatCount < kMaxTextLength)
+                ++m_repeatCount;
+            if (++m_repeatPhase == m_repeatPeriod)
+                m_repeatPhase = 0;
+            continue;
+        }
         if (c == '<') {
             if (!first) {
                 unreadChar(c);
@@ -731,7 +812,24 @@ void ZtXmlParserImpl::parseText()
                        codePointArgument(c) + u" (" + UnicodeString(static_cast<UChar32>(c)) + u")",
                        ZtEmptyString::EMPTY_VALUE);
         }
+        if (m_repeatPeriod != 0) {
+            // Something other than the pattern: the run is held from here.
+            materializeText();
+            blankRun = false;
+        }
         appendText(c);
+        if (blankRun) {
+            if (!ZtChar::isWhitespace(c)) {
+                blankRun = false;
+            } else if (m_text.size() >= nextTry) {
+                // Not a repeating pattern yet: look again when the run has
+                // doubled, so that the looking costs little.
+                if (startRepeat())
+                    blankRun = false;
+                else
+                    nextTry *= 2;
+            }
+        }
     }
 
     bool blank = allWhitespace(m_text, tokenStart);

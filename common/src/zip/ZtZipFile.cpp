@@ -259,12 +259,16 @@ struct ZtZipDecodeBudget {
 // The bytes of one member as a stream, decoded (inflated, or as stored) and
 // charged to the archive's budget, or the data as stored. The data is held
 // only until the stream reaches its end; rewinding then needs it again.
+// Inflated content ends at the size the member's headers declare: deflate
+// data that goes on past it is damaged, and a bomb is made of exactly that
+// (a few bytes declared, a gigabyte inflated).
 class ZtZipMemberStreamBuf : public std::streambuf
 {
 public:
-    ZtZipMemberStreamBuf(bool inflate, std::shared_ptr<ZtZipDecodeBudget> budget, size_t slot)
-        : m_inflate(inflate), m_budget(std::move(budget)), m_slot(slot), m_position(0),
-          m_ended(true)
+    ZtZipMemberStreamBuf(bool inflate, uint64_t declared, std::shared_ptr<ZtZipDecodeBudget> budget,
+                         size_t slot)
+        : m_inflate(inflate), m_limit(inflate ? declared : UINT64_MAX), m_budget(std::move(budget)),
+          m_slot(slot), m_position(0), m_ended(true)
     {
         setg(m_tail, m_tail, m_tail);
     }
@@ -361,10 +365,18 @@ private:
     {
         size_t got = static_cast<size_t>(
             std::max<std::streamsize>(0, m_inner->sgetn(out, static_cast<std::streamsize>(size))));
-        if (m_budget)
+        bool past = false;
+        if (got > m_limit - m_position) {
+            got = static_cast<size_t>(m_limit - m_position);
+            past = true;
+        }
+        if (m_budget) {
             got = static_cast<size_t>(m_budget->grant(m_slot, m_position, got));
+            if (past)
+                m_budget->cut = true;
+        }
         m_position += got;
-        if (got < size)
+        if (got < size || past)
             finish();
         return got;
     }
@@ -389,6 +401,7 @@ private:
     }
 
     const bool m_inflate;
+    const uint64_t m_limit; // the most bytes the member may hand out
     const std::shared_ptr<ZtZipDecodeBudget> m_budget;
     const size_t m_slot;
     std::vector<char> m_data;
@@ -402,8 +415,9 @@ private:
 class ZtZipMemberStream : public std::istream
 {
 public:
-    ZtZipMemberStream(bool inflate, std::shared_ptr<ZtZipDecodeBudget> budget, size_t slot)
-        : std::istream(nullptr), m_buf(inflate, std::move(budget), slot)
+    ZtZipMemberStream(bool inflate, uint64_t declared, std::shared_ptr<ZtZipDecodeBudget> budget,
+                      size_t slot)
+        : std::istream(nullptr), m_buf(inflate, declared, std::move(budget), slot)
     {
         std::istream::rdbuf(&m_buf);
     }
@@ -610,7 +624,7 @@ std::istream* ZtZipFileEntry::openStream(bool decoded, bool newStream)
         std::vector<char> data;
         if (!takeData(data))
             return nullptr;
-        ZtZipMemberStream* stream = new ZtZipMemberStream(inflate, budget, m_budgetSlot);
+        ZtZipMemberStream* stream = new ZtZipMemberStream(inflate, m_uncompressedSize, budget, m_budgetSlot);
         stream->restart(std::move(data));
         return stream;
     }
@@ -621,7 +635,7 @@ std::istream* ZtZipFileEntry::openStream(bool decoded, bool newStream)
     if (!takeData(data))
         return nullptr;
     if (!own)
-        own.reset(new ZtZipMemberStream(inflate, budget, m_budgetSlot));
+        own.reset(new ZtZipMemberStream(inflate, m_uncompressedSize, budget, m_budgetSlot));
     own->restart(std::move(data));
     return own.get();
 }
