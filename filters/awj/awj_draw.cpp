@@ -100,6 +100,11 @@ int WrtOLEFile(uint64_t size, AwjFile* c)
     if (handOver)
         c->Fen.OutBytes = c->OutCount;
     const int64_t before = outputPosition(c);
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    if (c->IsStream || c->IsFile)
+        c->Fen.ChildNo = c->objectsHanded++;
     int r = QF_OK;
     if (c->IsStream) {
         r = VYR_GetOleTextStreamWithErrCallback(storage, c->Stream, c->TextInfo, &c->Fen,

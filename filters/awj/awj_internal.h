@@ -138,6 +138,7 @@ struct AwjFile {
     bool limitStop = false;  // the last write failed at the output limit
     bool childLimit = false; // an embedded document reached the limit
     bool childWrote = false; // an embedded document wrote into the output
+    int32_t objectsHanded = 0; // objects handed to the dispatcher so far
     uint32_t OutCount = 0;
     FEN Fen{};
 

@@ -194,6 +194,7 @@ struct DwgContext {
     int32_t FenGiven = 0;
     OleErrCallback ErrCallback = nullptr;
     int32_t OleCount = 0;
+    int32_t ObjectsHanded = 0; // objects handed to the dispatcher so far
     // The shared output's count when this call began (0 unless a parent's
     // output is continued), and the bytes this drawing wrote itself.
     int64_t SharedBase = 0;

@@ -148,6 +148,11 @@ int ReadOle(DwgContext* ctx)
         logHandle(ctx, "ComP->Olefn 0x%x\r\n", fen);
     }
     int result = QF_OK;
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    if (ctx->StreamMode == 1 || ctx->FileMode == 1)
+        fen->ChildNo = ctx->ObjectsHanded++;
     if (ctx->StreamMode == 1)
         result = VYR_GetOleTextStreamWithErrCallback(storage, ctx->OutStream, ctx->TextP, fen,
                                                      ctx->ErrCallback);

@@ -67,9 +67,21 @@ bool createAttachFile(MsgCtx* c, qfmail::TempFile& f)
     return f.createNumbered(dir + name, true, "");
 }
 
+// A child that writes an output of its own names it by the number in its
+// parent's record: numbered in the order the attachments are handed on,
+// their files list in that order too. The number of the label line alone
+// missed attachments without a label, so that one name was claimed twice
+// and the second ("-0-1") sorted before the first ("-0"); attached
+// messages count on from their parent's attachments for the same reason.
+void numberChild(MsgCtx* c)
+{
+    c->fen->ChildNo = c->childrenHanded++;
+}
+
 int handOverFile(MsgCtx* c, const char* path, FILE* out)
 {
     FEN* fen = c->fen;
+    numberChild(c);
     fen->OutBytes = static_cast<int64_t>(c->bytesWritten);
     int st;
     if (c->streamMode) {
@@ -90,6 +102,7 @@ int handOverFile(MsgCtx* c, const char* path, FILE* out)
 int handOverStorage(MsgCtx* c, tag_VYR_STORAGE* obj, FILE* out)
 {
     FEN* fen = c->fen;
+    numberChild(c);
     fen->OutBytes = static_cast<int64_t>(c->bytesWritten);
     int st;
     if (c->streamMode) {

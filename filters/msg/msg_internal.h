@@ -59,6 +59,9 @@ struct MsgCtx {
     int fileMode = 0;
     int lastChild = 0;
     int depth = 0; // attached messages being read
+    // attachments handed to the dispatcher so far, those of attached
+    // messages included
+    int32_t childrenHanded = 0;
     qfmail::ConvCache conv;
 
     MsgCtx() { std::memset(&ti, 0, sizeof ti); }

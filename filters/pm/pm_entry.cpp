@@ -205,6 +205,11 @@ int pmGetOleText(PMINFO* c, int32_t number)
     trace(c, name, 0, kLogStreamOpen);
     int r = QF_ERR_FORMAT;
     if (object) {
+        // A child that writes an output of its own names it by this number,
+        // so that the files list in the order of the objects: with one
+        // number for all, the name claimed second ("-0-1") sorts before the
+        // first ("-0").
+        fen.ChildNo = c->nObjectsHanded++;
         TEXTINFO_V5* ti = c->pTextInfo;
         if (c->bStreamOut)
             r = VYR_GetOleTextStreamWithErrCallback(object, c->pStream, ti, &fen, c->pfnCallback);

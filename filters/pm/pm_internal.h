@@ -89,6 +89,7 @@ struct PMINFO {
     std::ostream* pStream = nullptr;
     int32_t bStreamOut = 0;
     OleErrCallback pfnCallback = nullptr;
+    int32_t nObjectsHanded = 0; // objects handed to the dispatcher so far
     int32_t bFileOut = 0;
     int32_t bFirstConvert = 1;
 

@@ -64,6 +64,10 @@ int passObject(ShwCtx* c, size_t from, size_t to)
         return QF_ERR_IO;
     }
     logLine(c, "begin OLE  %d\r\n", 0);
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    c->fen.ChildNo = c->objectsHanded++;
     int r;
     if (c->streamOut)
         r = VYR_GetOleTextStreamWithErrCallback(storage, c->os, c->ti, &c->fen, c->cb);

@@ -36,6 +36,7 @@ struct ShwCtx {
     std::string keptPath;
     FILE* log = nullptr;
     FEN fen{};
+    int32_t objectsHanded = 0; // objects handed to the dispatcher so far
     FILE* out = nullptr;
     std::ostream* os = nullptr;
     bool streamOut = false;

@@ -90,6 +90,10 @@ int passObject(WorksCtx* c, tag_VYR_STORAGE* object, int* stop)
     const bool shared = (o & QF_OPT_LIMIT) && (o & QF_OPT_CONTINUE);
     if (shared)
         c->fen.OutBytes = static_cast<int64_t>(c->total);
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    c->fen.ChildNo = c->objectsHanded++;
     int r;
     if (c->streamMode) {
         r = VYR_GetOleTextStreamWithErrCallback(object, c->os, c->ti, &c->fen, c->cb);

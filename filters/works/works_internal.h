@@ -73,6 +73,7 @@ struct WorksCtx {
 
     // database and word processor: embedded objects
     int lastEmbed = 0;
+    int32_t objectsHanded = 0; // objects handed to the dispatcher so far
     bool childFailed = false;
     int childStatus = 0;
 

@@ -28,6 +28,11 @@ int64_t outputLength(WPFileStruct* c)
 int callChild(WPFileStruct* c, tag_VYR_STORAGE* object, FEN* child)
 {
     child->OutBytes = static_cast<int64_t>(static_cast<uint32_t>(outputLength(c)));
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    if ((c->streamOutput && c->os) || c->outFile)
+        child->ChildNo = c->objectsHanded++;
     if (c->streamOutput && c->os)
         return VYR_GetOleTextStreamWithErrCallback(object, c->os, c->ti, child, c->cb);
     if (c->outFile) {

@@ -118,6 +118,7 @@ struct WPFileStruct {
     OleErrCallback cb = nullptr;
     int fileOutput = 0;
     int lastChildStatus = 0;
+    int32_t objectsHanded = 0; // objects handed to the dispatcher so far
     char outPath[1024] = {};
     FlushObserver observer = nullptr;
     void* observerUser = nullptr;

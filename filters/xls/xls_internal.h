@@ -195,6 +195,7 @@ struct COMDT {
     OleErrCallback callback = nullptr;
     int childCallsEnabled = 0;
     int lastChildFailure = 0;
+    int32_t objectsHanded = 0; // objects handed to the dispatcher so far
     int codePage = 932;
     int country = 0;
     int pageWanted = 0;

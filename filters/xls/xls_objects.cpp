@@ -163,6 +163,11 @@ int OleStg(COMDT* c)
         c->fen->OutBytes = c->bytesWritten;
     }
     c->fen->LogHandle = c->logHandle;
+    // A child that writes an output of its own names it by this number, so
+    // that the files list in the order of the objects: with one number for
+    // all, the name claimed second ("-0-1") sorts before the first ("-0").
+    if (c->streamMode || c->childCallsEnabled)
+        c->fen->ChildNo = c->objectsHanded++;
     int r = QF_OK;
     if (c->streamMode)
         r = VYR_GetOleTextStreamWithErrCallback(storage, c->outStream, c->textInfo, c->fen,

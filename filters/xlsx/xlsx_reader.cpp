@@ -284,6 +284,11 @@ void OoxXlsDocument::parsePart(const UnicodeString& target, const SheetPart* par
     }
     if (sub->status)
         status = sub->status;
+    // The objects of the next part count on from this one's: a part
+    // numbering its objects from 0 again claims the names of the first
+    // part's, and the name claimed second ("-0-1") sorts before the first
+    // ("-0").
+    objectCount = sub->objectCount;
 }
 
 // ---- workbook and sheets ----------------------------------------------------------------

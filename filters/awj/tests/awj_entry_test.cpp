@@ -252,6 +252,34 @@ TEST_P(BothBuilds, EmbeddedTextReachesTheCallerThroughTheDispatcher)
     }
 }
 
+// Two embedded documents, "first words" before "second words": shared,
+// their texts follow in that order; written apart, FILE.emb2-0.txt is the
+// first and FILE.emb2-1.txt the second, as a host that lists them by name
+// expects.
+TEST_P(BothBuilds, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    TempDir shared;
+    TEXTINFO_V5 both = textInfo(QF_OPT_EMBED | QF_OPT_CONTINUE);
+    ASSERT_EQ(VYR_GetText_V5(file("objects_order").c_str(), shared.file("out.txt").c_str(), &both,
+                             nullptr),
+              0);
+    const std::string text = readFile(shared.file("out.txt"));
+    const size_t first = text.find("first words"), second = text.find("second words");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+
+    TempDir dir;
+    TEXTINFO_V5 apart = textInfo(QF_OPT_EMBED);
+    ASSERT_EQ(
+        VYR_GetText_V5(file("objects_order").c_str(), dir.file("out.txt").c_str(), &apart, nullptr),
+        0);
+    EXPECT_EQ(qftest::filesWithExtension(dir.path(), ".txt"),
+              (std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}));
+    EXPECT_NE(readFile(dir.file("out.txt.emb2-0.txt")).find("first words"), std::string::npos);
+    EXPECT_NE(readFile(dir.file("out.txt.emb2-1.txt")).find("second words"), std::string::npos);
+}
+
 TEST_P(BothBuilds, EmbeddedObjectsThroughTheStream)
 {
     Extracted e = extractStream(p(), file("embedded"), textInfo(QF_OPT_EMBED | QF_OPT_CONTINUE),

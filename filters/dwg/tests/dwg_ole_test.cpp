@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace dwgtest;
 
@@ -38,6 +40,20 @@ int filesIn(const std::string& dir)
         closedir(d);
     }
     return n;
+}
+
+// The names of the files in a folder, sorted as a host lists them.
+std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class DwgOle : public ::testing::Test
@@ -165,4 +181,30 @@ TEST_F(DwgOle, ObjectOnlyInItsOwnFile)
         GetTextWithErrCallback(fixture("ole_only.dwg").c_str(), out.c_str(), &ti, &di, nullptr),
         QF_OK);
     EXPECT_FALSE(fileExists(out));
+}
+
+TEST_F(DwgOle, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // ole_order.dwg: two objects, "Embedded words" then "Embedded again".
+    // Shared, their texts follow in that order; written apart,
+    // FILE.emb2-0.txt is the first and FILE.emb2-1.txt the second, as a
+    // host that lists them by name expects.
+    const std::string again = "Embedded again\r\n";
+    const Extracted e =
+        extract(fixture("ole_order.dwg"), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
+    EXPECT_EQ(e.status, QF_OK);
+    EXPECT_EQ(e.bytes, bom8(kChild + again + "drawing"));
+
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di{};
+    ASSERT_EQ(
+        GetTextWithErrCallback(fixture("ole_order.dwg").c_str(), out.c_str(), &ti, &di, nullptr),
+        QF_OK);
+    EXPECT_EQ(readFile(out), bom8("drawing"));
+    EXPECT_EQ(namesIn(dir.file("")),
+              (std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}));
+    EXPECT_EQ(readFile(dir.file("out.txt.emb2-0.txt")), kChild);
+    EXPECT_EQ(readFile(dir.file("out.txt.emb2-1.txt")), again);
 }

@@ -7,6 +7,10 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace msgtest;
 
 namespace {
@@ -64,6 +68,49 @@ TEST(Attachments, WithoutTheParentsOutputChildrenWriteFilesOfTheirOwn)
         closedir(d);
     }
     EXPECT_EQ(4, children);
+}
+
+TEST(Attachments, FilesOfTheirOwnAreNumberedInTheirOrder)
+{
+    // Attachments written apart list by name in the order they stand in
+    // the message: labelled or not (the third of unicode.msg has a display
+    // name only; with 0x8000 none is labelled), and those of an attached
+    // message after the ones before it.
+    struct Case {
+        const char* file;
+        uint32_t option1;
+        std::vector<std::string> texts; // of out.txt.attach1-0.txt, -1, ...
+    };
+    const std::vector<std::string> four = {"[pdf 125 bytes]", "[pdf 127 bytes]",
+                                           "[pdf 128 bytes]", "[pdf 129 bytes]"};
+    const Case cases[] = {
+        {"unicode.msg", 0x2, four},
+        {"unicode.msg", 0x2 | 0x8000, four},
+        {"attached_order.msg", 0x2, {"[pdf 131 bytes]", "[pdf 125 bytes]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.option1));
+        mailtest::TempDir dir;
+        std::string outPath = dir.file("out.txt");
+        TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", 0, c.option1);
+        VYR_DOCINFO di = {};
+        ASSERT_EQ(0, GetTextWithErrCallback(fixture(c.file).c_str(), outPath.c_str(), &ti, &di,
+                                            nullptr));
+        std::vector<std::string> names, want;
+        if (DIR* d = opendir(dir.path().c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).find("out.txt.") == 0)
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            want.push_back("out.txt.attach1-" + std::to_string(i) + ".txt");
+        EXPECT_EQ(want, names);
+        for (size_t i = 0; i < c.texts.size() && i < names.size(); ++i)
+            EXPECT_NE(std::string::npos, mailtest::readFile(dir.file(names[i])).find(c.texts[i]))
+                << names[i];
+    }
 }
 
 TEST(Attachments, AttachedMessageIsReadInPlace)

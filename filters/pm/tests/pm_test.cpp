@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 using namespace qftest;
 
@@ -177,6 +178,31 @@ TEST_F(PmObjects, ObjectsFollowTheStoriesOfTheirPage)
         extract(fixture("basic.pmd"), textInfo("UTF-8", QF_OPT_REFUSE_EMBED), pmInfo());
     EXPECT_EQ(QF_CHILD_OPEN, refused.status);
     EXPECT_FALSE(refused.exists);
+}
+
+TEST_F(PmObjects, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // objects_order.pmd: object 20 (a workbook of 1,768 bytes), then object
+    // 3 (1,968 bytes) on one page. Shared, the texts follow in that order;
+    // written apart, FILE.emb2-0.txt is the first and FILE.emb2-1.txt the
+    // second, as a host that lists them by name expects.
+    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
+                      second = "[xls: Workbook 1968 bytes]\r\n";
+    EXPECT_EQ(utf8Output("Two objects\n") + first + second,
+              extract(fixture("objects_order.pmd"),
+                      textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), pmInfo())
+                  .bytes);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = pmInfo();
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("objects_order.pmd").c_str(), out.c_str(), &ti,
+                                            &di, nullptr));
+    EXPECT_EQ(utf8Output("Two objects\n"), readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}),
+              filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(first, readFile(dir.file("out.txt.emb2-0.txt")));
+    EXPECT_EQ(second, readFile(dir.file("out.txt.emb2-1.txt")));
 }
 
 TEST_F(PmObjects, MissingObjectStorage)

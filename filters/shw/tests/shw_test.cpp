@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 using namespace qftest;
 
@@ -107,6 +108,24 @@ TEST_F(ShwTest, EmbeddedCompoundFiles)
     EXPECT_EQ(20u, objects);
     EXPECT_NE(std::string::npos, many.bytes.find("[xls: Workbook 119 bytes]"));
     EXPECT_EQ(std::string::npos, many.bytes.find("[xls: Workbook 120 bytes]"));
+}
+
+TEST_F(ShwTest, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // many.shw: workbooks of 100, 101, ... bytes, the first twenty taken.
+    // Written apart, FILE.emb2-<k>.txt holds the k-th, as a host that lists
+    // them by number expects.
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = shwInfo();
+    ASSERT_EQ(QF_OK,
+              GetTextWithErrCallback(fixture("many.shw").c_str(), out.c_str(), &ti, &di, nullptr));
+    EXPECT_EQ(21u, filesWithExtension(dir.path(), ".txt").size());
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ("[xls: Workbook " + std::to_string(100 + k) + " bytes]\r\n",
+                  readFile(dir.file("out.txt.emb2-" + std::to_string(k) + ".txt")))
+            << k;
 }
 
 TEST_F(ShwTest, LimitCutsAcrossPassesAndReports3005)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 using namespace qftest;
 
@@ -246,6 +247,32 @@ TEST_F(WorksEmbedded, WordProcessorTextAndObjects)
     Extracted none = wps().file(fixture("notext.wps"), textInfo());
     EXPECT_EQ(QF_ERR_NO_TEXT, none.status);
     EXPECT_FALSE(none.exists);
+}
+
+TEST_F(WorksEmbedded, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // objects_order.wps: "Object 1" holds a workbook of 1,768 bytes,
+    // "Object 2" one of 1,968. Shared, the texts follow in that order;
+    // written apart, FILE.wps2-0.txt is the first and FILE.wps2-1.txt the
+    // second, as a host that lists them by name expects.
+    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
+                      second = "[xls: Workbook 1968 bytes]\r\n";
+    const std::string text = utf8Output("Two objects");
+    EXPECT_EQ(text + first + second,
+              wps().file(fixture("objects_order.wps"),
+                         textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE))
+                  .bytes);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo(-1, 0);
+    ASSERT_EQ(QF_OK, wps().text(fixture("objects_order.wps").c_str(), out.c_str(), &ti, &di,
+                                nullptr));
+    EXPECT_EQ(text, readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.wps2-0.txt", "out.txt.wps2-1.txt"}),
+              filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(first, readFile(dir.file("out.txt.wps2-0.txt")));
+    EXPECT_EQ(second, readFile(dir.file("out.txt.wps2-1.txt")));
 }
 
 TEST_F(WorksEmbedded, WordProcessorLimitCutsAndReports3005)

@@ -65,6 +65,24 @@ TEST_F(WpdEmbedded, ObjectsFollowTheTextInIndexOrder)
     EXPECT_EQ(utf8Output("Main text\n"), none.bytes);
 }
 
+TEST_F(WpdEmbedded, ObjectsWrittenApartAreNumberedInIndexOrder)
+{
+    // objects.wpd: the 100-byte workbook, then the 200-byte one. Written
+    // apart, FILE.wpd2-0.txt is the first and FILE.wpd2-1.txt the second,
+    // as a host that lists them by name expects.
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo();
+    ASSERT_EQ(QF_OK,
+              GetTextWithErrCallback(fixture("objects.wpd").c_str(), out.c_str(), &ti, &di, nullptr));
+    EXPECT_EQ(utf8Output("Main text\n"), readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.wpd2-0.txt", "out.txt.wpd2-1.txt"}),
+              filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(kObj100, readFile(dir.file("out.txt.wpd2-0.txt")));
+    EXPECT_EQ(kObj200, readFile(dir.file("out.txt.wpd2-1.txt")));
+}
+
 TEST_F(WpdEmbedded, RefusedObjectsAre4001AndRemoveTheOutput)
 {
     Extracted r =

@@ -66,6 +66,34 @@ TEST(XlsObjects, ChildInAFileOfItsOwn)
     EXPECT_EQ(kChild, readFile(child[0]));
 }
 
+TEST(XlsObjects, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // objects_order.xls: the object met first names storage 2 ("First
+    // object"), the one met second storage 1 ("Second object"). Shared,
+    // their texts follow in that order; written apart, FILE.emb2-0.txt is
+    // the first and FILE.emb2-1.txt the second, as a host that lists them
+    // by name expects.
+    const std::string shared = text("objects_order.xls", QF_OPT_EMBED | QF_OPT_CONTINUE).bytes;
+    const size_t first = shared.find("First object"), second = shared.find("Second object");
+    ASSERT_NE(std::string::npos, first);
+    ASSERT_NE(std::string::npos, second);
+    EXPECT_LT(first, second);
+
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = options(QF_OPT_EMBED);
+    VYR_DOCINFO di = formatCode();
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("objects_order.xls").c_str(), out.c_str(), &ti,
+                                            &di, nullptr));
+    EXPECT_EQ(utf8Output("\"Order\"\n\"Two objects\"\n\"Done\"\n"), readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}),
+              qftest::filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(utf8Output("\"Child\"\n\"First object\"\n"),
+              readFile(dir.file("out.txt.emb2-0.txt")));
+    EXPECT_EQ(utf8Output("\"Child\"\n\"Second object\"\n"),
+              readFile(dir.file("out.txt.emb2-1.txt")));
+}
+
 TEST(XlsObjects, LeftAloneOrRefused)
 {
     EXPECT_EQ(utf8Output(kEmbedText), text("embedded.xls").bytes);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace xmltest;
 using qftest::textInfo;
@@ -163,6 +164,29 @@ TEST(XlsxText, EmbeddedObjects)
     Result refused = extract("xlsx", kDir + "/ole.xlsx", textInfo("UTF-8", QF_OPT_REFUSE_EMBED));
     EXPECT_EQ(3004, refused.status);
     EXPECT_FALSE(refused.exists);
+}
+
+TEST(XlsxText, ObjectsOfSeveralSheetsWrittenApartAreNumberedInTheirOrder)
+{
+    // ole_sheets.xlsx: an object on sheet P ("first object"), one on sheet
+    // Q ("second object"). Shared, their texts follow in that order; written
+    // apart, the first one's file lists first by name, as a host expects.
+    const std::string shared = xlsx("ole_sheets.xlsx", QF_OPT_EMBED | QF_OPT_CONTINUE);
+    const size_t first = shared.find("first object"), second = shared.find("second object");
+    ASSERT_NE(std::string::npos, first) << shared;
+    ASSERT_NE(std::string::npos, second) << shared;
+    EXPECT_LT(first, second);
+
+    qftest::TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    ASSERT_EQ(0, plugin("xlsx").getText((kDir + "/ole_sheets.xlsx").c_str(), out.c_str(), &ti,
+                                        nullptr, nullptr));
+    const std::vector<std::string> names = qftest::filesWithExtension(dir.path(), ".txt");
+    ASSERT_EQ((std::vector<std::string>{"out.txt", "out.txt.xlsx1-0.txt", "out.txt.xlsx1-1.txt"}),
+              names);
+    EXPECT_NE(std::string::npos, qftest::readFile(dir.file(names[1])).find("first object"));
+    EXPECT_NE(std::string::npos, qftest::readFile(dir.file(names[2])).find("second object"));
 }
 
 TEST(XlsxText, ObjectStreamClaimingMoreThanTheFile)
