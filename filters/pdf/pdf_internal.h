@@ -238,6 +238,10 @@ private:
     // A line holding right-to-left text is put into reading order.
     void finishLine() override;
     bool rightToLeftInLine = false;
+    // The text object of the last block and where its first block began:
+    // how far the piece before a new text object reaches.
+    int32_t lastTextObject = -1;
+    float lastTextObjectStart = 0;
 };
 
 // How a block's bytes hold their characters, for holdsRightToLeft.

@@ -96,6 +96,13 @@ void CPdfAnnots::AddBlock(tagBLOCKINFONODE& block)
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 {
     tagBLOCKINFONODE* last = lines.lastBlock();
+    // How far the text object of the last block reaches along its line.
+    const float lastObjectReach =
+        last ? std::max(last->width, last->x + last->width - lastTextObjectStart) : 0;
+    if (n.textObject != lastTextObject || !last) {
+        lastTextObject = n.textObject;
+        lastTextObjectStart = n.x;
+    }
     if (!last) {
         addLineWith(n);
         rightToLeftInLine = n.rightToLeft != 0;
@@ -105,8 +112,12 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // A block that opens another text object at a position of its own is a
     // piece the producer placed by itself, such as the next cell of a
     // table; word processors draw those closer than a word gap, and a gap of
-    // a tenth of the size already keeps them apart.
-    const bool placed = n.ownPosition && n.textObject != l.textObject;
+    // a tenth of the size already keeps them apart. Not so after a text
+    // object that holds no more than a glyph (letter-spaced headings placed
+    // glyph by glyph) nor after a wide character (CJK text has no word gaps
+    // to tell): those keep the word gap.
+    const bool placed = n.ownPosition && n.textObject != l.textObject && !l.wideEnd &&
+                        lastObjectReach > l.fontSize;
     const float g = placed ? 0.1f : l.wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;

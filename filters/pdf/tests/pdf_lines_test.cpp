@@ -146,11 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A", 0, 700, 50, 10, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 1, 1},
                  "AB"},
-        // After a wide character as well.
+        // After a wide character the wide gap still decides: CJK text
+        // placed piece by piece has no word gaps to find.
         JoinCase{"own_object_after_wide_end",
                  {"A", 0, 700, 50, 10, 0, 1, 0, 0, 1, 0, 1, 1},
                  {"B", 52.05f, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
-                 "A B"}),
+                 "AB"},
+        // Single glyphs placed one by one with a little letter spacing stay
+        // one word.
+        JoinCase{"own_object_single_glyphs",
+                 {"H", 0, 700, 8.7f, 12, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"E", 10.5f, 700, 8, 12, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "HE"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
 // Blocks in drawing order through a baseline run into one collector, one
