@@ -62,9 +62,7 @@ int Converter::open(const TEXTINFO_V5& ti, const char* source, bool writeBom)
     opt.BigEndian = ti.bBigEndian;
     opt.WriteBom = writeBom ? 1 : 0;
     opt.One = 1;
-    // Latin-1 output shows a character it lacks as '?'; other sets leave it out.
-    const bool latin1 = std::strcmp(ti.GroupName, "ISO-8859-1") == 0;
-    opt.Subst1 = opt.Subst2 = latin1 ? 0x3F : 0;
+    VYR_SetFilterSubstitutes(&opt);
     std::memcpy(opt.LangName, ti.DefLangName, sizeof ti.DefLangName);
     opt.LangName[sizeof opt.LangName - 1] = '\0';
     opt.LineConv = 1;

@@ -770,6 +770,13 @@ TEST(HostCharsets, OneSubstituteForEachSetInEveryFilter)
         filterFixture("doc/tests/fixtures/complex.doc"),
         filterFixture("xlsx/tests/fixtures/cells_tree.xlsx"),
         filterFixture("pdf/tests/fixtures/accents.pdf"),
+        filterFixture("lotus/tests/fixtures/basic.123"),
+        filterFixture("xls/tests/fixtures/book5.xls"),
+        filterFixture("ppt/tests/fixtures/writer.ppt"),
+        filterFixture("shw/tests/fixtures/show.shw"),
+        filterFixture("dwg/tests/fixtures/r2000_basic.dwg"),
+        filterFixture("eml/tests/fixtures/plain_qp.eml"),
+        filterFixture("msg/tests/fixtures/cp1252.msg"),
     };
     const std::string geta = "\x81\xAC";
     for (const std::string& file : files) {
@@ -779,7 +786,9 @@ TEST(HostCharsets, OneSubstituteForEachSetInEveryFilter)
         for (const char* set : {"ISO-8859-1", "latin1", "ISO8859-1", "l1"})
             EXPECT_EQ(latin1Of(u8), textIn(file, set)) << set;
         const std::string sjis = textIn(file, "WINDOWS31J");
-        EXPECT_EQ(countOf(u8, "\xC3\xA9"), countOf(sjis, geta)) << sjis;
+        // Every é stands as a geta mark (other letters the set lacks too).
+        EXPECT_LE(countOf(u8, "\xC3\xA9"), countOf(sjis, geta)) << sjis;
+        EXPECT_EQ(std::string::npos, sjis.find("caf\x81\x40")) << sjis;
         for (const char* set : {"Shift_JIS", "sjis", "cp932"})
             EXPECT_EQ(sjis, textIn(file, set)) << set;
     }
