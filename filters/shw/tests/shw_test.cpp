@@ -146,6 +146,14 @@ TEST_F(ShwTest, AnObjectNoFilterReadsFailsAlone)
                       g_codes);
         }
     }
+    // Each of the twenty objects taken is tried and reported on its own.
+    TEXTINFO_V5 ti = textInfo("UTF-8", 0x5000);
+    VYR_DOCINFO di = shwInfo();
+    std::ostringstream os;
+    g_codes.clear();
+    EXPECT_EQ(QF_OK, GetTextStreamWithErrCallback(fixture("many.shw").c_str(), &os, &ti, &di,
+                                                  recordCode));
+    EXPECT_EQ(std::vector<int>(20, QF_CHILD_OPEN), g_codes);
 }
 
 TEST_F(ShwTest, LimitCutsAcrossPassesAndReports3005)
