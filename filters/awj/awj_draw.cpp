@@ -217,9 +217,14 @@ int GetDrDSET(AwjFile* c, const uint8_t* header, size_t headerLen)
         const int r = WrtOLEFile(static_cast<uint64_t>(L3 - 24), c);
         if (r == QF_OK)
             continue;
-        if (!(option & QF_OPT_GO_ON))
-            return r == QF_ERR_LIMIT && bothBits(option) ? static_cast<int>(QF_ERR_LIMIT)
-                                                         : static_cast<int>(QF_CHILD_OPEN);
+        if (!(option & QF_OPT_GO_ON)) {
+            if (r == QF_ERR_LIMIT && bothBits(option))
+                return QF_ERR_LIMIT;
+            // One bad object must not keep the document's own text from the
+            // caller: it is left out, and the caller hears of it once.
+            qf_ReportError(c->ErrCallback, &c->Fen, c->tr->cwj ? "cwj" : "awj",
+                           qf_MapChildStatus(r), QF_OK);
+        }
         if (bothBits(option)) {
             c->OutCount = static_cast<uint32_t>(c->Fen.OutBytes & 0xFFFFFFFF);
             if (c->TextInfo->Size < static_cast<int64_t>(c->OutCount) || r == QF_ERR_LIMIT) {

@@ -167,9 +167,17 @@ int ReadOle(DwgContext* ctx)
         ctx->BomAllowed = false;
     }
     LogLine(ctx, "***************End OLE extracting**************\r\n");
-    if (result != QF_OK && result != QF_CHILD_NO_TEXT &&
-        (!(ctx->Option & QF_OPT_GO_ON) || result == QF_ERR_LIMIT))
+    if (result == QF_ERR_LIMIT)
         return result;
+    if (result != QF_OK && result != QF_CHILD_NO_TEXT && !(ctx->Option & QF_OPT_GO_ON)) {
+        // One bad object must not keep the drawing's own text from the
+        // caller: it is left out, and the caller hears of it once.
+        if (ctx->logOn())
+            vyr_logfprintf(ctx->Option, ctx->LogP,
+                           "Embedded object failed with %d; the drawing goes on without it.\r\n",
+                           result);
+        qf_ReportError(ctx->ErrCallback, fen, EngineTag(ctx->Build), result, QF_OK);
+    }
     const int removed = tmp.remove();
     if (removed != 0)
         return removed;

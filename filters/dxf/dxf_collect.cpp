@@ -284,6 +284,20 @@ int ProcOleCont(DxfContext* c, const std::string& chunk)
     return QF_OK;
 }
 
+namespace {
+
+// One bad object must not keep the drawing's own text from the caller: it
+// is left out, logged, and the caller hears of it once.
+void objectLeftOut(DxfContext* c, int code)
+{
+    if (c->logOn() && c->LogFile)
+        vyr_logfprintf(c->Option, c->LogFile,
+                       "Embedded object failed with %d; the drawing goes on without it.\r\n", code);
+    qf_ReportError(c->ErrCallback, nullptr, "dxf", code, QF_OK);
+}
+
+} // namespace
+
 int HandOverObject(DxfContext* c)
 {
     if (!(c->Option & QF_OPT_EMBED)) {
@@ -300,7 +314,7 @@ int HandOverObject(DxfContext* c)
     tag_VYR_STORAGE* storage = VYR_2OLEopen(c->OleTmpName);
     if (!storage) {
         if (!(c->Option & QF_OPT_GO_ON))
-            return QF_ERR_OPEN_INPUT;
+            objectLeftOut(c, QF_CHILD_OPEN);
         endObject(c);
         return ensureTemp(c);
     }
@@ -334,7 +348,9 @@ int HandOverObject(DxfContext* c)
         return st;
     if (child == QF_OK || child == QF_ERR_LIMIT)
         return child;
-    return (c->Option & QF_OPT_GO_ON) ? QF_OK : child;
+    if (!(c->Option & QF_OPT_GO_ON))
+        objectLeftOut(c, child);
+    return QF_OK;
 }
 
 } // namespace vyrdxf

@@ -161,6 +161,15 @@ bool nameInWindow(EmlHobj* h, std::string& line)
     return false;
 }
 
+// One bad attachment must not keep the message's own text from the caller:
+// it is left out, logged, and the caller hears of it once.
+void attachmentLeftOut(EmlHobj* h, int code)
+{
+    vyr_logfprintf(h->ti.Option, h->logHandle,
+                   "attachment failed with %d; the message goes on without it\r\n", code);
+    qf_ReportError(h->errCallback, h->fen, kEngineTag, code, QF_OK);
+}
+
 int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
 {
     const int fin = finishPartFile(h, file);
@@ -179,12 +188,15 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
         st = insertChild(h, file.path(), &h->ti);
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1;
+    if (st == QF_ERR_LIMIT && !(o1 & kOpt1Defer)) {
+        file.discard();
+        return st;
+    }
     if (st != QF_OK) {
-        if (!(o1 & kOpt1Defer)) {
-            file.discard();
-            return st;
-        }
-        h->deferredStatus = st;
+        if (o1 & kOpt1Defer)
+            h->deferredStatus = st;
+        else
+            attachmentLeftOut(h, st);
     }
     if ((o1 & kOpt1Count) && h->fen->OutBytes >= 0)
         h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);

@@ -118,6 +118,15 @@ int handOverStorage(MsgCtx* c, tag_VYR_STORAGE* obj, FILE* out)
     return st;
 }
 
+// One bad attachment or object must not keep the message's own text from
+// the caller: it is left out, logged, and the caller hears of it once.
+void partLeftOut(MsgCtx* c, int code)
+{
+    vyr_logfprintf(c->ti.Option, c->fen ? c->fen->LogHandle : nullptr,
+                   "attachment failed with %d; the message goes on without it\r\n", code);
+    qf_ReportError(c->errCallback, c->fen, kEngineTag, code, QF_OK);
+}
+
 int copyStream(Stream& s, qfmail::TempFile& f, char* buf)
 {
     s.rewind();
@@ -292,8 +301,10 @@ int dealWithAttachFile(MsgCtx* c, tag_VYR_STORAGE* st, char* buf, FILE* out, Tex
             data.close();
             att.close();
             int s = handOverFile(c, file.path(), out);
-            if (s != QF_OK && !(o1 & kOpt1Defer))
+            if (s == QF_ERR_LIMIT && !(o1 & kOpt1Defer))
                 return s;
+            if (s != QF_OK && !(o1 & kOpt1Defer))
+                partLeftOut(c, s);
             continue;
         }
         Storage obj(att.get(), "__substg1.0_3701000D");
@@ -327,7 +338,7 @@ int dealWithAttachFile(MsgCtx* c, tag_VYR_STORAGE* st, char* buf, FILE* out, Tex
         if (s == QF_ERR_LIMIT)
             c->limitHit = 1;
         else if (s != QF_OK && !(o1 & kOpt1GoOnObjects))
-            return s;
+            partLeftOut(c, s);
     }
     return QF_OK;
 }

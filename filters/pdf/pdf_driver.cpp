@@ -663,9 +663,12 @@ int GetTextContent(const DriverArgs& a)
                     child = c;
                     continue;
                 }
-                dropOutput();
-                vyr_logfprintf(ti.Option, log.h, "Close file return Err %d\n", c);
-                return c;
+                // One bad file must not keep the document's own text from
+                // the caller: it is left out, and the caller hears of it once.
+                vyr_logfprintf(ti.Option, log.h,
+                               "embedded file failed with %d; the document goes on without it\n",
+                               c);
+                qf_ReportError(a.cb, fen, "pdf", c, 0);
             }
         }
     }

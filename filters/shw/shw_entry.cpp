@@ -108,8 +108,14 @@ int GetOleText(ShwCtx* c, bool searchOnly)
     for (size_t i = 0; i < objects.size(); ++i) {
         const size_t to = i + 1 < objects.size() ? objects[i + 1] : end;
         const int r = passObject(c, objects[i], to);
-        if (r != QF_OK)
+        if (r == QF_OK)
+            continue;
+        if (c->opt.bContinueOnError || r == QF_ERR_LIMIT)
             return r;
+        // One bad object must not keep the slide show's own text from the
+        // caller: it is left out, and the caller hears of it once.
+        logLine(c, "object left out: %d\r\n", r);
+        qf_ReportError(c->cb, &c->fen, kEngineTag, qf_MapChildStatus(r), QF_OK);
     }
     return QF_OK;
 }

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace awjtest;
@@ -278,6 +280,35 @@ TEST_P(BothBuilds, ObjectsWrittenApartAreNumberedInTheirOrder)
               (std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}));
     EXPECT_NE(readFile(dir.file("out.txt.emb2-0.txt")).find("first words"), std::string::npos);
     EXPECT_NE(readFile(dir.file("out.txt.emb2-1.txt")).find("second words"), std::string::npos);
+}
+
+// An object no filter reads (none is in the plug-in folder) is left out
+// alone: the document's text and answer stay and the callback hears of the
+// object once; 0x8000 keeps what the walk did before (the object passed
+// over, no report of its own).
+TEST_P(BothBuilds, AnObjectNoFilterReadsFailsAlone)
+{
+    TempDir none;
+    qftest::FilterDirScope filters(none.path().c_str());
+    for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (stream ? " stream" : " file"));
+            TempDir dir;
+            const std::string out = dir.file("out.txt");
+            TEXTINFO_V5 ti = textInfo(mode);
+            VYR_DOCINFO di = docInfo(p());
+            g_codes.clear();
+            std::ostringstream os;
+            const int st =
+                stream ? p().stream(file("embedded").c_str(), &os, &ti, &di, recordCode)
+                       : p().text(file("embedded").c_str(), out.c_str(), &ti, &di, recordCode);
+            EXPECT_EQ(st, 0);
+            const std::string text = stream ? os.str() : readFile(out);
+            EXPECT_NE(text.find("before"), std::string::npos) << text;
+            EXPECT_EQ(g_codes,
+                      mode & QF_OPT_GO_ON ? std::vector<int>{} : std::vector<int>{QF_CHILD_OPEN});
+        }
+    }
 }
 
 TEST_P(BothBuilds, EmbeddedObjectsThroughTheStream)

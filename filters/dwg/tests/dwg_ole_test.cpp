@@ -74,6 +74,8 @@ protected:
         EXPECT_EQ(filesIn(temp_), 0);
         if (had_)
             setenv("QUILLFRAME_FILTER_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("QUILLFRAME_FILTER_DIR");
     }
 
 private:
@@ -126,26 +128,69 @@ TEST_F(DwgOle, SizeThresholdAndRefusal)
 
 TEST_F(DwgOle, ChildFailures)
 {
-    // The first object is a damaged Word document: its failure ends the
-    // call, unless 0x8000 lets the walk go on to the second object.
-    const Extracted stop =
-        extract(fixture("ole_bad.dwg"), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE));
-    EXPECT_NE(stop.status, QF_OK);
-    EXPECT_NE(stop.status, QF_ERR_LIMIT);
-    EXPECT_FALSE(stop.exists);
-    const Extracted on = extract(fixture("ole_bad.dwg"),
-                                 textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON));
-    EXPECT_EQ(on.status, QF_OK);
-    EXPECT_EQ(on.bytes, bom8(kChild + "drawing"));
+    // The first object is a damaged Word document: it is left out alone,
+    // with or without 0x8000, and the walk goes on to the second object.
+    for (uint32_t mode : {0x5000u, 0xD000u}) {
+        SCOPED_TRACE(mode);
+        const Extracted e = extract(fixture("ole_bad.dwg"), textInfo("UTF-8", mode));
+        EXPECT_EQ(e.status, QF_OK);
+        EXPECT_EQ(e.bytes, bom8(kChild + "drawing"));
+    }
     // A child stopped by the size limit stops the drawing too, 0x8000 or
     // not; what was written stays.
-    TEXTINFO_V5 ti =
-        textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON | QF_OPT_LIMIT);
-    ti.Size = 8;
-    const Extracted cut = extract(fixture("ole.dwg"), ti);
-    EXPECT_EQ(cut.status, QF_ERR_LIMIT);
-    EXPECT_EQ(cut.bytes.substr(0, 3), "\xEF\xBB\xBF");
-    EXPECT_LE(cut.bytes.size(), 8u);
+    for (uint32_t mode : {0x5000u, 0xD000u}) {
+        SCOPED_TRACE(mode);
+        TEXTINFO_V5 ti = textInfo("UTF-8", mode | QF_OPT_LIMIT);
+        ti.Size = 8;
+        const Extracted cut = extract(fixture("ole.dwg"), ti);
+        EXPECT_EQ(cut.status, QF_ERR_LIMIT);
+        EXPECT_EQ(cut.bytes.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_LE(cut.bytes.size(), 8u);
+    }
+}
+
+namespace {
+
+std::vector<LDVYR_OLEERR> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(*e);
+    return 1;
+}
+
+} // namespace
+
+// An object no filter reads (none is in the plug-in folder) keeps neither
+// the drawing's text nor its answer from the caller: the failure is
+// reported once, and only a caller that asked to go on after failures gets
+// the old answer (0 without a report of this drawing's own).
+TEST_F(DwgOle, AnObjectNoFilterReadsFailsAlone)
+{
+    TempDir none;
+    setenv("QUILLFRAME_FILTER_DIR", none.file("").c_str(), 1);
+    for (const char* name : {"ole.dwg", "ole2010.dwg"}) {
+        for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+            for (bool stream : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(mode) +
+                             (stream ? " stream" : " file"));
+                g_reports.clear();
+                const TEXTINFO_V5 ti = textInfo("UTF-8", mode);
+                const Extracted e = stream ? extractStream(fixture(name), ti, recordReport)
+                                           : extract(fixture(name), ti, recordReport);
+                EXPECT_EQ(e.status, QF_OK);
+                EXPECT_TRUE(e.exists);
+                EXPECT_NE(e.bytes.find("drawing"), std::string::npos) << e.bytes;
+                if (mode & QF_OPT_GO_ON) {
+                    EXPECT_TRUE(g_reports.empty());
+                } else {
+                    ASSERT_EQ(g_reports.size(), 1u);
+                    EXPECT_EQ(g_reports[0].ErrCode, QF_CHILD_OPEN);
+                    EXPECT_EQ(g_reports[0].LevNum, 0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DwgOle, TheSharedCountGoesOnFromTheParents)

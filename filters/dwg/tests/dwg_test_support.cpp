@@ -66,13 +66,13 @@ TEXTINFO_V5 textInfo(const char* set, uint32_t option)
     return ti;
 }
 
-Extracted extract(const std::string& src, TEXTINFO_V5 ti)
+Extracted extract(const std::string& src, TEXTINFO_V5 ti, OleErrCallback cb)
 {
     TempDir dir;
     const std::string out = dir.file("out.txt");
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
-    const int st = GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, nullptr);
+    const int st = GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, cb);
     return Extracted{st, fileExists(out), readFile(out)};
 }
 
@@ -82,12 +82,12 @@ Extracted extractBytes(const std::string& bytes, TEXTINFO_V5 ti)
     return extract(dir.write("in.dwg", bytes), ti);
 }
 
-Extracted extractStream(const std::string& src, TEXTINFO_V5 ti)
+Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, OleErrCallback cb)
 {
     std::ostringstream os;
     VYR_DOCINFO di;
     std::memset(&di, 0, sizeof di);
-    const int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, nullptr);
+    const int st = GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, cb);
     return Extracted{st, true, os.str()};
 }
 

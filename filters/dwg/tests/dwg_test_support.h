@@ -47,11 +47,11 @@ struct Extracted {
 };
 
 // GetTextWithErrCallback into a fresh output file.
-Extracted extract(const std::string& src, TEXTINFO_V5 ti);
+Extracted extract(const std::string& src, TEXTINFO_V5 ti, OleErrCallback cb = nullptr);
 // The same from bytes written to a file first.
 Extracted extractBytes(const std::string& bytes, TEXTINFO_V5 ti);
 // GetTextStreamWithErrCallback into a string.
-Extracted extractStream(const std::string& src, TEXTINFO_V5 ti);
+Extracted extractStream(const std::string& src, TEXTINFO_V5 ti, OleErrCallback cb = nullptr);
 
 // The UTF-8 byte-order mark and text.
 std::string bom8(const std::string& text);

@@ -6,12 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace dxftest;
 
 namespace {
 
 const char kChild[] = "[xls: Workbook 1668 bytes]\r\n";
+
+std::vector<LDVYR_OLEERR> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(*e);
+    return 1;
+}
 
 class DxfEmbedded : public ::testing::Test
 {
@@ -30,10 +39,11 @@ protected:
         else
             unsetenv("QUILLFRAME_FILTER_DIR");
     }
-    Result run(uint32_t option, const std::string& bytes, uint32_t option1 = 0)
+    Result run(uint32_t option, const std::string& bytes, uint32_t option1 = 0,
+               OleErrCallback cb = nullptr)
     {
         return extract(Build::Dxf2k, bytes, qftest::textInfo("UTF-8", option, option1),
-                       qftest::docInfo(1000, 18005));
+                       qftest::docInfo(1000, 18005), cb);
     }
 
 private:
@@ -75,12 +85,52 @@ TEST_F(DxfEmbedded, DataThatIsNoCompoundFile)
               {1, "OLE"}};
     body.insert(body.end(), ole.begin(), ole.end());
     const std::string bytes = ascii(entities(body));
-    Result r = run(QF_OPT_EMBED, bytes);
-    EXPECT_EQ(r.status, QF_ERR_OPEN_INPUT);
-    EXPECT_FALSE(r.exists);
-    r = run(QF_OPT_EMBED | QF_OPT_GO_ON, bytes);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.text, "Before");
+    // A damaged object is left out alone: the drawing's text stays, and the
+    // caller hears of the object once unless it asked to go on after
+    // failures.
+    for (uint32_t mode : {0x1000u, 0x9000u}) {
+        SCOPED_TRACE(mode);
+        g_reports.clear();
+        Result r = run(mode, bytes, 0, recordReport);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.text, "Before");
+        if (mode & QF_OPT_GO_ON) {
+            EXPECT_TRUE(g_reports.empty());
+        } else {
+            ASSERT_EQ(g_reports.size(), 1u);
+            EXPECT_EQ(g_reports[0].ErrCode, QF_CHILD_OPEN);
+        }
+    }
+}
+
+// An object whose filter is not in the plug-in folder: the drawing's text
+// and answer stay, the callback hears of the object once (0x8000 keeps the
+// old answer, 0, and reports nothing of its own).
+TEST_F(DxfEmbedded, AnObjectNoFilterReadsFailsAlone)
+{
+    qftest::TempDir none;
+    setenv("QUILLFRAME_FILTER_DIR", none.file("").c_str(), 1);
+    const std::string bytes = qftest::readFile(fixture("embedded.dxf"));
+    for (uint32_t mode : {0x1000u, 0x5000u, 0x9000u, 0xD000u}) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (stream ? " stream" : " file"));
+            g_reports.clear();
+            const TEXTINFO_V5 ti = qftest::textInfo("UTF-8", mode);
+            Result r = stream ? extractStream(Build::Dxf2k, bytes, ti, qftest::docInfo(1000, 18005),
+                                              recordReport)
+                              : run(mode, bytes, 0, recordReport);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.exists);
+            EXPECT_EQ(r.text, "BeforeAfter");
+            if (mode & QF_OPT_GO_ON) {
+                EXPECT_TRUE(g_reports.empty());
+            } else {
+                ASSERT_EQ(g_reports.size(), 1u);
+                EXPECT_EQ(g_reports[0].ErrCode, QF_CHILD_OPEN);
+                EXPECT_STREQ(g_reports[0].DtctResult, "dxf");
+            }
+        }
+    }
 }
 
 TEST_F(DxfEmbedded, TwoObjectsShareOneTemporaryFile)

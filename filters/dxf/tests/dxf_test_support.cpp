@@ -177,30 +177,32 @@ std::string strip(const std::string& s)
 
 } // namespace
 
-Result extractFile(Build b, const std::string& path, TEXTINFO_V5 ti, VYR_DOCINFO di)
+Result extractFile(Build b, const std::string& path, TEXTINFO_V5 ti, VYR_DOCINFO di,
+                   OleErrCallback cb)
 {
     qftest::TempDir dir;
     const std::string out = dir.file("out.txt");
     Result r;
-    r.status = vyrdxf::TextToFile(b, path.c_str(), out.c_str(), &ti, &di, nullptr);
+    r.status = vyrdxf::TextToFile(b, path.c_str(), out.c_str(), &ti, &di, cb);
     r.exists = qftest::fileExists(out);
     r.text = r.exists ? strip(qftest::readFile(out)) : std::string();
     return r;
 }
 
-Result extract(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di)
+Result extract(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di, OleErrCallback cb)
 {
     qftest::TempDir dir;
-    return extractFile(b, dir.write("in.dxf", bytes), ti, di);
+    return extractFile(b, dir.write("in.dxf", bytes), ti, di, cb);
 }
 
-Result extractStream(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di)
+Result extractStream(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di,
+                     OleErrCallback cb)
 {
     qftest::TempDir dir;
     const std::string in = dir.write("in.dxf", bytes);
     std::ostringstream os;
     Result r;
-    r.status = vyrdxf::TextToStream(b, in.c_str(), &os, &ti, &di, nullptr);
+    r.status = vyrdxf::TextToStream(b, in.c_str(), &os, &ti, &di, cb);
     r.exists = static_cast<bool>(os);
     r.text = strip(os.str());
     return r;

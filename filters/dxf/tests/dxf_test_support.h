@@ -46,9 +46,12 @@ struct Result {
     std::string text; // without the UTF-8 byte-order mark
 };
 
-Result extract(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di);
-Result extractFile(Build b, const std::string& path, TEXTINFO_V5 ti, VYR_DOCINFO di);
-Result extractStream(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di);
+Result extract(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di,
+               OleErrCallback cb = nullptr);
+Result extractFile(Build b, const std::string& path, TEXTINFO_V5 ti, VYR_DOCINFO di,
+                   OleErrCallback cb = nullptr);
+Result extractStream(Build b, const std::string& bytes, TEXTINFO_V5 ti, VYR_DOCINFO di,
+                     OleErrCallback cb = nullptr);
 int properties(Build b, const std::string& bytes, VYR_PROPERTY* prop, TEXTINFO_V5 ti,
                VYR_DOCINFO di);
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 using namespace emltest;
 
 namespace {
@@ -132,6 +136,54 @@ TEST(Bodies, MixedWithAttachedPdf)
         ASSERT_EQ(0, r.status) << c.option1;
         EXPECT_EQ(c.body, bodyOf(r.bytes)) << std::hex << c.option1;
         EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+    }
+}
+
+std::vector<int> g_codes;
+
+int recordCode(LDVYR_OLEERR* e)
+{
+    g_codes.push_back(e->ErrCode);
+    return 1;
+}
+
+// An attachment whose filter fails is left out alone: the message's text
+// and its other attachments stay, the call answers as the message does and
+// the callback hears of the attachment once. Option1 0x10 keeps the
+// failure for the call's answer, as before, without a report of its own.
+TEST(Bodies, FailingAttachmentFailsAlone)
+{
+    const std::string text = "The text stays.\r\n\r\n";
+    const std::string bad = "\r\nAttach1:\r\nattachmemt_name: bad.pdf\r\n\r\n";
+    const std::string good = "\r\nAttach2:\r\nattachmemt_name: good.pdf\r\n\r\n";
+    const std::string child = "[pdf 125 bytes]\r\n";
+    struct {
+        uint32_t option1;
+        int status;
+        std::vector<int> codes;
+    } cases[] = {
+        {0x2, 0, {QF_CHILD_FAILED}},
+        {0x2 | 0x10, QF_CHILD_FAILED, {}},
+    };
+    for (const auto& c : cases) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.option1) + (stream ? " stream" : " file"));
+            mailtest::TempDir dir;
+            const std::string outPath = dir.file("out.txt");
+            TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", 0, c.option1);
+            VYR_DOCINFO di = {};
+            std::ostringstream os;
+            g_codes.clear();
+            const std::string src = fixture("failing_attachment.eml");
+            const int st =
+                stream ? GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, recordCode)
+                       : GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, recordCode);
+            EXPECT_EQ(c.status, st);
+            const std::string bytes = stream ? os.str() : mailtest::readFile(outPath);
+            EXPECT_EQ(text + bad + good + child, bodyOf(bytes));
+            EXPECT_EQ(c.codes, g_codes);
+            EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+        }
     }
 }
 

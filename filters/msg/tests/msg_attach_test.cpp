@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,56 @@ TEST(Attachments, AttachedMessageIsReadInPlace)
     // Without Option1 0x2 the attached message is left out.
     Extracted n = extractFixture("attached_msg.msg");
     EXPECT_EQ(std::string::npos, n.bytes.find("inner"));
+}
+
+std::vector<int> g_codes;
+
+int recordCode(LDVYR_OLEERR* e)
+{
+    g_codes.push_back(e->ErrCode);
+    return 1;
+}
+
+// Attachments and embedded objects that fail are left out alone: the
+// message's text and its other attachments stay, the call answers as the
+// message does, and the callback hears of each failure once. With the
+// filter's own go-on bits (Option1 0x10 for attachments, 0x8000 for
+// objects) the walk goes on as before, without reports of its own.
+TEST(Attachments, FailingPartsFailAlone)
+{
+    const std::string body = "Content:\nbody stays\n";
+    const struct {
+        uint32_t option1;
+        std::string tail;
+        std::vector<int> codes;
+    } cases[] = {
+        {0x2 | 0x8,
+         "\nAttach1:\n attachmemt_name:bad.pdf\n\nAttach3:\n attachmemt_name:good.pdf\n",
+         {QF_CHILD_FAILED, QF_CHILD_UNKNOWN}},
+        {0x2 | 0x8 | 0x10 | 0x8000, "", {}},
+    };
+    for (const auto& c : cases) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.option1) + (stream ? " stream" : " file"));
+            mailtest::TempDir dir;
+            const std::string outPath = dir.file("out.txt");
+            TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", QF_OPT_EMBED, c.option1);
+            VYR_DOCINFO di = {};
+            std::ostringstream os;
+            g_codes.clear();
+            const std::string src = fixture("failing_parts.msg");
+            const int st =
+                stream ? GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, recordCode)
+                       : GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, recordCode);
+            EXPECT_EQ(0, st);
+            const std::string bytes = stream ? os.str() : mailtest::readFile(outPath);
+            // Without the byte-order mark that out() puts in front.
+            const std::string want = out(body + c.tail).substr(3) + "[pdf 125 bytes]";
+            ASSERT_GE(bytes.size(), want.size()) << bytes;
+            EXPECT_EQ(want, bytes.substr(bytes.size() - want.size()));
+            EXPECT_EQ(c.codes, g_codes);
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Embedded files handed to the dispatcher: extracted (Option 0x1000, or
 // Option1 0x2) into the output, refused with
-// 3004, a failing child ending the call or (0x8000) passed over, and no
-// temporary file left behind.
+// 3004, a failing child left out alone (its status the call's only with
+// 0x8000), and no temporary file left behind.
 #include "filter_test_support.h"
 #include "vyr_comm.h"
 
@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,21 +107,52 @@ TEST(PdfEmbedded, LeftAloneOrRefused)
               0);
 }
 
+std::vector<LDVYR_OLEERR> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(*e);
+    return 1;
+}
+
 TEST(PdfEmbedded, ChildFailure)
 {
-    // The damaged embedded PDF ends the call: its status, the output gone.
-    const qftest::Extracted stop =
-        qftest::extract(fx("embed_bad.pdf"), qftest::textInfo("UTF-8", 0x1000 | 0x4000), kDi);
-    EXPECT_GE(stop.status, 4000);
-    EXPECT_LT(stop.status, 4100);
-    EXPECT_FALSE(stop.exists);
-    // With 0x8000 the next file is still read and the output stays; the
-    // child's status is the call's.
-    const qftest::Extracted goOn = qftest::extract(
-        fx("embed_bad.pdf"), qftest::textInfo("UTF-8", 0x1000 | 0x4000 | 0x8000), kDi);
-    EXPECT_EQ(goOn.status, stop.status);
-    EXPECT_TRUE(goOn.exists);
-    EXPECT_EQ(plain(goOn.bytes), std::string(kOuter) + kAfter);
+    // The damaged embedded PDF fails alone: the next file is still read,
+    // the document's text stays and the callback hears of the file once.
+    // Without 0x8000 the call answers as the document does; with it, the
+    // child's status is the call's (and the filter adds no report).
+    int childStatus = 0;
+    for (uint32_t mode : {0x5000u, 0xD000u}) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (stream ? " stream" : " file"));
+            qftest::TempDir dir;
+            const std::string out = dir.file("out.txt");
+            TEXTINFO_V5 ti = qftest::textInfo("UTF-8", mode);
+            VYR_DOCINFO di = kDi;
+            std::ostringstream os;
+            g_reports.clear();
+            const std::string src = fx("embed_bad.pdf");
+            const int st =
+                stream ? GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, recordReport)
+                       : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, recordReport);
+            EXPECT_EQ(plain(stream ? os.str() : qftest::readFile(out)),
+                      std::string(kOuter) + kAfter);
+            if (mode & QF_OPT_GO_ON) {
+                EXPECT_GE(st, 4000);
+                EXPECT_LT(st, 4100);
+                EXPECT_TRUE(g_reports.empty());
+                childStatus = st;
+            } else {
+                EXPECT_EQ(st, 0);
+                ASSERT_EQ(g_reports.size(), 1u);
+                EXPECT_GE(g_reports[0].ErrCode, 4000);
+                EXPECT_LT(g_reports[0].ErrCode, 4100);
+                EXPECT_STREQ(g_reports[0].DtctResult, "pdf");
+                childStatus = g_reports[0].ErrCode;
+            }
+        }
+    }
+    EXPECT_NE(childStatus, 0);
 }
 
 } // namespace

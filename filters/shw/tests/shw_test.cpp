@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace qftest;
 
@@ -126,6 +127,51 @@ TEST_F(ShwTest, ObjectsWrittenApartAreNumberedInTheirOrder)
         EXPECT_EQ("[xls: Workbook " + std::to_string(100 + k) + " bytes]\r\n",
                   readFile(dir.file("out.txt.emb2-" + std::to_string(k) + ".txt")))
             << k;
+}
+
+std::vector<int> g_codes;
+
+int recordCode(LDVYR_OLEERR* e)
+{
+    g_codes.push_back(e->ErrCode);
+    return 1;
+}
+
+// An object no filter reads (none is in the plug-in folder) is left out
+// alone: the slide show's text and answer stay and the callback hears of
+// the object once; 0x8000 keeps the old answer (0) without a report of
+// the filter's own.
+TEST_F(ShwTest, AnObjectNoFilterReadsFailsAlone)
+{
+    TempDir none;
+    FilterDirScope empty(none.path().c_str());
+    for (uint32_t mode : {0x5000u, 0xD000u}) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (stream ? " stream" : " file"));
+            TempDir dir;
+            const std::string out = dir.file("out.txt");
+            TEXTINFO_V5 ti = textInfo("UTF-8", mode);
+            VYR_DOCINFO di = shwInfo();
+            std::ostringstream os;
+            g_codes.clear();
+            const int st = stream ? GetTextStreamWithErrCallback(fixture("show.shw").c_str(), &os,
+                                                                 &ti, &di, recordCode)
+                                  : GetTextWithErrCallback(fixture("show.shw").c_str(), out.c_str(),
+                                                           &ti, &di, recordCode);
+            EXPECT_EQ(QF_OK, st);
+            EXPECT_EQ(utf8Output(kText), stream ? os.str() : readFile(out));
+            EXPECT_EQ(mode & QF_OPT_GO_ON ? std::vector<int>{} : std::vector<int>{QF_CHILD_OPEN},
+                      g_codes);
+        }
+    }
+    // Each of the twenty objects taken is tried and reported on its own.
+    TEXTINFO_V5 ti = textInfo("UTF-8", 0x5000);
+    VYR_DOCINFO di = shwInfo();
+    std::ostringstream os;
+    g_codes.clear();
+    EXPECT_EQ(QF_OK, GetTextStreamWithErrCallback(fixture("many.shw").c_str(), &os, &ti, &di,
+                                                  recordCode));
+    EXPECT_EQ(std::vector<int>(20, QF_CHILD_OPEN), g_codes);
 }
 
 TEST_F(ShwTest, LimitCutsAcrossPassesAndReports3005)
