@@ -48,8 +48,13 @@ function(qf_install target destination installed_rpath)
     INSTALL_RPATH "${build_list}")
   install(TARGETS ${target} LIBRARY DESTINATION ${destination}
                             RUNTIME DESTINATION ${destination})
+  if(IS_ABSOLUTE "${destination}")
+    set(folder "${destination}")
+  else()
+    set(folder "\${CMAKE_INSTALL_PREFIX}/${destination}")
+  endif()
   install(CODE "file(RPATH_CHANGE
-    FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+    FILE \"\$ENV{DESTDIR}${folder}/$<TARGET_FILE_NAME:${target}>\"
     OLD_RPATH \"${build_rpath}\" NEW_RPATH \"${installed}\")")
 endfunction()
 
