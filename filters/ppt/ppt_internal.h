@@ -391,6 +391,12 @@ int GetMasterStylePostion(PPTBUS* b, uint32_t persistId);
 int GetOleText(PPTBUS* b, uint32_t persistId);
 // Hands a storage to the dispatcher; the child's result.
 int HandOverChild(PPTBUS* b, tag_VYR_STORAGE* storage);
+// An object's failure r, which left the walk's child error at kept before
+// the object: true when the object is left out alone (logged, reported
+// once, kept restored) because the caller did not ask to go on after
+// failures; false when r is to be handled as before (0, 0x8000, a limit,
+// or a fault of the presentation's own records).
+bool ObjectFailsAlone(PPTBUS* b, int r, int kept);
 
 // ---- PowerPoint 95 (ppt95.cpp) ----
 int ReadDocStream95(PPTBUS* b);

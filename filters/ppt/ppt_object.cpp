@@ -102,6 +102,21 @@ int HandOverChild(PPTBUS* b, tag_VYR_STORAGE* storage)
     return r;
 }
 
+bool ObjectFailsAlone(PPTBUS* b, int r, int kept)
+{
+    // Only the codes of an object that could not be converted: a limit the
+    // object reached still ends the walk, and damaged records of the
+    // presentation are its own failure.
+    if (r < QF_CHILD_UNKNOWN || r > QF_CHILD_NO_TEXT || b->options.continueAfterChild)
+        return false;
+    // A caller that did not ask to go on after failures gets the
+    // presentation's own answer: one bad object must not take its text.
+    b->lastChildError = kept;
+    LogNumber(b, "embedded object failed with %d; the presentation goes on without it\r\n", r);
+    qf_ReportError(b->errCallback, b->fen, kEngineTag, r, 0);
+    return true;
+}
+
 int GetOleText(PPTBUS* b, uint32_t persistId)
 {
     if (b->decrypting)

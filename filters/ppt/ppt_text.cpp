@@ -151,8 +151,9 @@ int ParseSlide(PPTBUS* b, size_t i)
             for (const ObjNode& node : b->objChain) {
                 if (node.exObjId != ref)
                     continue;
+                const int kept = b->lastChildError;
                 int r = GetOleText(b, node.persistIdRef);
-                if (r != 0) {
+                if (r != 0 && !ObjectFailsAlone(b, r, kept)) {
                     if (!b->options.continueAfterChild)
                         return r;
                     b->lastChildError = r;
