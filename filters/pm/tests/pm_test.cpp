@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace qftest;
 
@@ -179,18 +182,57 @@ TEST_F(PmObjects, ObjectsFollowTheStoriesOfTheirPage)
     EXPECT_FALSE(refused.exists);
 }
 
-TEST_F(PmObjects, MissingObjectStorage)
+// The reports the error callback received, as {nesting level, code}.
+std::vector<std::pair<int, int>> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
 {
-    Extracted r = extract(fixture("noobjects.pmd"),
-                          textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), pmInfo());
-    EXPECT_EQ(QF_ERR_FORMAT, r.status);
-    EXPECT_FALSE(r.exists);
-    // Going on after a failed object: the rest of the text follows.
-    Extracted on =
-        extract(fixture("noobjects.pmd"),
-                textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON), pmInfo());
-    EXPECT_EQ(QF_OK, on.status);
-    EXPECT_EQ(utf8Output(std::string(kPub) + kPage1 + kPage2), on.bytes);
+    g_reports.emplace_back(e->LevNum, e->ErrCode);
+    EXPECT_STREQ("pm", e->DtctResult);
+    return 1; // not forgiven: the answer must not decide the call's status
+}
+
+TEST_F(PmObjects, FailingObjectFailsAlone)
+{
+    // noobjects.pmd names an object its compound file does not hold
+    // (3002); basic.pmd read with no filter in the plug-in folder holds a
+    // workbook that cannot be opened (4001). Without 0x8000 the object is
+    // reported once and left out, and the publication's text and answer
+    // stand; with 0x8000 the object is dropped without a report.
+    TempDir empty;
+    const std::string text = utf8Output(std::string(kPub) + kPage1 + kPage2);
+    struct Case {
+        const char* file;
+        bool noFilters;
+        uint32_t option;
+        std::vector<std::pair<int, int>> reports;
+    } cases[] = {
+        {"noobjects.pmd", false, QF_OPT_EMBED | QF_OPT_CONTINUE, {{0, QF_ERR_FORMAT}}},
+        {"noobjects.pmd", false, QF_OPT_EMBED, {{0, QF_ERR_FORMAT}}},
+        {"noobjects.pmd", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, {}},
+        {"basic.pmd", true, QF_OPT_EMBED | QF_OPT_CONTINUE, {{0, QF_CHILD_OPEN}}},
+        {"basic.pmd", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
+        FilterDirScope folder(c.noFilters ? empty.path().c_str() : QF_PM_TEST_FILTERS);
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo("UTF-8", c.option);
+        VYR_DOCINFO di = pmInfo();
+        g_reports.clear();
+        EXPECT_EQ(QF_OK,
+                  GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di, recordReport));
+        EXPECT_EQ(text, readFile(out));
+        EXPECT_EQ(c.reports, g_reports);
+
+        std::ostringstream os;
+        g_reports.clear();
+        EXPECT_EQ(QF_OK, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
+                                                      recordReport));
+        EXPECT_EQ(text, os.str());
+        EXPECT_EQ(c.reports, g_reports);
+    }
 }
 
 TEST(PmLimit, CutsOnACharacterBoundaryAndReports3005)
