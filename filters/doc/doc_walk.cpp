@@ -212,12 +212,12 @@ int GetOleObjText(BIGBUS* b, const OLEtag& tag)
     return r;
 }
 
-// The codes of an object that could not be converted. A limit reached by
-// the object still ends the walk, and a fault of the document's own object
-// table (3002) is the document's.
+// Every failure of an object's hand-over concerns that object alone (it is
+// linked, its storage is missing, its filter failed), except a limit it
+// reached, which still ends the walk.
 bool failsAlone(int r)
 {
-    return r >= QF_CHILD_UNKNOWN && r <= QF_CHILD_NO_TEXT;
+    return r != QF_ERR_LIMIT && r != QF_CHILD_LIMIT && r != QF_CHILD_LIMIT2 && r != QF_LIMIT_6005;
 }
 
 int extractObjects(BIGBUS* b)

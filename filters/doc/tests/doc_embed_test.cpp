@@ -161,25 +161,28 @@ int recordReport(LDVYR_OLEERR* e)
 TEST_F(DocEmbedded, FailingChildFailsAlone)
 {
     // A linked object cannot be opened, and with no filter in the plug-in
-    // folder the workbook cannot be either: without 0x8000 each fails alone
-    // (one report of 4001, the document's text and status stand); with
-    // 0x8000 the call answers the object's code, with the text kept and
-    // no report.
+    // folder the workbook cannot be either (4001); no_pool.doc names an
+    // object whose storage is not in the file (3002). Without 0x8000 each
+    // fails alone (one report of its code, the document's text and status
+    // stand); with 0x8000 the call answers the object's code, with the
+    // text kept and no report.
     TempDir empty;
     const std::string body = utf8Output("Before object.\n\nAfter object.\n");
     struct Case {
         const char* file;
         bool noFilters;
         uint32_t option;
-        int status;
-        size_t reports;
+        int code;
+        bool goOn;
     } cases[] = {
-        {"linked.doc", false, QF_OPT_EMBED, QF_OK, 1},
-        {"linked.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1},
-        {"linked.doc", false, QF_OPT_EMBED | QF_OPT_GO_ON, QF_CHILD_OPEN, 0},
-        {"embedded.doc", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1},
-        {"embedded.doc", true, QF_OPT_EMBED, QF_OK, 1},
-        {"embedded.doc", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0},
+        {"linked.doc", false, QF_OPT_EMBED, QF_CHILD_OPEN, false},
+        {"linked.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_CHILD_OPEN, false},
+        {"linked.doc", false, QF_OPT_EMBED | QF_OPT_GO_ON, QF_CHILD_OPEN, true},
+        {"embedded.doc", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_CHILD_OPEN, false},
+        {"embedded.doc", true, QF_OPT_EMBED, QF_CHILD_OPEN, false},
+        {"embedded.doc", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, true},
+        {"no_pool.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_ERR_FORMAT, false},
+        {"no_pool.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_ERR_FORMAT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
@@ -189,18 +192,19 @@ TEST_F(DocEmbedded, FailingChildFailsAlone)
         TEXTINFO_V5 ti = textInfo("UTF-8", c.option);
         VYR_DOCINFO di = docInfo();
         g_reports.clear();
-        EXPECT_EQ(c.status, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
-                                                   recordReport));
+        const int status = c.goOn ? c.code : QF_OK;
+        EXPECT_EQ(status, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
+                                                 recordReport));
         EXPECT_EQ(body, readFile(out));
-        const std::vector<std::pair<int, int>> expected(c.reports, {0, QF_CHILD_OPEN});
+        const std::vector<std::pair<int, int>> expected(c.goOn ? 0 : 1, {0, c.code});
         EXPECT_EQ(expected, g_reports);
 
         std::ostringstream os;
         g_reports.clear();
-        EXPECT_EQ(c.status, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
-                                                         recordReport));
+        EXPECT_EQ(status, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
+                                                       recordReport));
         EXPECT_EQ(body, os.str());
-        EXPECT_EQ(c.reports, g_reports.size());
+        EXPECT_EQ(expected, g_reports);
     }
 }
 
