@@ -156,7 +156,9 @@ int ParseSlide(PPTBUS* b, size_t i)
                 if (r != 0 && !ObjectFailsAlone(b, r, kept)) {
                     if (!b->options.continueAfterChild)
                         return r;
-                    b->lastChildError = r;
+                    // Kept as the call's answer: a status, never a code of
+                    // the walk's own.
+                    b->lastChildError = TransErrorCode(r);
                 }
                 break;
             }

@@ -114,7 +114,8 @@ int recordObjectReport(LDVYR_OLEERR* e)
 TEST_F(PptEmbedded, FailingObjectFailsAlone)
 {
     // objects.ppt: object 1 stored uncompressed (4001), object 2 a
-    // workbook. embedded.ppt and ppt95_object.ppt, read with no filter in
+    // workbook; bad_object.ppt: object 1's record is no object storage
+    // (3002), object 2 the workbook. embedded.ppt and ppt95_object.ppt, read with no filter in
     // the plug-in folder: their workbooks cannot be opened (4001). Without
     // 0x8000 each failing object is reported once and left out, and the
     // presentation's text, its other objects and its answer stand; with
@@ -127,6 +128,7 @@ TEST_F(PptEmbedded, FailingObjectFailsAlone)
         int status;
         size_t reports;
         std::string text;
+        int code = QF_CHILD_OPEN;
     } cases[] = {
         {"objects.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
          utf8Output("Before objects\nAfter objects\n") + kChildText},
@@ -134,6 +136,10 @@ TEST_F(PptEmbedded, FailingObjectFailsAlone)
          utf8Output("Before objects\nAfter objects\n")},
         {"objects.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0,
          utf8Output("Before objects\nAfter objects\n") + kChildText},
+        {"bad_object.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
+         utf8Output("Before objects\nAfter objects\n") + kChildText, QF_ERR_FORMAT},
+        {"bad_object.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_ERR_FORMAT, 0,
+         utf8Output("Before objects\nAfter objects\n") + kChildText, QF_ERR_FORMAT},
         {"embedded.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
          utf8Output("Before the sheet\nAfter the sheet\n")},
         {"embedded.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0,
@@ -155,7 +161,7 @@ TEST_F(PptEmbedded, FailingObjectFailsAlone)
         EXPECT_EQ(c.status, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
                                                    recordObjectReport));
         EXPECT_EQ(c.text, readFile(out));
-        const std::vector<std::pair<int, int>> expected(c.reports, {0, QF_CHILD_OPEN});
+        const std::vector<std::pair<int, int>> expected(c.reports, {0, c.code});
         EXPECT_EQ(expected, g_objectReports);
         if (!(c.option & QF_OPT_CONTINUE))
             continue;
