@@ -43,8 +43,8 @@ int handleStatus(WPFileStruct* c, int st)
     c->lastChildStatus = st;
     if (st == QF_OK)
         return QF_OK;
-    const bool limit = st == QF_ERR_LIMIT || st == QF_CHILD_LIMIT || st == QF_CHILD_LIMIT2 ||
-                       st == QF_LIMIT_6005;
+    const bool limit =
+        st == QF_ERR_LIMIT || st == QF_CHILD_LIMIT || st == QF_CHILD_LIMIT2 || st == QF_LIMIT_6005;
     if (!limit && !(c->option() & QF_OPT_GO_ON)) {
         // Only a caller that asked to go on after failures gets an
         // object's code back; any other gets the document's own answer,

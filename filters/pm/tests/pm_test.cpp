@@ -221,8 +221,8 @@ TEST_F(PmObjects, FailingObjectFailsAlone)
         TEXTINFO_V5 ti = textInfo("UTF-8", c.option);
         VYR_DOCINFO di = pmInfo();
         g_reports.clear();
-        EXPECT_EQ(QF_OK,
-                  GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di, recordReport));
+        EXPECT_EQ(QF_OK, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
+                                                recordReport));
         EXPECT_EQ(text, readFile(out));
         EXPECT_EQ(c.reports, g_reports);
 

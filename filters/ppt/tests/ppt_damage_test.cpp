@@ -42,10 +42,9 @@ void check(const std::string& path, int round, const std::string& what)
     EXPECT_TRUE(kStatuses.count(r.status)) << what << ": status " << r.status;
     // Under 0x8000 an object's failure is kept with the output: the codes of
     // its filter, and the 3002 of bad_object.ppt's damaged object record.
-    const bool objectFailed =
-        (r.status >= QF_CHILD_UNKNOWN && r.status <= QF_CHILD_NO_TEXT) ||
-        (r.status == QF_ERR_FORMAT && (kOptions[round % 4] & QF_OPT_GO_ON) &&
-         what.rfind("bad_object.ppt", 0) == 0);
+    const bool objectFailed = (r.status >= QF_CHILD_UNKNOWN && r.status <= QF_CHILD_NO_TEXT) ||
+                              (r.status == QF_ERR_FORMAT && (kOptions[round % 4] & QF_OPT_GO_ON) &&
+                               what.rfind("bad_object.ppt", 0) == 0);
     const bool kept = r.status == QF_OK || r.status == QF_ERR_LIMIT || objectFailed;
     if (!kept) {
         EXPECT_FALSE(r.exists) << what << ": status " << r.status;

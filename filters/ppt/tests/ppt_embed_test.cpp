@@ -146,8 +146,8 @@ TEST_F(PptEmbedded, FailingObjectFailsAlone)
          utf8Output("Before the sheet\nAfter the sheet\n")},
         {"ppt95_object.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
          utf8Output("Before 95 object\nAfter 95 object\nSecond 95 slide\nThird 95 slide\n")},
-        {"ppt95_object.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN,
-         0, utf8Output("Before 95 object\nAfter 95 object\nSecond 95 slide\nThird 95 slide\n")},
+        {"ppt95_object.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0,
+         utf8Output("Before 95 object\nAfter 95 object\nSecond 95 slide\nThird 95 slide\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));

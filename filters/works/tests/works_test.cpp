@@ -291,8 +291,9 @@ TEST_F(WorksEmbedded, FailingObjectFailsAlone)
             TEXTINFO_V5 ti = textInfo("UTF-8", option);
             VYR_DOCINFO di = docInfo(-1, 0);
             g_objectReports.clear();
-            EXPECT_EQ(goOn ? QF_CHILD_OPEN : QF_OK,
-                      c.plugin.text(fixture(c.file).c_str(), out.c_str(), &ti, &di, recordObjectReport));
+            EXPECT_EQ(
+                goOn ? QF_CHILD_OPEN : QF_OK,
+                c.plugin.text(fixture(c.file).c_str(), out.c_str(), &ti, &di, recordObjectReport));
             EXPECT_EQ(c.text, readFile(out));
             EXPECT_EQ(expected, g_objectReports);
 

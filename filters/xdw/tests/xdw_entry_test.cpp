@@ -246,11 +246,10 @@ TEST(XdwObjects, FailingChildFailsAlone)
                 TEXTINFO_V5 ti = textInfo("UTF-8", m.option, m.option1);
                 g_reports.clear();
                 std::ostringstream os;
-                const int st =
-                    stream ? plugin(true).stream(fixture(c.file).c_str(), &os, &ti, nullptr,
-                                                 recordReport)
-                           : plugin(true).text(fixture(c.file).c_str(), out.c_str(), &ti, nullptr,
-                                               recordReport);
+                const int st = stream ? plugin(true).stream(fixture(c.file).c_str(), &os, &ti,
+                                                            nullptr, recordReport)
+                                      : plugin(true).text(fixture(c.file).c_str(), out.c_str(), &ti,
+                                                          nullptr, recordReport);
                 EXPECT_EQ(m.goOn ? c.code : QF_OK, st) << stream;
                 const std::string text = stream ? os.str() : readFile(out);
                 for (const char* t : c.text)

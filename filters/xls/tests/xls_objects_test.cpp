@@ -227,8 +227,7 @@ TEST_F(Storage, FailingChildFailsAlone)
         {"embedded_bad.xls", QF_OPT_EMBED, QF_OK, QF_CHILD_FAILED},
         {"embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_FAILED, 0},
         {"embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, QF_CHILD_NO_TEXT},
-        {"embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_NO_TEXT,
-         0},
+        {"embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_NO_TEXT, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
@@ -238,8 +237,8 @@ TEST_F(Storage, FailingChildFailsAlone)
         TEXTINFO_V5 ti = options(c.option);
         VYR_DOCINFO di = formatCode();
         g_reports.clear();
-        EXPECT_EQ(c.status, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
-                                                   record));
+        EXPECT_EQ(c.status,
+                  GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di, record));
         EXPECT_EQ(shared ? continued : apart, readFile(out));
         EXPECT_TRUE(others(dir).empty());
         EXPECT_EQ(c.reported ? 1u : 0u, g_reports.size());
@@ -252,8 +251,8 @@ TEST_F(Storage, FailingChildFailsAlone)
             continue;
         std::ostringstream os;
         g_reports.clear();
-        EXPECT_EQ(c.status, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
-                                                         record));
+        EXPECT_EQ(c.status,
+                  GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di, record));
         EXPECT_EQ(continued, os.str());
         // Written into a stream, the object reports its own failure from
         // its own level as well.
