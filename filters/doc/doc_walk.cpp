@@ -212,6 +212,14 @@ int GetOleObjText(BIGBUS* b, const OLEtag& tag)
     return r;
 }
 
+// Every failure of an object's hand-over concerns that object alone (it is
+// linked, its storage is missing, its filter failed), except a limit it
+// reached, which still ends the walk.
+bool failsAlone(int r)
+{
+    return r != QF_ERR_LIMIT && r != QF_CHILD_LIMIT && r != QF_CHILD_LIMIT2 && r != QF_LIMIT_6005;
+}
+
 int extractObjects(BIGBUS* b)
 {
     // The byte ranges of the pieces (both ends included), merged, so that
@@ -244,6 +252,18 @@ int extractObjects(BIGBUS* b)
         if (!wanted)
             continue;
         int r = GetOleObjText(b, tag);
+        if (r != QF_OK && !b->GoOnAfterChildError && failsAlone(r)) {
+            // A caller that did not ask to go on after failures still gets
+            // the document's own answer: one bad object must not take the
+            // text of the document around it away.
+            b->ChildError = 0;
+            b->LastChildResult = 0;
+            vyr_logfprintf(b->Option, b->LogHandle,
+                           "embedded object failed with %d; the document goes on without it\r\n",
+                           r);
+            qf_ReportError(b->Callback, b->Fen, kEngineTag, r, 0);
+            continue;
+        }
         if (r != QF_OK) {
             b->ChildError = r;
             if (!b->GoOnAfterChildError)

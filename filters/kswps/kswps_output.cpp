@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace vyrkswps {
@@ -449,6 +450,27 @@ int keepOrReturn(WpsCtx* c, int r)
     return r;
 }
 
+// A child document that could not be converted is left out alone for a
+// caller that did not ask to go on after failures: one bad object must not
+// take the document's text and answer away. Its code goes to the log and,
+// once, to the callback; a limit it reached still ends the document.
+bool failsAlone(WpsCtx* c, int r)
+{
+    if ((c->option1() & kOpt1GoOn) || r < QF_CHILD_UNKNOWN || r > QF_CHILD_NO_TEXT)
+        return false;
+    vyr_logfprintf(c->ti->Option, c->log,
+                   "embedded object failed with %d; the document goes on without it\r\n", r);
+    if (c->cb) {
+        LDVYR_OLEERR e;
+        std::memset(&e, 0, sizeof e);
+        e.LevNum = c->parentFen ? c->parentFen->NestLevel : 0;
+        std::snprintf(e.DtctResult, sizeof e.DtctResult, "%s", "kswps");
+        e.ErrCode = r;
+        c->cb(&e);
+    }
+    return true;
+}
+
 } // namespace
 
 int WPSWriteOle(Source& s, uint64_t len, WpsCtx* c)
@@ -520,6 +542,8 @@ int WPSWriteOle(Source& s, uint64_t len, WpsCtx* c)
         r = QF_CHILD_UNKNOWN;
     else if (r == QF_ERR_NO_ENTRY)
         r = QF_CHILD_OPEN;
+    if (failsAlone(c, r))
+        return 0;
     return keepOrReturn(c, r);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace vyrpm {
@@ -131,6 +132,29 @@ int AddDataToPage(PMPAGE& page, int kind, int32_t value)
     return QF_OK;
 }
 
+// A limit reached by an embedded object still ends the walk.
+bool isLimit(int r)
+{
+    return r == QF_ERR_LIMIT || r == QF_CHILD_LIMIT || r == QF_CHILD_LIMIT2 || r == QF_LIMIT_6005;
+}
+
+// An object that could not be had or converted (its storage missing, its
+// filter failing) is left out alone for a caller that did not ask to go on
+// after failures: one bad object must not take the publication's text and
+// answer away. Its code goes to the log and, once, to the callback.
+void objectFailed(PMINFO* c, int r)
+{
+    vyr_logfprintf(c->option(), c->hLog,
+                   "embedded object failed with %d; the publication goes on without it\r\n", r);
+    if (!c->pfnCallback)
+        return;
+    LDVYR_OLEERR e;
+    std::memset(&e, 0, sizeof e);
+    std::snprintf(e.DtctResult, sizeof e.DtctResult, "%s", "pm");
+    e.ErrCode = r;
+    c->pfnCallback(&e);
+}
+
 // Embedded objects of one page, after its stories.
 int pageObjects(PMINFO* c, const PMPAGE& page)
 {
@@ -147,6 +171,10 @@ int pageObjects(PMINFO* c, const PMPAGE& page)
             continue;
         if ((o & QF_OPT_GO_ON) && !((o & QF_OPT_CONTINUE) && r == QF_ERR_LIMIT))
             continue;
+        if (!(o & QF_OPT_GO_ON) && !isLimit(r)) {
+            objectFailed(c, r);
+            continue;
+        }
         st = r;
         break;
     }

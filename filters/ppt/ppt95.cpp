@@ -339,6 +339,7 @@ int embeddedObject95(PPTBUS* b, const RecordHeader95& obj)
         b->bomDone = 1;
         marked = true;
     }
+    const int kept = b->lastChildError;
     int r = HandOverChild(b, storage);
     if (VYR_2OLEcloseStorage(storage) == 0)
         return QF_CHILD_OPEN;
@@ -354,7 +355,7 @@ int embeddedObject95(PPTBUS* b, const RecordHeader95& obj)
         b->bytesWritten = before;
         b->bomDone = 0;
     }
-    if (r == 0 || o.continueAfterChild)
+    if (r == 0 || o.continueAfterChild || ObjectFailsAlone(b, r, kept))
         return kGoOn;
     b->errorCode95 = r;
     if (!o.shareOutput)

@@ -224,6 +224,9 @@ struct PPTBUS {
     OleErrCallback errCallback = nullptr;
     int32_t oleHandOver = 1;
     int32_t lastChildError = 0;
+    // Set when the last object's own record could not be had (no persist
+    // entry, a damaged record): that object fails, not the presentation.
+    int32_t objectRecordFault = 0;
     int32_t objectsHanded = 0; // objects handed to the dispatcher so far
 
     // ---- compound file (ppt_ole.cpp) ----
@@ -391,6 +394,12 @@ int GetMasterStylePostion(PPTBUS* b, uint32_t persistId);
 int GetOleText(PPTBUS* b, uint32_t persistId);
 // Hands a storage to the dispatcher; the child's result.
 int HandOverChild(PPTBUS* b, tag_VYR_STORAGE* storage);
+// An object's failure r, which left the walk's child error at kept before
+// the object: true when the object is left out alone (logged, reported
+// once, kept restored) because the caller did not ask to go on after
+// failures; false when r is to be handled as before (0, 0x8000, a limit,
+// or a failure of the presentation's own output).
+bool ObjectFailsAlone(PPTBUS* b, int r, int kept);
 
 // ---- PowerPoint 95 (ppt95.cpp) ----
 int ReadDocStream95(PPTBUS* b);

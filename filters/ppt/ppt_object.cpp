@@ -102,6 +102,37 @@ int HandOverChild(PPTBUS* b, tag_VYR_STORAGE* storage)
     return r;
 }
 
+bool ObjectFailsAlone(PPTBUS* b, int r, int kept)
+{
+    // The codes of an object that could not be converted, and the object's
+    // own record that could not be had; a limit the object reached still
+    // ends the walk, and so does a failure of the output or the temporary
+    // file.
+    const bool ownRecord = b->objectRecordFault != 0;
+    b->objectRecordFault = 0;
+    if (b->options.continueAfterChild ||
+        (!ownRecord && (r < QF_CHILD_UNKNOWN || r > QF_CHILD_NO_TEXT)))
+        return false;
+    // A caller that did not ask to go on after failures gets the
+    // presentation's own answer: one bad object must not take its text.
+    b->lastChildError = kept;
+    const int code = TransErrorCode(r);
+    LogNumber(b, "embedded object failed with %d; the presentation goes on without it\r\n", code);
+    qf_ReportError(b->errCallback, b->fen, kEngineTag, code, 0);
+    return true;
+}
+
+namespace {
+
+// A failure of the object's own record (see objectRecordFault).
+int recordFault(PPTBUS* b, int code)
+{
+    b->objectRecordFault = 1;
+    return code;
+}
+
+} // namespace
+
 int GetOleText(PPTBUS* b, uint32_t persistId)
 {
     if (b->decrypting)
@@ -110,18 +141,18 @@ int GetOleText(PPTBUS* b, uint32_t persistId)
         return QF_ERR_LIMIT;
     uint32_t offset = 0;
     if (!LookupPersist(b, persistId, &offset))
-        return QF_ERR_IO;
+        return recordFault(b, QF_ERR_IO);
     RecordHeader rh;
     int st = ReadRHAt(b, offset, &rh);
     if (st != 0)
-        return st;
+        return recordFault(b, st);
     // The decompressed size comes first; the record must hold it and lie
     // inside the stream before anything is made for it.
     if (rh.recType != rtExOleObjStg || rh.recLen < 4 || !b->reaches(b->tell() + rh.recLen))
-        return kDamaged;
+        return recordFault(b, kDamaged);
     uint8_t sizeField[4];
     if (b->OLE_readStream(sizeField, 4) != 4)
-        return kDamaged;
+        return recordFault(b, kDamaged);
     const uint64_t decompressed = PPTGetDWord(sizeField, b->swapBytes);
     const uint64_t compressed = rh.recLen - 4ull;
 

@@ -151,11 +151,14 @@ int ParseSlide(PPTBUS* b, size_t i)
             for (const ObjNode& node : b->objChain) {
                 if (node.exObjId != ref)
                     continue;
+                const int kept = b->lastChildError;
                 int r = GetOleText(b, node.persistIdRef);
-                if (r != 0) {
+                if (r != 0 && !ObjectFailsAlone(b, r, kept)) {
                     if (!b->options.continueAfterChild)
                         return r;
-                    b->lastChildError = r;
+                    // Kept as the call's answer: a status, never a code of
+                    // the walk's own.
+                    b->lastChildError = TransErrorCode(r);
                 }
                 break;
             }

@@ -7,6 +7,7 @@
 #include "works_internal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace vyrworks {
@@ -105,6 +106,23 @@ int passObject(WorksCtx* c, tag_VYR_STORAGE* object, int* stop)
         c->total = static_cast<uint64_t>(c->fen.OutBytes);
     if (r == QF_OK)
         return QF_OK;
+    if (!(o & QF_OPT_GO_ON) && r >= QF_CHILD_UNKNOWN && r <= QF_CHILD_NO_TEXT) {
+        // Only a caller that asked to go on after failures gets an
+        // object's code back; any other gets the document's own answer,
+        // so that one bad object cannot take the document's text away. A
+        // limit the object reached still ends the pass.
+        vyr_logfprintf(o, c->fen.LogHandle,
+                       "embedded object failed with %d; the document goes on without it\r\n", r);
+        if (c->cb) {
+            LDVYR_OLEERR e;
+            std::memset(&e, 0, sizeof e);
+            e.LevNum = c->fen.NestLevel;
+            std::snprintf(e.DtctResult, sizeof e.DtctResult, "%s", c->tag);
+            e.ErrCode = r;
+            c->cb(&e);
+        }
+        return QF_OK;
+    }
     c->lastEmbed = r;
     if (r == QF_ERR_LIMIT) {
         *stop = 1;

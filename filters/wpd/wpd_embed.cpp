@@ -48,6 +48,25 @@ int handleStatus(WPFileStruct* c, int st)
     c->lastChildStatus = st;
     if (st == QF_OK)
         return QF_OK;
+    const bool limit =
+        st == QF_ERR_LIMIT || st == QF_CHILD_LIMIT || st == QF_CHILD_LIMIT2 || st == QF_LIMIT_6005;
+    if (!limit && !(c->option() & QF_OPT_GO_ON)) {
+        // Only a caller that asked to go on after failures gets an
+        // object's code back; any other gets the document's own answer,
+        // so that one bad object cannot take the document's text away.
+        // Reported here, the code is not the last child's any more.
+        c->lastChildStatus = 0;
+        logNumber(c, "embedded object failed with %d; the document goes on without it\r\n", st);
+        if (c->cb) {
+            LDVYR_OLEERR e;
+            std::memset(&e, 0, sizeof e);
+            e.LevNum = c->fen ? c->fen->NestLevel : 0;
+            std::memcpy(e.DtctResult, kEngineTag, sizeof kEngineTag);
+            e.ErrCode = st;
+            c->cb(&e);
+        }
+        return QF_OK;
+    }
     if (st == QF_ERR_LIMIT || !(c->option() & QF_OPT_GO_ON))
         return st;
     c->childFailed = 1;

@@ -6,6 +6,7 @@
 #include "vyr_txif.h"
 #include "xdw_internal.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace vyrxdw {
@@ -98,6 +99,27 @@ int handOffCounted(Context& c, const char* path)
     return st;
 }
 
+// An object that could not be converted is left out alone for a caller
+// that did not ask to go on after failures: one bad object must not take
+// the document's text and answer away. Its code goes to the log and, once,
+// to the callback; a limit it reached still ends the document.
+bool failsAlone(Context& c, int st)
+{
+    if (c.continueAfterChildFailure || st < QF_CHILD_UNKNOWN || st > QF_CHILD_NO_TEXT)
+        return false;
+    vyr_logfprintf(c.textInfo->Option, c.logHandle,
+                   "embedded object failed with %d; the document goes on without it\r\n", st);
+    if (c.callback) {
+        LDVYR_OLEERR e;
+        std::memset(&e, 0, sizeof e);
+        e.LevNum = c.fen ? c.fen->NestLevel : 0;
+        std::snprintf(e.DtctResult, sizeof e.DtctResult, "%s", "xdw");
+        e.ErrCode = st;
+        c.callback(&e);
+    }
+    return true;
+}
+
 int dealOle(Context& c, const char* path)
 {
     std::string data;
@@ -186,7 +208,7 @@ int handleOleObject(Context& c, const std::string& data)
         }
         failure = r;
     }
-    if (failure != 0) {
+    if (failure != 0 && !failsAlone(c, failure)) {
         c.childFailure = failure;
         if (!c.continueAfterChildFailure)
             return failure;
@@ -248,7 +270,7 @@ int XDWdeal_lastmid2_save(const uint8_t* b, size_t n, Context& c, bool* pending)
             c.textWritten = 1;
         if (st == QF_ERR_LIMIT)
             c.textWritten = 1;
-        if (st != QF_OK) {
+        if (st != QF_OK && !failsAlone(c, st)) {
             if (!c.continueAfterChildFailure)
                 return st;
             c.childFailure = st;
@@ -314,7 +336,7 @@ int dealwithType3(Context& c)
     const int st = handOffCounted(c, file.path.c_str());
     if (c.continueParentCount)
         c.textWritten = 1;
-    if (st != QF_OK) {
+    if (st != QF_OK && !failsAlone(c, st)) {
         if (!c.continueAfterChildFailure)
             return st;
         c.childFailure = st;

@@ -92,6 +92,12 @@ int setUpChild(COMDT* c, TEXTINFO_V5* ti, VYR_DOCINFO* di, FEN* parent, OleErrCa
     return QF_OK;
 }
 
+// A limit reached by an embedded object still ends the walk.
+bool isLimit(int r)
+{
+    return r == QF_ERR_LIMIT || r == QF_CHILD_LIMIT || r == QF_CHILD_LIMIT2 || r == QF_LIMIT_6005;
+}
+
 bool continuing(const COMDT* c)
 {
     return (c->option & QF_OPT_EMBED) && (c->option & QF_OPT_CONTINUE);
@@ -188,6 +194,14 @@ int OleStg(COMDT* c)
     }
     if (r == QF_OK) {
         c->flags |= kFlagTextWritten;
+        return QF_OK;
+    }
+    if (!(c->option & QF_OPT_GO_ON) && !isLimit(r)) {
+        // Only a caller that asked to go on after failures gets an
+        // object's code back; any other gets the workbook's own answer,
+        // so that one bad object cannot take the workbook's text away.
+        LogNumber(c, "embedded object failed with %d; the workbook goes on without it\n", r);
+        report(c, r);
         return QF_OK;
     }
     c->lastChildFailure = r;

@@ -40,9 +40,13 @@ void check(const std::string& path, uint32_t option, uint32_t option1, const std
     ti.Size = 300;
     Extracted r = extract(path, ti);
     EXPECT_TRUE(kStatuses.count(r.status)) << what << ": status " << r.status;
+    // Under 0x8000 an object's failure is remembered with the output kept:
+    // the codes of its filter, and the 3002 of no_pool.doc's object, whose
+    // storage is not in the file.
+    const bool objectFailed = (r.status >= QF_CHILD_UNKNOWN && r.status <= QF_CHILD_LIMIT2) ||
+                              (r.status == QF_ERR_FORMAT && what.rfind("no_pool.doc", 0) == 0);
     bool kept =
-        r.status == QF_OK || r.status == QF_ERR_LIMIT ||
-        ((option & QF_OPT_GO_ON) && r.status >= QF_CHILD_UNKNOWN && r.status <= QF_CHILD_LIMIT2);
+        r.status == QF_OK || r.status == QF_ERR_LIMIT || ((option & QF_OPT_GO_ON) && objectFailed);
     if (!kept) {
         EXPECT_FALSE(r.exists) << what << ": status " << r.status;
     }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace doctest;
@@ -146,23 +148,64 @@ TEST_F(DocEmbedded, ObjectsLeftAloneOrRefused)
     EXPECT_EQ(QF_OK, extractFixture("basic.doc", QF_OPT_REFUSE_EMBED).status);
 }
 
-TEST_F(DocEmbedded, ChildFailureIsTheDocumentsResult)
-{
-    // A linked object cannot be opened: 4001, the output removed; with
-    // 0x8000 the walk goes on and the output stays.
-    Extracted linked = extractFixture("linked.doc", QF_OPT_EMBED);
-    EXPECT_EQ(QF_CHILD_OPEN, linked.status);
-    EXPECT_FALSE(linked.exists);
-    Extracted goOn = extractFixture("linked.doc", QF_OPT_EMBED | QF_OPT_GO_ON);
-    EXPECT_EQ(QF_CHILD_OPEN, goOn.status);
-    EXPECT_EQ(utf8Output("Before object.\n\nAfter object.\n"), goOn.bytes);
+// The reports the error callback received, as {nesting level, code}.
+std::vector<std::pair<int, int>> g_reports;
 
-    // No filter for the object's format: the dispatcher's 4001 is returned.
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.emplace_back(e->LevNum, e->ErrCode);
+    EXPECT_STREQ("doc", e->DtctResult);
+    return 1; // not forgiven: the answer must not decide the call's status
+}
+
+TEST_F(DocEmbedded, FailingChildFailsAlone)
+{
+    // A linked object cannot be opened, and with no filter in the plug-in
+    // folder the workbook cannot be either (4001); no_pool.doc names an
+    // object whose storage is not in the file (3002). Without 0x8000 each
+    // fails alone (one report of its code, the document's text and status
+    // stand); with 0x8000 the call answers the object's code, with the
+    // text kept and no report.
     TempDir empty;
-    use(empty.path());
-    Extracted noFilter = extractFixture("embedded.doc", QF_OPT_EMBED | QF_OPT_CONTINUE);
-    EXPECT_EQ(QF_CHILD_OPEN, noFilter.status);
-    EXPECT_FALSE(noFilter.exists);
+    const std::string body = utf8Output("Before object.\n\nAfter object.\n");
+    struct Case {
+        const char* file;
+        bool noFilters;
+        uint32_t option;
+        int code;
+        bool goOn;
+    } cases[] = {
+        {"linked.doc", false, QF_OPT_EMBED, QF_CHILD_OPEN, false},
+        {"linked.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_CHILD_OPEN, false},
+        {"linked.doc", false, QF_OPT_EMBED | QF_OPT_GO_ON, QF_CHILD_OPEN, true},
+        {"embedded.doc", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_CHILD_OPEN, false},
+        {"embedded.doc", true, QF_OPT_EMBED, QF_CHILD_OPEN, false},
+        {"embedded.doc", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, true},
+        {"no_pool.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_ERR_FORMAT, false},
+        {"no_pool.doc", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_ERR_FORMAT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
+        use(c.noFilters ? empty.path() : std::string(QF_DOC_TEST_FILTERS));
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo("UTF-8", c.option);
+        VYR_DOCINFO di = docInfo();
+        g_reports.clear();
+        const int status = c.goOn ? c.code : QF_OK;
+        EXPECT_EQ(status, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
+                                                 recordReport));
+        EXPECT_EQ(body, readFile(out));
+        const std::vector<std::pair<int, int>> expected(c.goOn ? 0 : 1, {0, c.code});
+        EXPECT_EQ(expected, g_reports);
+
+        std::ostringstream os;
+        g_reports.clear();
+        EXPECT_EQ(status, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
+                                                       recordReport));
+        EXPECT_EQ(body, os.str());
+        EXPECT_EQ(expected, g_reports);
+    }
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <dirent.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kswpstest;
 using namespace qftest;
@@ -141,26 +144,49 @@ TEST(KswpsOutput, EmbeddedObjectSwitches)
     }
 }
 
-TEST(KswpsOutput, FailingEmbeddedObject)
+// The reports the error callback received, as {nesting level, code}.
+std::vector<std::pair<int, int>> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
 {
-    {
-        // Going on: the next object is read, the failure comes back at the
-        // end and the output stays.
-        Result r =
-            extractFile(fixture("embedded_fail.wps"), kCode2002, 0, kOpt1Extract | kOpt1GoOn);
-        EXPECT_EQ(r.status, QF_CHILD_OPEN);
-        EXPECT_TRUE(r.exists);
-        EXPECT_NE(r.text.find("Embedded hello"), std::string::npos);
+    g_reports.emplace_back(e->LevNum, e->ErrCode);
+    EXPECT_STREQ("kswps", e->DtctResult);
+    return 1; // not forgiven: the answer must not decide the call's status
+}
+
+TEST(KswpsOutput, FailingEmbeddedObjectFailsAlone)
+{
+    // embedded_fail.wps: a compound file no filter reads (4001), then a raw
+    // text file. Without 0x10 the failing object is reported once and left
+    // out, and the document's text, the next object and its answer stand;
+    // with 0x10 the call answers the object's code and reports nothing.
+    for (uint32_t option1 : {uint32_t(kOpt1Extract), uint32_t(kOpt1Extract | kOpt1GoOn)}) {
+        SCOPED_TRACE(option1);
+        const bool goOn = (option1 & kOpt1GoOn) != 0;
+        const std::vector<std::pair<int, int>> expected(goOn ? 0 : 1, {0, QF_CHILD_OPEN});
+        TEXTINFO_V5 ti = textInfo("UTF-8", 0, option1);
+        VYR_DOCINFO di = docInfo(3000, kCode2002);
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        g_reports.clear();
+        EXPECT_EQ(goOn ? QF_CHILD_OPEN : QF_OK,
+                  GetTextWithErrCallback(fixture("embedded_fail.wps").c_str(), out.c_str(), &ti,
+                                         &di, recordReport));
+        const std::string text = withoutUtf8Bom(readFile(out));
+        EXPECT_EQ(0u, text.find("[WpsText]\r\nParent text\r\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("Embedded hello")) << text;
+        EXPECT_EQ(expected, g_reports);
+
+        std::ostringstream os;
+        g_reports.clear();
+        EXPECT_EQ(goOn ? QF_CHILD_OPEN : QF_OK,
+                  GetTextStreamWithErrCallback(fixture("embedded_fail.wps").c_str(), &os, &ti, &di,
+                                               recordReport));
+        EXPECT_NE(std::string::npos, os.str().find("Embedded hello")) << os.str();
+        EXPECT_EQ(expected, g_reports);
     }
-    {
-        Result r = extractFile(fixture("embedded_fail.wps"), kCode2002, 0, kOpt1Extract);
-        EXPECT_EQ(r.status, QF_CHILD_OPEN);
-        EXPECT_FALSE(r.exists);
-    }
-    {
-        Result r = extractFile(fixture("embedded_fail.wps"), kCode2002, 0, 0);
-        EXPECT_EQ(r.status, 0);
-    }
+    // Neither extracted nor refused: nothing fails.
+    EXPECT_EQ(0, extractFile(fixture("embedded_fail.wps"), kCode2002, 0, 0).status);
 }
 
 TEST(KswpsOutput, EmbeddedObjectsThroughTheStreamEntry)

@@ -554,7 +554,8 @@ TEST(KswpsW2001, EmbeddedObjectsOfThePage)
 TEST(KswpsW2001, FailingAnchoredObjects)
 {
     // Extracted and passed over: the status at the end, the page objects
-    // read; extracted alone: the call ends there; not extracted: read on.
+    // read; extracted alone: the object fails alone and the page objects are
+    // read all the same; not extracted: read on.
     const struct {
         const char* file;
         uint16_t code;
@@ -565,7 +566,7 @@ TEST(KswpsW2001, FailingAnchoredObjects)
         int status;
         bool pageRead;
     } cases[] = {{kOpt1Extract | kOpt1GoOn, QF_CHILD_OPEN, true},
-                 {kOpt1Extract, QF_CHILD_OPEN, false},
+                 {kOpt1Extract, QF_OK, true},
                  {0, QF_OK, true}};
     for (const auto& d : docs)
         for (const auto& k : cases) {

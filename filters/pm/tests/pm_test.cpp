@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace qftest;
@@ -180,43 +182,57 @@ TEST_F(PmObjects, ObjectsFollowTheStoriesOfTheirPage)
     EXPECT_FALSE(refused.exists);
 }
 
-TEST_F(PmObjects, ObjectsWrittenApartAreNumberedInTheirOrder)
+// The reports the error callback received, as {nesting level, code}.
+std::vector<std::pair<int, int>> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
 {
-    // objects_order.pmd: object 20 (a workbook of 1,768 bytes), then object
-    // 3 (1,968 bytes) on one page. Shared, the texts follow in that order;
-    // written apart, FILE.emb2-0.txt is the first and FILE.emb2-1.txt the
-    // second, as a host that lists them by name expects.
-    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
-                      second = "[xls: Workbook 1968 bytes]\r\n";
-    EXPECT_EQ(utf8Output("Two objects\n") + first + second,
-              extract(fixture("objects_order.pmd"),
-                      textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), pmInfo())
-                  .bytes);
-    TempDir dir;
-    const std::string out = dir.file("out.txt");
-    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
-    VYR_DOCINFO di = pmInfo();
-    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("objects_order.pmd").c_str(), out.c_str(), &ti,
-                                            &di, nullptr));
-    EXPECT_EQ(utf8Output("Two objects\n"), readFile(out));
-    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}),
-              filesWithExtension(dir.path(), ".txt"));
-    EXPECT_EQ(first, readFile(dir.file("out.txt.emb2-0.txt")));
-    EXPECT_EQ(second, readFile(dir.file("out.txt.emb2-1.txt")));
+    g_reports.emplace_back(e->LevNum, e->ErrCode);
+    EXPECT_STREQ("pm", e->DtctResult);
+    return 1; // not forgiven: the answer must not decide the call's status
 }
 
-TEST_F(PmObjects, MissingObjectStorage)
+TEST_F(PmObjects, FailingObjectFailsAlone)
 {
-    Extracted r = extract(fixture("noobjects.pmd"),
-                          textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), pmInfo());
-    EXPECT_EQ(QF_ERR_FORMAT, r.status);
-    EXPECT_FALSE(r.exists);
-    // Going on after a failed object: the rest of the text follows.
-    Extracted on =
-        extract(fixture("noobjects.pmd"),
-                textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON), pmInfo());
-    EXPECT_EQ(QF_OK, on.status);
-    EXPECT_EQ(utf8Output(std::string(kPub) + kPage1 + kPage2), on.bytes);
+    // noobjects.pmd names an object its compound file does not hold
+    // (3002); basic.pmd read with no filter in the plug-in folder holds a
+    // workbook that cannot be opened (4001). Without 0x8000 the object is
+    // reported once and left out, and the publication's text and answer
+    // stand; with 0x8000 the object is dropped without a report.
+    TempDir empty;
+    const std::string text = utf8Output(std::string(kPub) + kPage1 + kPage2);
+    struct Case {
+        const char* file;
+        bool noFilters;
+        uint32_t option;
+        std::vector<std::pair<int, int>> reports;
+    } cases[] = {
+        {"noobjects.pmd", false, QF_OPT_EMBED | QF_OPT_CONTINUE, {{0, QF_ERR_FORMAT}}},
+        {"noobjects.pmd", false, QF_OPT_EMBED, {{0, QF_ERR_FORMAT}}},
+        {"noobjects.pmd", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, {}},
+        {"basic.pmd", true, QF_OPT_EMBED | QF_OPT_CONTINUE, {{0, QF_CHILD_OPEN}}},
+        {"basic.pmd", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
+        FilterDirScope folder(c.noFilters ? empty.path().c_str() : QF_PM_TEST_FILTERS);
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo("UTF-8", c.option);
+        VYR_DOCINFO di = pmInfo();
+        g_reports.clear();
+        EXPECT_EQ(QF_OK, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
+                                                recordReport));
+        EXPECT_EQ(text, readFile(out));
+        EXPECT_EQ(c.reports, g_reports);
+
+        std::ostringstream os;
+        g_reports.clear();
+        EXPECT_EQ(QF_OK, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
+                                                      recordReport));
+        EXPECT_EQ(text, os.str());
+        EXPECT_EQ(c.reports, g_reports);
+    }
 }
 
 TEST(PmLimit, CutsOnACharacterBoundaryAndReports3005)
@@ -424,6 +440,31 @@ TEST(PmEntries, OpenFailuresAndArguments)
     EXPECT_EQ(QF_ERR_ARGUMENT,
               GetTextWithErrCallback(nullptr, dir.file("o").c_str(), &ti, &di, nullptr));
     EXPECT_FALSE(fileExists(dir.file("o")));
+}
+
+TEST_F(PmObjects, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // objects_order.pmd: object 20 (a workbook of 1,768 bytes), then object
+    // 3 (1,968 bytes) on one page. Shared, the texts follow in that order;
+    // written apart, FILE.emb2-0.txt is the first and FILE.emb2-1.txt the
+    // second, as a host that lists them by name expects.
+    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
+                      second = "[xls: Workbook 1968 bytes]\r\n";
+    EXPECT_EQ(utf8Output("Two objects\n") + first + second,
+              extract(fixture("objects_order.pmd"),
+                      textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE), pmInfo())
+                  .bytes);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = pmInfo();
+    ASSERT_EQ(QF_OK, GetTextWithErrCallback(fixture("objects_order.pmd").c_str(), out.c_str(), &ti,
+                                            &di, nullptr));
+    EXPECT_EQ(utf8Output("Two objects\n"), readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.emb2-0.txt", "out.txt.emb2-1.txt"}),
+              filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(first, readFile(dir.file("out.txt.emb2-0.txt")));
+    EXPECT_EQ(second, readFile(dir.file("out.txt.emb2-1.txt")));
 }
 
 } // namespace

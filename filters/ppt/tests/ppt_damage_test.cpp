@@ -40,8 +40,12 @@ void check(const std::string& path, int round, const std::string& what)
     VYR_DOCINFO di = docInfo((round & 8) ? 1000 : -1);
     Extracted r = (round & 16) ? extract(path, ti, di, "fixture") : extract(path, ti, di);
     EXPECT_TRUE(kStatuses.count(r.status)) << what << ": status " << r.status;
-    const bool kept = r.status == QF_OK || r.status == QF_ERR_LIMIT ||
-                      (r.status >= QF_CHILD_UNKNOWN && r.status <= QF_CHILD_NO_TEXT);
+    // Under 0x8000 an object's failure is kept with the output: the codes of
+    // its filter, and the 3002 of bad_object.ppt's damaged object record.
+    const bool objectFailed = (r.status >= QF_CHILD_UNKNOWN && r.status <= QF_CHILD_NO_TEXT) ||
+                              (r.status == QF_ERR_FORMAT && (kOptions[round % 4] & QF_OPT_GO_ON) &&
+                               what.rfind("bad_object.ppt", 0) == 0);
+    const bool kept = r.status == QF_OK || r.status == QF_ERR_LIMIT || objectFailed;
     if (!kept) {
         EXPECT_FALSE(r.exists) << what << ": status " << r.status;
     }

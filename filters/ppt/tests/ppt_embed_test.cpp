@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace ppttest;
@@ -99,18 +101,77 @@ TEST_F(PptEmbedded, ObjectsWrittenApartAreNumberedInTheirOrder)
     EXPECT_EQ(second, readFile(dir.file("out.txt.emb2-1.txt")));
 }
 
-TEST_F(PptEmbedded, UncompressedObjectFailsTheDocument)
-{
-    // objects.ppt: object 1 stored uncompressed (4001), object 2 compressed
-    Extracted failed = extractFixture("objects.ppt", QF_OPT_EMBED);
-    EXPECT_EQ(QF_CHILD_OPEN, failed.status);
-    EXPECT_FALSE(failed.exists);
+// The reports the error callback received, as {nesting level, code}.
+std::vector<std::pair<int, int>> g_objectReports;
 
-    // with 0x8000 the walk goes on, the second object is extracted and the
-    // first failure is returned at the end with the output kept
-    Extracted goOn = extractFixture("objects.ppt", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
-    EXPECT_EQ(QF_CHILD_OPEN, goOn.status);
-    EXPECT_EQ(utf8Output("Before objects\nAfter objects\n") + kChildText, goOn.bytes);
+int recordObjectReport(LDVYR_OLEERR* e)
+{
+    g_objectReports.emplace_back(e->LevNum, e->ErrCode);
+    EXPECT_STREQ("ppt", e->DtctResult);
+    return 1; // not forgiven: the answer must not decide the call's status
+}
+
+TEST_F(PptEmbedded, FailingObjectFailsAlone)
+{
+    // objects.ppt: object 1 stored uncompressed (4001), object 2 a
+    // workbook; bad_object.ppt: object 1's record is no object storage
+    // (3002), object 2 the workbook. embedded.ppt and ppt95_object.ppt, read with no filter in
+    // the plug-in folder: their workbooks cannot be opened (4001). Without
+    // 0x8000 each failing object is reported once and left out, and the
+    // presentation's text, its other objects and its answer stand; with
+    // 0x8000 the call answers the object's code and reports nothing.
+    TempDir empty;
+    struct Case {
+        const char* file;
+        bool noFilters;
+        uint32_t option;
+        int status;
+        size_t reports;
+        std::string text;
+        int code = QF_CHILD_OPEN;
+    } cases[] = {
+        {"objects.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
+         utf8Output("Before objects\nAfter objects\n") + kChildText},
+        {"objects.ppt", false, QF_OPT_EMBED, QF_OK, 1,
+         utf8Output("Before objects\nAfter objects\n")},
+        {"objects.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0,
+         utf8Output("Before objects\nAfter objects\n") + kChildText},
+        {"bad_object.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
+         utf8Output("Before objects\nAfter objects\n") + kChildText, QF_ERR_FORMAT},
+        {"bad_object.ppt", false, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_ERR_FORMAT, 0,
+         utf8Output("Before objects\nAfter objects\n") + kChildText, QF_ERR_FORMAT},
+        {"embedded.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
+         utf8Output("Before the sheet\nAfter the sheet\n")},
+        {"embedded.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0,
+         utf8Output("Before the sheet\nAfter the sheet\n")},
+        {"ppt95_object.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, 1,
+         utf8Output("Before 95 object\nAfter 95 object\nSecond 95 slide\nThird 95 slide\n")},
+        {"ppt95_object.ppt", true, QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_OPEN, 0,
+         utf8Output("Before 95 object\nAfter 95 object\nSecond 95 slide\nThird 95 slide\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
+        ScopedEnv folder("QUILLFRAME_FILTER_DIR",
+                         c.noFilters ? empty.path().c_str() : QF_PPT_TEST_FILTERS);
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo("UTF-8", c.option);
+        VYR_DOCINFO di = docInfo();
+        g_objectReports.clear();
+        EXPECT_EQ(c.status, GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di,
+                                                   recordObjectReport));
+        EXPECT_EQ(c.text, readFile(out));
+        const std::vector<std::pair<int, int>> expected(c.reports, {0, c.code});
+        EXPECT_EQ(expected, g_objectReports);
+        if (!(c.option & QF_OPT_CONTINUE))
+            continue;
+        std::ostringstream os;
+        g_objectReports.clear();
+        EXPECT_EQ(c.status, GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di,
+                                                         recordObjectReport));
+        EXPECT_EQ(c.text, os.str());
+        EXPECT_EQ(expected, g_objectReports);
+    }
 }
 
 TEST_F(PptEmbedded, ObjectsLeftAloneWithoutTheOption)

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace qftest;
@@ -249,30 +251,60 @@ TEST_F(WorksEmbedded, WordProcessorTextAndObjects)
     EXPECT_FALSE(none.exists);
 }
 
-TEST_F(WorksEmbedded, ObjectsWrittenApartAreNumberedInTheirOrder)
+// The reports the error callback received, as {nesting level, code}.
+std::vector<std::pair<int, int>> g_objectReports;
+std::string g_tag;
+
+int recordObjectReport(LDVYR_OLEERR* e)
 {
-    // objects_order.wps: "Object 1" holds a workbook of 1,768 bytes,
-    // "Object 2" one of 1,968. Shared, the texts follow in that order;
-    // written apart, FILE.wps2-0.txt is the first and FILE.wps2-1.txt the
-    // second, as a host that lists them by name expects.
-    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
-                      second = "[xls: Workbook 1968 bytes]\r\n";
-    const std::string text = utf8Output("Two objects");
-    EXPECT_EQ(text + first + second,
-              wps().file(fixture("objects_order.wps"),
-                         textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE))
-                  .bytes);
-    TempDir dir;
-    const std::string out = dir.file("out.txt");
-    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
-    VYR_DOCINFO di = docInfo(-1, 0);
-    ASSERT_EQ(QF_OK, wps().text(fixture("objects_order.wps").c_str(), out.c_str(), &ti, &di,
-                                nullptr));
-    EXPECT_EQ(text, readFile(out));
-    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.wps2-0.txt", "out.txt.wps2-1.txt"}),
-              filesWithExtension(dir.path(), ".txt"));
-    EXPECT_EQ(first, readFile(dir.file("out.txt.wps2-0.txt")));
-    EXPECT_EQ(second, readFile(dir.file("out.txt.wps2-1.txt")));
+    g_objectReports.emplace_back(e->LevNum, e->ErrCode);
+    EXPECT_EQ(g_tag, e->DtctResult);
+    return 1; // not forgiven: the answer must not decide the call's status
+}
+
+TEST_F(WorksEmbedded, FailingObjectFailsAlone)
+{
+    // With no filter in the plug-in folder the workbook objects cannot be
+    // opened (4001). Without 0x8000 the object is reported once and left
+    // out, and the document's text and answer stand; with 0x8000 the call
+    // answers the object's code and reports nothing.
+    TempDir empty;
+    FilterDirScope folder(empty.path().c_str());
+    struct Case {
+        const Plugin& plugin;
+        const char* file;
+        const char* tag;
+        std::string text;
+    } cases[] = {
+        {wdb(), "db.wdb", "wdb", utf8Output("\"Name\",\"Age\"\n\"Ann\",\"30\"")},
+        {wps(), "doc.wps", "wps", utf8Output("Hello Works\nPage two end")},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t option : {unsigned(QF_OPT_EMBED | QF_OPT_CONTINUE), unsigned(QF_OPT_EMBED),
+                                unsigned(QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON)}) {
+            SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(option));
+            const bool goOn = (option & QF_OPT_GO_ON) != 0;
+            const std::vector<std::pair<int, int>> expected(goOn ? 0 : 1, {0, QF_CHILD_OPEN});
+            g_tag = c.tag;
+            TempDir dir;
+            const std::string out = dir.file("out.txt");
+            TEXTINFO_V5 ti = textInfo("UTF-8", option);
+            VYR_DOCINFO di = docInfo(-1, 0);
+            g_objectReports.clear();
+            EXPECT_EQ(
+                goOn ? QF_CHILD_OPEN : QF_OK,
+                c.plugin.text(fixture(c.file).c_str(), out.c_str(), &ti, &di, recordObjectReport));
+            EXPECT_EQ(c.text, readFile(out));
+            EXPECT_EQ(expected, g_objectReports);
+
+            std::ostringstream os;
+            g_objectReports.clear();
+            EXPECT_EQ(goOn ? QF_CHILD_OPEN : QF_OK,
+                      c.plugin.stream(fixture(c.file).c_str(), &os, &ti, &di, recordObjectReport));
+            EXPECT_EQ(c.text, os.str());
+            EXPECT_EQ(expected, g_objectReports);
+        }
+    }
 }
 
 TEST_F(WorksEmbedded, WordProcessorLimitCutsAndReports3005)
@@ -401,6 +433,32 @@ TEST(WorksDamage, CraftedRecordsEndInAStatus)
         Extracted r = wks().file(dir.write("d.wks", d), textInfo());
         EXPECT_TRUE(filterStatuses().count(r.status)) << round << " " << r.status;
     }
+}
+
+TEST_F(WorksEmbedded, ObjectsWrittenApartAreNumberedInTheirOrder)
+{
+    // objects_order.wps: "Object 1" holds a workbook of 1,768 bytes,
+    // "Object 2" one of 1,968. Shared, the texts follow in that order;
+    // written apart, FILE.wps2-0.txt is the first and FILE.wps2-1.txt the
+    // second, as a host that lists them by name expects.
+    const std::string first = "[xls: Workbook 1768 bytes]\r\n",
+                      second = "[xls: Workbook 1968 bytes]\r\n";
+    const std::string text = utf8Output("Two objects");
+    EXPECT_EQ(text + first + second,
+              wps().file(fixture("objects_order.wps"),
+                         textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_CONTINUE))
+                  .bytes);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_EMBED);
+    VYR_DOCINFO di = docInfo(-1, 0);
+    ASSERT_EQ(QF_OK, wps().text(fixture("objects_order.wps").c_str(), out.c_str(), &ti, &di,
+                                nullptr));
+    EXPECT_EQ(text, readFile(out));
+    EXPECT_EQ((std::vector<std::string>{"out.txt", "out.txt.wps2-0.txt", "out.txt.wps2-1.txt"}),
+              filesWithExtension(dir.path(), ".txt"));
+    EXPECT_EQ(first, readFile(dir.file("out.txt.wps2-0.txt")));
+    EXPECT_EQ(second, readFile(dir.file("out.txt.wps2-1.txt")));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <libgen.h>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace wpdtest;
@@ -98,26 +100,6 @@ TEST_F(WpdEmbedded, RefusedObjectsAre4001AndRemoveTheOutput)
     EXPECT_EQ(QF_CHILD_OPEN, fromPlain.status);
 }
 
-TEST_F(WpdEmbedded, FailingChildStopsOrIsRememberedUnderGoOn)
-{
-    Extracted stop = extract(fixture("objects_fail.wpd"), textInfo("UTF-8", kShared), docInfo());
-    EXPECT_EQ(QF_CHILD_UNKNOWN, stop.status);
-    EXPECT_FALSE(stop.exists);
-    Extracted goOn =
-        extract(fixture("objects_fail.wpd"), textInfo("UTF-8", kShared | QF_OPT_GO_ON), docInfo());
-    EXPECT_EQ(QF_CHILD_UNKNOWN, goOn.status);
-    EXPECT_TRUE(goOn.exists);
-    EXPECT_EQ(utf8Output("Main text\n") + kObj200, goOn.bytes);
-    // 0x8000 alone still passes the objects on.
-    Extracted alone = extract(fixture("objects_fail.wpd"),
-                              textInfo("UTF-8", QF_OPT_GO_ON | QF_OPT_CONTINUE), docInfo());
-    EXPECT_EQ(QF_CHILD_UNKNOWN, alone.status);
-    Extracted stream = extractStream(fixture("objects_fail.wpd"),
-                                     textInfo("UTF-8", kShared | QF_OPT_GO_ON), docInfo());
-    EXPECT_EQ(QF_CHILD_UNKNOWN, stream.status);
-    EXPECT_EQ(goOn.bytes, stream.bytes);
-}
-
 TEST_F(WpdEmbedded, ObjectNamedOutsideTheObjectStorageIsSkipped)
 {
     Extracted r = extract(fixture("noname.wpd"), textInfo("UTF-8", kShared), docInfo());
@@ -162,7 +144,8 @@ TEST_F(WpdEmbedded, PlainFileObjectsGoThroughATemporaryFileThatIsRemoved)
         doc[526 + 6 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
     std::string path = dir.write("bad.wpd", doc);
     Extracted bad = extract(path, textInfo("UTF-8", kShared), docInfo());
-    EXPECT_EQ(QF_CHILD_OPEN, bad.status);
+    EXPECT_EQ(QF_OK, bad.status);
+    EXPECT_EQ(utf8Output("Text\n"), bad.bytes);
     Extracted kept = extract(path, textInfo("UTF-8", kShared | QF_OPT_GO_ON), docInfo());
     EXPECT_EQ(QF_CHILD_OPEN, kept.status);
     EXPECT_EQ(utf8Output("Text\n"), kept.bytes);
@@ -235,10 +218,16 @@ TEST_F(WpdEmbedded, StatusAChildReportedIsNotReportedAgain)
     TEXTINFO_V5 ti = textInfo("UTF-8", kShared);
     VYR_DOCINFO di = docInfo();
     std::ostringstream os;
-    EXPECT_EQ(QF_CHILD_UNKNOWN,
-              GetText2StreamWithErrCallback(root, &os, &ti, &di, &fen, recordReport));
-    for (const LDVYR_OLEERR& e : reports.seen)
-        EXPECT_STRNE("wpd", e.DtctResult) << "the document repeated its child's status";
+    // The object of no known format fails alone: it is reported once, by
+    // the document that holds it, and not again as the document's status
+    // (which the storage entry reports, 0 included).
+    EXPECT_EQ(QF_OK, GetText2StreamWithErrCallback(root, &os, &ti, &di, &fen, recordReport));
+    std::vector<int> codes;
+    for (const LDVYR_OLEERR& e : reports.seen) {
+        EXPECT_STREQ("wpd", e.DtctResult);
+        codes.push_back(e.ErrCode);
+    }
+    EXPECT_EQ((std::vector<int>{QF_CHILD_UNKNOWN, QF_OK}), codes);
     VYR_2OLEclose(root);
     g_reports = nullptr;
 }
@@ -259,6 +248,51 @@ TEST_F(WpdEmbedded, DispatcherRoutesPlainAndCompoundDocuments)
                   readFile(out))
             << name;
     }
+}
+
+// objects_fail.wpd: the first object is of no known format (4000), the
+// second a workbook. Without 0x8000 the failing object is reported once
+// and left out, and the document's text, its other object and its answer
+// stand; with 0x8000 (with or without 0x1000) the call answers the
+// object's code and reports nothing.
+TEST_F(WpdEmbedded, FailingChildFailsAlone)
+{
+    Reports reports;
+    g_reports = &reports;
+    for (uint32_t option :
+         {kShared, kShared | QF_OPT_GO_ON, unsigned(QF_OPT_GO_ON | QF_OPT_CONTINUE)}) {
+        SCOPED_TRACE(option);
+        const bool goOn = (option & QF_OPT_GO_ON) != 0;
+        // Without 0x1000 the workbook writes a file of its own.
+        const std::string text =
+            utf8Output("Main text\n") + ((option & QF_OPT_EMBED) ? kObj200 : "");
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = textInfo("UTF-8", option);
+        VYR_DOCINFO di = docInfo();
+        reports.seen.clear();
+        EXPECT_EQ(goOn ? QF_CHILD_UNKNOWN : QF_OK,
+                  GetTextWithErrCallback(fixture("objects_fail.wpd").c_str(), out.c_str(), &ti, &di,
+                                         recordReport));
+        EXPECT_EQ(text, readFile(out));
+        std::vector<std::pair<int, int>> seen;
+        for (const LDVYR_OLEERR& e : reports.seen) {
+            seen.emplace_back(e.LevNum, e.ErrCode);
+            EXPECT_STREQ("wpd", e.DtctResult);
+        }
+        const std::vector<std::pair<int, int>> expected(goOn ? 0 : 1, {0, QF_CHILD_UNKNOWN});
+        EXPECT_EQ(expected, seen);
+
+        std::ostringstream os;
+        reports.seen.clear();
+        EXPECT_EQ(goOn ? QF_CHILD_UNKNOWN : QF_OK,
+                  GetTextStreamWithErrCallback(fixture("objects_fail.wpd").c_str(), &os, &ti, &di,
+                                               recordReport));
+        // A stream is always shared.
+        EXPECT_EQ(utf8Output("Main text\n") + kObj200, os.str());
+        EXPECT_EQ(expected.size(), reports.seen.size());
+    }
+    g_reports = nullptr;
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace xdwtest;
 
@@ -188,11 +191,7 @@ TEST(XdwObjects, Ole10NativeDataAfterTheTemporaryPath)
     EXPECT_NE(std::string::npos, r.bytes.find("Native text\r\n")) << r.bytes;
     EXPECT_EQ(std::string::npos, r.bytes.find("a.txt")) << r.bytes;
     // Byte 4 not 2: the whole object goes to the dispatcher, which has no
-    // filter for a compound file of this kind.
-    r = extract(true, fixture("ole10native_bad.xdw"), textInfo("UTF-8", QF_OPT_EMBED));
-    EXPECT_GE(r.status, 4000);
-    EXPECT_LE(r.status, 4006);
-    EXPECT_FALSE(r.exists);
+    // filter for a compound file of this kind (FailingChildFailsAlone).
 }
 
 TEST(XdwObjects, OleNeedsThePercentSign)
@@ -202,15 +201,64 @@ TEST(XdwObjects, OleNeedsThePercentSign)
     EXPECT_EQ(utf8("Drawn text\n"), r.bytes);
 }
 
-TEST(XdwObjects, ContinueAfterAChildFailure)
+// The reports the error callback received from this filter, as {level,
+// code} (a failing child may report its own failure from its own level).
+std::vector<std::pair<int, int>> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
 {
-    Result r = extract(true, fixture("attach_fail.xdw"), textInfo("UTF-8", QF_OPT_EMBED));
-    EXPECT_EQ(4002, r.status); // the protected child, mapped by the dispatcher
-    EXPECT_FALSE(r.exists);
-    r = extract(true, fixture("attach_fail.xdw"), textInfo("UTF-8", QF_OPT_EMBED | QF_OPT_GO_ON));
-    EXPECT_EQ(4002, r.status);
-    EXPECT_TRUE(r.exists);
-    EXPECT_NE(std::string::npos, r.bytes.find("After failure")) << r.bytes;
+    if (std::string(e->DtctResult) == "xdw")
+        g_reports.emplace_back(e->LevNum, e->ErrCode);
+    return 1; // not forgiven: the answer must not decide the call's status
+}
+
+TEST(XdwObjects, FailingChildFailsAlone)
+{
+    // attach_fail.xdw: a protected document attached (4002 from the
+    // dispatcher) before a good attachment; ole10native_bad.xdw: an object
+    // the dispatcher has no filter for (4001). Without 0x8000 the object is
+    // reported once and left out, and the document's text, its other
+    // objects and its answer stand; with 0x8000 (or Option1 0x10) the call
+    // answers the object's code and reports nothing.
+    struct Case {
+        const char* file;
+        const char* text[2];
+        int code;
+    } cases[] = {
+        {"attach_fail.xdw", {"Body", "After failure"}, 4002},
+        {"ole10native_bad.xdw", {"Native object", "Native object"}, QF_CHILD_OPEN},
+    };
+    struct Mode {
+        uint32_t option, option1;
+        bool goOn;
+    } modes[] = {
+        {QF_OPT_EMBED, 0, false},
+        {QF_OPT_EMBED | QF_OPT_GO_ON, 0, true},
+        {QF_OPT_EMBED, 0x10, true},
+    };
+    for (const Case& c : cases) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(c.file) + " " + std::to_string(m.option) + " " +
+                         std::to_string(m.option1));
+            for (bool stream : {false, true}) {
+                TempDir d;
+                const std::string out = d.file("out.txt");
+                TEXTINFO_V5 ti = textInfo("UTF-8", m.option, m.option1);
+                g_reports.clear();
+                std::ostringstream os;
+                const int st = stream ? plugin(true).stream(fixture(c.file).c_str(), &os, &ti,
+                                                            nullptr, recordReport)
+                                      : plugin(true).text(fixture(c.file).c_str(), out.c_str(), &ti,
+                                                          nullptr, recordReport);
+                EXPECT_EQ(m.goOn ? c.code : QF_OK, st) << stream;
+                const std::string text = stream ? os.str() : readFile(out);
+                for (const char* t : c.text)
+                    EXPECT_NE(std::string::npos, text.find(t)) << stream << " " << text;
+                const std::vector<std::pair<int, int>> expected(m.goOn ? 0 : 1, {0, c.code});
+                EXPECT_EQ(expected, g_reports) << stream;
+            }
+        }
+    }
 }
 
 TEST(XdwObjects, InlineAndPackedAttachments)

@@ -102,29 +102,6 @@ TEST(XlsObjects, LeftAloneOrRefused)
     EXPECT_FALSE(refused.exists);
 }
 
-TEST(XlsObjects, ChildWithoutTextIsReportedAndTheWalkGoesOn)
-{
-    // The line end written before the object stays.
-    Extracted r = text("embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE);
-    EXPECT_EQ(QF_CHILD_NO_TEXT, r.status);
-    EXPECT_TRUE(r.exists);
-    EXPECT_EQ(utf8Output("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n"), r.bytes);
-}
-
-TEST(XlsObjects, FailingChildEndsTheWalkUnlessGoOn)
-{
-    // The damaged workbook object fails (3002, 4003 for the parent): the
-    // walk stops and the output goes; with 0x8000 the walk goes on and the
-    // object's status is the result.
-    Extracted stop = text("embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE);
-    EXPECT_EQ(QF_CHILD_FAILED, stop.status);
-    EXPECT_FALSE(stop.exists);
-    Extracted goOn = text("embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON);
-    EXPECT_EQ(QF_CHILD_FAILED, goOn.status);
-    EXPECT_TRUE(goOn.exists);
-    EXPECT_EQ(utf8Output("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n"), goOn.bytes);
-}
-
 TEST(XlsObjects, CommentsAndChartsAreNoObjects)
 {
     const char* notes = "\"Notes\"\n\"Head text\"\n\"Left footPage \"\n\"With note\",1\n\"b\",2\n"
@@ -254,6 +231,65 @@ TEST_F(Storage, ParentOutputAlreadyAtTheLimit)
               GetText2WithErrCallback(root("onesheet.xls"), out, &ti, &di, &fen_, record));
     std::fclose(out);
     EXPECT_EQ("", readFile(dir_.file("parent.txt")));
+}
+
+// ---- objects that fail ------------------------------------------------------
+
+TEST_F(Storage, FailingChildFailsAlone)
+{
+    // The damaged workbook object fails (3002 of its own, 4003 for the
+    // parent); the other workbook object has no text (4004). Without
+    // 0x8000 each is reported once and left out, and the workbook's text
+    // and answer stand; with 0x8000 the call answers the object's code and
+    // reports nothing.
+    const std::string continued =
+        utf8Output("\"Embed\"\n\"Before object\"\n\n\n\"After object\"\n");
+    const std::string apart = utf8Output(kEmbedText);
+    struct Case {
+        const char* file;
+        uint32_t option;
+        int status;
+        int reported; // 0: no report
+    } cases[] = {
+        {"embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, QF_CHILD_FAILED},
+        {"embedded_bad.xls", QF_OPT_EMBED, QF_OK, QF_CHILD_FAILED},
+        {"embedded_bad.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_FAILED, 0},
+        {"embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE, QF_OK, QF_CHILD_NO_TEXT},
+        {"embedded_notext.xls", QF_OPT_EMBED | QF_OPT_CONTINUE | QF_OPT_GO_ON, QF_CHILD_NO_TEXT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " option " + std::to_string(c.option));
+        const bool shared = (c.option & QF_OPT_CONTINUE) != 0;
+        TempDir dir;
+        const std::string out = dir.file("out.txt");
+        TEXTINFO_V5 ti = options(c.option);
+        VYR_DOCINFO di = formatCode();
+        g_reports.clear();
+        EXPECT_EQ(c.status,
+                  GetTextWithErrCallback(fixture(c.file).c_str(), out.c_str(), &ti, &di, record));
+        EXPECT_EQ(shared ? continued : apart, readFile(out));
+        EXPECT_TRUE(others(dir).empty());
+        EXPECT_EQ(c.reported ? 1u : 0u, g_reports.size());
+        if (c.reported && g_reports.size() == 1) {
+            EXPECT_EQ(0, g_reports[0].LevNum);
+            EXPECT_STREQ("xls", g_reports[0].DtctResult);
+            EXPECT_EQ(c.reported, g_reports[0].ErrCode);
+        }
+        if (!shared)
+            continue;
+        std::ostringstream os;
+        g_reports.clear();
+        EXPECT_EQ(c.status,
+                  GetTextStreamWithErrCallback(fixture(c.file).c_str(), &os, &ti, &di, record));
+        EXPECT_EQ(continued, os.str());
+        // Written into a stream, the object reports its own failure from
+        // its own level as well.
+        std::vector<int> ours;
+        for (const LDVYR_OLEERR& e : g_reports)
+            if (e.LevNum == 0)
+                ours.push_back(e.ErrCode);
+        EXPECT_EQ(c.reported ? std::vector<int>{c.reported} : std::vector<int>(), ours);
+    }
 }
 
 } // namespace
