@@ -49,6 +49,7 @@ void partTypeStart(EmlHobj* h, const char* line)
 int partTypeMixed(EmlHobj* h, const char* line, bool indented, int& marker)
 {
     partTypeStart(h, line);
+    h->partType = unfoldedField(h, line);
     if (holds(line, "boundary=") && h->contentKind == kKindMixed)
         findBoundary_pre(h, line);
     notePartName(h, line);
