@@ -115,12 +115,13 @@ std::string plainNameFromLine(EmlHobj* h, const char* line)
 // The name on a header line that carries a filename parameter; a quoted
 // name the line leaves open goes on in the next line of the window. An
 // RFC 2231 name, which mail programs give for names beyond ASCII, wins
-// over a plain one, and may go on in the folded lines behind the line.
-AttachName nameFromLine(EmlHobj* h, const char* line)
+// over a plain one, and may go on in the folded lines behind the line (a
+// saved field holds its folded lines already).
+AttachName nameFromLine(EmlHobj* h, const char* line, bool saved)
 {
     AttachName extended;
     if (strcasestr(line, "filename*")) {
-        const std::string field = unfoldedField(h, line);
+        const std::string field = saved ? std::string(line) : unfoldedField(h, line);
         if (extendedParamValue(field.c_str(), "filename", extended.text, extended.set)) {
             if (extended.text.size() > kLineMax)
                 extended.text.resize(kLineMax);
@@ -226,6 +227,7 @@ int attachPart(EmlHobj* h)
     qfmail::TempFile file;
     const bool withLabels = labels(h);
     bool pending = h->attachLinePending != 0;
+    bool fromSaved = false;
     std::string saved = h->attachLine;
     h->attachLinePending = 0;
 
@@ -242,7 +244,7 @@ int attachPart(EmlHobj* h)
         if (withLabels) {
             AttachName name;
             if (named && holdsFilename(line))
-                name = nameFromLine(h, line);
+                name = nameFromLine(h, line, fromSaved);
             else
                 name.text = message ? "attachment.eml" : "attachment";
             int st = nameLabel(h, name);
@@ -258,6 +260,7 @@ int attachPart(EmlHobj* h)
         std::string synth;
         const char* line;
         int n;
+        fromSaved = pending;
         if (pending) {
             pending = false;
             line = saved.c_str();
@@ -328,8 +331,10 @@ int attachPart(EmlHobj* h)
         const size_t nl = std::strlen(h->part[1].boundary);
         if (nl && strncasecmp(text, h->part[1].boundary, nl) == 0)
             continue;
-        if (h->part[0].kind == kKindMessage && VyrEmlCMPBuf(text, "Content-Disposition:", 20)) {
-            dispSeen = holds(text, "attachment");
+        if (VyrEmlCMPBuf(text, "Content-Disposition:", 20)) {
+            // Any part of disposition "attachment" is one, named or not.
+            dispSeen = h->part[0].kind == kKindMessage ? holds(text, "attachment")
+                                                       : dispositionIsAttachment(text);
             if (!holdsFilename(text))
                 continue;
         } else if (!holdsFilename(text) && !dispSeen) {

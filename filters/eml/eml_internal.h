@@ -216,6 +216,8 @@ bool paramValue(const char* text, const char* name, char* out, size_t room);
 bool tokenValue(const char* text, char* out, size_t room);
 // A header line that names a file: filename= or the RFC 2231 filename*.
 bool namesAFile(const char* line);
+// A Content-Disposition field whose disposition type is "attachment".
+bool dispositionIsAttachment(const char* field);
 // The RFC 2231 value of parameter name (name*=set'language'%XX..., or in
 // numbered sections name*0*=..., name*1=...) as bytes, with the set its
 // first section names (empty when none); false without such a parameter.

@@ -373,4 +373,55 @@ TEST(Attachments, Rfc2231NameInASetNobodyKnows)
     }
 }
 
+// A Content-Disposition of "attachment" makes its part an attachment before
+// or behind the part's type, with its parameters on any of its lines (mail
+// programs fold the disposition and write it first).
+TEST(Attachments, DispositionOnFoldedLinesInEitherOrder)
+{
+    const std::string pe = "\u041f.pdf";
+    struct Case {
+        const char* what;
+        std::string header;
+        std::string name;
+    } cases[] = {
+        {"folded extended name, then a binary type",
+         "Content-Disposition: attachment;\r\n filename*=utf-8''%D0%9F.pdf\r\n"
+         "Content-Type: application/octet-stream",
+         pe},
+        {"folded quoted name, then a binary type",
+         "Content-Disposition: attachment;\r\n filename=\"p.pdf\"\r\n"
+         "Content-Type: application/octet-stream",
+         "p.pdf"},
+        {"quoted name, then a text type", "Content-Disposition: attachment; filename=\"p.pdf\"\r\n"
+                                          "Content-Type: text/plain",
+         "p.pdf"},
+        {"folded with a tab, then a folded text type",
+         "Content-Disposition: attachment;\r\n\tfilename*=utf-8''%D0%9F.pdf\r\n"
+         "Content-Type: text/plain;\r\n\tx-unix-mode=0644",
+         pe},
+        {"folded quoted name, then a folded text type",
+         "Content-Disposition: attachment;\r\n\tfilename=\"p.pdf\"\r\n"
+         "Content-Type: text/plain;\r\n\tx-unix-mode=0644",
+         "p.pdf"},
+        {"extended name over the type's name",
+         "Content-Disposition: attachment;\r\n filename*=utf-8''%D0%9F.pdf\r\n"
+         "Content-Type: application/octet-stream;\r\n name=\"q.bin\"",
+         pe},
+        {"no name, then a text type", "Content-Disposition: attachment\r\nContent-Type: text/plain",
+         "attachment"},
+        {"a text type, then a folded disposition",
+         "Content-Type: text/plain\r\nContent-Disposition: attachment;\r\n filename=\"p.txt\"",
+         "p.txt"},
+        {"a text type, then a disposition without a name",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
+         "Content-Disposition: attachment",
+         "attachment"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(labels(c.name), labelsOfSecondPart(dir, c.header));
+    }
+}
+
 } // namespace
