@@ -50,10 +50,12 @@ int numberLabel(EmlHobj* h)
 }
 
 // An attachment's name: RFC 2047 words in it decoded, or, given the set
-// of an RFC 2231 name, its bytes in that set.
+// of an RFC 2231 name, its bytes in that set. A plain name of the same part
+// stands in for an RFC 2231 name in a set the converter cannot read.
 struct AttachName {
     std::string text;
     std::string set;
+    std::string plain;
 };
 
 int nameLabel(EmlHobj* h, const AttachName& name)
@@ -68,7 +70,14 @@ int nameLabel(EmlHobj* h, const AttachName& name)
         char set[32] = {};
         copyField(set, sizeof set, name.set.data(), name.set.size());
         TranType(h, set);
-        st = writeText(h, set, name.text.data(), name.text.size());
+        bool known = false;
+        st = writeTextInNamedSet(h, set, name.text.data(), name.text.size(), known);
+        // Without a plain name the bytes are read as undeclared 8-bit
+        // header text is: a name is never left empty.
+        if (!known && !name.plain.empty())
+            st = analyzeSpecialName(h, name.plain.c_str(), 1);
+        else if (!known)
+            st = writeText(h, h->defCharset, name.text.data(), name.text.size());
     }
     h->inHeaderValue = 0;
     if (st != QF_OK && st != QF_ERR_LIMIT)
@@ -103,42 +112,28 @@ std::string plainNameFromLine(EmlHobj* h, const char* line)
     return name;
 }
 
-// The header line with the folded lines that continue it in the window
-// behind the read position.
-std::string unfolded(EmlHobj* h, const char* line)
-{
-    std::string field = line;
-    const char* w = h->buff.data();
-    size_t i = static_cast<size_t>(h->winPos);
-    const size_t end = static_cast<size_t>(h->winLen);
-    while (i < end && (w[i] == ' ' || w[i] == '\t') && field.size() < 4 * kLineMax) {
-        size_t j = i;
-        while (j < end && w[j] != '\r' && w[j] != '\n')
-            ++j;
-        field.append(w + i, j - i);
-        if (j < end && w[j] == '\r')
-            ++j;
-        if (j < end && w[j] == '\n')
-            ++j;
-        i = j;
-    }
-    return field;
-}
-
 // The name on a header line that carries a filename parameter; a quoted
 // name the line leaves open goes on in the next line of the window. An
 // RFC 2231 name, which mail programs give for names beyond ASCII, wins
-// over a plain one, and may go on in the folded lines behind the line.
-AttachName nameFromLine(EmlHobj* h, const char* line)
+// over a plain one, and may go on in the folded lines behind the line (a
+// saved field holds its folded lines already).
+AttachName nameFromLine(EmlHobj* h, const char* line, bool saved)
 {
     AttachName extended;
-    if (strcasestr(line, "filename*") &&
-        extendedParamValue(unfolded(h, line).c_str(), "filename", extended.text, extended.set)) {
-        if (extended.text.size() > kLineMax)
-            extended.text.resize(kLineMax);
-        return extended;
+    if (strcasestr(line, "filename*")) {
+        const std::string field = saved ? std::string(line) : unfoldedField(h, line);
+        if (extendedParamValue(field.c_str(), "filename", extended.text, extended.set)) {
+            if (extended.text.size() > kLineMax)
+                extended.text.resize(kLineMax);
+            extended.plain = plainNameFromLine(h, field.c_str());
+            char value[kLineMax + 1] = {};
+            if (extended.plain.empty() &&
+                paramValue(h->partType.c_str(), "name", value, sizeof value))
+                extended.plain = value;
+            return extended;
+        }
     }
-    return {plainNameFromLine(h, line), std::string()};
+    return {plainNameFromLine(h, line), std::string(), std::string()};
 }
 
 // A name="..." parameter in the window before the read position, as a
@@ -232,6 +227,7 @@ int attachPart(EmlHobj* h)
     qfmail::TempFile file;
     const bool withLabels = labels(h);
     bool pending = h->attachLinePending != 0;
+    bool fromSaved = false;
     std::string saved = h->attachLine;
     h->attachLinePending = 0;
 
@@ -248,7 +244,7 @@ int attachPart(EmlHobj* h)
         if (withLabels) {
             AttachName name;
             if (named && holdsFilename(line))
-                name = nameFromLine(h, line);
+                name = nameFromLine(h, line, fromSaved);
             else
                 name.text = message ? "attachment.eml" : "attachment";
             int st = nameLabel(h, name);
@@ -264,6 +260,7 @@ int attachPart(EmlHobj* h)
         std::string synth;
         const char* line;
         int n;
+        fromSaved = pending;
         if (pending) {
             pending = false;
             line = saved.c_str();
@@ -334,8 +331,10 @@ int attachPart(EmlHobj* h)
         const size_t nl = std::strlen(h->part[1].boundary);
         if (nl && strncasecmp(text, h->part[1].boundary, nl) == 0)
             continue;
-        if (h->part[0].kind == kKindMessage && VyrEmlCMPBuf(text, "Content-Disposition:", 20)) {
-            dispSeen = holds(text, "attachment");
+        if (VyrEmlCMPBuf(text, "Content-Disposition:", 20)) {
+            // Any part of disposition "attachment" is one, named or not.
+            dispSeen = h->part[0].kind == kKindMessage ? holds(text, "attachment")
+                                                       : dispositionIsAttachment(text);
             if (!holdsFilename(text))
                 continue;
         } else if (!holdsFilename(text) && !dispSeen) {
@@ -397,7 +396,7 @@ int Mix_attach_list(EmlHobj* h)
     if (!GetAttachtempfile(h, file, ".eml"))
         return QF_ERR_OPEN_INPUT;
     if (withLabels) {
-        int st = nameLabel(h, {name, std::string()});
+        int st = nameLabel(h, {name, std::string(), std::string()});
         if (st != QF_OK)
             return st;
     }

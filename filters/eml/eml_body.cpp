@@ -20,7 +20,40 @@ void resetParts(EmlHobj* h)
     h->part[0].kind = 0;
     h->nested = 0;
     h->part[1].kind = 0;
+    h->attachLinePending = 0; // a disposition of the part before
     beginPart(h);
+}
+
+// Whether the part whose type line was just read is an attachment by its
+// Content-Disposition: the one met before the type line, or one among the
+// header lines behind it. The look ahead stops at the header's end, at a
+// delimiter or another type line, and after a few lines, so that no byte
+// is looked at again and again.
+bool dispositionSaysAttachment(EmlHobj* h)
+{
+    if (h->attachLinePending)
+        return dispositionIsAttachment(h->attachLine.c_str());
+    constexpr int kLinesAhead = 32;
+    const char* w = h->buff.data();
+    size_t i = static_cast<size_t>(h->winPos);
+    const size_t end = static_cast<size_t>(h->winLen);
+    for (int lines = 0; i < end && lines < kLinesAhead; ++lines) {
+        size_t j = i;
+        while (j < end && w[j] != '\r' && w[j] != '\n')
+            ++j;
+        const std::string line(w + i, j - i);
+        if (line.empty() || startsWith(line.c_str(), "--") ||
+            VyrEmlCMPBuf(line.c_str(), "Content-Type:", 13))
+            return false;
+        if (VyrEmlCMPBuf(line.c_str(), "Content-Disposition:", 20))
+            return dispositionIsAttachment(line.c_str());
+        if (j < end && w[j] == '\r')
+            ++j;
+        if (j < end && w[j] == '\n')
+            ++j;
+        i = j;
+    }
+    return false;
 }
 
 // The part-name flag: the part's Content-Type line or the line after it
@@ -49,6 +82,8 @@ void partTypeStart(EmlHobj* h, const char* line)
 int partTypeMixed(EmlHobj* h, const char* line, bool indented, int& marker)
 {
     partTypeStart(h, line);
+    if (!indented)
+        h->partType = unfoldedField(h, line);
     if (holds(line, "boundary=") && h->contentKind == kKindMixed)
         findBoundary_pre(h, line);
     notePartName(h, line);
@@ -58,12 +93,11 @@ int partTypeMixed(EmlHobj* h, const char* line, bool indented, int& marker)
     if (k == kKindDeliveryStatus && h->part[1].kind != kKindMessage) {
         h->hasName = 0;
     } else if (k == kKindMessage || h->part[1].kind == kKindMessage || h->hasName ||
-               (!indented && k == kKindApplication)) {
+               (!indented && (k == kKindApplication || dispositionSaysAttachment(h)))) {
         h->hasName = 1;
         if (k == kKindApplication)
             h->part[0].kind = kKindMessage;
         st = Mix_attach(h);
-        h->attachLinePending = 0;
     } else if (!indented) {
         if (k == kKindAlternative)
             st = Mix_Content_alter(h);
@@ -71,6 +105,8 @@ int partTypeMixed(EmlHobj* h, const char* line, bool indented, int& marker)
             st = Mix_Content_OnePart(h);
         h->hasName = 1;
     }
+    // A disposition met before the type line belongs to this part alone.
+    h->attachLinePending = 0;
     marker = 5;
     return st;
 }
@@ -130,10 +166,14 @@ int mixedWalk(EmlHobj* h)
         marker = 0;
         if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
             findTransfer_pre(h, text + 26);
-        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20) && namesAFile(text)) {
-            // Read again by the attachment walker when the part's type follows.
-            h->attachLinePending = 1;
-            h->attachLine = text;
+        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20)) {
+            // Read again, with the folded lines that continue it, by the
+            // attachment walker when the part's type follows.
+            std::string field = unfoldedField(h, text);
+            if (namesAFile(field.c_str()) || dispositionIsAttachment(field.c_str())) {
+                h->attachLinePending = 1;
+                h->attachLine = std::move(field);
+            }
         }
     }
     return QF_OK;

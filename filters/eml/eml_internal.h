@@ -117,6 +117,7 @@ struct EmlHobj {
     OleErrCallback errCallback = nullptr;
     int32_t fileMode = 0;
     std::string attachLine; // a Content-Disposition line met before its part's type
+    std::string partType;   // the current part's Content-Type field, unfolded
     int32_t attachLinePending = 0;
     int32_t lineEnded = 0;
     char attachBase[1024] = {};
@@ -150,6 +151,9 @@ int peekLine(EmlHobj* h, char* buffer, int n);
 int EmlReadAgain(EmlHobj* h);
 int EnterRead(EmlHobj* h, int32_t n);
 void refillWindow(EmlHobj* h);
+// The header line with the folded lines that continue it in the window
+// behind the read position.
+std::string unfoldedField(EmlHobj* h, const char* line);
 
 // ---- decoders and charset names (eml_decode.cpp) ----
 int analyzeQF(EmlHobj* h, const char* text, int len, FILE* file, int direct);
@@ -169,6 +173,9 @@ int finishDecoders(EmlHobj* h, FILE* file);
 // ---- output (eml_output.cpp) ----
 int IsSpace(int c);
 int writeText(EmlHobj* h, const char* set, const void* text, size_t n);
+// As writeText, for a set named in the mail itself: known is false, and
+// nothing is written, when the converter cannot read that set.
+int writeTextInNamedSet(EmlHobj* h, const char* set, const void* text, size_t n, bool& known);
 int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file);
 int myfwrite(EmlHobj* h, const void* data, size_t n);
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n);
@@ -209,6 +216,8 @@ bool paramValue(const char* text, const char* name, char* out, size_t room);
 bool tokenValue(const char* text, char* out, size_t room);
 // A header line that names a file: filename= or the RFC 2231 filename*.
 bool namesAFile(const char* line);
+// A Content-Disposition field whose disposition type is "attachment".
+bool dispositionIsAttachment(const char* field);
 // The RFC 2231 value of parameter name (name*=set'language'%XX..., or in
 // numbered sections name*0*=..., name*1=...) as bytes, with the set its
 // first section names (empty when none); false without such a parameter.

@@ -165,6 +165,26 @@ void refillWindow(EmlHobj* h)
         EmlReadAgain(h);
 }
 
+std::string unfoldedField(EmlHobj* h, const char* line)
+{
+    std::string field = line;
+    const char* w = h->buff.data();
+    size_t i = static_cast<size_t>(h->winPos);
+    const size_t end = static_cast<size_t>(h->winLen);
+    while (i < end && (w[i] == ' ' || w[i] == '\t') && field.size() < 4 * kLineMax) {
+        size_t j = i;
+        while (j < end && w[j] != '\r' && w[j] != '\n')
+            ++j;
+        field.append(w + i, j - i);
+        if (j < end && w[j] == '\r')
+            ++j;
+        if (j < end && w[j] == '\n')
+            ++j;
+        i = j;
+    }
+    return field;
+}
+
 int EnterRead(EmlHobj* h, int32_t n)
 {
     char c = 0;

@@ -215,6 +215,16 @@ int writeText(EmlHobj* h, const char* set, const void* text, size_t n)
     return out.empty() ? QF_OK : myfwrite(h, out.data(), out.size());
 }
 
+int writeTextInNamedSet(EmlHobj* h, const char* set, const void* text, size_t n, bool& known)
+{
+    if (set != h->curCharset)
+        copyField(h->curCharset, sizeof h->curCharset, set, std::strlen(set));
+    std::string out;
+    known =
+        convertText(h, h->curCharset, h->ti.GroupName, text, n, out) && (n == 0 || !out.empty());
+    return known && !out.empty() ? myfwrite(h, out.data(), out.size()) : QF_OK;
+}
+
 int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file)
 {
     std::string out;

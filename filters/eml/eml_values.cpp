@@ -185,6 +185,16 @@ bool namesAFile(const char* line)
     return holds(line, "filename=") || holds(line, "FileName=") || strcasestr(line, "filename*");
 }
 
+bool dispositionIsAttachment(const char* field)
+{
+    if (strncasecmp(field, "Content-Disposition:", 20) != 0)
+        return false;
+    const char* p = field + 20;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return strncasecmp(p, "attachment", 10) == 0 && isTokenEnd(p[10]);
+}
+
 namespace {
 
 // %XX is one byte; anything else stands for itself.

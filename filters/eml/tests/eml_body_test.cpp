@@ -311,4 +311,117 @@ TEST(Attachments, Rfc2231Names)
         << r.bytes;
 }
 
+// The labels behind the text part of a message whose second part has the
+// given header lines: labelled, not handed over.
+std::string labelsOfSecondPart(mailtest::TempDir& dir, const std::string& header,
+                               const char* lang = "English")
+{
+    const std::string message = "From: a@example.com\r\nSubject: t\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+                                "--XX\r\nContent-Type: text/plain\r\n\r\nbody\r\n--XX\r\n" +
+                                header + "\r\n\r\nattached\r\n--XX--\r\n";
+    Extracted r =
+        extract(dir.write("m.eml", message), mailtest::textInfo("UTF-8", 0, 0x2 | 0x4, lang));
+    EXPECT_EQ(0, r.status);
+    const size_t at = r.bytes.find("body\r\n");
+    return at == std::string::npos ? r.bytes : r.bytes.substr(at + 6);
+}
+
+std::string labels(const std::string& name)
+{
+    return out("\nAttach1:\nattachmemt_name: " + name + "\n\n").substr(3);
+}
+
+// A set the converter cannot read must not leave the name empty: a plain
+// name of the part stands in, or the bytes are read as undeclared 8-bit
+// header text is (Latin-1 with the windows-1252 marks for English,
+// windows-31j for Japanese).
+TEST(Attachments, Rfc2231NameInASetNobodyKnows)
+{
+    struct Case {
+        const char* what;
+        std::string header;
+        const char* lang;
+        std::string name;
+    } cases[] = {
+        {"name= of the type line",
+         "Content-Type: text/plain; name=\"z.txt\"\r\n"
+         "Content-Disposition: attachment; filename*=x-unknown-set''%41%42%43.txt",
+         "English", "z.txt"},
+        {"filename= beside it",
+         "Content-Type: application/octet-stream\r\n"
+         "Content-Disposition: attachment; filename*=x-unknown-set''%41%42%43.txt;\r\n"
+         " filename=\"plain.txt\"",
+         "English", "plain.txt"},
+        {"no plain name, Latin-1", "Content-Type: application/octet-stream\r\n"
+                                   "Content-Disposition: attachment; filename*=x-unknown-set''"
+                                   "%93caf%E9%94.txt",
+         "English", "\u201ccaf\u00e9\u201d.txt"},
+        {"no plain name, Japanese", "Content-Type: application/octet-stream\r\n"
+                                    "Content-Disposition: attachment; filename*=x-unknown-set''"
+                                    "%93%FA%96%7B.txt",
+         "Japanese", "\u65e5\u672c.txt"},
+        {"sections", "Content-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment;\r\n filename*0*=x-unknown-set''%41;\r\n"
+                     " filename*1*=%42.txt",
+         "English", "AB.txt"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(labels(c.name), labelsOfSecondPart(dir, c.header, c.lang));
+    }
+}
+
+// A Content-Disposition of "attachment" makes its part an attachment before
+// or behind the part's type, with its parameters on any of its lines (mail
+// programs fold the disposition and write it first).
+TEST(Attachments, DispositionOnFoldedLinesInEitherOrder)
+{
+    const std::string pe = "\u041f.pdf";
+    struct Case {
+        const char* what;
+        std::string header;
+        std::string name;
+    } cases[] = {
+        {"folded extended name, then a binary type",
+         "Content-Disposition: attachment;\r\n filename*=utf-8''%D0%9F.pdf\r\n"
+         "Content-Type: application/octet-stream",
+         pe},
+        {"folded quoted name, then a binary type",
+         "Content-Disposition: attachment;\r\n filename=\"p.pdf\"\r\n"
+         "Content-Type: application/octet-stream",
+         "p.pdf"},
+        {"quoted name, then a text type", "Content-Disposition: attachment; filename=\"p.pdf\"\r\n"
+                                          "Content-Type: text/plain",
+         "p.pdf"},
+        {"folded with a tab, then a folded text type",
+         "Content-Disposition: attachment;\r\n\tfilename*=utf-8''%D0%9F.pdf\r\n"
+         "Content-Type: text/plain;\r\n\tx-unix-mode=0644",
+         pe},
+        {"folded quoted name, then a folded text type",
+         "Content-Disposition: attachment;\r\n\tfilename=\"p.pdf\"\r\n"
+         "Content-Type: text/plain;\r\n\tx-unix-mode=0644",
+         "p.pdf"},
+        {"extended name over the type's name",
+         "Content-Disposition: attachment;\r\n filename*=utf-8''%D0%9F.pdf\r\n"
+         "Content-Type: application/octet-stream;\r\n name=\"q.bin\"",
+         pe},
+        {"no name, then a text type", "Content-Disposition: attachment\r\nContent-Type: text/plain",
+         "attachment"},
+        {"a text type, then a folded disposition",
+         "Content-Type: text/plain\r\nContent-Disposition: attachment;\r\n filename=\"p.txt\"",
+         "p.txt"},
+        {"a text type, then a disposition without a name",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
+         "Content-Disposition: attachment",
+         "attachment"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(labels(c.name), labelsOfSecondPart(dir, c.header));
+    }
+}
+
 } // namespace
