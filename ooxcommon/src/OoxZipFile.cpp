@@ -246,17 +246,9 @@ bool OoxZipFile::isOwnPartCut() const
     return !embedded;
 }
 
-bool PartCutWatch::cut(const ZtZipFileEntry& entry, uint64_t delivered) const
+bool PartCutWatch::cut() const
 {
-    if (!m_package || !m_package->isDecodeCut())
-        return false;
-    // Raised during this read: only this part was being decoded.
-    if (!m_wasCut)
-        return true;
-    // Raised before: once the budget is spent, a part that has not been
-    // decoded whole gets nothing more.
-    return m_package->getDecodedBytes() >= m_package->getDecodeBudget() &&
-           delivered < entry.m_uncompressedSize;
+    return m_package && m_package->getDecodeCuts() != m_cutsBefore;
 }
 
 ZtPtr<ZtZipFileEntry> OoxZipFile::createZipFileEntry()

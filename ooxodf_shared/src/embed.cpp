@@ -102,7 +102,7 @@ int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& ta
     OoxCommon::PartCutWatch opening(package);
     std::istream* part = doc->getRelationshipStream(target);
     if (!part)
-        return opening.cut(*entry, 0) ? kPartCut : QF_CHILD_FAILED;
+        return opening.cut() ? kPartCut : QF_CHILD_FAILED;
     std::unique_ptr<char[]> buffer(new char[65536]);
     const size_t room = 65536;
     {
@@ -114,8 +114,7 @@ int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& ta
             OoxCommon::PartCutWatch reading(package);
             part->read(buffer.get(), static_cast<std::streamsize>(room));
             const std::streamsize n = part->gcount();
-            if (n < static_cast<std::streamsize>(room) &&
-                reading.cut(*entry, static_cast<uint64_t>(bytes + std::max<std::streamsize>(n, 0))))
+            if (n < static_cast<std::streamsize>(room) && reading.cut())
                 st = kPartCut;
             else if (n <= 0)
                 break;
