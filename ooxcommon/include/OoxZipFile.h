@@ -5,6 +5,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -196,6 +197,9 @@ private:
     mutable OoxRelationships m_relationships;
     mutable bool m_contentTypesRead;
     mutable std::vector<CutPart> m_cutParts;
+    // The names of m_cutParts: once the budget is spent every part read
+    // after is cut, and a package may hold many thousands.
+    mutable std::set<UnicodeString> m_cutNames;
 };
 
 // Tells whether one read from a part's stream was cut by the package's

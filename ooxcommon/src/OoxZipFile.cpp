@@ -222,15 +222,14 @@ void OoxZipFile::init()
     m_relationships.clear();
     m_contentTypesRead = false;
     m_cutParts.clear();
+    m_cutNames.clear();
     ZtZipFile::init();
 }
 
 void OoxZipFile::noteCutPart(const UnicodeString& name, bool embedded) const
 {
-    for (const CutPart& p : m_cutParts)
-        if (p.name == name)
-            return;
-    m_cutParts.push_back({name, embedded});
+    if (m_cutNames.insert(name).second)
+        m_cutParts.push_back({name, embedded});
 }
 
 bool OoxZipFile::isOwnPartCut() const
