@@ -260,6 +260,9 @@ public:
     // member inflated past its declared size, or a member whose data lies
     // within another member's was asked for.
     bool isDecodeCut() const;
+    // How many times that happened: a reader that notes the count before a
+    // read tells whether that read was cut, whatever was cut before it.
+    uint64_t getDecodeCuts() const;
 
     static constexpr uint64_t DECODE_BUDGET_RATIO = 100;
     static constexpr uint64_t MIN_DECODE_BUDGET = uint64_t(256) << 20;

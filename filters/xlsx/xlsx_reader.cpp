@@ -752,7 +752,11 @@ void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
         numberCell(realValue(v));
     } else if (cellKind == CELL_SHARED) {
         OoxXlsDocument* r = root();
-        const int32_t index = integerValue(v);
+        // A text that is no number, or a negative one, names no string:
+        // taken as an integer it would become 0 and show the first.
+        double named;
+        const bool isIndex = parseNumber(v, named) && named >= 0;
+        const int32_t index = isIndex ? integerValue(v) : -1;
         if (index < 0 || static_cast<size_t>(index) >= r->sst.size()) {
             // One damaged cell: the others of the workbook are still whole.
             if (!r->missingStringLogged)

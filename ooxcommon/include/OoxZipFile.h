@@ -5,6 +5,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -196,25 +197,29 @@ private:
     mutable OoxRelationships m_relationships;
     mutable bool m_contentTypesRead;
     mutable std::vector<CutPart> m_cutParts;
+    // The names of m_cutParts: once the budget is spent every part read
+    // after is cut, and a package may hold many thousands.
+    mutable std::set<UnicodeString> m_cutNames;
 };
 
 // Tells whether one read from a part's stream was cut by the package's
-// decode budget. Made just before the read; nothing else may read from the
-// package in between (the flag it watches is the whole archive's).
+// decode budget (or refused, or ended at the part's declared size). Made
+// just before the read; nothing else may read from the package in between.
+// Each cut of the archive is counted, so a read is told apart from every
+// cut before it, whatever caused that one.
 class PartCutWatch
 {
 public:
     explicit PartCutWatch(const ZtCommonNS::ZtZipFile* package)
-        : m_package(package), m_wasCut(package && package->isDecodeCut())
+        : m_package(package), m_cutsBefore(package ? package->getDecodeCuts() : 0)
     {}
     // After the read (or the refused opening of the stream): whether the
-    // part lost bytes to the budget. delivered: the part's bytes read so far
-    // by this stream, which came to its end.
-    bool cut(const ZtCommonNS::ZtZipFileEntry& entry, uint64_t delivered) const;
+    // part lost bytes in it.
+    bool cut() const;
 
 private:
     const ZtCommonNS::ZtZipFile* m_package;
-    bool m_wasCut;
+    uint64_t m_cutsBefore;
 };
 
 // Puts a stream back where it stood when the keeper was made, whatever way

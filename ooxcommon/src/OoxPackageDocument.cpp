@@ -79,8 +79,7 @@ protected:
         m_content->read(m_buffer, sizeof m_buffer);
         const std::streamsize n = std::max<std::streamsize>(m_content->gcount(), 0);
         m_delivered += static_cast<uint64_t>(n);
-        if (n < static_cast<std::streamsize>(sizeof m_buffer) && !m_noted &&
-            watch.cut(m_entry, m_delivered)) {
+        if (n < static_cast<std::streamsize>(sizeof m_buffer) && !m_noted && watch.cut()) {
             m_package->noteCutPart(m_entry.m_name, false);
             m_noted = true;
         }
@@ -144,7 +143,7 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package
     std::unique_ptr<std::istream> content(entry->getUncompressedStream(true));
     if (!content) {
         // A member whose data lies within another's is refused outright.
-        if (watch.cut(*entry, 0))
+        if (watch.cut())
             package->noteCutPart(entry->m_name, false);
         removeAllChildNodes();
         return false;

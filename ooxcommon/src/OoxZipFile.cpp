@@ -222,15 +222,14 @@ void OoxZipFile::init()
     m_relationships.clear();
     m_contentTypesRead = false;
     m_cutParts.clear();
+    m_cutNames.clear();
     ZtZipFile::init();
 }
 
 void OoxZipFile::noteCutPart(const UnicodeString& name, bool embedded) const
 {
-    for (const CutPart& p : m_cutParts)
-        if (p.name == name)
-            return;
-    m_cutParts.push_back({name, embedded});
+    if (m_cutNames.insert(name).second)
+        m_cutParts.push_back({name, embedded});
 }
 
 bool OoxZipFile::isOwnPartCut() const
@@ -246,17 +245,9 @@ bool OoxZipFile::isOwnPartCut() const
     return !embedded;
 }
 
-bool PartCutWatch::cut(const ZtZipFileEntry& entry, uint64_t delivered) const
+bool PartCutWatch::cut() const
 {
-    if (!m_package || !m_package->isDecodeCut())
-        return false;
-    // Raised during this read: only this part was being decoded.
-    if (!m_wasCut)
-        return true;
-    // Raised before: once the budget is spent, a part that has not been
-    // decoded whole gets nothing more.
-    return m_package->getDecodedBytes() >= m_package->getDecodeBudget() &&
-           delivered < entry.m_uncompressedSize;
+    return m_package && m_package->getDecodeCuts() != m_cutsBefore;
 }
 
 ZtPtr<ZtZipFileEntry> OoxZipFile::createZipFileEntry()

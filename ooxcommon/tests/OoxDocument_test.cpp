@@ -462,6 +462,58 @@ TEST(OoxDocument, ACutNamedOnlyForEmbeddedPartsIsNotTheDocuments)
     EXPECT_FALSE(package->isOwnPartCut());
 }
 
+// Each cut is a part's own: after the archive told of a cut in an embedded
+// object's part (its data shared with another member, or inflating past the
+// size it declares), one of the document's own parts that inflates past its
+// declared size is named to the package all the same.
+TEST(OoxDocument, AnOwnPartCutAfterAnEmbeddedOneIsNamedToo)
+{
+    const std::string content = wordXml("<w:p/><w:p/><w:p/><w:p/>");
+    const struct {
+        const char* what;
+        bool shared;
+    } cases[] = {{"shares its data", true}, {"inflates past its size", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ziptest::ZipBuilder zip;
+        zip.add("_rels/.rels", kRelsHead +
+                                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats."
+                                   "org/officeDocument/2006/relationships/officeDocument\" "
+                                   "Target=\"word/document.xml\"/></Relationships>")
+            .add("word/document.xml", wordXml("<w:p/>"))
+            .addDeflated("word/c.xml", ziptest::deflateRaw(content), 40);
+        if (c.shared)
+            zip.addShared({"word/a.bin", "word/b.bin"}, "object");
+        else
+            zip.addDeflated("word/a.bin", ziptest::deflateRaw(std::string(4096, 'x')), 16);
+        ZtPtr<WalkDocument> doc(new WalkDocument());
+        doc->open(new std::istringstream(zip.bytes()), true);
+        const OoxZipFile* package = doc->getPackage();
+        if (std::istream* object = doc->getRelationshipStream(u("word/a.bin"))) {
+            std::string sink((std::istreambuf_iterator<char>(*object)),
+                             std::istreambuf_iterator<char>());
+            EXPECT_EQ(16u, sink.size());
+        }
+        ASSERT_TRUE(package->isDecodeCut());
+        package->noteCutPart(u("word/a.bin"), true);
+        ASSERT_FALSE(package->isOwnPartCut());
+
+        ZtPtr<OoxDocument> own(new OoxDocument(doc.get()));
+        try {
+            own->loadRelationship(u("word/c.xml"));
+            own->parseDocument();
+        } catch (const ZtError&) {
+            // What is left of the part is no whole document.
+        }
+        EXPECT_TRUE(package->isOwnPartCut());
+        EXPECT_EQ(2u, package->getCutParts().size());
+        if (package->getCutParts().size() == 2) {
+            EXPECT_EQ("word/c.xml", utf8(package->getCutParts()[1].name));
+            EXPECT_FALSE(package->getCutParts()[1].embedded);
+        }
+    }
+}
+
 // A document that says when it goes.
 class CountedDocument : public WalkDocument
 {

@@ -371,4 +371,21 @@ TEST(OoxZipFile, ReopeningForgetsTheCaches)
     EXPECT_EQ("two", utf8(package.getRelationshipTargetFromId(u("r1"), nullptr, false)));
 }
 
+// Parts named as cut: each once, in the order first named, as first named
+// (an object naming a part the document read too does not make it one).
+TEST(OoxZipFile, CutPartsAreNamedEachOnceAsFirstNamed)
+{
+    OoxZipFile package;
+    const char* const notes[][2] = {{"word/a.xml", "own"},    {"word/o.bin", "object"},
+                                    {"word/a.xml", "object"}, {"word/b.xml", "own"},
+                                    {"word/o.bin", "own"},    {"word/b.xml", "own"}};
+    for (const auto& n : notes)
+        package.noteCutPart(u(n[0]), std::string(n[1]) == "object");
+    std::vector<std::string> named;
+    for (const OoxZipFile::CutPart& p : package.getCutParts())
+        named.push_back(utf8(p.name) + (p.embedded ? " object" : " own"));
+    EXPECT_EQ((std::vector<std::string>{"word/a.xml own", "word/o.bin object", "word/b.xml own"}),
+              named);
+}
+
 } // namespace

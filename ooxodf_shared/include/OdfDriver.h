@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -57,21 +58,6 @@ protected:
     int pageWanted, pageCounter;
 };
 
-// Notes, when the document goes (on every way out of the walk), what the
-// decode budget took from the parts of its package.
-template <class Doc> class DecodeCutWatch
-{
-public:
-    DecodeCutWatch(const Doc* doc, OoxOdfUtil::DecodeCutNote& cut) : m_doc(doc), m_cut(cut) {}
-    ~DecodeCutWatch() { m_cut.take(m_doc->getPackage()); }
-    DecodeCutWatch(const DecodeCutWatch&) = delete;
-    DecodeCutWatch& operator=(const DecodeCutWatch&) = delete;
-
-private:
-    const Doc* m_doc;
-    OoxOdfUtil::DecodeCutNote& m_cut;
-};
-
 template <class Doc>
 int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
                  const unsigned char* outPath, void* pOutStream, TEXTINFO_V5& callerInfo, int* page)
@@ -91,6 +77,11 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
     bool limitReached = false;
     DecodeCutNote decodeCut;
     unsigned long written = 0;
+    // Both outlive the walk: a walk that ended at a cut of the document's
+    // own parts is finished as a whole one is (the stream goes after the
+    // document, which points to it).
+    std::unique_ptr<withConvertStream> stream;
+    ZtCommonNS::ZtPtr<Doc> doc;
     try {
         std::ostream* target;
         const std::string module = std::string(names.logName) + ".dll.\r\n";
@@ -107,40 +98,36 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
             log.print(("Start GetTextContent(to Stream) in " + module).c_str());
             target = static_cast<std::ostream*>(pOutStream);
         }
-        withConvertStream stream(target, local);
-        if (!stream.is_open())
+        stream.reset(new withConvertStream(target, local));
+        if (!stream->is_open())
             throw OoxOdfError(QF_ERR_OUTSTREAM);
-        WrittenNote writtenNote(stream, written);
         if (local.Option & QF_OPT_LIMIT)
-            stream.setLimit(local.Size > 0 ? static_cast<unsigned long>(local.Size) : 0);
-        {
-            ZtCommonNS::ZtPtr<Doc> doc(new Doc(&stream));
-            DecodeCutWatch<Doc> watch(doc.get(), decodeCut);
-            doc->setAutoRemove(true);
-            doc->textInfo = local;
-            doc->setOption(local.Option, local.Option1, static_cast<uint16_t>(local.Csv_c),
-                           page ? *page : 0);
-            std::snprintf(doc->docName, sizeof doc->docName, "%s",
-                          reinterpret_cast<const char*>(outPath ? outPath : inPath));
-            doc->log.dup(log);
+            stream->setLimit(local.Size > 0 ? static_cast<unsigned long>(local.Size) : 0);
+        doc = new Doc(stream.get());
+        doc->setAutoRemove(true);
+        doc->textInfo = local;
+        doc->setOption(local.Option, local.Option1, static_cast<uint16_t>(local.Csv_c),
+                       page ? *page : 0);
+        std::snprintf(doc->docName, sizeof doc->docName, "%s",
+                      reinterpret_cast<const char*>(outPath ? outPath : inPath));
+        doc->log.dup(log);
 
-            log.print("parse ");
-            log.printPath(reinterpret_cast<const char*>(inPath));
-            log.print(".\r\n");
-            openForPart(*doc, reinterpret_cast<const char*>(inPath),
-                        icu::UnicodeString(u"content.xml"));
-            doc->parseDocument();
-            doc->finish();
-            stream.flush();
-            if (stream.getOutputLength() == 0)
-                throw OoxOdfError(QF_ERR_NO_TEXT);
-            log.print("Text extraction was completed normally.\r\n");
-            if (local.Option & QF_OPT_LIMIT)
-                limitReached = stream.isLimitOver();
-            limitReached = limitReached || doc->isCut();
-            if (page && *page == 0)
-                *page = doc->getTotalPage();
-        }
+        log.print("parse ");
+        log.printPath(reinterpret_cast<const char*>(inPath));
+        log.print(".\r\n");
+        openForPart(*doc, reinterpret_cast<const char*>(inPath),
+                    icu::UnicodeString(u"content.xml"));
+        doc->parseDocument();
+        doc->finish();
+        stream->flush();
+        if (stream->getOutputLength() == 0)
+            throw OoxOdfError(QF_ERR_NO_TEXT);
+        log.print("Text extraction was completed normally.\r\n");
+        if (local.Option & QF_OPT_LIMIT)
+            limitReached = stream->isLimitOver();
+        limitReached = limitReached || doc->isCut();
+        if (page && *page == 0)
+            *page = doc->getTotalPage();
     } catch (const OoxOdfError& e) {
         log.print("parse Error-1.\r\n");
         status = e.getStatus();
@@ -151,7 +138,30 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         log.print("parse Error-2.\r\n");
         status = QF_ERR_IO;
     }
-    answerDecodeCut(decodeCut, written, log, status, limitReached);
+    if (doc)
+        decodeCut.take(doc->getPackage());
+    const int failed = status;
+    try {
+        if (stream) {
+            stream->flush();
+            written = stream->getOutputLength();
+        }
+        answerDecodeCut(decodeCut, written, log, status, limitReached);
+        if (failed != 0 && status == 0 && doc) {
+            // The walk ended at the cut: the text before it goes on as a
+            // finished call's does.
+            doc->finish();
+            stream->flush();
+            if (page && *page == 0)
+                *page = doc->getTotalPage();
+        }
+    } catch (const std::bad_alloc&) {
+        status = QF_ERR_MEMORY;
+    } catch (...) {
+        status = QF_ERR_IO;
+    }
+    doc = nullptr;
+    stream.reset();
     if (file.is_open())
         file.close();
     if (ownsLog)

@@ -108,8 +108,9 @@ bool writeEmbeddedDataToTempFile(const OoxCommon::OoxDocument* doc,
                                  const icu::UnicodeString& target, const char* objectFile,
                                  const char* scratchFile, int& error);
 // Held by the driver for one call: each package part an embedded object was
-// written out from stays on disk until the call ends, so that the objects
-// naming the same part write it once, in whatever order they name it. A
+// written out from is remembered until the call ends (a part handed on with
+// its file on disk), so that the objects naming the same part write it
+// once, in whatever order they name it. A
 // driver call nested on the same thread (an embedded document of the same
 // family) has its own.
 class EmbeddedPartScope

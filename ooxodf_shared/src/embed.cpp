@@ -36,7 +36,6 @@ public:
         return made != nullptr;
     }
     const char* name() const { return m_name; }
-    bool made() const { return m_name[0] != '\0'; }
     void remove()
     {
         if (m_name[0])
@@ -103,7 +102,7 @@ int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& ta
     OoxCommon::PartCutWatch opening(package);
     std::istream* part = doc->getRelationshipStream(target);
     if (!part)
-        return opening.cut(*entry, 0) ? kPartCut : QF_CHILD_FAILED;
+        return opening.cut() ? kPartCut : QF_CHILD_FAILED;
     std::unique_ptr<char[]> buffer(new char[65536]);
     const size_t room = 65536;
     {
@@ -115,8 +114,7 @@ int writePartOut(const OoxCommon::OoxDocument* doc, const icu::UnicodeString& ta
             OoxCommon::PartCutWatch reading(package);
             part->read(buffer.get(), static_cast<std::streamsize>(room));
             const std::streamsize n = part->gcount();
-            if (n < static_cast<std::streamsize>(room) &&
-                reading.cut(*entry, static_cast<uint64_t>(bytes + std::max<std::streamsize>(n, 0))))
+            if (n < static_cast<std::streamsize>(room) && reading.cut())
                 st = kPartCut;
             else if (n <= 0)
                 break;
@@ -174,11 +172,14 @@ thread_local EmbeddedPartScope* t_partScope = nullptr;
 
 // The parts embedded objects of the driver call in progress were written
 // out from, kept so that the objects naming one again write it no more,
-// whatever other objects came between: per entry, what it inflated to, its
-// object file (each part a name of its own, removed when the call ends; the
-// bytes on disk are within the call's budget of embedded bytes, which
-// charges each byte written) and detection's verdict on it, or the object
-// code of a part the package's decode budget cut.
+// whatever other objects came between: per entry, what it inflated to,
+// detection's verdict on it, or the object code of a part the package's
+// decode budget cut. Only a part that was handed on keeps its object file
+// (until the call ends): a repeat of any other one is answered from its
+// verdict, so the files on disk at once are bounded by the call's budget of
+// embedded documents. A part is written into the spare file; a part that is
+// handed on takes it and the next part gets a new one, any other leaves it
+// to be written over.
 struct EmbeddedPartScope::Kept {
     struct Part {
         // Holds the entry, so that no other entry takes its address.
@@ -186,9 +187,10 @@ struct EmbeddedPartScope::Kept {
         bool written = false;
         int64_t bytes = 0;
         int verdict = 0;
-        TempFile file;
+        std::unique_ptr<TempFile> file;
     };
     std::map<const ZtCommonNS::ZtZipFileEntry*, std::unique_ptr<Part>> parts;
+    std::unique_ptr<TempFile> spare;
 };
 
 EmbeddedPartScope::EmbeddedPartScope() : m_kept(new Kept), m_outer(t_partScope)
@@ -360,21 +362,31 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
         slot->entry = entry;
     }
     EmbeddedPartScope::Kept::Part& part = *slot;
-    if (!part.file.made() && !part.file.create(parentName, fromParent))
-        return errorToOleError(tolerant ? 0 : QF_CHILD_FAILED);
 
     // The object is charged before anything is written, and whether or not
     // detection recognises it: a document naming one large part many times
-    // then costs no more than the budget allows.
-    if (VYR_ChargeEmbeddedDocument(part.file.name(), fen, logOption) != 0)
-        return QF_CHILD_FAILED;
+    // then costs no more than the budget allows. A part written before is
+    // charged under its own file when it keeps one (the hand-on then
+    // charges it no second time), else it is not handed on and needs no
+    // name. A new part is charged under the spare file it will be written
+    // to, made only when there is none.
     if (part.written) {
-        if (VYR_ChargeEmbeddedBytes(part.bytes, fen, logOption) != 0)
+        if (VYR_ChargeEmbeddedDocument(part.file ? part.file->name() : nullptr, fen, logOption) !=
+                0 ||
+            VYR_ChargeEmbeddedBytes(part.bytes, fen, logOption) != 0)
             return QF_CHILD_FAILED;
     } else {
+        if (!kept.spare) {
+            std::unique_ptr<TempFile> made(new TempFile);
+            if (!made->create(parentName, fromParent))
+                return errorToOleError(tolerant ? 0 : QF_CHILD_FAILED);
+            kept.spare = std::move(made);
+        }
+        if (VYR_ChargeEmbeddedDocument(kept.spare->name(), fen, logOption) != 0)
+            return QF_CHILD_FAILED;
         int64_t bytes = 0;
-        const int st = writePartOut(doc, target, part.file.name(), nullptr, parentName, fromParent,
-                                    fen, logOption, bytes);
+        const int st = writePartOut(doc, target, kept.spare->name(), nullptr, parentName,
+                                    fromParent, fen, logOption, bytes);
         if (st == kBudgetSpent)
             return QF_CHILD_FAILED;
         if (st == kPartCut) {
@@ -395,11 +407,13 @@ int getOleText(const OoxCommon::OoxDocument* doc, const char* parentName,
                        logNameOf(target).c_str(), static_cast<long long>(bytes));
         part.written = true;
         part.bytes = bytes;
-        part.verdict = detectObject(part.file.name());
+        part.verdict = detectObject(kept.spare->name());
+        if (part.verdict == 0)
+            part.file = std::move(kept.spare);
     }
     if (part.verdict != 0)
         return part.verdict;
-    const char* objectFile = part.file.name();
+    const char* objectFile = part.file->name();
 
     FEN naming;
     if (fen)

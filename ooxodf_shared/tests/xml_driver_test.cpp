@@ -238,4 +238,53 @@ TEST(XmlDriver, APartSharingItsDataWithAnotherIs3007AndRemovesTheOutput)
     }
 }
 
+// A content part cut where it inflates past its declared size keeps the
+// text written before the cut: the call then ends as a finished one does,
+// the page count handed back included (the sheets or slides begun).
+TEST(XmlDriver, AContentPartCutInTheSecondPageKeepsTheTextAndCountsThePages)
+{
+    const std::string head =
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:"
+        "opendocument:xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:"
+        "text:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body>";
+    const std::string tail = "</office:body></office:document-content>";
+    auto sheet = [](const char* name, const char* text) {
+        return std::string("<table:table table:name=\"") + name +
+               "\"><table:table-row><table:table-cell><text:p>" + text +
+               "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    auto slide = [](const char* text) {
+        return std::string("<draw:page><draw:frame><draw:text-box><text:p>") + text +
+               "</text:p></draw:text-box></draw:frame></draw:page>";
+    };
+    const struct {
+        const char* lib;
+        const char* mime;
+        std::string content;
+    } cases[] = {
+        {"ods", "spreadsheet",
+         head + "<office:spreadsheet>" + sheet("S1", "Alpha") + sheet("S2", "Bravo") +
+             "</office:spreadsheet>" + tail},
+        {"odp", "presentation",
+         head + "<office:presentation>" + slide("Alpha") + slide("Bravo") +
+             "</office:presentation>" + tail},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lib);
+        // Declared to end within the second page's text.
+        const uint32_t declared = static_cast<uint32_t>(c.content.find("Bravo") + 2);
+        ziptest::ZipBuilder zip;
+        zip.add("mimetype", std::string("application/vnd.oasis.opendocument.") + c.mime)
+            .addDeflated("content.xml", ziptest::deflateRaw(c.content), declared);
+        const std::string path = dir.write(std::string("cut.") + c.lib, zip.bytes());
+        int page = 0;
+        Result r = extractPage(c.lib, path, &page, textInfo());
+        EXPECT_EQ(0, r.status);
+        EXPECT_NE(std::string::npos, plain(r.bytes).find("Alpha")) << r.bytes;
+        EXPECT_EQ(2, page);
+    }
+}
+
 } // namespace

@@ -7,9 +7,11 @@
 #include "xml_package.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -153,6 +155,69 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+// Watches the runtime's private temporary folder of this process (where
+// embedded objects are written out): how many files were made in it, and how
+// many it held at most at once.
+class TempFolderWatch
+{
+public:
+    TempFolderWatch()
+    {
+        char probe[1024];
+        if (!VYR_ASC_tmpnam(probe))
+            return;
+        VYR_ASC_remove(probe);
+        std::string folder(probe);
+        folder.resize(folder.rfind('/'));
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 &&
+            inotify_add_watch(fd_, folder.c_str(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~TempFolderWatch()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    // Reads what happened since the watch began; false when events were lost.
+    bool collect()
+    {
+        alignas(inotify_event) char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return !overflow_;
+            for (ssize_t at = 0; at < n;) {
+                const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW)
+                    overflow_ = true;
+                if (!e->len)
+                    continue;
+                if (e->mask & IN_CREATE)
+                    ++created_;
+                if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                    present_.insert(e->name);
+                else
+                    present_.erase(e->name);
+                peak_ = std::max(peak_, present_.size());
+            }
+        }
+    }
+    size_t created() const { return created_; }
+    size_t peak() const { return peak_; }
+
+private:
+    int fd_ = -1;
+    bool overflow_ = false;
+    size_t created_ = 0, peak_ = 0;
+    std::set<std::string> present_;
+};
+
 std::vector<int> g_codes;
 int recordCode(LDVYR_OLEERR* e)
 {
@@ -257,6 +322,41 @@ TEST_F(XmlEmbeddedBudget, EveryObjectCountsAndTheOnePastTheBudgetIsNotWritten)
                       countOf(log(), "Embedded part word/embeddings/object1.bin written out"));
             EXPECT_EQ(1 - c.handedOn, countOf(log(), "budget of 1000 embedded documents"));
         }
+}
+
+// Each distinct part is written out to a temporary file, but only a part
+// handed on keeps its file for the objects naming it again; an object past
+// the budget of 1,000 embedded documents is refused before anything is made
+// for it.
+TEST_F(XmlEmbeddedBudget, TemporaryFilesAreBoundedByTheObjectsHandedOn)
+{
+    struct Case {
+        const char* what;
+        std::string part;
+        int parts;
+        size_t handedOn, mostCreated, mostAtOnce;
+    } cases[] = {
+        // Not recognised: no file is kept, and past the budget none is made.
+        {"unknown", unknownBytes(), 1010, 0, 2, 2},
+        // Handed on: the first 1,000 keep theirs; the rest are refused.
+        {"workbooks", workbook(), 1010, 1000, 1002, 1002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> objects;
+        for (int k = 0; k < c.parts; ++k)
+            objects.push_back(k);
+        const std::string docx =
+            documentWithObjects(std::vector<std::string>(c.parts, c.part), objects);
+        std::remove(filters_.file("trace").c_str());
+        TempFolderWatch watch;
+        ASSERT_TRUE(watch.watching());
+        EXPECT_EQ(0, run(docx, 0x1000));
+        ASSERT_TRUE(watch.collect());
+        EXPECT_EQ(c.handedOn, handed().size());
+        EXPECT_LE(watch.created(), c.mostCreated);
+        EXPECT_LE(watch.peak(), c.mostAtOnce);
+    }
 }
 
 // A package decodes within a budget of its own (at least 256 MiB): an

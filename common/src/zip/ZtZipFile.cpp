@@ -244,7 +244,7 @@ struct ZtZipDecodeBudget {
             mark = end;
             return count;
         }
-        cut = true;
+        ++cuts;
         spent = limit;
         mark = from + room;
         return from + room - position;
@@ -252,7 +252,8 @@ struct ZtZipDecodeBudget {
 
     const uint64_t limit;
     uint64_t spent = 0;
-    bool cut = false;
+    // How many times a member's content was cut or refused.
+    uint64_t cuts = 0;
     std::vector<uint64_t> reached; // per member: the furthest byte charged
 };
 
@@ -373,7 +374,7 @@ private:
         if (m_budget) {
             got = static_cast<size_t>(m_budget->grant(m_slot, m_position, got));
             if (past)
-                m_budget->cut = true;
+                ++m_budget->cuts;
         }
         m_position += got;
         if (got < size || past)
@@ -612,7 +613,7 @@ std::istream* ZtZipFileEntry::openStream(bool decoded, bool newStream)
         // Decoding the same bytes once per member that claims them is how a
         // small archive is made to decode to a great deal.
         if (m_budget)
-            m_budget->cut = true;
+            ++m_budget->cuts;
         return nullptr;
     }
     const bool inflate = decoded && m_method == METHOD_DEFLATE;
@@ -782,7 +783,12 @@ uint64_t ZtZipFile::getDecodedBytes() const
 
 bool ZtZipFile::isDecodeCut() const
 {
-    return m_budget->cut;
+    return m_budget->cuts != 0;
+}
+
+uint64_t ZtZipFile::getDecodeCuts() const
+{
+    return m_budget->cuts;
 }
 
 bool ZtZipFile::isZipFile(std::istream* in)

@@ -204,14 +204,15 @@ TEST(XlsxText, ObjectStreamClaimingMoreThanTheFile)
     EXPECT_EQ("\"O\"\n1,2\n\n", plain(r.bytes));
 }
 
-// A cell naming a shared string the table does not have (past its end, or
-// past the int32 range) is left out; the cells around it keep their places
-// (the sheet's name comes first).
+// A cell naming a shared string the table does not have (past its end,
+// past the int32 range, or by an index that is no number: letters, a
+// negative real, nothing) is left out; the cells around it keep their
+// places (the sheet's name comes first).
 TEST(XlsxText, CellsNamingMissingSharedStringsAreLeftOut)
 {
     Result r = extract("xlsx", kDir + "/bad_sst.xlsx", textInfo());
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("\"S\"\n1,,\"only\"\n,2\n\n", plain(r.bytes));
+    EXPECT_EQ("\"S\"\n1,,\"only\"\n,2\n,,,3\n\n", plain(r.bytes));
 }
 
 TEST(XlsxText, DamagedTablesFail)
