@@ -164,14 +164,18 @@ int ReadFontRef(WorkInfoTD* work)
         if (rc != PF_OK) {
             // The half-read font is dropped; the next one is still read.
             if (work->fontList.size() > before) {
-                FreeFontTD(work->fontList.back());
+                // Only the dropped record's own registration can name it.
+                FontTD* dropped = work->fontList.back();
+                const int32_t droppedIndex = static_cast<int32_t>(work->fontList.size() - 1);
+                IdxName own;
+                own.name = dropped->resName;
+                own.page = dropped->page;
+                ++work->fontLookupSteps;
+                const auto it = work->fontNameMap.find(own);
+                if (it != work->fontNameMap.end() && it->second == droppedIndex)
+                    work->fontNameMap.erase(it);
+                FreeFontTD(dropped);
                 work->fontList.pop_back();
-                for (auto it = work->fontNameMap.begin(); it != work->fontNameMap.end();) {
-                    if (it->second >= static_cast<int32_t>(work->fontList.size()))
-                        it = work->fontNameMap.erase(it);
-                    else
-                        ++it;
-                }
             }
             work->pageInfo.curFontResName.Empty();
             continue;

@@ -145,25 +145,28 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
     *font = nullptr;
     if (!name)
         return PF_OK;
-    const size_t n = std::strlen(name);
     std::vector<FontTD*>& fonts = work->fontList;
-    for (const auto& kv : work->fontNameMap) {
-        if (kv.first.page != page || kv.first.name.length() != n ||
-            std::memcmp(kv.first.name.c_str(), name, n) != 0)
-            continue;
-        const int32_t i = kv.second;
-        if (i < 0 || i >= static_cast<int32_t>(fonts.size()) || !fonts[size_t(i)])
-            continue;
-        *index = i;
-        if (fonts[size_t(i)]->collection != 255 || int64_t(work->curPageNo) > work->pageCount) {
-            *font = fonts[size_t(i)];
-            return PF_OK;
+    IdxName key;
+    key.name = BinaryBuffer(name);
+    key.page = page;
+    ++work->fontLookupSteps;
+    const auto registered = work->fontNameMap.find(key);
+    if (registered != work->fontNameMap.end()) {
+        const int32_t i = registered->second;
+        if (i >= 0 && i < static_cast<int32_t>(fonts.size()) && fonts[size_t(i)]) {
+            *index = i;
+            if (fonts[size_t(i)]->collection != 255 ||
+                int64_t(work->curPageNo) > work->pageCount) {
+                *font = fonts[size_t(i)];
+                return PF_OK;
+            }
         }
     }
     int best = 0;
     bool settled = false;
     for (size_t i = 0; i < fonts.size(); ++i) {
         FontTD* f = fonts[i];
+        ++work->fontLookupSteps;
         if (!f)
             continue;
         const bool match = std::strcmp(f->resName.c_str(), name) == 0 ||

@@ -612,6 +612,15 @@ struct WorkInfoTD {
     // 10-11: fonts (the 14 standard fonts first)
     std::vector<FontTD*> fontList;
     std::map<IdxName, int32_t> fontNameMap;
+    // The font records and resource-map entries that font look-ups and the
+    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be observed.
+    int64_t fontLookupSteps = 0;
+    // The first font record of each (object, generation), over the records
+    // before fontRefIndexed; fontRefIndexedLast is the record that stood
+    // last in that stretch, so a list cut back or refilled is seen.
+    std::map<std::pair<int32_t, int32_t>, int32_t> fontByRef;
+    size_t fontRefIndexed = 0;
+    const FontTD* fontRefIndexedLast = nullptr;
 
     // 12-14
     std::vector<OutLineContentTD> outlineTbl;

@@ -24,7 +24,8 @@ namespace {
 // A one-page document whose page names the fonts of fontDict; objects
 // holds the font objects and whatever they refer to (numbers from 10 on).
 std::string buildPdf(const std::string& fontDict, const std::map<int, std::string>& objects,
-                     const std::string& version = "1.4", int pages = 1)
+                     const std::string& version = "1.4", int pages = 1,
+                     const std::string& content = "BT ET")
 {
     std::map<int, std::string> all = objects;
     all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -36,7 +37,8 @@ std::string buildPdf(const std::string& fontDict, const std::map<int, std::strin
         all[p ? 100 + p : 3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
                                "<< /Font " +
                                fontDict + " >> /Contents 4 0 R >>";
-    all[4] = "<< /Length 5 >>\nstream\nBT ET\nendstream";
+    all[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream";
     return pdftest::assemblePdf(all, version);
 }
 
@@ -321,6 +323,46 @@ TEST(PdfFontLoad, SharedFontsAreReadOnceAcrossPages)
     pfGetFontInfoPoint(d.h, "F2", 40, &f, &index);
     EXPECT_EQ(index, kStdFontCount + 1);
     EXPECT_EQ(f->page, 40);
+}
+
+// A page naming thousands of fonts, each selected once by the content:
+// finding a font already read, dropping one that cannot be read and
+// resolving a selection cost a bounded number of steps each, so the page
+// costs steps in proportion to its fonts (not to their square).
+TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
+{
+    const int count = 3000;
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    // A Type0 font whose CMap nobody knows is dropped as it is read.
+    const std::string unreadable =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /NoSuchCMap-H >>";
+    enum Shape { kReferenced, kDirect, kEachBesideAnUnreadableOne };
+    for (const Shape shape : {kReferenced, kDirect, kEachBesideAnUnreadableOne}) {
+        std::map<int, std::string> objects;
+        std::string dict = "<<", content = "BT 72 720 Td";
+        for (int i = 0; i < count; ++i) {
+            const std::string name = " /F" + std::to_string(i) + " ";
+            if (shape == kReferenced) {
+                dict += name + std::to_string(10 + i) + " 0 R";
+                objects[10 + i] = font;
+            } else {
+                dict += name + font;
+            }
+            if (shape == kEachBesideAnUnreadableOne)
+                dict += " /U" + std::to_string(i) + " " + unreadable;
+            content += name + "9 Tf (x) Tj";
+        }
+        dict += " >>";
+        content += " ET";
+        Doc d(buildPdf(dict, objects, "1.4", 1, content));
+        ASSERT_EQ(d.page, 0) << shape;
+        EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + count)) << shape;
+        FontTD* last = d.font(("F" + std::to_string(count - 1)).c_str());
+        ASSERT_NE(last, nullptr) << shape;
+        EXPECT_EQ(indexOf(d, last), kStdFontCount + count - 1) << shape;
+        EXPECT_LE(d.w().fontLookupSteps, 20 * int64_t(count))
+            << shape << " " << d.w().fontLookupSteps;
+    }
 }
 
 struct Type0Case {
