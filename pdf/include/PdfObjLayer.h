@@ -310,6 +310,9 @@ float DeriveFloatMax(float a, float b);
 float DeriveFloatMin(float a, float b);
 
 int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block);
+// One stream of a page's /Contents array into block (left empty when the
+// stream cannot be reached or decoded); 0, or 5000 when memory runs out.
+int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block);
 int ProcLength(WorkInfoTD* work);
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref);
