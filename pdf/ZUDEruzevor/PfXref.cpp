@@ -137,8 +137,12 @@ int GetXref(WorkInfoTD* work)
         // stream sections keep no record of their own.
         if (!taken.insert(offset).second)
             continue;
-        if (static_cast<int>(taken.size()) > kMaxSections)
+        if (static_cast<int>(taken.size()) > kMaxSections) {
+            // The sections read so far stand; what only older ones list is
+            // left to the repair.
+            work->xrefSectionsCut = 1;
             break;
+        }
         if (int rc = ReadXref(work, offset, done, pending))
             return rc;
     }
@@ -147,7 +151,11 @@ int GetXref(WorkInfoTD* work)
         result = ReadXref2(work, loc);
     TideSourceXref(work);
     work->lastInfoPos = 0;
-    return result;
+    // Sections that listed nothing at all (damaged cross-reference streams
+    // among them) leave the document to the repair.
+    const bool listed = std::any_of(work->xrefTables.begin(), work->xrefTables.end(),
+                                    [](const VerXRefTD& t) { return !t.entries.empty(); });
+    return listed ? result : PF_ERR_READ;
 }
 
 int ReadXref(WorkInfoTD* work, int offset, std::vector<XrefLoc>& done, std::deque<int>& pending)

@@ -131,10 +131,6 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
         MemClear(&data);
         return fc;
     }
-    if (data.length < 1) {
-        MemClear(&data);
-        return PF_ERR_SYNTAX;
-    }
     if (index.empty())
         index.emplace_back(0, size);
     const int64_t rowSize = int64_t(std::max(w[0], 0)) + std::max(w[1], 0) + std::max(w[2], 0);
@@ -142,6 +138,10 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
         MemClear(&data);
         return PF_ERR_SYNTAX;
     }
+    // A stream without rows (no data, or rows of no width) lists nothing;
+    // the sections before it still count.
+    if (data.length < 1)
+        index.clear();
     MemRewind(&data, 0);
     for (const auto& pair : index) {
         if (rowSize == 0)

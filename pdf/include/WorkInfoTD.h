@@ -592,6 +592,10 @@ struct WorkInfoTD {
 
     // 7: trailer values
     objrTDEx rootRef;
+    // Set when the chain of cross-reference sections was longer than the
+    // reader follows: an object the sections read do not list is then
+    // looked for by the repair.
+    int32_t xrefSectionsCut = 0;
     objrTDEx infoRef;
     int32_t lastInfoPos = 0;
     BinaryBuffer secondId;

@@ -1,6 +1,8 @@
 // Damage confined to one part of a PDF, through the filter's exported
-// entries: a content stream that cannot be decoded, and annotation
-// dictionaries standing directly in /Annots. The part is passed over; the rest of the document's text comes
+// entries: a content stream that cannot be decoded, annotation dictionaries
+// standing directly in /Annots, a chain of more cross-reference sections
+// than the reader follows, and a newest cross-reference stream without row
+// widths. The part is passed over; the rest of the document's text comes
 // out, as a peer tool (pdftotext) prints it.
 #include "filter_test_support.h"
 
@@ -100,6 +102,60 @@ std::string directAnnotations()
     return classicPdf(o);
 }
 
+// The page's objects in the first section, then updates that each rewrite
+// one unrelated object with a section of their own chained by /Prev.
+std::string manySections(int updates)
+{
+    auto o = onePage("4 0 R");
+    o[4] = stream(show(720, "Body text"));
+    size_t prev = 0;
+    std::string out = classicPdf(o, &prev);
+    for (int i = 0; i < updates; ++i) {
+        const size_t obj = out.size();
+        out += "11 0 obj\n(update " + std::to_string(i) + ")\nendobj\n";
+        const size_t xref = out.size();
+        out += "xref\n11 1\n" + offset10(obj) + " 00000 n \ntrailer\n<< /Size 12 /Root 1 0 R /Prev " +
+               std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        prev = xref;
+    }
+    return out;
+}
+
+std::string bigEndianRow(int type, size_t offset, int third)
+{
+    return std::string{char(type), char((offset >> 8) & 0xFF), char(offset & 0xFF), char(third)};
+}
+
+// An update whose cross-reference stream has /W [0 0 0] (so no rows)
+// after a first revision whose table is a classic one or a stream.
+std::string zeroWidthNewestStream(bool olderIsStream)
+{
+    auto o = onePage("4 0 R");
+    o[4] = stream(show(720, "Body text"));
+    size_t first = 0;
+    std::map<int, size_t> at;
+    std::string out = classicPdf(o, &first, &at);
+    if (olderIsStream) {
+        // The same objects listed by a stream (object 12) instead.
+        out.resize(first);
+        std::string rows = bigEndianRow(0, 0, 0xFF);
+        for (int n = 1; n <= 12; ++n)
+            rows += at.count(n) ? bigEndianRow(1, at[n], 0)
+                                : n == 12 ? bigEndianRow(1, first, 0) : bigEndianRow(0, 0, 0);
+        out += "12 0 obj\n<< /Type /XRef /Size 13 /W [1 2 1] /Root 1 0 R /Length " +
+               std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+        out += "startxref\n" + std::to_string(first) + "\n%%EOF\n";
+    }
+    const size_t info = out.size();
+    out += "13 0 obj\n<< /Producer (update) >>\nendobj\n";
+    (void)info;
+    const size_t newest = out.size();
+    out += "14 0 obj\n<< /Type /XRef /Size 15 /W [0 0 0] /Root 1 0 R /Prev " +
+           std::to_string(first) + " /Length 0 >>\nstream\n\nendstream\nendobj\n";
+    out += "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
+    return out;
+}
+
 struct DamageCase {
     const char* name;
     std::string (*make)();
@@ -146,6 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Not Flate data"}},
         DamageCase{"direct_annotations", directAnnotations,
                    {"Page text", "Direct note", "Referenced note", "Direct free text"},
+                   {}},
+        DamageCase{"sections_within_cap", [] { return manySections(100); }, {"Body text"}, {}},
+        DamageCase{"sections_past_cap", [] { return manySections(5000); }, {"Body text"}, {}},
+        DamageCase{"zero_width_stream_over_table",
+                   [] { return zeroWidthNewestStream(false); },
+                   {"Body text"},
+                   {}},
+        DamageCase{"zero_width_stream_over_stream",
+                   [] { return zeroWidthNewestStream(true); },
+                   {"Body text"},
                    {}}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
