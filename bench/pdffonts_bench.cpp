@@ -9,7 +9,8 @@
 // registered, content run: every Tf resolved), Pdf_GetContent to the end
 // item and Pdf_PageEnd. The best of RUNS runs of each size is reported with
 // its cost per font; the cost must stay linear: the largest page may cost
-// at most twice as much per font as the smallest.
+// at most twice as much per font as the smallest. The peak resident memory
+// of the whole run (the largest page's) is printed too.
 #include "PdfInterface.h"
 #include "WorkInfoTD.h"
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -105,5 +107,8 @@ int main(int argc, char** argv)
     const double growth = perFont[2] / perFont[0];
     std::printf("  cost per font, 100,000 against 25,000 fonts: %.2fx (linear: at most 2x)\n",
                 growth);
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        std::printf("  peak resident memory: %ld KB\n", usage.ru_maxrss);
     return growth <= 2.0 ? 0 : 1;
 }

@@ -71,6 +71,27 @@ bool equals(const BinaryBuffer& b, const char* s)
 
 } // namespace
 
+void FontInfoRecord::publish(FontInfoTD& out) const
+{
+    out = FontInfoTD();
+    out.flags = flags;
+    std::memcpy(out.baseFontName, baseFontName, sizeof out.baseFontName);
+    std::memcpy(out.subtypeName, subtypeName, sizeof out.subtypeName);
+    out.ascent = ascent;
+    out.dw2Position = dw2Position;
+    out.dw2Advance = dw2Advance;
+    out.fontFileKind = fontFileKind;
+    out.fontProgram = fontProgram;
+    out.descriptorMark = descriptorMark;
+    out.textKind = textKind;
+    std::memcpy(out.encodingName, encodingName, sizeof out.encodingName);
+    if (const EncodingCodeTD* names = differences.slots())
+        std::copy(names, names + FontDifferences::kSlots, out.differences);
+    std::memcpy(out.fontBBox, fontBBox, sizeof out.fontBBox);
+    std::memcpy(out.fontMatrix, fontMatrix, sizeof out.fontMatrix);
+    out.cidToGidMap = cidToGidMap;
+}
+
 void FreeFontTD(FontTD* font)
 {
     if (!font)
@@ -384,7 +405,8 @@ int ReadFont(WorkInfoTD* work)
             std::strcmp(encName, "PDFDocEncoding") == 0)
             known = 1;
         if (font->toUnicode.empty() && !GetCMAPTable(work, encName, nullptr) &&
-            (font->info.differences[0].name[0] != 0 || !known))
+            ((font->info.differences.slots() && font->info.differences.slots()[0].name[0] != 0) ||
+             !known))
             font->info.textKind = 2;
     }
     int identityUnknown = 0;

@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (its header ships with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define QF_HEAP_COUNTED 1
+#else
+#define QF_HEAP_COUNTED 0
+#endif
+
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -325,10 +333,23 @@ TEST(PdfFontLoad, SharedFontsAreReadOnceAcrossPages)
     EXPECT_EQ(f->page, 40);
 }
 
+// The bytes the program holds allocated, where the allocator can tell
+// (the sanitizer builds); -1 elsewhere.
+int64_t heapInUse()
+{
+#if QF_HEAP_COUNTED
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return -1;
+#endif
+}
+
 // A page naming thousands of fonts, each selected once by the content:
 // finding a font already read, dropping one that cannot be read and
 // resolving a selection cost a bounded number of steps each, so the page
-// costs steps in proportion to its fonts (not to their square).
+// costs steps in proportion to its fonts (not to their square), and a
+// font without "Differences" holds a few kilobytes, not the 10 KB of a
+// table of 256 names.
 TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
 {
     const int count = 3000;
@@ -354,8 +375,14 @@ TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
         }
         dict += " >>";
         content += " ET";
-        Doc d(buildPdf(dict, objects, "1.4", 1, content));
+        const std::string bytes = buildPdf(dict, objects, "1.4", 1, content);
+        const int64_t heapBefore = heapInUse();
+        Doc d(bytes);
+        const int64_t heapPerFont = (heapInUse() - heapBefore) / count;
         ASSERT_EQ(d.page, 0) << shape;
+        if (heapBefore >= 0) {
+            EXPECT_LE(heapPerFont, 4096) << shape;
+        }
         EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + count)) << shape;
         FontTD* last = d.font(("F" + std::to_string(count - 1)).c_str());
         ASSERT_NE(last, nullptr) << shape;
