@@ -151,11 +151,7 @@ int GetXref(WorkInfoTD* work)
         result = ReadXref2(work, loc);
     TideSourceXref(work);
     work->lastInfoPos = 0;
-    // Sections that listed nothing at all (damaged cross-reference streams
-    // among them) leave the document to the repair.
-    const bool listed = std::any_of(work->xrefTables.begin(), work->xrefTables.end(),
-                                    [](const VerXRefTD& t) { return !t.entries.empty(); });
-    return listed ? result : PF_ERR_READ;
+    return result;
 }
 
 int ReadXref(WorkInfoTD* work, int offset, std::vector<XrefLoc>& done, std::deque<int>& pending)

@@ -1,8 +1,8 @@
 // Damage confined to one part of a PDF, through the filter's exported
 // entries: a content stream that cannot be decoded, annotation dictionaries
 // standing directly in /Annots, a chain of more cross-reference sections
-// than the reader follows, and a newest cross-reference stream without row
-// widths. The part is passed over; the rest of the document's text comes
+// than the reader follows, and a newest cross-reference stream that lists
+// nothing (no row widths, rows that cannot be decoded). The part is passed over; the rest of the document's text comes
 // out, as a peer tool (pdftotext) prints it.
 #include "filter_test_support.h"
 
@@ -126,9 +126,11 @@ std::string bigEndianRow(int type, size_t offset, int third)
     return std::string{char(type), char((offset >> 8) & 0xFF), char(offset & 0xFF), char(third)};
 }
 
-// An update whose cross-reference stream has /W [0 0 0] (so no rows)
-// after a first revision whose table is a classic one or a stream.
-std::string zeroWidthNewestStream(bool olderIsStream)
+// An update whose cross-reference stream lists nothing after a first
+// revision whose table is a classic one or a stream: its /W is [0 0 0] (so
+// it has no rows), or its rows cannot be decoded.
+enum class Newest { kZeroWidths, kUndecodable, kUnknownFilter };
+std::string damagedNewestStream(bool olderIsStream, Newest newest)
 {
     auto o = onePage("4 0 R");
     o[4] = stream(show(720, "Body text"));
@@ -146,13 +148,17 @@ std::string zeroWidthNewestStream(bool olderIsStream)
                std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
         out += "startxref\n" + std::to_string(first) + "\n%%EOF\n";
     }
-    const size_t info = out.size();
     out += "13 0 obj\n<< /Producer (update) >>\nendobj\n";
-    (void)info;
-    const size_t newest = out.size();
-    out += "14 0 obj\n<< /Type /XRef /Size 15 /W [0 0 0] /Root 1 0 R /Prev " +
-           std::to_string(first) + " /Length 0 >>\nstream\n\nendstream\nendobj\n";
-    out += "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
+    const size_t newestAt = out.size();
+    const std::string rows = newest == Newest::kZeroWidths ? "" : "not Flate rows";
+    const std::string widths = newest == Newest::kZeroWidths ? "0 0 0" : "1 2 1";
+    const std::string filter = newest == Newest::kUndecodable     ? " /Filter /FlateDecode"
+                               : newest == Newest::kUnknownFilter ? " /Filter /NoSuchDecode"
+                                                                  : "";
+    out += "14 0 obj\n<< /Type /XRef /Size 15 /Index [13 2] /W [" + widths + "]" + filter +
+           " /Length " + std::to_string(rows.size()) + " /Root 1 0 R /Prev " +
+           std::to_string(first) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+    out += "startxref\n" + std::to_string(newestAt) + "\n%%EOF\n";
     return out;
 }
 
@@ -206,11 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"sections_within_cap", [] { return manySections(100); }, {"Body text"}, {}},
         DamageCase{"sections_past_cap", [] { return manySections(5000); }, {"Body text"}, {}},
         DamageCase{"zero_width_stream_over_table",
-                   [] { return zeroWidthNewestStream(false); },
+                   [] { return damagedNewestStream(false, Newest::kZeroWidths); },
                    {"Body text"},
                    {}},
         DamageCase{"zero_width_stream_over_stream",
-                   [] { return zeroWidthNewestStream(true); },
+                   [] { return damagedNewestStream(true, Newest::kZeroWidths); },
+                   {"Body text"},
+                   {}},
+        DamageCase{"undecodable_stream_over_stream",
+                   [] { return damagedNewestStream(true, Newest::kUndecodable); },
+                   {"Body text"},
+                   {}},
+        DamageCase{"unknown_filter_stream_over_table",
+                   [] { return damagedNewestStream(false, Newest::kUnknownFilter); },
                    {"Body text"},
                    {}}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
