@@ -6,6 +6,7 @@
 #include "pf_internal.h"
 
 #include <cstring>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -162,10 +163,22 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
             }
         }
     }
+    // The records whose resource name or base font is the name, in list
+    // order: those the index holds, then the ones after it. An empty name
+    // (which every record without a name matches) is looked for in all.
+    std::vector<size_t> candidates;
+    const size_t indexed = *name ? SyncFontIndex(work) : 0;
+    if (*name) {
+        const auto named = work->fontsByName.find(BinaryBuffer(name));
+        if (named != work->fontsByName.end())
+            candidates.assign(named->second.begin(), named->second.end());
+    }
+    for (size_t i = indexed; i < fonts.size(); ++i)
+        candidates.push_back(i);
     int best = 0;
     bool settled = false;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        FontTD* f = fonts[i];
+    for (const size_t i : candidates) {
+        FontTD* f = i < fonts.size() ? fonts[i] : nullptr;
         ++work->fontLookupSteps;
         if (!f)
             continue;

@@ -324,6 +324,11 @@ int GetStrContent(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& out);
 int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* outputGroup);
 int ConvStringOtherA(TxtTD* item, const FontTD& font);
 int CompareFontName(WorkInfoTD* work, objrTDEx ref);
+// Indexes the font records read since the last call by reference and by
+// name, all but the last record (its reader may still set its numbers and
+// names); returns how many records the index covers. Whoever looks a font
+// up through the index also looks at the records after that count.
+size_t SyncFontIndex(WorkInfoTD* work);
 
 // Tables of the engine's single-byte code set: PDFDocEncoding to the code
 // set, and the code set to Unicode (the second for English documents).

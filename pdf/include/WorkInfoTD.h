@@ -663,12 +663,15 @@ struct WorkInfoTD {
     // The font records and resource-map entries that font look-ups and the
     // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be observed.
     int64_t fontLookupSteps = 0;
-    // The first font record of each (object, generation), over the records
-    // before fontRefIndexed; fontRefIndexedLast is the record that stood
-    // last in that stretch, so a list cut back or refilled is seen.
+    // The font records by reference (the first record of each (object,
+    // generation)) and by name (every record whose resource name or base
+    // font is the name, in list order), over the records before
+    // fontsIndexed; fontsIndexedLast is the record that stood last in that
+    // stretch, so a list cut back or refilled is seen.
     std::map<std::pair<int32_t, int32_t>, int32_t> fontByRef;
-    size_t fontRefIndexed = 0;
-    const FontTD* fontRefIndexedLast = nullptr;
+    std::map<BinaryBuffer, std::vector<int32_t>> fontsByName;
+    size_t fontsIndexed = 0;
+    const FontTD* fontsIndexedLast = nullptr;
 
     // 12-14
     std::vector<OutLineContentTD> outlineTbl;

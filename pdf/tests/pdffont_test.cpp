@@ -346,10 +346,11 @@ int64_t heapInUse()
 
 // A page naming thousands of fonts, each selected once by the content:
 // finding a font already read, dropping one that cannot be read and
-// resolving a selection cost a bounded number of steps each, so the page
-// costs steps in proportion to its fonts (not to their square), and a
-// font without "Differences" holds a few kilobytes, not the 10 KB of a
-// table of 256 names.
+// resolving a selection (of a name the page gives or of one it does not)
+// cost a bounded number of steps each, so the page costs steps in
+// proportion to its fonts (not to their square), and a font without
+// "Differences" holds a few kilobytes, not the 10 KB of a table of 256
+// names.
 TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
 {
     const int count = 3000;
@@ -357,8 +358,10 @@ TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
     // A Type0 font whose CMap nobody knows is dropped as it is read.
     const std::string unreadable =
         "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /NoSuchCMap-H >>";
-    enum Shape { kReferenced, kDirect, kEachBesideAnUnreadableOne };
-    for (const Shape shape : {kReferenced, kDirect, kEachBesideAnUnreadableOne}) {
+    // The last shape's content selects names the page does not give.
+    enum Shape { kReferenced, kDirect, kEachBesideAnUnreadableOne, kSelectedByOtherNames };
+    for (const Shape shape :
+         {kReferenced, kDirect, kEachBesideAnUnreadableOne, kSelectedByOtherNames}) {
         std::map<int, std::string> objects;
         std::string dict = "<<", content = "BT 72 720 Td";
         for (int i = 0; i < count; ++i) {
@@ -371,7 +374,8 @@ TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
             }
             if (shape == kEachBesideAnUnreadableOne)
                 dict += " /U" + std::to_string(i) + " " + unreadable;
-            content += name + "9 Tf (x) Tj";
+            content += (shape == kSelectedByOtherNames ? " /Z" + std::to_string(i) + " " : name) +
+                       "9 Tf (x) Tj";
         }
         dict += " >>";
         content += " ET";
