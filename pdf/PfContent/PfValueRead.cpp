@@ -332,6 +332,24 @@ int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block)
     return PF_OK;
 }
 
+int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block)
+{
+    // One damaged stream of a page's /Contents (one that cannot be reached
+    // or decoded, Flate included) counts as empty: the page's other streams
+    // keep their text. Only exhausted memory ends the page.
+    MemRewind(block, 1);
+    const std::streamoff here = pftell(work->stream);
+    if (MovetoObj(work, ref) != PF_OK)
+        return PF_OK;
+    const int rc = ProcUncompressCont(work, block);
+    RestoreFileStatus(work, std::streampos(here));
+    if (rc == PF_ERR_MEMORY)
+        return rc;
+    if (rc != PF_OK)
+        MemRewind(block, 1);
+    return PF_OK;
+}
+
 void GetSpotFunctionType(const BinaryBuffer& name, SPOTFUNCTION_TYPE& type)
 {
     // In the order of the values, from 1.

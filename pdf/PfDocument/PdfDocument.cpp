@@ -399,9 +399,11 @@ PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table)
         // The caller's count says how many entries it already holds; a
         // count outside the list starts the copy over.
         const int32_t from = table->count >= 0 && table->count <= fonts ? table->count : 0;
-        for (int32_t i = from; i < fonts; ++i)
-            std::memcpy(static_cast<void*>(&own.fonts[i]), &h->fontList[size_t(i)]->info,
-                        sizeof(FontInfoTD));
+        for (int32_t i = from; i < fonts; ++i) {
+            FontInfoTD info;
+            h->fontList[size_t(i)]->info.publish(info);
+            std::memcpy(static_cast<void*>(&own.fonts[i]), &info, sizeof(FontInfoTD));
+        }
         own.count = fonts;
         *table = own;
         return PDF_OK;

@@ -239,8 +239,10 @@ int skipValue(WorkInfoTD* w, bool& usable)
     if (int rc = GetKey(s, t))
         return rc;
     if (tokenIs(t, "[")) {
+        // Over the whole array: an annotation dictionary standing in it
+        // holds arrays and keys of its own ("Rect", "Contents").
         usable = true;
-        return FindKey(s, "]", 1);
+        return skipArray(w);
     }
     if (tokenIs(t, "<<")) {
         // A direct stream dictionary cannot be a content stream; passed over.

@@ -71,6 +71,27 @@ bool equals(const BinaryBuffer& b, const char* s)
 
 } // namespace
 
+void FontInfoRecord::publish(FontInfoTD& out) const
+{
+    out = FontInfoTD();
+    out.flags = flags;
+    std::memcpy(out.baseFontName, baseFontName, sizeof out.baseFontName);
+    std::memcpy(out.subtypeName, subtypeName, sizeof out.subtypeName);
+    out.ascent = ascent;
+    out.dw2Position = dw2Position;
+    out.dw2Advance = dw2Advance;
+    out.fontFileKind = fontFileKind;
+    out.fontProgram = fontProgram;
+    out.descriptorMark = descriptorMark;
+    out.textKind = textKind;
+    std::memcpy(out.encodingName, encodingName, sizeof out.encodingName);
+    if (const EncodingCodeTD* names = differences.slots())
+        std::copy(names, names + FontDifferences::kSlots, out.differences);
+    std::memcpy(out.fontBBox, fontBBox, sizeof out.fontBBox);
+    std::memcpy(out.fontMatrix, fontMatrix, sizeof out.fontMatrix);
+    out.cidToGidMap = cidToGidMap;
+}
+
 void FreeFontTD(FontTD* font)
 {
     if (!font)
@@ -164,14 +185,18 @@ int ReadFontRef(WorkInfoTD* work)
         if (rc != PF_OK) {
             // The half-read font is dropped; the next one is still read.
             if (work->fontList.size() > before) {
-                FreeFontTD(work->fontList.back());
+                // Only the dropped record's own registration can name it.
+                FontTD* dropped = work->fontList.back();
+                const int32_t droppedIndex = static_cast<int32_t>(work->fontList.size() - 1);
+                IdxName own;
+                own.name = dropped->resName;
+                own.page = dropped->page;
+                ++work->fontLookupSteps;
+                const auto it = work->fontNameMap.find(own);
+                if (it != work->fontNameMap.end() && it->second == droppedIndex)
+                    work->fontNameMap.erase(it);
+                FreeFontTD(dropped);
                 work->fontList.pop_back();
-                for (auto it = work->fontNameMap.begin(); it != work->fontNameMap.end();) {
-                    if (it->second >= static_cast<int32_t>(work->fontList.size()))
-                        it = work->fontNameMap.erase(it);
-                    else
-                        ++it;
-                }
             }
             work->pageInfo.curFontResName.Empty();
             continue;
@@ -380,7 +405,8 @@ int ReadFont(WorkInfoTD* work)
             std::strcmp(encName, "PDFDocEncoding") == 0)
             known = 1;
         if (font->toUnicode.empty() && !GetCMAPTable(work, encName, nullptr) &&
-            (font->info.differences[0].name[0] != 0 || !known))
+            ((font->info.differences.slots() && font->info.differences.slots()[0].name[0] != 0) ||
+             !known))
             font->info.textKind = 2;
     }
     int identityUnknown = 0;

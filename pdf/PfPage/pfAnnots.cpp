@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -361,6 +362,54 @@ int Annots_AddToWorkInfo(WorkInfoTD* work, objrTDEx reference)
     return rc;
 }
 
+namespace {
+
+// An annotation dictionary standing in the /Annots array itself (the input
+// just behind its "<<", which begins at from): its text is cut out and read
+// from a source of its own, ended as an object is, so that the readers of
+// referenced annotations read it unchanged and stop at its end. Its strings
+// are decrypted with the key of the object that holds it (container); a
+// container inside an object stream is read from memory, which nothing
+// decrypts, and so is the cut-out text then.
+int readDirectAnnotation(WorkInfoTD* work, std::streamoff from, objrTDEx container)
+{
+    std::istream* in = work->stream;
+    if (int rc = skipDictionary(work))
+        return rc;
+    const std::streamoff to = pftell(in);
+    if (from < 0 || to <= from)
+        return PF_OK;
+    std::vector<char> text(static_cast<size_t>(to - from));
+    in->clear();
+    pfseek(in, from, 0);
+    in->read(text.data(), static_cast<std::streamsize>(text.size()));
+    const bool whole = static_cast<size_t>(in->gcount()) == text.size();
+    in->clear();
+    pfseek(in, to, 0);
+    if (!whole)
+        return PF_OK;
+    static const char kEnd[] = "\r\nendobj ";
+    text.insert(text.end(), kEnd, kEnd + sizeof kEnd - 1);
+    const bool fromMemory = FileIsMemoryStreamBuf(work) != 0;
+    auto* mem = new PfMemStream(text.data(), text.size());
+    auto* source = new std::istream(mem->rdbuf());
+    const int32_t key = static_cast<int32_t>(work->streamStack.size());
+    work->streamStack[key] = IStreamBuf{key, source, fromMemory ? mem : nullptr};
+    work->stream = source;
+    const int rc = Annots_AddToWorkInfo(work, container);
+    // The source is the top one again: every reader pops what it pushed.
+    RestoreFileStatus(work, std::streampos(0));
+    if (!fromMemory) {
+        delete source;
+        delete mem;
+    }
+    work->stream->clear();
+    pfseek(work->stream, to, 0);
+    return rc;
+}
+
+} // namespace
+
 int pfProcAnnotsCnts(WorkInfoTD* work)
 {
     std::istream* s = work->stream;
@@ -391,6 +440,8 @@ int pfProcAnnotsCnts(WorkInfoTD* work)
             pfseek(work->stream, p0, 0);
         return rc;
     };
+    // The object whose strings a direct annotation dictionary shares.
+    const objrTDEx container{work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum};
     BinaryBuffer t;
     if (int rc = GetKey(work->stream, t))
         return finish(rc);
@@ -409,6 +460,11 @@ int pfProcAnnotsCnts(WorkInfoTD* work)
             pfseek(in, at, 0);
             if (int rc = GetKey(in, t))
                 return finish(rc);
+            if (tokenIs(t, "<<")) {
+                if (int rc = readDirectAnnotation(work, at, container))
+                    return finish(rc);
+                continue;
+            }
             if (tokenIs(t, "]") || tokenIs(t, "endobj") || tokenIs(t, "obj"))
                 break;
             continue;

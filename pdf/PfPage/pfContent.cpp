@@ -455,15 +455,9 @@ int ProcContents(WorkInfoTD* work)
         CMemBlockTD one = {0, 0, 0, nullptr};
         while (page.nextContent < static_cast<int32_t>(page.contentRefs.size()) &&
                block.length < kContentChunk) {
-            const std::streamoff here = pftell(work->stream);
-            if ((rc = MovetoObj(work, page.contentRefs[size_t(page.nextContent)])) != PF_OK)
+            if ((rc = ProcPageContentStream(work, page.contentRefs[size_t(page.nextContent)],
+                                            &one)) != PF_OK)
                 break;
-            rc = ProcUncompressCont(work, &one);
-            RestoreFileStatus(work, std::streampos(here));
-            if (rc) {
-                rc = PF_ERR_CONTENT;
-                break;
-            }
             ++page.nextContent;
             if (one.length > 0 && (rc = MemWriteData(&block, one.data, one.length)) != PF_OK)
                 break;
@@ -474,6 +468,10 @@ int ProcContents(WorkInfoTD* work)
     } else {
         pfseek(s, start, 0);
         rc = ProcUncompressCont(work, &block);
+        // A stream that does not decode leaves the page without content;
+        // the page's annotations still come.
+        if (rc == FT_ERR_ZLIB)
+            rc = PF_OK;
         if (rc)
             rc = PF_ERR_CONTENT;
         else

@@ -6,6 +6,7 @@
 #include "pf_internal.h"
 
 #include <cstring>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -145,25 +146,40 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
     *font = nullptr;
     if (!name)
         return PF_OK;
-    const size_t n = std::strlen(name);
     std::vector<FontTD*>& fonts = work->fontList;
-    for (const auto& kv : work->fontNameMap) {
-        if (kv.first.page != page || kv.first.name.length() != n ||
-            std::memcmp(kv.first.name.c_str(), name, n) != 0)
-            continue;
-        const int32_t i = kv.second;
-        if (i < 0 || i >= static_cast<int32_t>(fonts.size()) || !fonts[size_t(i)])
-            continue;
-        *index = i;
-        if (fonts[size_t(i)]->collection != 255 || int64_t(work->curPageNo) > work->pageCount) {
-            *font = fonts[size_t(i)];
-            return PF_OK;
+    IdxName key;
+    key.name = BinaryBuffer(name);
+    key.page = page;
+    ++work->fontLookupSteps;
+    const auto registered = work->fontNameMap.find(key);
+    if (registered != work->fontNameMap.end()) {
+        const int32_t i = registered->second;
+        if (i >= 0 && i < static_cast<int32_t>(fonts.size()) && fonts[size_t(i)]) {
+            *index = i;
+            if (fonts[size_t(i)]->collection != 255 ||
+                int64_t(work->curPageNo) > work->pageCount) {
+                *font = fonts[size_t(i)];
+                return PF_OK;
+            }
         }
     }
+    // The records whose resource name or base font is the name, in list
+    // order: those the index holds, then the ones after it. An empty name
+    // (which every record without a name matches) is looked for in all.
+    std::vector<size_t> candidates;
+    const size_t indexed = *name ? SyncFontIndex(work) : 0;
+    if (*name) {
+        const auto named = work->fontsByName.find(BinaryBuffer(name));
+        if (named != work->fontsByName.end())
+            candidates.assign(named->second.begin(), named->second.end());
+    }
+    for (size_t i = indexed; i < fonts.size(); ++i)
+        candidates.push_back(i);
     int best = 0;
     bool settled = false;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        FontTD* f = fonts[i];
+    for (const size_t i : candidates) {
+        FontTD* f = i < fonts.size() ? fonts[i] : nullptr;
+        ++work->fontLookupSteps;
         if (!f)
             continue;
         const bool match = std::strcmp(f->resName.c_str(), name) == 0 ||

@@ -31,21 +31,18 @@ int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* l
     if (page.noContinuation || page.nextContent < 0 ||
         page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
         return PF_OK;
-    if (int rc = MovetoObj(work, page.contentRefs[static_cast<size_t>(page.nextContent)]))
-        return rc;
     int rc = MemInit(block, 0);
     if (rc == PF_OK)
-        rc = ProcUncompressCont(work, block);
+        rc = ProcPageContentStream(work, page.contentRefs[static_cast<size_t>(page.nextContent)],
+                                   block);
     if (rc == PF_OK)
         rc = MemWriteData(block, "\r", 1);
     if (rc) {
         MemClear(block);
-        RestoreFileStatus(work, std::streampos(0));
         return rc;
     }
     *position = 0;
     ++page.nextContent;
-    RestoreFileStatus(work, std::streampos(0));
     *loaded = true;
     return PF_OK;
 }

@@ -68,6 +68,9 @@ int moveTo(WorkInfoTD* work, objrTDEx ref, bool mayRepair)
     const XRefTD* e = lookupXref(work, n, g);
     if (!e) {
         work->pageInfo.curObj = before;
+        // Sections past the reader's bound may list the object.
+        if (mayRepair && work->xrefSectionsCut && !mapsUnusable(work) && repair(work) == PF_OK)
+            return moveTo(work, ref, false);
         return PF_ERR_READ;
     }
     std::istream* const previous = work->stream;

@@ -332,6 +332,43 @@ int SkipUnknownEntry(WorkInfoTD* work)
     return rc;
 }
 
+namespace {
+
+// Reads tokens until the container that was just opened closes; nested
+// dictionaries and arrays are counted alike, strings are read over whole.
+int skipContainer(WorkInfoTD* work)
+{
+    std::istream* s = work->stream;
+    BinaryBuffer t, body;
+    int depth = 1;
+    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "<<") || tokenIs(t, "[")) {
+            ++depth;
+        } else if (tokenIs(t, ">>") || tokenIs(t, "]")) {
+            if (--depth == 0)
+                return PF_OK;
+        } else if (tokenIs(t, "<")) {
+            if (int rc = GetMatchKey(s, "<", ">", body))
+                return rc;
+        } else if (tokenIs(t, "(")) {
+            if (int rc = GetMatchKey(s, "(", ")", body))
+                return rc;
+        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
+            return PF_OK;
+        }
+    }
+    return PF_OK;
+}
+
+} // namespace
+
+int skipArray(WorkInfoTD* work)
+{
+    return skipContainer(work);
+}
+
 int skipDictionary(WorkInfoTD* work)
 {
     std::istream* s = work->stream;

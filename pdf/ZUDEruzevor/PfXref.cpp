@@ -137,8 +137,12 @@ int GetXref(WorkInfoTD* work)
         // stream sections keep no record of their own.
         if (!taken.insert(offset).second)
             continue;
-        if (static_cast<int>(taken.size()) > kMaxSections)
+        if (static_cast<int>(taken.size()) > kMaxSections) {
+            // The sections read so far stand; what only older ones list is
+            // left to the repair.
+            work->xrefSectionsCut = 1;
             break;
+        }
         if (int rc = ReadXref(work, offset, done, pending))
             return rc;
     }

@@ -42,6 +42,9 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
     int w[3] = {0, 0, 0};
     std::vector<std::pair<int64_t, int64_t>> index;
     std::streamoff encryptAt = -1;
+    // A stream whose filters cannot be read or run lists nothing, but its
+    // /Prev still leads to the sections before it.
+    bool undecodable = false;
     int depth = 0;
     bool atStream = false;
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
@@ -74,7 +77,7 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
                 return rc;
         } else if (IsKey(t, "/Filter")) {
             if (pfReadFilter(work, &chain))
-                return PF_OK; // an unsupported filter: a section with no entries
+                undecodable = true;
         } else if (IsKey(t, "/DecodeParms")) {
             if (GetObjWithFilter(work, &chain, pfReadDecodeParm))
                 break;
@@ -125,16 +128,11 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
         return rc;
     }
     CMemBlockTD scratch = {0, 0, 0, nullptr};
-    const int fc = FilterMemBlock_Stream(data, scratch, chain);
+    if (!undecodable && FilterMemBlock_Stream(data, scratch, chain) != PF_OK)
+        undecodable = true;
     MemClear(&scratch);
-    if (fc) {
+    if (undecodable)
         MemClear(&data);
-        return fc;
-    }
-    if (data.length < 1) {
-        MemClear(&data);
-        return PF_ERR_SYNTAX;
-    }
     if (index.empty())
         index.emplace_back(0, size);
     const int64_t rowSize = int64_t(std::max(w[0], 0)) + std::max(w[1], 0) + std::max(w[2], 0);
@@ -142,6 +140,10 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
         MemClear(&data);
         return PF_ERR_SYNTAX;
     }
+    // A stream without rows (no data, or rows of no width) lists nothing
+    // either; the sections before it still count.
+    if (data.length < 1)
+        index.clear();
     MemRewind(&data, 0);
     for (const auto& pair : index) {
         if (rowSize == 0)

@@ -164,6 +164,9 @@ int skipStreamEol(WorkInfoTD* work, std::istream* s);
 // Reads a direct dictionary's tokens up to its closing ">>" (the "<<" was
 // read), or to "obj"/"endobj"; strings are read over whole.
 int skipDictionary(WorkInfoTD* work);
+// The same for a direct array (the "[" was read): up to its own "]", over
+// the arrays and dictionaries inside it.
+int skipArray(WorkInfoTD* work);
 
 // Reads a direct /Info dictionary (the reader stands after its "<<") into
 // the document-information record.

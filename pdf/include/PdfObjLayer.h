@@ -310,6 +310,9 @@ float DeriveFloatMax(float a, float b);
 float DeriveFloatMin(float a, float b);
 
 int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block);
+// One stream of a page's /Contents array into block (left empty when the
+// stream cannot be reached or decoded); 0, or 5000 when memory runs out.
+int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block);
 int ProcLength(WorkInfoTD* work);
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref);
@@ -321,6 +324,11 @@ int GetStrContent(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& out);
 int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* outputGroup);
 int ConvStringOtherA(TxtTD* item, const FontTD& font);
 int CompareFontName(WorkInfoTD* work, objrTDEx ref);
+// Indexes the font records read since the last call by reference and by
+// name, all but the last record (its reader may still set its numbers and
+// names); returns how many records the index covers. Whoever looks a font
+// up through the index also looks at the records after that count.
+size_t SyncFontIndex(WorkInfoTD* work);
 
 // Tables of the engine's single-byte code set: PDFDocEncoding to the code
 // set, and the code set to Unicode (the second for English documents).

@@ -180,6 +180,50 @@ struct CID_UNICODE {
     std::vector<uint32_t> dsts;
 };
 
+// The "Differences" names of a font, in the order read. The 256 slots are
+// most of the public font record's size and few fonts have any: they are
+// made when the first name is stored, so that a page naming many fonts
+// does not pay for them.
+class FontDifferences
+{
+public:
+    EncodingCodeTD& operator[](size_t i)
+    {
+        if (!slots_)
+            slots_.reset(new EncodingCodeTD[kSlots]);
+        return slots_[i < kSlots ? i : kSlots - 1];
+    }
+    // The slots, or null while no name was stored.
+    const EncodingCodeTD* slots() const { return slots_.get(); }
+    static constexpr size_t kSlots = sizeof(FontInfoTD::differences) / sizeof(EncodingCodeTD);
+
+private:
+    std::unique_ptr<EncodingCodeTD[]> slots_;
+};
+
+// A font record's public part: the fields of FontInfoTD, with the
+// "Differences" slots made on demand. publish() writes the FontInfoTD that
+// the font table hands out.
+struct FontInfoRecord {
+    int32_t flags = -1;
+    char baseFontName[sizeof(FontInfoTD::baseFontName)] = {};
+    char subtypeName[sizeof(FontInfoTD::subtypeName)] = {};
+    float ascent = 0;
+    int32_t dw2Position = 880;
+    int32_t dw2Advance = -1000;
+    int32_t fontFileKind = 0;
+    CMemBlockTD fontProgram = {0, 0, 0, nullptr};
+    int32_t descriptorMark = 0;
+    int32_t textKind = 0;
+    char encodingName[sizeof(FontInfoTD::encodingName)] = {};
+    FontDifferences differences;
+    float fontBBox[4] = {};
+    float fontMatrix[6] = {1, 0, 0, 1, 0, 0};
+    CMemBlockTD cidToGidMap = {0, 0, 0, nullptr};
+
+    void publish(FontInfoTD& out) const;
+};
+
 struct FontTD {
     int32_t objNum = 0;
     int32_t genNum = 0;
@@ -203,7 +247,7 @@ struct FontTD {
     // 0 none, 1 Japan1, 2 Japan2, 3 GB, 4 Korea, 5 CNS, 6 other
     int32_t cidClass = 0;
     FontDescriptorTD* descriptor = nullptr;
-    FontInfoTD info;
+    FontInfoRecord info;
     uint8_t codeTable[256] = {};
     const uint32_t* glyphTable = nullptr;
     std::vector<CID_UNICODE> toUnicode;
@@ -606,6 +650,10 @@ struct WorkInfoTD {
 
     // 7: trailer values
     objrTDEx rootRef;
+    // Set when the chain of cross-reference sections was longer than the
+    // reader follows: an object the sections read do not list is then
+    // looked for by the repair.
+    int32_t xrefSectionsCut = 0;
     objrTDEx infoRef;
     int32_t lastInfoPos = 0;
     BinaryBuffer secondId;
@@ -626,6 +674,18 @@ struct WorkInfoTD {
     // 10-11: fonts (the 14 standard fonts first)
     std::vector<FontTD*> fontList;
     std::map<IdxName, int32_t> fontNameMap;
+    // The font records and resource-map entries that font look-ups and the
+    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be observed.
+    int64_t fontLookupSteps = 0;
+    // The font records by reference (the first record of each (object,
+    // generation)) and by name (every record whose resource name or base
+    // font is the name, in list order), over the records before
+    // fontsIndexed; fontsIndexedLast is the record that stood last in that
+    // stretch, so a list cut back or refilled is seen.
+    std::map<std::pair<int32_t, int32_t>, int32_t> fontByRef;
+    std::map<BinaryBuffer, std::vector<int32_t>> fontsByName;
+    size_t fontsIndexed = 0;
+    const FontTD* fontsIndexedLast = nullptr;
 
     // 12-14
     std::vector<OutLineContentTD> outlineTbl;

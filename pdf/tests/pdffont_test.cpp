@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (its header ships with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define QF_HEAP_COUNTED 1
+#else
+#define QF_HEAP_COUNTED 0
+#endif
+
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -24,7 +32,8 @@ namespace {
 // A one-page document whose page names the fonts of fontDict; objects
 // holds the font objects and whatever they refer to (numbers from 10 on).
 std::string buildPdf(const std::string& fontDict, const std::map<int, std::string>& objects,
-                     const std::string& version = "1.4", int pages = 1)
+                     const std::string& version = "1.4", int pages = 1,
+                     const std::string& content = "BT ET")
 {
     std::map<int, std::string> all = objects;
     all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -36,7 +45,8 @@ std::string buildPdf(const std::string& fontDict, const std::map<int, std::strin
         all[p ? 100 + p : 3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
                                "<< /Font " +
                                fontDict + " >> /Contents 4 0 R >>";
-    all[4] = "<< /Length 5 >>\nstream\nBT ET\nendstream";
+    all[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream";
     return pdftest::assemblePdf(all, version);
 }
 
@@ -321,6 +331,69 @@ TEST(PdfFontLoad, SharedFontsAreReadOnceAcrossPages)
     pfGetFontInfoPoint(d.h, "F2", 40, &f, &index);
     EXPECT_EQ(index, kStdFontCount + 1);
     EXPECT_EQ(f->page, 40);
+}
+
+// The bytes the program holds allocated, where the allocator can tell
+// (the sanitizer builds); -1 elsewhere.
+int64_t heapInUse()
+{
+#if QF_HEAP_COUNTED
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return -1;
+#endif
+}
+
+// A page naming thousands of fonts, each selected once by the content:
+// finding a font already read, dropping one that cannot be read and
+// resolving a selection (of a name the page gives or of one it does not)
+// cost a bounded number of steps each, so the page costs steps in
+// proportion to its fonts (not to their square), and a font without
+// "Differences" holds a few kilobytes, not the 10 KB of a table of 256
+// names.
+TEST(PdfFontLoad, ManyFontsOnOnePageCostInProportion)
+{
+    const int count = 3000;
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    // A Type0 font whose CMap nobody knows is dropped as it is read.
+    const std::string unreadable =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /NoSuchCMap-H >>";
+    // The last shape's content selects names the page does not give.
+    enum Shape { kReferenced, kDirect, kEachBesideAnUnreadableOne, kSelectedByOtherNames };
+    for (const Shape shape :
+         {kReferenced, kDirect, kEachBesideAnUnreadableOne, kSelectedByOtherNames}) {
+        std::map<int, std::string> objects;
+        std::string dict = "<<", content = "BT 72 720 Td";
+        for (int i = 0; i < count; ++i) {
+            const std::string name = " /F" + std::to_string(i) + " ";
+            if (shape == kReferenced) {
+                dict += name + std::to_string(10 + i) + " 0 R";
+                objects[10 + i] = font;
+            } else {
+                dict += name + font;
+            }
+            if (shape == kEachBesideAnUnreadableOne)
+                dict += " /U" + std::to_string(i) + " " + unreadable;
+            content += (shape == kSelectedByOtherNames ? " /Z" + std::to_string(i) + " " : name) +
+                       "9 Tf (x) Tj";
+        }
+        dict += " >>";
+        content += " ET";
+        const std::string bytes = buildPdf(dict, objects, "1.4", 1, content);
+        const int64_t heapBefore = heapInUse();
+        Doc d(bytes);
+        const int64_t heapPerFont = (heapInUse() - heapBefore) / count;
+        ASSERT_EQ(d.page, 0) << shape;
+        if (heapBefore >= 0) {
+            EXPECT_LE(heapPerFont, 4096) << shape;
+        }
+        EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + count)) << shape;
+        FontTD* last = d.font(("F" + std::to_string(count - 1)).c_str());
+        ASSERT_NE(last, nullptr) << shape;
+        EXPECT_EQ(indexOf(d, last), kStdFontCount + count - 1) << shape;
+        EXPECT_LE(d.w().fontLookupSteps, 20 * int64_t(count))
+            << shape << " " << d.w().fontLookupSteps;
+    }
 }
 
 struct Type0Case {
