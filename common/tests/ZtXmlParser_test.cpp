@@ -488,8 +488,12 @@ TEST(ZtXmlParser, ALongRunOfWhiteSpaceIsNotHeldInFull)
         std::string text; // what a piece read once gives
         bool run;
     };
-    auto run = [](const char* unit) { return Piece{unit, "", true}; };
+    auto run = [](const std::string& unit) { return Piece{unit, "", true}; };
     auto once = [](const char* xml, const char* text) { return Piece{xml, text, false}; };
+    // Deflate repeats what lies up to 32,768 bytes back: a pattern that long.
+    std::string longest;
+    for (uint32_t x = 1; longest.size() < 32768; x = x * 1103515245u + 12345u)
+        longest += " \t\n "[(x >> 16) & 3];
     struct Case {
         const char* before;
         std::vector<Piece> body;
@@ -507,6 +511,7 @@ TEST(ZtXmlParser, ALongRunOfWhiteSpaceIsNotHeldInFull)
         {"<r><a/>", {run("\r\n"), once("&amp;", "&")}, "<b/></r>", {"S(b/)"}},
         {"<r><a/>", {run("\n "), once("<![CDATA[c]]>", "c")}, "<b/></r>", {"S(b/)"}},
         {"<r><a/>", {run("  "), once("<!-- c -->\n", "\n")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run(longest), once("x", "x")}, "<b/></r>", {"S(b/)"}},
         // Runs with breaks between them, of every kind.
         {"<r><a/>",
          {run(" "), once("\n", "\n"), run("\t"), once("x", "x"), run(" "), once("&lt;", "<"),

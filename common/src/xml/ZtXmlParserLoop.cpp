@@ -90,7 +90,7 @@ namespace {
 // counted. Deflate repeats what lies up to 32,768 bytes back, so a package
 // that inflates to a long run of white space holds such a pattern.
 constexpr size_t kRepeatAfter = 64 * 1024;
-constexpr size_t kRepeatWindow = 48 * 1024;
+constexpr size_t kRepeatWindow = 64 * 1024;
 // A text is a UnicodeString: its length is a 32-bit count.
 constexpr size_t kMaxTextLength = INT32_MAX;
 
