@@ -16,7 +16,8 @@ ends and indentation ("\\r\\n" followed by a tab), which no run-length
 count can fold. blank-x.docx and blank-break.docx hold the spaces followed
 by one "x", and by one line feed, in the same text; blank-turns.docx the
 same amount in runs of 1 MB taking turns, spaces and tabs, with a line feed
-or an "x" between two.
+or an "x" between two; blank-pattern.docx 30,000 characters of white space
+over and over (deflate repeats what lies up to 32 KB back).
 """
 
 import argparse
@@ -97,6 +98,16 @@ def turns(total):
         i += 1
 
 
+def pattern(total):
+    """A pattern of 30,000 characters of white space, over and over."""
+    x = 1
+    unit = []
+    while len(unit) < 30000:
+        unit.append(" \t\n "[(x >> 16) & 3])
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+    return repeated("".join(unit), total)
+
+
 def package(document, declared=None):
     return [member("[Content_Types].xml", [TYPES]), member("_rels/.rels", [RELS]),
             member("word/document.xml", document, declared)]
@@ -124,6 +135,8 @@ def main():
                                       "\n", para % "second", TAIL])),
         ("blank-turns.docx", package([HEAD, para % "first", *turns(args.blank_mb << 20),
                                       para % "second", TAIL])),
+        ("blank-pattern.docx", package([HEAD, para % "first", *pattern(args.blank_mb << 20),
+                                        para % "second", TAIL])),
     ]
     for name, members in shapes:
         path = os.path.join(args.outdir, name)

@@ -12,7 +12,9 @@
 // each element start drops the siblings before it. The runs: spaces; line
 // ends with indentation ("\r\n\t"); spaces followed by one "x", and by one
 // line feed (a break of the pattern in the same text); and runs of 1 MB
-// taking turns, spaces and tabs, with a line feed or an "x" between two.
+// taking turns, spaces and tabs, with a line feed or an "x" between two;
+// and a pattern of 30,000 characters of white space over and over (deflate
+// repeats what lies up to 32 KB back).
 // Reported: the peak resident size of the process and the wall-clock time.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -100,6 +102,12 @@ std::vector<Stage> shape(const std::string& name, uint64_t size)
         return {{" ", size}, {"x", 0}};
     if (name == "spaces-lf")
         return {{" ", size}, {"\n", 0}};
+    if (name == "long-pattern") {
+        std::string pattern;
+        for (uint32_t x = 1; pattern.size() < 30000; x = x * 1103515245u + 12345u)
+            pattern += " \t\n "[(x >> 16) & 3];
+        return {{pattern, size}};
+    }
     std::vector<Stage> turns;
     for (uint64_t left = size, i = 0; left > 0; ++i) {
         const uint64_t take = std::min<uint64_t>(left, 1 << 20);
@@ -140,7 +148,8 @@ int main(int argc, char** argv)
     const uint64_t maxMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
     std::printf("%-12s %8s %12s %10s\n", "run", "MB", "peak RSS KB", "seconds");
     int failures = 0;
-    for (const char* name : {"spaces", "crlf-tab", "spaces-x", "spaces-lf", "alternating"}) {
+    for (const char* name :
+         {"spaces", "crlf-tab", "spaces-x", "spaces-lf", "alternating", "long-pattern"}) {
         std::vector<uint64_t> sizes;
         for (uint64_t mb : {1, 10, 100})
             if (mb < maxMb)
