@@ -310,7 +310,7 @@ UnicodeString ZtXmlParserImpl::getText()
         int length = static_cast<int>(m_text.size());
         int start = m_textStart < 0 ? 0 : (m_textStart > length ? length : m_textStart);
         std::vector<ZtTextRun> runs;
-        if (getTextRuns(runs)) {
+        if ((m_runs.size() > m_runsStart || m_repeatCount != 0) && getTextRuns(runs)) {
             m_tokenText = UnicodeString(ZtTextRun::lengthOf(runs), 0, 0);
             ZtTextRun::appendAll(runs, m_tokenText);
         } else {

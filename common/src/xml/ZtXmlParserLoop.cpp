@@ -853,6 +853,13 @@ void ZtXmlParserImpl::parseText()
         }
         if (mayCount) {
             const bool white = ZtChar::isWhitespace(c);
+            if (!white && m_repeatPeriod == 0 && !top && m_runs.empty()) {
+                // The common case: nothing to count or to set apart.
+                blankFrom = SIZE_MAX;
+                nextTry = kRepeatAfter;
+                appendText(c);
+                continue;
+            }
             if (top && !white) {
                 // All before is white space, which the trimming below
                 // takes away.
