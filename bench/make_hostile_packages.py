@@ -13,7 +13,11 @@ empty paragraphs; the package is about 1 MB.
 blank.docx: two paragraphs with N MB (default 200) of spaces between them;
 the package is about 200 KB. blank-lf.docx holds the same amount of line
 ends and indentation ("\\r\\n" followed by a tab), which no run-length
-count can fold.
+count can fold. blank-x.docx and blank-break.docx hold the spaces followed
+by one "x", and by one line feed, in the same text; blank-turns.docx the
+same amount in runs of 1 MB taking turns, spaces and tabs, with a line feed
+or an "x" between two; blank-pattern.docx 30,000 characters of white space
+over and over (deflate repeats what lies up to 32 KB back).
 """
 
 import argparse
@@ -82,6 +86,28 @@ def repeated(unit, total):
         left -= take
 
 
+def turns(total):
+    """Runs of 1 MB, spaces and tabs in turn, a line feed or an x after each."""
+    left = total
+    i = 0
+    while left > 0:
+        take = min(left, CHUNK)
+        left -= take
+        yield from repeated("\t" if i % 2 else " ", take)
+        yield "x" if i % 2 else "\n"
+        i += 1
+
+
+def pattern(total):
+    """A pattern of 30,000 characters of white space, over and over."""
+    x = 1
+    unit = []
+    while len(unit) < 30000:
+        unit.append(" \t\n "[(x >> 16) & 3])
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+    return repeated("".join(unit), total)
+
+
 def package(document, declared=None):
     return [member("[Content_Types].xml", [TYPES]), member("_rels/.rels", [RELS]),
             member("word/document.xml", document, declared)]
@@ -103,6 +129,14 @@ def main():
                                 para % "second", TAIL])),
         ("blank-lf.docx", package([HEAD, para % "first", *repeated("\r\n\t", args.blank_mb << 20),
                                    para % "second", TAIL])),
+        ("blank-x.docx", package([HEAD, para % "first", *repeated(" ", args.blank_mb << 20), "x",
+                                  para % "second", TAIL])),
+        ("blank-break.docx", package([HEAD, para % "first", *repeated(" ", args.blank_mb << 20),
+                                      "\n", para % "second", TAIL])),
+        ("blank-turns.docx", package([HEAD, para % "first", *turns(args.blank_mb << 20),
+                                      para % "second", TAIL])),
+        ("blank-pattern.docx", package([HEAD, para % "first", *pattern(args.blank_mb << 20),
+                                        para % "second", TAIL])),
     ]
     for name, members in shapes:
         path = os.path.join(args.outdir, name)

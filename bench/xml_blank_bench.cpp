@@ -5,17 +5,22 @@
 //
 //   xml_blank_bench [MAX_MB]
 //
-// For runs of 1, 10, 100 (up to MAX_MB, default 200) megabytes of spaces
-// and of line ends with indentation ("\r\n\t"), each in a process of its
-// own: the document "<r><p>one</p>RUN<p>two</p></r>" comes from a stream
-// that makes the run as it is read (so the input costs no memory), loaded
-// lazily and walked as the package readers walk a part: each element
-// start drops the siblings before it. Reported: the peak resident size of
-// the process and the wall-clock time.
+// For 1, 10, 100 (up to MAX_MB, default 200) megabytes of white space,
+// each in a process of its own: the document "<r><p>one</p>RUN<p>two</p></r>"
+// comes from a stream that makes the run as it is read (so the input costs
+// no memory), loaded lazily and walked as the package readers walk a part:
+// each element start drops the siblings before it. The runs: spaces; line
+// ends with indentation ("\r\n\t"); spaces followed by one "x", and by one
+// line feed (a break of the pattern in the same text); and runs of 1 MB
+// taking turns, spaces and tabs, with a line feed or an "x" between two;
+// and a pattern of 30,000 characters of white space over and over (deflate
+// repeats what lies up to 32 KB back).
+// Reported: the peak resident size of the process and the wall-clock time.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,17 +38,20 @@ using namespace ZtCommonNS;
 
 namespace {
 
-// head, then size bytes repeating unit, then tail.
+// A stretch of the document: unit once (size 0), or repeated up to size
+// bytes.
+struct Stage {
+    std::string unit;
+    uint64_t size;
+};
+
+// The stages one after the other.
 class RunBuf : public std::streambuf
 {
 public:
-    RunBuf(std::string head, std::string unit, uint64_t size, std::string tail)
-        : m_head(std::move(head)), m_tail(std::move(tail)), m_left(size), m_stage(0)
+    explicit RunBuf(std::vector<Stage> stages) : m_stages(std::move(stages)), m_next(0), m_left(0)
     {
-        while (m_block.size() < 65536)
-            m_block += unit;
-        m_block.resize(65536 - 65536 % unit.size());
-        setg(&m_head[0], &m_head[0], &m_head[0] + m_head.size());
+        setg(nullptr, nullptr, nullptr);
     }
 
 protected:
@@ -51,24 +59,30 @@ protected:
     {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
-        if (m_stage == 0 && m_left > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(m_left, m_block.size()));
-            m_left -= n;
-            setg(&m_block[0], &m_block[0], &m_block[0] + n);
-            return traits_type::to_int_type(*gptr());
+        while (m_left == 0) {
+            if (m_next == m_stages.size())
+                return traits_type::eof();
+            const Stage& stage = m_stages[m_next++];
+            m_block = stage.unit;
+            m_left = stage.unit.size();
+            if (stage.size > 0) {
+                while (m_block.size() < 65536)
+                    m_block += stage.unit;
+                m_block.resize(65536 - 65536 % stage.unit.size());
+                m_left = stage.size;
+            }
         }
-        if (m_stage == 0) {
-            m_stage = 1;
-            setg(&m_tail[0], &m_tail[0], &m_tail[0] + m_tail.size());
-            return traits_type::to_int_type(*gptr());
-        }
-        return traits_type::eof();
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(m_left, m_block.size()));
+        m_left -= n;
+        setg(&m_block[0], &m_block[0], &m_block[0] + n);
+        return traits_type::to_int_type(*gptr());
     }
 
 private:
-    std::string m_head, m_tail, m_block;
+    std::vector<Stage> m_stages;
+    size_t m_next;
+    std::string m_block;
     uint64_t m_left;
-    int m_stage;
 };
 
 class LazyDocument : public ZtDocument
@@ -77,10 +91,39 @@ public:
     LazyDocument() { m_lazyLoad = true; }
 };
 
-// Loads and walks the document; the text of the two paragraphs.
-std::string walk(const std::string& unit, uint64_t size)
+// The run of a shape, size bytes of white space in all.
+std::vector<Stage> shape(const std::string& name, uint64_t size)
 {
-    RunBuf buf("<r><p>one</p>", unit, size, "<p>two</p></r>");
+    if (name == "spaces")
+        return {{" ", size}};
+    if (name == "crlf-tab")
+        return {{"\r\n\t", size}};
+    if (name == "spaces-x")
+        return {{" ", size}, {"x", 0}};
+    if (name == "spaces-lf")
+        return {{" ", size}, {"\n", 0}};
+    if (name == "long-pattern") {
+        std::string pattern;
+        for (uint32_t x = 1; pattern.size() < 30000; x = x * 1103515245u + 12345u)
+            pattern += " \t\n "[(x >> 16) & 3];
+        return {{pattern, size}};
+    }
+    std::vector<Stage> turns;
+    for (uint64_t left = size, i = 0; left > 0; ++i) {
+        const uint64_t take = std::min<uint64_t>(left, 1 << 20);
+        left -= take;
+        turns.push_back({i % 2 ? "\t" : " ", take});
+        turns.push_back({i % 2 ? "x" : "\n", 0});
+    }
+    return turns;
+}
+
+// Loads and walks the document; the text of the two paragraphs.
+std::string walk(std::vector<Stage> run)
+{
+    run.insert(run.begin(), Stage{"<r><p>one</p>", 0});
+    run.push_back(Stage{"<p>two</p></r>", 0});
+    RunBuf buf(std::move(run));
     std::istream in(&buf);
     ZtPtr<LazyDocument> doc(new LazyDocument());
     doc->load(in, nullptr, UnicodeString());
@@ -103,10 +146,10 @@ std::string walk(const std::string& unit, uint64_t size)
 int main(int argc, char** argv)
 {
     const uint64_t maxMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
-    std::printf("%-10s %8s %12s %10s\n", "run", "MB", "peak RSS KB", "seconds");
+    std::printf("%-12s %8s %12s %10s\n", "run", "MB", "peak RSS KB", "seconds");
     int failures = 0;
-    for (const char* name : {"spaces", "crlf-tab"}) {
-        const std::string unit = std::strcmp(name, "spaces") == 0 ? " " : "\r\n\t";
+    for (const char* name :
+         {"spaces", "crlf-tab", "spaces-x", "spaces-lf", "alternating", "long-pattern"}) {
         std::vector<uint64_t> sizes;
         for (uint64_t mb : {1, 10, 100})
             if (mb < maxMb)
@@ -117,14 +160,14 @@ int main(int argc, char** argv)
             const auto begin = std::chrono::steady_clock::now();
             const pid_t pid = fork();
             if (pid == 0)
-                _exit(walk(unit, mb << 20) == "one two " ? 0 : 1);
+                _exit(walk(shape(name, mb << 20)) == "one two " ? 0 : 1);
             int status = 0;
             struct rusage usage;
             std::memset(&usage, 0, sizeof usage);
             wait4(pid, &status, 0, &usage);
             const std::chrono::duration<double> d = std::chrono::steady_clock::now() - begin;
             const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            std::printf("%-10s %8llu %12ld %10.2f%s\n", name, static_cast<unsigned long long>(mb),
+            std::printf("%-12s %8llu %12ld %10.2f%s\n", name, static_cast<unsigned long long>(mb),
                         usage.ru_maxrss, d.count(), ok ? "" : "  FAILED");
             failures += !ok;
         }

@@ -1,9 +1,25 @@
 #ifndef ZTTEXTNODE_H
 #define ZTTEXTNODE_H
 
+#include <vector>
+
 #include "ZtNode.h"
 
 namespace ZtCommonNS {
+
+// A stretch of a text held compactly: the characters of head, then count
+// more, each the one period places before it (count 0: head alone). A long
+// run of white space that repeats a pattern is held so, however long it is.
+struct ZtTextRun {
+    UnicodeString head;
+    int32_t period = 0;
+    int32_t count = 0;
+
+    // The stretches one after the other, in full: their length (at most
+    // INT32_MAX, which ends the text) and their text appended to out.
+    static int32_t lengthOf(const std::vector<ZtTextRun>& runs);
+    static void appendAll(const std::vector<ZtTextRun>& runs, UnicodeString& out);
+};
 
 // Character data: every run of text the parser reports becomes one. Made by
 // ZtDocument::createTextNode.
@@ -41,20 +57,19 @@ public:
     virtual UnicodeString getData() const;
     virtual void setData(const UnicodeString& data);
 
-    // The text goes on for count more characters, each the one period
-    // places before it: how the tree builder keeps a long run of white
-    // space that repeats a pattern (a package can inflate to hundreds of
-    // megabytes of it) without holding it. getText and the other readers
-    // answer the whole text; setting a text ends the repetition.
-    void setRepeatedTail(int32_t period, int32_t count);
+    // The text becomes these stretches one after the other: how the tree
+    // builder keeps long runs of white space that repeat a pattern (a
+    // package can inflate to hundreds of megabytes of them) without holding
+    // them. getText and the other readers answer the whole text; setting a
+    // text ends the stretches.
+    void setTextRuns(std::vector<ZtTextRun> runs);
 
 protected:
     UnicodeString m_text;
     int m_bidiLevel; // -1 until bidiDone records one
 
 private:
-    int32_t m_repeatPeriod; // 0: m_text is the whole text
-    int32_t m_repeatCount;
+    std::vector<ZtTextRun> m_runs; // empty: m_text is the whole text
 };
 
 } // namespace ZtCommonNS

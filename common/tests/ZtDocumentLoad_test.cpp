@@ -539,12 +539,32 @@ TEST(ZtDocumentLoad, ALongRunOfWhiteSpaceBetweenElementsHoldsLittle)
     // 200 MB of white space between two paragraphs of a package took 800 MB
     // to load: the parser's buffer, the copy it handed out and the text
     // node. Now the run costs the same whatever its length until somebody
-    // reads its text, which is then the run exactly.
+    // reads its text, which is then the run exactly; so does a run that a
+    // character other than its pattern follows, and runs with such breaks
+    // between them.
     const size_t n = 4u << 20;
-    for (const char* unit : {" ", "\r\n\t", "\n      "}) {
+    struct Piece {
+        const char* unit; // repeated up to n characters
+        const char* once; // then this, as it is
+    };
+    const std::vector<std::vector<Piece>> bodies = {
+        {{" ", ""}},
+        {{"\r\n\t", ""}},
+        {{"\n      ", ""}},
+        {{" ", "x"}},
+        {{" ", "\n"}},
+        {{"\t", "x "}},
+        {{" ", "\n"}, {"\t", "x"}, {" ", "\t"}, {"\r\n ", "y"}, {" ", ""}},
+    };
+    for (const std::vector<Piece>& body : bodies) {
         std::string run;
-        while (run.size() < n)
-            run += unit;
+        for (const Piece& piece : body) {
+            const std::string unit = piece.unit;
+            const size_t end = run.size() + n;
+            while (run.size() < end)
+                run += unit;
+            run += piece.once;
+        }
         std::istringstream in("<r><p>one</p>" + run + "<p>two</p></r>");
         ZtPtr<LazyDocument> doc(new LazyDocument());
         doc->load(in, nullptr, UnicodeString());
@@ -557,7 +577,7 @@ TEST(ZtDocumentLoad, ALongRunOfWhiteSpaceBetweenElementsHoldsLittle)
         const int64_t held = qftest::bytesInUse() - before;
         ASSERT_NE(nullptr, blank);
         ASSERT_TRUE(blank->isText());
-        EXPECT_LT(held, int64_t(1) << 20) << run.size() << " characters";
+        EXPECT_LT(held, int64_t(body.size()) << 20) << run.size() << " characters";
         ZtXmlParserImpl* parser = dynamic_cast<ZtXmlParserImpl*>(doc->getParser());
         ASSERT_NE(nullptr, parser);
         EXPECT_LT(parser->getTextBuffer().capacity(), size_t(1) << 18);

@@ -1,4 +1,5 @@
 #include "XmlParserTest.h"
+#include "bytes_in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -478,52 +479,78 @@ TEST(ZtXmlParser, ALongRunOfWhiteSpaceIsNotHeldInFull)
     // A package held 200 MB of white space between two paragraphs, which
     // the parser gathered into its text buffer (twice its size as UTF-16,
     // and more while the buffer grew). A run of white space repeating a
-    // pattern is held as the pattern and a count; the text it gives is the
-    // same, character for character, whatever follows it.
+    // pattern is held as the pattern and a count, also when something else
+    // follows it in the same text, and a run that comes after such a break
+    // again; the text it gives is the same, character for character.
     const size_t n = 3u << 20;
+    struct Piece {
+        std::string xml;  // repeated up to n characters when run is set
+        std::string text; // what a piece read once gives
+        bool run;
+    };
+    auto run = [](const std::string& unit) { return Piece{unit, "", true}; };
+    auto once = [](const char* xml, const char* text) { return Piece{xml, text, false}; };
+    // Deflate repeats what lies up to 32,768 bytes back: a pattern that long.
+    std::string longest;
+    for (uint32_t x = 1; longest.size() < 32768; x = x * 1103515245u + 12345u)
+        longest += " \t\n "[(x >> 16) & 3];
     struct Case {
-        const char* unit;
         const char* before;
+        std::vector<Piece> body;
         const char* after;
         std::vector<std::string> trace; // the events after the run's text
-        bool small;                     // the buffer stays small
     } cases[] = {
-        {" ", "<r><a/>", "<b/></r>", {"S(b/)"}, true},
-        {"\r\n\t", "<r><a/>", "<b/></r>", {"S(b/)"}, true},
-        {"\n                ", "<r><t>", "</t></r>", {"E(t)"}, true},
-        {"\t \n", "<r>", "<b/></r>", {"S(b/)"}, true},
+        {"<r><a/>", {run(" ")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run("\r\n\t")}, "<b/></r>", {"S(b/)"}},
+        {"<r><t>", {run("\n                ")}, "</t></r>", {"E(t)"}},
+        {"<r>", {run("\t \n")}, "<b/></r>", {"S(b/)"}},
         // What follows the run joins its text, exactly.
-        {" ", "<r><a/>", "tail<b/></r>", {"S(b/)"}, false},
-        {"\r\n", "<r><a/>", "&amp;<b/></r>", {"S(b/)"}, false},
-        {"\n ", "<r><a/>", "<![CDATA[c]]><b/></r>", {"S(b/)"}, false},
-        {"  ", "<r><a/>", "<!-- c -->\n<b/></r>", {"S(b/)"}, false},
+        {"<r><a/>", {run(" "), once("tail", "tail")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run(" "), once("x", "x")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run(" "), once("\n", "\n")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run("\r\n"), once("&amp;", "&")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run("\n "), once("<![CDATA[c]]>", "c")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run("  "), once("<!-- c -->\n", "\n")}, "<b/></r>", {"S(b/)"}},
+        {"<r><a/>", {run(longest), once("x", "x")}, "<b/></r>", {"S(b/)"}},
+        // Runs with breaks between them, of every kind.
+        {"<r><a/>",
+         {run(" "), once("\n", "\n"), run("\t"), once("x", "x"), run(" "), once("&lt;", "<"),
+          run("\r\n  "), once("<![CDATA[ c ]]>", " c "), run(" \t"), once("y", "y")},
+         "<b/></r>",
+         {"S(b/)"}},
+        {"<r><t>",
+         {once("text ", "text "), run(" "), once("more", "more"), run("\n ")},
+         "</t></r>",
+         {"E(t)"}},
     };
     for (const Case& c : cases) {
-        const std::string run = repeated(c.unit, n);
-        std::string after = c.after;
-        // Line ends read as line feeds.
+        std::string xml = c.before;
         std::string expected;
-        for (size_t i = 0; i < run.size(); ++i) {
-            if (run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n')
+        for (const Piece& piece : c.body) {
+            if (!piece.run) {
+                xml += piece.xml;
+                expected += piece.text;
                 continue;
-            expected += run[i] == '\r' ? '\n' : run[i];
+            }
+            const std::string r = repeated(piece.xml, n);
+            xml += r;
+            // Line ends read as line feeds.
+            for (size_t i = 0; i < r.size(); ++i) {
+                if (r[i] == '\r' && i + 1 < r.size() && r[i + 1] == '\n')
+                    continue;
+                expected += r[i] == '\r' ? '\n' : r[i];
+            }
         }
-        if (after.compare(0, 4, "tail") == 0)
-            expected += "tail";
-        else if (after.compare(0, 5, "&amp;") == 0)
-            expected += "&";
-        else if (after.compare(0, 9, "<![CDATA[") == 0)
-            expected += "c";
-        else if (after.compare(0, 4, "<!--") == 0)
-            expected += "\n";
-        SCOPED_TRACE(std::string(c.before) + "[" + std::to_string(run.size()) + "]" + after);
-        xmltest::Doc d(c.before + run + after);
+        xml += c.after;
+        SCOPED_TRACE(std::string(c.before) + "[" + std::to_string(expected.size()) + "]" + c.after);
+        xmltest::Doc d(xml);
         d.open("UTF-8");
+        const int64_t before = qftest::bytesInUse();
         ZtXmlParser::EventType t;
         while ((t = d.parser->next()) != ZtXmlParser::TEXT)
             ASSERT_NE(ZtXmlParser::END_DOCUMENT, t);
-        if (c.small)
-            EXPECT_LT(d.parser->getTextBuffer().capacity(), size_t(1) << 18);
+        // Each run costs the same whatever its length (n is 3 MB).
+        EXPECT_LT(qftest::bytesInUse() - before, int64_t(c.body.size()) << 18);
         EXPECT_TRUE(d.parser->isWhitespace() ==
                     (expected.find_first_not_of(" \t\r\n") == std::string::npos));
         const UnicodeString text = d.parser->getText();

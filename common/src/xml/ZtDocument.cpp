@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "ZtAttr.h"
 #include "ZtCommonError.h"
@@ -308,20 +309,21 @@ ZtNode* ZtDocument::buildNextNode()
             m_loadPosition = nullptr;
             return nullptr;
         case ZtXmlParser::TEXT: {
-            // A long run of white space that repeats a pattern (a package
-            // may inflate to hundreds of megabytes of it between two
-            // paragraphs) is handed on as its first characters and the
-            // count of the rest, which nobody holds unless its text is read.
-            UnicodeString head;
-            int32_t period = 0, count = 0;
+            // Long runs of white space that repeat a pattern (a package may
+            // inflate to hundreds of megabytes of them between two
+            // paragraphs) are handed on as stretches that hold each
+            // pattern once, and nobody holds them in full unless the text
+            // is read.
+            std::vector<ZtTextRun> runs;
             ZtXmlParserImpl* impl = dynamic_cast<ZtXmlParserImpl*>(parser);
-            const bool repeated = impl && impl->getRepeatedText(head, period, count);
-            ZtNode* text = parent->appendChildText(repeated ? head : parser->getText());
+            const bool compact = impl && impl->getTextRuns(runs) && !runs.empty();
+            const UnicodeString first = compact ? runs.front().head : UnicodeString();
+            ZtNode* text = parent->appendChildText(compact ? first : parser->getText());
             if (!text)
                 continue;
-            if (repeated) {
-                if (text->isA(ZtTextNode::TYPE_ID) && text->getText() == head)
-                    static_cast<ZtTextNode*>(text)->setRepeatedTail(period, count);
+            if (compact) {
+                if (text->isA(ZtTextNode::TYPE_ID) && text->getText() == first)
+                    static_cast<ZtTextNode*>(text)->setTextRuns(std::move(runs));
                 else
                     text->setText(parser->getText());
             }

@@ -2,12 +2,13 @@
 
 #include "ZtDocument.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ZtCommonNS {
 
 ZtTextNode::ZtTextNode(ZtDocument* ownerDocument, const UnicodeString& text)
-    : ZtNode(ownerDocument), m_text(text), m_bidiLevel(-1), m_repeatPeriod(0), m_repeatCount(0)
+    : ZtNode(ownerDocument), m_text(text), m_bidiLevel(-1)
 {}
 
 ZtTextNode::~ZtTextNode() {}
@@ -40,8 +41,7 @@ ZtValue ZtTextNode::getNodeValue() const
 void ZtTextNode::setNodeValue(const ZtValue& value)
 {
     m_text = value.toString();
-    m_repeatPeriod = 0;
-    m_repeatCount = 0;
+    m_runs.clear();
 }
 
 ZtNode::ZtNodeType ZtTextNode::getNodeType() const
@@ -75,36 +75,54 @@ bool ZtTextNode::isText() const
 
 UnicodeString ZtTextNode::getText() const
 {
-    if (m_repeatCount == 0)
+    if (m_runs.empty())
         return m_text;
-    UnicodeString text(m_text.length() + m_repeatCount, 0, 0);
-    text.append(m_text);
-    const int32_t from = m_text.length() - m_repeatPeriod;
-    for (int32_t left = m_repeatCount; left > 0;) {
-        const int32_t take = left < m_repeatPeriod ? left : m_repeatPeriod;
-        text.append(m_text, from, take);
-        left -= take;
-    }
+    UnicodeString text(ZtTextRun::lengthOf(m_runs), 0, 0);
+    ZtTextRun::appendAll(m_runs, text);
     return text;
 }
 
 void ZtTextNode::setText(const UnicodeString& text)
 {
     m_text = text;
-    m_repeatPeriod = 0;
-    m_repeatCount = 0;
+    m_runs.clear();
 }
 
-void ZtTextNode::setRepeatedTail(int32_t period, int32_t count)
+void ZtTextNode::setTextRuns(std::vector<ZtTextRun> runs)
 {
-    if (period <= 0 || period > m_text.length() || count <= 0 ||
-        count > INT32_MAX - m_text.length()) {
-        m_repeatPeriod = 0;
-        m_repeatCount = 0;
-        return;
+    m_text.remove();
+    m_runs = std::move(runs);
+    for (ZtTextRun& run : m_runs) {
+        if (run.period <= 0 || run.period > run.head.length() || run.count < 0) {
+            run.period = 0;
+            run.count = 0;
+        }
     }
-    m_repeatPeriod = period;
-    m_repeatCount = count;
+}
+
+int32_t ZtTextRun::lengthOf(const std::vector<ZtTextRun>& runs)
+{
+    int64_t length = 0;
+    for (const ZtTextRun& run : runs)
+        length += int64_t(run.head.length()) + (run.period > 0 ? run.count : 0);
+    return length < INT32_MAX ? static_cast<int32_t>(length) : INT32_MAX;
+}
+
+void ZtTextRun::appendAll(const std::vector<ZtTextRun>& runs, UnicodeString& out)
+{
+    for (const ZtTextRun& run : runs) {
+        int32_t room = INT32_MAX - out.length();
+        out.append(run.head, 0, std::min(room, run.head.length()));
+        if (run.period <= 0 || run.period > run.head.length())
+            continue;
+        const int32_t from = run.head.length() - run.period;
+        room = INT32_MAX - out.length();
+        for (int32_t left = std::min(run.count, room); left > 0;) {
+            const int32_t take = std::min(left, run.period);
+            out.append(run.head, from, take);
+            left -= take;
+        }
+    }
 }
 
 bool ZtTextNode::isBidiDone() const
@@ -119,7 +137,7 @@ void ZtTextNode::bidiDone(int level)
 
 int ZtTextNode::getLength() const
 {
-    return m_text.length() + m_repeatCount;
+    return m_runs.empty() ? m_text.length() : ZtTextRun::lengthOf(m_runs);
 }
 
 UnicodeString ZtTextNode::getData() const

@@ -84,15 +84,16 @@ UnicodeString ZtXmlParser::getExternalDTD() const
 ZtXmlParserImpl::ZtXmlParserImpl()
     : m_eventType(START_DOCUMENT), m_state(STATE_NONE), m_hasXmlDecl(false), m_doctypeSeen(false),
       m_contentStarted(false), m_documentElementSeen(false), m_textStart(0), m_repeatPeriod(0),
-      m_repeatCount(0), m_repeatPhase(0), m_tokenTextValid(false), m_attributeCount(0),
-      m_savedEntities(nullptr), m_stream(nullptr), m_rawStream(nullptr), m_sb(nullptr),
-      m_bottomOwned(false), m_literalLevel(false), m_includeDepthOffset(0), m_line(-1),
-      m_column(-1), m_pushback(NOCHAR), m_unreadPos(0), m_afterCR(NOCHAR), m_pendingUnit(NOCHAR),
-      m_literalPos(0), m_xml11(false), m_encodingType(ENC_NONE), m_byteOrderMark(false),
-      m_fastBytes(false), m_autoClose(true), m_parserType(ZtNAME_auto), m_parserTypeCompanion(0),
-      m_defaultType(ZtNAME_html), m_callback(nullptr), m_callbackData(nullptr), m_contentKind(0),
-      m_extensionKind(0), m_publicIdHtml(false), m_xhtmlEntities(false), m_skippedToken(false),
-      m_expandedUnits(0), m_charsRead(0), m_invalidChars(0)
+      m_repeatCount(0), m_repeatPhase(0), m_runsStart(0), m_runsLength(0), m_tokenTextValid(false),
+      m_attributeCount(0), m_savedEntities(nullptr), m_stream(nullptr), m_rawStream(nullptr),
+      m_sb(nullptr), m_bottomOwned(false), m_literalLevel(false), m_includeDepthOffset(0),
+      m_line(-1), m_column(-1), m_pushback(NOCHAR), m_unreadPos(0), m_afterCR(NOCHAR),
+      m_pendingUnit(NOCHAR), m_literalPos(0), m_xml11(false), m_encodingType(ENC_NONE),
+      m_byteOrderMark(false), m_fastBytes(false), m_autoClose(true), m_parserType(ZtNAME_auto),
+      m_parserTypeCompanion(0), m_defaultType(ZtNAME_html), m_callback(nullptr),
+      m_callbackData(nullptr), m_contentKind(0), m_extensionKind(0), m_publicIdHtml(false),
+      m_xhtmlEntities(false), m_skippedToken(false), m_expandedUnits(0), m_charsRead(0),
+      m_invalidChars(0)
 {
     for (bool& f : m_features)
         f = false;
@@ -308,18 +309,13 @@ UnicodeString ZtXmlParserImpl::getText()
     } else {
         int length = static_cast<int>(m_text.size());
         int start = m_textStart < 0 ? 0 : (m_textStart > length ? length : m_textStart);
-        m_tokenText.setTo(reinterpret_cast<const UChar*>(m_text.data()) + start, length - start);
-        if (m_repeatCount > 0) {
-            // The counted characters are the pattern again and again.
-            const UChar* pattern =
-                reinterpret_cast<const UChar*>(m_text.data()) + m_text.size() - m_repeatPeriod;
-            const int32_t period = static_cast<int32_t>(m_repeatPeriod);
-            int32_t left = static_cast<int32_t>(m_repeatCount);
-            while (left > 0) {
-                const int32_t take = std::min(left, period);
-                m_tokenText.append(pattern, 0, take);
-                left -= take;
-            }
+        std::vector<ZtTextRun> runs;
+        if ((m_runs.size() > m_runsStart || m_repeatCount != 0) && getTextRuns(runs)) {
+            m_tokenText = UnicodeString(ZtTextRun::lengthOf(runs), 0, 0);
+            ZtTextRun::appendAll(runs, m_tokenText);
+        } else {
+            m_tokenText.setTo(reinterpret_cast<const UChar*>(m_text.data()) + start,
+                              length - start);
         }
     }
     m_tokenTextValid = true;
@@ -336,6 +332,14 @@ bool ZtXmlParserImpl::isWhitespace() const
          ++i) {
         if (!ZtChar::isWhitespace(m_text[i]))
             return false;
+    }
+    // Counted characters repeat held ones.
+    for (size_t r = m_runsStart; r < m_runs.size(); ++r) {
+        const UnicodeString& head = m_runs[r].head;
+        for (int32_t i = 0; i < head.length(); ++i) {
+            if (!ZtChar::isWhitespace(head.charAt(i)))
+                return false;
+        }
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "ZtCommon.h"
 #include "ZtName.h"
 #include "ZtNamespaceManager.h"
+#include "ZtTextNode.h"
 #include "ZtXmlNameCache.h"
 #include "ZtXmlParser.h"
 
@@ -344,15 +345,15 @@ public:
     bool isCDATAElement() const;
 
     StateType getState() const { return static_cast<StateType>(m_state); }
-    // The characters the parser holds for the current text; a long run of
-    // white space that repeats a pattern goes on beyond them (see
-    // getRepeatedText).
+    // The characters the parser holds for the last part of the current
+    // text; long runs of white space that repeat a pattern are held apart
+    // (see getTextRuns).
     const std::u16string& getTextBuffer() const { return m_text; }
-    // At a TEXT event whose text ends in a long run of white space repeating
-    // a pattern: the text is head followed by count more characters, each
-    // the one period places before it. False for any other text, which
-    // getText answers as ever (getText answers this one too, in full).
-    bool getRepeatedText(UnicodeString& head, int32_t& period, int32_t& count) const;
+    // At a TEXT event holding a long run of white space that repeats a
+    // pattern: its text as stretches (ZtTextRun), each run counted, not
+    // held. False for any other text, which getText answers as ever
+    // (getText answers this one too, in full).
+    bool getTextRuns(std::vector<ZtTextRun>& runs) const;
 
 private:
     struct Expansion {
@@ -404,18 +405,28 @@ private:
     bool appendWhitespace();
     void appendText(int c);
     void appendText(const UnicodeString& text);
+    // Drops the current token's text. A run being counted was begun by it
+    // (a token starts after the runs before it are set apart).
     void cutText()
     {
         m_text.resize(static_cast<size_t>(m_textStart));
-        if (m_textStart == 0)
-            dropRepeat();
+        if (m_runs.size() > m_runsStart)
+            dropRuns();
+        dropRepeat();
     }
-    // A run of white space in the text buffer that has grown long: from now
-    // on, characters that repeat the run's pattern are counted, not held.
-    bool startRepeat();
-    // The counted characters join the buffer (something other than the
-    // pattern follows them).
-    void materializeText();
+    // A run of white space at the end of the text buffer that has grown
+    // long, from first on: when it repeats a pattern, the buffer keeps the
+    // pattern once and the characters that go on repeating it are counted,
+    // not held.
+    bool startRepeat(size_t first);
+    // The buffer and the run being counted become a stretch of m_runs and
+    // the buffer starts again empty (something other than the pattern
+    // follows, or the token ends).
+    void setRunApart();
+    // Drops the runs set apart by the current token.
+    void dropRuns();
+    // The characters of the current text, counted ones included.
+    size_t textLength() const { return m_runsLength + m_text.size() + m_repeatCount; }
     void dropRepeat()
     {
         m_repeatPeriod = 0;
@@ -478,6 +489,12 @@ private:
     size_t m_repeatPeriod;
     size_t m_repeatCount;
     size_t m_repeatPhase;
+    // The current text before m_text: runs set apart (setRunApart), those
+    // from m_runsStart on belonging to the current token, m_runsLength
+    // characters in all.
+    std::vector<ZtTextRun> m_runs;
+    size_t m_runsStart;
+    size_t m_runsLength;
     UnicodeString m_tokenText;
     bool m_tokenTextValid;
     ZtPtr<ZtNamespaceManager> m_namespaces;

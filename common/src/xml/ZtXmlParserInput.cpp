@@ -555,6 +555,9 @@ void ZtXmlParserImpl::init()
     m_documentElementName = ZtName();
     m_text.clear();
     dropRepeat();
+    m_runs.clear();
+    m_runsStart = 0;
+    m_runsLength = 0;
     m_textStart = 0;
     m_attributeCount = 0;
     m_entityName = ZtName();

@@ -5,6 +5,8 @@
 
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_set>
@@ -88,16 +90,16 @@ namespace {
 // counted. Deflate repeats what lies up to 32,768 bytes back, so a package
 // that inflates to a long run of white space holds such a pattern.
 constexpr size_t kRepeatAfter = 64 * 1024;
-constexpr size_t kRepeatWindow = 48 * 1024;
+constexpr size_t kRepeatWindow = 64 * 1024;
 // A text is a UnicodeString: its length is a 32-bit count.
 constexpr size_t kMaxTextLength = INT32_MAX;
 
 } // namespace
 
-bool ZtXmlParserImpl::startRepeat()
+bool ZtXmlParserImpl::startRepeat(size_t first)
 {
     const size_t size = m_text.size();
-    if (size < kRepeatWindow)
+    if (first > size || size - first < kRepeatWindow)
         return false;
     // The shortest period of the window, from its prefix function.
     const char16_t* w = m_text.data() + size - kRepeatWindow;
@@ -113,30 +115,57 @@ bool ZtXmlParserImpl::startRepeat()
     const size_t period = kRepeatWindow - prefix[kRepeatWindow - 1];
     if (period > kRepeatWindow / 2)
         return false;
+    // Where the pattern began: the buffer keeps what came before and the
+    // pattern once; the rest is counted.
+    size_t begin = size - kRepeatWindow;
+    while (begin > first && m_text[begin - 1] == m_text[begin - 1 + period])
+        --begin;
+    const size_t keep = begin + period;
     m_repeatPeriod = period;
-    m_repeatCount = 0;
-    m_repeatPhase = 0;
+    m_repeatCount = size - keep;
+    m_repeatPhase = m_repeatCount % period;
+    m_text.resize(keep);
     return true;
 }
 
-void ZtXmlParserImpl::materializeText()
+void ZtXmlParserImpl::setRunApart()
 {
-    if (m_repeatCount > 0) {
-        const size_t from = m_text.size() - m_repeatPeriod;
-        m_text.reserve(m_text.size() + m_repeatCount);
-        for (size_t k = 0; k < m_repeatCount; ++k)
-            m_text.push_back(m_text[from + k % m_repeatPeriod]);
-    }
+    ZtTextRun run;
+    run.head.setTo(reinterpret_cast<const UChar*>(m_text.data()),
+                   static_cast<int32_t>(m_text.size()));
+    run.period = static_cast<int32_t>(m_repeatPeriod);
+    run.count = static_cast<int32_t>(m_repeatCount);
+    m_runsLength += m_text.size() + m_repeatCount;
+    m_runs.push_back(std::move(run));
+    m_text.clear();
+    m_textStart = 0;
     dropRepeat();
 }
 
-bool ZtXmlParserImpl::getRepeatedText(UnicodeString& head, int32_t& period, int32_t& count) const
+void ZtXmlParserImpl::dropRuns()
 {
-    if (m_repeatCount == 0 || m_eventType != TEXT || m_textStart != 0)
+    m_runs.resize(m_runsStart);
+    m_runsLength = 0;
+    for (const ZtTextRun& run : m_runs)
+        m_runsLength += static_cast<size_t>(run.head.length()) + static_cast<size_t>(run.count);
+}
+
+bool ZtXmlParserImpl::getTextRuns(std::vector<ZtTextRun>& runs) const
+{
+    if (m_runs.size() <= m_runsStart && m_repeatCount == 0)
         return false;
-    head.setTo(reinterpret_cast<const UChar*>(m_text.data()), static_cast<int32_t>(m_text.size()));
-    period = static_cast<int32_t>(m_repeatPeriod);
-    count = static_cast<int32_t>(m_repeatCount);
+    if (m_eventType != TEXT && m_eventType != IGNORABLE_WHITESPACE)
+        return false;
+    runs.assign(m_runs.begin() + static_cast<std::ptrdiff_t>(m_runsStart), m_runs.end());
+    const size_t start = std::min(m_text.size(), static_cast<size_t>(std::max(m_textStart, 0)));
+    if (start < m_text.size()) {
+        ZtTextRun last;
+        last.head.setTo(reinterpret_cast<const UChar*>(m_text.data()) + start,
+                        static_cast<int32_t>(m_text.size() - start));
+        last.period = static_cast<int32_t>(m_repeatPeriod);
+        last.count = static_cast<int32_t>(m_repeatCount);
+        runs.push_back(std::move(last));
+    }
     return true;
 }
 
@@ -264,14 +293,18 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
     m_text.clear();
     dropRepeat();
+    m_runs.clear();
+    m_runsStart = 0;
+    m_runsLength = 0;
     // A long text of the previous event does not stay held by the buffer.
     if (m_text.capacity() > 4 * kRepeatAfter)
         std::u16string().swap(m_text);
     for (;;) {
-        // More text joins a counted run: it is held from here on.
+        // More text follows a run being counted: the run is set apart.
         if (m_repeatPeriod != 0)
-            materializeText();
+            setRunApart();
         m_textStart = static_cast<int>(m_text.size());
+        m_runsStart = m_runs.size();
         EventType t = nextToken();
         bool fold = true; // step on to the look-ahead; false: drop the token
         switch (t) {
@@ -318,7 +351,7 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
         }
         if (!fold) {
             cutText();
-            if (m_text.empty())
+            if (m_text.empty() && m_runs.empty())
                 continue;
             m_eventType = TEXT;
         }
@@ -330,6 +363,7 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
         break;
     }
     m_textStart = 0;
+    m_runsStart = 0;
     m_tokenTextValid = false;
     return TEXT;
 }
@@ -760,9 +794,14 @@ void ZtXmlParserImpl::parseText()
     bool reported = false;
     bool first = true;
     size_t tokenStart = static_cast<size_t>(m_textStart);
-    // A text that is white space from its first character may be counted
-    // rather than held once it is long (startRepeat).
-    bool blankRun = tokenStart == 0 && m_text.empty() && m_repeatPeriod == 0;
+    // A long run of white space may be counted rather than held
+    // (startRepeat), but not where the text may be given back for an
+    // implied element, nor at the top level after anything but white space
+    // (the text there is trimmed and reported).
+    const bool top = depth == m_includeDepthOffset;
+    bool mayCount =
+        !(html && (top || depth == 1)) && !(top && (!m_text.empty() || !m_runs.empty()));
+    size_t blankFrom = SIZE_MAX; // where the white space ending the buffer begins
     size_t nextTry = kRepeatAfter;
     for (;;) {
         int c = readChar();
@@ -770,7 +809,7 @@ void ZtXmlParserImpl::parseText()
             break;
         if (m_repeatPeriod != 0 && c == m_text[m_text.size() - m_repeatPeriod + m_repeatPhase]) {
             // Beyond the longest text there is, the run is cut.
-            if (m_text.size() + m_repeatCount < kMaxTextLength)
+            if (textLength() < kMaxTextLength)
                 ++m_repeatCount;
             if (++m_repeatPhase == m_repeatPeriod)
                 m_repeatPhase = 0;
@@ -812,27 +851,57 @@ void ZtXmlParserImpl::parseText()
                        codePointArgument(c) + u" (" + UnicodeString(static_cast<UChar32>(c)) + u")",
                        ZtEmptyString::EMPTY_VALUE);
         }
-        if (m_repeatPeriod != 0) {
-            // Something other than the pattern: the run is held from here.
-            materializeText();
-            blankRun = false;
-        }
-        appendText(c);
-        if (blankRun) {
-            if (!ZtChar::isWhitespace(c)) {
-                blankRun = false;
-            } else if (m_text.size() >= nextTry) {
+        if (mayCount) {
+            const bool white = ZtChar::isWhitespace(c);
+            if (!white && m_repeatPeriod == 0 && !top && m_runs.empty()) {
+                // The common case: nothing to count or to set apart.
+                blankFrom = SIZE_MAX;
+                nextTry = kRepeatAfter;
+                appendText(c);
+                continue;
+            }
+            if (top && !white) {
+                // All before is white space, which the trimming below
+                // takes away.
+                if (m_repeatPeriod != 0 || !m_runs.empty()) {
+                    m_text.clear();
+                    dropRuns();
+                    dropRepeat();
+                    tokenStart = 0;
+                }
+                mayCount = false;
+            } else if (m_repeatPeriod != 0) {
+                // Something other than the pattern: the run is set apart and
+                // the buffer begins anew.
+                setRunApart();
+                tokenStart = 0;
+            }
+            if (!white) {
+                blankFrom = SIZE_MAX;
+                nextTry = kRepeatAfter;
+            } else if (blankFrom == SIZE_MAX) {
+                blankFrom = m_text.size();
+            }
+            // Beyond the longest text there is, the text is cut.
+            if (!m_runs.empty() && textLength() >= kMaxTextLength)
+                continue;
+            appendText(c);
+            if (white && m_text.size() - blankFrom >= nextTry) {
                 // Not a repeating pattern yet: look again when the run has
                 // doubled, so that the looking costs little.
-                if (startRepeat())
-                    blankRun = false;
+                if (startRepeat(blankFrom))
+                    blankFrom = SIZE_MAX;
                 else
                     nextTry *= 2;
             }
+            continue;
         }
+        appendText(c);
     }
 
     bool blank = allWhitespace(m_text, tokenStart);
+    for (size_t r = m_runsStart; blank && r < m_runs.size(); ++r)
+        blank = ZtChar::isEmptyOrWhitespace(m_runs[r].head);
     if (depth == m_includeDepthOffset) {
         if (blank) {
             m_eventType = IGNORABLE_WHITESPACE;
