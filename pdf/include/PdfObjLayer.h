@@ -310,6 +310,11 @@ float DeriveFloatMax(float a, float b);
 float DeriveFloatMin(float a, float b);
 
 int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block);
+// Before the page's content block is refilled with its next stream: what
+// the running scan has not charged of the block is charged against the
+// document's content budget. False when that budget is spent, so that the
+// page's content ends there.
+bool ContentRefill(WorkInfoTD* work, const CMemBlockTD* block);
 int ProcLength(WorkInfoTD* work);
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref);
