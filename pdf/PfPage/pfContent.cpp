@@ -127,9 +127,11 @@ bool documentSpent(WorkInfoTD* work)
 }
 
 // The running scan for as long as a ProcAllContent_Sub call lasts.
-class MeterScope {
+class MeterScope
+{
 public:
-    MeterScope(PageInfoTD& page, const CMemBlockTD* block) : page_(page), meter_{block, 0, page.meter}
+    MeterScope(PageInfoTD& page, const CMemBlockTD* block)
+        : page_(page), meter_{block, 0, page.meter}
     {
         page_.meter = &meter_;
     }
@@ -163,7 +165,15 @@ bool ContentStep(WorkInfoTD* work, int pos)
     if (documentSpent(work))
         return false;
     PageInfoTD& page = work->pageInfo;
-    return ++page.scanTokens <= page.tokenBudget && walkStep(work);
+    if (++page.scanTokens > page.tokenBudget) {
+        // Unless another budget already stopped the page (they stop it
+        // by spending its tokens), the tokens themselves are what it ran
+        // out of.
+        if (!page.stopped)
+            page.stopped = PF_PAGE_TOKENS;
+        return false;
+    }
+    return walkStep(work);
 }
 
 bool ContentRefill(WorkInfoTD* work, const CMemBlockTD* block)

@@ -674,6 +674,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         // the forms find the page's tokens spent, and the items kept so
         // far are the page's text.
         page.scanTokens = page.tokenBudget;
+        page.stopped = PF_PAGE_FULL;
         return PF_PAGE_FULL;
     }
     if (deviceRecordMode(work)) {

@@ -20,7 +20,8 @@ enum PfPageResult {
     PF_ERR_STACK = 7000,   // graphics-state stack or stream-reference error
     PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
     PF_PAGE_FULL = 6,      // the page's text items reached their budget (internal)
-    PF_DOC_SPENT = 7       // the document's content budget is spent (internal)
+    PF_DOC_SPENT = 7,      // the document's content budget is spent (internal)
+    PF_PAGE_TOKENS = 8     // the page read its budget of tokens (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset

@@ -562,7 +562,7 @@ struct PageInfoTD {
     int64_t itemBytes = 0;
     int64_t itemBudget = kPageItemBytes;
     // Why the page's scan stopped short, answered by Pdf_PageBegin once the
-    // page is done: 0 (whole), PF_PAGE_FULL.
+    // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS.
     int32_t stopped = 0;
     // The characters the page's items may give (tests lower it), and while
     // they are converted the room left of it (-1 at any other time: the

@@ -635,10 +635,10 @@ struct SpanningPage {
 };
 
 const SpanningPage kSpanningPages[] = {
-    {"a text object over every stream", "BT /F1 10 Tf 72 700 Td (A) Tj\n",
-     "1 0 0 1 72 700 Tm\n", "(B) Tj ET\n"},
-    {"a TJ array over every stream", "BT /F1 10 Tf 72 700 Td (A) Tj [-100\n",
-     "-100 100\n", "(B)] TJ ET\n"},
+    {"a text object over every stream", "BT /F1 10 Tf 72 700 Td (A) Tj\n", "1 0 0 1 72 700 Tm\n",
+     "(B) Tj ET\n"},
+    {"a TJ array over every stream", "BT /F1 10 Tf 72 700 Td (A) Tj [-100\n", "-100 100\n",
+     "(B)] TJ ET\n"},
     {"paths between text objects", "BT /F1 10 Tf 72 700 Td (A) Tj ET\n", "10 20 m 30 40 l S\n",
      "BT /F1 10 Tf 72 700 Td (B) Tj ET\n"},
 };
@@ -675,12 +675,13 @@ TEST(PdfTextErrors, TokensInsideTextObjectsCountAgainstThePage)
 {
     // The pages above read more than 20,000 tokens each (the first in text
     // objects, the second in an array): under a budget of 20,000 tokens
-    // the page stops with its first string.
+    // the page stops with its first string and tells the caller so.
     for (const SpanningPage& c : kSpanningPages) {
         SCOPED_TRACE(c.name);
         Doc d(buildPdf({PageSpec{c.streams(), ""}}));
         ASSERT_EQ(d.open, 0);
         d.h->pageInfo.tokenBudget = 20000;
+        d.expectBegin = PDF_PAGE_TOKEN_CUT;
         EXPECT_EQ(d.pageText(1), "A");
         EXPECT_LE(d.h->contentScanned, 20000 * 6);
     }
