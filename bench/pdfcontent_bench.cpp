@@ -14,6 +14,12 @@
 //    of a font whose map sends the one code to 256 characters. A code
 //    gives at most 32 units and a page at most 8,388,608, so the time and
 //    the characters stop growing.
+// 4. A text object over many streams: pages whose /Contents is a stream
+//    opening a text object, N references to one 1 MB stream of Tm
+//    operators and a stream closing it. One page of 25 to 200 references
+//    reads at most 16,777,216 tokens (about 43 of them); 5 to 40 pages of
+//    30 references share the document's budget (about 8 pages). The time
+//    stops growing once the budget binds.
 //
 // Each run times Pdf_FileOpen, Pdf_FileBegin, every page's Pdf_PageBegin
 // (options 0x330), Pdf_GetContent to the end item and Pdf_PageEnd, then
@@ -104,6 +110,31 @@ std::string document(int pages, const std::string& content, const std::string& t
     return assemble(o);
 }
 
+// Pages 10.. draw content 4, `refs` times content 5, then content 6.
+std::string spanning(int pages, int refs)
+{
+    std::map<int, std::string> o;
+    std::string kids, contents = "[4 0 R ";
+    for (int i = 0; i < refs; ++i)
+        contents += "5 0 R ";
+    contents += "6 0 R]";
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(10 + i) + " 0 R ";
+        o[10 + i] = "<< /Type /Page /Parent 2 0 R /Contents " + contents + " >>";
+    }
+    o[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    o[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+           " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>";
+    o[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    o[4] = streamObject("BT /F1 12 Tf 72 700 Td (first) Tj\n");
+    std::string moves;
+    while (moves.size() < 1000000)
+        moves += "1 0 0 1 72 700 Tm\n";
+    o[5] = streamObject(moves);
+    o[6] = streamObject("(last) Tj ET\n");
+    return assemble(o);
+}
+
 struct Result {
     int pages = 0; // pages read (their content, however much of it)
     long long textBytes = 0;
@@ -130,7 +161,8 @@ Result extract(const std::string& bytes)
     for (int p = 1; rc == 0 && p <= count; ++p) {
         int page = p;
         const int begun = Pdf_PageBegin(h, &page, 0x330);
-        if (begun != 0 && begun != PDF_PAGE_CUT && begun != PDF_DOC_CUT) {
+        if (begun != 0 && begun != PDF_PAGE_CUT && begun != PDF_DOC_CUT &&
+            begun != PDF_PAGE_TOKEN_CUT) {
             rc = begun;
             break;
         }
@@ -202,6 +234,15 @@ int main(int argc, char** argv)
         content += "ET\n";
         const std::string name = std::to_string(glyphs) + " glyphs";
         ok = ok && run(name.c_str(), document(1, content, map), runs, 0);
+    }
+    std::printf("a text object over many streams:\n");
+    for (int refs : {25, 50, 100, 200}) {
+        const std::string name = "1 page, " + std::to_string(refs) + " references";
+        ok = ok && run(name.c_str(), spanning(1, refs), runs, 0);
+    }
+    for (int pages : {5, 10, 20, 40}) {
+        const std::string name = std::to_string(pages) + " pages, 30 references";
+        ok = ok && run(name.c_str(), spanning(pages, 30), runs, 0);
     }
     return ok ? 0 : 1;
 }

@@ -220,8 +220,9 @@ private:
 struct PageResult {
     int status = 0;
     bool fatal = false;
-    // PDF_PAGE_CUT or PDF_DOC_CUT when the engine stopped the page short
-    // (its text so far is collected as a whole page's is), else 0.
+    // PDF_PAGE_CUT, PDF_DOC_CUT or PDF_PAGE_TOKEN_CUT when the engine
+    // stopped the page short (its text so far is collected as a whole
+    // page's is), else 0.
     int cut = 0;
 };
 
@@ -246,7 +247,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         return {QF_ERR_NO_TEXT, true};
     if (r == 1006)
         return {1006, false}; // the page's contents are unreadable: skip it
-    if (r == PDF_PAGE_CUT || r == PDF_DOC_CUT)
+    if (r == PDF_PAGE_CUT || r == PDF_DOC_CUT || r == PDF_PAGE_TOKEN_CUT)
         res.cut = r;
     else if (r != 0)
         return {r, true};
@@ -362,6 +363,11 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
                        "characters); the text so far is kept.\n",
                        pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20),
                        static_cast<long long>(PDF_PAGE_TEXT_UNITS));
+    else if (cut == PDF_PAGE_TOKEN_CUT)
+        vyr_logfprintf(ti.Option, log,
+                       "Page %d stopped at its token budget (%lld tokens of content, forms "
+                       "included); the text so far is kept.\n",
+                       pageNo, static_cast<long long>(PDF_PAGE_TOKENS));
     else if (cut == PDF_DOC_CUT)
         vyr_logfprintf(ti.Option, log,
                        "Page %d stopped at the document's content budget (%lld times the "

@@ -353,7 +353,8 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
     return PF_OK;
 }
 
-static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES && kPageTextUnits == PDF_PAGE_TEXT_UNITS,
+static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES && kPageTextUnits == PDF_PAGE_TEXT_UNITS &&
+                  kMaxPageTokens == PDF_PAGE_TOKENS,
               "the interface names the page's budgets");
 
 int beginPage(WorkInfoTD* w, int page, uint32_t options)
@@ -400,6 +401,8 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
         return PDF_PAGE_CUT;
     case PF_DOC_SPENT:
         return PDF_DOC_CUT;
+    case PF_PAGE_TOKENS:
+        return PDF_PAGE_TOKEN_CUT;
     default:
         return PF_OK;
     }

@@ -98,23 +98,51 @@ Plain plainToken(const CMemBlockTD& block, int& pos, const char*& text, int& len
     return kind;
 }
 
-// Counts the content bytes the scan has moved over since the last call
-// (mark is where it last looked; a block refilled with the page's next
-// stream starts again at 0) against the document's budget, and one token
-// against the page's. False when the scan is to stop: a spent document
-// budget stops this page and every later one.
-bool budgetLeft(WorkInfoTD* work, int pos, int& mark)
+// Charges the bytes of the running scan's block up to pos (the tokenizer
+// may step one past its end) that are not charged yet. Only the bytes
+// beyond the furthest point charged count: a byte is charged once however
+// the scan and the text-object loop share the block between them.
+void chargeTo(WorkInfoTD* work, int pos)
 {
-    PageInfoTD& page = work->pageInfo;
-    work->contentScanned += pos >= mark ? pos - mark : pos;
-    mark = pos;
-    if (work->contentScanned > ContentBudget(work)) {
-        page.stopped = PF_DOC_SPENT;
-        page.scanTokens = kMaxPageTokens;
-        return false;
+    ContentMeterTD* meter = work->pageInfo.meter;
+    if (!meter)
+        return;
+    const int at = std::min(pos, meter->block->length);
+    if (at > meter->charged) {
+        work->contentScanned += at - meter->charged;
+        meter->charged = at;
     }
-    return ++page.scanTokens <= kMaxPageTokens && walkStep(work);
 }
+
+// True once the document's content budget is spent: that stops this page
+// and every later one.
+bool documentSpent(WorkInfoTD* work)
+{
+    if (work->contentScanned <= ContentBudget(work))
+        return false;
+    PageInfoTD& page = work->pageInfo;
+    page.stopped = PF_DOC_SPENT;
+    page.scanTokens = page.tokenBudget;
+    return true;
+}
+
+// The running scan for as long as a ProcAllContent_Sub call lasts.
+class MeterScope
+{
+public:
+    MeterScope(PageInfoTD& page, const CMemBlockTD* block)
+        : page_(page), meter_{block, 0, page.meter}
+    {
+        page_.meter = &meter_;
+    }
+    ~MeterScope() { page_.meter = meter_.outer; }
+    MeterScope(const MeterScope&) = delete;
+    MeterScope& operator=(const MeterScope&) = delete;
+
+private:
+    PageInfoTD& page_;
+    ContentMeterTD meter_;
+};
 
 } // namespace
 
@@ -129,6 +157,33 @@ int64_t ContentBudget(WorkInfoTD* work)
         work->contentBudget = std::max(PDF_DOC_CONTENT_FLOOR, size * PDF_DOC_CONTENT_PER_BYTE);
     }
     return work->contentBudget;
+}
+
+bool ContentStep(WorkInfoTD* work, int pos)
+{
+    chargeTo(work, pos);
+    if (documentSpent(work))
+        return false;
+    PageInfoTD& page = work->pageInfo;
+    if (++page.scanTokens > page.tokenBudget) {
+        // Unless another budget already stopped the page (they stop it
+        // by spending its tokens), the tokens themselves are what it ran
+        // out of.
+        if (!page.stopped)
+            page.stopped = PF_PAGE_TOKENS;
+        return false;
+    }
+    return walkStep(work);
+}
+
+bool ContentRefill(WorkInfoTD* work, const CMemBlockTD* block)
+{
+    ContentMeterTD* meter = work->pageInfo.meter;
+    if (meter && meter->block == block) {
+        chargeTo(work, block->length);
+        meter->charged = 0;
+    }
+    return !documentSpent(work);
 }
 
 int IsGraphMarker(const char* op)
@@ -225,11 +280,11 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
     const int32_t savedLength = work->streamLength;
     work->streamLength = block->length;
     walkStart(work);
+    MeterScope metered(page, block);
     char ops[9][256];
     ops[kNameSlot][0] = 0;
     int n = 0;
     int pos = 0;
-    int mark = 0;
     int rc = PF_OK;
     BinaryBuffer& t = page.scratch;
     BinaryBuffer body;
@@ -248,7 +303,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
     };
     while (pending || pos < block->length) {
         if (!pending) {
-            if (!budgetLeft(work, pos, mark))
+            if (!ContentStep(work, pos))
                 break;
             const char* text = nullptr;
             int length = 0;
@@ -322,7 +377,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
         } else if (tokenIs(t, "[")) {
             int stored = 0, counted = 0;
             for (;;) {
-                if (!budgetLeft(work, pos, mark))
+                if (!ContentStep(work, pos))
                     break;
                 if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
                     break;
@@ -366,10 +421,8 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             n = 0;
         }
     }
-    // What the last token took counts too (the tokenizer steps one past
-    // the end of the block when it finds nothing more).
-    const int last = std::min(pos, block->length);
-    work->contentScanned += last >= mark ? last - mark : last;
+    // What the last token took counts too.
+    chargeTo(work, pos);
     work->streamLength = savedLength;
     return rc;
 }

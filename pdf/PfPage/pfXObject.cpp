@@ -162,7 +162,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         return PF_NOT_A_FORM;
     if (std::find(page.formPath.begin(), page.formPath.end(), ref.objNum) != page.formPath.end())
         return PF_NOT_A_FORM; // the form is already running further up
-    if (page.formRuns >= kMaxFormRuns || page.scanTokens >= kMaxPageTokens)
+    if (page.formRuns >= kMaxFormRuns || page.scanTokens >= page.tokenBudget)
         return PF_NOT_A_FORM;
 
     const std::streamoff back = pftell(work->stream);

@@ -167,7 +167,7 @@ int collectArray(WorkInfoTD* work, CMemBlockTD* block, int* pos, std::string& te
     BinaryBuffer skipped;
     text.clear();
     for (;;) {
-        if (!walkStep(work))
+        if (!ContentStep(work, *pos))
             return PF_OK;
         const int before = *pos;
         const int32_t loads = page.nextContent;
@@ -175,9 +175,12 @@ int collectArray(WorkInfoTD* work, CMemBlockTD* block, int* pos, std::string& te
         if (int rc = GetBufcKeyHF(work, block, pos, t))
             return rc;
         if (page.nextContent != loads || block->data != data) {
-            // The tokenizer replaced the block: the token came from the
-            // old one, the bytes up to *pos from the new one.
-            text.append(t.c_str(), size_t(t.length()));
+            // The tokenizer replaced the block: behind the token (nothing
+            // of the new one read yet) the token came from the old one,
+            // before it (only blanks were left of the old one) the token
+            // is the new one's bytes up to *pos.
+            if (*pos == 0)
+                text.append(t.c_str(), size_t(t.length()));
             text.push_back(' ');
             text.append(reinterpret_cast<const char*>(block->data), size_t(*pos));
         } else if (*pos <= block->length && before < *pos) {
@@ -630,7 +633,10 @@ struct TextObject {
         walkStart(work);
         BinaryBuffer& t = page.scratch;
         while (*pos < block->length) {
-            if (!walkStep(work))
+            // Each token counts against the page's and the document's
+            // budgets as the scanner's own do: a text object may run on
+            // across the page's streams.
+            if (!ContentStep(work, *pos))
                 return PF_OK;
             if (state != 0) {
                 if (int rc = collect())

@@ -673,7 +673,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         // The page stops here as the walk limit stops it: the scanner and
         // the forms find the page's tokens spent, and the items kept so
         // far are the page's text.
-        page.scanTokens = kMaxPageTokens;
+        page.scanTokens = page.tokenBudget;
+        page.stopped = PF_PAGE_FULL;
         return PF_PAGE_FULL;
     }
     if (deviceRecordMode(work)) {

@@ -23,13 +23,16 @@ bool isOctal(char c)
 }
 
 // Loads the page's next content stream into the block (the no-continuation
-// flag clear and a content stream left): false when there is none.
+// flag clear, a content stream left and the document's content budget not
+// spent): false when there is none.
 int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* loaded)
 {
     *loaded = false;
     PageInfoTD& page = work->pageInfo;
     if (page.noContinuation || page.nextContent < 0 ||
         page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
+        return PF_OK;
+    if (!ContentRefill(work, block))
         return PF_OK;
     int rc = MemInit(block, 0);
     if (rc == PF_OK)

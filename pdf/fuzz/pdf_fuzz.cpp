@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int p = 1; rc == 0 && p <= count && p <= 64; ++p) {
             int page = p;
             const int begun = Pdf_PageBegin(h, &page, pageOptions);
-            if (begun == 0 || begun == PDF_PAGE_CUT || begun == PDF_DOC_CUT) {
+            if (begun == 0 || begun == PDF_PAGE_CUT || begun == PDF_DOC_CUT ||
+                begun == PDF_PAGE_TOKEN_CUT) {
                 PageTD item;
                 int index = 0;
                 size_t bytes = 0;

@@ -34,11 +34,15 @@ constexpr int PDF_PERMISSION_BASE = 3100; // plus the missing bits among 0x4, 0x
 // items so far are there and are handed out as any page's are.
 constexpr int PDF_PAGE_CUT = 6; // the page reached its budget of text
 constexpr int PDF_DOC_CUT = 7;  // the document's content budget is spent: no later page has any
+constexpr int PDF_PAGE_TOKEN_CUT = 8; // the page read its budget of content tokens
 // The budgets behind that answer, for the caller's messages: the memory a
 // page's text items may hold, and the characters (UTF-16 units) they may
 // give.
 constexpr int64_t PDF_PAGE_ITEM_BYTES = int64_t(64) << 20;
 constexpr int64_t PDF_PAGE_TEXT_UNITS = int64_t(8) << 20;
+// The tokens (operators and operands) a page's content may have read, in
+// and out of text objects, the forms it runs included.
+constexpr int64_t PDF_PAGE_TOKENS = int64_t(1) << 24;
 // The content (bytes of content streams, forms and appearance streams as
 // they are interpreted, however often) a document may have interpreted:
 // so many times its size, and never less than the floor.
@@ -63,8 +67,9 @@ PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count);
 PDF_API int Pdf_GetPageCount(PDFHANDLE h, int* count);
 // Page options: 0x2 order by lines, 0x8 remove fake bold, 0x10/0x40
 // annotations, 0x20 form fields (the PDF filter passes 0x330). Besides 0
-// and the failures, PDF_PAGE_CUT and PDF_DOC_CUT: the page is begun, and
-// its items are the text it drew before a budget stopped it.
+// and the failures, PDF_PAGE_CUT, PDF_DOC_CUT and PDF_PAGE_TOKEN_CUT: the
+// page is begun, and its items are the text it drew before a budget
+// stopped it.
 PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
 // Hands out the item at *index and advances it; start at 0, stop at kind
 // 254 (end of page) or 255 (end of the last page).

@@ -313,6 +313,11 @@ int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block);
 // One stream of a page's /Contents array into block (left empty when the
 // stream cannot be reached or decoded); 0, or 5000 when memory runs out.
 int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block);
+// Before the page's content block is refilled with its next stream: what
+// the running scan has not charged of the block is charged against the
+// document's content budget. False when that budget is spent, so that the
+// page's content ends there.
+bool ContentRefill(WorkInfoTD* work, const CMemBlockTD* block);
 int ProcLength(WorkInfoTD* work);
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref);

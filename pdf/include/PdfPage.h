@@ -20,13 +20,14 @@ enum PfPageResult {
     PF_ERR_STACK = 7000,   // graphics-state stack or stream-reference error
     PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
     PF_PAGE_FULL = 6,      // the page's text items reached their budget (internal)
-    PF_DOC_SPENT = 7       // the document's content budget is spent (internal)
+    PF_DOC_SPENT = 7,      // the document's content budget is spent (internal)
+    PF_PAGE_TOKENS = 8     // the page read its budget of tokens (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset
-// them, so a form that runs four forms at each of ten levels ends early.
+// them, so a form that runs four forms at each of ten levels ends early
+// (the page's tokens: kMaxPageTokens).
 constexpr int32_t kMaxFormRuns = 4096;
-constexpr int64_t kMaxPageTokens = int64_t(1) << 24;
 constexpr int kMaxFormNesting = 10; // scans on the call stack; deeper forms wait
 constexpr int kMaxTreeDepth = 256;  // page-tree levels
 constexpr int kMaxNameBytes = 254;  // a name operand keeps this many bytes
@@ -87,6 +88,11 @@ int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind);
 // The content bytes the document's scans may interpret between them,
 // worked out from the document's size when first asked.
 int64_t ContentBudget(WorkInfoTD* work);
+// One token of the running scan, which has reached pos in its block: its
+// bytes are charged against the document's content budget and the token
+// against the page's. False when the scan is to stop (a spent document
+// budget stops this page and every later one).
+bool ContentStep(WorkInfoTD* work, int pos);
 int PageInit(WorkInfoTD* work);
 
 // The text-object loop from just behind "BT" up to and including its "ET"

@@ -525,6 +525,22 @@ constexpr int64_t kPageItemBytes = int64_t(64) << 20;
 // this is what the item budget holds of one-character codes.
 constexpr int64_t kPageTextUnits = int64_t(8) << 20;
 
+// The tokens one page's scans may read, in and out of text objects, over
+// its content and every form it runs however deep (an appearance stream
+// has a budget of its own).
+constexpr int64_t kMaxPageTokens = int64_t(1) << 24;
+
+// A scan running over a block of content and the bytes of the block it has
+// charged against the document's content budget so far. The scans of forms
+// and appearance streams stack on the page's; the page's block is the one
+// that is refilled with its next content stream, which charges the rest of
+// the old stream first.
+struct ContentMeterTD {
+    const CMemBlockTD* block;
+    int charged;
+    ContentMeterTD* outer;
+};
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -582,13 +598,15 @@ struct PageInfoTD {
     // however deep: forms run, and tokens scanned.
     int32_t formRuns = 0;
     int64_t scanTokens = 0;
+    int64_t tokenBudget = kMaxPageTokens; // tests lower it
+    ContentMeterTD* meter = nullptr;      // the innermost scan running
     // The bytes the page's text items hold, and the most they may hold
     // (tests lower it): an item past it ends the page's scan as the walk
     // limit does, and the items kept so far are the page's text.
     int64_t itemBytes = 0;
     int64_t itemBudget = kPageItemBytes;
     // Why the page's scan stopped short, answered by Pdf_PageBegin once the
-    // page is done: 0 (whole), PF_PAGE_FULL.
+    // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS.
     int32_t stopped = 0;
     // The characters the page's items may give (tests lower it), and while
     // they are converted the room left of it (-1 at any other time: the

@@ -616,6 +616,77 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
     EXPECT_TRUE(d.page(4).empty());
 }
 
+// A page whose content streams are a first, thirty copies of one 20 KB
+// stream and a last: past the 64 KB the scan starts with, the scan loads
+// each stream as it reaches the end of the one before.
+struct SpanningPage {
+    const char* name;
+    std::string first, unit, last;
+    std::vector<std::string> streams() const
+    {
+        std::string middle;
+        while (middle.size() < 20000)
+            middle += unit;
+        std::vector<std::string> all = {first};
+        all.insert(all.end(), 30, middle);
+        all.push_back(last);
+        return all;
+    }
+};
+
+const SpanningPage kSpanningPages[] = {
+    {"a text object over every stream", "BT /F1 10 Tf 72 700 Td (A) Tj\n", "1 0 0 1 72 700 Tm\n",
+     "(B) Tj ET\n"},
+    {"a TJ array over every stream", "BT /F1 10 Tf 72 700 Td (A) Tj [-100\n", "-100 100\n",
+     "(B)] TJ ET\n"},
+    {"paths between text objects", "BT /F1 10 Tf 72 700 Td (A) Tj ET\n", "10 20 m 30 40 l S\n",
+     "BT /F1 10 Tf 72 700 Td (B) Tj ET\n"},
+};
+
+TEST(PdfTextErrors, EveryContentByteIsChargedOnce)
+{
+    // The scan interprets each stream and the carriage return behind it
+    // once, in or out of a text object: the document's count grows by
+    // exactly that much. Under a budget of half of it the page stops with
+    // its first string and says that the document's budget is spent.
+    for (const SpanningPage& c : kSpanningPages) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> streams = c.streams();
+        int64_t bytes = 0;
+        for (const std::string& s : streams)
+            bytes += int64_t(s.size()) + 1;
+        {
+            Doc d(buildPdf({PageSpec{streams, ""}}));
+            ASSERT_EQ(d.open, 0);
+            EXPECT_EQ(d.pageText(1), "AB");
+            EXPECT_EQ(d.h->contentScanned, bytes);
+        }
+        Doc d(buildPdf({PageSpec{streams, ""}}));
+        ASSERT_EQ(d.open, 0);
+        d.h->contentBudget = bytes / 2;
+        d.expectBegin = PDF_DOC_CUT;
+        EXPECT_EQ(d.pageText(1), "A");
+        EXPECT_GT(d.h->contentScanned, bytes / 2);
+        EXPECT_LT(d.h->contentScanned, bytes / 2 + 20000);
+    }
+}
+
+TEST(PdfTextErrors, TokensInsideTextObjectsCountAgainstThePage)
+{
+    // The pages above read more than 20,000 tokens each (the first in text
+    // objects, the second in an array): under a budget of 20,000 tokens
+    // the page stops with its first string and tells the caller so.
+    for (const SpanningPage& c : kSpanningPages) {
+        SCOPED_TRACE(c.name);
+        Doc d(buildPdf({PageSpec{c.streams(), ""}}));
+        ASSERT_EQ(d.open, 0);
+        d.h->pageInfo.tokenBudget = 20000;
+        d.expectBegin = PDF_PAGE_TOKEN_CUT;
+        EXPECT_EQ(d.pageText(1), "A");
+        EXPECT_LE(d.h->contentScanned, 20000 * 6);
+    }
+}
+
 TEST(PdfTextErrors, UnknownFontNameKeepsTheStateFont)
 {
     Doc d(onePage("BT /F1 12 Tf /Nope 20 Tf 100 700 Td (x) Tj ET"));

@@ -633,6 +633,27 @@ TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
     EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
 }
 
+TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
+{
+    // 17 million numbers are more tokens than a page may read (16,777,216):
+    // the page stops among them, keeps the line drawn before them, and the
+    // log names the page and the budget (status 0).
+    std::string million;
+    for (int i = 0; i < 1000000; ++i)
+        million += "0 ";
+    std::string content = "BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n";
+    for (int i = 0; i < 17; ++i)
+        content += million;
+    content += "\nBT /F1 12 Tf 72 600 Td (After) Tj ET\n";
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, onePage(content));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.text, "Kept\r\n");
+    EXPECT_NE(cut.log.find("Page 1 stopped at its token budget (16777216 tokens"),
+              std::string::npos)
+        << cut.log;
+}
+
 TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
 {
     // 400 pages share one content stream of 1,000,000 bytes: a line of
