@@ -13,6 +13,8 @@ shows one short string with it; it is Flate-compressed.
 import sys
 import zlib
 
+from pdf_objects import pdf_bytes
+
 
 def build(count, direct):
     font = b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
@@ -36,18 +38,7 @@ def build(count, direct):
     ]
     if not direct:
         objects += [font] * count
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, xref)
-    return bytes(out)
+    return pdf_bytes(objects)
 
 
 def main():

@@ -21,22 +21,13 @@ import random
 import sys
 import zlib
 
+from pdf_objects import pdf_bytes
+
 
 def write_pdf(objects, path):
     """objects: bodies of objects 1..n; object 1 is the catalog."""
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, xref)
     with open(path, "wb") as f:
-        f.write(out)
+        f.write(pdf_bytes(objects, b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"))
 
 
 def write_packed_pdf(objects, packed, path):

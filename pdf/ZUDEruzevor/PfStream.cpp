@@ -334,9 +334,11 @@ int SkipUnknownEntry(WorkInfoTD* work)
 
 namespace {
 
-// Reads tokens until the container that was just opened closes; nested
-// dictionaries and arrays are counted alike, strings are read over whole.
-int skipContainer(WorkInfoTD* work)
+// Reads tokens until the container that was just opened closes, strings
+// read over whole. A dictionary counts only the dictionaries nested in it;
+// an array counts nested arrays alike, since the dictionaries inside an
+// array (direct annotations) hold arrays of their own.
+int skipContainer(WorkInfoTD* work, bool countsArrays)
 {
     std::istream* s = work->stream;
     BinaryBuffer t, body;
@@ -344,9 +346,9 @@ int skipContainer(WorkInfoTD* work)
     for (int64_t budget = kLoopBudget; budget > 0; --budget) {
         if (int rc = GetKey(s, t))
             return rc;
-        if (tokenIs(t, "<<") || tokenIs(t, "[")) {
+        if (tokenIs(t, "<<") || (countsArrays && tokenIs(t, "["))) {
             ++depth;
-        } else if (tokenIs(t, ">>") || tokenIs(t, "]")) {
+        } else if (tokenIs(t, ">>") || (countsArrays && tokenIs(t, "]"))) {
             if (--depth == 0)
                 return PF_OK;
         } else if (tokenIs(t, "<")) {
@@ -366,33 +368,12 @@ int skipContainer(WorkInfoTD* work)
 
 int skipArray(WorkInfoTD* work)
 {
-    return skipContainer(work);
+    return skipContainer(work, true);
 }
 
 int skipDictionary(WorkInfoTD* work)
 {
-    std::istream* s = work->stream;
-    BinaryBuffer t, body;
-    int depth = 1;
-    for (int64_t budget = kLoopBudget; budget > 0; --budget) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "<<")) {
-            ++depth;
-        } else if (tokenIs(t, ">>")) {
-            if (--depth == 0)
-                return PF_OK;
-        } else if (tokenIs(t, "<")) {
-            if (int rc = GetMatchKey(s, "<", ">", body))
-                return rc;
-        } else if (tokenIs(t, "(")) {
-            if (int rc = GetMatchKey(s, "(", ")", body))
-                return rc;
-        } else if (tokenIs(t, "obj") || tokenIs(t, "endobj")) {
-            return PF_OK;
-        }
-    }
-    return PF_OK;
+    return skipContainer(work, false);
 }
 
 int GetAttachmentFileName(WorkInfoTD* work)
