@@ -142,28 +142,63 @@ void forgetXObject(WorkInfoTD* work, const char* name, objrTDEx ref)
     }
 }
 
+// Whether a form's run can be remembered as text-free at all: not while
+// its graphics operators are recorded, nor under the step limit, which may
+// end a run anywhere.
+bool textFreeKnowable(const WorkInfoTD* work)
+{
+    return !deviceRecordMode(work) && !walkLimited(work);
+}
+
+int64_t formKey(const objrTDEx& ref)
+{
+    return int64_t(ref.objNum) << 32 | uint32_t(ref.genNum);
+}
+
 } // namespace
 
 int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, ContentQueue* queue)
 {
     PageInfoTD& page = work->pageInfo;
+    // A draw is in doubt until it is known to add no text wherever it is
+    // made: a name or object that is no form always answers the same, but
+    // a form refused here (already running, or past a budget) may show
+    // text when drawn from elsewhere.
+    ++page.formDoubts;
     objrTDEx ref;
     if (name && name[0]) {
         const PXObjTD* e = lookupXObject(work, name);
-        if (!e)
+        if (!e) {
+            --page.formDoubts;
             return PF_NOT_A_FORM;
+        }
         ref = e->xobj;
     } else if (reference) {
         ref = *reference;
     } else {
+        --page.formDoubts;
         return PF_NOT_A_FORM;
     }
-    if (ref.objNum < 1)
+    if (ref.objNum < 1) {
+        --page.formDoubts;
         return PF_NOT_A_FORM;
+    }
     if (std::find(page.formPath.begin(), page.formPath.end(), ref.objNum) != page.formPath.end())
         return PF_NOT_A_FORM; // the form is already running further up
     if (page.formRuns >= kMaxFormRuns || page.scanTokens >= page.tokenBudget)
         return PF_NOT_A_FORM;
+    if (textFreeKnowable(work)) {
+        const auto known = work->textFreeForms.find(formKey(ref));
+        if (known != work->textFreeForms.end()) {
+            // Left as its run would leave the page: two steps of the item
+            // counter and the scanner's last name.
+            page.itemCounter += 2;
+            std::strncpy(page.lastName, known->second.c_str(), sizeof page.lastName - 1);
+            page.lastName[sizeof page.lastName - 1] = 0;
+            --page.formDoubts;
+            return PF_OK;
+        }
+    }
 
     const std::streamoff back = pftell(work->stream);
     if (int rc = MovetoObj(work, ref))
@@ -182,6 +217,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         work->curPageNo = savedPage;
         RestoreFileStatus(work, std::streampos(back));
         forgetXObject(work, name ? name : "", ref);
+        --page.formDoubts;
         return PF_NOT_A_FORM;
     }
     ++page.formRuns;
@@ -218,6 +254,11 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         }
         const CmTD formCtm = initial.ctm;
         const size_t itemsBefore = page.txtList.size();
+        const int32_t textObjectsBefore = page.btCount;
+        const int32_t counterBefore = page.itemCounter;
+        const int32_t runsBefore = page.formRuns;
+        const int64_t doubtsBefore = page.formDoubts;
+        bool textFree = false;
         page.formDepth += 2;
         ++page.itemCounter;
         const int32_t savedNoCont = page.noContinuation;
@@ -240,9 +281,21 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             rc = ProcAllContent(work, &block);
             page.formPath.pop_back();
             page.grpStack = std::move(saved);
+            // Text-free: the run went to its end, opened no text object,
+            // made no item, ran no other form, and each of its draws is
+            // known to add no text. Its graphics state went with its own
+            // stack, so nothing of it reaches text drawn after it.
+            textFree = rc == PF_OK && page.stopped == 0 && page.scanTokens < page.tokenBudget &&
+                       page.txtList.size() == itemsBefore && page.btCount == textObjectsBefore &&
+                       page.itemCounter == counterBefore + 1 && page.formRuns == runsBefore &&
+                       page.formDoubts == doubtsBefore && textFreeKnowable(work);
         }
         page.noContinuation = savedNoCont;
         ++page.itemCounter;
+        if (textFree) {
+            work->textFreeForms.emplace(formKey(ref), std::string(page.lastName));
+            --page.formDoubts;
+        }
         page.formDepth -= 2;
         if (!deviceRecordMode(work))
             clipToBox(work, itemsBefore, d.bbox, formCtm);

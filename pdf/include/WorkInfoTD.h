@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -597,6 +598,10 @@ struct PageInfoTD {
     // Budgets of one page, over the page's content and every form it runs
     // however deep: forms run, and tokens scanned.
     int32_t formRuns = 0;
+    // Draws of objects, still on the call stack or done, that are not known
+    // to add no text whatever draws them: a form whose own draws all are
+    // (its run leaves this as it found it) can be known text-free.
+    int64_t formDoubts = 0;
     int64_t scanTokens = 0;
     int64_t tokenBudget = kMaxPageTokens; // tests lower it
     ContentMeterTD* meter = nullptr;      // the innermost scan running
@@ -775,6 +780,11 @@ struct WorkInfoTD {
     // way at once instead of being decoded again (a form drawn thousands
     // of times, or on every page, whose data inflates past the cap).
     std::map<std::tuple<int64_t, int64_t, int64_t>, int> undecodedStreams;
+    // Forms whose run showed no text and ran no form that could (known by
+    // their object) -> the last name their run left to the scanner: drawn
+    // again, such a form is not run again, so a background drawn on every
+    // page is interpreted (and charged to the content budget) once.
+    std::map<int64_t, std::string> textFreeForms;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.

@@ -616,6 +616,80 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
     EXPECT_TRUE(d.page(4).empty());
 }
 
+// A document whose pages draw the forms Fm0 (20) and Fm1 (21) with the
+// contents given; each form may draw either.
+std::string twoFormPages(const std::string& fm0, const std::string& fm1,
+                         const std::vector<std::string>& contents)
+{
+    std::map<int, std::string> all = kFonts;
+    const std::string resources =
+        "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm0 20 0 R /Fm1 21 0 R >> >>";
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources;
+    all[20] = formDict + " /Length " + std::to_string(fm0.size()) + " >>\nstream\n" + fm0 +
+              "\nendstream";
+    all[21] = formDict + " /Length " + std::to_string(fm1.size()) + " >>\nstream\n" + fm1 +
+              "\nendstream";
+    std::string kids;
+    for (size_t p = 0; p < contents.size(); ++p) {
+        const int page = 100 + int(p) * 10;
+        kids += std::to_string(page) + " 0 R ";
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources +
+                    " /Contents " + std::to_string(page + 1) + " 0 R >>";
+        all[page + 1] = stream(contents[p]);
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+    return pdftest::assemblePdf(all);
+}
+
+TEST(PdfTextErrors, FormsDrawnOnEveryPage)
+{
+    // Eight pages, each drawing a form of 2,000 bytes and then its own
+    // line Pn. A form that only draws paths cannot add text: under a
+    // content budget of the pages and two and a half such forms every page
+    // is whole. A form that shows text, itself or through the form it
+    // draws, shows it on every page, wherever it is first drawn from.
+    std::string paths;
+    while (paths.size() < 2000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    const std::string inner = "BT /F1 10 Tf 72 100 Td (in) Tj ET\n";
+    const struct {
+        const char* name;
+        std::string fm0, fm1;
+        std::string firstPage; // the form page 1 draws (the others draw Fm0)
+        bool lowBudget;
+        const char* formText; // on every page, drawn before the page's line
+    } cases[] = {
+        {"paths only", paths, "", "Fm0", true, ""},
+        {"text, then paths", inner + paths, "", "Fm0", false, "in"},
+        {"paths, then a form with text", paths + "/Fm1 Do\n", inner, "Fm0", false, "in"},
+        {"paths, then a form drawn first from the other",
+         paths + "/Fm1 Do\n", inner + "/Fm0 Do\n", "Fm1", false, "in"},
+    };
+    const int kPages = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> contents;
+        int64_t pageBytes = 0;
+        for (int i = 1; i <= kPages; ++i) {
+            contents.push_back("/" + std::string(i == 1 ? c.firstPage : "Fm0") +
+                               " Do BT /F1 12 Tf 72 400 Td (P" + std::to_string(i) + ") Tj ET");
+            pageBytes += int64_t(contents.back().size()) + 1;
+        }
+        Doc d(twoFormPages(c.fm0, c.fm1, contents));
+        ASSERT_EQ(d.open, 0);
+        const int64_t budget = pageBytes + 5 * int64_t(paths.size()) / 2;
+        if (c.lowBudget)
+            d.h->contentBudget = budget;
+        for (int i = 1; i <= kPages; ++i)
+            EXPECT_EQ(d.pageText(i), c.formText + ("P" + std::to_string(i))) << i;
+        if (c.lowBudget)
+            EXPECT_LE(d.h->contentScanned, budget);
+        else
+            EXPECT_GT(d.h->contentScanned, kPages * int64_t(paths.size()));
+    }
+}
+
 // A page whose content streams are a first, thirty copies of one 20 KB
 // stream and a last: past the 64 KB the scan starts with, the scan loads
 // each stream as it reaches the end of the one before.
