@@ -28,6 +28,7 @@
 // bench/make_pdf_shared_content.py writes files of shapes 2 and 3 for
 // measuring the whole filter through the host.
 #include "PdfInterface.h"
+#include "pdf_bench.h"
 
 #include "bench_timing.h"
 
@@ -145,16 +146,9 @@ Result extract(const std::string& bytes)
 {
     Result r;
     std::istringstream in(bytes);
-    PDF_TEXTINFO ti;
-    std::memset(&ti, 0, sizeof ti);
-    ti.version = 1;
-    std::strcpy(ti.GroupName, "UTF-8");
-    std::strcpy(ti.DefLangName, "English");
+    PDF_TEXTINFO ti = qfbench::pdfTextInfo();
     PDFHANDLE h = nullptr;
-    int flag = 0;
-    int rc = Pdf_FileOpen(&in, &h, &ti, &flag);
-    if (rc == 0)
-        rc = Pdf_FileBegin(h, nullptr);
+    int rc = qfbench::openPdf(in, &h, ti);
     int count = 0;
     if (rc == 0)
         Pdf_GetPageCount(h, &count);
