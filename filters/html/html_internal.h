@@ -81,7 +81,6 @@ private:
 
 // The name of code points in the host's byte order for the converter.
 const char* UnitSetName();
-std::string ReadingSetFor(const std::string& srcName);
 int32_t HostIsBigEndian();
 
 // Units of the reader's and writer's buffers: filled up to kBufFill, zero

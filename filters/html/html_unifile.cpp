@@ -72,18 +72,6 @@ const char* UnitSetName()
     return "ISO-10646-UCS-4";
 }
 
-// The set the reader decodes a source set with. Bytes 0x80..0x9F are
-// control characters in Latin-1 that no page holds; pages taken as Latin-1
-// hold the quotation marks, dashes and euro sign of windows-1252 there, and
-// browsers read them so.
-std::string ReadingSetFor(const std::string& srcName)
-{
-    char set[64] = {};
-    if (VYR_GetGroupName(srcName.c_str(), set, sizeof set) > 0 && VYR_stricmp(set, "ISO-8859-1") == 0)
-        return "windows-1252";
-    return srcName;
-}
-
 // ---- TUniFileCConv ----------------------------------------------------------
 
 TUniFileCConv::TUniFileCConv(const char* srcName, int32_t srcBigEndian, const char* dstName,
@@ -167,7 +155,7 @@ int TUniFileReader::Open(const char* path)
     m_buffer = new (std::nothrow) uint32_t[kBufUnits]();
     if (!m_buffer)
         return m_error = QF_ERR_MEMORY;
-    m_conv = new (std::nothrow) TUniFileCConv(ReadingSetFor(m_srcName).c_str(), m_srcBigEndian,
+    m_conv = new (std::nothrow) TUniFileCConv(VYR_ReadingSetOf(m_srcName.c_str()), m_srcBigEndian,
                                               UnitSetName(), HostIsBigEndian());
     if (!m_conv)
         return m_error = QF_ERR_MEMORY;
@@ -199,7 +187,7 @@ int TUniFileReader::Reset()
     std::fill(m_buffer, m_buffer + kBufUnits, 0u);
     VYR_FileSeek(m_file, 0, 0);
     delete m_conv;
-    m_conv = new (std::nothrow) TUniFileCConv(ReadingSetFor(m_srcName).c_str(), m_srcBigEndian,
+    m_conv = new (std::nothrow) TUniFileCConv(VYR_ReadingSetOf(m_srcName.c_str()), m_srcBigEndian,
                                               UnitSetName(), HostIsBigEndian());
     if (!m_conv)
         return m_error = QF_ERR_MEMORY;

@@ -38,19 +38,6 @@ constexpr int32_t kStepRoom = 16384;
 // The converter counts in 32-bit words: longer texts go in slices.
 constexpr size_t kSlice = size_t(1) << 24;
 
-// The set text of srcSet is read in. Bytes 0x80..0x9F are control
-// characters in Latin-1 that no mail holds; text declared or taken as
-// Latin-1 has the quotation marks, dashes and euro sign of windows-1252
-// there, as mail programs write and read it.
-std::string readingSet(const std::string& srcSet)
-{
-    char set[64] = {};
-    if (VYR_GetGroupName(srcSet.c_str(), set, sizeof set) > 0 &&
-        std::strcmp(set, "ISO-8859-1") == 0)
-        return "windows-1252";
-    return srcSet;
-}
-
 } // namespace
 
 bool ConvSpec::operator==(const ConvSpec& o) const
@@ -113,7 +100,7 @@ ConvCache::Slot* ConvCache::acquire(const ConvSpec& spec)
     dst.LineEnd = spec.lineEnd;
     if (cconvInitConvert(&victim->rec, &dst, spec.dstSet.c_str()) != 0)
         return nullptr;
-    if (cconvChgCharset(&victim->rec, &spec.srcOpt, readingSet(spec.srcSet).c_str()) != 0) {
+    if (cconvChgCharset(&victim->rec, &spec.srcOpt, VYR_ReadingSetOf(spec.srcSet.c_str())) != 0) {
         cconvTermConvert(&victim->rec);
         return nullptr;
     }

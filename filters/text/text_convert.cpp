@@ -108,11 +108,7 @@ bool setUpConverter(TEXT_INFO* t)
     if (cconvInitConvert(&t->Conv, &opt, ti->GroupName) != 0)
         return false;
     CCONV_SRCOPTION src = {t->SrcBigEndian, t->SrcExtension, 1};
-    // Bytes 0x80..0x9F are control characters in Latin-1 that no text
-    // holds; 8-bit text taken as Latin-1 has the quotation marks, dashes and
-    // euro sign of windows-1252 there.
-    const char* srcSet = std::strcmp(t->SrcName, "ISO-8859-1") == 0 ? "windows-1252" : t->SrcName;
-    if (cconvChgCharset(&t->Conv, &src, srcSet) != 0) {
+    if (cconvChgCharset(&t->Conv, &src, VYR_ReadingSetOf(t->SrcName)) != 0) {
         cconvTermConvert(&t->Conv);
         return false;
     }

@@ -247,6 +247,19 @@ QF_EXPORT int VYR_GetGroupByteOrderMark(const char* set, int bigEndian, unsigned
  * none of those names keeps the name given. Into buf; its length, 0 when
  * the name is empty or does not fit. */
 QF_EXPORT int VYR_GetGroupName(const char* set, char* buf, int size);
+/* The set 8-bit source text named set is read in: windows-1252 for any name
+ * of Latin-1, whose bytes 0x80-0x9F are control characters no text holds
+ * where text taken as Latin-1 has the quotation marks, dashes and euro sign
+ * of windows-1252 (browsers and mail programs read it so); set itself for
+ * every other name. */
+static inline const char* VYR_ReadingSetOf(const char* set)
+{
+    char group[64] = {0};
+    if (set && VYR_GetGroupName(set, group, (int)sizeof group) > 0 &&
+        VYR_stricmp(group, "ISO-8859-1") == 0)
+        return "windows-1252";
+    return set;
+}
 /* Copies n bytes of text in units of width bytes (byte order: 1 big-endian),
  * dropping NUL and the C0 controls other than TAB, LF, CR and ESC; returns
  * the kept length. */
