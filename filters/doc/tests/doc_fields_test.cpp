@@ -81,6 +81,9 @@ TEST(DocFields, GuillemetsOfAResultAreWrittenAsThemselves)
         {u" MERGEFIELD \"Last Name\" ", u"\u00abLast Name\u00bb", "Dear \u00abLast Name\u00bb,\n"},
         {u" REF Mark \\h ", u"say \u00abhi\u00bb", "Dear say \u00abhi\u00bb,\n"},
     };
+    // LibreOffice's letter: the merge field and the quotation after it.
+    EXPECT_EQ(utf8Output("Dear \u00abFirstName\u00bb,\nQuoted: \u00abplain words\u00bb.\n"),
+              extractFixture("merge.doc").bytes);
     TempDir dir;
     for (const auto& c : cases) {
         for (bool narrow : {false, true}) {
