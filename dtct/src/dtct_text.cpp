@@ -266,9 +266,82 @@ int is_formatGIF(VYR_DTCTINFO* info, KvFileDetect* ctx)
     return trailer ? 1 : 0;
 }
 
+namespace {
+
+// A file that begins with the signature of a binary container (a compound
+// file, an archive, a PDF, an image, an executable) holds binary data
+// whatever the bytes behind the signature look like: one whose kind
+// detection does not know is still no text. Signatures of two or three
+// letters that a text may begin with are left to the checks of their
+// formats (a bitmap's size field, an executable's header).
+bool hasBinarySignature(const KvFileDetect* ctx)
+{
+    struct Signature {
+        const char* bytes;
+        int length;
+    };
+    static const Signature kSignatures[] = {
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8}, // compound file
+        {"PK\x03\x04", 4},                       // ZIP member, empty or spanned archive
+        {"PK\x05\x06", 4},
+        {"PK\x07\x08", 4},
+        {"%PDF-", 5},
+        {"\x89PNG\r\n\x1A\n", 8},
+        {"\xFF\xD8\xFF", 3}, // JPEG
+        {"GIF87a", 6},
+        {"GIF89a", 6},
+        {"II*\0", 4}, // TIFF and BigTIFF, either byte order
+        {"MM\0*", 4},
+        {"II+\0", 4},
+        {"MM\0+", 4},
+        {"8BPS\0\x01", 6}, // Photoshop
+        {"\x7F"
+         "ELF",
+         4},                     // ELF executable or library
+        {"\xCA\xFE\xBA\xBE", 4}, // Java class, universal Mach-O
+        {"\xFE\xED\xFA\xCE", 4}, // Mach-O, both widths and byte orders
+        {"\xFE\xED\xFA\xCF", 4},
+        {"\xCE\xFA\xED\xFE", 4},
+        {"\xCF\xFA\xED\xFE", 4},
+        {"\0asm", 4}, // WebAssembly
+        {"7z\xBC\xAF\x27\x1C", 6},
+        {"Rar!\x1A\x07", 6},
+        {"\x1F\x8B\x08", 3}, // gzip
+        {"\xFD"
+         "7zXZ\0",
+         6},
+        {"\x28\xB5\x2F\xFD", 4}, // Zstandard
+        {"MSCF\0\0\0\0", 8},     // cabinet
+        {"SQLite format 3\0", 16},
+        {"OggS\0", 5},
+    };
+    const unsigned char* h = ctx->head;
+    const int64_t n = ctx->bufLen;
+    for (const Signature& s : kSignatures)
+        if (n >= s.length && bytesAre(h, s.bytes, s.length))
+            return true;
+    // bzip2: "BZh", the block size, and the block's magic number.
+    if (n >= 10 && bytesAre(h, "BZh", 3) && h[3] >= '1' && h[3] <= '9' &&
+        bytesAre(h + 4, "1AY&SY", 6))
+        return true;
+    // An executable: "MZ" and, where its header says, the signature of the
+    // new header (PE, NE, LE or LX).
+    if (n >= 0x40 && bytesAre(h, "MZ", 2)) {
+        const int64_t at = le32(h + 0x3C);
+        if (at >= 0x40 && at + 4 <= n &&
+            (bytesAre(h + at, "PE\0\0", 4) || bytesAre(h + at, "NE", 2) ||
+             bytesAre(h + at, "LE", 2) || bytesAre(h + at, "LX", 2)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int re_check_text(VYR_DTCTINFO* info, KvFileDetect* ctx, int result)
 {
-    if (is_formatBMP(ctx) || is_formatRIFF(ctx) || is_formatGIF(info, ctx))
+    if (hasBinarySignature(ctx) || is_formatBMP(ctx) || is_formatRIFF(ctx) ||
+        is_formatGIF(info, ctx))
         return -1;
     return result;
 }

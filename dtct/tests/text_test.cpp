@@ -232,7 +232,173 @@ TEST(Text, ImagesThatLookLikeTextAreRefused)
     std::string gif = "GIF89a" + std::string("\x10\x00\x10\x00\x00\x00\x00", 7) + "," + body + ";";
     Request g(dir.write("d.gif", gif));
     EXPECT_EQ(-1, g.detect());
-    gif.back() = '.'; // no trailer: not a GIF
+    // Without its trailer (cut short, say) it is still no text: the
+    // signature alone says so.
+    gif.back() = '.';
     Request g2(dir.write("e.gif", gif));
-    EXPECT_EQ(VYR_DTCT_TEXT, g2.detect());
+    EXPECT_EQ(-1, g2.detect());
+}
+
+namespace {
+
+std::string utf16leProse(size_t bytes)
+{
+    std::string s = utf16le(prose(bytes / 2), false);
+    s.resize(bytes);
+    return s;
+}
+
+// A compound file of no kind detection knows: a header sector, one FAT
+// sector, one directory sector and the sectors of one stream, named name,
+// holding data (at least 4,096 bytes, so in regular sectors; at most 126
+// sectors).
+std::string compoundFile(const std::string& name, const std::string& data)
+{
+    const uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE;
+    const uint32_t sectors = static_cast<uint32_t>((data.size() + 511) / 512);
+    std::string f(3 * 512, '\0');
+    f.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    put16le(f, 0x18, 0x3E);
+    put16le(f, 0x1A, 3);
+    put16le(f, 0x1C, 0xFFFE);
+    put16le(f, 0x1E, 9);
+    put16le(f, 0x20, 6);
+    put32le(f, 0x2C, 1); // one FAT sector
+    put32le(f, 0x30, 1); // the directory in sector 1
+    put32le(f, 0x38, 4096);
+    put32le(f, 0x3C, kEnd);
+    put32le(f, 0x44, kEnd);
+    put32le(f, 0x4C, 0);
+    for (int i = 1; i < 109; ++i)
+        put32le(f, 0x4C + 4 * i, kFree);
+    const size_t fat = 512, dir = 1024;
+    for (uint32_t i = 0; i < 128; ++i)
+        put32le(f, fat + 4 * i, kFree);
+    put32le(f, fat, 0xFFFFFFFD);
+    put32le(f, fat + 4, kEnd);
+    for (uint32_t s = 0; s < sectors; ++s)
+        put32le(f, fat + 4 * (2 + s), s + 1 < sectors ? 3 + s : kEnd);
+    auto entry = [&](size_t at, const std::string& n, int type, uint32_t child, uint32_t start,
+                     uint32_t size) {
+        for (size_t k = 0; k < n.size(); ++k)
+            put16le(f, at + 2 * k, static_cast<unsigned char>(n[k]));
+        put16le(f, at + 0x40, static_cast<unsigned>(2 * (n.size() + 1)));
+        f[at + 0x42] = static_cast<char>(type);
+        f[at + 0x43] = 1;
+        put32le(f, at + 0x44, kFree);
+        put32le(f, at + 0x48, kFree);
+        put32le(f, at + 0x4C, child);
+        put32le(f, at + 0x74, start);
+        put32le(f, at + 0x78, size);
+    };
+    entry(dir, "Root Entry", 5, 1, kEnd, 0);
+    entry(dir + 128, name, 2, kFree, 2, static_cast<uint32_t>(data.size()));
+    for (size_t at = dir + 256; at < dir + 512; at += 128) {
+        put32le(f, at + 0x44, kFree);
+        put32le(f, at + 0x48, kFree);
+        put32le(f, at + 0x4C, kFree);
+    }
+    return f + padded(data, sectors * 512);
+}
+
+// A stored ZIP archive of one member, name, holding data: no package,
+// no document.
+std::string zipArchive(const std::string& name, const std::string& data)
+{
+    std::string local(30, '\0'), central(46, '\0'), end(22, '\0');
+    put32le(local, 0, 0x04034B50);
+    put16le(local, 4, 20);
+    put32le(local, 18, static_cast<uint32_t>(data.size()));
+    put32le(local, 22, static_cast<uint32_t>(data.size()));
+    put16le(local, 26, static_cast<unsigned>(name.size()));
+    put32le(central, 0, 0x02014B50);
+    put16le(central, 4, 20);
+    put16le(central, 6, 20);
+    put32le(central, 20, static_cast<uint32_t>(data.size()));
+    put32le(central, 24, static_cast<uint32_t>(data.size()));
+    put16le(central, 28, static_cast<unsigned>(name.size()));
+    const std::string member = local + name + data;
+    put32le(end, 0, 0x06054B50);
+    put16le(end, 8, 1);
+    put16le(end, 10, 1);
+    put32le(end, 12, static_cast<uint32_t>(central.size() + name.size()));
+    put32le(end, 16, static_cast<uint32_t>(member.size()));
+    return member + central + name + end;
+}
+
+// The signature bytes of a container, padded to 64 bytes so that the text
+// behind them starts at an even offset as UTF-16 text does.
+std::string underSignature(const std::string& signature, const std::string& body)
+{
+    return padded(signature, 64) + body;
+}
+
+} // namespace
+
+TEST(Text, BinaryContainersHoldingTextAreNotText)
+{
+    // Each file holds, behind the signature of a binary container, UTF-16
+    // text without a mark, which the text probe alone would take: a Visual
+    // Studio macro project and other compound files of no known kind, an
+    // archive, a PDF that no reader would open, images and executables.
+    TempDir dir;
+    const std::string body = utf16leProse(32768);
+    std::string pe = padded("MZ", 128);
+    put32le(pe, 0x3C, 0x40);
+    pe.replace(0x40, 4, std::string("PE\0\0", 4));
+    std::string bmp = padded("BM", 64) + body;
+    put32le(bmp, 2, static_cast<uint32_t>(bmp.size()));
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"macro project", compoundFile("VSMacros", body)},
+        {"compound file with a 16-bit text stream", compoundFile("Contents16", body)},
+        {"zip archive", zipArchive("notes.txt", body)},
+        {"pdf", underSignature("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", body)},
+        {"png", underSignature("\x89PNG\r\n\x1A\n", body)},
+        {"jpeg", underSignature("\xFF\xD8\xFF\xE0", body)},
+        {"gif without its trailer", underSignature("GIF89a", body)},
+        {"tiff, little-endian", underSignature(std::string("II*\0", 4), body)},
+        {"tiff, big-endian", underSignature(std::string("MM\0*", 4), body)},
+        {"bmp", bmp},
+        {"elf", underSignature("\x7F"
+                               "ELF\x02\x01\x01",
+                               body)},
+        {"pe executable", pe + body},
+        {"7z", underSignature("7z\xBC\xAF\x27\x1C", body)},
+        {"rar", underSignature("Rar!\x1A\x07", body)},
+        {"gzip", underSignature("\x1F\x8B\x08", body)},
+        {"xz", underSignature(std::string("\xFD"
+                                          "7zXZ\0",
+                                          6),
+                              body)},
+        {"java class", underSignature("\xCA\xFE\xBA\xBE", body)},
+        {"sqlite", underSignature(std::string("SQLite format 3\0", 16), body)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Request r(dir.write("b" + std::to_string(n++), c.bytes));
+        const int result = r.detect();
+        EXPECT_NE(VYR_DTCT_TEXT, result);
+        EXPECT_STRNE("TEXT", r.info.adFormatString);
+        EXPECT_STRNE("UTF-16", r.info.adSubFormat);
+    }
+
+    // The same text alone is text, and so are words that begin like a
+    // signature too short to tell a container by itself.
+    const Case texts[] = {
+        {"utf-16le without mark", body},
+        {"starts like an executable",
+         "MZ is the postcode we write on every letter.\n" + prose(3000)},
+        {"starts like a bitmap", "BM words and more words.\n" + prose(3000)},
+    };
+    for (const Case& c : texts) {
+        SCOPED_TRACE(c.label);
+        Request r(dir.write("t" + std::to_string(n++), c.bytes));
+        EXPECT_EQ(VYR_DTCT_TEXT, r.detect());
+        EXPECT_STREQ("TEXT", r.info.adFormatString);
+    }
 }

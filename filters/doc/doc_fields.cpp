@@ -377,16 +377,16 @@ int ReadField(BIGBUS* b, int wide)
             separator = true;
             continue;
         }
+        // Past a separator only page breaks and the guillemets that frame
+        // a merge field's name are kept. The guillemets stay U+00AB and
+        // U+00BB: the much-less-than and much-greater-than signs that look
+        // like them are other characters, and searches for the name miss.
         if (separator && x != 0x0C && x != 0xAB && x != 0xBB)
             continue;
         if (x == 0x01 || x == 0x08)
             continue;
         if (x == 0x0C)
             x = 0x0D;
-        else if (x == 0xAB)
-            x = 0x226A;
-        else if (x == 0xBB)
-            x = 0x226B;
         kept.push_back(x);
     }
     return WriteHostUnits(b, kept.data(), kept.size());

@@ -13,11 +13,13 @@
 #ifndef ODFNESTEDTEXT_H
 #define ODFNESTEDTEXT_H
 
+#include "OdfDriver.h"
 #include "OdfName.h"
 #include "ZtElement.h"
 #include "ZtNode.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace OdfFilter {
 
@@ -72,26 +74,34 @@ inline int32_t blankCountOf(const ZtCommonNS::ZtNode* node)
     return digits ? count : 1;
 }
 
+// The elements of a paragraph that stand for characters: a line break, a
+// tab and a space element.
+inline bool isBreakElement(const ZtCommonNS::ZtNode* node)
+{
+    if (!node->isElementNode() ||
+        OdfCommon::ODFName(node->getNamespaceUri()).getID() != OdfCommon::ODFNS_TEXT)
+        return false;
+    const UnicodeString& local = node->getLocalName().toString();
+    return local == u"line-break" || local == u"tab" || local == u"s";
+}
+
 // The text a line break, a tab or a space element of a paragraph stands
 // for, empty for any other node. A line break is a line feed of the text,
 // which each reader writes as its lines or its quoted cells take a line
 // feed. A space element gives its blanks wherever it stands: after a
-// field, a link or a span as much as between two words.
-inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node)
+// field, a link or a span as much as between two words; blanks pays for
+// them.
+inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node, OdfUtil::BlankBudget& blanks)
 {
-    if (!node->isElementNode() ||
-        OdfCommon::ODFName(node->getNamespaceUri()).getID() != OdfCommon::ODFNS_TEXT)
+    if (!isBreakElement(node))
         return UnicodeString();
     const UnicodeString& local = node->getLocalName().toString();
     if (local == u"line-break")
         return UnicodeString(u'\n');
     if (local == u"tab")
         return UnicodeString(u'\t');
-    if (local == u"s") {
-        const int32_t n = blankCountOf(node);
-        return UnicodeString(n, UChar32(u' '), n);
-    }
-    return UnicodeString();
+    const int32_t n = blanks.take(blankCountOf(node));
+    return UnicodeString(n, UChar32(u' '), n);
 }
 
 // Walks the nodes below top in document order, with no stack so that deep
@@ -101,37 +111,53 @@ inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node)
 // element for which ownsLine(element) holds, met below kNestedLineLevels
 // others of its kind, is passed over with everything below it (its edges
 // are still visited).
+//
+// The texts and break elements that belong to top's own line and to no
+// nested one leave the tree once visited: nothing reads them again (the
+// walk of the part hands no such node to a reader), and a paragraph of a
+// million elements then holds no more of them than the part's reader has
+// loaded ahead. Those of nested lines stay for the walks of their own
+// paragraphs.
 template <class OwnsLine, class Visit>
-void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Visit& visit)
+void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Visit& visit,
+                    OdfUtil::BlankBudget& blanks)
 {
     int levels = 0;
-    const ZtCommonNS::ZtNode* node = top->getFirstChild();
+    ZtCommonNS::ZtNode* node = top->getFirstChild();
     while (node) {
         if (node->isText()) {
             visit.text(node->getText());
         } else {
             visit.edge(node);
-            const UnicodeString breakText = breakTextOf(node);
+            const UnicodeString breakText = breakTextOf(node, blanks);
             if (!breakText.isEmpty())
                 visit.text(breakText);
             const bool owns = ownsLine(node);
             if (!owns || levels < kNestedLineLevels) {
-                if (const ZtCommonNS::ZtNode* child = node->getFirstChild()) {
+                if (ZtCommonNS::ZtNode* child = node->getFirstChild()) {
                     levels += owns;
                     node = child;
                     continue;
                 }
             }
         }
-        // Leave the node and every ancestor whose last child it was.
+        // Leave the node and every ancestor whose last child it was. The
+        // next sibling is asked for first: it completes the node, which can
+        // then go.
+        bool leaf = true;
         for (;;) {
             if (!node->isText())
                 visit.edge(node);
-            if (const ZtCommonNS::ZtNode* next = node->getNextSibling()) {
+            ZtCommonNS::ZtNode* next = node->getNextSibling();
+            ZtCommonNS::ZtNode* parent = node->getParentNode();
+            if (leaf && levels == 0 && parent && (!node->isElementNode() || isBreakElement(node)))
+                parent->removeChild(node);
+            leaf = false;
+            if (next) {
                 node = next;
                 break;
             }
-            node = node->getParentNode();
+            node = parent;
             if (!node || node == top) {
                 node = nullptr;
                 break;
@@ -141,19 +167,66 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
     }
 }
 
+// Text written out in pieces of a few thousand units as it comes, so that
+// a paragraph of any length takes no more memory than one piece.
+class TextSink
+{
+public:
+    explicit TextSink(std::ostream& out) : m_out(out) {}
+    void put(const UnicodeString& text)
+    {
+        m_buffer.append(text);
+        if (m_buffer.length() >= kPieceUnits)
+            flush();
+    }
+    void put(UChar c)
+    {
+        m_buffer.append(c);
+        if (m_buffer.length() >= kPieceUnits)
+            flush();
+    }
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        OoxOdfUtil::writeText(m_out, m_buffer);
+        m_buffer.truncate(0);
+    }
+
+private:
+    static constexpr int32_t kPieceUnits = 16384;
+    std::ostream& m_out;
+    UnicodeString m_buffer;
+};
+
 // The text below top in document order, as ZtNode::getInnerText gives it,
 // but with line breaks, tabs and blanks as their characters and taking in
 // nested paragraphs only as walkNestedText does.
 template <class OwnsLine>
-UnicodeString nestedInnerText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine)
+UnicodeString nestedInnerText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine,
+                              OdfUtil::BlankBudget& blanks)
 {
     struct Collect {
         UnicodeString all;
         void text(const UnicodeString& t) { all.append(t); }
         void edge(const ZtCommonNS::ZtNode*) {}
     } collect;
-    walkNestedText(top, ownsLine, collect);
+    walkNestedText(top, ownsLine, collect, blanks);
     return collect.all;
+}
+
+// The same text written to out as it is read.
+template <class OwnsLine>
+void writeNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine,
+                     OdfUtil::BlankBudget& blanks, std::ostream& out)
+{
+    struct Write {
+        TextSink sink;
+        void text(const UnicodeString& t) { sink.put(t); }
+        void edge(const ZtCommonNS::ZtNode*) {}
+    } write{TextSink(out)};
+    walkNestedText(top, ownsLine, write, blanks);
+    write.sink.flush();
 }
 
 } // namespace OdfFilter

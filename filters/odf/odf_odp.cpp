@@ -25,7 +25,7 @@ public:
     {
         if (end || !pageSelected())
             return;
-        writeText(*out, OdfFilter::nestedInnerText(e, OdfFilter::isParagraph));
+        OdfFilter::writeNestedText(e, OdfFilter::isParagraph, blanks, *out);
         writeText(*out, crlf);
     }
 

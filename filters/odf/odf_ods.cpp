@@ -73,7 +73,12 @@ UnicodeString chunkOf(const UnicodeString& unit)
 class OdsDocument : public OdfUtil::OdfReaderDoc
 {
 public:
-    explicit OdsDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s) {}
+    explicit OdsDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s)
+    {
+        // The blanks of a cell's text are copies that a count makes as
+        // much as those of a repeated cell: one budget pays for both.
+        blanks.shareWith(&budget);
+    }
 
     const ODF_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
 
@@ -374,7 +379,7 @@ void OdsDocument::textHandler(OdfElement* e, bool end)
 {
     if (end || !pageSelected() || !inRow)
         return;
-    const UnicodeString text = OdfFilter::nestedInnerText(e, OdfFilter::isParagraph);
+    const UnicodeString text = OdfFilter::nestedInnerText(e, OdfFilter::isParagraph, blanks);
     firstCell = false;
     if (inCell) {
         // A cell's paragraphs are the lines of one text, as a workbook

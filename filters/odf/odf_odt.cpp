@@ -40,25 +40,30 @@ bool standsApart(const ZtCommonNS::ZtNode* node)
 }
 
 // A line of texts with one blank where a part that stands apart begins or
-// ends, unless white space or the line's edge is there already.
+// ends, unless white space or the line's edge is there already, written
+// out as it is made: the blank depends only on the last character so far.
 class PartedLine
 {
 public:
+    explicit PartedLine(std::ostream& out) : sink(out) {}
     void append(const UnicodeString& text)
     {
         if (text.isEmpty())
             return;
-        if (parted && !line.isEmpty() && !isBlank(line.charAt(line.length() - 1)) &&
-            !isBlank(text.charAt(0)))
-            line.append(u' ');
+        if (parted && !empty && !isBlank(last) && !isBlank(text.charAt(0)))
+            sink.put(u' ');
         parted = false;
-        line.append(text);
+        sink.put(text);
+        last = text.charAt(text.length() - 1);
+        empty = false;
     }
     void part() { parted = true; }
-    const UnicodeString& text() const { return line; }
+    void finish() { sink.flush(); }
 
 private:
-    UnicodeString line;
+    OdfFilter::TextSink sink;
+    UChar last = 0;
+    bool empty = true;
     bool parted = false;
 };
 
@@ -76,9 +81,10 @@ bool ownsLine(const ZtCommonNS::ZtNode* node)
     return local != u"note-body" && local != u"text-box";
 }
 
-// The text below a paragraph or heading in document order, with the parts
-// that stand apart parted.
-UnicodeString paragraphText(const ZtCommonNS::ZtNode* paragraph)
+// Writes the text below a paragraph or heading in document order, with the
+// parts that stand apart parted.
+void writeParagraphText(const ZtCommonNS::ZtNode* paragraph, OdfUtil::BlankBudget& blanks,
+                        std::ostream& out)
 {
     struct Parted {
         PartedLine line;
@@ -88,9 +94,9 @@ UnicodeString paragraphText(const ZtCommonNS::ZtNode* paragraph)
             if (standsApart(node))
                 line.part();
         }
-    } parted;
-    OdfFilter::walkNestedText(paragraph, ownsLine, parted);
-    return parted.line.text();
+    } parted{PartedLine(out)};
+    OdfFilter::walkNestedText(paragraph, ownsLine, parted, blanks);
+    parted.line.finish();
 }
 
 } // namespace
@@ -108,7 +114,7 @@ public:
             return;
         if (!ownsLine(e))
             return;
-        writeText(*out, paragraphText(e));
+        writeParagraphText(e, blanks, *out);
         writeText(*out, crlf);
     }
     void pageHandler(OdfElement*, bool) {}

@@ -8,6 +8,10 @@
 #include "OoxUtilDoc.h"
 #include "ZtPtr.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -15,6 +19,52 @@
 #include <string>
 
 namespace OdfUtil {
+
+// The blanks that the space elements of one document may add to its text.
+// A space element is the one thing in a part that asks for more text than
+// it holds: a package of a few hundred kilobytes of them asks for
+// gigabytes. The budget pays for 64 MB of blanks, or 100 per byte of the
+// package where that is more; past it each element gives one blank. A
+// spreadsheet pays its blanks from the budget of its repeated copies as
+// well (shareWith).
+class BlankBudget
+{
+public:
+    static constexpr int64_t kFloor = int64_t(64) << 20;
+    static constexpr int64_t kPerPackageByte = 100;
+
+    void setPackageSize(int64_t bytes)
+    {
+        m_limit = std::max(kFloor,
+                           std::min<int64_t>(bytes, INT64_MAX / kPerPackageByte) * kPerPackageByte);
+    }
+    void shareWith(int64_t* budget) { m_shared = budget; }
+    // The blanks an element asking for count of them gives. One blank costs
+    // nothing: no element gives less.
+    int32_t take(int32_t count)
+    {
+        if (count <= 1)
+            return count;
+        if (m_cut)
+            return 1;
+        const int64_t room = std::min(m_limit - m_spent, m_shared ? *m_shared : INT64_MAX);
+        if (count > room) {
+            m_cut = true;
+            return 1;
+        }
+        m_spent += count;
+        if (m_shared)
+            *m_shared -= count;
+        return count;
+    }
+    bool isCut() const { return m_cut; }
+
+private:
+    int64_t m_limit = kFloor;
+    int64_t m_spent = 0;
+    int64_t* m_shared = nullptr;
+    bool m_cut = false;
+};
 
 // What the three ODF readers share: the line break and the separator they
 // write, the option words, the page wanted (-1 for all) and the pages
@@ -53,10 +103,19 @@ public:
     // wrote, and the call answers as for the size limit.
     bool isCut() const { return false; }
 
+    BlankBudget blanks;
+
 protected:
     icu::UnicodeString crlf, comma;
     int pageWanted, pageCounter;
 };
+
+// The size of the package file, 0 when it cannot be had.
+inline int64_t packageSize(const unsigned char* path)
+{
+    struct stat st;
+    return path && ::stat(reinterpret_cast<const char*>(path), &st) == 0 ? int64_t(st.st_size) : 0;
+}
 
 template <class Doc>
 int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
@@ -115,6 +174,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         log.print("parse ");
         log.printPath(reinterpret_cast<const char*>(inPath));
         log.print(".\r\n");
+        doc->blanks.setPackageSize(packageSize(inPath));
         openForPart(*doc, reinterpret_cast<const char*>(inPath),
                     icu::UnicodeString(u"content.xml"));
         doc->parseDocument();
@@ -138,6 +198,8 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         log.print("parse Error-2.\r\n");
         status = QF_ERR_IO;
     }
+    if (doc && doc->blanks.isCut())
+        reportBlankCut(log, "content.xml");
     if (doc)
         decodeCut.take(doc->getPackage());
     const int failed = status;

@@ -65,6 +65,12 @@ struct DecodeCutNote {
 void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log& log, int& status,
                      bool& limitReached);
 
+// The one report of a part whose space elements asked for more blanks than
+// the document's budget pays for (each of them past it gave one blank):
+// a line of the log naming the part. The text goes on and the call's
+// status stays as it is.
+void reportBlankCut(const Log& log, const char* part);
+
 // Notes, when it goes (on every way out of a walk), how many bytes the
 // stream wrote.
 class WrittenNote

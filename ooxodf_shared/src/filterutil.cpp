@@ -202,6 +202,14 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
     }
 }
 
+void reportBlankCut(const Log& log, const char* part)
+{
+    log.print((std::string("Part ") + part +
+               " of the package asks for too many blanks: each space element past the budget "
+               "gave one.\r\n")
+                  .c_str());
+}
+
 } // namespace OoxOdfUtil
 
 // ---- OoxUtilDoc -------------------------------------------------------------------------

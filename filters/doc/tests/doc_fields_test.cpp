@@ -26,7 +26,7 @@ TEST(DocFields, NestedThreeDeepAndQuotes)
 {
     // The second level is collected apart and writes nothing; the third is
     // passed over; only the outer result reaches the output.
-    EXPECT_EQ(utf8Output("Start Outer result end.\nQuotes: \u226aquoted\u226b.\nNo separator: "
+    EXPECT_EQ(utf8Output("Start Outer result end.\nQuotes: \u00abquoted\u00bb.\nNo separator: "
                          ".\nLower case: .\nSeq: 3.\n"),
               extractFixture("fields_nested.doc").bytes);
 }
@@ -62,6 +62,38 @@ TEST(DocFields, AResultWithoutASwitchIsWrittenAsOneWithASwitch)
         Extracted r = extract(dir.write("field.doc", buildWord97(doc)), textInfo());
         EXPECT_EQ(QF_OK, r.status) << c.expected;
         EXPECT_EQ(utf8Output(c.expected), r.bytes) << std::string(c.code.begin(), c.code.end());
+    }
+}
+
+TEST(DocFields, GuillemetsOfAResultAreWrittenAsThemselves)
+{
+    // A merge field shows its name between guillemets until data is merged
+    // into it; a reference may hold them as any text does. Stored as one
+    // byte each or as 16-bit text, they stay U+00AB and U+00BB.
+    const struct {
+        std::u16string code;
+        std::u16string result;
+        std::string expected;
+    } cases[] = {
+        {u" MERGEFIELD FirstName ", u"\u00abFirstName\u00bb", "Dear \u00abFirstName\u00bb,\n"},
+        {u" MERGEFIELD  FirstName  \\* MERGEFORMAT ", u"\u00abFirstName\u00bb",
+         "Dear \u00abFirstName\u00bb,\n"},
+        {u" MERGEFIELD \"Last Name\" ", u"\u00abLast Name\u00bb", "Dear \u00abLast Name\u00bb,\n"},
+        {u" REF Mark \\h ", u"say \u00abhi\u00bb", "Dear say \u00abhi\u00bb,\n"},
+    };
+    // LibreOffice's letter: the merge field and the quotation after it.
+    EXPECT_EQ(utf8Output("Dear \u00abFirstName\u00bb,\nQuoted: \u00abplain words\u00bb.\n"),
+              extractFixture("merge.doc").bytes);
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (bool narrow : {false, true}) {
+            WordDoc doc;
+            doc.pieces = {{u"Dear \x13" + c.code + u"\x14" + c.result + u"\x15,\r", narrow}};
+            Extracted r = extract(dir.write("merge.doc", buildWord97(doc)), textInfo());
+            EXPECT_EQ(QF_OK, r.status) << c.expected;
+            EXPECT_EQ(utf8Output(c.expected), r.bytes)
+                << std::string(c.code.begin(), c.code.end()) << (narrow ? " narrow" : " wide");
+        }
     }
 }
 

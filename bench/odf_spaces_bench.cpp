@@ -1,0 +1,347 @@
+// odf_spaces_bench: what space elements (<text:s text:c="1024"/>, 1,024
+// blanks each) cost the OpenDocument filters as a document holds more of
+// them. For each COUNT (default 100,000, 1,000,000 and 10,000,000) four
+// packages are written, deflated as office suites write them:
+//   paragraph   a text whose one paragraph holds all COUNT elements;
+//   paragraphs  a text of COUNT paragraphs of one element each;
+//   cells       a sheet of cells of 1,000 elements, 100 cells a row;
+//   notes       slides whose notes hold 100 elements each.
+// Each package is read in a process of its own through the filter's stream
+// entry (UTF-8) into a stream that only counts, and the program prints the
+// package's size, the bytes written, the peak resident size and the
+// wall-clock time. The blanks of one document are bounded, and a paragraph
+// is written as it is read: from the smallest COUNT to the largest, the
+// bytes written and the peak stay flat (within 1.5x) while the packages grow
+// a hundredfold.
+//
+//   odf_spaces_bench [--filters DIR] [--shape NAME] [COUNT...]
+//
+// DIR holds libvyr_txodt.so, libvyr_txods.so and libvyr_txodp.so (default:
+// this build's library folder), so that another build's filters can be
+// measured with the same packages; --shape runs only the shape named.
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "vyr_protocol.h"
+
+namespace {
+
+const char* const kNamespaces =
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\"";
+const std::string kSpace = "<text:s text:c=\"1024\"/>";
+
+void put(std::string& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Writes a package of two members, "mimetype" stored and "content.xml"
+// deflated from the pieces that emit hands to its sink one after the
+// other, so that no more than a piece is ever held.
+bool writePackage(const std::string& path, const std::string& mime,
+                  const std::function<void(const std::function<void(const std::string&)>&)>& emit)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::string header;
+    const uint32_t mimeCrc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(mime.data()), static_cast<uInt>(mime.size())));
+    auto local = [&](const std::string& name, int method, uint32_t crc, uint32_t packed,
+                     uint32_t size) {
+        std::string h;
+        put(h, 0x04034B50u, 4);
+        put(h, 20, 2);
+        put(h, 0, 2);
+        put(h, method, 2);
+        put(h, 0, 4);
+        put(h, crc, 4);
+        put(h, packed, 4);
+        put(h, size, 4);
+        put(h, static_cast<uint32_t>(name.size()), 2);
+        put(h, 0, 2);
+        return h + name;
+    };
+    header = local("mimetype", 0, mimeCrc, static_cast<uint32_t>(mime.size()),
+                   static_cast<uint32_t>(mime.size())) +
+             mime;
+    std::fwrite(header.data(), 1, header.size(), f);
+    const long contentAt = static_cast<long>(header.size());
+    // The content's header is written again once its sizes are known.
+    const std::string placeholder = local("content.xml", 8, 0, 0, 0);
+    std::fwrite(placeholder.data(), 1, placeholder.size(), f);
+
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    uint32_t crc = 0;
+    uint64_t size = 0, packed = 0;
+    std::vector<unsigned char> buffer(1 << 16);
+    auto pump = [&](const std::string& piece, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        crc = static_cast<uint32_t>(crc32(crc, z.next_in, z.avail_in));
+        size += piece.size();
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            const size_t n = buffer.size() - z.avail_out;
+            std::fwrite(buffer.data(), 1, n, f);
+            packed += n;
+        } while (z.avail_out == 0);
+    };
+    std::string pending;
+    emit([&](const std::string& piece) {
+        pending += piece;
+        if (pending.size() >= (1u << 20)) {
+            pump(pending, Z_NO_FLUSH);
+            pending.clear();
+        }
+    });
+    pump(pending, Z_FINISH);
+    deflateEnd(&z);
+
+    std::string directory;
+    auto central = [&](const std::string& name, int method, uint32_t c, uint32_t p, uint32_t s,
+                       uint32_t offset) {
+        put(directory, 0x02014B50u, 4);
+        put(directory, 20, 2);
+        put(directory, 20, 2);
+        put(directory, 0, 2);
+        put(directory, method, 2);
+        put(directory, 0, 4);
+        put(directory, c, 4);
+        put(directory, p, 4);
+        put(directory, s, 4);
+        put(directory, static_cast<uint32_t>(name.size()), 2);
+        put(directory, 0, 4);
+        put(directory, 0, 4);
+        put(directory, 0, 4);
+        put(directory, offset, 4);
+        directory += name;
+    };
+    const uint32_t mimeSize = static_cast<uint32_t>(mime.size());
+    central("mimetype", 0, mimeCrc, mimeSize, mimeSize, 0);
+    central("content.xml", 8, crc, static_cast<uint32_t>(packed), static_cast<uint32_t>(size),
+            static_cast<uint32_t>(contentAt));
+    const long directoryAt = std::ftell(f);
+    std::string end;
+    put(end, 0x06054B50u, 4);
+    put(end, 0, 4);
+    put(end, 2, 2);
+    put(end, 2, 2);
+    put(end, static_cast<uint32_t>(directory.size()), 4);
+    put(end, static_cast<uint32_t>(directoryAt), 4);
+    put(end, 0, 2);
+    std::fwrite(directory.data(), 1, directory.size(), f);
+    std::fwrite(end.data(), 1, end.size(), f);
+    const std::string real =
+        local("content.xml", 8, crc, static_cast<uint32_t>(packed), static_cast<uint32_t>(size));
+    std::fseek(f, contentAt, SEEK_SET);
+    std::fwrite(real.data(), 1, real.size(), f);
+    return std::fclose(f) == 0 && size < (uint64_t(1) << 32);
+}
+
+using Sink = std::function<void(const std::string&)>;
+
+void document(const Sink& sink, const char* kind, const std::function<void(const Sink&)>& body)
+{
+    sink(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content ") +
+         kNamespaces + "><office:body><office:" + kind + ">");
+    body(sink);
+    sink(std::string("</office:") + kind + "></office:body></office:document-content>");
+}
+
+struct Shape {
+    const char* name;
+    const char* kind;
+    const char* mime;
+    std::function<void(const Sink&, long)> body;
+};
+
+const Shape kShapes[] = {
+    {"paragraph", "odt", "text",
+     [](const Sink& s, long n) {
+         s("<text:p>");
+         for (long i = 0; i < n; ++i)
+             s(kSpace);
+         s("</text:p>");
+     }},
+    {"paragraphs", "odt", "text",
+     [](const Sink& s, long n) {
+         for (long i = 0; i < n; ++i)
+             s("<text:p>" + kSpace + "</text:p>");
+     }},
+    {"cells", "ods", "spreadsheet",
+     [](const Sink& s, long n) {
+         s("<table:table table:name=\"S\">");
+         for (long cell = 0; cell < n / 1000; ++cell) {
+             if (cell % 100 == 0)
+                 s(cell ? "</table:table-row><table:table-row>" : "<table:table-row>");
+             s("<table:table-cell><text:p>");
+             for (int i = 0; i < 1000; ++i)
+                 s(kSpace);
+             s("</text:p></table:table-cell>");
+         }
+         s("</table:table-row></table:table>");
+     }},
+    {"notes", "odp", "presentation",
+     [](const Sink& s, long n) {
+         for (long page = 0; page < n / 100; ++page) {
+             s("<draw:page><draw:frame><draw:text-box><text:p>slide</text:p></draw:text-box>"
+               "</draw:frame><presentation:notes><draw:frame><draw:text-box><text:p>");
+             for (int i = 0; i < 100; ++i)
+                 s(kSpace);
+             s("</text:p></draw:text-box></draw:frame></presentation:notes></draw:page>");
+         }
+     }},
+};
+
+class Counted : public std::streambuf
+{
+public:
+    uint64_t size = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override
+    {
+        size += static_cast<uint64_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        ++size;
+        return c;
+    }
+};
+
+// The child's run: the package through the filter's stream entry. The
+// status and the bytes written go back through the pipe.
+void convert(const std::string& dir, const char* kind, const std::string& path, int pipe)
+{
+    struct {
+        int status;
+        uint64_t size;
+    } result = {-1, 0};
+    const std::string lib = dir + "/libvyr_tx" + kind + ".so";
+    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle ? reinterpret_cast<PFN_GetTextStreamWithErrCallback>(
+                              dlsym(handle, "GetTextStreamWithErrCallback"))
+                        : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "%s: %s\n", lib.c_str(), dlerror());
+    } else {
+        TEXTINFO_V5 ti;
+        std::memset(&ti, 0, sizeof ti);
+        std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
+        Counted counted;
+        std::ostream os(&counted);
+        result.status = entry(path.c_str(), &os, &ti, nullptr, nullptr);
+        result.size = counted.size;
+    }
+    if (write(pipe, &result, sizeof result) != sizeof result)
+        _exit(2);
+    _exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = QF_PLUGIN_DIR;
+    std::string only;
+    std::vector<long> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--filters") == 0 && i + 1 < argc)
+            dir = argv[++i];
+        else if (std::strcmp(argv[i], "--shape") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else
+            counts.push_back(std::atol(argv[i]));
+    }
+    if (counts.empty())
+        counts = {100000, 1000000, 10000000};
+    char folder[] = "/tmp/odf_spaces_benchXXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::printf("%-11s %10s %12s %14s %12s %9s %7s\n", "shape", "elements", "package", "written",
+                "peak KB", "seconds", "status");
+    int failures = 0;
+    for (const Shape& shape : kShapes) {
+        if (!only.empty() && only != shape.name)
+            continue;
+        for (long count : counts) {
+            const std::string path = std::string(folder) + "/in." + shape.kind;
+            const bool made = writePackage(
+                path, std::string("application/vnd.oasis.opendocument.") + shape.mime,
+                [&](const Sink& sink) {
+                    document(sink,
+                             shape.mime == std::string("text")          ? "text"
+                             : shape.mime == std::string("spreadsheet") ? "spreadsheet"
+                                                                        : "presentation",
+                             [&](const Sink& s) { shape.body(s, count); });
+                });
+            if (!made) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                ++failures;
+                continue;
+            }
+            FILE* f = std::fopen(path.c_str(), "rb");
+            std::fseek(f, 0, SEEK_END);
+            const long packageSize = std::ftell(f);
+            std::fclose(f);
+
+            int fds[2];
+            if (pipe(fds) != 0)
+                return 1;
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                convert(dir, shape.kind, path, fds[1]);
+            }
+            close(fds[1]);
+            struct {
+                int status;
+                uint64_t size;
+            } result = {-1, 0};
+            const bool read = ::read(fds[0], &result, sizeof result) == sizeof result;
+            close(fds[0]);
+            int waited = 0;
+            struct rusage usage;
+            wait4(pid, &waited, 0, &usage);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!read || !WIFEXITED(waited))
+                ++failures;
+            std::printf("%-11s %10ld %12ld %14llu %12ld %9.2f %7d%s\n", shape.name, count,
+                        packageSize, static_cast<unsigned long long>(result.size), usage.ru_maxrss,
+                        seconds, result.status, read && WIFEXITED(waited) ? "" : " (died)");
+            std::fflush(stdout);
+            std::remove(path.c_str());
+        }
+    }
+    rmdir(folder);
+    return failures ? 1 : 0;
+}
