@@ -112,7 +112,7 @@ const OOX_HANDLERMAP OoxDocument::handlerMap = {nullptr, OoxDocument::handlerEnt
 
 OoxDocument::OoxDocument()
     : m_strict(false), m_handlersMap(nullptr), m_handlersStrict(false), m_corePropertiesRead(false),
-      m_appPropertiesRead(false)
+      m_appPropertiesRead(false), m_sparseTree(false)
 {}
 
 OoxDocument::OoxDocument(OoxDocument* parent) : OoxDocument()
@@ -149,6 +149,24 @@ ZtPtr<ZtElement> OoxDocument::createElementNS(ZtName namespaceUri, ZtName prefix
     if (isOoxNamespace(OXName(namespaceUri).getID()))
         return ZtPtr<ZtElement>(new OoxElement(this, namespaceUri, prefix, localName));
     return ZtDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
+bool OoxDocument::keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent)
+{
+    if (!m_sparseTree)
+        return true;
+    const OXName ns(namespaceUri);
+    const OXName local(localName);
+    if (keepsWithoutHandler(ns, local, parent))
+        return true;
+    // What the walk passes over without a call: elements of other
+    // namespaces (not OoxElements), nameless ones and those of no handler.
+    return isOoxNamespace(ns.getID()) && !local.isEmpty() && findHandler(ns, local);
+}
+
+bool OoxDocument::keepsWithoutHandler(OXName, OXName, const ZtNode*) const
+{
+    return false;
 }
 
 bool OoxDocument::isParseError()
