@@ -232,6 +232,16 @@ private:
     mutable bool m_corePropertiesRead;
     mutable bool m_appPropertiesRead;
     bool m_sparseTree;
+    // The names of the elements met last and whether a handler takes them,
+    // by the shared ids of their names: a part repeats a few names.
+    struct KeepSlot {
+        uint64_t key;
+        OXName ns, local;
+        bool handled;
+    };
+    KeepSlot m_keepSlots[64];
+    const OOX_HANDLERMAP* m_keepSlotsMap;
+    bool m_keepSlotsStrict;
 };
 
 } // namespace OoxCommon
