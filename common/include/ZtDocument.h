@@ -2,6 +2,7 @@
 #define ZTDOCUMENT_H
 
 #include <iosfwd>
+#include <vector>
 
 #include "ZtMutex.h"
 #include "ZtNode.h"
@@ -162,6 +163,14 @@ public:
     bool isXIncludeEnabled() const { return m_xincludeEnabled; }
 
 protected:
+    // Whether the builder makes a node of an element below the document
+    // element (always, unless a subclass decides otherwise). An element
+    // left out costs no node and no attributes: its content is added to
+    // the nearest element kept, in document order, so that the text below
+    // every element kept reads the same. parent: the element's parent when
+    // that is in the tree, null when it was left out.
+    virtual bool keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent);
+
     ZtLock m_lock;
     ZtNameTable* m_nameTable;
     ZtPtr<ZtXmlParser> m_parser;
@@ -174,6 +183,9 @@ protected:
     ZtPtr<ZtNode> m_loadPosition;
     // Parser depth of an element whose content is being skipped; 0 if none.
     int32_t m_skipDepth;
+    // Parser depths of the open elements left out of the tree, innermost
+    // last: their end tags close nothing.
+    std::vector<int32_t> m_passedDepths;
     // Load on demand; subclasses choose it in their constructors.
     bool m_lazyLoad;
     // An XInclude include element has been processed.

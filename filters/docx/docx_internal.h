@@ -92,6 +92,10 @@ private:
                      const std::set<UnicodeString>* endnotes,
                      const std::set<UnicodeString>* comments);
     void skipUnreferenced(OoxElement* e, const std::set<UnicodeString>& refs);
+
+protected:
+    bool keepsWithoutHandler(OoxCommon::OXName ns, OoxCommon::OXName local,
+                             const ZtCommonNS::ZtNode* parent) const override;
 };
 
 int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,

@@ -62,11 +62,18 @@ const OOX_HANDLERENTRY WordprocessingML::handlerEntries[] = {
 const OOX_HANDLERMAP WordprocessingML::handlerMap = {&OoxDocument::handlerMap,
                                                      WordprocessingML::handlerEntries};
 
-WordprocessingML::WordprocessingML() : inPicture(0), objectCount(0), inEqField(0) {}
+// The handlers read nothing of a part but their own elements and the
+// parent of a tab: the parts are read as sparse trees, without the many
+// property elements of every paragraph and run.
+WordprocessingML::WordprocessingML() : inPicture(0), objectCount(0), inEqField(0)
+{
+    setSparseTree(true);
+}
 
 WordprocessingML::WordprocessingML(WordprocessingML* parent)
     : OoxUtil::OoxUtilDoc(parent), inPicture(0), objectCount(0), inEqField(0)
 {
+    setSparseTree(true);
     OoxUtil::OoxUtilDoc::init(parent->out);
     OoxUtil::OoxUtilDoc::copyFromParent(parent);
     copyFromParent(parent);
@@ -79,6 +86,16 @@ WordprocessingML::~WordprocessingML()
         f.toUTF8String(name);
         OoxOdfUtil::myRemoveFile(name.c_str());
     }
+}
+
+bool WordprocessingML::keepsWithoutHandler(OXName, OXName local,
+                                           const ZtCommonNS::ZtNode* parent) const
+{
+    // The tab handler tells a tab stop by its parent's name: an element of
+    // that name keeps its place, and so does each element directly inside
+    // one, for a tab below it to find its own parent.
+    return local == OXName(OX_tabs) ||
+           (parent && OXName(parent->getLocalName()) == OXName(OX_tabs));
 }
 
 void WordprocessingML::copyFromParent(WordprocessingML* parent)

@@ -113,6 +113,13 @@ public:
 
     // True ends parseDocument after the current handler.
     virtual bool isParseError();
+    // With a sparse tree the parts are read without the elements that no
+    // handler takes (see keepsElement): for document classes whose handlers
+    // read only their own element (its attributes, the text below it, its
+    // handled descendants) and the elements keepsWithoutHandler names.
+    // Off by default; set before a part is loaded.
+    void setSparseTree(bool sparse) { m_sparseTree = sparse; }
+    bool isSparseTree() const { return m_sparseTree; }
     virtual const OOX_HANDLERMAP* getHandlerMap() const;
 
     // ---- Package and parts --------------------------------------------------------
@@ -201,6 +208,14 @@ protected:
     // Reads entry into the tree lazily and starts the walk; false when the
     // entry has no data.
     bool loadPart(ZtCommonNS::ZtZipFileEntry* entry);
+    // With a sparse tree: only the elements of the OOXML namespaces that a
+    // handler takes or keepsWithoutHandler names.
+    bool keepsElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
+                      const ZtCommonNS::ZtNode* parent) override;
+    // An element a handler looks at without taking it (a parent it checks),
+    // whatever its namespace; parent as for keepsElement.
+    virtual bool keepsWithoutHandler(OXName ns, OXName local,
+                                     const ZtCommonNS::ZtNode* parent) const;
 
     ZtCommonNS::ZtNPtr<OoxDocument> m_parent;
     std::vector<ZtCommonNS::ZtTreeIterator> m_savedWalks;
@@ -216,6 +231,17 @@ private:
     bool m_handlersStrict;
     mutable bool m_corePropertiesRead;
     mutable bool m_appPropertiesRead;
+    bool m_sparseTree;
+    // The names of the elements met last and whether a handler takes them,
+    // by the shared ids of their names: a part repeats a few names.
+    struct KeepSlot {
+        uint64_t key;
+        OXName ns, local;
+        bool handled;
+    };
+    KeepSlot m_keepSlots[64];
+    const OOX_HANDLERMAP* m_keepSlotsMap;
+    bool m_keepSlotsStrict;
 };
 
 } // namespace OoxCommon

@@ -112,7 +112,8 @@ const OOX_HANDLERMAP OoxDocument::handlerMap = {nullptr, OoxDocument::handlerEnt
 
 OoxDocument::OoxDocument()
     : m_strict(false), m_handlersMap(nullptr), m_handlersStrict(false), m_corePropertiesRead(false),
-      m_appPropertiesRead(false)
+      m_appPropertiesRead(false), m_sparseTree(false), m_keepSlots(), m_keepSlotsMap(nullptr),
+      m_keepSlotsStrict(false)
 {}
 
 OoxDocument::OoxDocument(OoxDocument* parent) : OoxDocument()
@@ -149,6 +150,40 @@ ZtPtr<ZtElement> OoxDocument::createElementNS(ZtName namespaceUri, ZtName prefix
     if (isOoxNamespace(OXName(namespaceUri).getID()))
         return ZtPtr<ZtElement>(new OoxElement(this, namespaceUri, prefix, localName));
     return ZtDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
+bool OoxDocument::keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent)
+{
+    if (!m_sparseTree)
+        return true;
+    const OOX_HANDLERMAP* map = getHandlerMap();
+    if (map != m_keepSlotsMap || m_strict != m_keepSlotsStrict) {
+        for (KeepSlot& slot : m_keepSlots)
+            slot.key = 0;
+        m_keepSlotsMap = map;
+        m_keepSlotsStrict = m_strict;
+    }
+    // Shared ids are positive, so no key of a name pair is 0.
+    const uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(namespaceUri.getID())) << 32) |
+        static_cast<uint32_t>(localName.getID());
+    KeepSlot& slot = m_keepSlots[(key ^ (key >> 29)) % 64];
+    if (slot.key != key || key == 0) {
+        slot.key = key;
+        slot.ns = OXName(namespaceUri);
+        slot.local = OXName(localName);
+        // What the walk passes over without a call: elements of other
+        // namespaces (not OoxElements), nameless ones and those of no
+        // handler.
+        slot.handled = isOoxNamespace(slot.ns.getID()) && !slot.local.isEmpty() &&
+                       findHandler(slot.ns, slot.local);
+    }
+    return slot.handled || keepsWithoutHandler(slot.ns, slot.local, parent);
+}
+
+bool OoxDocument::keepsWithoutHandler(OXName, OXName, const ZtNode*) const
+{
+    return false;
 }
 
 bool OoxDocument::isParseError()

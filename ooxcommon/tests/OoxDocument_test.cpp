@@ -321,6 +321,93 @@ TEST(OoxDocumentWalk, AutoRemoveKeepsTheLastChildAndTextUntilTheEnd)
     EXPECT_EQ((std::vector<std::string>{"r=", "t=#text", "r=t", "p=r", "body=p"}), atEnd);
 }
 
+// A walk of paragraphs and texts only, counting the elements the builder
+// makes; with a sparse tree it also keeps each "tabs" element and what
+// stands directly inside one.
+class SparseDocument : public OoxDocument
+{
+public:
+    std::vector<std::string> events;
+    int built = 0;
+
+    const OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    ZtPtr<ZtElement> createElementNS(ZtName ns, ZtName prefix, ZtName local) override
+    {
+        ++built;
+        return OoxDocument::createElementNS(ns, prefix, local);
+    }
+    bool keepsWithoutHandler(OXName, OXName local, const ZtNode* parent) const override
+    {
+        return local == OXName(OX_tabs) ||
+               (parent && OXName(parent->getLocalName()) == OXName(OX_tabs));
+    }
+    void onElement(OoxElement* e, bool end)
+    {
+        const ZtNode* parent = e->getParentNode();
+        std::string event = (end ? "/" : "") + utf8(e->getLocalName().toString());
+        if (!end)
+            event += "[" + utf8(e->getInnerText()) + "<" +
+                     (parent ? utf8(parent->getLocalName().toString()) : "") + "]";
+        events.push_back(event);
+    }
+
+    static const OOX_HANDLERENTRY handlerEntries[];
+    static const OOX_HANDLERMAP handlerMap;
+};
+
+const OOX_HANDLERENTRY SparseDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, SparseDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_t, SparseDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_tab, SparseDocument::onElement), OOX_HANDLER_END};
+const OOX_HANDLERMAP SparseDocument::handlerMap = {&OoxDocument::handlerMap,
+                                                   SparseDocument::handlerEntries};
+
+TEST(OoxDocumentWalk, ASparseTreeBuildsOnlyTheElementsOfAHandler)
+{
+    // Property elements around the runs, a foreign element and a run inside
+    // a text, white space between the elements, a tab stop and a tab below
+    // a wrapper inside the tab stops.
+    const std::string paragraph =
+        "<w:p><w:pPr><w:jc w:val=\"both\"/><w:tabs><w:tab w:pos=\"1\"/><w:r><w:tab/></w:r>"
+        "</w:tabs></w:pPr>\n <w:r><w:rPr><w:b/></w:rPr><w:t>a<x:y xmlns:x=\"urn:x\">b</x:y>"
+        "<w:r>c</w:r></w:t></w:r><w:proofErr/><w:r><w:t>d</w:t><w:tab/></w:r></w:p>";
+    std::string body;
+    for (int i = 0; i < 50; ++i)
+        body += paragraph;
+    // The same events and texts either way; a sparse tree gives an element
+    // the nearest element kept as its parent.
+    const std::vector<std::string> fullEvents = {
+        "p[\n abcd<body]", "tab[<tabs]", "/tab",    "tab[<r]", "/tab", "t[abc<r]", "/t",
+        "t[d<r]",          "/t",         "tab[<r]", "/tab",    "/p"};
+    const std::vector<std::string> sparseEvents = {"p[\n abcd<document]",
+                                                   "tab[<tabs]",
+                                                   "/tab",
+                                                   "tab[<r]",
+                                                   "/tab",
+                                                   "t[abc<p]",
+                                                   "/t",
+                                                   "t[d<p]",
+                                                   "/t",
+                                                   "tab[<p]",
+                                                   "/tab",
+                                                   "/p"};
+    for (bool sparse : {false, true}) {
+        ZtPtr<SparseDocument> doc(new SparseDocument());
+        doc->setSparseTree(sparse);
+        openWord(*doc, body);
+        doc->parseDocument();
+        const std::vector<std::string>& expected = sparse ? sparseEvents : fullEvents;
+        ASSERT_EQ(50 * expected.size(), doc->events.size()) << sparse;
+        for (size_t i = 0; i < doc->events.size(); ++i)
+            ASSERT_EQ(expected[i % expected.size()], doc->events[i]) << sparse << " " << i;
+        // Full: the document element, body and 17 elements a paragraph.
+        // Sparse: the document element, and of each paragraph p, tabs, its
+        // two children, the tab below the run, the two texts and the last
+        // tab.
+        EXPECT_EQ(sparse ? 1 + 50 * 8 : 2 + 50 * 17, doc->built) << sparse;
+    }
+}
+
 TEST(OoxDocumentWalk, RemoveElementSparesTheCurrentNode)
 {
     ZtPtr<WalkDocument> doc(new WalkDocument());

@@ -48,11 +48,18 @@ public:
     bool is_open() const { return m_buf.is_open(); }
     bool isLimitOver() const { return m_buf.isLimitOver(); }
     unsigned long getOutputLength() const { return m_buf.getOutputLength(); }
-    void setLimit(unsigned long bytes) { m_buf.setLimit(bytes); }
+    void setLimit(unsigned long bytes)
+    {
+        m_limit = bytes;
+        m_buf.setLimit(bytes);
+    }
+    // Whether a size limit is set (0 is none).
+    bool hasLimit() const { return m_limit != 0; }
     ZtCommonNS::ZtVYROStreamBuf& buffer() { return m_buf; }
 
 private:
     ZtCommonNS::ZtVYROStreamBuf m_buf;
+    unsigned long m_limit = 0;
 };
 
 // Writes the UTF-16 code units of text to out, big-endian, in one call.

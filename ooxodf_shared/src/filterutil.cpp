@@ -249,7 +249,9 @@ void OoxUtilDoc::copyFromParent(OoxUtilDoc* parent)
 
 bool OoxUtilDoc::isParseError()
 {
-    return isOutputOver();
+    // Asked after every element event: without a size limit the text is
+    // left to be converted as its buffer fills, not event by event.
+    return out && out->hasLimit() && isOutputOver();
 }
 
 namespace {

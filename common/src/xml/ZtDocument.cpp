@@ -171,6 +171,7 @@ void ZtDocument::doLoad(ZtNode* parent, bool lazy)
 {
     ZtNode* target = parent ? parent : this;
     m_skipDepth = 0;
+    m_passedDepths.clear();
     target->removeAllChildNodes();
     target->clearFlags(FLAG_CLOSED);
     target->addFlags(FLAG_LOADING);
@@ -301,10 +302,15 @@ ZtNode* ZtDocument::buildNextNode()
         }
         switch (event) {
         case ZtXmlParser::END_TAG:
+            if (!m_passedDepths.empty() && m_passedDepths.back() == parser->getDepth()) {
+                m_passedDepths.pop_back();
+                continue;
+            }
             closeNode(parent);
             parent = parent->getParentNodeUncomplemental();
             continue;
         case ZtXmlParser::END_DOCUMENT:
+            m_passedDepths.clear();
             closeNode(parent);
             m_loadPosition = nullptr;
             return nullptr;
@@ -343,6 +349,15 @@ ZtNode* ZtDocument::buildNextNode()
             throwCommonError(ZtCOMMON_ERR_NODE_VALUE, ZtSRC_ZtDocument_loadNextNode);
         }
 
+        if (parent != this &&
+            !(m_xincludeEnabled && parser->getNamespace() == ZtName(ZtNAME_NS_XINCLUDE)) &&
+            !keepsElement(parser->getNamespace(), parser->getName(),
+                          m_passedDepths.empty() || m_passedDepths.back() != parser->getDepth() - 1
+                              ? parent
+                              : nullptr)) {
+            m_passedDepths.push_back(parser->getDepth());
+            continue;
+        }
         ZtPtr<ZtElement> element =
             createElementNS(parser->getNamespace(), parser->getPrefix(), parser->getName());
         if (element) {
@@ -375,6 +390,11 @@ ZtNode* ZtDocument::buildNextNode()
         m_loadPosition = added;
         return added;
     }
+}
+
+bool ZtDocument::keepsElement(ZtName, ZtName, const ZtNode*)
+{
+    return true;
 }
 
 bool ZtDocument::processXInclude(ZtElement* element)
