@@ -229,7 +229,9 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
 
 // Input that is not a regular file is copied before it is read; an endless
 // one stops at the input limit instead of filling the disk, and the copy
-// goes with the run.
+// goes with the run. Should the limit ever break, the run still ends: no
+// file it writes may pass 64 times the limit (the host dies of SIGXFSZ),
+// and it is killed at a deadline, failing the test either way.
 TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
 {
     const std::string cells = readFile(kCells);
@@ -251,7 +253,10 @@ TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
         call.pipeInput = !c.input.empty();
         call.env = {"TMPDIR=" + tmp.path()};
         HostRun r = runHost(call);
+        call.deadlineSeconds = 120;
+        call.fileSizeCap = 64ull << 20;
         EXPECT_EQ(1, r.exit);
+        EXPECT_EQ(0, r.signal);
         EXPECT_EQ("quillframe: " + c.shown + ": more than " + c.args[2] +
                       " bytes of input; --input-limit raises the limit\n",
                   r.err);
