@@ -1,6 +1,7 @@
 // The command-line host as users run it, with the real filters: its output
 // conventions, its messages, pages, logs, embedded documents, separators
 // and its clean-up.
+#include "ZipBuilder.h"
 #include "host_run.h"
 #include "vyr_txif.h"
 
@@ -252,11 +253,11 @@ TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
         call.input = c.input;
         call.pipeInput = !c.input.empty();
         call.env = {"TMPDIR=" + tmp.path()};
-        HostRun r = runHost(call);
         call.deadlineSeconds = 120;
         call.fileSizeCap = 64ull << 20;
-        EXPECT_EQ(1, r.exit);
+        HostRun r = runHost(call);
         EXPECT_EQ(0, r.signal);
+        EXPECT_EQ(1, r.exit);
         EXPECT_EQ("quillframe: " + c.shown + ": more than " + c.args[2] +
                       " bytes of input; --input-limit raises the limit\n",
                   r.err);
@@ -275,6 +276,80 @@ TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
 
     r = host({"-", "--input-limit", "x"});
     EXPECT_EQ(2, r.exit);
+}
+
+// A Word package whose header part shares its data with another member:
+// the package budget refuses to inflate it, so the document's text stops
+// short of the header.
+std::string docxWithHeader(bool shared)
+{
+    const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string header =
+        "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+    ziptest::ZipBuilder zip;
+    zip.add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"rels\" ContentType=\"application/"
+            "vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
+        .add("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                            "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                                rels +
+                                "/officeDocument\" Target=\"word/document.xml\"/></Relationships>")
+        .add("word/_rels/document.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rIdH\" Type=\"" +
+                 rels + "/header\" Target=\"header1.xml\"/></Relationships>")
+        .add("word/document.xml",
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+             "main\" xmlns:r=\"" +
+                 rels +
+                 "\"><w:body><w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference "
+                 "w:type=\"default\" r:id=\"rIdH\"/></w:sectPr></w:body></w:document>");
+    if (shared)
+        zip.addShared({"word/header1.xml", "word/header2.xml"}, header);
+    else
+        zip.add("word/header1.xml", header);
+    return zip.bytes();
+}
+
+// Text that a budget cut is printed as far as it goes, and standard error
+// names the page, part or sheet where it stopped, with or without --log;
+// the exit status stays the extraction's. A whole document says nothing.
+TEST(HostCuts, StandardErrorSaysWhereTheTextStopped)
+{
+    TempDir dir;
+    const std::string cut = dir.write("cut.docx", docxWithHeader(true));
+    const std::string whole = dir.write("whole.docx", docxWithHeader(false));
+    HostRun r = host({cut});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ("Body\n", r.out);
+    EXPECT_EQ("quillframe: " + cut +
+                  ": text cut: Part word/header1.xml of the package decodes to too much.\n",
+              r.err);
+    // With a log as well, the same line (and where the log went).
+    r = host({cut, "--log", dir.file("cut.log")});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ(1, countOf(r.err, "text cut: Part word/header1.xml")) << r.err;
+    r = host({whole});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_NE(std::string::npos, r.out.find("Head")) << r.out;
+    EXPECT_EQ("", r.err);
+
+    // A spreadsheet whose repeated rows pass the repeat budget: its text so
+    // far is printed, and the call answers the cut at a limit.
+    const std::string bomb = filterFixture("odf/tests/fixtures/bomb_rows.ods");
+    r = host({bomb, "-o", dir.file("bomb.txt")});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("quillframe: " + bomb +
+                  ": text cut: Sheet 1 stopped at the document's repeat budget (8388608 "
+                  "characters of repeated cells and rows); the text so far is kept.\n"
+                  "quillframe: " +
+                  bomb + ": status 3005: output cut at the size limit\n",
+              r.err);
+    EXPECT_GT(readFile(dir.file("bomb.txt")).size(), 8000000u);
 }
 
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
