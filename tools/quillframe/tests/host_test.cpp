@@ -843,39 +843,50 @@ TEST(HostCharsets, OneSubstituteForEachSetInEveryFilter)
 {
     TempDir dir;
     const std::string words = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
-    const std::string files[] = {
-        dir.write("words.txt", words + "\n"),
-        dir.write("words.html", "<html><head><meta charset=utf-8></head><body><p>" + words +
-                                    "</p></body></html>\n"),
-        filterFixture("doc/tests/fixtures/complex.doc"),
-        filterFixture("xlsx/tests/fixtures/cells_tree.xlsx"),
-        filterFixture("pdf/tests/fixtures/accents.pdf"),
-        filterFixture("lotus/tests/fixtures/basic.123"),
-        filterFixture("xls/tests/fixtures/book5.xls"),
-        filterFixture("ppt/tests/fixtures/writer.ppt"),
-        filterFixture("shw/tests/fixtures/show.shw"),
-        filterFixture("dwg/tests/fixtures/r2000_basic.dwg"),
-        filterFixture("eml/tests/fixtures/plain_qp.eml"),
-        filterFixture("msg/tests/fixtures/cp1252.msg"),
+    // Each file with the number of characters of its text that Shift_JIS
+    // lacks, as python3's cp932 codec counts them: the letters é, and also
+    // € (book5.xls, cp1252.msg), the en dash (cp1252.msg), ß à ä ö ü
+    // (plain_qp.eml) and the replacement character the slide-show filter
+    // writes for a character it cannot read (show.shw).
+    const struct {
+        std::string file;
+        int lacking;
+    } files[] = {
+        {dir.write("words.txt", words + "\n"), 1},
+        {dir.write("words.html", "<html><head><meta charset=utf-8></head><body><p>" + words +
+                                     "</p></body></html>\n"),
+         1},
+        {filterFixture("doc/tests/fixtures/complex.doc"), 2},
+        {filterFixture("xlsx/tests/fixtures/cells_tree.xlsx"), 1},
+        {filterFixture("pdf/tests/fixtures/accents.pdf"), 7},
+        {filterFixture("lotus/tests/fixtures/basic.123"), 1},
+        {filterFixture("xls/tests/fixtures/book5.xls"), 2},
+        {filterFixture("ppt/tests/fixtures/writer.ppt"), 4},
+        {filterFixture("shw/tests/fixtures/show.shw"), 2},
+        {filterFixture("dwg/tests/fixtures/r2000_basic.dwg"), 1},
+        {filterFixture("eml/tests/fixtures/plain_qp.eml"), 6},
+        {filterFixture("msg/tests/fixtures/cp1252.msg"), 5},
     };
     const std::string geta = "\x81\xAC";
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        const std::string u8 = textIn(file, "UTF-8");
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string u8 = textIn(f.file, "UTF-8");
         ASSERT_NE(std::string::npos, u8.find("\xC3\xA9")) << u8;
         for (const char* set : {"ISO-8859-1", "latin1", "ISO8859-1", "l1"})
-            EXPECT_EQ(latin1Of(u8), textIn(file, set)) << set;
-        const std::string sjis = textIn(file, "WINDOWS31J");
-        // Every é stands as a geta mark (other letters the set lacks too).
-        EXPECT_LE(countOf(u8, "\xC3\xA9"), countOf(sjis, geta)) << sjis;
+            EXPECT_EQ(latin1Of(u8), textIn(f.file, set)) << set;
+        const std::string sjis = textIn(f.file, "WINDOWS31J");
+        // Every character the set lacks stands as one geta mark, and no
+        // text holds a geta mark of its own.
+        EXPECT_EQ(0, countOf(u8, "\xE3\x80\x93")) << u8;
+        EXPECT_EQ(f.lacking, countOf(sjis, geta)) << sjis;
         EXPECT_EQ(std::string::npos, sjis.find("caf\x81\x40")) << sjis;
         for (const char* set : {"Shift_JIS", "sjis", "cp932"})
-            EXPECT_EQ(sjis, textIn(file, set)) << set;
+            EXPECT_EQ(sjis, textIn(f.file, set)) << set;
     }
-    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", textIn(files[0], "Shift_JIS"));
+    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", textIn(files[0].file, "Shift_JIS"));
     // The host names the set as the library does.
-    EXPECT_EQ("caf\xE9 ??\n", host({files[0], "--charset", "latin1"}).out);
-    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", host({files[0], "--charset", "sjis"}).out);
+    EXPECT_EQ("caf\xE9 ??\n", host({files[0].file, "--charset", "latin1"}).out);
+    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", host({files[0].file, "--charset", "sjis"}).out);
 }
 
 // The default language steers the detection of a page's or a text's
