@@ -423,6 +423,19 @@ TEST_F(XmlEmbeddedBudget, AnOwnPartCutKeepsWhatWasWritten)
     EXPECT_EQ(0, run(whole.bytes(), 0));
     EXPECT_NE(std::string::npos, plain(output()).find("Head")) << output();
     EXPECT_EQ(std::vector<int>(), g_codes);
+
+    // A document embedded in another is reported at its own level.
+    for (uint32_t mode : {0x1000u, 0x5000u}) {
+        SCOPED_TRACE(mode);
+        g_codes.clear();
+        g_cuts.clear();
+        EXPECT_EQ(0, run(documentWithObjects({zip.bytes()}, {0}), mode));
+        EXPECT_EQ(0u, plain(output()).find("Body\n")) << output();
+        EXPECT_EQ(std::vector<int>{QF_TEXT_CUT}, g_codes);
+        EXPECT_EQ(std::vector<std::string>{"1 docx: Part word/header1.xml of the package decodes "
+                                           "to too much."},
+                  g_cuts);
+    }
 }
 
 // Objects whose parts cannot be had (a target naming no part above the
