@@ -338,6 +338,45 @@ TEST(HostCuts, StandardErrorSaysWhereTheTextStopped)
     EXPECT_NE(std::string::npos, r.out.find("Head")) << r.out;
     EXPECT_EQ("", r.err);
 
+    // The cut document embedded in another: the line says so and names the
+    // engine and the level.
+    const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                           "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/"
+                           "2006/relationships\" xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                           "xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+    ziptest::ZipBuilder outer;
+    outer
+        .add("[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/"
+             "vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
+        .add("_rels/.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats."
+             "org/officeDocument/2006/relationships/officeDocument\" "
+             "Target=\"word/document.xml\"/></Relationships>")
+        .add("word/_rels/document.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rIdA\" Type=\"http://schemas.openxmlformats."
+             "org/officeDocument/2006/relationships/package\" "
+             "Target=\"embeddings/inner.docx\"/></Relationships>")
+        .add("word/document.xml",
+             "<w:document " + ns +
+                 "><w:body><w:p><w:r><w:t>Outer</w:t></w:r></w:p><w:p><w:r><w:object><v:shape "
+                 "id=\"sA\"/><o:OLEObject Type=\"Embed\" ProgID=\"Word.Document.12\" "
+                 "ShapeID=\"sA\" r:id=\"rIdA\"/></w:object></w:r></w:p></w:body></w:document>")
+        .add("word/embeddings/inner.docx", docxWithHeader(true));
+    const std::string nested = dir.write("outer.docx", outer.bytes());
+    r = host({nested, "--option", "1000"});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_NE(std::string::npos, r.out.find("Body")) << r.out;
+    EXPECT_EQ("quillframe: " + nested +
+                  ": text cut in an embedded docx document (level 1): Part word/header1.xml of "
+                  "the package decodes to too much.\n",
+              r.err);
+
     // A spreadsheet whose repeated rows pass the repeat budget: its text so
     // far is printed, and the call answers the cut at a limit.
     const std::string bomb = filterFixture("odf/tests/fixtures/bomb_rows.ods");
