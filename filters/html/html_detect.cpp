@@ -76,8 +76,6 @@ int THtmlExtractor::Htm_getcharset()
         m_driver->SetSourceSet("ChineseBIG5");
     else if (NameIsAnyOf(v, {"KS_C_5601-1987", "EUC-KR"}))
         m_driver->SetSourceSet("KoreanKSC");
-    else if (NameIsAnyOf(v, {"ISO-8859-1"}))
-        m_driver->SetSourceSet("ISO-8859-1");
     else if (NameIsAnyOf(v, {"HZ-GB-2312"}))
         m_driver->SetSourceSet("HZ-GB-2312");
     else if (NameIsAnyOf(v, {"UTF-7"}))
@@ -108,8 +106,10 @@ int THtmlExtractor::Htm_getcharset()
 }
 
 // Any other set the converter reads, under any of its names: a Cyrillic,
-// Greek, Thai or Central European page is written in the set it declares,
-// and read in any other it gives nothing readable. A name the converter
+// Greek, Thai, Central or Western European page is written in the set it
+// declares, and read in any other it gives nothing readable. Bytes the
+// sniff found to spell UTF-8 never come here: no 8-bit set, Latin-1 under
+// any of its names included, replaces UTF-8. A name the converter
 // does not know changes nothing. Neither does a 16- or 32-bit set: the
 // declaration was just read as 8-bit text, so the page is not in one. Nor
 // does ASCII: pages that declare it hold Latin-1 letters all the same.

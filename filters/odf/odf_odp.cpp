@@ -40,10 +40,10 @@ const ODF_HANDLERMAP OdpDocument::handlerMap = {&OdfDocument::handlerMap,
                                                 OdpDocument::handlerEntries};
 
 int GetTextContent(const unsigned char* inPath, const unsigned char* outPath, void* os,
-                   TEXTINFO_V5& ti, int* page)
+                   TEXTINFO_V5& ti, int* page, OleErrCallback cb)
 {
     static const OdfUtil::OdfDriverNames names = {"vyr_txodp", "odp"};
-    return OdfUtil::runOdfDriver<OdpDocument>(names, inPath, outPath, os, ti, page);
+    return OdfUtil::runOdfDriver<OdpDocument>(names, inPath, outPath, os, ti, page, cb);
 }
 
 const OoxOdfEntries::XmlFilter kFilter = {"odp", nullptr, GetTextContent, true};

@@ -6,6 +6,7 @@
 #include "ZtParser.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace Vyr_Txods {
@@ -164,8 +165,13 @@ int64_t OdsDocument::afford(int64_t count, int64_t units)
         return 0;
     int64_t n = units > 0 ? std::min(count, budget / units) : count;
     budget -= n * units;
-    if (n < count)
+    if (n < count && !cut) {
         cut = true;
+        noteTextCut("ods", "Sheet " + std::to_string(pageCounter) +
+                               " stopped at the document's repeat budget (" +
+                               std::to_string(kRepeatBudget) +
+                               " characters of repeated cells and rows); the text so far is kept.");
+    }
     return n;
 }
 
@@ -399,10 +405,10 @@ void OdsDocument::textHandler(OdfElement* e, bool end)
 }
 
 int GetTextContent(const unsigned char* inPath, const unsigned char* outPath, void* os,
-                   TEXTINFO_V5& ti, int* page)
+                   TEXTINFO_V5& ti, int* page, OleErrCallback cb)
 {
     static const OdfUtil::OdfDriverNames names = {"vyr_txods", "ods"};
-    return OdfUtil::runOdfDriver<OdsDocument>(names, inPath, outPath, os, ti, page);
+    return OdfUtil::runOdfDriver<OdsDocument>(names, inPath, outPath, os, ti, page, cb);
 }
 
 const OoxOdfEntries::XmlFilter kFilter = {"ods", nullptr, GetTextContent, true};

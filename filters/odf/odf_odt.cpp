@@ -131,10 +131,10 @@ const ODF_HANDLERMAP OdtDocument::handlerMap = {&OdfDocument::handlerMap,
                                                 OdtDocument::handlerEntries};
 
 int GetTextContent(const unsigned char* inPath, const unsigned char* outPath, void* os,
-                   TEXTINFO_V5& ti, int* page)
+                   TEXTINFO_V5& ti, int* page, OleErrCallback cb)
 {
     static const OdfUtil::OdfDriverNames names = {"vyr_txodt", "odt"};
-    return OdfUtil::runOdfDriver<OdtDocument>(names, inPath, outPath, os, ti, page);
+    return OdfUtil::runOdfDriver<OdtDocument>(names, inPath, outPath, os, ti, page, cb);
 }
 
 const OoxOdfEntries::XmlFilter kFilter = {"odt", nullptr, GetTextContent, false};

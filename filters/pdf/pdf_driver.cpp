@@ -6,6 +6,8 @@
 #include "pdf_internal.h"
 #include "vyr_txif.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -353,28 +355,45 @@ int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* 
     return OutPutTextContent(sep, os, out, ti, written);
 }
 
-// A page the engine stopped short is written as it is; the log is where a
-// cut page can be told from a whole one.
-void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
+// Where a cut is told: the log line, and the same words to the caller's
+// error callback, which hears of a cut with or without a log.
+void noteCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
+             const char* format, ...) __attribute__((format(printf, 5, 6)));
+void noteCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
+             const char* format, ...)
+{
+    char line[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    vyr_logfprintf(ti.Option, log, "%s", line);
+    VYR_ReportTextCut(cb, fen, "pdf", line);
+}
+
+// A page the engine stopped short is written as it is; the log and the
+// error callback are where a cut page can be told from a whole one.
+void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen, int pageNo,
+            int cut)
 {
     if (cut == PDF_PAGE_CUT)
-        vyr_logfprintf(ti.Option, log,
-                       "Page %d stopped at its text budget (%lld MB of text items, %lld "
-                       "characters); the text so far is kept.\n",
-                       pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20),
-                       static_cast<long long>(PDF_PAGE_TEXT_UNITS));
+        noteCut(ti, log, cb, fen,
+                "Page %d stopped at its text budget (%lld MB of text items, %lld "
+                "characters); the text so far is kept.\n",
+                pageNo, static_cast<long long>(PDF_PAGE_ITEM_BYTES >> 20),
+                static_cast<long long>(PDF_PAGE_TEXT_UNITS));
     else if (cut == PDF_PAGE_TOKEN_CUT)
-        vyr_logfprintf(ti.Option, log,
-                       "Page %d stopped at its token budget (%lld tokens of content, forms "
-                       "included); the text so far is kept.\n",
-                       pageNo, static_cast<long long>(PDF_PAGE_TOKENS));
+        noteCut(ti, log, cb, fen,
+                "Page %d stopped at its token budget (%lld tokens of content, forms "
+                "included); the text so far is kept.\n",
+                pageNo, static_cast<long long>(PDF_PAGE_TOKENS));
     else if (cut == PDF_DOC_CUT)
-        vyr_logfprintf(ti.Option, log,
-                       "Page %d stopped at the document's content budget (%lld times the "
-                       "file's size, at least %lld MB); the text so far is kept, and no later "
-                       "page is read.\n",
-                       pageNo, static_cast<long long>(PDF_DOC_CONTENT_PER_BYTE),
-                       static_cast<long long>(PDF_DOC_CONTENT_FLOOR >> 20));
+        noteCut(ti, log, cb, fen,
+                "Page %d stopped at the document's content budget (%lld times the "
+                "file's size, at least %lld MB); the text so far is kept, and no later "
+                "page is read.\n",
+                pageNo, static_cast<long long>(PDF_DOC_CONTENT_PER_BYTE),
+                static_cast<long long>(PDF_DOC_CONTENT_FLOOR >> 20));
 }
 
 struct LogOwner {
@@ -601,7 +620,7 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
-        logCut(ti, log.h, pageNo, pr.cut);
+        logCut(ti, log.h, a.cb, fen, pageNo, pr.cut);
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {

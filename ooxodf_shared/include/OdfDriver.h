@@ -119,7 +119,8 @@ inline int64_t packageSize(const unsigned char* path)
 
 template <class Doc>
 int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
-                 const unsigned char* outPath, void* pOutStream, TEXTINFO_V5& callerInfo, int* page)
+                 const unsigned char* outPath, void* pOutStream, TEXTINFO_V5& callerInfo, int* page,
+                 OleErrCallback cb)
 {
     using namespace OoxOdfUtil;
     if (!inPath || !*inPath)
@@ -170,6 +171,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         std::snprintf(doc->docName, sizeof doc->docName, "%s",
                       reinterpret_cast<const char*>(outPath ? outPath : inPath));
         doc->log.dup(log);
+        doc->errCallback = cb;
 
         log.print("parse ");
         log.printPath(reinterpret_cast<const char*>(inPath));
@@ -208,7 +210,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
             stream->flush();
             written = stream->getOutputLength();
         }
-        answerDecodeCut(decodeCut, written, log, status, limitReached);
+        answerDecodeCut(decodeCut, written, log, status, limitReached, cb, nullptr, names.logTag);
         if (failed != 0 && status == 0 && doc) {
             // The walk ended at the cut: the text before it goes on as a
             // finished call's does.

@@ -20,7 +20,7 @@ typedef int (*OoxDriver)(const unsigned char* inPath, ZtCommonNS::ZtMemStream* i
                          const unsigned char* password);
 // The driver of an ODF filter.
 typedef int (*OdfDriver)(const unsigned char* inPath, const unsigned char* outPath,
-                         void* pOutStream, TEXTINFO_V5& ti, int* page);
+                         void* pOutStream, TEXTINFO_V5& ti, int* page, OleErrCallback cb);
 
 struct XmlFilter {
     const char* docExt;  // engine tag of the error reports ("docx", "ods", ...)

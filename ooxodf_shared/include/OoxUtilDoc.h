@@ -24,6 +24,10 @@ struct FilterCallState {
     void copyCallState(const FilterCallState& parent);
     // The size limit of the output also ends the walk.
     bool isOutputOver() const { return out && out->isLimitOver(); }
+    // A budget of the filter's own cut the text: line (the page, sheet or
+    // part, and the budget) goes to the log and, through VYR_ReportTextCut,
+    // to the error callback. Once per cut.
+    void noteTextCut(const char* engineTag, const std::string& line) const;
 
     TEXTINFO_V5 textInfo;
     unsigned option;
@@ -61,9 +65,11 @@ struct DecodeCutNote {
 // wrote nothing answers as for a part that does not decode (3007, not as
 // for the size limit), unless memory ran out. Failures the cut itself makes
 // (the part's XML ending early, a part missing, no text) are not answered.
-// written: the bytes of text the call wrote. The log names the parts.
+// written: the bytes of text the call wrote. The log names the parts, and
+// so does a report of each to the error callback cb (VYR_ReportTextCut, at
+// fen's level, with engineTag).
 void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log& log, int& status,
-                     bool& limitReached);
+                     bool& limitReached, OleErrCallback cb, const FEN* fen, const char* engineTag);
 
 // The one report of a part whose space elements asked for more blanks than
 // the document's budget pays for (each of them past it gave one blank):

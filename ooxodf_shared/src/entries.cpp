@@ -45,7 +45,7 @@ int getText(const XmlFilter& f, const char* src, const char* dst, TEXTINFO_V5* t
         return QF_ERR_ARGUMENT;
     return guarded([&] {
         if (f.odfDriver)
-            return f.odfDriver(bytes(src), bytes(dst), nullptr, *ti, nullptr);
+            return f.odfDriver(bytes(src), bytes(dst), nullptr, *ti, nullptr, cb);
         return f.ooxDriver(bytes(src), nullptr, bytes(dst), nullptr, nullptr, *ti, nullptr, nullptr,
                            cb, bytes(password));
     });
@@ -58,7 +58,7 @@ int getTextStream(const XmlFilter& f, const char* src, std::ostream* os, TEXTINF
         return QF_ERR_ARGUMENT;
     return guarded([&] {
         if (f.odfDriver)
-            return f.odfDriver(bytes(src), nullptr, os, *ti, nullptr);
+            return f.odfDriver(bytes(src), nullptr, os, *ti, nullptr, cb);
         return f.ooxDriver(bytes(src), nullptr, nullptr, os, nullptr, *ti, nullptr, nullptr, cb,
                            bytes(password));
     });
@@ -117,7 +117,7 @@ int getPageText(const XmlFilter& f, const char* src, const char* dst, std::ostre
     return guarded([&] {
         if (f.odfDriver)
             // The stream page entry of the ODF filters converts everything.
-            return f.odfDriver(bytes(src), bytes(dst), os, *ti, os ? nullptr : page);
+            return f.odfDriver(bytes(src), bytes(dst), os, *ti, os ? nullptr : page, cb);
         return f.ooxDriver(bytes(src), nullptr, bytes(dst), os, nullptr, *ti, page, nullptr, cb,
                            bytes(password));
     });

@@ -164,6 +164,12 @@ void FilterCallState::copyCallState(const FilterCallState& parent)
     std::memcpy(docName, parent.docName, sizeof docName);
 }
 
+void FilterCallState::noteTextCut(const char* engineTag, const std::string& line) const
+{
+    log.print((line + "\r\n").c_str());
+    VYR_ReportTextCut(errCallback, fen, engineTag, line.c_str());
+}
+
 void DecodeCutNote::take(const OoxCommon::OoxZipFile* package)
 {
     if (!package || !package->isOwnPartCut())
@@ -183,14 +189,18 @@ void DecodeCutNote::take(const OoxCommon::OoxZipFile* package)
 }
 
 void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log& log, int& status,
-                     bool& limitReached)
+                     bool& limitReached, OleErrCallback cb, const FEN* fen, const char* engineTag)
 {
     if (!note.ownCut)
         return;
+    auto tell = [&](const std::string& line) {
+        log.print((line + "\r\n").c_str());
+        VYR_ReportTextCut(cb, fen, engineTag, line.c_str());
+    };
     if (note.parts.empty())
-        log.print("A part of the package decodes to too much.\r\n");
+        tell("A part of the package decodes to too much.");
     for (const std::string& name : note.parts)
-        log.print(("Part " + name + " of the package decodes to too much.\r\n").c_str());
+        tell("Part " + name + " of the package decodes to too much.");
     if (status == QF_ERR_MEMORY)
         return;
     if (written == 0) {
@@ -255,6 +265,18 @@ bool OoxUtilDoc::isParseError()
 }
 
 namespace {
+
+// The engine tag of the reports (as objectFailed's): the log files keep
+// the short tags they always had.
+const char* engineTagOf(const char* logTag)
+{
+    static const char* const kTags[][2] = {
+        {"dcx", "docx"}, {"xlx", "xlsx"}, {"ptx", "pptx"}, {"vsdx", "vsdx"}};
+    for (const auto& t : kTags)
+        if (std::strcmp(logTag, t[0]) == 0)
+            return t[1];
+    return logTag;
+}
 
 bool nonEmpty(const unsigned char* s)
 {
@@ -431,7 +453,8 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
     DecodeCutNote cut;
     cut.take(getPackage());
     const int failed = code;
-    answerDecodeCut(cut, written, ownLog, code, limitReached);
+    answerDecodeCut(cut, written, ownLog, code, limitReached, callback,
+                    parentFen ? parentFen : &ownFen, engineTagOf(logTag));
     if (failed != 0 && code == 0) {
         // The walk ended at the cut: the text before it goes on as a
         // finished call's does.

@@ -219,9 +219,14 @@ private:
 };
 
 std::vector<int> g_codes;
+// The reports of text cut: "level tag: message".
+std::vector<std::string> g_cuts;
 int recordCode(LDVYR_OLEERR* e)
 {
     g_codes.push_back(e->ErrCode);
+    if (e->ErrCode == QF_TEXT_CUT)
+        g_cuts.push_back(std::to_string(e->LevNum) + " " + e->DtctResult + ": " +
+                         VYR_TextCutMessage(e));
     return 1;
 }
 
@@ -239,6 +244,7 @@ protected:
         setenv("QUILLFRAME_FILTER_DIR", filters_.path().c_str(), 1);
         setenv("QF_FAKE_XLSX_TRACE", filters_.file("trace").c_str(), 1);
         g_codes.clear();
+        g_cuts.clear();
     }
     void TearDown() override
     {
@@ -403,12 +409,33 @@ TEST_F(XmlEmbeddedBudget, AnOwnPartCutKeepsWhatWasWritten)
     EXPECT_EQ("Body\n", plain(output()));
     EXPECT_EQ(1u, countOf(log(), "Part word/header1.xml of the package decodes to too much"))
         << log();
+    // The caller hears of the cut once, through the error callback: the
+    // call's answer cannot tell.
+    EXPECT_EQ(std::vector<int>{QF_TEXT_CUT}, g_codes);
+    EXPECT_EQ(std::vector<std::string>{"0 docx: Part word/header1.xml of the package decodes to "
+                                       "too much."},
+              g_cuts);
 
-    // The same header whole: it is written after the body.
+    // The same header whole: it is written after the body, and no report.
+    g_codes.clear();
     ziptest::ZipBuilder whole = documentMembers({}, true);
     whole.add("word/header1.xml", kHeaderXml);
     EXPECT_EQ(0, run(whole.bytes(), 0));
     EXPECT_NE(std::string::npos, plain(output()).find("Head")) << output();
+    EXPECT_EQ(std::vector<int>(), g_codes);
+
+    // A document embedded in another is reported at its own level.
+    for (uint32_t mode : {0x1000u, 0x5000u}) {
+        SCOPED_TRACE(mode);
+        g_codes.clear();
+        g_cuts.clear();
+        EXPECT_EQ(0, run(documentWithObjects({zip.bytes()}, {0}), mode));
+        EXPECT_EQ(0u, plain(output()).find("Body\n")) << output();
+        EXPECT_EQ(std::vector<int>{QF_TEXT_CUT}, g_codes);
+        EXPECT_EQ(std::vector<std::string>{"1 docx: Part word/header1.xml of the package decodes "
+                                           "to too much."},
+                  g_cuts);
+    }
 }
 
 // Objects whose parts cannot be had (a target naming no part above the

@@ -83,7 +83,9 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 on success, 1 when the extraction fails (the reason, or the\n"
     "status code and its meaning, go to standard error; a text cut at --limit is\n"
-    "still printed), 2 for a usage error.\n"
+    "still printed), 2 for a usage error. Text that one of the library's budgets\n"
+    "cut (a page, part or sheet that stops early) is printed as far as it goes,\n"
+    "and standard error says where it stopped (\"FILE: text cut: ...\").\n"
     "\n"
     "Status codes:\n";
 
@@ -403,13 +405,30 @@ bool joinsTextsWithSeparatorOnly(const char* path)
            format.find(" DXF") != std::string::npos;
 }
 
+// The document as the host's messages name it, for the reports that come
+// in through the callback.
+std::string g_shown;
+
 // Embedded objects that fail are reported and keep their code, so the
-// document's status shows that something inside it was lost.
+// document's status shows that something inside it was lost. A text cut at
+// a budget is said whatever --log says: what is printed is not all the
+// document holds, and the exit status cannot tell.
 int reportEmbedded(LDVYR_OLEERR* e)
 {
     // Some filters report every object, those that went well with 0.
     if (!e || e->ErrCode == 0)
         return 1;
+    if (e->ErrCode == QF_TEXT_CUT) {
+        const int tag = static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult));
+        if (e->LevNum > 0)
+            std::fprintf(stderr,
+                         "quillframe: %s: text cut in an embedded %.*s document (level %d): %s\n",
+                         g_shown.c_str(), tag, e->DtctResult, e->LevNum, VYR_TextCutMessage(e));
+        else
+            std::fprintf(stderr, "quillframe: %s: text cut: %s\n", g_shown.c_str(),
+                         VYR_TextCutMessage(e));
+        return 1;
+    }
     std::fprintf(stderr, "quillframe: embedded object failed: level %d, engine %.*s, status %d\n",
                  e->LevNum, static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult)),
                  e->DtctResult, e->ErrCode);
@@ -698,6 +717,7 @@ int main(int argc, char** argv)
         if (input.empty())
             return 1;
     }
+    g_shown = shown;
     const bool text = !o.info && !o.properties;
     if (text && !o.countOnly() && !o.toStdout())
         if (int e = outputProblem(o.output))

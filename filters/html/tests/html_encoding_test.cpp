@@ -191,6 +191,30 @@ TEST(HtmlEncoding, DeclaredEightBitSetsTheConverterKnows)
     }
 }
 
+// Bytes that spell UTF-8 are UTF-8, whichever 8-bit set the page declares
+// and under whichever of its names: pages saved as UTF-8 keep the charset
+// of the template they came from. A sniffed page only: an English one
+// (1000) is never sniffed.
+TEST(HtmlEncoding, Utf8BytesWinOverEveryDeclaredEightBitSet)
+{
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e aus K\xC3\xB6ln \xE2\x80\x93 \xE2\x80\x9CZitat\xE2\x80\x9D "
+                             "\xE2\x82\xAC";
+    for (const char* name : {"ISO-8859-1", "iso-8859-1", "latin1", "l1", "ISO8859-1", "ISO_8859-1",
+                             "ISO_8859-1:1987", "IBM819", "windows-1252", "cp1252", "us-ascii",
+                             "unknown-8bit", "KOI8-R", "ISO-8859-2", "windows-1251"}) {
+        const std::string heads[] = {
+            std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + name +
+                "\">",
+            std::string("<meta charset=") + name + ">"};
+        for (const std::string& head : heads)
+            for (int16_t lang : {-1, 2000, 3000}) {
+                SCOPED_TRACE(head + " lang " + std::to_string(lang));
+                EXPECT_EQ("\r\n" + text, pageText(head + "<p>" + text, 0, lang));
+            }
+    }
+}
+
 // Pages that declare ASCII hold Latin-1 letters all the same: the
 // declaration changes nothing.
 TEST(HtmlEncoding, DeclaredAsciiKeepsTheSetChosenBefore)

@@ -1,5 +1,6 @@
 // The spreadsheet filter: labels, rows, separators, quoting, repeats and
 // sheet selection.
+#include "vyr_comm.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 using namespace xmltest;
 using qftest::textInfo;
@@ -109,11 +111,23 @@ protected:
     }
 };
 
+// What the error callback heard: "level tag code: message" a report.
+std::vector<std::string> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(std::to_string(e->LevNum) + " " + e->DtctResult + " " +
+                        std::to_string(e->ErrCode) + ": " + VYR_TextCutMessage(e));
+    return 1;
+}
+
 int tally(const char* file, uint32_t option, Tally& out)
 {
     std::ostream os(&out);
     TEXTINFO_V5 ti = textInfo("UTF-8", option | QF_OPT_LINEEND_3);
-    return plugin("ods").getTextStream((kDir + "/" + file).c_str(), &os, &ti, nullptr, nullptr);
+    g_reports.clear();
+    return plugin("ods").getTextStream((kDir + "/" + file).c_str(), &os, &ti, nullptr,
+                                       recordReport);
 }
 
 bool endsWith(const std::string& s, const std::string& end)
@@ -138,12 +152,18 @@ TEST(OdsRepeats, RepeatedTextEndsAtTheBudgetWithTheCutStatus)
     EXPECT_EQ(bom.size() + 262144u * 32 - 1, fits.size);
     EXPECT_EQ(0u, fits.head.find(bom + line + "\n" + line + "\n"));
     EXPECT_TRUE(endsWith(fits.tail, "\n" + line + "\n" + line));
+    EXPECT_EQ(std::vector<std::string>(), g_reports);
 
     Tally over;
     EXPECT_EQ(3005, tally("budget_over.ods", bare, over));
     EXPECT_EQ(fits.head, over.head);
     EXPECT_GE(over.size, fits.size);
     EXPECT_LT(over.size, fits.size + 32);
+    // The caller hears where, once, through the error callback.
+    const std::vector<std::string> sheetOne = {
+        "0 ods 3008: Sheet 1 stopped at the document's repeat budget (8388608 characters of "
+        "repeated cells and rows); the text so far is kept."};
+    EXPECT_EQ(sheetOne, g_reports);
 
     // Hostile packages under 1 KB that ask for a row of 16,384 copies of a
     // cell repeated down the whole sheet: 12,800 letters a cell (427 MB of
@@ -153,6 +173,7 @@ TEST(OdsRepeats, RepeatedTextEndsAtTheBudgetWithTheCutStatus)
         EXPECT_EQ(3005, tally(file, 0, bomb)) << file;
         EXPECT_GT(bomb.size, 8000000u) << file;
         EXPECT_LT(bomb.size, 64u << 20) << file;
+        EXPECT_EQ(sheetOne, g_reports) << file;
     }
 }
 

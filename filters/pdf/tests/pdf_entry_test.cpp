@@ -592,10 +592,23 @@ TEST(DriverWordGaps, LibreOfficeTableCells)
     EXPECT_EQ(text(e), "1,234,567.89 Grouping\r\n0.5 Half\r\nPrices, 1,234,567.89 in all.\r\n");
 }
 
-// A page and its log, written by GetTextWithErrCallback with option 0x10000.
+// What the error callback heard: "level tag code: message" a report.
+std::vector<std::string> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(std::to_string(e->LevNum) + " " + e->DtctResult + " " +
+                        std::to_string(e->ErrCode) + ": " + VYR_TextCutMessage(e));
+    // Whatever a callback answers, a cut is no failure to forgive or keep.
+    return 0;
+}
+
+// A page and its log, written by GetTextWithErrCallback with option 0x10000,
+// and what the error callback heard.
 struct Logged {
     int status;
     std::string text, log;
+    std::vector<std::string> reports;
 };
 
 Logged extractLogged(qftest::TempDir& dir, const std::string& pdf)
@@ -604,9 +617,10 @@ Logged extractLogged(qftest::TempDir& dir, const std::string& pdf)
     const std::string out = dir.file("budget.txt");
     TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG);
     VYR_DOCINFO di = kDi;
-    const int status = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, nullptr);
+    g_reports.clear();
+    const int status = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport);
     return {status, qftest::withoutUtf8Bom(qftest::readFile(out)),
-            qftest::readFile(out + ".pdf.log")};
+            qftest::readFile(out + ".pdf.log"), g_reports};
 }
 
 TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
@@ -626,11 +640,16 @@ TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
     EXPECT_NE(cut.log.find("Page 1 stopped at its text budget (64 MB of text items"),
               std::string::npos)
         << cut.log;
+    // The caller hears of it once, through the error callback.
+    EXPECT_EQ(cut.reports, std::vector<std::string>{"0 pdf 3008: Page 1 stopped at its text "
+                                                    "budget (64 MB of text items, 8388608 "
+                                                    "characters); the text so far is kept."});
     // A whole page says nothing of the kind.
     const Logged whole = extractLogged(dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n"));
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.text, "Kept\r\n");
     EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
+    EXPECT_EQ(whole.reports, std::vector<std::string>());
 }
 
 TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
@@ -652,6 +671,10 @@ TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
     EXPECT_NE(cut.log.find("Page 1 stopped at its token budget (16777216 tokens"),
               std::string::npos)
         << cut.log;
+    EXPECT_EQ(cut.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 1 stopped at its token budget (16777216 "
+                                       "tokens of content, forms included); the text so far is "
+                                       "kept."});
 }
 
 TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
@@ -687,6 +710,10 @@ TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
     EXPECT_EQ(cut.text, lines);
     EXPECT_NE(cut.log.find("Page 269 stopped at the document's content budget"), std::string::npos)
         << cut.log;
+    EXPECT_EQ(cut.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 269 stopped at the document's content "
+                                       "budget (100 times the file's size, at least 256 MB); the "
+                                       "text so far is kept, and no later page is read."});
 }
 
 } // namespace

@@ -208,6 +208,11 @@ enum {
     QF_ERR_LIMIT = 3005,
     QF_ERR_WALK_LIMIT = 3006,
     QF_ERR_DECOMPRESS = 3007,
+    /* Only ever reported through the error callback, never a call's answer:
+     * a budget cut the document's text (the report names the page or
+     * part); the text before the cut is kept and the call answers as the
+     * document did. */
+    QF_TEXT_CUT = 3008,
     QF_CHILD_UNKNOWN = 4000,
     QF_CHILD_OPEN = 4001,
     QF_CHILD_PASSWORD = 4002,

@@ -81,6 +81,23 @@ QF_EXPORT void vyr_logfprint_path(uint32_t option, FILE* h, const char* path, in
 #endif
 QF_EXPORT void vyr_logfclose(uint32_t option, FILE* h);
 
+/* ---- text cut at a budget ---------------------------------------------- */
+/* Tells the caller, through its error callback cb (nothing when null), that
+ * a budget or cap cut the text of a document: ErrCode QF_TEXT_CUT (3008),
+ * LevNum the NestLevel of fen (0 without one), DtctResult the engine tag as
+ * a NUL-terminated string, so that callers reading the tag still read
+ * "pdf" or "docx", followed by message, the page or part and the budget
+ * ("Page 82 stopped at the document's content budget ..."), as a second
+ * NUL-terminated string in the bytes left (cut to fit on a UTF-8 character
+ * boundary; control characters become '?', so that it stays one line).
+ * One call per cut, beside the cut's log line. The callback's answer
+ * changes nothing: the call still answers as the document did. */
+QF_EXPORT void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* engineTag,
+                                 const char* message);
+/* The message of a report of QF_TEXT_CUT: the second string of DtctResult,
+ * "" when it holds none. */
+QF_EXPORT const char* VYR_TextCutMessage(const LDVYR_OLEERR* report);
+
 /* ---- process-wide lock (re-entrant) ------------------------------------ */
 QF_EXPORT void lockMutex(void);
 QF_EXPORT void unlockMutex(void);

@@ -216,6 +216,69 @@ TEST(Logging, LogHandleClosesThroughFileClose)
     std::remove(name);
 }
 
+// What a callback saw of each report: the report itself (copied, it lives
+// only during the call) and the message behind the tag.
+struct SeenCut {
+    LDVYR_OLEERR report;
+    std::string tag, message;
+};
+std::vector<SeenCut> g_cuts;
+
+int seeCut(LDVYR_OLEERR* e)
+{
+    g_cuts.push_back({*e, e->DtctResult, VYR_TextCutMessage(e)});
+    return 0;
+}
+
+// A cut goes to the callback once, as code 3008 at the FEN's level, the tag
+// first (callers that read only the tag still read it), then the message in
+// the bytes left: cut to fit on a character boundary, and one line.
+TEST(TextCuts, OneReportBehindTheTag)
+{
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    fen.NestLevel = 2;
+    // "é" is two bytes: 250 of them cannot fit behind "pdf\0".
+    std::string accents;
+    for (int i = 0; i < 250; ++i)
+        accents += "\xC3\xA9";
+    struct Case {
+        const FEN* fen;
+        const char* tag;
+        std::string message, seen;
+        int level;
+    } cases[] = {
+        {&fen, "pdf", "Page 82 stopped at the document's content budget",
+         "Page 82 stopped at the document's content budget", 2},
+        {nullptr, "docx", "Part word/a\nb.xml of the package decodes to too much.\r\n",
+         "Part word/a?b.xml of the package decodes to too much.", 0},
+        // 256 - 4 bytes - the final NUL leave 251: 125 whole characters.
+        {nullptr, "pdf", accents, accents.substr(0, 250), 0},
+        {nullptr, "pdf", "x" + accents, "x" + accents.substr(0, 250), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        g_cuts.clear();
+        VYR_ReportTextCut(seeCut, c.fen, c.tag, c.message.c_str());
+        ASSERT_EQ(1u, g_cuts.size());
+        EXPECT_EQ(QF_TEXT_CUT, g_cuts[0].report.ErrCode);
+        EXPECT_EQ(c.level, g_cuts[0].report.LevNum);
+        EXPECT_EQ(c.tag, g_cuts[0].tag);
+        EXPECT_EQ(c.seen, g_cuts[0].message);
+    }
+    // Without a callback nothing happens; a report of another kind has no
+    // message.
+    VYR_ReportTextCut(nullptr, &fen, "pdf", "Page 1");
+    LDVYR_OLEERR other;
+    std::memset(&other, 0, sizeof other);
+    std::memcpy(other.DtctResult, "doc", 4);
+    other.ErrCode = 4003;
+    EXPECT_STREQ("", VYR_TextCutMessage(&other));
+    std::memset(other.DtctResult, 'x', sizeof other.DtctResult);
+    EXPECT_STREQ("", VYR_TextCutMessage(&other));
+    EXPECT_STREQ("", VYR_TextCutMessage(nullptr));
+}
+
 TEST(Lock, ReentrantAndExclusive)
 {
     lockMutex();

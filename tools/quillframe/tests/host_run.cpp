@@ -1,13 +1,18 @@
 #include "host_run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,17 +70,40 @@ pid_t spawn(const HostCall& call, int in, int out, int err)
     if (call.asNobody &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
         _exit(126);
+    if (call.fileSizeCap > 0) {
+        const struct rlimit cap = {call.fileSizeCap, call.fileSizeCap};
+        if (setrlimit(RLIMIT_FSIZE, &cap) != 0)
+            _exit(126);
+        signal(SIGXFSZ, SIG_DFL);
+    }
     signal(SIGPIPE, SIG_DFL);
     execve(QF_HOST_PATH, argv.data(), envp.data());
     _exit(127);
 }
 
-HostRun waitFor(pid_t pid, const std::string& outPath, const std::string& errPath)
+HostRun waitFor(pid_t pid, int deadlineSeconds, const std::string& outPath,
+                const std::string& errPath)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(deadlineSeconds);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
     HostRun r;
+    for (;;) {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid)
+            break;
+        if (got < 0 && errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+        if (got == 0 && Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            r.timedOut = true;
+            ADD_FAILURE() << "the host ran longer than " << deadlineSeconds << " s and was killed";
+            break;
+        }
+        usleep(2000);
+    }
     if (WIFEXITED(status))
         r.exit = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
@@ -167,10 +195,10 @@ HostRun runHost(const HostCall& call)
     close(err);
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    return waitFor(pid, outPath, errPath);
+    return waitFor(pid, call.deadlineSeconds, outPath, errPath);
 }
 
-RunningHost::RunningHost(const HostCall& call)
+RunningHost::RunningHost(const HostCall& call) : deadlineSeconds_(call.deadlineSeconds)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -212,7 +240,7 @@ RunningHost::~RunningHost()
 
 HostRun RunningHost::finish()
 {
-    HostRun r = waitFor(pid_, io_.file("stdout"), io_.file("stderr"));
+    HostRun r = waitFor(pid_, deadlineSeconds_, io_.file("stdout"), io_.file("stderr"));
     pid_ = -1;
     return r;
 }

@@ -41,11 +41,20 @@ struct HostCall {
     bool pipeInput = false;       // standard input a pipe that carries input
     bool asNobody = false;        // run as the unprivileged user
     std::vector<std::string> env; // NAME=VALUE set for the run
+    // Past it the run is killed and the test fails: a host that hangs, or
+    // reads an endless source without end, must fail the test rather than
+    // hold up the suite.
+    int deadlineSeconds = 600;
+    // The most bytes a file the run writes may hold, 0 for no cap: past it
+    // the host ends with SIGXFSZ, so that one which copies an endless
+    // source without its limit fails before it fills the disk.
+    unsigned long long fileSizeCap = 0;
 };
 
 struct HostRun {
-    int exit = -1;  // exit status, -1 when a signal ended the run
-    int signal = 0; // the signal that ended it
+    int exit = -1;         // exit status, -1 when a signal ended the run
+    int signal = 0;        // the signal that ended it
+    bool timedOut = false; // killed at the deadline
     std::string out, err;
 };
 
@@ -65,6 +74,7 @@ private:
     RunningHost& operator=(const RunningHost&) = delete;
     TempDir io_;
     pid_t pid_ = -1;
+    int deadlineSeconds_ = 0;
     int inputPipe_ = -1;
 };
 

@@ -1,6 +1,7 @@
 // The command-line host as users run it, with the real filters: its output
 // conventions, its messages, pages, logs, embedded documents, separators
 // and its clean-up.
+#include "ZipBuilder.h"
 #include "host_run.h"
 #include "vyr_txif.h"
 
@@ -229,7 +230,9 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
 
 // Input that is not a regular file is copied before it is read; an endless
 // one stops at the input limit instead of filling the disk, and the copy
-// goes with the run.
+// goes with the run. Should the limit ever break, the run still ends: no
+// file it writes may pass 64 times the limit (the host dies of SIGXFSZ),
+// and it is killed at a deadline, failing the test either way.
 TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
 {
     const std::string cells = readFile(kCells);
@@ -250,7 +253,10 @@ TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
         call.input = c.input;
         call.pipeInput = !c.input.empty();
         call.env = {"TMPDIR=" + tmp.path()};
+        call.deadlineSeconds = 120;
+        call.fileSizeCap = 64ull << 20;
         HostRun r = runHost(call);
+        EXPECT_EQ(0, r.signal);
         EXPECT_EQ(1, r.exit);
         EXPECT_EQ("quillframe: " + c.shown + ": more than " + c.args[2] +
                       " bytes of input; --input-limit raises the limit\n",
@@ -270,6 +276,119 @@ TEST(HostInput, AnEndlessSourceStopsAtTheInputLimit)
 
     r = host({"-", "--input-limit", "x"});
     EXPECT_EQ(2, r.exit);
+}
+
+// A Word package whose header part shares its data with another member:
+// the package budget refuses to inflate it, so the document's text stops
+// short of the header.
+std::string docxWithHeader(bool shared)
+{
+    const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string header =
+        "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+    ziptest::ZipBuilder zip;
+    zip.add("[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"rels\" ContentType=\"application/"
+            "vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
+        .add("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                            "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                                rels +
+                                "/officeDocument\" Target=\"word/document.xml\"/></Relationships>")
+        .add("word/_rels/document.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rIdH\" Type=\"" +
+                 rels + "/header\" Target=\"header1.xml\"/></Relationships>")
+        .add("word/document.xml",
+             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+             "main\" xmlns:r=\"" +
+                 rels +
+                 "\"><w:body><w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference "
+                 "w:type=\"default\" r:id=\"rIdH\"/></w:sectPr></w:body></w:document>");
+    if (shared)
+        zip.addShared({"word/header1.xml", "word/header2.xml"}, header);
+    else
+        zip.add("word/header1.xml", header);
+    return zip.bytes();
+}
+
+// Text that a budget cut is printed as far as it goes, and standard error
+// names the page, part or sheet where it stopped, with or without --log;
+// the exit status stays the extraction's. A whole document says nothing.
+TEST(HostCuts, StandardErrorSaysWhereTheTextStopped)
+{
+    TempDir dir;
+    const std::string cut = dir.write("cut.docx", docxWithHeader(true));
+    const std::string whole = dir.write("whole.docx", docxWithHeader(false));
+    HostRun r = host({cut});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ("Body\n", r.out);
+    EXPECT_EQ("quillframe: " + cut +
+                  ": text cut: Part word/header1.xml of the package decodes to too much.\n",
+              r.err);
+    // With a log as well, the same line (and where the log went).
+    r = host({cut, "--log", dir.file("cut.log")});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ(1, countOf(r.err, "text cut: Part word/header1.xml")) << r.err;
+    r = host({whole});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_NE(std::string::npos, r.out.find("Head")) << r.out;
+    EXPECT_EQ("", r.err);
+
+    // The cut document embedded in another: the line says so and names the
+    // engine and the level.
+    const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                           "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/"
+                           "2006/relationships\" xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                           "xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+    ziptest::ZipBuilder outer;
+    outer
+        .add("[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/"
+             "vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")
+        .add("_rels/.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats."
+             "org/officeDocument/2006/relationships/officeDocument\" "
+             "Target=\"word/document.xml\"/></Relationships>")
+        .add("word/_rels/document.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rIdA\" Type=\"http://schemas.openxmlformats."
+             "org/officeDocument/2006/relationships/package\" "
+             "Target=\"embeddings/inner.docx\"/></Relationships>")
+        .add("word/document.xml",
+             "<w:document " + ns +
+                 "><w:body><w:p><w:r><w:t>Outer</w:t></w:r></w:p><w:p><w:r><w:object><v:shape "
+                 "id=\"sA\"/><o:OLEObject Type=\"Embed\" ProgID=\"Word.Document.12\" "
+                 "ShapeID=\"sA\" r:id=\"rIdA\"/></w:object></w:r></w:p></w:body></w:document>")
+        .add("word/embeddings/inner.docx", docxWithHeader(true));
+    const std::string nested = dir.write("outer.docx", outer.bytes());
+    r = host({nested, "--option", "1000"});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_NE(std::string::npos, r.out.find("Body")) << r.out;
+    EXPECT_EQ("quillframe: " + nested +
+                  ": text cut in an embedded docx document (level 1): Part word/header1.xml of "
+                  "the package decodes to too much.\n",
+              r.err);
+
+    // A spreadsheet whose repeated rows pass the repeat budget: its text so
+    // far is printed, and the call answers the cut at a limit.
+    const std::string bomb = filterFixture("odf/tests/fixtures/bomb_rows.ods");
+    r = host({bomb, "-o", dir.file("bomb.txt")});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("quillframe: " + bomb +
+                  ": text cut: Sheet 1 stopped at the document's repeat budget (8388608 "
+                  "characters of repeated cells and rows); the text so far is kept.\n"
+                  "quillframe: " +
+                  bomb + ": status 3005: output cut at the size limit\n",
+              r.err);
+    EXPECT_GT(readFile(dir.file("bomb.txt")).size(), 8000000u);
 }
 
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
@@ -763,39 +882,50 @@ TEST(HostCharsets, OneSubstituteForEachSetInEveryFilter)
 {
     TempDir dir;
     const std::string words = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC";
-    const std::string files[] = {
-        dir.write("words.txt", words + "\n"),
-        dir.write("words.html", "<html><head><meta charset=utf-8></head><body><p>" + words +
-                                    "</p></body></html>\n"),
-        filterFixture("doc/tests/fixtures/complex.doc"),
-        filterFixture("xlsx/tests/fixtures/cells_tree.xlsx"),
-        filterFixture("pdf/tests/fixtures/accents.pdf"),
-        filterFixture("lotus/tests/fixtures/basic.123"),
-        filterFixture("xls/tests/fixtures/book5.xls"),
-        filterFixture("ppt/tests/fixtures/writer.ppt"),
-        filterFixture("shw/tests/fixtures/show.shw"),
-        filterFixture("dwg/tests/fixtures/r2000_basic.dwg"),
-        filterFixture("eml/tests/fixtures/plain_qp.eml"),
-        filterFixture("msg/tests/fixtures/cp1252.msg"),
+    // Each file with the number of characters of its text that Shift_JIS
+    // lacks, as python3's cp932 codec counts them: the letters é, and also
+    // € (book5.xls, cp1252.msg), the en dash (cp1252.msg), ß à ä ö ü
+    // (plain_qp.eml) and the replacement character the slide-show filter
+    // writes for a character it cannot read (show.shw).
+    const struct {
+        std::string file;
+        int lacking;
+    } files[] = {
+        {dir.write("words.txt", words + "\n"), 1},
+        {dir.write("words.html", "<html><head><meta charset=utf-8></head><body><p>" + words +
+                                     "</p></body></html>\n"),
+         1},
+        {filterFixture("doc/tests/fixtures/complex.doc"), 2},
+        {filterFixture("xlsx/tests/fixtures/cells_tree.xlsx"), 1},
+        {filterFixture("pdf/tests/fixtures/accents.pdf"), 7},
+        {filterFixture("lotus/tests/fixtures/basic.123"), 1},
+        {filterFixture("xls/tests/fixtures/book5.xls"), 2},
+        {filterFixture("ppt/tests/fixtures/writer.ppt"), 4},
+        {filterFixture("shw/tests/fixtures/show.shw"), 2},
+        {filterFixture("dwg/tests/fixtures/r2000_basic.dwg"), 1},
+        {filterFixture("eml/tests/fixtures/plain_qp.eml"), 6},
+        {filterFixture("msg/tests/fixtures/cp1252.msg"), 5},
     };
     const std::string geta = "\x81\xAC";
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        const std::string u8 = textIn(file, "UTF-8");
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string u8 = textIn(f.file, "UTF-8");
         ASSERT_NE(std::string::npos, u8.find("\xC3\xA9")) << u8;
         for (const char* set : {"ISO-8859-1", "latin1", "ISO8859-1", "l1"})
-            EXPECT_EQ(latin1Of(u8), textIn(file, set)) << set;
-        const std::string sjis = textIn(file, "WINDOWS31J");
-        // Every é stands as a geta mark (other letters the set lacks too).
-        EXPECT_LE(countOf(u8, "\xC3\xA9"), countOf(sjis, geta)) << sjis;
+            EXPECT_EQ(latin1Of(u8), textIn(f.file, set)) << set;
+        const std::string sjis = textIn(f.file, "WINDOWS31J");
+        // Every character the set lacks stands as one geta mark, and no
+        // text holds a geta mark of its own.
+        EXPECT_EQ(0, countOf(u8, "\xE3\x80\x93")) << u8;
+        EXPECT_EQ(f.lacking, countOf(sjis, geta)) << sjis;
         EXPECT_EQ(std::string::npos, sjis.find("caf\x81\x40")) << sjis;
         for (const char* set : {"Shift_JIS", "sjis", "cp932"})
-            EXPECT_EQ(sjis, textIn(file, set)) << set;
+            EXPECT_EQ(sjis, textIn(f.file, set)) << set;
     }
-    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", textIn(files[0], "Shift_JIS"));
+    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", textIn(files[0].file, "Shift_JIS"));
     // The host names the set as the library does.
-    EXPECT_EQ("caf\xE9 ??\n", host({files[0], "--charset", "latin1"}).out);
-    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", host({files[0], "--charset", "sjis"}).out);
+    EXPECT_EQ("caf\xE9 ??\n", host({files[0].file, "--charset", "latin1"}).out);
+    EXPECT_EQ("caf" + geta + " \x93\xFA\x96\x7B\n", host({files[0].file, "--charset", "sjis"}).out);
 }
 
 // The default language steers the detection of a page's or a text's
