@@ -201,7 +201,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         status = QF_ERR_IO;
     }
     if (doc && doc->blanks.isCut())
-        reportBlankCut(log, "content.xml");
+        reportBlankCut(log, "content.xml", cb, nullptr, names.logTag);
     if (doc)
         decodeCut.take(doc->getPackage());
     const int failed = status;

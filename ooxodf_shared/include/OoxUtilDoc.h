@@ -75,7 +75,8 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
 // the document's budget pays for (each of them past it gave one blank):
 // a line of the log naming the part. The text goes on and the call's
 // status stays as it is.
-void reportBlankCut(const Log& log, const char* part);
+void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,
+                    const char* engineTag);
 
 // Notes, when it goes (on every way out of a walk), how many bytes the
 // stream wrote.

@@ -212,12 +212,14 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
     }
 }
 
-void reportBlankCut(const Log& log, const char* part)
+void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,
+                    const char* engineTag)
 {
-    log.print((std::string("Part ") + part +
-               " of the package asks for too many blanks: each space element past the budget "
-               "gave one.\r\n")
-                  .c_str());
+    const std::string line = std::string("Part ") + part +
+                             " of the package asks for too many blanks: each space element past "
+                             "the budget gave one.";
+    log.print((line + "\r\n").c_str());
+    VYR_ReportTextCut(cb, fen, engineTag, line.c_str());
 }
 
 } // namespace OoxOdfUtil

@@ -4,6 +4,7 @@
 // written out as they are read rather than held whole.
 #include "OdfTestPackage.h"
 #include "bytes_in_use.h"
+#include "vyr_comm.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,18 @@ struct Outcome {
     uint64_t size;
     int64_t peak;
     std::string head, tail, log;
+    std::vector<std::string> reports;
 };
+
+// What the error callback heard: "tag code: message" a report.
+std::vector<std::string> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(std::string(e->DtctResult) + " " + std::to_string(e->ErrCode) + ": " +
+                        VYR_TextCutMessage(e));
+    return 1;
+}
 
 // The package through the stream entry, UTF-8 with LF line ends and a log.
 Outcome run(const std::string& kind, const std::string& package)
@@ -89,10 +101,12 @@ Outcome run(const std::string& kind, const std::string& package)
     TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LINEEND_3 | QF_OPT_LOG);
     Counted out(qftest::bytesInUse());
     std::ostream os(&out);
-    const int status = plugin(kind).getTextStream(in.c_str(), &os, &ti, nullptr, nullptr);
+    g_reports.clear();
+    const int status = plugin(kind).getTextStream(in.c_str(), &os, &ti, nullptr, recordReport);
     const std::string log = in + "." + kind + ".log";
     return {status,   out.size, out.peak,
-            out.head, out.tail, qftest::fileExists(log) ? qftest::readFile(log) : std::string()};
+            out.head, out.tail, qftest::fileExists(log) ? qftest::readFile(log) : std::string(),
+            g_reports};
 }
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -143,6 +157,11 @@ TEST(OdfBlankBudget, SpaceElementsPastTheBudgetGiveOneBlankEach)
         EXPECT_NE(std::string::npos,
                   r.log.find("Part content.xml of the package asks for too many blanks"))
             << r.log;
+        // The caller hears of the cut once, behind the engine tag.
+        EXPECT_EQ(r.reports, std::vector<std::string>{std::string(c.kind) +
+                                                      " 3008: Part content.xml of the package "
+                                                      "asks for too many blanks: each space "
+                                                      "element past the budget gave one."});
     }
 }
 
@@ -186,6 +205,7 @@ TEST(OdfBlankBudget, TheBudgetGrowsWithThePackage)
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(kBom.size() + uint64_t(n) * 1024 + 1, r.size);
     EXPECT_EQ(std::string::npos, r.log.find("too many blanks")) << r.log;
+    EXPECT_TRUE(r.reports.empty());
 }
 
 TEST(OdfBlankBudget, ALongParagraphIsWrittenAsItIsRead)
