@@ -439,6 +439,7 @@ private:
         m_repeatCount = 0;
         m_repeatPhase = 0;
     }
+    static void setAttributeValue(UnicodeString& value, const std::u16string& text);
     bool isRawTextOpen(bool html, bool xhtml) const;
     UnicodeString qualifiedName(ZtName prefix, ZtName localName) const;
     static UnicodeString codePointArgument(int c);

@@ -186,6 +186,19 @@ bool ZtXmlParserImpl::getTextRuns(std::vector<ZtTextRun>& runs) const
     return true;
 }
 
+void ZtXmlParserImpl::setAttributeValue(UnicodeString& value, const std::u16string& text)
+{
+    // The value is a new string of its exact length: a string set in place
+    // grows by a quarter and 128 characters more, which whoever keeps the
+    // value (a tree, a package's relationships) would hold for every
+    // attribute; one short enough lives inside the string itself.
+    const UChar* chars = reinterpret_cast<const UChar*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    UnicodeString exact(length, 0, 0);
+    exact.append(chars, length);
+    value = std::move(exact);
+}
+
 UnicodeString ZtXmlParserImpl::qualifiedName(ZtName prefix, ZtName localName) const
 {
     return qualifiedNameText(prefix, localName);
@@ -535,8 +548,7 @@ void ZtXmlParserImpl::parseStartTag()
         if (c == '=') {
             skipWhitespace();
             readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
-            a.value.setTo(reinterpret_cast<const UChar*>(m_literalBuf.data()),
-                          static_cast<int32_t>(m_literalBuf.size()));
+            setAttributeValue(a.value, m_literalBuf);
         } else if (html) {
             unreadChar(c);
         } else {
@@ -544,8 +556,7 @@ void ZtXmlParserImpl::parseStartTag()
             throwError(138, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
             skipWhitespace();
             readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
-            a.value.setTo(reinterpret_cast<const UChar*>(m_literalBuf.data()),
-                          static_cast<int32_t>(m_literalBuf.size()));
+            setAttributeValue(a.value, m_literalBuf);
         }
         if (ap.getID() == ZtNAME_xmlns) {
             m_namespaces->addNamespace(al, ZtName(a.value));
