@@ -712,3 +712,25 @@ TEST(ZtDocumentLoad, WhiteSpaceOfAnyShapeHoldsAQuarterOfItsLength)
         EXPECT_EQ("two", utf8(second->getInnerText()));
     }
 }
+
+TEST(ZtDocumentLoad, TheInnerTextOfOneLongTextIsThatText)
+{
+    // A preserved text of 200 MB was held three times over as a reader
+    // asked for its element's text: the node's text, and a copy grown by
+    // appending (a quarter larger). An element whose text is one node
+    // answers that text: what is held is the text once, at its length.
+    const std::string run = shapelessWhiteSpace("copies", 4u << 20);
+    std::istringstream in("<r><t xml:space=\"preserve\">x" + run + "</t><u>a<v>b</v>c</u></r>");
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    ZtNode* t = r->getFirstChild();
+    ASSERT_EQ("t", nameOf(t));
+    const UnicodeString whole = t->getFirstChild()->getText();
+    const int64_t before = qftest::bytesInUse();
+    const UnicodeString inner = t->getInnerText();
+    EXPECT_LE(qftest::bytesInUse() - before, 2 * int64_t(whole.length()) + 4096);
+    EXPECT_TRUE(inner == whole);
+    EXPECT_EQ("abc", utf8(t->getNextSibling()->getInnerText()));
+}
