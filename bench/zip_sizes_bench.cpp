@@ -129,6 +129,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string path = std::string(folder) + "/sizes.docx";
+    // Not /dev/null: a filter removes the output of a call that fails, and
+    // a cut part makes the call fail.
+    const std::string text = std::string(folder) + "/sizes.txt";
     std::printf("%-11s %8s %10s %10s\n", "layout", "MB", "package KB", "seconds");
     bool flat = true;
     for (const char* layout : {"central", "local-10", "descriptor"}) {
@@ -141,7 +144,7 @@ int main(int argc, char** argv)
                 TEXTINFO_V5 ti;
                 std::memset(&ti, 0, sizeof ti);
                 std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-                GetTextWithErrCallback(path.c_str(), "/dev/null", &ti, nullptr, nullptr);
+                GetTextWithErrCallback(path.c_str(), text.c_str(), &ti, nullptr, nullptr);
             });
             std::printf("%-11s %8llu %10zu %10.2f\n", layout, static_cast<unsigned long long>(mb),
                         bytes.size() / 1024, t);
@@ -155,6 +158,7 @@ int main(int argc, char** argv)
             flat = false;
     }
     std::remove(path.c_str());
+    std::remove(text.c_str());
     rmdir(folder);
     std::printf("flat within 1.5x past the budget: %s\n", flat ? "yes" : "NO");
     return flat ? 0 : 2;

@@ -161,8 +161,8 @@ public:
 
 private:
     friend class ZtZipFile;
-    // m_uncompressedSize was declared by a header (a local header of a
-    // member with a data descriptor declares nothing when it says 0).
+    // m_uncompressedSize was declared by a header (a local header that
+    // says 0 for a member with data declares nothing).
     bool m_sizeDeclared;
 
     // Reads the data from the archive into out; false (and the entry marked

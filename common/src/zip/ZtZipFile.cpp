@@ -564,8 +564,11 @@ ZtZipFileEntry::ZtZipFileEntry(std::istream& archive)
     m_name = decodeName(readName(archive, m_nameLength), (m_flags & FLAG_UTF8_NAME) != 0);
     uint64_t* const sizes[] = {&m_uncompressedSize, &m_compressedSize};
     m_zip64 = readZip64(archive, m_extraLength, sizes, 2, true);
-    // A member whose sizes follow its data says 0 here.
-    m_sizeDeclared = !(m_flags & FLAG_DATA_DESCRIPTOR) || m_uncompressedSize != 0;
+    // A member whose sizes follow its data says 0 here, and so do writers
+    // that put the sizes in the directory only: 0 declares an empty member
+    // only when there is no data either.
+    m_sizeDeclared =
+        m_uncompressedSize != 0 || (!(m_flags & FLAG_DATA_DESCRIPTOR) && m_compressedSize == 0);
     // Behind the data when the sizes are in the local header; a member
     // with a data descriptor is followed up by the archive's scan.
     const std::streamoff start = m_headerPosition + kLocalHeaderSize + m_nameLength + m_extraLength;
