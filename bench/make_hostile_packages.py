@@ -18,10 +18,26 @@ by one "x", and by one line feed, in the same text; blank-turns.docx the
 same amount in runs of 1 MB taking turns, spaces and tabs, with a line feed
 or an "x" between two; blank-pattern.docx 30,000 characters of white space
 over and over (deflate repeats what lies up to 32 KB back).
+
+White space that repeats no short pattern: blank-blocks.docx holds blocks
+of random length (1 to 2,000), each of one white-space character;
+blank-copies.docx copies of 3 to 258 characters from up to 32 KB back, as
+deflate makes them. The same copies inside a text element
+(blank-preserve.docx, in w:t xml:space="preserve"), in an attribute
+(blank-attr.docx), in a shared string (blank-shared.xlsx), in a stored
+member (blank-stored.docx) and between the paragraphs of an OpenDocument
+text (blank-copies.odt).
+
+Sizes of 0xFFFFFFFF: size-central.docx, size-local.docx and
+size-descriptor.docx hold a main part of N MB (default 1024) of empty
+paragraphs whose central directory declares 0xFFFFFFFF; whose local header
+declares 10 and the directory 0xFFFFFFFF; and that has no directory but a
+data descriptor declaring 0xFFFFFFFF.
 """
 
 import argparse
 import os
+import random
 import struct
 import zlib
 
@@ -58,23 +74,76 @@ def member(name, chunks, declared=None):
     return name.encode(), b"".join(out), crc, size, size if declared is None else declared
 
 
-def write(path, members):
+def stored(name, chunks):
+    """A member kept as it is: (name, data, crc, size, size, method 0)."""
+    data = b"".join(c.encode() if isinstance(c, str) else c for c in chunks)
+    return name.encode(), data, zlib.crc32(data), len(data), len(data), 0
+
+
+def write(path, members, central_size=None, directory=True, descriptor_size=None):
+    """central_size: what the directory declares for the last member;
+    directory False: no directory, the last member's sizes in a data
+    descriptor that declares descriptor_size."""
     local = []
     central = []
     offset = 0
-    for name, data, crc, _, declared in members:
-        header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x5821, crc,
-                             len(data), declared, len(name), 0) + name
-        central.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x5821,
-                                   crc, len(data), declared, len(name), 0, 0, 0, 0, 0,
-                                   offset) + name)
-        local.append(header + data)
-        offset += len(header) + len(data)
-    directory = b"".join(central)
-    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members),
-                      len(directory), offset, 0)
+    for i, m in enumerate(members):
+        name, data, crc, _, declared = m[:5]
+        method = m[5] if len(m) > 5 else 8
+        last = i == len(members) - 1
+        flags = 8 if last and descriptor_size is not None else 0
+        header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, method, 0, 0x5821,
+                             0 if flags else crc, 0 if flags else len(data),
+                             0 if flags else declared, len(name), 0) + name
+        in_directory = central_size if last and central_size is not None else declared
+        central.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, flags, method, 0,
+                                   0x5821, crc, len(data), in_directory, len(name), 0, 0, 0, 0,
+                                   0, offset) + name)
+        trailer = b""
+        if flags:
+            trailer = struct.pack("<IIII", 0x08074B50, crc, len(data), descriptor_size)
+        local.append(header + data + trailer)
+        offset += len(header) + len(data) + len(trailer)
+    out = b"".join(local)
+    if directory:
+        cd = b"".join(central)
+        out += cd + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members),
+                                len(cd), offset, 0)
     with open(path, "wb") as f:
-        f.write(b"".join(local) + directory + end)
+        f.write(out)
+
+
+def copies(total):
+    """White space as deflate makes it: copies of 3 to 258 characters from
+    up to 32 KB back, and now and then a character of its own."""
+    rnd = random.Random(7)
+    out = bytearray(rnd.choice(b" \t\n") for _ in range(300))
+    made = 0
+    while made < total:
+        while len(out) < CHUNK + 65536:
+            if rnd.randrange(8) == 0:
+                out.append(rnd.choice(b" \t\n"))
+                continue
+            start = len(out) - 1 - rnd.randrange(min(len(out), 32768))
+            for k in range(3 + rnd.randrange(256)):
+                out.append(out[start + k])
+        take = min(CHUNK, total - made)
+        yield bytes(out[:take])
+        made += take
+        del out[:take]
+
+
+def blocks(total):
+    """Blocks of random length, each of one white-space character."""
+    rnd = random.Random(5)
+    made = 0
+    while made < total:
+        piece = bytearray()
+        while len(piece) < CHUNK:
+            piece += bytes([rnd.choice(b" \t\n")]) * (1 + rnd.randrange(2000))
+        take = min(len(piece), total - made)
+        yield bytes(piece[:take])
+        made += take
 
 
 def repeated(unit, total):
@@ -138,9 +207,80 @@ def main():
         ("blank-pattern.docx", package([HEAD, para % "first", *pattern(args.blank_mb << 20),
                                         para % "second", TAIL])),
     ]
+    blank = args.blank_mb << 20
+    shapes += [
+        ("blank-blocks.docx", package([HEAD, para % "first", *blocks(blank), para % "second",
+                                       TAIL])),
+        ("blank-copies.docx", package([HEAD, para % "first", *copies(blank), para % "second",
+                                       TAIL])),
+        ("blank-preserve.docx",
+         package([HEAD, '<w:p><w:r><w:t xml:space="preserve">first', *copies(blank),
+                  'second</w:t></w:r></w:p>', TAIL])),
+        ("blank-attr.docx", package([HEAD, '<w:p w:rsidR="', *copies(blank), '">',
+                                     para % "first", '</w:p>', TAIL])),
+        ("blank-stored.docx",
+         [member("[Content_Types].xml", [TYPES]), member("_rels/.rels", [RELS]),
+          stored("word/document.xml", [HEAD, para % "first", *copies(blank), para % "second",
+                                       TAIL])]),
+    ]
     for name, members in shapes:
         path = os.path.join(args.outdir, name)
         write(path, members)
+        print(path, os.path.getsize(path))
+
+    x = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    sheet_types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="%s">'
+                   '<Default Extension="rels" ContentType="application/'
+                   'vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/xl/workbook.xml" ContentType="application/'
+                   'vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/'
+                   'vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                   '<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+                   'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                   '</Types>' % CT)
+    sheet_rels = RELS.replace("word/document.xml", "xl/workbook.xml")
+    book = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s"><sheets>'
+            '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (x, R))
+    book_rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">'
+                 '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+                 '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                 '</Relationships>' % (PKG_REL, R, R))
+    sheet = ('<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetData>'
+             '<row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>' % x)
+    strings = ['<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s"><si><t xml:space="preserve">'
+               'first' % x, *copies(blank), 'second</t></si></sst>']
+    path = os.path.join(args.outdir, "blank-shared.xlsx")
+    write(path, [member("[Content_Types].xml", [sheet_types]), member("_rels/.rels", [sheet_rels]),
+                 member("xl/workbook.xml", [book]), member("xl/_rels/workbook.xml.rels", [book_rels]),
+                 member("xl/worksheets/sheet1.xml", [sheet]),
+                 member("xl/sharedStrings.xml", strings)])
+    print(path, os.path.getsize(path))
+
+    odt_type = "application/vnd.oasis.opendocument.text"
+    manifest = ('<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest='
+                '"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"><manifest:file-entry '
+                'manifest:full-path="/" manifest:media-type="%s"/><manifest:file-entry '
+                'manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+                '</manifest:manifest>' % odt_type)
+    content = ['<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office='
+               '"urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text='
+               '"urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>'
+               '<text:p>first</text:p>', *copies(blank),
+               '<text:p>second</text:p></office:text></office:body></office:document-content>']
+    path = os.path.join(args.outdir, "blank-copies.odt")
+    write(path, [stored("mimetype", [odt_type]), member("META-INF/manifest.xml", [manifest]),
+                 member("content.xml", content)])
+    print(path, os.path.getsize(path))
+
+    for name, kwargs in [("size-central.docx", {"central_size": 0xFFFFFFFF}),
+                         ("size-local.docx", {"central_size": 0xFFFFFFFF}),
+                         ("size-descriptor.docx",
+                          {"directory": False, "descriptor_size": 0xFFFFFFFF})]:
+        declared = 10 if name == "size-local.docx" else 0xFFFFFFFF
+        path = os.path.join(args.outdir, name)
+        write(path, package(bomb, declared=declared), **kwargs)
         print(path, os.path.getsize(path))
 
 

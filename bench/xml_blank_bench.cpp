@@ -14,7 +14,12 @@
 // line feed (a break of the pattern in the same text); and runs of 1 MB
 // taking turns, spaces and tabs, with a line feed or an "x" between two;
 // and a pattern of 30,000 characters of white space over and over (deflate
-// repeats what lies up to 32 KB back).
+// repeats what lies up to 32 KB back). Runs that repeat no short pattern:
+// blocks of random length (1 to 2,000), each of one white-space character;
+// copies of 3 to 258 characters from up to 32 KB back, as deflate makes
+// them; and those copies again as the text of an element
+// (xml:space="preserve"), read as a reader passes text on (in pieces,
+// through ZtTextNode::forEachTextPiece).
 // Reported: the peak resident size of the process and the wall-clock time.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -33,6 +39,7 @@
 #include "ZtDocument.h"
 #include "ZtElement.h"
 #include "ZtNode.h"
+#include "ZtTextNode.h"
 
 using namespace ZtCommonNS;
 
@@ -43,9 +50,64 @@ namespace {
 struct Stage {
     std::string unit;
     uint64_t size;
+    std::shared_ptr<std::streambuf> from = nullptr;
 };
 
-// The stages one after the other.
+// White space made as it is read: blocks of random length or copies from
+// random distances, size bytes in all.
+class ShapelessBuf : public std::streambuf
+{
+public:
+    ShapelessBuf(bool copies, uint64_t size) : m_copies(copies), m_left(size), m_x(12345)
+    {
+        setg(nullptr, nullptr, nullptr);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (m_left == 0)
+            return traits_type::eof();
+        // Keeps the last 32 KB for the copies to come.
+        if (m_block.size() > 32768)
+            m_block.erase(0, m_block.size() - 32768);
+        const size_t start = m_block.size();
+        static const char kBlanks[] = {' ', '\t', '\n'};
+        while (m_block.size() < start + 65536) {
+            if (!m_copies) {
+                m_block.append(1 + random(2000), kBlanks[random(3)]);
+            } else if (m_block.size() < 300 || random(8) == 0) {
+                m_block += kBlanks[random(3)];
+            } else {
+                const size_t from =
+                    m_block.size() - 1 - random(std::min<size_t>(m_block.size(), 32768));
+                for (uint32_t k = 3 + random(256), i = 0; i < k; ++i)
+                    m_block += m_block[from + i];
+            }
+        }
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(m_left, m_block.size() - start));
+        m_left -= n;
+        setg(&m_block[start], &m_block[start], &m_block[start] + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    uint32_t random(size_t bound)
+    {
+        m_x = m_x * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>((m_x >> 33) % bound);
+    }
+
+    const bool m_copies;
+    uint64_t m_left;
+    uint64_t m_x;
+    std::string m_block;
+};
+
+// The stages one after the other; a stage with a buffer of its own (a
+// shapeless run) is read from it.
 class RunBuf : public std::streambuf
 {
 public:
@@ -60,9 +122,25 @@ protected:
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
         while (m_left == 0) {
+            if (m_from) {
+                const int_type c = m_from->sgetc();
+                if (c != traits_type::eof()) {
+                    // The shapeless stage's whole buffer.
+                    const std::streamsize n = m_from->in_avail();
+                    m_block.assign(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+                    m_from->sgetn(&m_block[0], static_cast<std::streamsize>(m_block.size()));
+                    setg(&m_block[0], &m_block[0], &m_block[0] + m_block.size());
+                    return traits_type::to_int_type(*gptr());
+                }
+                m_from.reset();
+            }
             if (m_next == m_stages.size())
                 return traits_type::eof();
             const Stage& stage = m_stages[m_next++];
+            if (stage.from) {
+                m_from = stage.from;
+                continue;
+            }
             m_block = stage.unit;
             m_left = stage.unit.size();
             if (stage.size > 0) {
@@ -83,6 +161,7 @@ private:
     size_t m_next;
     std::string m_block;
     uint64_t m_left;
+    std::shared_ptr<std::streambuf> m_from;
 };
 
 class LazyDocument : public ZtDocument
@@ -102,6 +181,12 @@ std::vector<Stage> shape(const std::string& name, uint64_t size)
         return {{" ", size}, {"x", 0}};
     if (name == "spaces-lf")
         return {{" ", size}, {"\n", 0}};
+    if (name == "blocks" || name == "copies")
+        return {{"", 0, std::make_shared<ShapelessBuf>(name == "copies", size)}};
+    if (name == "preserve")
+        return {{"<p xml:space=\"preserve\">", 0},
+                {"", 0, std::make_shared<ShapelessBuf>(true, size)},
+                {"</p>", 0}};
     if (name == "long-pattern") {
         std::string pattern;
         for (uint32_t x = 1; pattern.size() < 30000; x = x * 1103515245u + 12345u)
@@ -134,9 +219,20 @@ std::string walk(std::vector<Stage> run)
             continue;
         while (ZtNode* before = n->getPreviousSibling())
             r->removeChild(before);
+        // The text in pieces, as a reader passes it on; what is not white
+        // space is kept.
         std::string t;
-        n->getInnerText().toUTF8String(t);
-        text += t + " ";
+        for (ZtNode* c = n->getFirstChild(); c; c = c->getNextSibling()) {
+            if (!c->isA(ZtTextNode::TYPE_ID))
+                continue;
+            static_cast<ZtTextNode*>(c)->forEachTextPiece([&t](const UnicodeString& piece) {
+                for (int32_t i = 0; i < piece.length(); ++i)
+                    if (piece.charAt(i) > 0x20)
+                        t += static_cast<char>(piece.charAt(i));
+            });
+        }
+        if (!t.empty())
+            text += t + " ";
     }
     return text;
 }
@@ -148,8 +244,8 @@ int main(int argc, char** argv)
     const uint64_t maxMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
     std::printf("%-12s %8s %12s %10s\n", "run", "MB", "peak RSS KB", "seconds");
     int failures = 0;
-    for (const char* name :
-         {"spaces", "crlf-tab", "spaces-x", "spaces-lf", "alternating", "long-pattern"}) {
+    for (const char* name : {"spaces", "crlf-tab", "spaces-x", "spaces-lf", "alternating",
+                             "long-pattern", "blocks", "copies", "preserve"}) {
         std::vector<uint64_t> sizes;
         for (uint64_t mb : {1, 10, 100})
             if (mb < maxMb)

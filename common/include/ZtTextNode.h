@@ -1,6 +1,9 @@
 #ifndef ZTTEXTNODE_H
 #define ZTTEXTNODE_H
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ZtNode.h"
@@ -8,17 +11,53 @@
 namespace ZtCommonNS {
 
 // A stretch of a text held compactly: the characters of head, then count
-// more, each the one period places before it (count 0: head alone). A long
-// run of white space that repeats a pattern is held so, however long it is.
+// more, each the one period places before it (count 0: head alone), then
+// blankCount characters of white space packed four to a byte. A long run of
+// white space that repeats a pattern is held so, however long it is; one
+// that repeats none takes a quarter of a byte per character.
 struct ZtTextRun {
     UnicodeString head;
     int32_t period = 0;
     int32_t count = 0;
+    // Two bits per character (see blankCode), the first character in the
+    // lowest bits of the first byte; copies of a stretch share them.
+    std::shared_ptr<std::string> blanks;
+    int32_t blankCount = 0;
+
+    // The code of a white-space character (0 to 3), or -1 for any other.
+    static int blankCode(int c)
+    {
+        return c == 0x20 ? 0 : c == 0x09 ? 1 : c == 0x0A ? 2 : c == 0x0D ? 3 : -1;
+    }
+    static UChar blankChar(int code) { return u" \t\n\r"[code & 3]; }
+    // Appends the white-space character of code to blanks.
+    void appendBlank(int code)
+    {
+        if (!blanks)
+            blanks = std::make_shared<std::string>();
+        const int shift = (blankCount & 3) * 2;
+        if (shift == 0)
+            blanks->push_back('\0');
+        char& last = blanks->back();
+        last = static_cast<char>(static_cast<unsigned char>(last) | (code << shift));
+        ++blankCount;
+    }
+    // The packed characters take no more room than they need.
+    void trimBlanks()
+    {
+        if (blanks && blanks->capacity() > blanks->size() + blanks->size() / 8)
+            blanks->shrink_to_fit();
+    }
 
     // The stretches one after the other, in full: their length (at most
     // INT32_MAX, which ends the text) and their text appended to out.
     static int32_t lengthOf(const std::vector<ZtTextRun>& runs);
     static void appendAll(const std::vector<ZtTextRun>& runs, UnicodeString& out);
+    // The same text handed to sink in order, in pieces of at most 65,536
+    // characters, so that a reader can pass on a long text without holding
+    // it whole.
+    static void forEachPiece(const std::vector<ZtTextRun>& runs,
+                             const std::function<void(const UnicodeString&)>& sink);
 };
 
 // Character data: every run of text the parser reports becomes one. Made by
@@ -63,6 +102,9 @@ public:
     // them. getText and the other readers answer the whole text; setting a
     // text ends the stretches.
     void setTextRuns(std::vector<ZtTextRun> runs);
+    // The text handed to sink in order, in pieces of at most 65,536
+    // characters: a long text kept as stretches is never built whole.
+    void forEachTextPiece(const std::function<void(const UnicodeString&)>& sink) const;
 
 protected:
     UnicodeString m_text;

@@ -13,10 +13,12 @@
 // Damage never raises an error: an archive that cannot be opened, is no ZIP
 // archive or is damaged has fewer or no entries, and an entry whose data
 // lies outside the archive gives no stream. Every offset and size taken from
-// the archive is checked against its real length. There are no ZIP64
-// fields; encryption, methods other than deflate (handed out as stored) and
-// CRC mismatches pass unnoticed. An archive and its entries are used by one
-// thread at a time: every data read moves the shared archive stream.
+// the archive is checked against its real length. A size or offset of
+// 0xFFFFFFFF is read from the header's ZIP64 extra field (id 1), and the
+// directory's place from the ZIP64 end records; encryption, methods other
+// than deflate (handed out as stored) and CRC mismatches pass unnoticed.
+// An archive and its entries are used by one thread at a time: every data
+// read moves the shared archive stream.
 //
 // A small archive can decode to a great deal: deflate turns one byte into
 // up to 1,032, and members may share their data (their headers pointing
@@ -24,9 +26,11 @@
 // whose data lies within another member's gives no stream, and the content
 // all members of one archive decode to together is bounded by the
 // archive's decode budget (getDecodeBudget): a member's stream that would
-// go past it ends there. An inflated member also ends at the size its
-// headers declare (the central directory's, else a data descriptor's,
-// else the local header's): data that inflates past it is damaged. The
+// go past it ends there. An inflated member also ends at the smallest
+// size any of its headers declares (the local header, the central
+// directory, a data descriptor, each with its ZIP64 field): data that
+// inflates past it is damaged, and a bomb declares a small size in one
+// header and the largest there is in another. The
 // archive tells of all three (isDecodeCut), so that its reader can answer
 // that a part failed to decode. A member's compressed
 // data is held only while a stream of it is being read: a stream that
@@ -54,6 +58,10 @@ public:
     static constexpr uint32_t DIRECTORY_SIGNATURE = 0x02014B50u;         // "PK\1\2"
     static constexpr uint32_t END_DIRECTORY_SIGNATURE = 0x06054B50u;     // "PK\5\6"
     static constexpr uint32_t DATA_DESCRIPTOR_SIGNATURE = 0x08074B50u;   // "PK\7\8"
+    static constexpr uint32_t ZIP64_END_DIRECTORY_SIGNATURE = 0x06064B50u; // "PK\6\6"
+    static constexpr uint32_t ZIP64_END_LOCATOR_SIGNATURE = 0x07064B50u;   // "PK\6\7"
+    // A 32-bit size or offset of this value stands in the ZIP64 field.
+    static constexpr uint32_t ZIP64_MARK = 0xFFFFFFFFu;
 
     // Records the position and reads the signature.
     explicit ZtZipEntry(std::istream& in);
@@ -74,6 +82,13 @@ public:
 protected:
     static uint16_t read16(std::istream& in);
     static uint32_t read32(std::istream& in);
+    static uint64_t read64(std::istream& in);
+    // Reads the extra field of length bytes (the stream left behind it)
+    // and replaces each of fields that is ZIP64_MARK, in order, by the next
+    // 8-byte value of its ZIP64 field; true when there is such a field.
+    // local: a local header's field holds both sizes whatever they say.
+    static bool readZip64(std::istream& in, uint16_t length, uint64_t* const* fields, int count,
+                          bool local);
 };
 
 class ZtZipDirectoryEntry;
@@ -100,9 +115,14 @@ public:
     bool isA(unsigned id) const override;
     UnicodeString getTypeName() const override;
 
-    // Take CRC and sizes from the central directory or a data descriptor.
+    // Take CRC and the compressed size from the central directory or a
+    // data descriptor; the content size becomes the smaller of the one
+    // declared so far and theirs.
     void setDirectoryEntry(const ZtZipDirectoryEntry& dir);
     void setExtHeader(const ZtZipExtheaderEntry& ext);
+    // A header declares the content size: the member ends at the smallest
+    // size declared.
+    void declareUncompressedSize(uint64_t size);
 
     // Loads the data when not yet loaded; false when the data lies outside
     // the archive or cannot be read. Loaded data goes to the next stream
@@ -129,14 +149,21 @@ public:
     uint16_t m_modTime;
     uint16_t m_modDate;
     uint32_t m_crc32;
-    uint32_t m_compressedSize;
-    uint32_t m_uncompressedSize;
+    uint64_t m_compressedSize;
+    // The smallest content size the member's headers declare.
+    uint64_t m_uncompressedSize;
     uint16_t m_nameLength;
     uint16_t m_extraLength;
     UnicodeString m_name;
+    // The local header has a ZIP64 field: a data descriptor that follows
+    // holds 8-byte sizes.
+    bool m_zip64;
 
 private:
     friend class ZtZipFile;
+    // m_uncompressedSize was declared by a header (a local header that
+    // says 0 for a member with data declares nothing).
+    bool m_sizeDeclared;
 
     // Reads the data from the archive into out; false (and the entry marked
     // failed) when it lies outside the archive or cannot be read.
@@ -176,15 +203,15 @@ public:
     uint16_t m_modTime;
     uint16_t m_modDate;
     uint32_t m_crc32;
-    uint32_t m_compressedSize;
-    uint32_t m_uncompressedSize;
+    uint64_t m_compressedSize;
+    uint64_t m_uncompressedSize;
     uint16_t m_nameLength;
     uint16_t m_extraLength;
     uint16_t m_commentLength;
     uint16_t m_diskNumberStart;
     uint16_t m_internalAttributes;
     uint32_t m_externalAttributes;
-    uint32_t m_localHeaderOffset;
+    uint64_t m_localHeaderOffset;
     UnicodeString m_name;
 };
 
@@ -204,14 +231,16 @@ public:
 };
 
 // A data descriptor with its signature (one without is not recognised).
+// zip64: the sizes are 8 bytes each (the member's local header has a ZIP64
+// field).
 class ZtZipExtheaderEntry : public ZtZipEntry {
 public:
-    explicit ZtZipExtheaderEntry(std::istream& in);
+    explicit ZtZipExtheaderEntry(std::istream& in, bool zip64 = false);
     ~ZtZipExtheaderEntry() override;
 
     uint32_t m_crc32;
-    uint32_t m_compressedSize;
-    uint32_t m_uncompressedSize;
+    uint64_t m_compressedSize;
+    uint64_t m_uncompressedSize;
 };
 
 class ZtZipFile {
@@ -281,10 +310,14 @@ private:
     // would otherwise hold them all until every local header is read.
     struct DirectoryRecord {
         uint32_t crc32;
-        uint32_t compressedSize;
-        uint32_t uncompressedSize;
-        uint32_t localHeaderOffset;
+        uint64_t compressedSize;
+        uint64_t uncompressedSize;
+        uint64_t localHeaderOffset;
     };
+    // Where the central directory starts as the ZIP64 end records give
+    // it (the end record at endRecord says 0xFFFFFFFF); -1 when they
+    // cannot be read.
+    std::streamoff zip64DirectoryOffset(std::streamoff endRecord);
     bool readCentralDirectory(std::streamoff start, std::streamoff end,
                               std::vector<DirectoryRecord>& headers);
     void scanLocalHeaders(std::streamoff end);

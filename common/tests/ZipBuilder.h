@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,67 @@ private:
 
     std::vector<Group> m_groups;
 };
+
+// One deflated member laid out as a bomb may lay it out: the sizes of its
+// local header, its ZIP64 fields, a data descriptor and the central
+// directory each chosen apart.
+struct Zip64Layout {
+    uint32_t localSize;          // the local header's content size
+    std::string localExtra;      // its extra field
+    bool descriptor;             // flag 8, with a signed descriptor after the data
+    std::string descriptorSizes; // the descriptor's two sizes as written
+    bool directory;              // a central directory and end record
+    uint32_t centralSize;        // the directory's content size
+    uint32_t centralOffset;      // the directory's local header offset
+    std::string centralExtra;    // its extra field
+    bool zip64End;               // the end record sends to ZIP64 end records
+};
+
+inline std::string le(uint64_t v, int bytes)
+{
+    std::string out;
+    for (int k = 0; k < bytes; ++k)
+        out += static_cast<char>(v >> (8 * k));
+    return out;
+}
+
+// A ZIP64 extra field holding the values given.
+inline std::string zip64Field(std::initializer_list<uint64_t> values)
+{
+    std::string data;
+    for (uint64_t v : values)
+        data += le(v, 8);
+    return le(1, 2) + le(data.size(), 2) + data;
+}
+
+inline std::string zip64Archive(const Zip64Layout& l, const std::string& deflated)
+{
+    const std::string name = "word/document.xml";
+    const uint32_t method = 8, flags = l.descriptor ? 8 : 0;
+    std::string out = le(0x04034B50u, 4) + le(20, 2) + le(flags, 2) + le(method, 2) + le(0, 4) +
+                      le(0, 4) + le(l.descriptor ? 0 : deflated.size(), 4) + le(l.localSize, 4) +
+                      le(name.size(), 2) + le(l.localExtra.size(), 2) + name + l.localExtra +
+                      deflated;
+    if (l.descriptor)
+        out += le(0x08074B50u, 4) + le(0, 4) + l.descriptorSizes;
+    if (!l.directory)
+        return out;
+    const uint64_t start = out.size();
+    const std::string central = le(0x02014B50u, 4) + le(45, 2) + le(45, 2) + le(flags, 2) +
+                                le(method, 2) + le(0, 4) + le(0, 4) + le(deflated.size(), 4) +
+                                le(l.centralSize, 4) + le(name.size(), 2) +
+                                le(l.centralExtra.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) +
+                                le(0, 4) + le(l.centralOffset, 4) + name + l.centralExtra;
+    out += central;
+    if (l.zip64End) {
+        const uint64_t record = out.size();
+        out += le(0x06064B50u, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+               le(1, 8) + le(1, 8) + le(central.size(), 8) + le(start, 8);
+        out += le(0x07064B50u, 4) + le(0, 4) + le(record, 8) + le(1, 4);
+    }
+    return out + le(0x06054B50u, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+           le(central.size(), 4) + le(l.zip64End ? 0xFFFFFFFFu : start, 4) + le(0, 2);
+}
 
 } // namespace ziptest
 

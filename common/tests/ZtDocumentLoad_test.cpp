@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
@@ -596,4 +597,140 @@ TEST(ZtDocumentLoad, ALongRunOfWhiteSpaceBetweenElementsHoldsLittle)
         ASSERT_EQ("p", nameOf(second));
         EXPECT_EQ("two", utf8(second->getInnerText()));
     }
+}
+
+namespace {
+
+// n characters of white space of a shape that repeats no short pattern.
+std::string shapelessWhiteSpace(const std::string& shape, size_t n)
+{
+    static const char* const kBlanks[] = {" ", "\t", "\n", "\r\n"};
+    uint64_t x = 12345;
+    auto random = [&x](uint32_t bound) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>((x >> 33) % bound);
+    };
+    std::string out;
+    out.reserve(n + 300);
+    if (shape == "blocks") {
+        // Blocks of random length, each of one character.
+        while (out.size() < n) {
+            const std::string unit = kBlanks[random(4)];
+            for (uint32_t k = 1 + random(2000); k > 0; --k)
+                out += unit;
+        }
+    } else if (shape == "copies") {
+        // As deflate makes it: copies of 3 to 258 bytes from up to 32 KB
+        // back, and now and then a character of its own.
+        while (out.size() < 300)
+            out += kBlanks[random(4)];
+        while (out.size() < n) {
+            if (random(8) == 0) {
+                out += kBlanks[random(4)];
+                continue;
+            }
+            const size_t distance =
+                1 + random(static_cast<uint32_t>(std::min<size_t>(out.size(), 32768)));
+            const size_t from = out.size() - distance;
+            for (uint32_t k = 3 + random(256), i = 0; i < k; ++i)
+                out += out[from + i];
+        }
+    } else {
+        while (out.size() < n)
+            out += kBlanks[random(4)];
+    }
+    return out;
+}
+
+std::string foldedLineEnds(const std::string& run)
+{
+    std::string text;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n')
+            continue;
+        text += run[i] == '\r' ? '\n' : run[i];
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(ZtDocumentLoad, WhiteSpaceOfAnyShapeHoldsAQuarterOfItsLength)
+{
+    // White space with no short period (blocks of random length, copies
+    // from random distances as deflate makes them) was held as UTF-16 and
+    // copied: 200 MB of it between two paragraphs of a package peaked at
+    // 810 MB. Whatever its shape, a run takes two bits a character until
+    // its text is read, between elements and inside a text element alike;
+    // the text read is the run exactly.
+    const size_t n = 4u << 20;
+    struct Case {
+        const char* shape;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"blocks", "<r><p>one</p>", "<p>two</p></r>"},
+        {"copies", "<r><p>one</p>", "<p>two</p></r>"},
+        {"random", "<r><p>one</p>", "<p>two</p></r>"},
+        {"copies", "<r><p>one</p><t xml:space=\"preserve\">x", "y</t><p>two</p></r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + c.before);
+        const std::string run = shapelessWhiteSpace(c.shape, n);
+        std::istringstream in(c.before + run + c.after);
+        ZtPtr<LazyDocument> doc(new LazyDocument());
+        doc->load(in, nullptr, UnicodeString());
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        const int64_t before = qftest::bytesInUse();
+        ZtNode* first = r->getFirstChild();
+        ASSERT_EQ("p", nameOf(first));
+        ZtNode* node = first->getNextSibling();
+        ASSERT_NE(nullptr, node);
+        ZtNode* blank = node->isText() ? node : node->getFirstChild();
+        ASSERT_NE(nullptr, blank);
+        ASSERT_TRUE(blank->isText());
+        // Loaded, with the parser's buffers and the text node.
+        const int64_t held = qftest::bytesInUse() - before;
+        EXPECT_LT(held, int64_t(run.size() / 2)) << run.size() << " characters";
+
+        const bool inText = !node->isText();
+        const std::string text = (inText ? "x" : "") + foldedLineEnds(run) + (inText ? "y" : "");
+        EXPECT_EQ(static_cast<int>(text.size()), static_cast<ZtTextNode*>(blank)->getLength());
+        EXPECT_TRUE(utf8(blank->getText()) == text);
+        std::string pieces;
+        size_t count = 0;
+        static_cast<ZtTextNode*>(blank)->forEachTextPiece([&](const UnicodeString& piece) {
+            EXPECT_LE(piece.length(), 65536);
+            pieces += utf8(piece);
+            ++count;
+        });
+        EXPECT_TRUE(pieces == text);
+        EXPECT_GT(count, 1u);
+        ZtNode* second = node->getNextSibling();
+        ASSERT_EQ("p", nameOf(second));
+        EXPECT_EQ("two", utf8(second->getInnerText()));
+    }
+}
+
+TEST(ZtDocumentLoad, TheInnerTextOfOneLongTextIsThatText)
+{
+    // A preserved text of 200 MB was held three times over as a reader
+    // asked for its element's text: the node's text, and a copy grown by
+    // appending (a quarter larger). An element whose text is one node
+    // answers that text: what is held is the text once, at its length.
+    const std::string run = shapelessWhiteSpace("copies", 4u << 20);
+    std::istringstream in("<r><t xml:space=\"preserve\">x" + run + "</t><u>a<v>b</v>c</u></r>");
+    ZtPtr<LazyDocument> doc(new LazyDocument(false));
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    ZtNode* t = r->getFirstChild();
+    ASSERT_EQ("t", nameOf(t));
+    const UnicodeString whole = t->getFirstChild()->getText();
+    const int64_t before = qftest::bytesInUse();
+    const UnicodeString inner = t->getInnerText();
+    EXPECT_LE(qftest::bytesInUse() - before, 2 * int64_t(whole.length()) + 4096);
+    EXPECT_TRUE(inner == whole);
+    EXPECT_EQ("abc", utf8(t->getNextSibling()->getInnerText()));
 }

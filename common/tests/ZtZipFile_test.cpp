@@ -663,3 +663,66 @@ TEST(ZtZipFile, AMemberEndsAtTheSizeItsHeadersDeclare)
     EXPECT_EQ(3u, drainCount(shortened.getFileEntry(0u)->getUncompressedStream(false)));
     EXPECT_TRUE(shortened.isDecodeCut());
 }
+
+TEST(ZtZipFile, AMemberEndsAtTheSmallestSizeAnyOfItsHeadersDeclares)
+{
+    // A package of 1.5 MB whose main part declared 0xFFFFFFFF in one of its
+    // headers (4 GiB) was read up to the package's whole budget: sizes were
+    // read as 32 bits, ZIP64 fields not at all, and the directory's size
+    // won over a smaller one in the local header. Whatever header declares
+    // it, in whatever width, the member ends at the smallest size.
+    std::string paragraphs;
+    for (int i = 0; i < 100000; ++i)
+        paragraphs += "<w:p/>";
+    const std::string deflated = ziptest::deflateRaw(paragraphs);
+    const uint64_t real = paragraphs.size();
+    const uint32_t all = 0xFFFFFFFFu;
+    const std::string none;
+    const std::string d32 = ziptest::le(deflated.size(), 4) + ziptest::le(all, 4);
+    struct Case {
+        const char* what;
+        ziptest::Zip64Layout layout;
+        uint64_t expected;
+    } cases[] = {
+        {"directory 0xFFFFFFFF, ZIP64 fields say 10",
+         {all, ziptest::zip64Field({10, deflated.size()}), false, none, true, all, 0,
+          ziptest::zip64Field({10}), false},
+         10},
+        {"local header 10, directory 0xFFFFFFFF",
+         {10, none, false, none, true, all, 0, none, false},
+         10},
+        {"directory 10, local header 0xFFFFFFFF",
+         {all, none, false, none, true, 10, 0, none, false},
+         10},
+        {"no directory, descriptor 0xFFFFFFFF, local header 10",
+         {10, none, true, d32, false, 0, 0, none, false},
+         10},
+        {"no directory, ZIP64 descriptor says 10",
+         {0, ziptest::zip64Field({0, 0}), true,
+          ziptest::le(deflated.size(), 8) + ziptest::le(10, 8), false, 0, 0, none, false},
+         10},
+        {"ZIP64 fields with the real size, offset and directory place",
+         {all, ziptest::zip64Field({real, deflated.size()}), false, none, true, all, all,
+          ziptest::zip64Field({real, 0}), true},
+         real},
+        {"the ZIP64 end records lead to a directory whose ZIP64 field says 10",
+         {all, ziptest::zip64Field({real, deflated.size()}), false, none, true, all, all,
+          ziptest::zip64Field({10, 0}), true},
+         10},
+        {"local header 0 with data, the sizes in the directory",
+         {0, none, false, none, true, static_cast<uint32_t>(real), 0, none, false},
+         real},
+        {"directory 0xFFFFFFFF alone: the budget bounds it",
+         {all, none, false, none, true, all, 0, none, false},
+         real},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZtZipFile zip;
+        openBytes(zip, ziptest::zip64Archive(c.layout, deflated));
+        ASSERT_EQ(1u, zip.getFileEntryCount());
+        ZtZipFileEntry* e = zip.getFileEntry(0u);
+        EXPECT_EQ(c.expected, drainCount(e->getUncompressedStream(false)));
+        EXPECT_EQ(c.expected < real, zip.isDecodeCut());
+    }
+}

@@ -1,5 +1,7 @@
 #include "OoxZipFile.h"
 
+#include <set>
+
 #include "ZtString.h"
 #include "ZtValue.h"
 #include "ZtXmlUtil.h"
@@ -34,6 +36,16 @@ UnicodeString attribute(ZtXmlParser* parser, ZtName ns, const char16_t* name)
     if (value.isBogus())
         value.remove();
     return value;
+}
+
+// The text in a string of its exact length: a package of many parts keeps
+// a target for each relationship, and a string built by appending holds a
+// quarter and 128 characters more.
+UnicodeString exactCopy(const UnicodeString& text)
+{
+    UnicodeString exact(text.length(), 0, 0);
+    exact.append(text);
+    return exact;
 }
 
 // Pulls events up to the next start tag; false at the end of the input.
@@ -384,6 +396,9 @@ void OoxZipFile::makeRelationships(ZtZipFileEntry* source, bool noCharCheck) con
     const ZtName relationships(UnicodeString(u"Relationships"));
     const ZtName relationship(UnicodeString(u"Relationship"));
     const UnicodeString internal(u"Internal");
+    // A package names few kinds of relationship, each many times: every
+    // relationship of a kind shares one copy of its type.
+    std::set<UnicodeString> types;
     while (nextStartTag(parser.get())) {
         if (parser->getNamespace() != ns)
             break;
@@ -401,6 +416,7 @@ void OoxZipFile::makeRelationships(ZtZipFileEntry* source, bool noCharCheck) con
         UnicodeString mode = attribute(parser.get(), ns, u"TargetMode");
         if (id.isEmpty() || type.isEmpty() || target.isEmpty())
             break;
+        type = *types.insert(type).first;
         rels.all.emplace_back(type, target);
         if (mode.isEmpty() || mode == internal) {
             if (target.charAt(0) != u'#') {
@@ -408,6 +424,7 @@ void OoxZipFile::makeRelationships(ZtZipFileEntry* source, bool noCharCheck) con
                     target = resolvePartTarget(source->m_name, target);
                 if (!target.isEmpty() && target.charAt(0) == u'/')
                     target.remove(0, 1);
+                target = exactCopy(target);
             }
         }
         rels.byId.emplace(id, target);

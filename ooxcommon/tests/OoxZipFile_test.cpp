@@ -3,6 +3,7 @@
 #include "PackageTestText.h"
 
 #include "PackageBuilder.h"
+#include "bytes_in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -389,3 +390,38 @@ TEST(OoxZipFile, CutPartsAreNamedEachOnceAsFirstNamed)
 }
 
 } // namespace
+
+TEST(OoxZipFile, ARelationshipHoldsItsTextsOnceAndNoMore)
+{
+    // A package of 100,000 objects, each naming a part of its own, held
+    // some 150 MB: each relationship kept its type apart, and every text
+    // (type, target) in a string with room for a quarter and 128
+    // characters more. Each type is now held once, and each target in a
+    // string of its length.
+    const int count = 20000;
+    std::string rels = kRelsHead;
+    for (int i = 0; i < count; ++i)
+        rels += "<Relationship Id=\"rId" + std::to_string(i) + "\" Type=\"" + kT +
+                "oleObject\" Target=\"embeddings/oleObject" + std::to_string(i) + ".bin\"/>";
+    rels += "</Relationships>";
+    PackageBuilder b;
+    b.add("word/document.xml", "<w:document/>");
+    b.add("word/_rels/document.xml.rels", rels);
+    OoxZipFile package;
+    package.open(b.openStream(), true);
+    ZtZipFileEntry* document = package.getFileEntry(u("word/document.xml"));
+    ASSERT_NE(nullptr, document);
+    const int64_t before = qftest::bytesInUse();
+    EXPECT_EQ("word/embeddings/oleObject0.bin",
+              utf8(package.getRelationshipTargetFromId(u("rId0"), document, true)));
+    const int64_t each = (qftest::bytesInUse() - before) / count;
+    // Its two map entries and the target twice (as written and resolved).
+    EXPECT_LT(each, 640);
+    EXPECT_EQ("word/embeddings/oleObject19999.bin",
+              utf8(package.getRelationshipTargetFromId(u("rId19999"), document, true)));
+    std::vector<UnicodeString> list;
+    package.getRelationshipListTargetFromType(u((std::string(kT) + "oleObject").c_str()), document,
+                                              list);
+    ASSERT_EQ(static_cast<size_t>(count), list.size());
+    EXPECT_EQ("embeddings/oleObject7.bin", utf8(list[7]));
+}

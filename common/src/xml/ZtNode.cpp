@@ -921,10 +921,17 @@ UnicodeString ZtNode::getInnerText() const
 {
     if (isText() || !isElementNode())
         return getText();
+    // The first text is taken as it is, not copied: an element whose text
+    // is one long node (a preserved run of white space, a long shared
+    // string) answers without a second copy of it.
     UnicodeString text;
     for (const ZtNode* n = TreeNodeList::nextInSubtree(this, this); n;
          n = TreeNodeList::nextInSubtree(this, n)) {
-        if (n->isText())
+        if (!n->isText())
+            continue;
+        if (text.isEmpty())
+            text = n->getText();
+        else
             text.append(n->getText());
     }
     return text;

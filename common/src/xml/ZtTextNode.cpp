@@ -97,32 +97,96 @@ void ZtTextNode::setTextRuns(std::vector<ZtTextRun> runs)
             run.period = 0;
             run.count = 0;
         }
+        const size_t packed = run.blanks ? run.blanks->size() : 0;
+        if (run.blankCount < 0 || static_cast<size_t>(run.blankCount) > packed * 4)
+            run.blankCount = static_cast<int32_t>(std::min<size_t>(packed * 4, INT32_MAX));
     }
+}
+
+void ZtTextNode::forEachTextPiece(const std::function<void(const UnicodeString&)>& sink) const
+{
+    if (m_runs.empty()) {
+        if (m_text.length() <= 65536) {
+            if (!m_text.isEmpty())
+                sink(m_text);
+            return;
+        }
+        for (int32_t at = 0; at < m_text.length(); at += 65536)
+            sink(m_text.tempSubString(at, 65536));
+        return;
+    }
+    ZtTextRun::forEachPiece(m_runs, sink);
 }
 
 int32_t ZtTextRun::lengthOf(const std::vector<ZtTextRun>& runs)
 {
     int64_t length = 0;
     for (const ZtTextRun& run : runs)
-        length += int64_t(run.head.length()) + (run.period > 0 ? run.count : 0);
+        length += int64_t(run.head.length()) + (run.period > 0 ? run.count : 0) + run.blankCount;
     return length < INT32_MAX ? static_cast<int32_t>(length) : INT32_MAX;
 }
 
 void ZtTextRun::appendAll(const std::vector<ZtTextRun>& runs, UnicodeString& out)
 {
-    for (const ZtTextRun& run : runs) {
-        int32_t room = INT32_MAX - out.length();
-        out.append(run.head, 0, std::min(room, run.head.length()));
-        if (run.period <= 0 || run.period > run.head.length())
-            continue;
-        const int32_t from = run.head.length() - run.period;
-        room = INT32_MAX - out.length();
-        for (int32_t left = std::min(run.count, room); left > 0;) {
-            const int32_t take = std::min(left, run.period);
-            out.append(run.head, from, take);
+    forEachPiece(runs, [&out](const UnicodeString& piece) {
+        const int32_t room = INT32_MAX - out.length();
+        out.append(piece, 0, std::min(room, piece.length()));
+    });
+}
+
+void ZtTextRun::forEachPiece(const std::vector<ZtTextRun>& runs,
+                             const std::function<void(const UnicodeString&)>& sink)
+{
+    constexpr int32_t kPiece = 65536;
+    UnicodeString piece;
+    // Pieces go out when full; the text ends at INT32_MAX characters.
+    int64_t left = INT32_MAX;
+    auto add = [&](const UnicodeString& from, int32_t start, int32_t length) {
+        while (length > 0 && left > 0) {
+            const int32_t take =
+                static_cast<int32_t>(std::min<int64_t>({length, kPiece - piece.length(), left}));
+            piece.append(from, start, take);
+            start += take;
+            length -= take;
             left -= take;
+            if (piece.length() == kPiece) {
+                sink(piece);
+                piece.remove();
+            }
+        }
+    };
+    for (const ZtTextRun& run : runs) {
+        add(run.head, 0, run.head.length());
+        if (run.period > 0 && run.period <= run.head.length()) {
+            // The pattern repeated into a block of a few thousand
+            // characters, which the count takes whole.
+            const UnicodeString pattern = run.head.tempSubString(run.head.length() - run.period);
+            UnicodeString unit = pattern;
+            while (unit.length() < 4096)
+                unit.append(pattern);
+            for (int32_t rest = run.count; rest > 0 && left > 0;) {
+                const int32_t take = std::min(rest, unit.length());
+                add(unit, 0, take);
+                rest -= take;
+            }
+        }
+        UChar block[1024];
+        int32_t filled = 0;
+        const int32_t blanks = run.blanks ? static_cast<int32_t>(std::min<int64_t>(
+                                                run.blankCount, int64_t(run.blanks->size()) * 4))
+                                          : 0;
+        for (int32_t i = 0; i < blanks && left > 0; ++i) {
+            const unsigned byte =
+                static_cast<unsigned char>((*run.blanks)[static_cast<size_t>(i) >> 2]);
+            block[filled++] = blankChar(static_cast<int>(byte >> ((i & 3) * 2)));
+            if (filled == 1024 || i + 1 == blanks) {
+                add(UnicodeString(false, block, filled), 0, filled);
+                filled = 0;
+            }
         }
     }
+    if (!piece.isEmpty())
+        sink(piece);
 }
 
 bool ZtTextNode::isBidiDone() const

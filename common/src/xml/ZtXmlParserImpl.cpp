@@ -84,16 +84,16 @@ UnicodeString ZtXmlParser::getExternalDTD() const
 ZtXmlParserImpl::ZtXmlParserImpl()
     : m_eventType(START_DOCUMENT), m_state(STATE_NONE), m_hasXmlDecl(false), m_doctypeSeen(false),
       m_contentStarted(false), m_documentElementSeen(false), m_textStart(0), m_repeatPeriod(0),
-      m_repeatCount(0), m_repeatPhase(0), m_runsStart(0), m_runsLength(0), m_tokenTextValid(false),
-      m_attributeCount(0), m_savedEntities(nullptr), m_stream(nullptr), m_rawStream(nullptr),
-      m_sb(nullptr), m_bottomOwned(false), m_literalLevel(false), m_includeDepthOffset(0),
-      m_line(-1), m_column(-1), m_pushback(NOCHAR), m_unreadPos(0), m_afterCR(NOCHAR),
-      m_pendingUnit(NOCHAR), m_literalPos(0), m_xml11(false), m_encodingType(ENC_NONE),
-      m_byteOrderMark(false), m_fastBytes(false), m_autoClose(true), m_parserType(ZtNAME_auto),
-      m_parserTypeCompanion(0), m_defaultType(ZtNAME_html), m_callback(nullptr),
-      m_callbackData(nullptr), m_contentKind(0), m_extensionKind(0), m_publicIdHtml(false),
-      m_xhtmlEntities(false), m_skippedToken(false), m_expandedUnits(0), m_charsRead(0),
-      m_invalidChars(0)
+      m_repeatCount(0), m_repeatPhase(0), m_runsStart(0), m_runsLength(0), m_packing(false),
+      m_tokenTextValid(false), m_attributeCount(0), m_savedEntities(nullptr), m_stream(nullptr),
+      m_rawStream(nullptr), m_sb(nullptr), m_bottomOwned(false), m_literalLevel(false),
+      m_includeDepthOffset(0), m_line(-1), m_column(-1), m_pushback(NOCHAR), m_unreadPos(0),
+      m_afterCR(NOCHAR), m_pendingUnit(NOCHAR), m_literalPos(0), m_xml11(false),
+      m_encodingType(ENC_NONE), m_byteOrderMark(false), m_fastBytes(false), m_autoClose(true),
+      m_parserType(ZtNAME_auto), m_parserTypeCompanion(0), m_defaultType(ZtNAME_html),
+      m_callback(nullptr), m_callbackData(nullptr), m_contentKind(0), m_extensionKind(0),
+      m_publicIdHtml(false), m_xhtmlEntities(false), m_skippedToken(false), m_expandedUnits(0),
+      m_charsRead(0), m_invalidChars(0)
 {
     for (bool& f : m_features)
         f = false;

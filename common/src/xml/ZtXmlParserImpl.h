@@ -409,6 +409,7 @@ private:
     // (a token starts after the runs before it are set apart).
     void cutText()
     {
+        m_packing = false;
         m_text.resize(static_cast<size_t>(m_textStart));
         if (m_runs.size() > m_runsStart)
             dropRuns();
@@ -419,6 +420,11 @@ private:
     // pattern once and the characters that go on repeating it are counted,
     // not held.
     bool startRepeat(size_t first);
+    // A run of white space at the end of the text buffer, from first on,
+    // that grew long without repeating a pattern: it becomes a stretch of
+    // m_runs that holds it packed (with the text before it), and the white
+    // space that follows in the token is packed there too (m_packing).
+    void startPacking(size_t first);
     // The buffer and the run being counted become a stretch of m_runs and
     // the buffer starts again empty (something other than the pattern
     // follows, or the token ends).
@@ -433,6 +439,7 @@ private:
         m_repeatCount = 0;
         m_repeatPhase = 0;
     }
+    static void setAttributeValue(UnicodeString& value, const std::u16string& text);
     bool isRawTextOpen(bool html, bool xhtml) const;
     UnicodeString qualifiedName(ZtName prefix, ZtName localName) const;
     static UnicodeString codePointArgument(int c);
@@ -495,6 +502,9 @@ private:
     std::vector<ZtTextRun> m_runs;
     size_t m_runsStart;
     size_t m_runsLength;
+    // The last of m_runs is a run of white space the current token packs
+    // (startPacking); m_text is empty meanwhile.
+    bool m_packing;
     UnicodeString m_tokenText;
     bool m_tokenTextValid;
     ZtPtr<ZtNamespaceManager> m_namespaces;

@@ -558,6 +558,7 @@ void ZtXmlParserImpl::init()
     m_runs.clear();
     m_runsStart = 0;
     m_runsLength = 0;
+    m_packing = false;
     m_textStart = 0;
     m_attributeCount = 0;
     m_entityName = ZtName();

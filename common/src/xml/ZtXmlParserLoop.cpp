@@ -128,6 +128,23 @@ bool ZtXmlParserImpl::startRepeat(size_t first)
     return true;
 }
 
+void ZtXmlParserImpl::startPacking(size_t first)
+{
+    // The run's first character stays in the head, so that the stretch
+    // begins with what the run is.
+    ZtTextRun run;
+    run.head.setTo(reinterpret_cast<const UChar*>(m_text.data()), static_cast<int32_t>(first + 1));
+    run.blanks = std::make_shared<std::string>();
+    run.blanks->reserve((m_text.size() - first) / 2);
+    for (size_t i = first + 1; i < m_text.size(); ++i)
+        run.appendBlank(ZtTextRun::blankCode(m_text[i]));
+    m_runsLength += m_text.size();
+    m_runs.push_back(std::move(run));
+    m_text.clear();
+    m_textStart = 0;
+    m_packing = true;
+}
+
 void ZtXmlParserImpl::setRunApart()
 {
     ZtTextRun run;
@@ -167,6 +184,19 @@ bool ZtXmlParserImpl::getTextRuns(std::vector<ZtTextRun>& runs) const
         runs.push_back(std::move(last));
     }
     return true;
+}
+
+void ZtXmlParserImpl::setAttributeValue(UnicodeString& value, const std::u16string& text)
+{
+    // The value is a new string of its exact length: a string set in place
+    // grows by a quarter and 128 characters more, which whoever keeps the
+    // value (a tree, a package's relationships) would hold for every
+    // attribute; one short enough lives inside the string itself.
+    const UChar* chars = reinterpret_cast<const UChar*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    UnicodeString exact(length, 0, 0);
+    exact.append(chars, length);
+    value = std::move(exact);
 }
 
 UnicodeString ZtXmlParserImpl::qualifiedName(ZtName prefix, ZtName localName) const
@@ -293,6 +323,7 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
     m_text.clear();
     dropRepeat();
+    m_packing = false;
     m_runs.clear();
     m_runsStart = 0;
     m_runsLength = 0;
@@ -517,8 +548,7 @@ void ZtXmlParserImpl::parseStartTag()
         if (c == '=') {
             skipWhitespace();
             readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
-            a.value.setTo(reinterpret_cast<const UChar*>(m_literalBuf.data()),
-                          static_cast<int32_t>(m_literalBuf.size()));
+            setAttributeValue(a.value, m_literalBuf);
         } else if (html) {
             unreadChar(c);
         } else {
@@ -526,8 +556,7 @@ void ZtXmlParserImpl::parseStartTag()
             throwError(138, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
             skipWhitespace();
             readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
-            a.value.setTo(reinterpret_cast<const UChar*>(m_literalBuf.data()),
-                          static_cast<int32_t>(m_literalBuf.size()));
+            setAttributeValue(a.value, m_literalBuf);
         }
         if (ap.getID() == ZtNAME_xmlns) {
             m_namespaces->addNamespace(al, ZtName(a.value));
@@ -802,11 +831,24 @@ void ZtXmlParserImpl::parseText()
     bool mayCount =
         !(html && (top || depth == 1)) && !(top && (!m_text.empty() || !m_runs.empty()));
     size_t blankFrom = SIZE_MAX; // where the white space ending the buffer begins
-    size_t nextTry = kRepeatAfter;
+    m_packing = false;
     for (;;) {
         int c = readChar();
         if (c == NOCHAR)
             break;
+        if (m_packing) {
+            const int code = ZtTextRun::blankCode(c);
+            if (code >= 0) {
+                // Beyond the longest text there is, the run is cut.
+                if (textLength() < kMaxTextLength) {
+                    m_runs.back().appendBlank(code);
+                    ++m_runsLength;
+                }
+                continue;
+            }
+            m_packing = false;
+            m_runs.back().trimBlanks();
+        }
         if (m_repeatPeriod != 0 && c == m_text[m_text.size() - m_repeatPeriod + m_repeatPhase]) {
             // Beyond the longest text there is, the run is cut.
             if (textLength() < kMaxTextLength)
@@ -856,7 +898,6 @@ void ZtXmlParserImpl::parseText()
             if (!white && m_repeatPeriod == 0 && !top && m_runs.empty()) {
                 // The common case: nothing to count or to set apart.
                 blankFrom = SIZE_MAX;
-                nextTry = kRepeatAfter;
                 appendText(c);
                 continue;
             }
@@ -878,7 +919,6 @@ void ZtXmlParserImpl::parseText()
             }
             if (!white) {
                 blankFrom = SIZE_MAX;
-                nextTry = kRepeatAfter;
             } else if (blankFrom == SIZE_MAX) {
                 blankFrom = m_text.size();
             }
@@ -886,19 +926,25 @@ void ZtXmlParserImpl::parseText()
             if (!m_runs.empty() && textLength() >= kMaxTextLength)
                 continue;
             appendText(c);
-            if (white && m_text.size() - blankFrom >= nextTry) {
-                // Not a repeating pattern yet: look again when the run has
-                // doubled, so that the looking costs little.
-                if (startRepeat(blankFrom))
-                    blankFrom = SIZE_MAX;
-                else
-                    nextTry *= 2;
+            if (white && m_text.size() - blankFrom >= kRepeatAfter) {
+                // A pattern is counted; any other run of white space is
+                // packed, whatever its shape (blocks of random lengths,
+                // copies from random distances).
+                if (!startRepeat(blankFrom)) {
+                    startPacking(blankFrom);
+                    tokenStart = 0;
+                }
+                blankFrom = SIZE_MAX;
             }
             continue;
         }
         appendText(c);
     }
 
+    if (m_packing) {
+        m_runs.back().trimBlanks();
+        m_packing = false;
+    }
     bool blank = allWhitespace(m_text, tokenStart);
     for (size_t r = m_runsStart; blank && r < m_runs.size(); ++r)
         blank = ZtChar::isEmptyOrWhitespace(m_runs[r].head);

@@ -483,6 +483,52 @@ uint32_t ZtZipEntry::read32(std::istream& in)
     return le32(b);
 }
 
+uint64_t ZtZipEntry::read64(std::istream& in)
+{
+    unsigned char b[8];
+    in.read(reinterpret_cast<char*>(b), 8);
+    if (in.gcount() != 8)
+        return 0;
+    return le32(b) | (uint64_t(le32(b + 4)) << 32);
+}
+
+bool ZtZipEntry::readZip64(std::istream& in, uint16_t length, uint64_t* const* fields, int count,
+                           bool local)
+{
+    if (length == 0 || !in.good())
+        return false;
+    std::string extra(length, '\0');
+    in.read(&extra[0], length);
+    extra.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(extra.data());
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const unsigned id = p[at] | (p[at + 1] << 8);
+        const size_t size = p[at + 2] | (p[at + 3] << 8);
+        const size_t data = at + 4;
+        const size_t end = std::min(extra.size(), data + size);
+        if (id != 1) {
+            at = data + size;
+            continue;
+        }
+        // A local header's field holds both sizes, a directory header's
+        // only the values it marks, in their order; a value not marked
+        // keeps what the header says.
+        const bool both = local && end - data >= 16;
+        for (int i = 0, next = 0; i < count; ++i) {
+            const bool marked = *fields[i] == ZIP64_MARK;
+            if (!marked && !(both && i < 2))
+                continue;
+            const size_t at8 = data + 8 * static_cast<size_t>(next++);
+            if (at8 + 8 > end)
+                break;
+            if (marked)
+                *fields[i] = le32(p + at8) | (uint64_t(le32(p + at8 + 4)) << 32);
+        }
+        return true;
+    }
+    return false;
+}
+
 unsigned ZtZipEntry::getSignature(std::istream& in)
 {
     if (in.fail())
@@ -502,8 +548,8 @@ unsigned ZtZipEntry::getSignature(std::istream& in)
 // ---- ZtZipFileEntry -----------------------------------------------------------------
 
 ZtZipFileEntry::ZtZipFileEntry(std::istream& archive)
-    : ZtZipEntry(archive), m_dataLoaded(false), m_dataFailed(false), m_budgetSlot(0),
-      m_sharesData(false)
+    : ZtZipEntry(archive), m_zip64(false), m_sizeDeclared(false), m_dataLoaded(false),
+      m_dataFailed(false), m_budgetSlot(0), m_sharesData(false)
 {
     m_versionNeeded = read16(archive);
     m_flags = read16(archive);
@@ -516,10 +562,19 @@ ZtZipFileEntry::ZtZipFileEntry(std::istream& archive)
     m_nameLength = read16(archive);
     m_extraLength = read16(archive);
     m_name = decodeName(readName(archive, m_nameLength), (m_flags & FLAG_UTF8_NAME) != 0);
+    uint64_t* const sizes[] = {&m_uncompressedSize, &m_compressedSize};
+    m_zip64 = readZip64(archive, m_extraLength, sizes, 2, true);
+    // A member whose sizes follow its data says 0 here, and so do writers
+    // that put the sizes in the directory only: 0 declares an empty member
+    // only when there is no data either.
+    m_sizeDeclared =
+        m_uncompressedSize != 0 || (!(m_flags & FLAG_DATA_DESCRIPTOR) && m_compressedSize == 0);
     // Behind the data when the sizes are in the local header; a member
     // with a data descriptor is followed up by the archive's scan.
-    if (archive.good())
-        archive.seekg(static_cast<std::streamoff>(m_extraLength) + m_compressedSize, std::ios_base::cur);
+    const std::streamoff start = m_headerPosition + kLocalHeaderSize + m_nameLength + m_extraLength;
+    if (archive.good() && m_headerPosition >= 0)
+        archive.seekg(start + static_cast<std::streamoff>(
+                                  std::min<uint64_t>(m_compressedSize, INT64_MAX - start)));
 }
 
 ZtZipFileEntry::~ZtZipFileEntry() {}
@@ -543,14 +598,22 @@ void ZtZipFileEntry::setDirectoryEntry(const ZtZipDirectoryEntry& dir)
 {
     m_crc32 = dir.m_crc32;
     m_compressedSize = dir.m_compressedSize;
-    m_uncompressedSize = dir.m_uncompressedSize;
+    declareUncompressedSize(dir.m_uncompressedSize);
 }
 
 void ZtZipFileEntry::setExtHeader(const ZtZipExtheaderEntry& ext)
 {
     m_crc32 = ext.m_crc32;
     m_compressedSize = ext.m_compressedSize;
-    m_uncompressedSize = ext.m_uncompressedSize;
+    declareUncompressedSize(ext.m_uncompressedSize);
+}
+
+void ZtZipFileEntry::declareUncompressedSize(uint64_t size)
+{
+    // Headers that disagree are damaged, or made to make a reader believe
+    // the largest of them: the member is taken at the smallest.
+    m_uncompressedSize = m_sizeDeclared ? std::min(m_uncompressedSize, size) : size;
+    m_sizeDeclared = true;
 }
 
 void ZtZipFileEntry::detachStream()
@@ -579,7 +642,7 @@ bool ZtZipFileEntry::readData(std::vector<char>& out)
     // allocated for it.
     std::streamoff end = streamEnd(in);
     std::streamoff start = m_headerPosition + kLocalHeaderSize + m_nameLength + m_extraLength;
-    if (end < 0 || start > end || static_cast<std::streamoff>(m_compressedSize) > end - start) {
+    if (end < 0 || start > end || m_compressedSize > static_cast<uint64_t>(end - start)) {
         m_dataFailed = true;
         return false;
     }
@@ -674,8 +737,10 @@ ZtZipDirectoryEntry::ZtZipDirectoryEntry(std::istream& in) : ZtZipEntry(in)
     // The directory's names always come in the default character set; the
     // entries take theirs from the local headers.
     m_name = decodeName(readName(in, m_nameLength), false);
+    uint64_t* const fields[] = {&m_uncompressedSize, &m_compressedSize, &m_localHeaderOffset};
+    readZip64(in, m_extraLength, fields, 3, false);
     if (in.good())
-        in.seekg(static_cast<std::streamoff>(m_extraLength) + m_commentLength, std::ios_base::cur);
+        in.seekg(static_cast<std::streamoff>(m_commentLength), std::ios_base::cur);
 }
 
 ZtZipDirectoryEntry::~ZtZipDirectoryEntry() {}
@@ -693,11 +758,11 @@ ZtZipEndDirectoryEntry::ZtZipEndDirectoryEntry(std::istream& in) : ZtZipEntry(in
 
 ZtZipEndDirectoryEntry::~ZtZipEndDirectoryEntry() {}
 
-ZtZipExtheaderEntry::ZtZipExtheaderEntry(std::istream& in) : ZtZipEntry(in)
+ZtZipExtheaderEntry::ZtZipExtheaderEntry(std::istream& in, bool zip64) : ZtZipEntry(in)
 {
     m_crc32 = read32(in);
-    m_compressedSize = read32(in);
-    m_uncompressedSize = read32(in);
+    m_compressedSize = zip64 ? read64(in) : read32(in);
+    m_uncompressedSize = zip64 ? read64(in) : read32(in);
 }
 
 ZtZipExtheaderEntry::~ZtZipExtheaderEntry() {}
@@ -859,6 +924,11 @@ void ZtZipFile::init()
         ZtPtr<ZtZipEndDirectoryEntry> record(new ZtZipEndDirectoryEntry(in));
         in.clear();
         std::streamoff directory = start + static_cast<std::streamoff>(record->m_centralDirectoryOffset);
+        if (record->m_centralDirectoryOffset == ZtZipEntry::ZIP64_MARK) {
+            const std::streamoff offset = zip64DirectoryOffset(endRecord);
+            if (offset >= 0)
+                directory = start + offset;
+        }
         if (directory < end)
             readCentralDirectory(directory, end, headers);
     }
@@ -868,7 +938,9 @@ void ZtZipFile::init()
         m_entries.reserve(headers.size());
         m_budget->reached.reserve(headers.size());
         for (const DirectoryRecord& h : headers) {
-            std::streamoff local = h.localHeaderOffset;
+            if (h.localHeaderOffset > static_cast<uint64_t>(end))
+                continue;
+            std::streamoff local = static_cast<std::streamoff>(h.localHeaderOffset);
             if (local + kLocalHeaderSize > end)
                 continue;
             in.clear();
@@ -884,7 +956,7 @@ void ZtZipFile::init()
             // As setDirectoryEntry with the header.
             entry->m_crc32 = h.crc32;
             entry->m_compressedSize = h.compressedSize;
-            entry->m_uncompressedSize = h.uncompressedSize;
+            entry->declareUncompressedSize(h.uncompressedSize);
         }
     } else {
         scanLocalHeaders(end);
@@ -903,7 +975,8 @@ void ZtZipFile::markSharedData(std::streamoff end)
     std::vector<Range> ranges;
     ranges.reserve(m_entries.size());
     for (const ZtPtr<ZtZipFileEntry>& e : m_entries) {
-        if (e->m_headerPosition < 0 || e->m_compressedSize == 0)
+        if (e->m_headerPosition < 0 || e->m_compressedSize == 0 ||
+            e->m_compressedSize > static_cast<uint64_t>(end))
             continue;
         std::streamoff start =
             e->m_headerPosition + kLocalHeaderSize + e->m_nameLength + e->m_extraLength;
@@ -924,6 +997,36 @@ void ZtZipFile::markSharedData(std::streamoff end)
         if (!furthest || r.stop > furthest->stop)
             furthest = &r;
     }
+}
+
+std::streamoff ZtZipFile::zip64DirectoryOffset(std::streamoff endRecord)
+{
+    // The locator stands right before the end record and gives the place
+    // of the ZIP64 end record, which gives the directory's.
+    constexpr std::streamoff kLocatorSize = 20;
+    std::istream& in = *m_stream;
+    if (endRecord < kLocatorSize)
+        return -1;
+    in.clear();
+    in.seekg(endRecord - kLocatorSize);
+    if (ZtZipEntry::getSignature(in) != ZtZipEntry::ZIP64_END_LOCATOR_SIGNATURE)
+        return -1;
+    in.seekg(endRecord - kLocatorSize + 8);
+    unsigned char b[8];
+    in.read(reinterpret_cast<char*>(b), 8);
+    const uint64_t record = le32(b) | (uint64_t(le32(b + 4)) << 32);
+    if (in.gcount() != 8 || record >= static_cast<uint64_t>(endRecord))
+        return -1;
+    in.seekg(static_cast<std::streamoff>(record));
+    if (ZtZipEntry::getSignature(in) != ZtZipEntry::ZIP64_END_DIRECTORY_SIGNATURE)
+        return -1;
+    in.seekg(static_cast<std::streamoff>(record) + 48);
+    in.read(reinterpret_cast<char*>(b), 8);
+    const uint64_t offset = le32(b) | (uint64_t(le32(b + 4)) << 32);
+    in.clear();
+    return in.gcount() == 8 && offset < static_cast<uint64_t>(endRecord)
+               ? static_cast<std::streamoff>(offset)
+               : -1;
 }
 
 bool ZtZipFile::readCentralDirectory(std::streamoff start, std::streamoff end,
@@ -958,7 +1061,8 @@ void ZtZipFile::scanLocalHeaders(std::streamoff end)
         if (sig == ZtZipEntry::END_DIRECTORY_SIGNATURE || sig == ZtZipEntry::DIRECTORY_SIGNATURE)
             break;
         if (sig == ZtZipEntry::DATA_DESCRIPTOR_SIGNATURE) {
-            ZtPtr<ZtZipExtheaderEntry> ext(new ZtZipExtheaderEntry(in));
+            ZtPtr<ZtZipExtheaderEntry> ext(
+                new ZtZipExtheaderEntry(in, !m_entries.empty() && m_entries.back()->m_zip64));
             if (!m_entries.empty())
                 m_entries.back()->setExtHeader(*ext);
             continue;
