@@ -326,44 +326,95 @@ const ZtOleDirInfo* ZtOleCompFile::getDirInfo(long index) const
     return &dirEntries[static_cast<size_t>(index)];
 }
 
-bool ZtOleCompFile::namesMatch(long index, const UnicodeString& name, const UnicodeString& upper,
-                               bool exactCase) const
+const UnicodeString& ZtOleCompFile::upperName(long index) const
 {
-    const ZtOleDirInfo& e = dirEntries[static_cast<size_t>(index)];
-    if (exactCase)
-        return e.name == name;
     if (upperNames.size() != dirEntries.size()) {
         upperNames.clear();
         upperNames.reserve(dirEntries.size());
         for (const ZtOleDirInfo& d : dirEntries)
             upperNames.push_back(upperOf(d.name));
     }
-    return upperNames[static_cast<size_t>(index)] == upper;
+    return upperNames[static_cast<size_t>(index)];
 }
 
-// A depth-first search of the whole sibling tree (the entry, its left
-// subtree, its right subtree), not an ordered lookup: writers do not all
-// keep the order. Links that form a cycle are followed once.
-long ZtOleCompFile::findDirEntryByName(long start, const UnicodeString& name,
-                                       bool exactCase) const
+bool ZtOleCompFile::namesMatch(long index, const UnicodeString& name, const UnicodeString& upper,
+                               bool exactCase) const
+{
+    ++steps;
+    if (exactCase)
+        return dirEntries[static_cast<size_t>(index)].name == name;
+    return upperName(index) == upper;
+}
+
+// Not an ordered walk: writers do not all keep the order the format asks
+// for. Links that form a cycle are followed once.
+void ZtOleCompFile::walkTree(long start, std::vector<long>& out) const
 {
     const long n = static_cast<long>(dirEntries.size());
-    if (start < 0 || start >= n)
-        return -1;
-    UnicodeString upper = exactCase ? UnicodeString() : upperOf(name);
-    std::vector<char> visited(static_cast<size_t>(n), 0);
+    if (walkMarks.size() != dirEntries.size()) {
+        walkMarks.assign(dirEntries.size(), 0);
+        walkNumber = 0;
+        walkBudget = 4 * static_cast<uint64_t>(n) + 1024;
+    }
+    if (++walkNumber == 0) {
+        std::fill(walkMarks.begin(), walkMarks.end(), 0);
+        walkNumber = 1;
+    }
     std::vector<long> todo{start};
     while (!todo.empty()) {
         long i = todo.back();
         todo.pop_back();
-        if (i < 0 || i >= n || visited[static_cast<size_t>(i)])
+        if (i < 0 || i >= n || walkMarks[static_cast<size_t>(i)] == walkNumber)
             continue;
-        visited[static_cast<size_t>(i)] = 1;
-        if (namesMatch(i, name, upper, exactCase))
-            return i;
+        if (walkBudget == 0) {
+            walksCut = true;
+            return;
+        }
+        --walkBudget;
+        ++steps;
+        walkMarks[static_cast<size_t>(i)] = walkNumber;
+        out.push_back(i);
         todo.push_back(dirEntries[static_cast<size_t>(i)].rightSibling);
         todo.push_back(dirEntries[static_cast<size_t>(i)].leftSibling);
     }
+}
+
+const ZtOleCompFile::NameIndex& ZtOleCompFile::nameIndex(long start, bool exactCase) const
+{
+    std::unordered_map<long, NameIndex>& indexes = exactCase ? exactIndexes : foldedIndexes;
+    auto found = indexes.find(start);
+    if (found != indexes.end())
+        return found->second;
+    std::vector<long> members;
+    walkTree(start, members);
+    NameIndex index;
+    index.reserve(members.size());
+    for (long i : members) {
+        const UnicodeString& name =
+            exactCase ? dirEntries[static_cast<size_t>(i)].name : upperName(i);
+        index.emplace_back(name.hashCode(), static_cast<int32_t>(i));
+    }
+    // Stable: of two entries of one name, the one the walk met first is found.
+    std::stable_sort(index.begin(), index.end(),
+                     [](const std::pair<int32_t, int32_t>& a,
+                        const std::pair<int32_t, int32_t>& b) { return a.first < b.first; });
+    return indexes.emplace(start, std::move(index)).first->second;
+}
+
+long ZtOleCompFile::findDirEntryByName(long start, const UnicodeString& name, bool exactCase) const
+{
+    const long n = static_cast<long>(dirEntries.size());
+    if (start < 0 || start >= n)
+        return -1;
+    const UnicodeString upper = exactCase ? UnicodeString() : upperOf(name);
+    const NameIndex& index = nameIndex(start, exactCase);
+    const int32_t hash = (exactCase ? name : upper).hashCode();
+    auto at = std::lower_bound(
+        index.begin(), index.end(), hash,
+        [](const std::pair<int32_t, int32_t>& a, int32_t h) { return a.first < h; });
+    for (; at != index.end() && at->first == hash; ++at)
+        if (namesMatch(at->second, name, upper, exactCase))
+            return at->second;
     return -1;
 }
 
@@ -386,23 +437,25 @@ void ZtOleCompFile::listChildren(const ZtOleDirInfo* parent, std::vector<long>& 
     const ZtOleDirInfo* entry = getDirInfo(parent ? parent->index : 0);
     if (!entry)
         return;
-    const long n = static_cast<long>(dirEntries.size());
-    std::vector<char> visited(static_cast<size_t>(n), 0);
-    // In-order: left subtree, the entry, right subtree; each entry once.
+    std::vector<long> members;
+    walkTree(entry->child, members);
+    // In-order: left subtree, the entry, right subtree, over the entries the
+    // walk met (each once, whatever cycles the links form).
+    const uint32_t mine = walkNumber;
     std::vector<std::pair<long, bool>> todo{{entry->child, false}};
     while (!todo.empty()) {
         std::pair<long, bool> t = todo.back();
         todo.pop_back();
         long i = t.first;
-        if (i < 0 || i >= n)
+        if (i < 0 || i >= static_cast<long>(dirEntries.size()))
             continue;
         if (t.second) {
             out.push_back(i);
             continue;
         }
-        if (visited[static_cast<size_t>(i)])
+        if (walkMarks[static_cast<size_t>(i)] != mine)
             continue;
-        visited[static_cast<size_t>(i)] = 1;
+        walkMarks[static_cast<size_t>(i)] = 0;
         const ZtOleDirInfo& d = dirEntries[static_cast<size_t>(i)];
         todo.push_back({d.rightSibling, false});
         todo.push_back({i, true});
