@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 using namespace emltest;
@@ -206,6 +207,64 @@ TEST(RealHtmlFilter, HtmlPartWithoutHtmlParagraphOrBreakElements)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(out("Sounds good, see you at 3pm in the caf\u00e9.\n").substr(3),
                   messageBody(c.message));
+    }
+}
+
+// Attachments the caller does not ask for (no option1 2) are skipped, not
+// decoded into files that are removed again: a message of 100,000
+// attachments made and removed 100,000 files. The files a call makes do not
+// grow with the number of attachments; asked for, each has its file.
+TEST(Attachments, NotAskedForMakeNoFiles)
+{
+    const std::string head = "From: a@example.com\r\nSubject: many\r\nMIME-Version: 1.0\r\n";
+    auto mixed = [&](int n) {
+        std::string m = head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                               "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
+                               "Body text.\r\n";
+        for (int i = 0; i < n; ++i)
+            m += "--b\r\nContent-Type: application/octet-stream; name=\"f" + std::to_string(i) +
+                 ".bin\"\r\nContent-Disposition: attachment; filename=\"f" + std::to_string(i) +
+                 ".bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAwQFBgc=\r\n";
+        return m + "--b--\r\n";
+    };
+    auto digest = [&](int n) {
+        std::string m = head + "Content-Type: multipart/digest; boundary=\"D\"\r\n\r\n";
+        for (int i = 0; i < n; ++i)
+            m += "--D\r\n\r\nFrom: x@example.com\r\nSubject: entry " + std::to_string(i) +
+                 "\r\n\r\nEntry body.\r\n\r\n";
+        return m + "--D--\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(int)> message;
+        uint32_t option1;
+        long perAttachment; // files made at least for each attachment
+    } cases[] = {
+        {"mixed", mixed, 0, 0},
+        {"mixed, no labels", mixed, 0x8000, 0},
+        {"digest", digest, 0, 0},
+        {"mixed, asked for", mixed, 0x2, 1},
+        {"digest, asked for", digest, 0x2, 1},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        long made[2] = {};
+        const int counts[2] = {1, 41};
+        for (int k = 0; k < 2; ++k) {
+            const std::string src = dir.write("many.eml", c.message(counts[k]));
+            mailtest::TemporariesMade files;
+            Extracted r = extract(src, mailtest::textInfo("UTF-8", 0, c.option1));
+            ASSERT_EQ(0, r.status);
+            made[k] = files.take();
+            ASSERT_GE(made[k], 0);
+        }
+        // Asked for, an attached message also makes the files of its own call.
+        if (c.perAttachment == 0)
+            EXPECT_EQ(0, made[1] - made[0]);
+        else
+            EXPECT_LE(c.perAttachment * (counts[1] - counts[0]), made[1] - made[0]);
+        EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
     }
 }
 
