@@ -234,6 +234,16 @@ int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE*
 
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
 {
+    if (h->sniffSet) {
+        // Text written line by line is sniffed line by line.
+        qfmail::Utf8Sniff sniff;
+        sniff.feed(data, n);
+        if (sniff.isUtf8()) {
+            std::string out;
+            convertText(h, "UTF-8", h->ti.GroupName, data, n, out);
+            return out.empty() ? QF_OK : myfwrite(h, out.data(), out.size());
+        }
+    }
     return writeText(h, h->curCharset, data, n);
 }
 
@@ -305,6 +315,15 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
     // Converted in chunks that continue one another: one converter for the
     // whole text, whatever its size.
     const char* set = h->curCharset;
+    if (h->sniffSet) {
+        qfmail::Utf8Sniff sniff;
+        std::vector<char> piece(65536);
+        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.file())) > 0;)
+            sniff.feed(piece.data(), got);
+        std::rewind(file.file());
+        if (sniff.isUtf8())
+            set = "UTF-8";
+    }
     const int width = std::max(1, VYR_GetGroupCharWidth(set));
     const bool sos = startOfOutput(h);
     if (!h->conv.begin(textSpec(h, set, h->ti.GroupName), sos)) {

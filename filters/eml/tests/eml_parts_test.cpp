@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -207,6 +208,70 @@ TEST(RealHtmlFilter, HtmlPartWithoutHtmlParagraphOrBreakElements)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(out("Sounds good, see you at 3pm in the caf\u00e9.\n").substr(3),
                   messageBody(c.message));
+    }
+}
+
+// A text part in a set the converter cannot open is read as if it declared
+// none: its bytes are UTF-8 when they read as UTF-8, else in the set of the
+// caller's language. Mail programs write "unknown-8bit", "x-user-defined"
+// and misspelt names; such a part printed nothing, a single body only the
+// labels before it. A single body that declares no set at all is read the
+// same way. The log names the set.
+TEST(UnknownSets, PartsAreReadAsUndeclared)
+{
+    const std::string latin1 = "Caf\xE9 na\xEFve text", utf8 = "Caf\xC3\xA9 na\xC3\xAFve text";
+    const std::string expected = "Caf\xC3\xA9 na\xC3\xAFve text";
+    const std::string head = "From: a@example.com\r\nSubject: sets\r\nMIME-Version: 1.0\r\n";
+    auto type = [](const std::string& set) {
+        return "Content-Type: text/plain" + (set.empty() ? "" : "; charset=" + set) +
+               "\r\nContent-Transfer-Encoding: 8bit\r\n";
+    };
+    auto single = [&](const std::string& set, const std::string& text) {
+        return head + type(set) + "\r\n" + text + "\r\nSecond line.\r\n";
+    };
+    auto mixed = [&](const std::string& set, const std::string& text) {
+        return head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" + type(set) +
+               "\r\n" + text +
+               "\r\n--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
+               "Second line.\r\n--b--\r\n";
+    };
+    auto alternative = [&](const std::string& set, const std::string& text) {
+        return head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\n" +
+               type(set) + "\r\n" + text + "\r\nSecond line.\r\n--b--\r\n";
+    };
+    struct Shape {
+        const char* what;
+        std::function<std::string(const std::string&, const std::string&)> message;
+        const char* after; // the text behind the part's own line
+    } shapes[] = {
+        {"single", single, "\nSecond line.\n"},
+        {"mixed", mixed, "\n\nSecond line.\n"},
+        {"alternative", alternative, "\nSecond line.\n"},
+    };
+    const std::string sets[] = {"x-unknown-charset", "unknown-8bit",        "x-user-defined",
+                                "iso-8859-l",        std::string(300, 'x'), ""};
+    mailtest::TempDir dir;
+    for (const Shape& shape : shapes) {
+        for (const std::string& set : sets) {
+            if (set.empty() && std::strcmp(shape.what, "single") != 0)
+                continue; // undeclared parts of multipart messages keep their own rule
+            for (const std::string* text : {&latin1, &utf8}) {
+                SCOPED_TRACE(std::string(shape.what) + " [" + set.substr(0, 20) + "] " +
+                             (text == &utf8 ? "UTF-8" : "Latin-1"));
+                const std::string src = dir.write("sets.eml", shape.message(set, *text));
+                const std::string outPath = dir.file("sets.txt");
+                TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", QF_OPT_LOG, 0, "English");
+                VYR_DOCINFO di{};
+                ASSERT_EQ(0,
+                          GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, nullptr));
+                EXPECT_EQ(out(expected + shape.after).substr(3),
+                          bodyOf(mailtest::readFile(outPath)));
+                if (!set.empty()) {
+                    const std::string log = mailtest::readFile(outPath + ".eml.log");
+                    EXPECT_NE(std::string::npos, log.find(set.substr(0, 20))) << log;
+                }
+            }
+        }
     }
 }
 
