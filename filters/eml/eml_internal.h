@@ -116,6 +116,10 @@ struct EmlHobj {
     // converter cannot open (or for none of a single plain body): a text
     // whose bytes read as UTF-8 is UTF-8.
     bool sniffSet = false;
+    // The last set name asked of the converter, and its answer: the set of
+    // an attachment is made current again for each of its lines.
+    std::string checkedSet;
+    bool checkedReads = false;
     std::ostream* outStream = nullptr;
     int32_t streamMode = 0;
     OleErrCallback errCallback = nullptr;
