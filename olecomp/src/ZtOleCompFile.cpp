@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 namespace OleCompNS {
 
@@ -236,6 +237,15 @@ bool ZtOleCompFile::buildDirInfo()
     const int le = littleEndian ? 1 : 0;
     std::unordered_set<int64_t> seen;
     int64_t sector = firstDirSector;
+    // The entries are counted first, so that a directory of many entries is
+    // not moved again and again as it grows (a loop stops the count at the
+    // size of the table; the walk below then fails the open).
+    int64_t sectors = 0;
+    for (int64_t s = sector; s >= 0 && sectors <= static_cast<int64_t>(fat.size());
+         s = getNextBlock(s, false))
+        ++sectors;
+    dirEntries.reserve(
+        static_cast<size_t>(std::min(sectors, sectorsInFile) * (sectorSize / kDirEntrySize)));
     // The chain must end on the end-of-chain mark; a loop or a free sector
     // on the way is damage and fails the open.
     while (sector != OLE_ENDOFCHAIN) {
@@ -247,11 +257,16 @@ bool ZtOleCompFile::buildDirInfo()
             if (nameBytes > kMaxNameBytes)
                 return false;
             ZtOleDirInfo d;
+            // The name is set in one step: appended unit by unit, the names
+            // of a large directory took most of the time of opening it.
+            UChar name[kMaxNameBytes / 2];
+            int32_t units = 0;
             for (unsigned u = 0; u < nameBytes / 2; ++u) {
                 UChar c = GetShort(p + 2 * u, le);
                 if (c != 0)
-                    d.name.append(c);
+                    name[units++] = c;
             }
+            d.name.setTo(name, units);
             d.type = (p[66] >= 1 && p[66] <= 5) ? p[66] : 0;
             d.color = p[67];
             d.leftSibling = GetLong(p + 68, le);
@@ -270,7 +285,7 @@ bool ZtOleCompFile::buildDirInfo()
             d.index = static_cast<int32_t>(dirEntries.size());
             if (d.type == ZtOleDirInfo::TYPE_ROOT)
                 miniStreamStart = d.startSector;
-            dirEntries.push_back(d);
+            dirEntries.push_back(std::move(d));
         }
         sector = getNextBlock(sector, false);
     }
