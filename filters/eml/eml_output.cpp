@@ -98,6 +98,27 @@ bool convertText(EmlHobj* h, const char* set, const char* to, const void* text, 
     return true;
 }
 
+// The set of a part read as undeclared, from a sample of its bytes: UTF-8
+// when they read as UTF-8; else the set of the caller's language; without
+// a language, the default set only when the bytes read in it, else
+// windows-1252 (the sniff decides there, as for an HTML page).
+const char* undeclaredSet(EmlHobj* h, const void* bytes, size_t n, bool wholeText)
+{
+    qfmail::Utf8Sniff sniff;
+    sniff.feed(bytes, n);
+    if (sniff.isUtf8() && wholeText)
+        return "UTF-8";
+    if (h->ti.DefLangName[0] || n == 0)
+        return h->curCharset;
+    qfmail::ConvSpec s = textSpec(h, h->curCharset, "UTF-8");
+    s.lineConv = 0;
+    std::string out;
+    const std::string bad = "\xEF\xBF\xBD";
+    if (h->conv.convert(s, bytes, n, false, out) && out.find(bad) == std::string::npos)
+        return h->curCharset;
+    return "windows-1252";
+}
+
 int writeOut(EmlHobj* h, const void* data, size_t n)
 {
     if (n == 0)
@@ -236,11 +257,10 @@ int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
 {
     if (h->sniffSet) {
         // Text written line by line is sniffed line by line.
-        qfmail::Utf8Sniff sniff;
-        sniff.feed(data, n);
-        if (sniff.isUtf8()) {
+        const char* set = undeclaredSet(h, data, n, true);
+        if (set != h->curCharset) {
             std::string out;
-            convertText(h, "UTF-8", h->ti.GroupName, data, n, out);
+            convertText(h, set, h->ti.GroupName, data, n, out);
             return out.empty() ? QF_OK : myfwrite(h, out.data(), out.size());
         }
     }
@@ -317,12 +337,14 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
     const char* set = h->curCharset;
     if (h->sniffSet) {
         qfmail::Utf8Sniff sniff;
-        std::vector<char> piece(65536);
-        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.file())) > 0;)
+        std::vector<char> piece(65536), sample;
+        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.file())) > 0;) {
             sniff.feed(piece.data(), got);
+            if (sample.empty())
+                sample.assign(piece.data(), piece.data() + got);
+        }
         std::rewind(file.file());
-        if (sniff.isUtf8())
-            set = "UTF-8";
+        set = sniff.isUtf8() ? "UTF-8" : undeclaredSet(h, sample.data(), sample.size(), false);
     }
     const int width = std::max(1, VYR_GetGroupCharWidth(set));
     const bool sos = startOfOutput(h);

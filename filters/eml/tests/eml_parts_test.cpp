@@ -220,7 +220,19 @@ TEST(RealHtmlFilter, HtmlPartWithoutHtmlParagraphOrBreakElements)
 TEST(UnknownSets, PartsAreReadAsUndeclared)
 {
     const std::string latin1 = "Caf\xE9 na\xEFve text", utf8 = "Caf\xC3\xA9 na\xC3\xAFve text";
-    const std::string expected = "Caf\xC3\xA9 na\xC3\xAFve text";
+    const std::string sjis = "\x93\xFA\x96\x7B\x8C\xEA", japanese = "\u65e5\u672c\u8a9e";
+    // Without a language the default set (Japanese) stands only when the
+    // bytes read in it; Latin-1 bytes do not.
+    struct Text {
+        const char* what;
+        std::string bytes;
+        const char* lang;
+        std::string expected;
+    } texts[] = {
+        {"Latin-1", latin1, "English", utf8}, {"UTF-8", utf8, "English", utf8},
+        {"Latin-1", latin1, "", utf8},        {"UTF-8", utf8, "", utf8},
+        {"Shift_JIS", sjis, "", japanese},    {"Shift_JIS", sjis, "Japanese", japanese},
+    };
     const std::string head = "From: a@example.com\r\nSubject: sets\r\nMIME-Version: 1.0\r\n";
     auto type = [](const std::string& set) {
         return "Content-Type: text/plain" + (set.empty() ? "" : "; charset=" + set) +
@@ -255,16 +267,16 @@ TEST(UnknownSets, PartsAreReadAsUndeclared)
         for (const std::string& set : sets) {
             if (set.empty() && std::strcmp(shape.what, "single") != 0)
                 continue; // undeclared parts of multipart messages keep their own rule
-            for (const std::string* text : {&latin1, &utf8}) {
-                SCOPED_TRACE(std::string(shape.what) + " [" + set.substr(0, 20) + "] " +
-                             (text == &utf8 ? "UTF-8" : "Latin-1"));
-                const std::string src = dir.write("sets.eml", shape.message(set, *text));
+            for (const Text& text : texts) {
+                SCOPED_TRACE(std::string(shape.what) + " [" + set.substr(0, 20) + "] " + text.what +
+                             " [" + text.lang + "]");
+                const std::string src = dir.write("sets.eml", shape.message(set, text.bytes));
                 const std::string outPath = dir.file("sets.txt");
-                TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", QF_OPT_LOG, 0, "English");
+                TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", QF_OPT_LOG, 0, text.lang);
                 VYR_DOCINFO di{};
                 ASSERT_EQ(0,
                           GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, nullptr));
-                EXPECT_EQ(out(expected + shape.after).substr(3),
+                EXPECT_EQ(out(text.expected + shape.after).substr(3),
                           bodyOf(mailtest::readFile(outPath)));
                 if (!set.empty()) {
                     const std::string log = mailtest::readFile(outPath + ".eml.log");
