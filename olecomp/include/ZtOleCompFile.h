@@ -194,7 +194,9 @@ protected:
     const UnicodeString& upperName(long index) const;
     // The entries of the sibling tree under start, each once, in the order
     // of a depth-first walk (the entry, its left subtree, its right one).
-    void walkTree(long start, std::vector<long>& out) const;
+    const std::vector<long>& treeMembers(long start) const;
+    // A fresh mark for a walk over walkMarks.
+    uint32_t newWalk() const;
     bool extendMiniContainer(int64_t n) const;
 
     ZtKvIOobj* io;
@@ -239,6 +241,8 @@ protected:
     mutable std::unordered_map<long, NameIndex> exactIndexes;
     mutable std::unordered_map<long, NameIndex> foldedIndexes;
     const NameIndex& nameIndex(long start, bool exactCase) const;
+    // The entries of each sibling tree walked, by its top entry.
+    mutable std::unordered_map<long, std::vector<long>> walkedTrees;
     // Marks of the walks: an entry belongs to the walk whose number it holds.
     mutable std::vector<uint32_t> walkMarks;
     mutable uint32_t walkNumber = 0;

@@ -361,37 +361,49 @@ bool ZtOleCompFile::namesMatch(long index, const UnicodeString& name, const Unic
     return upperName(index) == upper;
 }
 
-// Not an ordered walk: writers do not all keep the order the format asks
-// for. Links that form a cycle are followed once.
-void ZtOleCompFile::walkTree(long start, std::vector<long>& out) const
+uint32_t ZtOleCompFile::newWalk() const
 {
-    const long n = static_cast<long>(dirEntries.size());
     if (walkMarks.size() != dirEntries.size()) {
         walkMarks.assign(dirEntries.size(), 0);
         walkNumber = 0;
-        walkBudget = 4 * static_cast<uint64_t>(n) + 1024;
+        walkBudget = 4 * static_cast<uint64_t>(dirEntries.size()) + 1024;
     }
     if (++walkNumber == 0) {
         std::fill(walkMarks.begin(), walkMarks.end(), 0);
         walkNumber = 1;
     }
+    return walkNumber;
+}
+
+// Not an ordered walk: writers do not all keep the order the format asks
+// for. Links that form a cycle are followed once. Each tree is walked once:
+// its look-ups and its listing share the entries that walk met.
+const std::vector<long>& ZtOleCompFile::treeMembers(long start) const
+{
+    auto known = walkedTrees.find(start);
+    if (known != walkedTrees.end())
+        return known->second;
+    const long n = static_cast<long>(dirEntries.size());
+    const uint32_t mark = newWalk();
+    std::vector<long> out;
     std::vector<long> todo{start};
     while (!todo.empty()) {
         long i = todo.back();
         todo.pop_back();
-        if (i < 0 || i >= n || walkMarks[static_cast<size_t>(i)] == walkNumber)
+        if (i < 0 || i >= n || walkMarks[static_cast<size_t>(i)] == mark)
             continue;
         if (walkBudget == 0) {
             walksCut = true;
-            return;
+            break;
         }
         --walkBudget;
         ++steps;
-        walkMarks[static_cast<size_t>(i)] = walkNumber;
+        walkMarks[static_cast<size_t>(i)] = mark;
         out.push_back(i);
         todo.push_back(dirEntries[static_cast<size_t>(i)].rightSibling);
         todo.push_back(dirEntries[static_cast<size_t>(i)].leftSibling);
     }
+    return walkedTrees.emplace(start, std::move(out)).first->second;
 }
 
 const ZtOleCompFile::NameIndex& ZtOleCompFile::nameIndex(long start, bool exactCase) const
@@ -400,8 +412,7 @@ const ZtOleCompFile::NameIndex& ZtOleCompFile::nameIndex(long start, bool exactC
     auto found = indexes.find(start);
     if (found != indexes.end())
         return found->second;
-    std::vector<long> members;
-    walkTree(start, members);
+    const std::vector<long>& members = treeMembers(start);
     NameIndex index;
     index.reserve(members.size());
     for (long i : members) {
@@ -452,11 +463,12 @@ void ZtOleCompFile::listChildren(const ZtOleDirInfo* parent, std::vector<long>& 
     const ZtOleDirInfo* entry = getDirInfo(parent ? parent->index : 0);
     if (!entry)
         return;
-    std::vector<long> members;
-    walkTree(entry->child, members);
+    const std::vector<long>& members = treeMembers(entry->child);
+    const uint32_t mine = newWalk();
+    for (long i : members)
+        walkMarks[static_cast<size_t>(i)] = mine;
     // In-order: left subtree, the entry, right subtree, over the entries the
     // walk met (each once, whatever cycles the links form).
-    const uint32_t mine = walkNumber;
     std::vector<std::pair<long, bool>> todo{{entry->child, false}};
     while (!todo.empty()) {
         std::pair<long, bool> t = todo.back();

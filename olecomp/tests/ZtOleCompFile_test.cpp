@@ -716,6 +716,13 @@ TEST(ZtOleCompFile, LookUpsByNameCostLittleMoreThanOneVisitPerEntry)
         src.put(0, bytes);
         ZtOleCompFile f;
         ASSERT_TRUE(f.OLEopen(&src));
+        // Callers list a storage again and again (each handle of it once):
+        // that is no damage, and cuts nothing.
+        for (int k = 0; k < 20; ++k) {
+            std::vector<long> kids;
+            f.listChildren(nullptr, kids);
+            ASSERT_EQ(static_cast<size_t>(kStorages), kids.size());
+        }
         uint64_t lookups = 0;
         for (int i = 0; i < kStorages; ++i) {
             std::string name = attachName(i);
@@ -730,6 +737,7 @@ TEST(ZtOleCompFile, LookUpsByNameCostLittleMoreThanOneVisitPerEntry)
             lookups += 4;
         }
         EXPECT_LE(f.lookupSteps(), 4 * (static_cast<uint64_t>(f.getDirCount()) + lookups));
+        EXPECT_FALSE(f.lookupsCut());
     }
 }
 
