@@ -224,7 +224,12 @@ namespace {
 int attachPart(EmlHobj* h)
 {
     bool inBody = false, headerDone = false, dispSeen = false;
+    // The part's bytes are decoded into a file only when the caller asks for
+    // attachments: a message of many attachments made and removed a file for
+    // each one for nothing.
     qfmail::TempFile file;
+    bool started = false;
+    const bool wanted = (h->option1() & kOpt1Attach) != 0;
     const bool withLabels = labels(h);
     bool pending = h->attachLinePending != 0;
     bool fromSaved = false;
@@ -239,8 +244,11 @@ int attachPart(EmlHobj* h)
                 return st;
         }
         const bool message = h->part[0].kind == kKindMessage;
-        if (!GetAttachtempfile(h, file, message ? ".eml" : ""))
+        if (!wanted)
+            resetDecoders(h);
+        else if (!GetAttachtempfile(h, file, message ? ".eml" : ""))
             return QF_ERR_OPEN_INPUT;
+        started = true;
         if (withLabels) {
             AttachName name;
             if (named && holdsFilename(line))
@@ -293,7 +301,7 @@ int attachPart(EmlHobj* h)
         }
         const char* text = skipSpace(line);
         if (!*text && h->part[0].kind != kKindReport) {
-            if (!file.exists() && nameInWindow(h, synth)) {
+            if (!started && nameInWindow(h, synth)) {
                 st = start(synth.c_str(), true);
                 if (st != QF_OK)
                     return st;
@@ -314,7 +322,7 @@ int attachPart(EmlHobj* h)
             continue;
         }
         if (headerDone) {
-            if (!file.exists() &&
+            if (!started &&
                 (dispSeen || h->part[0].kind == kKindMessage || h->part[1].kind == kKindMessage)) {
                 st = start(text, false);
                 if (st != QF_OK)
@@ -340,7 +348,7 @@ int attachPart(EmlHobj* h)
         } else if (!holdsFilename(text) && !dispSeen) {
             continue;
         }
-        if (file.exists())
+        if (started)
             continue; // one file per attachment part
         st = start(text, true);
         if (st != QF_OK)
@@ -348,10 +356,8 @@ int attachPart(EmlHobj* h)
     }
     if (h->ioStatus)
         return h->ioStatus;
-    if (!(h->option1() & kOpt1Attach)) {
-        file.discard(); // decoded, but not wanted
+    if (!wanted)
         return QF_OK;
-    }
     h->fen->ChildNo = h->attachCount - 1;
     if (!file.exists())
         return QF_OK;
@@ -393,7 +399,10 @@ int Mix_attach_list(EmlHobj* h)
             return st;
     }
     qfmail::TempFile file;
-    if (!GetAttachtempfile(h, file, ".eml"))
+    const bool wanted = (h->option1() & kOpt1Attach) != 0;
+    if (!wanted)
+        resetDecoders(h);
+    else if (!GetAttachtempfile(h, file, ".eml"))
         return QF_ERR_OPEN_INPUT;
     if (withLabels) {
         int st = nameLabel(h, {name, std::string(), std::string()});
@@ -441,10 +450,8 @@ int Mix_attach_list(EmlHobj* h)
     }
     if (h->ioStatus)
         return h->ioStatus;
-    if (!(h->option1() & kOpt1Attach)) {
-        file.discard();
+    if (!wanted)
         return 1;
-    }
     int st = attachHandoff(h, file);
     return st == QF_OK ? 1 : st;
 }

@@ -291,6 +291,8 @@ int singleBody(EmlHobj* h, bool withBoundary)
 {
     setCurrentCharset(h, h->charset);
     const int32_t kind = h->contentKind;
+    if (!h->charset[0] && kind == kKindPlain)
+        readAsUndeclared(h);
     const int32_t transfer = h->transferEnc;
     qfmail::TempFile text;
     if (withBoundary || kind != kKindHtml) {
@@ -461,13 +463,35 @@ int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti)
     return st;
 }
 
+void readAsUndeclared(EmlHobj* h)
+{
+    copyField(h->curCharset, sizeof h->curCharset, h->defCharset, std::strlen(h->defCharset));
+    h->sniffSet = true;
+}
+
 void setCurrentCharset(EmlHobj* h, const char* set)
 {
     char copy[32];
     std::memcpy(copy, set, sizeof copy);
     copy[31] = '\0';
+    TranType(h, copy);
+    h->sniffSet = false;
+    // Mail programs write sets nobody knows ("unknown-8bit",
+    // "x-user-defined", misspelt names): the text is not lost for that.
+    if (copy[0] && h->checkedSet != copy) {
+        h->checkedSet = copy;
+        h->checkedReads = qfmail::converterReads(copy);
+        if (!h->checkedReads)
+            vyr_logfprintf(h->ti.Option, h->logHandle,
+                           "charset \"%s\" unknown to the converter; the part is read as "
+                           "undeclared\r\n",
+                           copy);
+    }
+    if (copy[0] && !h->checkedReads) {
+        readAsUndeclared(h);
+        return;
+    }
     std::memcpy(h->curCharset, copy, sizeof copy);
-    TranType(h, h->curCharset);
 }
 
 // Raw lines keep their line end (unless the line goes on in the next

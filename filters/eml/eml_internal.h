@@ -112,6 +112,14 @@ struct EmlHobj {
     int32_t htmlPending = 0;
     int32_t inHeaderValue = 0;
     char defCharset[256] = {};
+    // The current set stands in for one the part declares and the
+    // converter cannot open (or for none of a single plain body): a text
+    // whose bytes read as UTF-8 is UTF-8.
+    bool sniffSet = false;
+    // The last set name asked of the converter, and its answer: the set of
+    // an attachment is made current again for each of its lines.
+    std::string checkedSet;
+    bool checkedReads = false;
     std::ostream* outStream = nullptr;
     int32_t streamMode = 0;
     OleErrCallback errCallback = nullptr;
@@ -240,6 +248,9 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html);
 int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
                   bool lineEndAfterRaw);
 void setCurrentCharset(EmlHobj* h, const char* set);
+// The part is read as if it declared no set: the caller's language's set,
+// or UTF-8 when its bytes read as UTF-8.
+void readAsUndeclared(EmlHobj* h);
 // At a delimiter line, for the part behind it.
 void beginPart(EmlHobj* h);
 bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext);

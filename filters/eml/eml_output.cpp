@@ -98,6 +98,27 @@ bool convertText(EmlHobj* h, const char* set, const char* to, const void* text, 
     return true;
 }
 
+// The set of a part read as undeclared, from a sample of its bytes: UTF-8
+// when they read as UTF-8; else the set of the caller's language; without
+// a language, the default set only when the bytes read in it, else
+// windows-1252 (the sniff decides there, as for an HTML page).
+const char* undeclaredSet(EmlHobj* h, const void* bytes, size_t n, bool wholeText)
+{
+    qfmail::Utf8Sniff sniff;
+    sniff.feed(bytes, n);
+    if (sniff.isUtf8() && wholeText)
+        return "UTF-8";
+    if (h->ti.DefLangName[0] || n == 0)
+        return h->curCharset;
+    qfmail::ConvSpec s = textSpec(h, h->curCharset, "UTF-8");
+    s.lineConv = 0;
+    std::string out;
+    const std::string bad = "\xEF\xBF\xBD";
+    if (h->conv.convert(s, bytes, n, false, out) && out.find(bad) == std::string::npos)
+        return h->curCharset;
+    return "windows-1252";
+}
+
 int writeOut(EmlHobj* h, const void* data, size_t n)
 {
     if (n == 0)
@@ -234,6 +255,15 @@ int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE*
 
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
 {
+    if (h->sniffSet) {
+        // Text written line by line is sniffed line by line.
+        const char* set = undeclaredSet(h, data, n, true);
+        if (set != h->curCharset) {
+            std::string out;
+            convertText(h, set, h->ti.GroupName, data, n, out);
+            return out.empty() ? QF_OK : myfwrite(h, out.data(), out.size());
+        }
+    }
     return writeText(h, h->curCharset, data, n);
 }
 
@@ -305,6 +335,17 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
     // Converted in chunks that continue one another: one converter for the
     // whole text, whatever its size.
     const char* set = h->curCharset;
+    if (h->sniffSet) {
+        qfmail::Utf8Sniff sniff;
+        std::vector<char> piece(65536), sample;
+        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.file())) > 0;) {
+            sniff.feed(piece.data(), got);
+            if (sample.empty())
+                sample.assign(piece.data(), piece.data() + got);
+        }
+        std::rewind(file.file());
+        set = sniff.isUtf8() ? "UTF-8" : undeclaredSet(h, sample.data(), sample.size(), false);
+    }
     const int width = std::max(1, VYR_GetGroupCharWidth(set));
     const bool sos = startOfOutput(h);
     if (!h->conv.begin(textSpec(h, set, h->ti.GroupName), sos)) {

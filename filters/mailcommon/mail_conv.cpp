@@ -178,6 +178,49 @@ bool ConvCache::convert(const ConvSpec& spec, const void* src, size_t n, bool st
     return feed(src, n, out, &used);
 }
 
+bool converterReads(const char* set)
+{
+    if (!set || !*set)
+        return false;
+    CCONV_ENCODE rec;
+    std::memset(&rec, 0, sizeof rec);
+    CCONV_DSTOPTION dst;
+    std::memset(&dst, 0, sizeof dst);
+    dst.One = 1;
+    if (cconvInitConvert(&rec, &dst, "UTF-8") != 0)
+        return false;
+    const CCONV_SRCOPTION src = {1, 0, 1};
+    const bool ok = cconvChgCharset(&rec, &src, VYR_ReadingSetOf(set)) == 0;
+    cconvTermConvert(&rec);
+    return ok;
+}
+
+void Utf8Sniff::feed(const void* bytes, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < n && !bad_; ++i) {
+        const unsigned char c = p[i];
+        if (pending_ > 0) {
+            if ((c & 0xC0) != 0x80)
+                bad_ = true;
+            --pending_;
+            continue;
+        }
+        if (c < 0x80)
+            continue;
+        wide_ = true;
+        // Lead bytes of two to four bytes; C0, C1 and F5..FF begin none.
+        if (c >= 0xC2 && c <= 0xDF)
+            pending_ = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            pending_ = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            pending_ = 3;
+        else
+            bad_ = true;
+    }
+}
+
 // ---- temporary files ------------------------------------------------------
 
 bool TempFile::openExclusive(const std::string& path)

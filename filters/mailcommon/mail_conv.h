@@ -104,6 +104,24 @@ private:
     FILE* file_ = nullptr;
 };
 
+// Whether the converter opens the set under this name (as a source set).
+bool converterReads(const char* set);
+
+// Checks bytes fed piece by piece for the form of UTF-8: at least one
+// character beyond ASCII and no byte outside a well-formed sequence (a
+// sequence cut by the end of the last piece counts as well-formed).
+class Utf8Sniff
+{
+public:
+    void feed(const void* bytes, size_t n);
+    bool isUtf8() const { return !bad_ && wide_; }
+
+private:
+    int pending_ = 0; // continuation bytes the current sequence still needs
+    bool bad_ = false;
+    bool wide_ = false;
+};
+
 // Unpacks the caller's option word into the ten switches the mail
 // filters read (6 and 7 only the message filter; 9 is the line-end kind).
 void TransOption(uint32_t* opt, uint32_t option);

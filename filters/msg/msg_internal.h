@@ -161,6 +161,10 @@ void initGroupName(const char* name, char* group, size_t room);
 // caller's language does not override.
 void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size_t room,
                    bool declared);
+// The set of 8-bit strings when the Internet code page or the chosen set
+// is not an 8-bit one: the message code page's 8-bit set, else
+// windows-1252. keep holds the name.
+const char* eightBitFallback(tag_VYR_STORAGE* st, std::string& keep);
 int WriteStrToFile(MsgCtx* c, const void* text, size_t n, FILE* out, int streamFlag, int unicode);
 int writeLabel(MsgCtx* c, const char* label, FILE* out);
 int myfwrite(MsgCtx* c, const void* bytes, size_t n, FILE* out, int streamFlag);

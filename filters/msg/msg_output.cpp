@@ -77,8 +77,8 @@ struct CodePage {
 // Code page 1252 is the Windows set, not ISO-8859-1: its 0x80..0x9F are
 // the quotation marks, dashes and the euro sign Outlook writes.
 const CodePage kCodePages[] = {
-    {932, "Shift_JIS"},     {936, "ChineseGBK"},       {950, "ChineseBIG5"}, {949, "KoreanKSC"},
-    {1252, "windows-1252"}, {1200, "ISO-10646-UCS-2"}, {65001, "UTF-8"},
+    {932, "Shift_JIS"}, {936, "ChineseGBK"},    {950, "ChineseBIG5"},
+    {949, "KoreanKSC"}, {1252, "windows-1252"}, {65001, "UTF-8"},
 };
 
 // The 8-bit sets of Windows code pages beyond the table, by the numbers
@@ -212,6 +212,72 @@ void initGroupName(const char* name, char* group, size_t room)
     setField(group, room, name);
 }
 
+namespace {
+
+// The low 16 bits of the value of a 4-byte property of the message's
+// property stream, found by its tag's id and the low half of its flags
+// (readable 2, and writable 4 when flagsLow is 6): the id 0x3FDE with
+// flags 6 reads DE 3F 06 00.
+bool propertyValue(tag_VYR_STORAGE* st, uint16_t id, uint16_t flagsLow, uint16_t* value)
+{
+    Stream p(st, "__properties_version1.0");
+    if (!p)
+        return false;
+    uint8_t b[4];
+    if (p.read(b, 2) < 2)
+        return false;
+    const uint32_t wanted = static_cast<uint32_t>(flagsLow) << 16 | id;
+    for (uint32_t steps = 0; steps < (1u << 24); ++steps) {
+        if (p.read(b, 4) < 2)
+            return false;
+        const uint32_t w = static_cast<uint32_t>(b[0]) | b[1] << 8 | b[2] << 16 |
+                           static_cast<uint32_t>(b[3]) << 24;
+        if (p.read(b, 2) < 2)
+            return false;
+        if (w == wanted) {
+            if (p.read(b, 2) < 2)
+                return false;
+            *value = static_cast<uint16_t>(b[0] | b[1] << 8);
+            return true;
+        }
+        if (p.read(b, 2) < 2)
+            return false;
+    }
+    return false;
+}
+
+// The code pages of UTF-16 and UTF-32 in either byte order.
+bool widerUnitsPage(uint16_t cp)
+{
+    return cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001;
+}
+
+// The 8-bit set of a code page, or empty.
+std::string eightBitPageSet(uint16_t cp)
+{
+    if (widerUnitsPage(cp))
+        return std::string();
+    for (const CodePage& c : kCodePages)
+        if (c.cp == cp)
+            return c.group;
+    const std::string set = codePageSet(cp);
+    return readableEightBitSet(set.c_str()) ? set : std::string();
+}
+
+} // namespace
+
+const char* eightBitFallback(tag_VYR_STORAGE* st, std::string& keep)
+{
+    // The message code page (0x3FFD, readable or also writable) names the
+    // set of the sender's 8-bit strings when the Internet one is Unicode.
+    uint16_t cp = 0;
+    if (propertyValue(st, 0x3FFD, 6, &cp) || propertyValue(st, 0x3FFD, 2, &cp))
+        keep = eightBitPageSet(cp);
+    if (keep.empty())
+        keep = "windows-1252";
+    return keep.c_str();
+}
+
 void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size_t room,
                    bool declared)
 {
@@ -219,43 +285,27 @@ void initsCodeName(tag_VYR_STORAGE* st, const TEXTINFO_V5* ti, char* group, size
     // declare; it never overrides one the message declares.
     if (!declared)
         languageGroup(ti->DefLangName, group, room);
-    Stream p(st, "__properties_version1.0");
-    if (!p)
+    // The Internet code page is property 0x3FDE.
+    uint16_t cp = 0;
+    if (!propertyValue(st, 0x3FDE, 6, &cp))
         return;
-    uint8_t b[4];
-    if (p.read(b, 2) < 2)
-        return;
-    // The Internet code page is property 0x3FDE; its tag's id and the low
-    // half of its flags (readable, writable) read DE 3F 06 00.
-    for (uint32_t steps = 0; steps < (1u << 24); ++steps) {
-        if (p.read(b, 4) < 2)
-            return;
-        const uint32_t w = static_cast<uint32_t>(b[0]) | b[1] << 8 | b[2] << 16 |
-                           static_cast<uint32_t>(b[3]) << 24;
-        if (p.read(b, 2) < 2)
-            return;
-        if (w == 0x00063FDE) {
-            if (p.read(b, 2) < 2)
-                return;
-            const uint16_t cp = static_cast<uint16_t>(b[0] | b[1] << 8);
-            for (const CodePage& c : kCodePages) {
-                if (c.cp == cp) {
-                    setField(group, room, c.group);
-                    return;
-                }
-            }
-            const std::string set = codePageSet(cp);
-            if (readableEightBitSet(set.c_str())) {
-                setField(group, room, set.c_str());
-                return;
-            }
-            if (!declared)
-                languageGroup(ti->DefLangName, group, room);
-            return;
+    // A Unicode code page says how the message's Unicode strings are
+    // written, which are UTF-16LE whatever it says: the 8-bit strings are
+    // in another set.
+    if (widerUnitsPage(cp)) {
+        if (!declared) {
+            std::string keep;
+            setField(group, room, eightBitFallback(st, keep));
         }
-        if (p.read(b, 2) < 2)
-            return;
+        return;
     }
+    const std::string set = eightBitPageSet(cp);
+    if (!set.empty()) {
+        setField(group, room, set.c_str());
+        return;
+    }
+    if (!declared)
+        languageGroup(ti->DefLangName, group, room);
 }
 
 void chooseSourceCharset(MsgCtx* c, tag_VYR_STORAGE* st, TextKind kind, bool)
@@ -287,6 +337,12 @@ void chooseSourceCharset(MsgCtx* c, tag_VYR_STORAGE* st, TextKind kind, bool)
     initsCodeName(st, &c->ti, group, sizeof group, named && readableEightBitSet(group));
     if (!group[0])
         setField(group, sizeof group, c->ti.GroupName);
+    // 8-bit string properties are never read in a set of wider units (the
+    // caller's output set may be one).
+    if (VYR_GetGroupCharWidth(group) != 1) {
+        std::string keep;
+        setField(group, sizeof group, eightBitFallback(st, keep));
+    }
     setField(c->srcCharset, sizeof c->srcCharset, group);
 }
 
@@ -325,13 +381,15 @@ int myfwrite(MsgCtx* c, const void* bytes, size_t n, FILE* out, int streamFlag)
     return w != QF_OK ? w : st;
 }
 
-int WriteStrToFile(MsgCtx* c, const void* text, size_t n, FILE* out, int streamFlag, int unicode)
+namespace {
+
+int writeConverted(MsgCtx* c, const qfmail::ConvSpec& spec, const void* text, size_t n, FILE* out,
+                   int streamFlag)
 {
     if (n == 0)
         return 0;
     if (n > static_cast<size_t>(INT_MAX - 16))
         return 0;
-    const qfmail::ConvSpec spec = textSpec(c, unicode != 0);
     const bool sos = startOfOutput(c);
     std::string converted;
 #if QF_MSG_SECOND_BUILD
@@ -350,9 +408,19 @@ int WriteStrToFile(MsgCtx* c, const void* text, size_t n, FILE* out, int streamF
     return static_cast<int>(std::min<size_t>(converted.size(), INT_MAX));
 }
 
+} // namespace
+
+int WriteStrToFile(MsgCtx* c, const void* text, size_t n, FILE* out, int streamFlag, int unicode)
+{
+    return writeConverted(c, textSpec(c, unicode != 0), text, n, out, streamFlag);
+}
+
 int writeLabel(MsgCtx* c, const char* label, FILE* out)
 {
-    return WriteStrToFile(c, label, std::strlen(label), out, 0, 0);
+    // The filter's own labels are ASCII, whatever set the message's text is in.
+    qfmail::ConvSpec spec = textSpec(c, false);
+    spec.srcSet = "ISO-8859-1";
+    return writeConverted(c, spec, label, std::strlen(label), out, 0);
 }
 
 int WriteCRLFToFile(MsgCtx* c, FILE* out, int streamFlag)

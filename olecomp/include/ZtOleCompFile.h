@@ -17,6 +17,7 @@ class ZtUri;
 
 #include <cstdint>
 #include <istream>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -150,6 +151,13 @@ public:
     // A new stream bound to the stream entry at index, positioned at 0; an
     // entry of size 0 gives a stream too when allowEmpty. Null otherwise.
     ZtOleCompStream* openStreamAt(long index, bool allowEmpty) const;
+    // Directory entries visited and names compared by the look-ups and
+    // listings so far: what a directory of many entries costs to search.
+    uint64_t lookupSteps() const { return steps; }
+    // Whether a damaged directory, linking the same entries into many
+    // sibling trees, made a walk stop before its end: some children were
+    // then neither found nor listed.
+    bool lookupsCut() const { return walksCut; }
 
     // ---- geometry, for the streams -----------------------------------------
 
@@ -183,6 +191,12 @@ protected:
     long findDirEntryByName(long start, const UnicodeString& name, bool exactCase) const;
     bool namesMatch(long index, const UnicodeString& name, const UnicodeString& upper,
                     bool exactCase) const;
+    const UnicodeString& upperName(long index) const;
+    // The entries of the sibling tree under start, each once, in the order
+    // of a depth-first walk (the entry, its left subtree, its right one).
+    const std::vector<long>& treeMembers(long start) const;
+    // A fresh mark for a walk over walkMarks.
+    uint32_t newWalk() const;
     bool extendMiniContainer(int64_t n) const;
 
     ZtKvIOobj* io;
@@ -219,6 +233,24 @@ protected:
     mutable bool miniContainerBroken;
     // Upper-case names for case-insensitive lookups, made on first use.
     mutable std::vector<UnicodeString> upperNames;
+    // The names of each sibling tree looked up in, by the tree's top entry:
+    // (hash of the name, entry) in the order of the walk, sorted by hash.
+    // A message with many attachments looks each one up by name; searching
+    // the whole tree every time made that quadratic.
+    using NameIndex = std::vector<std::pair<int32_t, int32_t>>;
+    mutable std::unordered_map<long, NameIndex> exactIndexes;
+    mutable std::unordered_map<long, NameIndex> foldedIndexes;
+    const NameIndex& nameIndex(long start, bool exactCase) const;
+    // The entries of each sibling tree walked, by its top entry.
+    mutable std::unordered_map<long, std::vector<long>> walkedTrees;
+    // Marks of the walks: an entry belongs to the walk whose number it holds.
+    mutable std::vector<uint32_t> walkMarks;
+    mutable uint32_t walkNumber = 0;
+    // Entries all the walks may still visit. Each entry of a sound file is in
+    // one tree; a damaged one may link one subtree into many trees.
+    mutable uint64_t walkBudget = 0;
+    mutable bool walksCut = false;
+    mutable uint64_t steps = 0;
 
 private:
     ZtOleCompFile(const ZtOleCompFile&) = delete;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 namespace OleCompNS {
 
@@ -236,6 +237,15 @@ bool ZtOleCompFile::buildDirInfo()
     const int le = littleEndian ? 1 : 0;
     std::unordered_set<int64_t> seen;
     int64_t sector = firstDirSector;
+    // The entries are counted first, so that a directory of many entries is
+    // not moved again and again as it grows (a loop stops the count at the
+    // size of the table; the walk below then fails the open).
+    int64_t sectors = 0;
+    for (int64_t s = sector; s >= 0 && sectors <= static_cast<int64_t>(fat.size());
+         s = getNextBlock(s, false))
+        ++sectors;
+    dirEntries.reserve(
+        static_cast<size_t>(std::min(sectors, sectorsInFile) * (sectorSize / kDirEntrySize)));
     // The chain must end on the end-of-chain mark; a loop or a free sector
     // on the way is damage and fails the open.
     while (sector != OLE_ENDOFCHAIN) {
@@ -247,11 +257,16 @@ bool ZtOleCompFile::buildDirInfo()
             if (nameBytes > kMaxNameBytes)
                 return false;
             ZtOleDirInfo d;
+            // The name is set in one step: appended unit by unit, the names
+            // of a large directory took most of the time of opening it.
+            UChar name[kMaxNameBytes / 2];
+            int32_t units = 0;
             for (unsigned u = 0; u < nameBytes / 2; ++u) {
                 UChar c = GetShort(p + 2 * u, le);
                 if (c != 0)
-                    d.name.append(c);
+                    name[units++] = c;
             }
+            d.name.setTo(name, units);
             d.type = (p[66] >= 1 && p[66] <= 5) ? p[66] : 0;
             d.color = p[67];
             d.leftSibling = GetLong(p + 68, le);
@@ -270,7 +285,7 @@ bool ZtOleCompFile::buildDirInfo()
             d.index = static_cast<int32_t>(dirEntries.size());
             if (d.type == ZtOleDirInfo::TYPE_ROOT)
                 miniStreamStart = d.startSector;
-            dirEntries.push_back(d);
+            dirEntries.push_back(std::move(d));
         }
         sector = getNextBlock(sector, false);
     }
@@ -326,44 +341,106 @@ const ZtOleDirInfo* ZtOleCompFile::getDirInfo(long index) const
     return &dirEntries[static_cast<size_t>(index)];
 }
 
-bool ZtOleCompFile::namesMatch(long index, const UnicodeString& name, const UnicodeString& upper,
-                               bool exactCase) const
+const UnicodeString& ZtOleCompFile::upperName(long index) const
 {
-    const ZtOleDirInfo& e = dirEntries[static_cast<size_t>(index)];
-    if (exactCase)
-        return e.name == name;
     if (upperNames.size() != dirEntries.size()) {
         upperNames.clear();
         upperNames.reserve(dirEntries.size());
         for (const ZtOleDirInfo& d : dirEntries)
             upperNames.push_back(upperOf(d.name));
     }
-    return upperNames[static_cast<size_t>(index)] == upper;
+    return upperNames[static_cast<size_t>(index)];
 }
 
-// A depth-first search of the whole sibling tree (the entry, its left
-// subtree, its right subtree), not an ordered lookup: writers do not all
-// keep the order. Links that form a cycle are followed once.
-long ZtOleCompFile::findDirEntryByName(long start, const UnicodeString& name,
-                                       bool exactCase) const
+bool ZtOleCompFile::namesMatch(long index, const UnicodeString& name, const UnicodeString& upper,
+                               bool exactCase) const
 {
+    ++steps;
+    if (exactCase)
+        return dirEntries[static_cast<size_t>(index)].name == name;
+    return upperName(index) == upper;
+}
+
+uint32_t ZtOleCompFile::newWalk() const
+{
+    if (walkMarks.size() != dirEntries.size()) {
+        walkMarks.assign(dirEntries.size(), 0);
+        walkNumber = 0;
+        walkBudget = 4 * static_cast<uint64_t>(dirEntries.size()) + 1024;
+    }
+    if (++walkNumber == 0) {
+        std::fill(walkMarks.begin(), walkMarks.end(), 0);
+        walkNumber = 1;
+    }
+    return walkNumber;
+}
+
+// Not an ordered walk: writers do not all keep the order the format asks
+// for. Links that form a cycle are followed once. Each tree is walked once:
+// its look-ups and its listing share the entries that walk met.
+const std::vector<long>& ZtOleCompFile::treeMembers(long start) const
+{
+    auto known = walkedTrees.find(start);
+    if (known != walkedTrees.end())
+        return known->second;
     const long n = static_cast<long>(dirEntries.size());
-    if (start < 0 || start >= n)
-        return -1;
-    UnicodeString upper = exactCase ? UnicodeString() : upperOf(name);
-    std::vector<char> visited(static_cast<size_t>(n), 0);
+    const uint32_t mark = newWalk();
+    std::vector<long> out;
     std::vector<long> todo{start};
     while (!todo.empty()) {
         long i = todo.back();
         todo.pop_back();
-        if (i < 0 || i >= n || visited[static_cast<size_t>(i)])
+        if (i < 0 || i >= n || walkMarks[static_cast<size_t>(i)] == mark)
             continue;
-        visited[static_cast<size_t>(i)] = 1;
-        if (namesMatch(i, name, upper, exactCase))
-            return i;
+        if (walkBudget == 0) {
+            walksCut = true;
+            break;
+        }
+        --walkBudget;
+        ++steps;
+        walkMarks[static_cast<size_t>(i)] = mark;
+        out.push_back(i);
         todo.push_back(dirEntries[static_cast<size_t>(i)].rightSibling);
         todo.push_back(dirEntries[static_cast<size_t>(i)].leftSibling);
     }
+    return walkedTrees.emplace(start, std::move(out)).first->second;
+}
+
+const ZtOleCompFile::NameIndex& ZtOleCompFile::nameIndex(long start, bool exactCase) const
+{
+    std::unordered_map<long, NameIndex>& indexes = exactCase ? exactIndexes : foldedIndexes;
+    auto found = indexes.find(start);
+    if (found != indexes.end())
+        return found->second;
+    const std::vector<long>& members = treeMembers(start);
+    NameIndex index;
+    index.reserve(members.size());
+    for (long i : members) {
+        const UnicodeString& name =
+            exactCase ? dirEntries[static_cast<size_t>(i)].name : upperName(i);
+        index.emplace_back(name.hashCode(), static_cast<int32_t>(i));
+    }
+    // Stable: of two entries of one name, the one the walk met first is found.
+    std::stable_sort(index.begin(), index.end(),
+                     [](const std::pair<int32_t, int32_t>& a,
+                        const std::pair<int32_t, int32_t>& b) { return a.first < b.first; });
+    return indexes.emplace(start, std::move(index)).first->second;
+}
+
+long ZtOleCompFile::findDirEntryByName(long start, const UnicodeString& name, bool exactCase) const
+{
+    const long n = static_cast<long>(dirEntries.size());
+    if (start < 0 || start >= n)
+        return -1;
+    const UnicodeString upper = exactCase ? UnicodeString() : upperOf(name);
+    const NameIndex& index = nameIndex(start, exactCase);
+    const int32_t hash = (exactCase ? name : upper).hashCode();
+    auto at = std::lower_bound(
+        index.begin(), index.end(), hash,
+        [](const std::pair<int32_t, int32_t>& a, int32_t h) { return a.first < h; });
+    for (; at != index.end() && at->first == hash; ++at)
+        if (namesMatch(at->second, name, upper, exactCase))
+            return at->second;
     return -1;
 }
 
@@ -386,23 +463,26 @@ void ZtOleCompFile::listChildren(const ZtOleDirInfo* parent, std::vector<long>& 
     const ZtOleDirInfo* entry = getDirInfo(parent ? parent->index : 0);
     if (!entry)
         return;
-    const long n = static_cast<long>(dirEntries.size());
-    std::vector<char> visited(static_cast<size_t>(n), 0);
-    // In-order: left subtree, the entry, right subtree; each entry once.
+    const std::vector<long>& members = treeMembers(entry->child);
+    const uint32_t mine = newWalk();
+    for (long i : members)
+        walkMarks[static_cast<size_t>(i)] = mine;
+    // In-order: left subtree, the entry, right subtree, over the entries the
+    // walk met (each once, whatever cycles the links form).
     std::vector<std::pair<long, bool>> todo{{entry->child, false}};
     while (!todo.empty()) {
         std::pair<long, bool> t = todo.back();
         todo.pop_back();
         long i = t.first;
-        if (i < 0 || i >= n)
+        if (i < 0 || i >= static_cast<long>(dirEntries.size()))
             continue;
         if (t.second) {
             out.push_back(i);
             continue;
         }
-        if (visited[static_cast<size_t>(i)])
+        if (walkMarks[static_cast<size_t>(i)] != mine)
             continue;
-        visited[static_cast<size_t>(i)] = 1;
+        walkMarks[static_cast<size_t>(i)] = 0;
         const ZtOleDirInfo& d = dirEntries[static_cast<size_t>(i)];
         todo.push_back({d.rightSibling, false});
         todo.push_back({i, true});

@@ -591,3 +591,197 @@ TEST(ZtOleCompFile, CopyToFileWritesTheStreamAfterItsHeader)
     ASSERT_TRUE(freed);
     EXPECT_FALSE(copyTo(*freed, dir.file("freed")));
 }
+
+// ---- look-ups by name among many entries ------------------------------------
+
+namespace {
+
+// A directory entry of a file made in memory; names are ASCII.
+struct DirEntry {
+    std::string name;
+    int type;
+    int32_t left = -1, right = -1, child = -1;
+};
+
+// Links first..last-1 of entries (indexes into it) into a balanced
+// sibling tree and answers its top entry.
+int32_t siblingTree(std::vector<DirEntry>& entries, const std::vector<int32_t>& members,
+                    size_t first, size_t last)
+{
+    if (first >= last)
+        return -1;
+    const size_t mid = first + (last - first) / 2;
+    DirEntry& top = entries[static_cast<size_t>(members[mid])];
+    top.left = siblingTree(entries, members, first, mid);
+    top.right = siblingTree(entries, members, mid + 1, last);
+    return members[mid];
+}
+
+// A compound file of 512-byte sectors holding only a directory (every
+// stream empty): FAT sectors first, then the directory's sectors.
+std::string directoryOnlyFile(const std::vector<DirEntry>& entries)
+{
+    const size_t dirSectors = (entries.size() * 128 + 511) / 512;
+    size_t fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + dirSectors)
+        ++fatSectors;
+    EXPECT_LE(fatSectors, 109u) << "no DIFAT in these files";
+    std::string out(512 * (1 + fatSectors + dirSectors), '\0');
+    auto put16 = [&](size_t at, uint16_t v) {
+        out[at] = char(v & 0xFF);
+        out[at + 1] = char(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(&out[0], magic, 8);
+    put16(24, 0x3E);
+    put16(26, 3);
+    put16(28, 0xFFFE);
+    put16(30, 9);
+    put16(32, 6);
+    put32(44, static_cast<uint32_t>(fatSectors));
+    put32(48, static_cast<uint32_t>(fatSectors)); // the directory follows the FAT
+    put32(56, 4096);
+    put32(60, 0xFFFFFFFEu);
+    put32(68, 0xFFFFFFFEu);
+    for (size_t i = 0; i < 109; ++i)
+        put32(76 + 4 * i, i < fatSectors ? static_cast<uint32_t>(i) : 0xFFFFFFFFu);
+    const size_t fatAt = 512;
+    for (size_t i = 0; i < fatSectors * 128; ++i) {
+        uint32_t v = 0xFFFFFFFFu;
+        if (i < fatSectors)
+            v = 0xFFFFFFFDu;
+        else if (i < fatSectors + dirSectors)
+            v = i + 1 < fatSectors + dirSectors ? static_cast<uint32_t>(i + 1) : 0xFFFFFFFEu;
+        put32(fatAt + 4 * i, v);
+    }
+    const size_t dirAt = 512 * (1 + fatSectors);
+    for (size_t i = 0; i < dirSectors * 4; ++i) {
+        const size_t at = dirAt + 128 * i;
+        DirEntry unused{"", 0};
+        const DirEntry& e = i < entries.size() ? entries[i] : unused;
+        for (size_t k = 0; k < e.name.size() && k < 31; ++k)
+            put16(at + 2 * k, static_cast<unsigned char>(e.name[k]));
+        put16(at + 64, e.name.empty() ? 0 : static_cast<uint16_t>(2 * (e.name.size() + 1)));
+        out[at + 66] = char(e.type);
+        out[at + 67] = 1;
+        put32(at + 68, static_cast<uint32_t>(e.left));
+        put32(at + 72, static_cast<uint32_t>(e.right));
+        put32(at + 76, static_cast<uint32_t>(e.child));
+        put32(at + 116, 0xFFFFFFFEu);
+    }
+    return out;
+}
+
+std::string attachName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "__attach_version1.0_#%08X", i);
+    return name;
+}
+
+// The root holds `storages` storages named as a message's attachments,
+// each holding the streams "Name" and "Data".
+std::vector<DirEntry> manyStorages(int storages)
+{
+    std::vector<DirEntry> entries{{"Root Entry", ZtOleDirInfo::TYPE_ROOT}};
+    std::vector<int32_t> top;
+    for (int i = 0; i < storages; ++i) {
+        const int32_t at = static_cast<int32_t>(entries.size());
+        top.push_back(at);
+        entries.push_back({attachName(i), ZtOleDirInfo::TYPE_STORAGE});
+        entries.push_back({"Name", ZtOleDirInfo::TYPE_STREAM});
+        entries.push_back({"Data", ZtOleDirInfo::TYPE_STREAM});
+        entries[static_cast<size_t>(at)].child = siblingTree(entries, {at + 1, at + 2}, 0, 2);
+    }
+    entries[0].child = siblingTree(entries, top, 0, top.size());
+    return entries;
+}
+
+} // namespace
+
+// A message with many attachments looks each one up by name, and a few
+// streams in each: every look-up searching the whole directory again made
+// that quadratic in the number of attachments.
+TEST(ZtOleCompFile, LookUpsByNameCostLittleMoreThanOneVisitPerEntry)
+{
+    const int kStorages = 3000;
+    const std::string bytes = directoryOnlyFile(manyStorages(kStorages));
+    for (bool exactCase : {true, false}) {
+        SCOPED_TRACE(exactCase ? "exact" : "case-insensitive");
+        SparseSource src(static_cast<int64_t>(bytes.size()));
+        src.put(0, bytes);
+        ZtOleCompFile f;
+        ASSERT_TRUE(f.OLEopen(&src));
+        // Callers list a storage again and again (each handle of it once):
+        // that is no damage, and cuts nothing.
+        for (int k = 0; k < 20; ++k) {
+            std::vector<long> kids;
+            f.listChildren(nullptr, kids);
+            ASSERT_EQ(static_cast<size_t>(kStorages), kids.size());
+        }
+        uint64_t lookups = 0;
+        for (int i = 0; i < kStorages; ++i) {
+            std::string name = attachName(i);
+            if (!exactCase)
+                std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            const long s = f.findChild(nullptr, UnicodeString::fromUTF8(name), exactCase);
+            ASSERT_EQ(1 + 3 * i, s) << name;
+            const ZtOleDirInfo* storage = f.getDirInfo(s);
+            EXPECT_EQ(2 + 3 * i, f.findChild(storage, UnicodeString::fromUTF8("Name"), exactCase));
+            EXPECT_EQ(3 + 3 * i, f.findChild(storage, UnicodeString::fromUTF8("Data"), exactCase));
+            EXPECT_EQ(-1, f.findChild(storage, UnicodeString::fromUTF8("Missing"), exactCase));
+            lookups += 4;
+        }
+        EXPECT_LE(f.lookupSteps(), 4 * (static_cast<uint64_t>(f.getDirCount()) + lookups));
+        EXPECT_FALSE(f.lookupsCut());
+    }
+}
+
+// A damaged directory may link one sibling tree under many storages, or
+// make each storage's tree the tail of the next one's: the walks over them
+// stay within a budget linear in the directory, and say when it cut one.
+TEST(ZtOleCompFile, SiblingTreesSharedByManyStoragesStayLinear)
+{
+    const int kStorages = 2000;
+    for (bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping ? "each tree the tail of the next" : "one tree under all");
+        std::vector<DirEntry> entries{{"Root Entry", ZtOleDirInfo::TYPE_ROOT}};
+        std::vector<int32_t> storages, streams;
+        for (int i = 0; i < kStorages; ++i) {
+            storages.push_back(static_cast<int32_t>(entries.size()));
+            entries.push_back({attachName(i), ZtOleDirInfo::TYPE_STORAGE});
+        }
+        for (int i = 0; i < kStorages; ++i) {
+            streams.push_back(static_cast<int32_t>(entries.size()));
+            entries.push_back({"S" + std::to_string(i), ZtOleDirInfo::TYPE_STREAM});
+        }
+        for (int i = 0; i + 1 < kStorages; ++i)
+            entries[static_cast<size_t>(streams[i])].right = streams[i + 1];
+        for (int i = 0; i < kStorages; ++i)
+            entries[static_cast<size_t>(storages[i])].child = streams[overlapping ? i : 0];
+        entries[0].child = siblingTree(entries, storages, 0, storages.size());
+        const std::string bytes = directoryOnlyFile(entries);
+        SparseSource src(static_cast<int64_t>(bytes.size()));
+        src.put(0, bytes);
+        ZtOleCompFile f;
+        ASSERT_TRUE(f.OLEopen(&src));
+        uint64_t lookups = 0;
+        for (int i = 0; i < kStorages; ++i) {
+            const ZtOleDirInfo* s = f.OLEopenStorage(nullptr, attachName(i).c_str());
+            ASSERT_NE(nullptr, s);
+            EXPECT_EQ(-1, f.findChild(s, UnicodeString::fromUTF8("Missing"), true));
+            lookups += 2;
+        }
+        EXPECT_LE(f.lookupSteps(), 8 * (static_cast<uint64_t>(f.getDirCount()) + lookups));
+        EXPECT_EQ(overlapping, f.lookupsCut());
+        // The first storages' trees were walked whole.
+        const ZtOleDirInfo* first = f.OLEopenStorage(nullptr, attachName(0).c_str());
+        EXPECT_EQ(
+            streams[kStorages - 1],
+            f.findChild(first, UnicodeString::fromUTF8("S" + std::to_string(kStorages - 1)), true));
+    }
+}

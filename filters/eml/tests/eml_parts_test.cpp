@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <sstream>
 
 using namespace emltest;
@@ -206,6 +208,140 @@ TEST(RealHtmlFilter, HtmlPartWithoutHtmlParagraphOrBreakElements)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(out("Sounds good, see you at 3pm in the caf\u00e9.\n").substr(3),
                   messageBody(c.message));
+    }
+}
+
+// A text part in a set the converter cannot open is read as if it declared
+// none: its bytes are UTF-8 when they read as UTF-8, else in the set of the
+// caller's language. Mail programs write "unknown-8bit", "x-user-defined"
+// and misspelt names; such a part printed nothing, a single body only the
+// labels before it. A single body that declares no set at all is read the
+// same way. The log names the set.
+TEST(UnknownSets, PartsAreReadAsUndeclared)
+{
+    const std::string latin1 = "Caf\xE9 na\xEFve text", utf8 = "Caf\xC3\xA9 na\xC3\xAFve text";
+    const std::string sjis = "\x93\xFA\x96\x7B\x8C\xEA", japanese = "\u65e5\u672c\u8a9e";
+    // Without a language the default set (Japanese) stands only when the
+    // bytes read in it; Latin-1 bytes do not.
+    struct Text {
+        const char* what;
+        std::string bytes;
+        const char* lang;
+        std::string expected;
+    } texts[] = {
+        {"Latin-1", latin1, "English", utf8}, {"UTF-8", utf8, "English", utf8},
+        {"Latin-1", latin1, "", utf8},        {"UTF-8", utf8, "", utf8},
+        {"Shift_JIS", sjis, "", japanese},    {"Shift_JIS", sjis, "Japanese", japanese},
+    };
+    const std::string head = "From: a@example.com\r\nSubject: sets\r\nMIME-Version: 1.0\r\n";
+    auto type = [](const std::string& set) {
+        return "Content-Type: text/plain" + (set.empty() ? "" : "; charset=" + set) +
+               "\r\nContent-Transfer-Encoding: 8bit\r\n";
+    };
+    auto single = [&](const std::string& set, const std::string& text) {
+        return head + type(set) + "\r\n" + text + "\r\nSecond line.\r\n";
+    };
+    auto mixed = [&](const std::string& set, const std::string& text) {
+        return head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" + type(set) +
+               "\r\n" + text +
+               "\r\n--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
+               "Second line.\r\n--b--\r\n";
+    };
+    auto alternative = [&](const std::string& set, const std::string& text) {
+        return head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\n" +
+               type(set) + "\r\n" + text + "\r\nSecond line.\r\n--b--\r\n";
+    };
+    struct Shape {
+        const char* what;
+        std::function<std::string(const std::string&, const std::string&)> message;
+        const char* after; // the text behind the part's own line
+    } shapes[] = {
+        {"single", single, "\nSecond line.\n"},
+        {"mixed", mixed, "\n\nSecond line.\n"},
+        {"alternative", alternative, "\nSecond line.\n"},
+    };
+    const std::string sets[] = {"x-unknown-charset", "unknown-8bit",        "x-user-defined",
+                                "iso-8859-l",        std::string(300, 'x'), ""};
+    mailtest::TempDir dir;
+    for (const Shape& shape : shapes) {
+        for (const std::string& set : sets) {
+            if (set.empty() && std::strcmp(shape.what, "single") != 0)
+                continue; // undeclared parts of multipart messages keep their own rule
+            for (const Text& text : texts) {
+                SCOPED_TRACE(std::string(shape.what) + " [" + set.substr(0, 20) + "] " + text.what +
+                             " [" + text.lang + "]");
+                const std::string src = dir.write("sets.eml", shape.message(set, text.bytes));
+                const std::string outPath = dir.file("sets.txt");
+                TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", QF_OPT_LOG, 0, text.lang);
+                VYR_DOCINFO di{};
+                ASSERT_EQ(0,
+                          GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, nullptr));
+                EXPECT_EQ(out(text.expected + shape.after).substr(3),
+                          bodyOf(mailtest::readFile(outPath)));
+                if (!set.empty()) {
+                    const std::string log = mailtest::readFile(outPath + ".eml.log");
+                    EXPECT_NE(std::string::npos, log.find(set.substr(0, 20))) << log;
+                }
+            }
+        }
+    }
+}
+
+// Attachments the caller does not ask for (no option1 2) are skipped, not
+// decoded into files that are removed again: a message of 100,000
+// attachments made and removed 100,000 files. The files a call makes do not
+// grow with the number of attachments; asked for, each has its file.
+TEST(Attachments, NotAskedForMakeNoFiles)
+{
+    const std::string head = "From: a@example.com\r\nSubject: many\r\nMIME-Version: 1.0\r\n";
+    auto mixed = [&](int n) {
+        std::string m = head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                               "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
+                               "Body text.\r\n";
+        for (int i = 0; i < n; ++i)
+            m += "--b\r\nContent-Type: application/octet-stream; name=\"f" + std::to_string(i) +
+                 ".bin\"\r\nContent-Disposition: attachment; filename=\"f" + std::to_string(i) +
+                 ".bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAwQFBgc=\r\n";
+        return m + "--b--\r\n";
+    };
+    auto digest = [&](int n) {
+        std::string m = head + "Content-Type: multipart/digest; boundary=\"D\"\r\n\r\n";
+        for (int i = 0; i < n; ++i)
+            m += "--D\r\n\r\nFrom: x@example.com\r\nSubject: entry " + std::to_string(i) +
+                 "\r\n\r\nEntry body.\r\n\r\n";
+        return m + "--D--\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(int)> message;
+        uint32_t option1;
+        long perAttachment; // files made at least for each attachment
+    } cases[] = {
+        {"mixed", mixed, 0, 0},
+        {"mixed, no labels", mixed, 0x8000, 0},
+        {"digest", digest, 0, 0},
+        {"mixed, asked for", mixed, 0x2, 1},
+        {"digest, asked for", digest, 0x2, 1},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        long made[2] = {};
+        const int counts[2] = {1, 41};
+        for (int k = 0; k < 2; ++k) {
+            const std::string src = dir.write("many.eml", c.message(counts[k]));
+            mailtest::TemporariesMade files;
+            Extracted r = extract(src, mailtest::textInfo("UTF-8", 0, c.option1));
+            ASSERT_EQ(0, r.status);
+            made[k] = files.take();
+            ASSERT_GE(made[k], 0);
+        }
+        // Asked for, an attached message also makes the files of its own call.
+        if (c.perAttachment == 0)
+            EXPECT_EQ(0, made[1] - made[0]);
+        else
+            EXPECT_LE(c.perAttachment * (counts[1] - counts[0]), made[1] - made[0]);
+        EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
     }
 }
 

@@ -3,6 +3,8 @@
 #include "vyr_comm.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,52 @@ std::vector<std::string> leftoverTemporaries()
         closedir(d);
     }
     return names;
+}
+
+TemporariesMade::TemporariesMade()
+{
+    char probe[1024];
+    if (!VYR_ASC_tmpnam(probe))
+        return;
+    std::string dir(probe);
+    VYR_ASC_remove(probe);
+    dir.resize(dir.rfind('/'));
+    // Removals are watched too: a file made and removed again and again
+    // under one name would otherwise give identical creation events in a
+    // row, which inotify merges into one.
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_DELETE) < 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+TemporariesMade::~TemporariesMade()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+long TemporariesMade::take()
+{
+    if (fd_ < 0)
+        return -1;
+    long made = 0;
+    alignas(inotify_event) char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->mask & IN_Q_OVERFLOW)
+                return -1;
+            if (e->mask & IN_CREATE)
+                ++made;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return made;
 }
 
 TEXTINFO_V5 textInfo(const char* set, uint32_t option, uint32_t option1, const char* lang)

@@ -21,6 +21,23 @@ using Extracted = qftest::Extracted;
 // Names of the files left in the runtime layer's private temporary folder.
 std::vector<std::string> leftoverTemporaries();
 
+// Counts the files made in that folder from its construction on, removed
+// or not (inotify): what a call costs in temporary files.
+class TemporariesMade
+{
+public:
+    TemporariesMade();
+    ~TemporariesMade();
+    // Files made since construction (or the last call); -1 when the folder
+    // cannot be watched.
+    long take();
+
+private:
+    TemporariesMade(const TemporariesMade&) = delete;
+    TemporariesMade& operator=(const TemporariesMade&) = delete;
+    int fd_ = -1;
+};
+
 TEXTINFO_V5 textInfo(const char* set = "UTF-8", uint32_t option = 0, uint32_t option1 = 0,
                      const char* lang = "English");
 

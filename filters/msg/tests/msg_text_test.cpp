@@ -90,6 +90,42 @@ TEST(MessageText, DeclaredSetsTheConverterKnows)
     }
 }
 
+// A property's own type decides how its bytes are read. An Internet code
+// page of UTF-16 or UTF-32 says nothing of 8-bit strings (they are never
+// read as UTF-16 or UTF-32: the message code page's 8-bit set, else
+// windows-1252); UTF-8 (65001) is an 8-bit set; UTF-16 strings are
+// UTF-16LE whatever the code page. The filter's own labels never pass
+// through the message's set.
+TEST(MessageText, EightBitStringsUnderACodePageOfWiderUnits)
+{
+    const std::string latin = "Caf\u00e9 \u20ac 5";
+    const std::string cyrillic = "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440!";
+    struct Case {
+        const char* file;
+        std::string text;
+    } cases[] = {
+        {"cp1200_8bit.msg", latin},    {"cp1201_8bit.msg", latin},
+        {"cp12000_8bit.msg", latin},   {"cp12001_8bit.msg", latin},
+        {"cp65001_8bit.msg", latin},   {"cp1200_msgcp1251.msg", cyrillic},
+        {"cp1200_unicode.msg", latin},
+    };
+    // Without a language the caller's output set stood in for the set of
+    // the 8-bit strings.
+    for (const Case& c : cases) {
+        for (const char* lang : {"English", ""})
+            for (bool second : {false, true}) {
+                SCOPED_TRACE(std::string(c.file) + " [" + lang + "]" +
+                             (second ? " second build" : " first build"));
+                Extracted r =
+                    extract(fixture(c.file), mailtest::textInfo("UTF-8", 0, 0, lang), second);
+                ASSERT_EQ(0, r.status);
+                EXPECT_EQ(out("From: \"Alice\"  \nTo: \nCc:\nBcc:\nDate:\nSubject:Hello subject " +
+                              c.text + "\nContent:\nWorld body " + c.text + "\n\n"),
+                          r.bytes);
+            }
+    }
+}
+
 // A message that declares ASCII holds Latin-1 letters all the same: the
 // caller's language still chooses the set.
 TEST(MessageText, DeclaredAsciiLeavesTheLanguageSet)
