@@ -552,6 +552,63 @@ TEST(DriverReadingOrder, LibreOfficeHebrewAndArabic)
                        "Plain left to right line.\r\n");
 }
 
+// Documents of right-to-left and East Asian text made by the producers
+// themselves (make_bidi.py): the text is the source text the generator
+// wrote beside each one, a line per paragraph or table row with one blank
+// between cells. The producers' page furniture (a sheet's name and page
+// number, ssconvert's file name) is left out of the comparison.
+std::string fileText(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string s;
+    if (!f)
+        return s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+std::string withoutFurniture(const std::string& out)
+{
+    std::string kept;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find("\r\n", at);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(at, end - at);
+        if (line != "Sheet1" && line != "Page 1" && line != "cairo_sheet.csv")
+            kept += line + "\n";
+        at = end + 2;
+    }
+    return kept;
+}
+
+class ProducedReadingOrder : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(ProducedReadingOrder, GivesTheSourceText)
+{
+    const std::string name = GetParam();
+    const qftest::Extracted e =
+        qftest::extract(fx((name + ".pdf").c_str()), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(withoutFurniture(text(e)), fileText(fx((name + ".txt").c_str())));
+}
+
+// bidi_writer: Arabic lam-alef ligatures, Arabic and Hebrew paragraphs
+// holding addresses, numbers and Latin names. bidi_table: a left-to-right
+// Writer table with Hebrew cells. calc_ltr and calc_rtl: sheets of either
+// direction with Hebrew and Arabic cells. cairo_sheet: a sheet that cairo
+// draws (right-to-left glyphs from the right). cjk_writer: Japanese, Korean
+// and Chinese beside Latin words and numbers, and a letter-spaced run.
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProducedReadingOrder,
+                         ::testing::Values("bidi_table", "calc_ltr", "calc_rtl", "cairo_sheet",
+                                           "cjk_writer"));
+
 // ---- cells drawn as text objects of their own -------------------------------------
 
 TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
@@ -615,12 +672,11 @@ TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
     // items: the page stops before it, keeps the line drawn before it, and
     // the log names the page and the budget. The page is written as any
     // other (status 0).
-    const std::string huge = "BT /F1 1 Tf 72 700 Td (" + std::string(size_t(9) << 20, 'a') +
-                             ") Tj ET\n";
+    const std::string huge =
+        "BT /F1 1 Tf 72 700 Td (" + std::string(size_t(9) << 20, 'a') + ") Tj ET\n";
     qftest::TempDir dir;
-    const Logged cut = extractLogged(
-        dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n" + huge +
-                     "BT /F1 12 Tf 72 600 Td (After) Tj ET\n"));
+    const Logged cut = extractLogged(dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n" + huge +
+                                                  "BT /F1 12 Tf 72 600 Td (After) Tj ET\n"));
     EXPECT_EQ(cut.status, 0);
     EXPECT_EQ(cut.text, "Kept\r\n");
     EXPECT_NE(cut.log.find("Page 1 stopped at its text budget (64 MB of text items"),
@@ -671,8 +727,9 @@ TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
         kids += std::to_string(5 + i) + " 0 R ";
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [" + kids + "] /Count 400 /MediaBox [0 0 612 792] "
-        "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Pages /Kids [" + kids +
+            "] /Count 400 /MediaBox [0 0 612 792] "
+            "/Resources << /Font << /F1 3 0 R >> >> >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         streamObject(content),
     };
