@@ -322,6 +322,11 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.isoState = t.codeSet;
                 b.isoFlag = 1;
             }
+            // Only right-to-left text is reordered.
+            if (b.rightToLeft && item->glyphUnits && item->glyphCount > 0) {
+                b.glyphs = item->glyphUnits;
+                b.glyphCount = item->glyphCount;
+            }
             run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {
             if (iso) {

@@ -44,7 +44,13 @@ struct tagBLOCKINFONODE {
     int32_t joinsBefore = 0;
     int32_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
     int32_t cellStart = 0;      // set by the line builder: a column gap stands before the block
-    size_t offset = 0;          // where a block in a line starts in its collector's bytes
+    // When one of the text's glyphs gave several characters (a ligature's
+    // letters): the UTF-16 units each glyph gave, lent as text is; a block
+    // in a line keeps them at glyphOffset in its collector's store.
+    const uint8_t* glyphs = nullptr;
+    int32_t glyphCount = 0;
+    size_t glyphOffset = 0;
+    size_t offset = 0; // where a block in a line starts in its collector's bytes
 };
 
 // The blocks of one line: a stretch of a LineList.
@@ -89,6 +95,7 @@ struct LineStore {
     std::vector<tagBLOCKINFONODE> blocks;
     std::vector<size_t> starts;
     ByteRun text;
+    std::vector<uint8_t> glyphs;
 };
 
 // A collector's lines: all blocks in one list in line order, the index
@@ -133,6 +140,12 @@ public:
         in.offset = s->text.size();
         in.length = b.text && b.length > 0 ? b.length : 0;
         copyBytes(s->text.extend(size_t(in.length)), b.text, size_t(in.length));
+        in.glyphs = nullptr;
+        in.glyphOffset = s->glyphs.size();
+        if (b.glyphs && b.glyphCount > 0)
+            s->glyphs.insert(s->glyphs.end(), b.glyphs, b.glyphs + b.glyphCount);
+        else
+            in.glyphCount = 0;
     }
     // Appends bytes to the last block.
     void appendToLast(const unsigned char* bytes, int n)
@@ -161,6 +174,11 @@ public:
     {
         return s->text.data() + b.offset;
     }
+    // A block's glyph units (glyphCount of them).
+    const uint8_t* glyphsOf(const tagBLOCKINFONODE& b) const
+    {
+        return s->glyphs.data() + b.glyphOffset;
+    }
     // Every block's bytes, block after block.
     const ByteRun& text() const { return s->text; }
     // Keeps the lines in a store that outlives this list (emptied first), so
@@ -171,6 +189,7 @@ public:
         store->blocks.clear();
         store->starts.clear();
         store->text.clear();
+        store->glyphs.clear();
         s = store;
     }
 
@@ -274,9 +293,14 @@ void markStart(tagBLOCKINFONODE& b, int32_t first);
 int32_t firstCharacter(const unsigned char* text, int length, UnitForm form);
 // Puts a line given in page order (left to right) into reading order, by
 // the bidirectional algorithm run backwards, as a paragraph of the given
-// direction (-1: taken from its text). False (and the line as it was) when
-// the line cannot be reordered.
-bool toReadingOrder(std::u16string& line, int direction = -1);
+// direction (-1: taken from its text). Each of glyphs (start and length in
+// units) is one glyph's characters, kept in their order. False (and the
+// line as it was) when the line cannot be reordered.
+struct GlyphSpan {
+    int32_t start, length;
+};
+bool toReadingOrder(std::u16string& line, int direction = -1,
+                    const std::vector<GlyphSpan>& glyphs = {});
 // The direction a line in page order reads in, from its text alone: its
 // first strong character in reading order when that tells, else the
 // direction most of its runs of strong characters take (ties right to

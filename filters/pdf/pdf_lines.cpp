@@ -425,7 +425,7 @@ bool holdsRightToLeft(const unsigned char* p, int n, UnitForm form)
     return false;
 }
 
-bool toReadingOrder(std::u16string& line, int direction)
+bool toReadingOrder(std::u16string& line, int direction, const std::vector<GlyphSpan>& glyphs)
 {
     if (line.empty() || line.size() > size_t(INT32_MAX))
         return false;
@@ -443,6 +443,23 @@ bool toReadingOrder(std::u16string& line, int direction)
     const int32_t m = ubidi_writeReordered(bidi.get(), &out[0], n, 0, &err);
     if (U_FAILURE(err) || m != n)
         return false;
+    if (!glyphs.empty()) {
+        // A glyph that stands for several characters (a ligature) gives
+        // them in their own order: reversing its run turned them round.
+        std::vector<int32_t> map(size_t(n), 0);
+        ubidi_getLogicalMap(bidi.get(), map.data(), &err);
+        if (U_FAILURE(err))
+            return false;
+        for (const GlyphSpan& g : glyphs) {
+            if (g.start < 0 || g.length < 2 || g.start > n - g.length)
+                continue;
+            const auto [lo, hi] =
+                std::minmax_element(map.begin() + g.start, map.begin() + g.start + g.length);
+            if (*lo >= 0 && *hi - *lo + 1 == g.length)
+                std::copy(line.begin() + g.start, line.begin() + g.start + g.length,
+                          out.begin() + *lo);
+        }
+    }
     line.swap(out);
     return true;
 }
@@ -596,7 +613,8 @@ int tableDirection(const std::vector<LineShape>& shapes, float pageWidth)
     return -1;
 }
 
-bool trimBlanks(std::u16string& s)
+// Blanks off both ends of a cell, its glyphs moved with it.
+bool trimBlanks(std::u16string& s, std::vector<GlyphSpan>& glyphs)
 {
     const size_t a = s.find_first_not_of(u' ');
     if (a == std::u16string::npos) {
@@ -604,6 +622,60 @@ bool trimBlanks(std::u16string& s)
         return false;
     }
     s = s.substr(a, s.find_last_not_of(u' ') - a + 1);
+    std::vector<GlyphSpan> kept;
+    for (GlyphSpan g : glyphs) {
+        g.start -= int32_t(a);
+        if (g.start >= 0 && size_t(g.start) + size_t(g.length) <= s.size())
+            kept.push_back(g);
+    }
+    glyphs.swap(kept);
+    return true;
+}
+
+// The UTF-16 text of bytes [from, to) of a line, which blocks [first, last)
+// of the line hold, and where the glyphs that gave several characters
+// stand in it. Blocks with such glyphs are converted one by one, to know
+// where each starts; a block whose units do not add up to its glyphs' (the
+// engine stripped a control character) gives none.
+bool cellText(const LineList& lines, LineSpan<const tagBLOCKINFONODE> span, size_t first,
+              size_t last, size_t from, size_t to, const TEXTINFO_V5& set, std::u16string& out,
+              std::vector<GlyphSpan>& glyphs)
+{
+    glyphs.clear();
+    bool any = false;
+    for (size_t k = first; k < last && !any; ++k)
+        any = span.first[k].glyphCount > 0;
+    if (!any)
+        return toUtf16(lines.text().data() + from, to - from, set, out);
+    out.clear();
+    std::u16string piece;
+    for (size_t k = first; k < last; ++k) {
+        const tagBLOCKINFONODE& b = span.first[k];
+        const size_t a = std::max(from, b.offset);
+        const size_t e = std::min(to, b.offset + size_t(b.length));
+        if (e <= a)
+            continue;
+        if (!toUtf16(lines.text().data() + a, e - a, set, piece))
+            return false;
+        const int32_t start = int32_t(out.size());
+        out += piece;
+        if (b.glyphCount <= 0 || a != b.offset)
+            continue;
+        const uint8_t* units = lines.glyphsOf(b);
+        size_t sum = 0;
+        for (int32_t g = 0; g < b.glyphCount; ++g)
+            sum += units[g];
+        // The block's own text, and at most a blank the line builder put
+        // after it.
+        if (sum > piece.size() || piece.size() - sum > 1)
+            continue;
+        int32_t at = start;
+        for (int32_t g = 0; g < b.glyphCount; ++g) {
+            if (units[g] >= 2)
+                glyphs.push_back({at, int32_t(units[g])});
+            at += units[g];
+        }
+    }
     return true;
 }
 
@@ -631,6 +703,7 @@ void CPdfText::finishPage()
     struct Work {
         size_t line, end;
         std::vector<std::u16string> cells;
+        std::vector<std::vector<GlyphSpan>> glyphs;
         int direction = -1;
     };
     std::vector<Work> work;
@@ -647,10 +720,15 @@ void CPdfText::finishPage()
             const size_t from = span.first[s.cellFirst[k]].offset;
             const size_t to =
                 k + 1 < s.cellFirst.size() ? span.first[s.cellFirst[k + 1]].offset : p.end;
+            const size_t last = k + 1 < s.cellFirst.size() ? s.cellFirst[k + 1] : span.size();
             std::u16string cell;
-            ok = to >= from && toUtf16(lines.text().data() + from, to - from, outputSet, cell);
-            if (ok && (s.cellFirst.size() == 1 || trimBlanks(cell)))
+            std::vector<GlyphSpan> glyphs;
+            ok = to >= from &&
+                 cellText(lines, span, s.cellFirst[k], last, from, to, outputSet, cell, glyphs);
+            if (ok && (s.cellFirst.size() == 1 || trimBlanks(cell, glyphs))) {
                 w.cells.push_back(std::move(cell));
+                w.glyphs.push_back(std::move(glyphs));
+            }
         }
         if (!ok || w.cells.empty())
             continue;
@@ -712,13 +790,12 @@ void CPdfText::finishPage()
         std::u16string line;
         if (w.cells.size() == 1) {
             line = std::move(w.cells.front());
-            if (!toReadingOrder(line, w.direction))
+            if (!toReadingOrder(line, w.direction, w.glyphs.front()))
                 continue;
         } else {
-            if (table == 1)
-                std::reverse(w.cells.begin(), w.cells.end());
-            for (std::u16string& cell : w.cells) {
-                toReadingOrder(cell, -1);
+            for (size_t k = 0; k < w.cells.size(); ++k) {
+                std::u16string& cell = w.cells[table == 1 ? w.cells.size() - 1 - k : k];
+                toReadingOrder(cell, -1, w.glyphs[table == 1 ? w.cells.size() - 1 - k : k]);
                 if (!line.empty())
                     line += u' ';
                 line += cell;
@@ -757,6 +834,7 @@ void LineList::rewriteLines(const std::vector<Rewrite>& rewrites)
             first.isoFlag = last.isoFlag;
             first.offset = fresh.text.size();
             first.length = int32_t(w.bytes.size() + tail);
+            first.glyphCount = 0;
             unsigned char* p = fresh.text.extend(w.bytes.size() + tail);
             if (!w.bytes.empty())
                 std::memcpy(p, w.bytes.data(), w.bytes.size());
@@ -772,12 +850,18 @@ void LineList::rewriteLines(const std::vector<Rewrite>& rewrites)
             if (b.length > 0)
                 std::memcpy(fresh.text.extend(size_t(b.length)), s->text.data() + old,
                             size_t(b.length));
+            if (b.glyphCount > 0) {
+                const uint8_t* g = s->glyphs.data() + b.glyphOffset;
+                b.glyphOffset = fresh.glyphs.size();
+                fresh.glyphs.insert(fresh.glyphs.end(), g, g + b.glyphCount);
+            }
             fresh.blocks.push_back(b);
         }
     }
     std::swap(s->blocks, fresh.blocks);
     std::swap(s->starts, fresh.starts);
     std::swap(s->text, fresh.text);
+    std::swap(s->glyphs, fresh.glyphs);
 }
 
 void CPdfPageBase::AddEnter()

@@ -26,6 +26,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct ResCMapTD; // the predefined CMap descriptor of the CMap library
@@ -558,6 +560,12 @@ struct PageInfoTD {
     BinaryBuffer scratch;
     std::vector<TxtTD*> txtList; // records of txtPool
     TxtPoolTD txtPool;
+    // For the items one of whose glyphs gave several characters (a
+    // ligature's letters, which a reader reordering the text must keep
+    // together): the UTF-16 units each glyph gave, one byte a glyph, one
+    // run per item in glyphUnits, found by the item's record.
+    std::vector<uint8_t> glyphUnits;
+    std::unordered_map<const TxtTD*, std::pair<uint32_t, uint32_t>> glyphRuns;
     // By font index: the list index of the page's last item in that font
     // (-1 none), where a new text object takes its starting spacing from.
     std::vector<int32_t> lastItemOfFont;
@@ -698,7 +706,8 @@ struct WorkInfoTD {
     std::vector<FontTD*> fontList;
     std::map<IdxName, int32_t> fontNameMap;
     // The font records and resource-map entries that font look-ups and the
-    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be observed.
+    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be
+    // observed.
     int64_t fontLookupSteps = 0;
     // The font records by reference (the first record of each (object,
     // generation)) and by name (every record whose resource name or base

@@ -542,6 +542,36 @@ TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
     }
 }
 
+TEST(DriverReadingOrder, LigatureKeepsItsLettersInOrder)
+{
+    // Arabic as a font with the mandatory lam-alef ligature draws it, from
+    // the left, its glyphs as they stand on the page: "سلام" (meem, the
+    // lam-alef glyph, whose ToUnicode gives lam and alef in reading order,
+    // seen), "لا إله إلا الله", and "الإسلام" with the lam-alef-hamza
+    // ligature.
+    const std::string content = "BT /F1 10 Tf 100 700 Td <010203> Tj ET\n"
+                                "BT /F1 10 Tf 100 680 Td <04050506080207080405070802> Tj ET\n"
+                                "BT /F1 10 Tf 100 660 Td <0102030A06> Tj ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "lamalef.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+NotoSansArabic /FirstChar 0 "
+            "/LastChar 11 /Widths [0 600 600 600 600 300 300 300 300 300 600 600] "
+            "/ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode({"0645", "06440627", "0633", "0647", "0644", "0627", "0625", "0020", "064A",
+                       "06440625", "062A"}),
+        }));
+    const qftest::Extracted e = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "سلام\r\nلا إله إلا الله\r\nالإسلام\r\n");
+}
+
 TEST(DriverReadingOrder, LibreOfficeHebrewAndArabic)
 {
     const qftest::Extracted e = qftest::extract(fx("lo_rtl.pdf"), qftest::textInfo("UTF-8"), kDi);
@@ -606,8 +636,8 @@ TEST_P(ProducedReadingOrder, GivesTheSourceText)
 // draws (right-to-left glyphs from the right). cjk_writer: Japanese, Korean
 // and Chinese beside Latin words and numbers, and a letter-spaced run.
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProducedReadingOrder,
-                         ::testing::Values("bidi_table", "calc_ltr", "calc_rtl", "cairo_sheet",
-                                           "cjk_writer"));
+                         ::testing::Values("bidi_writer", "bidi_table", "calc_ltr", "calc_rtl",
+                                           "cairo_sheet", "cjk_writer"));
 
 // ---- cells drawn as text objects of their own -------------------------------------
 

@@ -365,6 +365,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "|בשנת 2024\r\n"}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
+// A glyph that stands for several characters (the lam-alef ligature, whose
+// ToUnicode gives lam and alef in reading order) keeps them in their order
+// while the line around it is turned round; without its span the two
+// letters come out the other way round.
+TEST(ReadingOrder, GlyphKeepsItsCharacters)
+{
+    // "سلام" on the page: meem, lam-alef, seen.
+    const std::u16string drawn = u"\u0645\u0644\u0627\u0633";
+    std::u16string line = drawn;
+    ASSERT_TRUE(toReadingOrder(line, 1, {{1, 2}}));
+    EXPECT_EQ(line, u"\u0633\u0644\u0627\u0645");
+    line = drawn;
+    ASSERT_TRUE(toReadingOrder(line, 1));
+    EXPECT_EQ(line, u"\u0633\u0627\u0644\u0645");
+    // In a left-to-right run the glyph's characters stay as they are, and
+    // spans that do not fit the line are left alone.
+    line = u"ab\uFB00c";
+    ASSERT_TRUE(toReadingOrder(line, 0, {{0, 2}, {3, 5}, {-1, 2}}));
+    EXPECT_EQ(line, u"ab\uFB00c");
+}
+
 // A long baseline drawn backwards, block by block, each block a text of its
 // own: every block is kept, joined in page order (left to right).
 TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
