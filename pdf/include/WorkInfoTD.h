@@ -706,8 +706,7 @@ struct WorkInfoTD {
     std::vector<FontTD*> fontList;
     std::map<IdxName, int32_t> fontNameMap;
     // The font records and resource-map entries that font look-ups and the
-    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be
-    // observed.
+    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be observed.
     int64_t fontLookupSteps = 0;
     // The font records by reference (the first record of each (object,
     // generation)) and by name (every record whose resource name or base

@@ -702,11 +702,12 @@ TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
     // items: the page stops before it, keeps the line drawn before it, and
     // the log names the page and the budget. The page is written as any
     // other (status 0).
-    const std::string huge =
-        "BT /F1 1 Tf 72 700 Td (" + std::string(size_t(9) << 20, 'a') + ") Tj ET\n";
+    const std::string huge = "BT /F1 1 Tf 72 700 Td (" + std::string(size_t(9) << 20, 'a') +
+                             ") Tj ET\n";
     qftest::TempDir dir;
-    const Logged cut = extractLogged(dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n" + huge +
-                                                  "BT /F1 12 Tf 72 600 Td (After) Tj ET\n"));
+    const Logged cut = extractLogged(
+        dir, onePage("BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n" + huge +
+                     "BT /F1 12 Tf 72 600 Td (After) Tj ET\n"));
     EXPECT_EQ(cut.status, 0);
     EXPECT_EQ(cut.text, "Kept\r\n");
     EXPECT_NE(cut.log.find("Page 1 stopped at its text budget (64 MB of text items"),
@@ -757,9 +758,8 @@ TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
         kids += std::to_string(5 + i) + " 0 R ";
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [" + kids +
-            "] /Count 400 /MediaBox [0 0 612 792] "
-            "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count 400 /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 3 0 R >> >> >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         streamObject(content),
     };
