@@ -186,6 +186,7 @@ bool lastUnitDirect(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p
     }
     b.endsWithSpace = (unit & 0xFF) == 0x20;
     b.wideEnd = (unit >> 8) != 0;
+    b.rightToLeftEnd = rightToLeftCharacter(int32_t(unit));
     return true;
 }
 
@@ -296,6 +297,10 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 quarterTurns = std::abs(rotation / 90);
             }
             b.quarterTurns = quarterTurns;
+            {
+                const float* r = item->paper.pageRect;
+                text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
+            }
             if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
                 scratch.assign(size_t(len) * 8 + 1, 0);
                 TEXTINFO_V5 src = ti;
@@ -303,17 +308,26 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 if (CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16) && n >= 2) {
                     b.endsWithSpace = scratch[size_t(n) - 1] == 0x20;
                     b.wideEnd = scratch[size_t(n) - 2] != 0;
+                    b.rightToLeftEnd = rightToLeftCharacter(
+                        int32_t(scratch[size_t(n) - 2] << 8 | scratch[size_t(n) - 1]));
                     b.rightToLeft = holdsRightToLeft(scratch.data(), n, UnitForm::Utf16BE);
+                    markStart(b, firstCharacter(scratch.data(), n, UnitForm::Utf16BE));
                 }
             } else if (len > 0) {
-                b.rightToLeft = holdsRightToLeft(t.codes.data, len,
-                                                 direct == DirectSet::Utf8 ? UnitForm::Utf8
-                                                 : ti.bBigEndian           ? UnitForm::Utf16BE
-                                                                           : UnitForm::Utf16LE);
+                const UnitForm form = direct == DirectSet::Utf8 ? UnitForm::Utf8
+                                      : ti.bBigEndian           ? UnitForm::Utf16BE
+                                                                : UnitForm::Utf16LE;
+                b.rightToLeft = holdsRightToLeft(t.codes.data, len, form);
+                markStart(b, firstCharacter(t.codes.data, len, form));
             }
             if (iso) {
                 b.isoState = t.codeSet;
                 b.isoFlag = 1;
+            }
+            // Only right-to-left text is reordered.
+            if (b.rightToLeft && item->glyphUnits && item->glyphCount > 0) {
+                b.glyphs = item->glyphUnits;
+                b.glyphCount = item->glyphCount;
             }
             run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {

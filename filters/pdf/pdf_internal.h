@@ -38,7 +38,19 @@ struct tagBLOCKINFONODE {
     int32_t rightToLeft = 0; // the text holds a right-to-left letter (Hebrew, Arabic, ...)
     int32_t textObject = 0;  // the page's count of text objects when the item was shown
     int32_t ownPosition = 0; // 1: placed by its text object's matrix, not after the item before
-    size_t offset = 0;       // where a block in a line starts in its collector's bytes
+    int32_t startsWithSpace = 0;
+    // The text begins with a character that never starts a piece placed by
+    // itself: a wide (East Asian) character or a closing mark (. , ) ...).
+    int32_t joinsBefore = 0;
+    int32_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
+    int32_t cellStart = 0;      // set by the line builder: a column gap stands before the block
+    // When one of the text's glyphs gave several characters (a ligature's
+    // letters): the UTF-16 units each glyph gave, lent as text is; a block
+    // in a line keeps them at glyphOffset in its collector's store.
+    const uint8_t* glyphs = nullptr;
+    int32_t glyphCount = 0;
+    size_t glyphOffset = 0;
+    size_t offset = 0; // where a block in a line starts in its collector's bytes
 };
 
 // The blocks of one line: a stretch of a LineList.
@@ -83,6 +95,7 @@ struct LineStore {
     std::vector<tagBLOCKINFONODE> blocks;
     std::vector<size_t> starts;
     ByteRun text;
+    std::vector<uint8_t> glyphs;
 };
 
 // A collector's lines: all blocks in one list in line order, the index
@@ -127,6 +140,12 @@ public:
         in.offset = s->text.size();
         in.length = b.text && b.length > 0 ? b.length : 0;
         copyBytes(s->text.extend(size_t(in.length)), b.text, size_t(in.length));
+        in.glyphs = nullptr;
+        in.glyphOffset = s->glyphs.size();
+        if (b.glyphs && b.glyphCount > 0)
+            s->glyphs.insert(s->glyphs.end(), b.glyphs, b.glyphs + b.glyphCount);
+        else
+            in.glyphCount = 0;
     }
     // Appends bytes to the last block.
     void appendToLast(const unsigned char* bytes, int n)
@@ -136,27 +155,29 @@ public:
         copyBytes(s->text.extend(size_t(n)), bytes, size_t(n));
         s->blocks.back().length += n;
     }
-    // Replaces the last line's bytes by n others, held from then on by the
-    // line's first block alone (the others are dropped; the line's ISO-2022-JP
-    // state stays its last block's).
-    void rewriteLastLine(const unsigned char* bytes, size_t n)
-    {
-        if (s->starts.empty() || s->starts.back() == s->blocks.size())
-            return;
-        tagBLOCKINFONODE& first = s->blocks[s->starts.back()];
-        first.isoState = s->blocks.back().isoState;
-        first.isoFlag = s->blocks.back().isoFlag;
-        s->blocks.resize(s->starts.back() + 1);
-        s->text.truncate(first.offset);
-        copyBytes(s->text.extend(n), bytes, n);
-        first.length = int32_t(n);
-    }
+    // A line's text replaced: the bytes of line `line` before `end` (an
+    // offset in text()) by others; what follows them (the line end) stays.
+    struct Rewrite {
+        size_t line;
+        size_t end;
+        std::vector<unsigned char> bytes;
+    };
+    // Applies rewrites (in line order, a line at most once). A rewritten
+    // line is held from then on by its first block alone (the line's
+    // ISO-2022-JP state stays its last block's); later lines move with
+    // their bytes.
+    void rewriteLines(const std::vector<Rewrite>& rewrites);
     // Every block, line after line.
     const std::vector<tagBLOCKINFONODE>& all() const { return s->blocks; }
     // A block's bytes.
     const unsigned char* textOf(const tagBLOCKINFONODE& b) const
     {
         return s->text.data() + b.offset;
+    }
+    // A block's glyph units (glyphCount of them).
+    const uint8_t* glyphsOf(const tagBLOCKINFONODE& b) const
+    {
+        return s->glyphs.data() + b.glyphOffset;
     }
     // Every block's bytes, block after block.
     const ByteRun& text() const { return s->text; }
@@ -168,6 +189,7 @@ public:
         store->blocks.clear();
         store->starts.clear();
         store->text.clear();
+        store->glyphs.clear();
         s = store;
     }
 
@@ -220,6 +242,8 @@ public:
 protected:
     // Called when the last line is complete, before its line end.
     virtual void finishLine() {}
+    // Called when the page's last line has its line end.
+    virtual void finishPage() {}
     // Starts a line with block: the last line, if any, gets its line end
     // first (the designation after it depends on the block that follows).
     void addLineWith(const tagBLOCKINFONODE& block);
@@ -233,11 +257,24 @@ class CPdfText final : public CPdfPageBase
 {
 public:
     void AddBlock(tagBLOCKINFONODE& block) override;
+    // The width of the page the blocks' x are measured on (0: not known):
+    // which margin a table keeps to tells its direction.
+    float pageWidth = 0;
 
 private:
-    // A line holding right-to-left text is put into reading order.
+    // A line holding right-to-left text is put into reading order when the
+    // page is complete: its direction, and a table's, depend on the lines
+    // around it.
     void finishLine() override;
+    void finishPage() override;
     bool rightToLeftInLine = false;
+    // The lines that hold right-to-left text, and where each one's text
+    // ends (its line end follows).
+    struct Pending {
+        size_t line;
+        size_t end;
+    };
+    std::vector<Pending> pending;
     // The text object of the last block and where its first block began:
     // how far the piece before a new text object reaches.
     int32_t lastTextObject = -1;
@@ -248,10 +285,27 @@ private:
 enum class UnitForm { Utf8, Utf16BE, Utf16LE };
 // Whether the text holds a letter of a right-to-left script.
 bool holdsRightToLeft(const unsigned char* text, int length, UnitForm form);
+// A right-to-left letter (Hebrew, Arabic, Syriac, Thaana, ...).
+bool rightToLeftCharacter(int32_t c);
+// Sets the block's flags that depend on its first character.
+void markStart(tagBLOCKINFONODE& b, int32_t first);
+// The first character of a text in the given form; -1 for none.
+int32_t firstCharacter(const unsigned char* text, int length, UnitForm form);
 // Puts a line given in page order (left to right) into reading order, by
-// the bidirectional algorithm run backwards. False (and the line as it
-// was) when the line cannot be reordered.
-bool toReadingOrder(std::u16string& line);
+// the bidirectional algorithm run backwards, as a paragraph of the given
+// direction (-1: taken from its text). Each of glyphs (start and length in
+// units) is one glyph's characters, kept in their order. False (and the
+// line as it was) when the line cannot be reordered.
+struct GlyphSpan {
+    int32_t start, length;
+};
+bool toReadingOrder(std::u16string& line, int direction = -1,
+                    const std::vector<GlyphSpan>& glyphs = {});
+// The direction a line in page order reads in, from its text alone: its
+// first strong character in reading order when that tells, else the
+// direction most of its runs of strong characters take (ties right to
+// left).
+int textDirection(const std::u16string& line);
 class CPdfAcroform : public CPdfPageBase
 {
 public:

@@ -115,10 +115,15 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // a tenth of the size already keeps them apart. Not so after a text
     // object that holds no more than a glyph (letter-spaced headings placed
     // glyph by glyph) nor after a wide character (CJK text has no word gaps
-    // to tell): those keep the word gap.
-    const bool placed = n.ownPosition && n.textObject != l.textObject && !l.wideEnd &&
-                        lastObjectReach > l.fontSize;
-    const float g = placed ? 0.1f : l.wideEnd ? 0.5f : 0.215f;
+    // to tell) nor before one (LibreOffice opens a text object at every
+    // switch to an East Asian font), nor before a closing mark (a period
+    // after an italic run's correction): those keep the word gap.
+    // Right-to-left scripts have word gaps: their letters count as narrow
+    // here, whatever their code.
+    const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
+    const bool placed = n.ownPosition && n.textObject != l.textObject && !wideEnd &&
+                        !n.joinsBefore && lastObjectReach > l.fontSize;
+    const float g = placed ? 0.1f : wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 
@@ -161,6 +166,11 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             if (toGap) {
                 const float gap = n.x - (l.x + l.width);
                 verdict = gap <= g * n.fontSize ? Join : Blank;
+                // The next cell of a table: a piece placed by itself with
+                // a gap, or at a position of its own further than a word
+                // gap goes. Such pieces are put into reading order apart.
+                n.cellStart = verdict == Blank && !n.vertical &&
+                              (placed || (n.ownPosition && gap > 0.4f * n.fontSize));
             }
         }
     }
@@ -170,7 +180,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         rightToLeftInLine = n.rightToLeft != 0;
         return;
     }
-    if (verdict == Blank && !l.endsWithSpace) {
+    // A piece that brings its own blank needs none more.
+    if (verdict == Blank && !l.endsWithSpace && !n.startsWithSpace) {
         if (n.isoFlag == 1 && previousState == kIsoAscii) {
             // The blank's own designation would repeat the ASCII state.
             if (blankLength == 4)
@@ -256,11 +267,9 @@ void BaselineRun::flush(CPdfText& text)
     order_.clear();
 }
 
-namespace {
-
 // A strong right-to-left character (Hebrew, Arabic, Syriac, Thaana, ...);
 // nothing below U+0590 is one.
-bool rightToLeftCharacter(UChar32 c)
+bool rightToLeftCharacter(int32_t c)
 {
     if (c < 0x0590)
         return false;
@@ -268,27 +277,49 @@ bool rightToLeftCharacter(UChar32 c)
     return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
 }
 
-// 1 when a line in page order reads from right to left: when at least as
-// many of its runs of strong characters (its words, mostly) are
-// right-to-left as left-to-right. A Hebrew sentence naming a Latin product
-// reads from the right, an English one quoting a Hebrew word from the left.
-UBiDiLevel readingDirection(const std::u16string& line)
+void markStart(tagBLOCKINFONODE& b, int32_t c)
 {
-    const int32_t n = int32_t(line.size());
-    int rtl = 0, ltr = 0, previous = 0;
-    for (int32_t i = 0; i < n;) {
-        UChar32 c;
-        U16_NEXT(line.data(), i, n, c);
-        const int kind = rightToLeftCharacter(c)                 ? 2
-                         : u_charDirection(c) == U_LEFT_TO_RIGHT ? 1
-                                                                 : 0;
-        if (kind == 2 && previous != 2)
-            ++rtl;
-        else if (kind == 1 && previous != 1)
-            ++ltr;
-        previous = kind;
+    b.startsWithSpace = c == 0x20;
+    bool joins = false;
+    if (c >= 0x1100) {
+        const int w = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+        joins = w == U_EA_WIDE || w == U_EA_FULLWIDTH;
+    } else if (c > 0x20) {
+        const int8_t type = u_charType(c);
+        joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
+                type == U_END_PUNCTUATION || type == U_FINAL_PUNCTUATION;
     }
-    return rtl >= ltr ? 1 : 0;
+    b.joinsBefore = joins;
+}
+
+int32_t firstCharacter(const unsigned char* p, int n, UnitForm form)
+{
+    if (!p || n <= 0)
+        return -1;
+    UChar32 c = -1;
+    if (form == UnitForm::Utf8) {
+        int32_t i = 0;
+        U8_NEXT(p, i, n, c);
+        return c < 0 ? -1 : c;
+    }
+    if (n < 2)
+        return -1;
+    const bool big = form == UnitForm::Utf16BE;
+    auto unit = [&](int i) -> UChar {
+        return UChar(big ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]));
+    };
+    c = unit(0);
+    if (U16_IS_LEAD(c) && n >= 4 && U16_IS_TRAIL(unit(2)))
+        c = U16_GET_SUPPLEMENTARY(UChar(c), unit(2));
+    return c;
+}
+
+namespace {
+
+// 0 none, 1 left to right, 2 right to left.
+int strongKind(UChar32 c)
+{
+    return rightToLeftCharacter(c) ? 2 : u_charDirection(c) == U_LEFT_TO_RIGHT ? 1 : 0;
 }
 
 TEXTINFO_V5 utf16BigEndian()
@@ -301,6 +332,61 @@ TEXTINFO_V5 utf16BigEndian()
 }
 
 } // namespace
+
+namespace {
+
+// The runs of strong characters a line in page order holds of each
+// direction, and the kinds of its leftmost and rightmost strong ones.
+struct Strong {
+    int rtl = 0, ltr = 0, leftmost = 0, rightmost = 0;
+};
+
+Strong strongOf(const std::u16string& line)
+{
+    Strong s;
+    const int32_t n = int32_t(line.size());
+    int previous = 0;
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(line.data(), i, n, c);
+        const int kind = strongKind(c);
+        if (kind == 2 && previous != 2)
+            ++s.rtl;
+        else if (kind == 1 && previous != 1)
+            ++s.ltr;
+        if (kind && !s.leftmost)
+            s.leftmost = kind;
+        if (kind)
+            s.rightmost = kind;
+        previous = kind;
+    }
+    return s;
+}
+
+// The first strong character of either reading: the rightmost one read
+// from the right, the leftmost one read from the left. When both ends are
+// of one direction they tell it; a line that starts one way and ends the
+// other could be either (-1).
+int firstStrongDirection(const std::u16string& line)
+{
+    const Strong s = strongOf(line);
+    if (s.leftmost == s.rightmost && s.leftmost)
+        return s.leftmost == 2 ? 1 : 0;
+    return -1;
+}
+
+} // namespace
+
+int textDirection(const std::u16string& line)
+{
+    const Strong s = strongOf(line);
+    if (s.leftmost == s.rightmost && s.leftmost)
+        return s.leftmost == 2 ? 1 : 0;
+    // The runs decide, ties right to left: a Hebrew sentence naming a Latin
+    // product reads from the right, an English one quoting a Hebrew word
+    // from the left.
+    return s.rtl >= s.ltr ? 1 : 0;
+}
 
 bool holdsRightToLeft(const unsigned char* p, int n, UnitForm form)
 {
@@ -339,7 +425,7 @@ bool holdsRightToLeft(const unsigned char* p, int n, UnitForm form)
     return false;
 }
 
-bool toReadingOrder(std::u16string& line)
+bool toReadingOrder(std::u16string& line, int direction, const std::vector<GlyphSpan>& glyphs)
 {
     if (line.empty() || line.size() > size_t(INT32_MAX))
         return false;
@@ -351,11 +437,29 @@ bool toReadingOrder(std::u16string& line)
     // Digits stay in the order they are drawn in: a number reads from left
     // to right in right-to-left text too.
     ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_NUMBERS_AS_L);
-    ubidi_setPara(bidi.get(), line.data(), n, readingDirection(line), nullptr, &err);
+    const UBiDiLevel level = UBiDiLevel(direction < 0 ? textDirection(line) : direction);
+    ubidi_setPara(bidi.get(), line.data(), n, level, nullptr, &err);
     std::u16string out(line.size(), u'\0');
     const int32_t m = ubidi_writeReordered(bidi.get(), &out[0], n, 0, &err);
     if (U_FAILURE(err) || m != n)
         return false;
+    if (!glyphs.empty()) {
+        // A glyph that stands for several characters (a ligature) gives
+        // them in their own order: reversing its run turned them round.
+        std::vector<int32_t> map(size_t(n), 0);
+        ubidi_getLogicalMap(bidi.get(), map.data(), &err);
+        if (U_FAILURE(err))
+            return false;
+        for (const GlyphSpan& g : glyphs) {
+            if (g.start < 0 || g.length < 2 || g.start > n - g.length)
+                continue;
+            const auto [lo, hi] =
+                std::minmax_element(map.begin() + g.start, map.begin() + g.start + g.length);
+            if (*lo >= 0 && *hi - *lo + 1 == g.length)
+                std::copy(line.begin() + g.start, line.begin() + g.start + g.length,
+                          out.begin() + *lo);
+        }
+    }
     line.swap(out);
     return true;
 }
@@ -365,53 +469,399 @@ void CPdfText::finishLine()
     if (!rightToLeftInLine)
         return;
     rightToLeftInLine = false;
-    const size_t from = lines.back().front().offset;
-    const unsigned char* bytes = lines.text().data() + from;
-    const size_t n = lines.text().size() - from;
-    if (n == 0 || n > size_t(INT32_MAX / 8))
-        return;
-    std::u16string line;
-    std::vector<unsigned char> out;
-    if (std::strcmp(outputSet.GroupName, "UTF-8") == 0) {
+    pending.push_back({lines.size() - 1, lines.text().size()});
+}
+
+namespace {
+
+// Bytes in the output set and UTF-16 both ways: UTF-8 directly, any other
+// set through the converter.
+bool toUtf16(const unsigned char* bytes, size_t n, const TEXTINFO_V5& set, std::u16string& out)
+{
+    out.clear();
+    if (n == 0)
+        return true;
+    if (n > size_t(INT32_MAX / 8))
+        return false;
+    if (std::strcmp(set.GroupName, "UTF-8") == 0) {
         const char* text = reinterpret_cast<const char*>(bytes);
         UErrorCode err = U_ZERO_ERROR;
         int32_t units = 0;
         u_strFromUTF8(nullptr, 0, &units, text, int32_t(n), &err);
         if (err != U_BUFFER_OVERFLOW_ERROR || units <= 0)
-            return;
-        line.resize(size_t(units));
+            return false;
+        out.resize(size_t(units));
         err = U_ZERO_ERROR;
-        u_strFromUTF8(&line[0], units, nullptr, text, int32_t(n), &err);
-        if (U_FAILURE(err) || !toReadingOrder(line))
-            return;
-        out.resize(n);
-        int32_t written = 0;
-        u_strToUTF8(reinterpret_cast<char*>(out.data()), int32_t(n), &written, line.data(), units,
-                    &err);
-        if (U_FAILURE(err) || size_t(written) != n)
-            return;
-    } else {
-        // Any other set through the converter, both ways.
-        const TEXTINFO_V5 utf16 = utf16BigEndian();
-        std::vector<unsigned char> be(n * 4 + 5);
-        int m = 0;
-        if (!CConvConvert(be.data(), m, bytes, int(n), outputSet, utf16) || m < 2 || m % 2)
-            return;
-        for (int i = 0; i < m; i += 2)
-            line += char16_t(be[size_t(i)] << 8 | be[size_t(i) + 1]);
-        if (!toReadingOrder(line))
-            return;
-        for (size_t i = 0; i < line.size(); ++i) {
-            be[2 * i] = static_cast<unsigned char>(line[i] >> 8);
-            be[2 * i + 1] = static_cast<unsigned char>(line[i] & 0xFF);
-        }
-        out.resize(size_t(m) * 4 + 5);
-        int k = 0;
-        if (!CConvConvert(out.data(), k, be.data(), m, utf16, outputSet) || k <= 0)
-            return;
-        out.resize(size_t(k));
+        u_strFromUTF8(&out[0], units, nullptr, text, int32_t(n), &err);
+        return U_SUCCESS(err);
     }
-    lines.rewriteLastLine(out.data(), out.size());
+    const TEXTINFO_V5 utf16 = utf16BigEndian();
+    std::vector<unsigned char> be(n * 4 + 5);
+    int m = 0;
+    if (!CConvConvert(be.data(), m, bytes, int(n), set, utf16) || m < 2 || m % 2)
+        return false;
+    for (int i = 0; i < m; i += 2)
+        out += char16_t(be[size_t(i)] << 8 | be[size_t(i) + 1]);
+    return true;
+}
+
+bool fromUtf16(const std::u16string& text, const TEXTINFO_V5& set, std::vector<unsigned char>& out)
+{
+    out.clear();
+    if (text.empty())
+        return true;
+    if (text.size() > size_t(INT32_MAX / 8))
+        return false;
+    if (std::strcmp(set.GroupName, "UTF-8") == 0) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t n = 0;
+        u_strToUTF8(nullptr, 0, &n, text.data(), int32_t(text.size()), &err);
+        if (err != U_BUFFER_OVERFLOW_ERROR || n <= 0)
+            return false;
+        out.resize(size_t(n));
+        err = U_ZERO_ERROR;
+        u_strToUTF8(reinterpret_cast<char*>(out.data()), n, nullptr, text.data(),
+                    int32_t(text.size()), &err);
+        return U_SUCCESS(err);
+    }
+    const TEXTINFO_V5 utf16 = utf16BigEndian();
+    std::vector<unsigned char> be(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        be[2 * i] = static_cast<unsigned char>(text[i] >> 8);
+        be[2 * i + 1] = static_cast<unsigned char>(text[i] & 0xFF);
+    }
+    out.resize(be.size() * 4 + 5);
+    int k = 0;
+    if (!CConvConvert(out.data(), k, be.data(), int(be.size()), utf16, set) || k <= 0)
+        return false;
+    out.resize(size_t(k));
+    return true;
+}
+
+// Where a line stands on its page, and its cells (a single one but in a
+// table row): each cell's first block and its left and right ends.
+struct LineShape {
+    float start = 0, end = 0, size = 0, y = 0;
+    bool upright = true;
+    std::vector<size_t> cellFirst;
+    std::vector<float> cellStart, cellEnd;
+};
+
+LineShape shapeOf(LineSpan<const tagBLOCKINFONODE> line)
+{
+    LineShape s;
+    s.y = line.front().y;
+    for (size_t k = 0; k < line.size(); ++k) {
+        const tagBLOCKINFONODE& b = line.first[k];
+        s.upright = s.upright && upright(b);
+        s.size = std::max(s.size, b.fontSize);
+        if (k == 0 || b.cellStart) {
+            s.cellFirst.push_back(k);
+            s.cellStart.push_back(b.x);
+            s.cellEnd.push_back(b.x + b.width);
+        }
+        s.cellStart.back() = std::min(s.cellStart.back(), b.x);
+        s.cellEnd.back() = std::max(s.cellEnd.back(), b.x + b.width);
+    }
+    s.start = *std::min_element(s.cellStart.begin(), s.cellStart.end());
+    s.end = *std::max_element(s.cellEnd.begin(), s.cellEnd.end());
+    if (!s.upright) {
+        s.cellFirst.resize(1);
+        s.cellStart.resize(1);
+        s.cellEnd.resize(1);
+    }
+    return s;
+}
+
+// The direction of the table rows of a page: which margin the rows keep
+// to (a sheet narrower than the page starts at its first column), else
+// which ends of the cells line up from row to row (a cell's paragraph
+// starts where its direction starts); -1 when neither tells.
+int tableDirection(const std::vector<LineShape>& shapes, float pageWidth)
+{
+    float left = 0, right = 0, size = 0;
+    bool any = false;
+    int starts = 0, ends = 0;
+    const LineShape* before = nullptr;
+    for (const LineShape& s : shapes) {
+        if (!s.upright || s.cellFirst.size() < 2)
+            continue;
+        left = any ? std::min(left, s.start) : s.start;
+        right = any ? std::max(right, s.end) : s.end;
+        size = std::max(size, s.size);
+        any = true;
+        if (before && before->cellFirst.size() == s.cellFirst.size()) {
+            const float tolerance = 0.2f * s.size;
+            for (size_t k = 0; k < s.cellFirst.size(); ++k) {
+                starts += std::fabs(before->cellStart[k] - s.cellStart[k]) <= tolerance;
+                ends += std::fabs(before->cellEnd[k] - s.cellEnd[k]) <= tolerance;
+            }
+        }
+        before = &s;
+    }
+    if (!any)
+        return -1;
+    if (pageWidth > right) {
+        const float leftRoom = left, rightRoom = pageWidth - right;
+        if (rightRoom - leftRoom > 2 * size)
+            return 0;
+        if (leftRoom - rightRoom > 2 * size)
+            return 1;
+    }
+    if (starts != ends)
+        return starts > ends ? 0 : 1;
+    return -1;
+}
+
+// Blanks off both ends of a cell, its glyphs moved with it.
+bool trimBlanks(std::u16string& s, std::vector<GlyphSpan>& glyphs)
+{
+    const size_t a = s.find_first_not_of(u' ');
+    if (a == std::u16string::npos) {
+        s.clear();
+        return false;
+    }
+    s = s.substr(a, s.find_last_not_of(u' ') - a + 1);
+    std::vector<GlyphSpan> kept;
+    for (GlyphSpan g : glyphs) {
+        g.start -= int32_t(a);
+        if (g.start >= 0 && size_t(g.start) + size_t(g.length) <= s.size())
+            kept.push_back(g);
+    }
+    glyphs.swap(kept);
+    return true;
+}
+
+// The UTF-16 text of bytes [from, to) of a line, which blocks [first, last)
+// of the line hold, and where the glyphs that gave several characters
+// stand in it. Blocks with such glyphs are converted one by one, to know
+// where each starts; a block whose units do not add up to its glyphs' (the
+// engine stripped a control character) gives none.
+bool cellText(const LineList& lines, LineSpan<const tagBLOCKINFONODE> span, size_t first,
+              size_t last, size_t from, size_t to, const TEXTINFO_V5& set, std::u16string& out,
+              std::vector<GlyphSpan>& glyphs)
+{
+    glyphs.clear();
+    bool any = false;
+    for (size_t k = first; k < last && !any; ++k)
+        any = span.first[k].glyphCount > 0;
+    if (!any)
+        return toUtf16(lines.text().data() + from, to - from, set, out);
+    out.clear();
+    std::u16string piece;
+    for (size_t k = first; k < last; ++k) {
+        const tagBLOCKINFONODE& b = span.first[k];
+        const size_t a = std::max(from, b.offset);
+        const size_t e = std::min(to, b.offset + size_t(b.length));
+        if (e <= a)
+            continue;
+        if (!toUtf16(lines.text().data() + a, e - a, set, piece))
+            return false;
+        const int32_t start = int32_t(out.size());
+        out += piece;
+        if (b.glyphCount <= 0 || a != b.offset)
+            continue;
+        const uint8_t* units = lines.glyphsOf(b);
+        size_t sum = 0;
+        for (int32_t g = 0; g < b.glyphCount; ++g)
+            sum += units[g];
+        // The block's own text, and at most a blank the line builder put
+        // after it.
+        if (sum > piece.size() || piece.size() - sum > 1)
+            continue;
+        int32_t at = start;
+        for (int32_t g = 0; g < b.glyphCount; ++g) {
+            if (units[g] >= 2)
+                glyphs.push_back({at, int32_t(units[g])});
+            at += units[g];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CPdfText::finishPage()
+{
+    if (pending.empty())
+        return;
+    const size_t count = lines.size();
+    std::vector<LineShape> shapes(count);
+    float columnLeft = 0, columnRight = 0;
+    bool anyUpright = false;
+    for (size_t i = 0; i < count; ++i) {
+        const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[i];
+        if (span.empty())
+            continue;
+        shapes[i] = shapeOf(span);
+        if (shapes[i].upright) {
+            columnLeft = anyUpright ? std::min(columnLeft, shapes[i].start) : shapes[i].start;
+            columnRight = anyUpright ? std::max(columnRight, shapes[i].end) : shapes[i].end;
+            anyUpright = true;
+        }
+    }
+    struct Work {
+        size_t line, end;
+        std::vector<std::u16string> cells;
+        std::vector<std::vector<GlyphSpan>> glyphs;
+        int direction = -1;
+    };
+    std::vector<Work> work;
+    for (const Pending& p : pending) {
+        const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[p.line];
+        if (span.empty())
+            continue;
+        const LineShape& s = shapes[p.line];
+        Work w;
+        w.line = p.line;
+        w.end = p.end;
+        bool ok = true;
+        for (size_t k = 0; k < s.cellFirst.size() && ok; ++k) {
+            const size_t from = span.first[s.cellFirst[k]].offset;
+            const size_t to =
+                k + 1 < s.cellFirst.size() ? span.first[s.cellFirst[k + 1]].offset : p.end;
+            const size_t last = k + 1 < s.cellFirst.size() ? s.cellFirst[k + 1] : span.size();
+            std::u16string cell;
+            std::vector<GlyphSpan> glyphs;
+            ok = to >= from &&
+                 cellText(lines, span, s.cellFirst[k], last, from, to, outputSet, cell, glyphs);
+            if (ok && (s.cellFirst.size() == 1 || trimBlanks(cell, glyphs))) {
+                w.cells.push_back(std::move(cell));
+                w.glyphs.push_back(std::move(glyphs));
+            }
+        }
+        if (!ok || w.cells.empty())
+            continue;
+        // A line whose both ends read one way tells its direction; else a
+        // paragraph set flush with one side of the column and not the other
+        // reads from that side.
+        if (w.cells.size() == 1) {
+            w.direction = firstStrongDirection(w.cells.front());
+            if (w.direction < 0 && s.upright && count > 1) {
+                const float tolerance = 0.5f * s.size;
+                const bool atLeft = s.start - columnLeft <= tolerance;
+                const bool atRight = columnRight - s.end <= tolerance;
+                if (atLeft != atRight)
+                    w.direction = atRight ? 1 : 0;
+            }
+        }
+        work.push_back(std::move(w));
+    }
+    // A line that fills the column or stands in its middle takes the
+    // direction of the paragraph it belongs to: of the line before or after
+    // it (within two line heights), down and up the page.
+    auto near = [&](const Work& a, const Work& b) {
+        const LineShape& s = shapes[a.line];
+        const LineShape& t = shapes[b.line];
+        return (a.line + 1 == b.line || b.line + 1 == a.line) && a.cells.size() == 1 &&
+               b.cells.size() == 1 && s.upright && t.upright &&
+               std::fabs(s.y - t.y) <= 2 * std::max(s.size, t.size);
+    };
+    for (size_t k = 1; k < work.size(); ++k)
+        if (work[k].direction < 0 && work[k - 1].direction >= 0 && near(work[k], work[k - 1]))
+            work[k].direction = work[k - 1].direction;
+    for (size_t k = work.size(); k-- > 1;)
+        if (work[k - 1].direction < 0 && work[k].direction >= 0 && near(work[k - 1], work[k]))
+            work[k - 1].direction = work[k].direction;
+    for (Work& w : work)
+        if (w.cells.size() == 1 && w.direction < 0)
+            w.direction = textDirection(w.cells.front());
+    // Cells go in the table's direction: its rows' own, else the one most
+    // lines of the page take.
+    int table = tableDirection(shapes, pageWidth);
+    if (table < 0) {
+        int rtl = 0, ltr = 0;
+        size_t next = 0;
+        for (size_t i = 0; i < count; ++i) {
+            while (next < work.size() && work[next].line < i)
+                ++next;
+            const bool held = next < work.size() && work[next].line == i;
+            if (shapes[i].cellFirst.size() > 1)
+                continue;
+            if (held ? work[next].direction == 1 : false)
+                ++rtl;
+            else
+                ++ltr;
+        }
+        table = rtl > ltr ? 1 : 0;
+    }
+    std::vector<LineList::Rewrite> rewrites;
+    for (Work& w : work) {
+        std::u16string line;
+        if (w.cells.size() == 1) {
+            line = std::move(w.cells.front());
+            if (!toReadingOrder(line, w.direction, w.glyphs.front()))
+                continue;
+        } else {
+            for (size_t k = 0; k < w.cells.size(); ++k) {
+                std::u16string& cell = w.cells[table == 1 ? w.cells.size() - 1 - k : k];
+                toReadingOrder(cell, -1, w.glyphs[table == 1 ? w.cells.size() - 1 - k : k]);
+                if (!line.empty())
+                    line += u' ';
+                line += cell;
+            }
+        }
+        LineList::Rewrite r;
+        r.line = w.line;
+        r.end = w.end;
+        if (fromUtf16(line, outputSet, r.bytes))
+            rewrites.push_back(std::move(r));
+    }
+    pending.clear();
+    lines.rewriteLines(rewrites);
+}
+
+void LineList::rewriteLines(const std::vector<Rewrite>& rewrites)
+{
+    if (rewrites.empty())
+        return;
+    LineStore fresh;
+    size_t r = 0;
+    for (size_t i = 0; i < s->starts.size(); ++i) {
+        const size_t from = s->starts[i], to = endOf(i);
+        fresh.starts.push_back(fresh.blocks.size());
+        if (from == to)
+            continue;
+        while (r < rewrites.size() && rewrites[r].line < i)
+            ++r;
+        if (r < rewrites.size() && rewrites[r].line == i) {
+            const Rewrite& w = rewrites[r];
+            const tagBLOCKINFONODE& last = s->blocks[to - 1];
+            const size_t lineEnd = last.offset + size_t(last.length);
+            const size_t tail = lineEnd > w.end ? lineEnd - w.end : 0;
+            tagBLOCKINFONODE first = s->blocks[from];
+            first.isoState = last.isoState;
+            first.isoFlag = last.isoFlag;
+            first.offset = fresh.text.size();
+            first.length = int32_t(w.bytes.size() + tail);
+            first.glyphCount = 0;
+            unsigned char* p = fresh.text.extend(w.bytes.size() + tail);
+            if (!w.bytes.empty())
+                std::memcpy(p, w.bytes.data(), w.bytes.size());
+            if (tail)
+                std::memcpy(p + w.bytes.size(), s->text.data() + w.end, tail);
+            fresh.blocks.push_back(first);
+            continue;
+        }
+        for (size_t k = from; k < to; ++k) {
+            tagBLOCKINFONODE b = s->blocks[k];
+            const size_t old = b.offset;
+            b.offset = fresh.text.size();
+            if (b.length > 0)
+                std::memcpy(fresh.text.extend(size_t(b.length)), s->text.data() + old,
+                            size_t(b.length));
+            if (b.glyphCount > 0) {
+                const uint8_t* g = s->glyphs.data() + b.glyphOffset;
+                b.glyphOffset = fresh.glyphs.size();
+                fresh.glyphs.insert(fresh.glyphs.end(), g, g + b.glyphCount);
+            }
+            fresh.blocks.push_back(b);
+        }
+    }
+    std::swap(s->blocks, fresh.blocks);
+    std::swap(s->starts, fresh.starts);
+    std::swap(s->text, fresh.text);
+    std::swap(s->glyphs, fresh.glyphs);
 }
 
 void CPdfPageBase::AddEnter()
@@ -420,6 +870,7 @@ void CPdfPageBase::AddEnter()
         finishLine();
     if (const tagBLOCKINFONODE* last = lines.lastBlock())
         endLine(*last, nullptr);
+    finishPage();
 }
 
 int TransCrlfOption(const TEXTINFO_V5& ti)

@@ -450,6 +450,10 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         out.position = static_cast<int32_t>(o - out.data);
         out.length = out.position;
     }
+    // The units each glyph gave, kept once a glyph gives other than one (a
+    // ligature's letters): glyphsBefore glyphs gave one each before that.
+    std::vector<uint8_t> glyphs;
+    int glyphsBefore = i;
     bool cut = false;
     while (i < n) {
         if (room >= 0 && unitsWritten() >= room) {
@@ -512,7 +516,20 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             cut = true;
             break;
         }
+        const int32_t gave = (out.position - before) / 2;
+        if (gave != 1 && glyphs.empty())
+            glyphs.assign(size_t(glyphsBefore), 1);
+        if (gave != 1 || !glyphs.empty())
+            glyphs.push_back(static_cast<uint8_t>(std::clamp<int32_t>(gave, 0, 255)));
+        else
+            ++glyphsBefore;
         i = next;
+    }
+    if (!glyphs.empty()) {
+        page.glyphRuns[item] = {uint32_t(page.glyphUnits.size()), uint32_t(glyphs.size())};
+        page.glyphUnits.insert(page.glyphUnits.end(), glyphs.begin(), glyphs.end());
+    } else if (!page.glyphRuns.empty()) {
+        page.glyphRuns.erase(item);
     }
     if (room >= 0) {
         // Nothing more of the page after the code that did not fit.

@@ -268,6 +268,8 @@ void CoordinateTrans(const CmTD* m, CoordTD* point)
 int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
 {
     PageInfoTD& p = work->pageInfo;
+    page->glyphUnits = nullptr;
+    page->glyphCount = 0;
     const int t = static_cast<int>(p.txtList.size());
     int i = *index;
     if (i >= 0 && i < t) {
@@ -320,6 +322,14 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
                 out.codeCount = src->codeCount;
                 out.spaceCount = src->spaceCount;
                 out.codeOffsets = src->codeOffsets;
+                if (!p.glyphRuns.empty()) {
+                    const auto run = p.glyphRuns.find(src);
+                    if (run != p.glyphRuns.end() &&
+                        size_t(run->second.first) + run->second.second <= p.glyphUnits.size()) {
+                        page->glyphUnits = p.glyphUnits.data() + run->second.first;
+                        page->glyphCount = int32_t(run->second.second);
+                    }
+                }
                 page->itemNo = i;
                 *index = i + 1;
                 return PF_OK;

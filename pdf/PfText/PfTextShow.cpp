@@ -722,6 +722,8 @@ int FreeTxtMem(WorkInfoTD* work)
     PageInfoTD& page = work->pageInfo;
     page.txtList.clear();
     page.txtPool.release();
+    page.glyphUnits.clear();
+    page.glyphRuns.clear();
     page.itemBytes = 0;
     page.lastItemOfFont.clear();
     return PF_OK;

@@ -669,8 +669,16 @@ struct PageTD {
     int32_t kind = 0;
     int32_t itemNo = 0;
     PaperTD paper; // filled at the first item of a page
-    int64_t word64 = 0;
-    int32_t words[3] = {};
+    // A text item one of whose glyphs gave several characters (a ligature
+    // gives its letters): the UTF-16 units each of its glyphs gave, in
+    // order, one byte a glyph, lent until the page ends; null and 0 for
+    // any other item.
+    union {
+        int64_t word64 = 0;
+        const uint8_t* glyphUnits;
+    };
+    int32_t glyphCount = 0;
+    int32_t words[2] = {};
     CONTENT_TYPE_TD content;
 };
 
@@ -794,8 +802,9 @@ static_assert(offsetof(CONTENT_TYPE_TD, text) == 144 && offsetof(CONTENT_TYPE_TD
               "CONTENT_TYPE_TD layout");
 static_assert(sizeof(PageTD) == 840 && offsetof(PageTD, itemNo) == 4 &&
                   offsetof(PageTD, paper) == 8 && offsetof(PageTD, word64) == 112 &&
-                  offsetof(PageTD, words) == 120 && offsetof(PageTD, content) == 136,
-              "PageTD layout: kind, item number, paper, four further words, the item part");
+                  offsetof(PageTD, glyphCount) == 120 && offsetof(PageTD, content) == 136,
+              "PageTD layout: kind, item number, paper, a text item's glyph units, two further "
+              "words, the item part");
 
 } // namespace DER_OVOZOZUZU
 

@@ -26,6 +26,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct ResCMapTD; // the predefined CMap descriptor of the CMap library
@@ -558,6 +560,12 @@ struct PageInfoTD {
     BinaryBuffer scratch;
     std::vector<TxtTD*> txtList; // records of txtPool
     TxtPoolTD txtPool;
+    // For the items one of whose glyphs gave several characters (a
+    // ligature's letters, which a reader reordering the text must keep
+    // together): the UTF-16 units each glyph gave, one byte a glyph, one
+    // run per item in glyphUnits, found by the item's record.
+    std::vector<uint8_t> glyphUnits;
+    std::unordered_map<const TxtTD*, std::pair<uint32_t, uint32_t>> glyphRuns;
     // By font index: the list index of the page's last item in that font
     // (-1 none), where a new text object takes its starting spacing from.
     std::vector<int32_t> lastItemOfFont;

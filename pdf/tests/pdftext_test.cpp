@@ -586,6 +586,47 @@ TEST(PdfTextErrors, PageStopsPastItsCharacterBudget)
     EXPECT_EQ(d.pageText(2), eighty.substr(0, 32));
 }
 
+// A glyph whose ToUnicode text is several characters (the lam-alef
+// ligature gives lam and alef): the item hands out how many UTF-16 units
+// each of its glyphs gave, so that a reader reordering right-to-left text
+// keeps them together; an item whose glyphs give one character each hands
+// out none.
+TEST(PdfText, GlyphUnitsOfAnItemWithALigature)
+{
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "2 beginbfchar <41> <06440627> <42> <0633> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    Doc d(pdftest::assemblePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+            "<< /Font << /F1 4 0 R >> >> /Contents 6 0 R >>"},
+        {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>"},
+        {5, stream(map)},
+        {6, stream("BT /F1 10 Tf 72 700 Td (BAB) Tj ET BT /F1 10 Tf 72 600 Td (BB) Tj ET")},
+    }));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    PageTD item;
+    int index = 0;
+    std::vector<std::vector<int>> units;
+    for (int guard = 0; guard < 100; ++guard) {
+        ASSERT_EQ(Pdf_GetContent(d.h, &item, &index), 0);
+        if (item.kind == PAGEITEM_PAGE_END || item.kind == PAGEITEM_DOC_END)
+            break;
+        if (item.kind != PAGEITEM_TEXT)
+            continue;
+        std::vector<int> u;
+        for (int g = 0; g < item.glyphCount; ++g)
+            u.push_back(item.glyphUnits[g]);
+        EXPECT_EQ(item.glyphUnits != nullptr, item.glyphCount > 0);
+        units.push_back(u);
+    }
+    Pdf_PageEnd(d.h);
+    EXPECT_EQ(units, (std::vector<std::vector<int>>{{1, 2, 1}, {}}));
+}
+
 TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
 {
     // Four pages, each a line of text, 1,000 bytes of path operators and

@@ -542,6 +542,36 @@ TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
     }
 }
 
+TEST(DriverReadingOrder, LigatureKeepsItsLettersInOrder)
+{
+    // Arabic as a font with the mandatory lam-alef ligature draws it, from
+    // the left, its glyphs as they stand on the page: "سلام" (meem, the
+    // lam-alef glyph, whose ToUnicode gives lam and alef in reading order,
+    // seen), "لا إله إلا الله", and "الإسلام" with the lam-alef-hamza
+    // ligature.
+    const std::string content = "BT /F1 10 Tf 100 700 Td <010203> Tj ET\n"
+                                "BT /F1 10 Tf 100 680 Td <04050506080207080405070802> Tj ET\n"
+                                "BT /F1 10 Tf 100 660 Td <0102030A06> Tj ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "lamalef.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+NotoSansArabic /FirstChar 0 "
+            "/LastChar 11 /Widths [0 600 600 600 600 300 300 300 300 300 600 600] "
+            "/ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode({"0645", "06440627", "0633", "0647", "0644", "0627", "0625", "0020", "064A",
+                       "06440625", "062A"}),
+        }));
+    const qftest::Extracted e = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "سلام\r\nلا إله إلا الله\r\nالإسلام\r\n");
+}
+
 TEST(DriverReadingOrder, LibreOfficeHebrewAndArabic)
 {
     const qftest::Extracted e = qftest::extract(fx("lo_rtl.pdf"), qftest::textInfo("UTF-8"), kDi);
@@ -551,6 +581,63 @@ TEST(DriverReadingOrder, LibreOfficeHebrewAndArabic)
                        "גרסה 2024 של LibreOffice\r\n"
                        "Plain left to right line.\r\n");
 }
+
+// Documents of right-to-left and East Asian text made by the producers
+// themselves (make_bidi.py): the text is the source text the generator
+// wrote beside each one, a line per paragraph or table row with one blank
+// between cells. The producers' page furniture (a sheet's name and page
+// number, ssconvert's file name) is left out of the comparison.
+std::string fileText(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string s;
+    if (!f)
+        return s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+std::string withoutFurniture(const std::string& out)
+{
+    std::string kept;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find("\r\n", at);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(at, end - at);
+        if (line != "Sheet1" && line != "Page 1" && line != "cairo_sheet.csv")
+            kept += line + "\n";
+        at = end + 2;
+    }
+    return kept;
+}
+
+class ProducedReadingOrder : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(ProducedReadingOrder, GivesTheSourceText)
+{
+    const std::string name = GetParam();
+    const qftest::Extracted e =
+        qftest::extract(fx((name + ".pdf").c_str()), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(withoutFurniture(text(e)), fileText(fx((name + ".txt").c_str())));
+}
+
+// bidi_writer: Arabic lam-alef ligatures, Arabic and Hebrew paragraphs
+// holding addresses, numbers and Latin names. bidi_table: a left-to-right
+// Writer table with Hebrew cells. calc_ltr and calc_rtl: sheets of either
+// direction with Hebrew and Arabic cells. cairo_sheet: a sheet that cairo
+// draws (right-to-left glyphs from the right). cjk_writer: Japanese, Korean
+// and Chinese beside Latin words and numbers, and a letter-spaced run.
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProducedReadingOrder,
+                         ::testing::Values("bidi_writer", "bidi_table", "calc_ltr", "calc_rtl",
+                                           "cairo_sheet", "cjk_writer"));
 
 // ---- cells drawn as text objects of their own -------------------------------------
 

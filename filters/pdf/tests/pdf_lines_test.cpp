@@ -45,6 +45,14 @@ tagBLOCKINFONODE block(const B& in)
     n.textObject = in.textObject;
     n.ownPosition = in.ownPosition;
     n.rightToLeft = holdsRightToLeft(n.text, n.length, UnitForm::Utf8);
+    // As the driver marks them: by the first and the last character.
+    markStart(n, firstCharacter(n.text, n.length, UnitForm::Utf8));
+    int32_t end = n.length;
+    while (end > 0 && (n.text[end - 1] & 0xC0) == 0x80)
+        --end;
+    if (end > 0)
+        n.rightToLeftEnd = rightToLeftCharacter(
+            firstCharacter(n.text + end - 1, n.length - end + 1, UnitForm::Utf8));
     return n;
 }
 
@@ -157,7 +165,29 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"own_object_single_glyphs",
                  {"H", 0, 700, 8.7f, 12, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"E", 10.5f, 700, 8, 12, 0, 1, 0, 0, 0, 0, 2, 1},
-                 "HE"}),
+                 "HE"},
+        // Nor before a wide character (LibreOffice opens a text object at
+        // the switch to an East Asian font: "2024年" at size 11), nor
+        // before a closing mark (the period after an italic correction).
+        JoinCase{"own_object_before_wide",
+                 {"2024", 0, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u5E74", 27.05f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "2024\u5E74"},
+        JoinCase{"own_object_before_period",
+                 {"bash-completion/", 0, 700, 80, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {".", 81.2f, 700, 2.5f, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "bash-completion/."},
+        // A piece that begins with its own blank gets no second one.
+        JoinCase{"own_object_with_leading_blank",
+                 {"words", 0, 700, 30, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {" and", 32, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "words and"},
+        // Hebrew letters are no wide characters: the next cell 4.7 points
+        // after a Hebrew one is a piece apart.
+        JoinCase{"own_object_after_hebrew",
+                 {"\u05DD\u05D5\u05DC\u05E9", 0, 700, 22, 10, 0, 1, 0, 0, 1, 0, 1, 1},
+                 {"Hebrew", 26.7f, 700, 36, 10, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "\u05DD\u05D5\u05DC\u05E9 Hebrew"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
 // Blocks in drawing order through a baseline run into one collector, one
@@ -246,6 +276,115 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"The word \u05DD\u05D5\u05DC\u05E9 means peace", 100, 700, 150, 10}},
                   "The word \u05E9\u05DC\u05D5\u05DD means peace"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+// A page of lines, each block a text object of its own at its own position
+// (as LibreOffice draws table cells and runs of one direction), handed to
+// the collector in page order; the page ends with its last line.
+struct PageCase {
+    const char* name;
+    float pageWidth;
+    std::vector<B> blocks;
+    const char* expected;
+};
+
+class PageReadingOrder : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(PageReadingOrder, CellsAndParagraphs)
+{
+    const PageCase& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    t.pageWidth = c.pageWidth;
+    int object = 0;
+    for (B in : c.blocks) {
+        in.textObject = ++object;
+        in.ownPosition = 1;
+        add(t, in);
+    }
+    t.AddEnter();
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+// Size 10; Hebrew words as they stand on the page (their letters from the
+// left).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageReadingOrder,
+    ::testing::Values(
+        // A left-to-right sheet narrower than the page keeps to the left
+        // margin: its cells read from the left, each in its own order.
+        PageCase{"left_to_right_sheet",
+                 595,
+                 {{"Name", 57.7f, 700, 28, 10},
+                  {"City", 121.7f, 700, 18, 10},
+                  {"Amount", 185.6f, 700, 38, 10},
+                  {"Greeting", 377.6f, 700, 41, 10},
+                  {"ןהכ", 104.9f, 687, 14, 10},
+                  {"םילשורי", 150, 687, 33.5f, 10},
+                  {"1000000", 207.7f, 687, 36, 10},
+                  {"םולש", 417.2f, 687, 22.3f, 10}},
+                 "Name City Amount Greeting\r\n|כהן ירושלים 1000000 שלום\r\n"},
+        // A right-to-left sheet keeps to the right margin: its cells read
+        // from the right.
+        PageCase{"right_to_left_sheet",
+                 595,
+                 {{"בצמ", 327.7f, 700, 18, 10},
+                  {"תומכ", 387.9f, 700, 21.7f, 10},
+                  {"ריע", 459.5f, 700, 14, 10},
+                  {"םש", 523.5f, 700, 14, 10},
+                  {"Paid", 283.7f, 687, 20.4f, 10},
+                  {"500", 392.5f, 687, 17.1f, 10},
+                  {"הפיח", 451.7f, 687, 21.9f, 10},
+                  {"יול דוד", 509.9f, 687, 27.7f, 10}},
+                 "שם עיר כמות מצב\r\n|דוד לוי חיפה 500 Paid\r\n"},
+        // A table as wide as the column: the cells' left ends line up from
+        // row to row, as the cells' paragraphs start on the left.
+        PageCase{"left_to_right_table",
+                 517,
+                 {{"Apple", 56.8f, 700, 29.6f, 10},
+                  {"חופת", 177.3f, 700, 24.4f, 10},
+                  {"3.50", 297.7f, 700, 21.8f, 10},
+                  {"דואמ ירט", 418.3f, 700, 42.3f, 10},
+                  {"Pear", 56.8f, 685, 23.5f, 10},
+                  {"סגא", 177.4f, 685, 18, 10},
+                  {"4.20", 297.7f, 685, 21.8f, 10},
+                  {"לשב", 418.4f, 685, 20, 10}},
+                 "Apple תפוח 3.50 טרי מאוד\r\n|Pear אגס 4.20 בשל\r\n"},
+        // A line that starts with Latin on the left and Hebrew on the
+        // right reads from the side it keeps to; a line as wide as the
+        // column from the side of the lines of its paragraph.
+        PageCase{"paragraphs",
+                 595,
+                 {{"Plain left to right line.", 56.8f, 700, 120, 10},
+                  {".www.example.org רתאהו info@example.com :ראודה תבותכ", 300, 686, 238, 10},
+                  {"The Document Foundation לש LibreOffice Writer הנכותה", 56.8f, 672, 481.2f, 10},
+                  {"2024 תנשב", 480, 658, 58, 10}},
+                 "Plain left to right line.\r\n"
+                 "|כתובת הדואר: info@example.com והאתר www.example.org.\r\n"
+                 "|התוכנה LibreOffice Writer של The Document Foundation\r\n"
+                 "|בשנת 2024\r\n"}),
+    [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
+// A glyph that stands for several characters (the lam-alef ligature, whose
+// ToUnicode gives lam and alef in reading order) keeps them in their order
+// while the line around it is turned round; without its span the two
+// letters come out the other way round.
+TEST(ReadingOrder, GlyphKeepsItsCharacters)
+{
+    // "سلام" on the page: meem, lam-alef, seen.
+    const std::u16string drawn = u"\u0645\u0644\u0627\u0633";
+    std::u16string line = drawn;
+    ASSERT_TRUE(toReadingOrder(line, 1, {{1, 2}}));
+    EXPECT_EQ(line, u"\u0633\u0644\u0627\u0645");
+    line = drawn;
+    ASSERT_TRUE(toReadingOrder(line, 1));
+    EXPECT_EQ(line, u"\u0633\u0627\u0644\u0645");
+    // In a left-to-right run the glyph's characters stay as they are, and
+    // spans that do not fit the line are left alone.
+    line = u"ab\uFB00c";
+    ASSERT_TRUE(toReadingOrder(line, 0, {{0, 2}, {3, 5}, {-1, 2}}));
+    EXPECT_EQ(line, u"ab\uFB00c");
+}
 
 // A long baseline drawn backwards, block by block, each block a text of its
 // own: every block is kept, joined in page order (left to right).
