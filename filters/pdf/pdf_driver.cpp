@@ -224,6 +224,8 @@ struct PageResult {
     // stopped the page short (its text so far is collected as a whole
     // page's is), else 0.
     int cut = 0;
+    // The PDF_CAP_* bits of the caps the page met that did not stop it.
+    int caps = 0;
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
@@ -251,6 +253,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         res.cut = r;
     else if (r != 0)
         return {r, true};
+    Pdf_GetPageCaps(h, &res.caps);
 
     const bool iso = std::strcmp(ti.GroupName, "ISO-2022-JP") == 0;
     const DirectSet direct = directSetOf(ti);
@@ -354,9 +357,15 @@ int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* 
 }
 
 // A page the engine stopped short is written as it is; the log is where a
-// cut page can be told from a whole one.
-void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut)
+// cut page can be told from a whole one, and where a page read past a cap
+// that did not stop it says so.
+void logCut(const TEXTINFO_V5& ti, FILE* log, int pageNo, int cut, int caps)
 {
+    if (caps & PDF_CAP_STATE_NESTING)
+        vyr_logfprintf(ti.Option, log,
+                       "Page %d nests graphics states deeper than %d levels; the deeper q and "
+                       "their Q are ignored.\n",
+                       pageNo, PDF_MAX_STATE_DEPTH);
     if (cut == PDF_PAGE_CUT)
         vyr_logfprintf(ti.Option, log,
                        "Page %d stopped at its text budget (%lld MB of text items, %lld "
@@ -601,7 +610,7 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
-        logCut(ti, log.h, pageNo, pr.cut);
+        logCut(ti, log.h, pageNo, pr.cut, pr.caps);
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {
