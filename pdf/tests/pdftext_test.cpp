@@ -4,6 +4,7 @@
 // here, and the CJK pages of make_text_pdfs.py) and a LibreOffice document.
 #include "PdfFont.h"
 #include "PdfInterface.h"
+#include "PdfPage.h"
 #include "PdfText.h"
 #include "WorkInfoTD.h"
 #include "pdf_test_support.h"
@@ -807,6 +808,34 @@ TEST(PdfTextErrors, FormDictionariesAreReadOncePerDocument)
         EXPECT_GE(d.h->contentScanned, pageBytes + runs + dicts - 200);
         EXPECT_LE(d.h->contentScanned, pageBytes + runs + dicts + 200);
     }
+}
+
+TEST(PdfTextErrors, FanOutOfFormsShowingTextEndsAtTheRunBudget)
+{
+    // Ten levels of forms that each draw the next four times, the last
+    // showing text: each run shows text, none is known text-free, and the
+    // page stops running forms at its budget of form runs.
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [10 0 R] /Count 1 >>";
+    all[10] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /N "
+              "40 0 R >> >> /Contents 11 0 R >>";
+    all[11] = stream("/N Do");
+    for (int k = 0; k < 10; ++k) {
+        const std::string body =
+            k < 9 ? "/N Do /N Do /N Do /N Do" : "BT /F1 10 Tf 72 100 Td (x) Tj ET";
+        all[40 + k] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << "
+                      "/F1 5 0 R >> /XObject << /N " +
+                      std::to_string(41 + k) + " 0 R >> >> /Length " + std::to_string(body.size()) +
+                      " >>\nstream\n" + body + "\nendstream";
+    }
+    Doc d(pdftest::assemblePdf(all));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    EXPECT_EQ(d.h->pageInfo.formRuns, kMaxFormRuns);
+    EXPECT_EQ(d.h->pageInfo.scanDepth, 0);
+    EXPECT_FALSE(d.items().empty());
+    Pdf_PageEnd(d.h);
 }
 
 TEST(PdfTextErrors, FormsWithoutResourcesUseTheirDrawers)
