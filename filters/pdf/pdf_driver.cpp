@@ -227,6 +227,8 @@ struct PageResult {
     // stopped the page short (its text so far is collected as a whole
     // page's is), else 0.
     int cut = 0;
+    // The PDF_CAP_* bits of the caps the page met that did not stop it.
+    int caps = 0;
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
@@ -254,6 +256,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         res.cut = r;
     else if (r != 0)
         return {r, true};
+    Pdf_GetPageCaps(h, &res.caps);
 
     const bool iso = std::strcmp(ti.GroupName, "ISO-2022-JP") == 0;
     const DirectSet direct = directSetOf(ti);
@@ -386,10 +389,16 @@ void noteCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen
 }
 
 // A page the engine stopped short is written as it is; the log and the
-// error callback are where a cut page can be told from a whole one.
+// error callback are where a cut page can be told from a whole one, and
+// where a page read past a cap that did not stop it says so.
 void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen, int pageNo,
-            int cut)
+            int cut, int caps)
 {
+    if (caps & PDF_CAP_STATE_NESTING)
+        noteCut(ti, log, cb, fen,
+                "Page %d nests graphics states deeper than %d levels; the deeper q and their Q "
+                "are ignored.\n",
+                pageNo, PDF_MAX_STATE_DEPTH);
     if (cut == PDF_PAGE_CUT)
         noteCut(ti, log, cb, fen,
                 "Page %d stopped at its text budget (%lld MB of text items, %lld "
@@ -634,7 +643,7 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
-        logCut(ti, log.h, a.cb, fen, pageNo, pr.cut);
+        logCut(ti, log.h, a.cb, fen, pageNo, pr.cut, pr.caps);
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {

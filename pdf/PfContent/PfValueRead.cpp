@@ -93,6 +93,8 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
     work->decodedStreamBytes += chain->decoded;
     if (rc && ref && !chain->heldByRoom)
         work->undecodedStreams.emplace(known, rc);
+    if (rc && chain->heldByRoom)
+        ++work->streamsHeld;
     return rc;
 }
 

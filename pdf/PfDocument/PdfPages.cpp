@@ -120,6 +120,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.formRuns = 0;
     p.scanTokens = 0;
     p.stopped = 0;
+    p.caps = 0;
     p.streamRoom = kPageStreamBytes;
     p.formPath.clear();
     p.lastName[0] = 0;
@@ -146,6 +147,8 @@ int PageInfoEnd(WorkInfoTD* work)
     p.nextContent = 0;
     p.formPath.clear();
     p.streamRoom = -1;
+    p.caps = 0;
+    st.ignoredSaves = 0;
     return PF_OK;
 }
 
@@ -354,7 +357,7 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
 }
 
 static_assert(kPageItemBytes == PDF_PAGE_ITEM_BYTES && kPageTextUnits == PDF_PAGE_TEXT_UNITS &&
-                  kMaxPageTokens == PDF_PAGE_TOKENS,
+                  kMaxPageTokens == PDF_PAGE_TOKENS && kMaxStateDepth == PDF_MAX_STATE_DEPTH,
               "the interface names the page's budgets");
 
 int beginPage(WorkInfoTD* w, int page, uint32_t options)
@@ -465,6 +468,14 @@ PDF_API int Pdf_GetContent(PDFHANDLE h, PageTD* item, int* index)
     if (!h || !item || !index)
         return PDF_ERR_HANDLE;
     return pageGuard([&] { return getContent(h, item, index); });
+}
+
+PDF_API int Pdf_GetPageCaps(PDFHANDLE h, int* caps)
+{
+    if (!h || !caps)
+        return PDF_ERR_HANDLE;
+    *caps = h->pageInfo.caps;
+    return PDF_OK;
 }
 
 PDF_API int Pdf_PageEnd(PDFHANDLE h)

@@ -144,7 +144,218 @@ private:
     ContentMeterTD meter_;
 };
 
+// ---- content streams that show no text -----------------------------------
+//
+// The page's own scan watches each stream of the page's /Contents from its
+// first token to its last. One that shows no glyph, runs no form or image
+// and no operator the scan does not follow, begins and ends with no operand
+// pending and outside a text object, and leaves the graphics-state stack
+// (text state included) as it found it, is known by its object: met again
+// on any page, it is passed over without being read, and only the text
+// objects it opened and the names it left are taken over. A stream shared
+// by every page as a background is so interpreted (and charged to the
+// document's content budget) once.
+
+int64_t streamKey(const objrTDEx& r)
+{
+    return int64_t(r.objNum) << 32 | uint32_t(r.genNum);
+}
+
+bool textFreeKnowable(const WorkInfoTD* work)
+{
+    return !deviceRecordMode(work) && !walkLimited(work);
+}
+
+bool sameState(const GrpStaTD& a, const GrpStaTD& b)
+{
+    return a.ctm.a == b.ctm.a && a.ctm.b == b.ctm.b && a.ctm.c == b.ctm.c && a.ctm.d == b.ctm.d &&
+           a.ctm.e == b.ctm.e && a.ctm.f == b.ctm.f && a.clipObjects == b.clipObjects &&
+           a.charSpace == b.charSpace && a.wordSpace == b.wordSpace &&
+           std::strcmp(a.fontName, b.fontName) == 0 && a.fontIndex == b.fontIndex &&
+           a.fontSize == b.fontSize && a.leadingMove == b.leadingMove;
+}
+
+void copyName(char* to, const std::string& from)
+{
+    const size_t n = std::min(from.size(), size_t(255));
+    std::memcpy(to, from.data(), n);
+    to[n] = 0;
+}
+
+void watchStart(WorkInfoTD* work, int32_t span, const unsigned char* data, bool clean)
+{
+    PageInfoTD& page = work->pageInfo;
+    auto& w = page.watch;
+    w.active = true;
+    w.clean = clean;
+    w.startAtTop = false;
+    w.span = span;
+    w.index = page.spans[size_t(span)].index;
+    w.data = data;
+    w.items = page.txtList.size();
+    w.counter = page.itemCounter;
+    w.textObjects = page.btCount;
+    w.advance = page.pendingAdvance;
+    w.others = page.otherOperators;
+    const GrpStaStkTD& st = page.grpStack;
+    w.stackPos = st.pos;
+    w.ignoredSaves = st.ignoredSaves;
+    const size_t kept = std::min(st.states.size(), size_t(std::max(st.pos, 0)) + 1);
+    w.states.assign(st.states.begin(), st.states.begin() + std::ptrdiff_t(kept));
+    w.lastName = page.lastName;
+    w.nameSlot = page.scanNameSlot ? page.scanNameSlot : "";
+}
+
+// The watched stream is done; clean when its last token left no operand
+// pending.
+void watchEnd(WorkInfoTD* work, bool clean)
+{
+    PageInfoTD& page = work->pageInfo;
+    auto& w = page.watch;
+    if (!w.active)
+        return;
+    w.active = false;
+    if (!clean || !w.clean || w.index < 0 ||
+        w.index >= static_cast<int32_t>(page.contentRefs.size()))
+        return;
+    const objrTDEx ref = page.contentRefs[size_t(w.index)];
+    const GrpStaStkTD& st = page.grpStack;
+    // A page that ran out of room to decode its streams may have left
+    // this one empty.
+    if (ref.objNum < 1 || page.stopped != 0 || page.scanTokens >= page.tokenBudget ||
+        work->streamsHeld != page.heldBefore || !textFreeKnowable(work) || page.inTextObject ||
+        page.txtList.size() != w.items || page.itemCounter != w.counter ||
+        page.pendingAdvance != w.advance || page.otherOperators != w.others ||
+        st.pos != w.stackPos || st.ignoredSaves != w.ignoredSaves || st.pos < 0 ||
+        st.states.size() < size_t(st.pos) + 1 || w.states.size() != size_t(st.pos) + 1)
+        return;
+    for (size_t i = 0; i < w.states.size(); ++i)
+        if (!sameState(st.states[i], w.states[i]))
+            return;
+    TextFreeTD known;
+    known.textObjects = page.btCount - w.textObjects;
+    known.lastName = page.lastName;
+    known.setsLastName = known.lastName != w.lastName;
+    known.nameSlot = page.scanNameSlot ? page.scanNameSlot : "";
+    known.setsNameSlot = known.nameSlot != w.nameSlot;
+    work->textFreeStreams.emplace(streamKey(ref), std::move(known));
+}
+
+void takeNames(WorkInfoTD* work, const TextFreeTD& names)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (names.setsLastName)
+        copyName(page.lastName, names.lastName);
+    if (names.setsNameSlot && page.scanNameSlot)
+        copyName(page.scanNameSlot, names.nameSlot);
+}
+
+// Where the stream's last byte that is not blank ends.
+int32_t lastNonBlank(const CMemBlockTD& block, int32_t begin, int32_t end)
+{
+    const char* d = reinterpret_cast<const char*>(block.data);
+    while (end > begin && (d[end - 1] == 0 || isSpace(d[end - 1])))
+        --end;
+    return end;
+}
+
+// A token read ahead of a load that the scan dispatches without reading
+// further and that leaves no operand: any operator but those that open a
+// text object or an inline image.
+bool closesOperands(const BinaryBuffer& t)
+{
+    if (t.length() == 0 || !isLetter(t[0]))
+        return false;
+    return !tokenIs(t, "BT") && !tokenIs(t, "BI") && !tokenIs(t, "ID");
+}
+
+// Whether the scan's state where the page's next stream is loaded lets the
+// streams there be passed over or looked at: between two tokens of the
+// page's scan with no operand pending, or behind a token read ahead that
+// leaves none (the ET that ends a text object included).
+bool loadsCleanly(const PageInfoTD& page, const BinaryBuffer* pending)
+{
+    if (!pending)
+        return page.scanOperands == 0 && !page.inTextObject;
+    if (page.inTextObject)
+        return tokenIs(*pending, "ET");
+    return page.scanOperands >= 0 && closesOperands(*pending);
+}
+
+bool knownTextFree(WorkInfoTD* work, int32_t index)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (index < 0 || index >= static_cast<int32_t>(page.contentRefs.size()))
+        return false;
+    return work->textFreeStreams.count(streamKey(page.contentRefs[size_t(index)])) > 0;
+}
+
 } // namespace
+
+void SkipTextFreeStreams(WorkInfoTD* work, const BinaryBuffer* pending)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (!page.pageBlock || work->textFreeStreams.empty() || !textFreeKnowable(work) ||
+        !loadsCleanly(page, pending))
+        return;
+    bool skipped = false;
+    while (knownTextFree(work, page.nextContent)) {
+        const TextFreeTD& known =
+            work->textFreeStreams.find(streamKey(page.contentRefs[size_t(page.nextContent)]))
+                ->second;
+        page.btCount += known.textObjects;
+        if (pending || !page.scanNameSlot) {
+            // The scan takes the names once the token read ahead is done.
+            TextFreeTD& names = page.pendingNames;
+            if (known.setsLastName) {
+                names.lastName = known.lastName;
+                names.setsLastName = true;
+            }
+            if (known.setsNameSlot) {
+                names.nameSlot = known.nameSlot;
+                names.setsNameSlot = true;
+            }
+            page.namesPending = true;
+        } else {
+            takeNames(work, known);
+        }
+        ++page.nextContent;
+        skipped = true;
+    }
+    // The stream that the token read ahead ends cannot be told apart from
+    // the ones passed over behind it.
+    if (skipped && pending)
+        page.watch.clean = false;
+}
+
+void ContentStreamLoaded(WorkInfoTD* work, const CMemBlockTD* block, const BinaryBuffer* pending)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (block != page.pageBlock)
+        return;
+    page.spans.assign(1, StreamSpanTD{page.nextContent - 1, 0,
+                                      lastNonBlank(*block, 0, std::max(block->length - 1, 0))});
+    if (!page.scanNameSlot)
+        return;
+    // Loaded inside a text object, an array or an inline image, the streams
+    // on either side are not looked at.
+    const bool inside =
+        !loadsCleanly(page, pending) && (page.scanOperands < 0 || page.inTextObject);
+    if (pending) {
+        // The stream before it ends with the token read ahead: both are
+        // looked at once that is dispatched.
+        page.watch.startAtTop = true;
+        page.watch.startSpoiled = inside;
+        if (inside)
+            page.watch.clean = false;
+        return;
+    }
+    // Loaded by the scan itself between two tokens, with everything before
+    // done.
+    const bool clean = loadsCleanly(page, nullptr);
+    watchEnd(work, false);
+    watchStart(work, 0, block->data, clean);
+}
 
 int64_t ContentBudget(WorkInfoTD* work)
 {
@@ -268,8 +479,11 @@ int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind)
         // The text object's own failures stay inside it; a page that ran
         // out of room for its items is cut, and its caller is told so once
         // the page is done.
+        const bool outer = page.inTextObject;
+        page.inTextObject = true;
         if (loop(work, block, pos) == PF_PAGE_FULL)
             page.stopped = PF_PAGE_FULL;
+        page.inTextObject = outer;
     }
     return PF_OK;
 }
@@ -289,6 +503,20 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
     BinaryBuffer& t = page.scratch;
     BinaryBuffer body;
     bool pending = false; // t holds a token read ahead that still needs dispatching
+    // The page's own scan watches the streams of its /Contents one by one.
+    const bool pageScan = block == page.pageBlock;
+    char* const outerSlot = page.scanNameSlot;
+    auto& watch = page.watch;
+    if (pageScan) {
+        page.scanNameSlot = ops[kNameSlot];
+        if (page.namesPending) {
+            takeNames(work, page.pendingNames);
+            page.namesPending = false;
+            page.pendingNames = TextFreeTD();
+        }
+        if (!page.spans.empty())
+            watchStart(work, 0, block->data, true);
+    }
     auto pushNumber = [&](const char* s, size_t length) {
         if (n == kNumSlots) {
             // Operators such as sc and scn may take more operands than
@@ -302,6 +530,27 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
         ++n;
     };
     while (pending || pos < block->length) {
+        if (pageScan && !pending) {
+            if (watch.startAtTop) {
+                // A stream was loaded behind the token just dispatched.
+                watchEnd(work, n == 0);
+                watch.startAtTop = false;
+                if (page.namesPending) {
+                    takeNames(work, page.pendingNames);
+                    page.namesPending = false;
+                    page.pendingNames = TextFreeTD();
+                }
+                if (!page.spans.empty())
+                    watchStart(work, 0, block->data, pos == 0 && n == 0 && !watch.startSpoiled);
+            }
+            while (watch.active && size_t(watch.span) < page.spans.size() &&
+                   pos >= page.spans[size_t(watch.span)].end) {
+                const int32_t next = watch.span + 1;
+                watchEnd(work, n == 0);
+                if (size_t(next) < page.spans.size())
+                    watchStart(work, next, block->data, n == 0);
+            }
+        }
         if (!pending) {
             if (!ContentStep(work, pos))
                 break;
@@ -319,6 +568,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
                 n = 0;
                 continue;
             }
+            page.scanOperands = n;
             if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
                 break;
         }
@@ -333,6 +583,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
         } else if (c == '(') {
             GetBufMatchKey(work, -1, reinterpret_cast<const char*>(block->data), "(", ")", body,
                            &pos, block->length);
+            ++page.otherOperators;
             n = 0;
         } else if (isNumberToken(t) && IsNum(t)) {
             if (t.length() >= 256) {
@@ -362,6 +613,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             char copy[256];
             std::strcpy(copy, name);
             page.lastName[0] = 0;
+            ++page.otherOperators;
             const int x = ProcXObjectContent(work, copy, nullptr, &queue);
             // A form that cannot be run is passed over; only exhausted
             // memory ends the page.
@@ -375,6 +627,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             pfProcDeviceState_CM(work, &currentState(work).ctm, ops, n);
             n = 0;
         } else if (tokenIs(t, "[")) {
+            page.scanOperands = -1;
             int stored = 0, counted = 0;
             for (;;) {
                 if (!ContentStep(work, pos))
@@ -409,6 +662,8 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
                 pending = true;
             }
         } else if (tokenIs(t, "BI")) {
+            page.scanOperands = -1;
+            ++page.otherOperators;
             GetinlineImageLength(work, block, &pos);
             if ((rc = GetBufcKeyHF(work, block, &pos, t)) != PF_OK)
                 break;
@@ -416,10 +671,24 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
         } else {
             if (t.length() < 256)
                 setName(ops[kNameSlot], t, 0);
-            if (!IsGraphMarker(t.c_str()))
+            if (!IsGraphMarker(t.c_str())) {
                 setName(page.lastName, t, 0);
+                ++page.otherOperators;
+            }
             n = 0;
         }
+    }
+    if (pageScan) {
+        // The last stream ends with the content, or where the scan stopped
+        // (which tells nothing of it).
+        if (watch.startAtTop)
+            watchEnd(work, false);
+        else if (watch.active && size_t(watch.span) < page.spans.size() &&
+                 pos >= page.spans[size_t(watch.span)].end && rc == PF_OK && !page.stopped)
+            watchEnd(work, n == 0);
+        watch.active = false;
+        watch.startAtTop = false;
+        page.scanNameSlot = outerSlot;
     }
     // What the last token took counts too.
     chargeTo(work, pos);
@@ -457,10 +726,9 @@ int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block)
             page.noContinuation = 1;
             PXObjRegistry* const savedRegistry = page.curXObjects;
             const int32_t savedPage = work->curPageNo;
-            if (e.registry) {
-                page.curXObjects = e.registry.get();
-                work->curPageNo = e.pageNo;
-            }
+            if (e.registry)
+                page.curXObjects = e.registry;
+            work->curPageNo = e.pageNo;
             rc = ProcAllContent_Sub(work, &e.block, queue);
             page.curXObjects = savedRegistry;
             work->curPageNo = savedPage;
@@ -506,14 +774,26 @@ int ProcContents(WorkInfoTD* work)
         }
         rc = PF_OK;
         CMemBlockTD one = {0, 0, 0, nullptr};
+        page.pageBlock = &block;
+        page.spans.clear();
+        page.heldBefore = work->streamsHeld;
+        page.scanOperands = 0;
+        page.inTextObject = false;
+        SkipTextFreeStreams(work, nullptr);
+        // A stream known to show no text ends the first load, so that it is
+        // passed over where the scan reaches it.
         while (page.nextContent < static_cast<int32_t>(page.contentRefs.size()) &&
-               block.length < kContentChunk) {
+               block.length < kContentChunk &&
+               !(block.length > 0 && knownTextFree(work, page.nextContent))) {
             if ((rc = ProcPageContentStream(work, page.contentRefs[size_t(page.nextContent)],
                                             &one)) != PF_OK)
                 break;
+            const int32_t begin = block.length;
             ++page.nextContent;
             if (one.length > 0 && (rc = MemWriteData(&block, one.data, one.length)) != PF_OK)
                 break;
+            page.spans.push_back(StreamSpanTD{page.nextContent - 1, begin,
+                                              lastNonBlank(block, begin, block.length)});
             if ((rc = MemWriteData(&block, "\r", 1)) != PF_OK)
                 break;
         }
@@ -535,6 +815,10 @@ int ProcContents(WorkInfoTD* work)
         rc = PF_ERR_MEMORY;
     if (rc == PF_OK)
         rc = ProcAllContent(work, &block);
+    page.pageBlock = nullptr;
+    page.spans.clear();
+    page.namesPending = false;
+    page.pendingNames = TextFreeTD();
     MemClear(&block);
     return rc;
 }

@@ -1,5 +1,6 @@
 // The graphics-state stack that q and Q push and pop, cm, and the matrix
 // and page-coordinate functions of the text pipeline.
+#include "PdfInterface.h"
 #include "PdfPage.h"
 #include "pf_internal.h"
 
@@ -71,6 +72,13 @@ int storedCount(int count)
 
 int pfProcDeviceState_q(WorkInfoTD* work, GrpStaStkTD* stack)
 {
+    if (stack->pos >= kMaxStateDepth || stack->ignoredSaves > 0) {
+        // Past the cap the q and its Q are ignored: what is drawn between
+        // them changes the deepest state kept, which its own Q undoes.
+        ++stack->ignoredSaves;
+        work->pageInfo.caps |= PDF_CAP_STATE_NESTING;
+        return PF_OK;
+    }
     if (deviceRecordMode(work))
         addDeviceRecord(work, CmTD());
     return pushState(*stack);
@@ -78,6 +86,10 @@ int pfProcDeviceState_q(WorkInfoTD* work, GrpStaStkTD* stack)
 
 int pfProcDeviceState_Q(WorkInfoTD* work, GrpStaStkTD* stack)
 {
+    if (stack->ignoredSaves > 0) {
+        --stack->ignoredSaves;
+        return PF_OK;
+    }
     if (deviceRecordMode(work))
         addDeviceRecord(work, CmTD());
     if (stack->pos <= 0)

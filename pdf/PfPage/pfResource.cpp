@@ -69,6 +69,7 @@ int ProcXobject(WorkInfoTD* work, int* forPage)
         s->clear();
         if (r.objNum < 1)
             return PF_OK;
+        ++work->resourceEntries;
         entry.name = BinaryBuffer(t.c_str() + 1, t.length() - 1);
         entry.xobj = r;
         if (work->pageInfo.curXObjects && !XObjectInWorkInfo(work, entry))

@@ -18,17 +18,56 @@ namespace DER_OVOZOZUZU {
 
 namespace {
 
-struct FormDict {
-    CFilterListTD chain;
-    bool typeOk = true;
-    bool isForm = false;
-    bool hasMatrix = false;
-    float matrix[6] = {1, 0, 0, 1, 0, 0};
-    float bbox[4] = {0, 0, 0, 0};
-};
+// Bytes charged to the document's content budget for each XObject entry
+// read from a resource dictionary that lies outside the form's own
+// dictionary (whose bytes are charged as they are).
+constexpr int64_t kResourceEntryBytes = 16;
+
+int64_t formKey(const objrTDEx& ref)
+{
+    return int64_t(ref.objNum) << 32 | uint32_t(ref.genNum);
+}
+
+// The form's /Resources at the input: the names of a dictionary read
+// before (by this form or another drawn from the same dictionary) are
+// taken as they are; else the dictionary is read into a new registry,
+// its fonts registered under the form's page number.
+int readFormResources(WorkInfoTD* work, const objrTDEx& form, FormRecordTD& rec)
+{
+    std::istream* s = work->stream;
+    const std::streamoff p0 = pftell(s);
+    objrTDEx r;
+    *s >> r;
+    s->clear();
+    const int64_t key = r.objNum > 0 ? formKey(r) : -formKey(form) - 1;
+    const auto known = work->formNames.find(key);
+    if (known != work->formNames.end()) {
+        rec.registry = known->second.registry.get();
+        rec.namesPage = known->second.page;
+        if (r.objNum < 1) {
+            pfseek(s, p0, 0);
+            return SkipUnknownEntry(work);
+        }
+        return PF_OK;
+    }
+    FormNamesTD& names = work->formNames[key];
+    names.registry = std::make_unique<PXObjRegistry>();
+    names.page = work->curPageNo;
+    rec.registry = names.registry.get();
+    rec.namesPage = names.page;
+    PXObjRegistry* const outer = work->pageInfo.curXObjects;
+    work->pageInfo.curXObjects = rec.registry;
+    const int64_t entries = work->resourceEntries;
+    pfseek(s, p0, 0);
+    const int rc = ReadResource(work, true);
+    work->pageInfo.curXObjects = outer;
+    if (r.objNum > 0)
+        work->contentScanned += (work->resourceEntries - entries) * kResourceEntryBytes;
+    return rc;
+}
 
 // The stream dictionary of the form at the input, up to "stream".
-int readFormDict(WorkInfoTD* work, FormDict& d)
+int readFormDict(WorkInfoTD* work, const objrTDEx& form, FormRecordTD& d)
 {
     std::istream* s = work->stream;
     if (int rc = FindKey(s, "<<", 1))
@@ -53,7 +92,7 @@ int readFormDict(WorkInfoTD* work, FormDict& d)
                 return rc;
             d.isForm = tokenIs(t, "Form");
         } else if (tokenIs(t, "Resources")) {
-            if (int rc = ReadResource(work, true))
+            if (int rc = readFormResources(work, form, d))
                 return rc;
         } else if (tokenIs(t, "Matrix")) {
             float m[6] = {1, 0, 0, 1, 0, 0};
@@ -65,6 +104,17 @@ int readFormDict(WorkInfoTD* work, FormDict& d)
             if (int rc = GetObjWithPara(work, reinterpret_cast<int*>(d.bbox), GetBBoxInfo))
                 return rc;
         } else if (tokenIs(t, "Font")) {
+            // Fonts named beside the resources: the form has names of its
+            // own, whatever draws it.
+            if (!d.registry) {
+                FormNamesTD& names = work->formNames[-formKey(form) - 1];
+                if (!names.registry) {
+                    names.registry = std::make_unique<PXObjRegistry>();
+                    names.page = work->curPageNo;
+                }
+                d.registry = names.registry.get();
+                d.namesPage = names.page;
+            }
             if (int rc = GetObj(work, ReadFontRef))
                 return rc;
         } else {
@@ -150,9 +200,22 @@ bool textFreeKnowable(const WorkInfoTD* work)
     return !deviceRecordMode(work) && !walkLimited(work);
 }
 
-int64_t formKey(const objrTDEx& ref)
+// The key a form without resources that names nothing is known under
+// when it shows no text: the font its drawer's state gives it (below every
+// page number).
+int32_t namelessKey(WorkInfoTD* work)
 {
-    return int64_t(ref.objNum) << 32 | uint32_t(ref.genNum);
+    return -2 - std::max(currentState(work).fontIndex, int32_t(-1));
+}
+
+// The form's record when its dictionary was read before from where the
+// input stands now (just moved to the form's object).
+FormRecordTD* recordAt(WorkInfoTD* work, const objrTDEx& ref, int64_t start)
+{
+    const auto it = work->formRecords.find(formKey(ref));
+    if (it == work->formRecords.end() || it->second->start != start)
+        return nullptr;
+    return it->second.get();
 }
 
 } // namespace
@@ -187,13 +250,22 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         return PF_NOT_A_FORM; // the form is already running further up
     if (page.formRuns >= kMaxFormRuns || page.scanTokens >= page.tokenBudget)
         return PF_NOT_A_FORM;
-    if (textFreeKnowable(work)) {
-        const auto known = work->textFreeForms.find(formKey(ref));
+    // The page number the form's names resolve under: its own resources',
+    // or for a form without resources those of whatever draws it.
+    const auto read = work->formRecords.find(formKey(ref));
+    if (read != work->formRecords.end() && textFreeKnowable(work)) {
+        const FormRecordTD& rec = *read->second;
+        const int32_t namesPage = rec.registry ? rec.namesPage : work->curPageNo;
+        auto known = work->textFreeForms.find({formKey(ref), namesPage});
+        if (known == work->textFreeForms.end() && !rec.registry)
+            known = work->textFreeForms.find({formKey(ref), namelessKey(work)});
         if (known != work->textFreeForms.end()) {
-            // Left as its run would leave the page: two steps of the item
-            // counter and the scanner's last name.
-            page.itemCounter += 2;
-            std::strncpy(page.lastName, known->second.c_str(), sizeof page.lastName - 1);
+            // Left as its run would leave the page: the steps of the item
+            // counter, the text objects it opened and the scanner's last
+            // name.
+            page.itemCounter += known->second.counterSteps;
+            page.btCount += known->second.textObjects;
+            std::strncpy(page.lastName, known->second.lastName.c_str(), sizeof page.lastName - 1);
             page.lastName[sizeof page.lastName - 1] = 0;
             --page.formDoubts;
             return PF_OK;
@@ -204,37 +276,56 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
     if (int rc = MovetoObj(work, ref))
         return rc;
     const int32_t savedPage = work->curPageNo;
-    work->curPageNo = pseudoPageNo(work->pageCount, ref.objNum);
+    PXObjRegistry* const callerRegistry = page.curXObjects;
     const std::streamoff start = pftell(work->stream);
-
-    // Not a form (an image): the entry goes, so a later Do of the same name
-    // answers at once.
-    BinaryBuffer t;
-    bool isForm = false;
-    if (FindKey(work->stream, "Subtype", 1) == PF_OK && GetKey(work->stream, t) == PF_OK)
-        isForm = tokenIs(t, "Form");
-    if (!isForm) {
+    FormRecordTD* rec = recordAt(work, ref, int64_t(start));
+    const int32_t savedLength = work->streamLength;
+    int rc = PF_OK;
+    if (!rec) {
+        // Not a form (an image): the entry goes, so a later Do of the same
+        // name answers at once.
+        BinaryBuffer t;
+        bool isForm = false;
+        if (FindKey(work->stream, "Subtype", 1) == PF_OK && GetKey(work->stream, t) == PF_OK)
+            isForm = tokenIs(t, "Form");
+        if (!isForm) {
+            RestoreFileStatus(work, std::streampos(back));
+            forgetXObject(work, name ? name : "", ref);
+            --page.formDoubts;
+            return PF_NOT_A_FORM;
+        }
+        // The dictionary is read once per document; its bytes, resources
+        // written inside it included, count as content interpreted.
+        auto made = std::make_unique<FormRecordTD>();
+        made->start = int64_t(start);
+        work->curPageNo = pseudoPageNo(work->pageCount, ref.objNum);
+        pfseek(work->stream, start, 0);
+        rc = readFormDict(work, ref, *made);
+        made->status = rc;
+        made->dictEnd = int64_t(pftell(work->stream));
+        work->contentScanned += std::max<int64_t>(made->dictEnd - made->start, 0);
         work->curPageNo = savedPage;
-        RestoreFileStatus(work, std::streampos(back));
-        forgetXObject(work, name ? name : "", ref);
-        --page.formDoubts;
-        return PF_NOT_A_FORM;
+        if (rc == PF_ERR_MEMORY) {
+            RestoreFileStatus(work, std::streampos(back));
+            return rc;
+        }
+        rec = made.get();
+        work->formRecords[formKey(ref)] = std::move(made);
+    } else {
+        rc = rec->status;
+        pfseek(work->stream, std::streamoff(rec->dictEnd), 0);
     }
     ++page.formRuns;
+    if (rec->registry) {
+        page.curXObjects = rec->registry;
+        work->curPageNo = rec->namesPage;
+    }
 
-    auto registry = std::make_unique<PXObjRegistry>();
-    PXObjRegistry* const callerRegistry = page.curXObjects;
-    page.curXObjects = registry.get();
-    const int32_t savedLength = work->streamLength;
-
-    pfseek(work->stream, start, 0);
-    FormDict d;
-    int rc = readFormDict(work, d);
     CMemBlockTD block = {0, 0, 0, nullptr};
     bool decoded = false;
-    if (rc == PF_OK && d.typeOk && d.isForm) {
+    if (rc == PF_OK && rec->typeOk && rec->isForm) {
         // A stream that does not decrypt or decode leaves the form empty.
-        const int x = ProcStreamForCS(work, block, &d.chain, 1, &ref);
+        const int x = ProcStreamForCS(work, block, &rec->chain, 1, &ref);
         if (x == PF_ERR_MEMORY)
             rc = x;
         decoded = x == PF_OK;
@@ -248,16 +339,23 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         // state with the form's matrix applied. The caller's stack is left
         // untouched, so the matrix acts inside the form only.
         GrpStaTD initial = currentState(work);
-        if (d.hasMatrix) {
-            CmTD m{d.matrix[0], d.matrix[1], d.matrix[2], d.matrix[3], d.matrix[4], d.matrix[5]};
+        if (rec->hasMatrix) {
+            const float* m6 = rec->matrix;
+            CmTD m{m6[0], m6[1], m6[2], m6[3], m6[4], m6[5]};
             initial.ctm = MultiCMAndCM(m, initial.ctm);
         }
         const CmTD formCtm = initial.ctm;
+        float bbox[4];
+        std::copy(rec->bbox, rec->bbox + 4, bbox);
         const size_t itemsBefore = page.txtList.size();
         const int32_t textObjectsBefore = page.btCount;
         const int32_t counterBefore = page.itemCounter;
         const int32_t runsBefore = page.formRuns;
         const int64_t doubtsBefore = page.formDoubts;
+        const float advanceBefore = page.pendingAdvance;
+        const int64_t othersBefore = page.otherOperators;
+        const int64_t fontLookupsBefore = work->fontLookupSteps;
+        const int32_t nameless = namelessKey(work);
         bool textFree = false;
         page.formDepth += 2;
         ++page.itemCounter;
@@ -270,7 +368,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             e.objNum = ref.objNum;
             e.pos = 0;
             e.states.push_back(std::move(initial));
-            e.registry = std::move(registry);
+            e.registry = page.curXObjects;
             e.pageNo = work->curPageNo;
             queue->push_back(std::move(e));
         } else {
@@ -281,29 +379,39 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             rc = ProcAllContent(work, &block);
             page.formPath.pop_back();
             page.grpStack = std::move(saved);
-            // Text-free: the run went to its end, opened no text object,
-            // made no item, ran no other form, and each of its draws is
-            // known to add no text. Its graphics state went with its own
-            // stack, so nothing of it reaches text drawn after it.
+            // Text-free: the run went to its end, showed no glyph (a text
+            // object that shows none leaves nothing behind but its count),
+            // ran no other form (those it drew were known text-free), and
+            // each of its draws is known to add no text. Its graphics state
+            // went with its own stack, so nothing of it reaches text drawn
+            // after it.
             textFree = rc == PF_OK && page.stopped == 0 && page.scanTokens < page.tokenBudget &&
-                       page.txtList.size() == itemsBefore && page.btCount == textObjectsBefore &&
-                       page.itemCounter == counterBefore + 1 && page.formRuns == runsBefore &&
-                       page.formDoubts == doubtsBefore && textFreeKnowable(work);
+                       page.txtList.size() == itemsBefore && page.pendingAdvance == advanceBefore &&
+                       page.formRuns == runsBefore && page.formDoubts == doubtsBefore &&
+                       textFreeKnowable(work);
         }
         page.noContinuation = savedNoCont;
         ++page.itemCounter;
         if (textFree) {
-            work->textFreeForms.emplace(formKey(ref), std::string(page.lastName));
+            // A form without resources that looked up no name (no font,
+            // no XObject, no operator the scan does not follow) shows no
+            // text whatever draws it, given the font it starts with.
+            const bool namesNothing = !rec->registry && page.otherOperators == othersBefore &&
+                                      work->fontLookupSteps == fontLookupsBefore;
+            TextFreeTD& known =
+                work->textFreeForms[{formKey(ref), namesNothing ? nameless : work->curPageNo}];
+            known.lastName = page.lastName;
+            known.textObjects = page.btCount - textObjectsBefore;
+            known.counterSteps = page.itemCounter - counterBefore;
             --page.formDoubts;
         }
         page.formDepth -= 2;
         if (!deviceRecordMode(work))
-            clipToBox(work, itemsBefore, d.bbox, formCtm);
+            clipToBox(work, itemsBefore, bbox, formCtm);
     }
     MemClear(&block);
     work->streamLength = savedLength;
     page.curXObjects = callerRegistry;
-    registry.reset();
     work->curPageNo = savedPage;
     return rc;
 }

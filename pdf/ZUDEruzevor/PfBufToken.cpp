@@ -24,8 +24,10 @@ bool isOctal(char c)
 
 // Loads the page's next content stream into the block (the no-continuation
 // flag clear, a content stream left and the document's content budget not
-// spent): false when there is none.
-int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* loaded)
+// spent): false when there is none. Streams known to show no text are
+// passed over; pending is the token read ahead of the load (null none).
+int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* loaded,
+                    const BinaryBuffer* pending)
 {
     *loaded = false;
     PageInfoTD& page = work->pageInfo;
@@ -33,6 +35,9 @@ int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* l
         page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
         return PF_OK;
     if (!ContentRefill(work, block))
+        return PF_OK;
+    SkipTextFreeStreams(work, pending);
+    if (page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
         return PF_OK;
     int rc = MemInit(block, 0);
     if (rc == PF_OK)
@@ -47,6 +52,7 @@ int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* l
     *position = 0;
     ++page.nextContent;
     *loaded = true;
+    ContentStreamLoaded(work, block, pending);
     return PF_OK;
 }
 
@@ -101,7 +107,7 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
             ++*position;
         if (*position < block->length)
             break;
-        if (int rc = loadNextContent(work, block, position, &loaded))
+        if (int rc = loadNextContent(work, block, position, &loaded, nullptr))
             return rc;
         if (!loaded)
             return PF_OK;
@@ -110,12 +116,12 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
     const char c = data[(*position)++];
     out.Add(c);
     if (*position >= block->length)
-        return loadNextContent(work, block, position, &loaded);
+        return loadNextContent(work, block, position, &loaded, &out);
     if (isDelimiter(c)) {
         if ((c == '<' || c == '>') && data[*position] == c)
             out.Add(data[(*position)++]);
         if (*position >= block->length)
-            return loadNextContent(work, block, position, &loaded);
+            return loadNextContent(work, block, position, &loaded, &out);
         return PF_OK;
     }
     while (*position < block->length) {
@@ -130,7 +136,7 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
         ++*position;
     }
     if (*position >= block->length)
-        return loadNextContent(work, block, position, &loaded);
+        return loadNextContent(work, block, position, &loaded, &out);
     return PF_OK;
 }
 

@@ -48,6 +48,13 @@ constexpr int64_t PDF_PAGE_TOKENS = int64_t(1) << 24;
 // so many times its size, and never less than the floor.
 constexpr int64_t PDF_DOC_CONTENT_PER_BYTE = 100;
 constexpr int64_t PDF_DOC_CONTENT_FLOOR = int64_t(256) << 20;
+// The graphics states a page's content (or a form's, each on a stack of its
+// own) may have saved at once: a q past them is ignored with its matching
+// Q, and the page says so through Pdf_GetPageCaps.
+constexpr int PDF_MAX_STATE_DEPTH = 256;
+// Pdf_GetPageCaps's bits: caps the begun page met that changed how it was
+// read without stopping it.
+constexpr int PDF_CAP_STATE_NESTING = 0x1; // q past PDF_MAX_STATE_DEPTH ignored
 
 // Opens the document read from in (the caller keeps the stream until
 // Pdf_FileClose). The handle is written as soon as the record exists, so
@@ -75,6 +82,8 @@ PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
 // 254 (end of page) or 255 (end of the last page).
 PDF_API int Pdf_GetContent(PDFHANDLE h, PageTD* item, int* index);
 PDF_API int Pdf_PageEnd(PDFHANDLE h);
+// The PDF_CAP_* bits of the page begun last (0 once it has ended).
+PDF_API int Pdf_GetPageCaps(PDFHANDLE h, int* caps);
 
 // Copies the public part of every font read so far into the engine's
 // table and hands that table (count, capacity, array) to the caller. The

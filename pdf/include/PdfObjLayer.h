@@ -318,6 +318,13 @@ int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block);
 // document's content budget. False when that budget is spent, so that the
 // page's content ends there.
 bool ContentRefill(WorkInfoTD* work, const CMemBlockTD* block);
+// For the tokenizer, before it loads the page's next content stream into
+// the page's block: passes over the known text-free streams there (taking
+// what they leave behind), as far as the scan's state lets them be passed
+// over; pending is the token read ahead of the load, not yet dispatched
+// (null when none). Then, once a stream is loaded, ContentStreamLoaded.
+void SkipTextFreeStreams(WorkInfoTD* work, const BinaryBuffer* pending);
+void ContentStreamLoaded(WorkInfoTD* work, const CMemBlockTD* block, const BinaryBuffer* pending);
 int ProcLength(WorkInfoTD* work);
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref);

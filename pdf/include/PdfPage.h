@@ -31,6 +31,10 @@ constexpr int32_t kMaxFormRuns = 4096;
 constexpr int kMaxFormNesting = 10; // scans on the call stack; deeper forms wait
 constexpr int kMaxTreeDepth = 256;  // page-tree levels
 constexpr int kMaxNameBytes = 254;  // a name operand keeps this many bytes
+// Graphics states one stack may have saved at once. Sound content nests a
+// few dozen levels at most; each level is a copy of the state, so a page of
+// nothing but q would otherwise hold gigabytes.
+constexpr int32_t kMaxStateDepth = 256;
 
 // ---- page tree and boxes --------------------------------------------------------
 
@@ -70,10 +74,11 @@ struct NextStatusOfProcAllContent {
     int32_t objNum = 0;                     // the form the content came from
     int32_t pos = 0;
     std::vector<GrpStaTD> states;
-    // The form's own XObject registry and pseudo page number, so that the
-    // names its content uses still find the form's resources when it runs
-    // later from the queue.
-    std::unique_ptr<PXObjRegistry> registry;
+    // The registry and page number the form's names resolve through (its
+    // own resources', or those of what drew it), so that the names its
+    // content uses still find them when it runs later from the queue. The
+    // registry belongs to the document or the page.
+    PXObjRegistry* registry = nullptr;
     int32_t pageNo = 0;
 };
 using ContentQueue = std::deque<NextStatusOfProcAllContent>;

@@ -111,6 +111,9 @@ struct GrpStaTD {
 struct GrpStaStkTD {
     int32_t pos = 0; // index of the current state
     std::vector<GrpStaTD> states;
+    // q met past the depth cap and not yet matched by their Q: each such
+    // pair is ignored, so the levels below the cap keep their meaning.
+    int32_t ignoredSaves = 0;
 };
 
 struct DeviceTD {
@@ -387,6 +390,56 @@ struct CFilterListTD {
 
 // ---- forms ---------------------------------------------------------------------------
 
+// A form XObject's dictionary as read the first time the form ran: drawn
+// again, the form is decoded and run without reading it again.
+struct FormRecordTD {
+    int status = 0; // what reading the dictionary answered
+    bool typeOk = true;
+    bool isForm = false;
+    bool hasMatrix = false;
+    float matrix[6] = {1, 0, 0, 1, 0, 0};
+    float bbox[4] = {0, 0, 0, 0};
+    CFilterListTD chain;
+    // Where the object begins and where reading its dictionary ended, in
+    // the input: the stream's data is looked for from there.
+    int64_t start = 0, dictEnd = 0;
+    // The registry and page number the form's names resolve through: its
+    // own resources' (shared by every form built from the same resource
+    // dictionary), or, for a form without resources (null), those of
+    // whatever draws it.
+    PXObjRegistry* registry = nullptr;
+    int32_t namesPage = 0;
+};
+
+// The names of a resource dictionary as forms use them: its XObjects, and
+// the page number its fonts were registered under.
+struct FormNamesTD {
+    std::unique_ptr<PXObjRegistry> registry;
+    int32_t page = 0;
+};
+
+// What a form or content stream that shows no text leaves behind when it
+// is not run again: the scanner's last name, the text objects it opened and
+// the item-counter steps of the text-free forms it drew;
+// for a content stream, the scanner's current name too, each only when the
+// stream changed it.
+struct TextFreeTD {
+    std::string lastName;
+    int32_t textObjects = 0;
+    int32_t counterSteps = 0; // steps of the page's item counter (a form's own two included)
+    std::string nameSlot;
+    bool setsLastName = true;
+    bool setsNameSlot = false;
+};
+
+// One content stream of the page's /Contents in the block the page's scan
+// reads: its index in the page's list, where it begins and where its last
+// byte that is not blank ends.
+struct StreamSpanTD {
+    int32_t index = 0;
+    int32_t begin = 0, end = 0;
+};
+
 struct AcroFormTblTD {
     int32_t sigFlags = 0;
     AcroDefaultAPTD defaultAP;
@@ -621,6 +674,9 @@ struct PageInfoTD {
     // Why the page's scan stopped short, answered by Pdf_PageBegin once the
     // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS.
     int32_t stopped = 0;
+    // Caps the page met that changed how it was read without stopping it
+    // (the PDF_CAP_* bits), answered by Pdf_GetPageCaps.
+    int32_t caps = 0;
     // The characters the page's items may give (tests lower it), and while
     // they are converted the room left of it (-1 at any other time: the
     // texts of forms and annotations are not counted).
@@ -632,6 +688,43 @@ struct PageInfoTD {
     // Object numbers of the forms on the current call path (a form that is
     // already running is not run again inside itself).
     std::vector<int32_t> formPath;
+
+    // The page's own content scan, watched stream by stream so that a
+    // stream of its /Contents that shows no text and leaves the state as
+    // it found it is known to (pfContent.cpp): the block it reads and the
+    // streams in it; the operands it holds before its next token (-1 while
+    // an array or inline image is read) and whether a text object is
+    // reading; its current name operand; the Do, inline images and
+    // operators it does not follow, run so far.
+    const CMemBlockTD* pageBlock = nullptr;
+    std::vector<StreamSpanTD> spans;
+    int64_t heldBefore = 0; // the document's streamsHeld when the page's content began
+    int32_t scanOperands = 0;
+    bool inTextObject = false;
+    char* scanNameSlot = nullptr;
+    int64_t otherOperators = 0;
+    // Names a skipped stream left, for the page's scan to take before its
+    // next token (the tokenizer skips streams ahead of the token it read).
+    bool namesPending = false;
+    TextFreeTD pendingNames;
+    // The stream being watched: its index, where its bytes end in the
+    // block, and the page as its first token found it.
+    struct StreamWatchTD {
+        bool active = false;
+        bool clean = false;        // its first token met no operand and no text object
+        bool startAtTop = false;   // loaded behind a token: it starts when that is done
+        bool startSpoiled = false; // ... and was loaded inside a text object or array
+        int32_t index = -1;
+        int32_t span = 0;
+        const unsigned char* data = nullptr;
+        size_t items = 0;
+        int32_t counter = 0, textObjects = 0;
+        float advance = 0;
+        int64_t others = 0;
+        int32_t stackPos = 0, ignoredSaves = 0;
+        std::vector<GrpStaTD> states;
+        std::string lastName, nameSlot;
+    } watch;
 };
 
 // An object stream as decoded once for the document.
@@ -788,11 +881,28 @@ struct WorkInfoTD {
     // way at once instead of being decoded again (a form drawn thousands
     // of times, or on every page, whose data inflates past the cap).
     std::map<std::tuple<int64_t, int64_t, int64_t>, int> undecodedStreams;
-    // Forms whose run showed no text and ran no form that could (known by
-    // their object) -> the last name their run left to the scanner: drawn
-    // again, such a form is not run again, so a background drawn on every
-    // page is interpreted (and charged to the content budget) once.
-    std::map<int64_t, std::string> textFreeForms;
+    // Streams that did not decode because their page's room for decoded
+    // bytes ran out (drawn elsewhere, they may decode).
+    int64_t streamsHeld = 0;
+    // Forms whose run showed no text and ran no form that could, known by
+    // their object and the page number their names resolve under (their
+    // own resources', or what drew them for a form without resources) ->
+    // what the run left behind: drawn again, such a form is not run again,
+    // so a background drawn on every page is interpreted (and charged to
+    // the content budget) once.
+    std::map<std::pair<int64_t, int32_t>, TextFreeTD> textFreeForms;
+    // Content streams of pages' /Contents known the same way, by object:
+    // met again, such a stream is not read, decoded or interpreted.
+    std::map<int64_t, TextFreeTD> textFreeStreams;
+    // The dictionaries of the forms run so far, by object, and the names
+    // of their resource dictionaries, by the dictionary's object (a
+    // dictionary written inside a form: by the form's, negated), each read
+    // once per document however often the forms are drawn.
+    std::map<int64_t, std::unique_ptr<FormRecordTD>> formRecords;
+    std::map<int64_t, FormNamesTD> formNames;
+    // The XObject entries read from resource dictionaries into registries,
+    // so the cost of forms naming many XObjects can be observed.
+    int64_t resourceEntries = 0;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.

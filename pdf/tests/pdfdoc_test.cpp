@@ -1084,8 +1084,14 @@ TEST(PdfForms, SelfInvokingAndFanOutEndWithinTheBudget)
     EXPECT_EQ(d.w().pageInfo.formRuns, 1); // not run again inside itself
     Pdf_PageEnd(d.h);
 
+    // Ten levels that each draw the next four times, the last holding an
+    // empty text object: that shows no glyph, so the last form is known
+    // text-free after its first run and each level above it after its
+    // second (the first draws a form the first time). Far within the
+    // budget of form runs: 1 + 8 * 2 + 1.
     ASSERT_EQ(beginPage(d, 3), 0);
-    EXPECT_EQ(d.w().pageInfo.formRuns, kMaxFormRuns);
+    EXPECT_EQ(d.w().pageInfo.formRuns, 18);
+    EXPECT_LT(d.w().pageInfo.formRuns, kMaxFormRuns);
     EXPECT_EQ(d.w().pageInfo.scanDepth, 0);
     Pdf_PageEnd(d.h);
 }

@@ -4,6 +4,7 @@
 // here, and the CJK pages of make_text_pdfs.py) and a LibreOffice document.
 #include "PdfFont.h"
 #include "PdfInterface.h"
+#include "PdfPage.h"
 #include "PdfText.h"
 #include "WorkInfoTD.h"
 #include "pdf_test_support.h"
@@ -657,6 +658,63 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
     EXPECT_TRUE(d.page(4).empty());
 }
 
+TEST(PdfTextErrors, GraphicsStateNestingIsCapped)
+{
+    // 100,000 q deep, each level a copy of the state: the stack stops
+    // growing at its cap, a q past it is ignored with its matching Q (so a
+    // cm between them stays until the Q of the level below the cap), and
+    // the levels below the cap come back as they were. The page is whole
+    // and says that it met the cap; a page nested within the cap does not.
+    const int kDeep = 100000;
+    std::string deep;
+    for (int i = 0; i < kDeep; ++i)
+        deep += "q ";
+    deep += "1 0 0 1 100 0 cm\n";
+    for (int i = 0; i < kDeep; ++i)
+        deep += "Q ";
+    const std::string atCap = std::string("q\n") + "1 0 0 1 5 0 cm " + [] {
+        std::string s;
+        for (int i = 0; i < PDF_MAX_STATE_DEPTH; ++i)
+            s += "q ";
+        s += "1 0 0 1 7 0 cm Q BT /F1 10 Tf 72 500 Td (capped) Tj ET";
+        for (int i = 0; i < PDF_MAX_STATE_DEPTH; ++i)
+            s += " Q";
+        return s;
+    }() + "\nQ\n";
+    const std::string text = "BT /F1 10 Tf 72 700 Td (after) Tj ET";
+    Doc d(buildPdf({PageSpec{{"1 0 0 1 10 0 cm\n" + deep + "\n" + text}, ""},
+                    PageSpec{{"1 0 0 1 10 0 cm\n" + atCap + text}, ""},
+                    PageSpec{{"q q q 1 0 0 1 3 0 cm Q Q Q\n" + text}, ""}}));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    EXPECT_LE(d.h->pageInfo.grpStack.states.size(), size_t(PDF_MAX_STATE_DEPTH) + 1);
+    EXPECT_EQ(d.h->pageInfo.grpStack.pos, 0);
+    int caps = -1;
+    EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_STATE_NESTING);
+    ASSERT_EQ(d.items().size(), 1u);
+    EXPECT_FLOAT_EQ(d.items()[0]->prop.x, 82);
+    Pdf_PageEnd(d.h);
+
+    // The cap's last level draws capped text 12 units right (5 + 7), as
+    // the cm after the ignored q stays until the Q below it.
+    const std::vector<Out> two = d.page(2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].text, "capped");
+    EXPECT_FLOAT_EQ(two[0].x, 10 + 5 + 7 + 72);
+    EXPECT_EQ(two[1].text, "after");
+    EXPECT_FLOAT_EQ(two[1].x, 82);
+    EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, 0); // the page has ended: nothing is left to report
+
+    ASSERT_EQ(d.begin(3), 0);
+    EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, 0);
+    ASSERT_EQ(d.items().size(), 1u);
+    EXPECT_FLOAT_EQ(d.items()[0]->prop.x, 72);
+    Pdf_PageEnd(d.h);
+}
+
 // A document whose pages draw the forms Fm0 (20) and Fm1 (21) with the
 // contents given; each form may draw either.
 std::string twoFormPages(const std::string& fm0, const std::string& fm1,
@@ -704,8 +762,14 @@ TEST(PdfTextErrors, FormsDrawnOnEveryPage)
         {"paths only", paths, "", "Fm0", true, ""},
         {"text, then paths", inner + paths, "", "Fm0", false, "in"},
         {"paths, then a form with text", paths + "/Fm1 Do\n", inner, "Fm0", false, "in"},
-        {"paths, then a form drawn first from the other",
-         paths + "/Fm1 Do\n", inner + "/Fm0 Do\n", "Fm1", false, "in"},
+        {"paths, then a form drawn first from the other", paths + "/Fm1 Do\n", inner + "/Fm0 Do\n",
+         "Fm1", false, "in"},
+        // A text object that shows no glyph adds no text either.
+        {"an empty text object, then paths", "BT ET\n" + paths, "", "Fm0", true, ""},
+        {"a text object without a show, then paths", "BT /F1 10 Tf 72 100 Td ET\n" + paths, "",
+         "Fm0", true, ""},
+        {"paths, then a form with an empty text object", paths + "/Fm1 Do\n", "BT ET\n", "Fm0",
+         true, ""},
     };
     const int kPages = 8;
     for (const auto& c : cases) {
@@ -728,6 +792,211 @@ TEST(PdfTextErrors, FormsDrawnOnEveryPage)
             EXPECT_LE(d.h->contentScanned, budget);
         else
             EXPECT_GT(d.h->contentScanned, kPages * int64_t(paths.size()));
+    }
+}
+
+TEST(PdfTextErrors, FormDictionariesAreReadOncePerDocument)
+{
+    // A form naming 2,000 XObjects (written in its dictionary, or in a
+    // resource dictionary of its own that a second form shares) is drawn
+    // 50 times on each of four pages. Its names are read once for the
+    // document, and that reading counts against the content budget once:
+    // the form's dictionary bytes, or so much per name of a shared one.
+    const int kNames = 2000, kDraws = 50, kPages = 4;
+    std::string names;
+    for (int i = 0; i < kNames; ++i)
+        names += "/Im" + std::to_string(i) + " 30 0 R ";
+    const std::string body = "BT /F1 10 Tf 72 100 Td (in) Tj ET /Im7 Do\n";
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared resource dictionary" : "resources in the form");
+        std::map<int, std::string> all = kFonts;
+        all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        const std::string resources = "<< /Font << /F1 5 0 R >> /XObject << " + names + ">> >>";
+        all[29] = resources;
+        const std::string formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                     "/Resources " +
+                                     (shared ? std::string("29 0 R") : resources) + " /Length " +
+                                     std::to_string(body.size()) + " >>";
+        all[20] = formDict + "\nstream\n" + body + "\nendstream";
+        all[21] = formDict + "\nstream\n" + body + "\nendstream";
+        all[30] = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                  "/ColorSpace /DeviceGray /Length 1 >>\nstream\n\x7f\nendstream";
+        std::string kids, draws, expected;
+        for (int i = 0; i < kDraws; ++i) {
+            draws += std::string(i % 2 ? "/Fm1" : "/Fm0") + " Do\n";
+            expected += "in";
+        }
+        int64_t pageBytes = 0;
+        for (int p = 0; p < kPages; ++p) {
+            const int page = 100 + p * 10;
+            kids += std::to_string(page) + " 0 R ";
+            all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                        "<< /F1 5 0 R >> /XObject << /Fm0 20 0 R /Fm1 21 0 R >> >> /Contents " +
+                        std::to_string(page + 1) + " 0 R >>";
+            all[page + 1] = stream(draws);
+            pageBytes += int64_t(draws.size()) + 1;
+        }
+        all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+        Doc d(pdftest::assemblePdf(all));
+        ASSERT_EQ(d.open, 0);
+        for (int p = 1; p <= kPages; ++p)
+            EXPECT_EQ(d.pageText(p), expected) << p;
+        // Each shared dictionary once, each form's own once per form.
+        EXPECT_LE(d.h->resourceEntries, int64_t(shared ? 1 : 2) * kNames + 2 * kPages);
+        const int64_t runs = int64_t(kPages) * kDraws * (int64_t(body.size()) + 1);
+        const int64_t dicts =
+            shared ? 2 * int64_t(formDict.size()) + 16 * kNames : 2 * int64_t(formDict.size());
+        EXPECT_GE(d.h->contentScanned, pageBytes + runs + dicts - 200);
+        EXPECT_LE(d.h->contentScanned, pageBytes + runs + dicts + 200);
+    }
+}
+
+TEST(PdfTextErrors, FanOutOfFormsShowingTextEndsAtTheRunBudget)
+{
+    // Ten levels of forms that each draw the next four times, the last
+    // showing text: each run shows text, none is known text-free, and the
+    // page stops running forms at its budget of form runs.
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [10 0 R] /Count 1 >>";
+    all[10] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /N "
+              "40 0 R >> >> /Contents 11 0 R >>";
+    all[11] = stream("/N Do");
+    for (int k = 0; k < 10; ++k) {
+        const std::string body =
+            k < 9 ? "/N Do /N Do /N Do /N Do" : "BT /F1 10 Tf 72 100 Td (x) Tj ET";
+        all[40 + k] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << "
+                      "/F1 5 0 R >> /XObject << /N " +
+                      std::to_string(41 + k) + " 0 R >> >> /Length " + std::to_string(body.size()) +
+                      " >>\nstream\n" + body + "\nendstream";
+    }
+    Doc d(pdftest::assemblePdf(all));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    EXPECT_EQ(d.h->pageInfo.formRuns, kMaxFormRuns);
+    EXPECT_EQ(d.h->pageInfo.scanDepth, 0);
+    EXPECT_FALSE(d.items().empty());
+    Pdf_PageEnd(d.h);
+}
+
+TEST(PdfTextErrors, FormsWithoutResourcesUseTheirDrawers)
+{
+    // Forms B and C have no resources of their own: B shows text in the
+    // font its drawer names F1, C draws what its drawer names X, a form
+    // of paths on page 2 and a form of text on page 4. C is drawn twice
+    // on page 2, where it adds no text; on page 4 it does.
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    auto form = [](const std::string& extra, const std::string& body) {
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + extra + " /Length " +
+               std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+    };
+    all[20] = form("", "BT /F1 12 Tf 72 500 Td (TEXT OF FORM B) Tj ET");
+    all[21] = form("", "/X Do");
+    all[22] = form("/Resources << >>", "10 20 m 30 40 l S");
+    // D has no resources and names nothing: it shows no text wherever it
+    // is drawn, and is run once.
+    std::string paths;
+    while (paths.size() < 2000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    all[24] = form("", "BT ET\n" + paths);
+    all[23] = form("/Resources << /Font << /F1 5 0 R >> >>",
+                   "BT /F1 10 Tf 72 300 Td (X ON PAGE 4) Tj ET");
+    const char* contents[] = {
+        "/FmD Do BT /F1 12 Tf 72 700 Td (One) Tj ET",
+        "/FmD Do /FmB Do /FmC Do /FmC Do BT /F1 12 Tf 72 700 Td (Two) Tj ET",
+        "/FmD Do BT /F1 12 Tf 72 700 Td (Three) Tj ET",
+        "/FmD Do /FmB Do /FmC Do BT /F1 12 Tf 72 700 Td (Four) Tj ET",
+    };
+    std::string kids;
+    for (int p = 0; p < 4; ++p) {
+        const int page = 100 + p * 10;
+        kids += std::to_string(page) + " 0 R ";
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                    "/F1 5 0 R >> /XObject << /FmB 20 0 R /FmC 21 0 R /FmD 24 0 R /X " +
+                    std::string(p == 3 ? "23" : "22") + " 0 R >> >> /Contents " +
+                    std::to_string(page + 1) + " 0 R >>";
+        all[page + 1] = stream(contents[p]);
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>";
+    Doc d(pdftest::assemblePdf(all));
+    ASSERT_EQ(d.open, 0);
+    EXPECT_EQ(d.pageText(1), "One");
+    EXPECT_EQ(d.pageText(2), "TEXT OF FORM BTwo");
+    EXPECT_EQ(d.pageText(3), "Three");
+    EXPECT_EQ(d.pageText(4), "TEXT OF FORM BX ON PAGE 4Four");
+    EXPECT_LT(d.h->contentScanned, 2 * int64_t(paths.size()));
+}
+
+TEST(PdfTextErrors, SharedStreamsWithoutTextRunOnce)
+{
+    // Eight pages whose /Contents are a stream of 2,000 bytes shared by all
+    // and a line Pn of the page's own, in either order. A shared stream
+    // that shows no glyph and leaves the state as it found it is run once:
+    // under a content budget of the pages' lines and two and a half shared
+    // streams every page is whole. One that changes what the line is drawn
+    // with (the font, the matrix) runs on every page, whatever the budget.
+    std::string paths;
+    while (paths.size() < 2000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    const std::string line = "BT /F1 12 Tf 72 400 Td (P%) Tj ET";
+    const struct {
+        const char* name;
+        std::string shared, own;
+        bool sharedFirst;
+        bool runsOnce;
+        float x; // where each page's line is drawn
+    } cases[] = {
+        {"paths, first", paths, line, true, true, 72},
+        {"paths, last", paths, line, false, true, 72},
+        {"paths and an empty text object in a saved state",
+         "q 2 0 0 2 0 0 cm /F1 9 Tf\n" + paths + "BT /F1 10 Tf ET Q\n", line, true, true, 72},
+        {"paths, then the font of the line", paths + "/F1 12 Tf\n", "BT 72 400 Td (P%) Tj ET", true,
+         false, 72},
+        {"paths, then a move of the line", paths + "1 0 0 1 50 0 cm\n", line, true, false, 122},
+        {"paths, then an operand of the line's stream", paths + "1 0 0 1 50 0\n", "cm " + line,
+         true, false, 122},
+        {"paths drawing an image", paths + "/Im0 Do\n", line, true, false, 72},
+    };
+    const int kPages = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> all = kFonts;
+        all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        all[20] = stream(c.shared);
+        all[21] = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                  "/ColorSpace /DeviceGray /Length 1 >>\nstream\n\x7f\nendstream";
+        std::string kids;
+        int64_t pageBytes = 0;
+        for (int p = 0; p < kPages; ++p) {
+            const int page = 100 + p * 10;
+            kids += std::to_string(page) + " 0 R ";
+            std::string own = c.own;
+            own.replace(own.find('%'), 1, std::to_string(p + 1));
+            all[page + 1] = stream(own);
+            pageBytes += int64_t(own.size()) + 1;
+            const std::string refs = c.sharedFirst ? "20 0 R " + std::to_string(page + 1) + " 0 R"
+                                                   : std::to_string(page + 1) + " 0 R 20 0 R";
+            all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                        "<< /F1 5 0 R >> /XObject << /Im0 21 0 R >> >> /Contents [" +
+                        refs + "] >>";
+        }
+        all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+        Doc d(pdftest::assemblePdf(all));
+        ASSERT_EQ(d.open, 0);
+        const int64_t budget = pageBytes + 5 * int64_t(c.shared.size()) / 2;
+        if (c.runsOnce)
+            d.h->contentBudget = budget;
+        for (int p = 1; p <= kPages; ++p) {
+            const std::vector<Out> items = d.page(p);
+            ASSERT_EQ(items.size(), 1u) << p;
+            EXPECT_EQ(items[0].text, "P" + std::to_string(p));
+            EXPECT_FLOAT_EQ(items[0].x, c.x) << p;
+        }
+        if (c.runsOnce)
+            EXPECT_LE(d.h->contentScanned, budget);
+        else
+            EXPECT_GT(d.h->contentScanned, kPages * int64_t(c.shared.size()));
     }
 }
 

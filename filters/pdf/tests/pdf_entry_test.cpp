@@ -764,6 +764,33 @@ TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
                                        "kept."});
 }
 
+TEST(DriverBudgets, StateNestingPastItsCapIsLogged)
+{
+    // A million q deep: the levels past the cap are ignored, the page's
+    // text is whole (status 0) and the log names the page and the cap.
+    std::string content = "BT /F1 12 Tf 72 720 Td (Before) Tj ET\n";
+    for (int i = 0; i < 1000000; ++i)
+        content += "q ";
+    for (int i = 0; i < 1000000; ++i)
+        content += "Q ";
+    content += "\nBT /F1 12 Tf 72 600 Td (After) Tj ET\n";
+    qftest::TempDir dir;
+    const Logged deep = extractLogged(dir, onePage(content));
+    EXPECT_EQ(deep.status, 0);
+    EXPECT_EQ(deep.text, "Before\r\nAfter\r\n");
+    EXPECT_NE(deep.log.find("Page 1 nests graphics states deeper than 256 levels"),
+              std::string::npos)
+        << deep.log;
+    EXPECT_EQ(deep.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 1 nests graphics states deeper than 256 "
+                                       "levels; the deeper q and their Q are ignored."});
+    const Logged flat =
+        extractLogged(dir, onePage("q q BT /F1 12 Tf 72 720 Td (Kept) Tj ET Q Q\n"));
+    EXPECT_EQ(flat.text, "Kept\r\n");
+    EXPECT_EQ(flat.log.find("nests"), std::string::npos) << flat.log;
+    EXPECT_EQ(flat.reports, std::vector<std::string>());
+}
+
 TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
 {
     // 400 pages share one content stream of 1,000,000 bytes: a line of
