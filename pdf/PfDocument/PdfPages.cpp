@@ -120,6 +120,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.formRuns = 0;
     p.scanTokens = 0;
     p.stopped = 0;
+    p.marked = MarkedTD();
     p.streamRoom = kPageStreamBytes;
     p.formPath.clear();
     p.lastName[0] = 0;

@@ -265,6 +265,11 @@ struct FontTD {
     // Kept for the toUnicode list it was filled from (its size).
     std::vector<int64_t> byteUnits;
     size_t byteUnitsFor = 0;
+    // The embedded TrueType program (FontFile2), and the characters its
+    // glyph names give by glyph id, read on the first code that asks.
+    objrTDEx programRef;
+    bool glyphNamesRead = false;
+    std::vector<uint32_t> glyphNames;
 };
 
 // A font resource by page: ordered by page, then by name.
@@ -542,6 +547,26 @@ struct ContentMeterTD {
     ContentMeterTD* outer;
 };
 
+// Marked content of the page being scanned (pfMarked.cpp): the sequences
+// open, and the outermost open one that has an ActualText, whose text
+// stands for the glyphs drawn inside it and is carried by the first of
+// them.
+struct MarkedTD {
+    int32_t depth = 0;
+    int32_t actualDepth = 0; // the depth that sequence opened at; 0 none
+    BinaryBuffer actualText; // UTF-16BE without a mark
+    int32_t carrier = -1;    // list index of the item carrying it; -1 none yet
+};
+
+// A property list a resource dictionary names (/Properties): its object,
+// and once looked at, its ActualText.
+struct PropertyListTD {
+    objrTDEx ref;
+    bool known = false;
+    bool hasText = false;
+    BinaryBuffer text; // UTF-16BE without a mark
+};
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -624,6 +649,7 @@ struct PageInfoTD {
     // Object numbers of the forms on the current call path (a form that is
     // already running is not run again inside itself).
     std::vector<int32_t> formPath;
+    MarkedTD marked;
 };
 
 // An object stream as decoded once for the document.
@@ -785,6 +811,10 @@ struct WorkInfoTD {
     // again, such a form is not run again, so a background drawn on every
     // page is interpreted (and charged to the content budget) once.
     std::map<int64_t, std::string> textFreeForms;
+    // Property lists by name, then by the page number the resources naming
+    // them were read for (a form's: its pseudo page number).
+    std::map<BinaryBuffer, std::map<int32_t, PropertyListTD>> propertyLists;
+    size_t propertyListCount = 0;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.
