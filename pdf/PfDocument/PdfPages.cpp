@@ -121,6 +121,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.scanTokens = 0;
     p.stopped = 0;
     p.caps = 0;
+    p.marked = MarkedTD();
     p.streamRoom = kPageStreamBytes;
     p.formPath.clear();
     p.lastName[0] = 0;

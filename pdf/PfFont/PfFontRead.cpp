@@ -477,6 +477,13 @@ int ReadFontDescriptor(WorkInfoTD* work)
             } else if (tokenIs(t, "FontFile2")) {
                 d->embedded = 1;
                 d->fileKind = 2;
+                // Its glyph names are read only if a code needs them.
+                const std::streamoff at = pftell(s);
+                objrTDEx ref;
+                *s >> ref;
+                s->clear();
+                pfseek(s, at, 0);
+                font->programRef = ref.objNum > 0 ? ref : objrTDEx();
             } else {
                 d->fileKind = 3;
             }

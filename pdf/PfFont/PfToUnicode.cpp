@@ -409,15 +409,17 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         const unsigned char pair[2] = {static_cast<unsigned char>((u >> 8) & 0xFF),
                                        static_cast<unsigned char>(u & 0xFF)};
         // Room is made for four bytes a code; the block grows only for
-        // codes that map to several units.
-        if (out.data && out.position >= 0 && int64_t(out.position) + 2 < out.capacity) {
-            out.data[out.position] = pair[0];
-            out.data[out.position + 1] = pair[1];
-            out.position += 2;
-            out.length = out.position;
-            return int(PF_OK);
-        }
-        return MemWriteData(&out, pair, 2) ? int(PF_ERR_MEMORY) : int(PF_OK);
+        // codes that map to several units, by doubling: a map that gives
+        // every code dozens of units would otherwise have the text copied
+        // for each kilobyte it grows.
+        if (!(out.data && out.position >= 0 && int64_t(out.position) + 2 < out.capacity) &&
+            MemReserveFor(&out, 2) != PF_OK)
+            return int(PF_ERR_MEMORY);
+        out.data[out.position] = pair[0];
+        out.data[out.position + 1] = pair[1];
+        out.position += 2;
+        out.length = out.position;
+        return int(PF_OK);
     };
     auto putUnits = [&]() {
         for (uint32_t u : units) {
@@ -486,7 +488,21 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
                 c = GetCode(font, list, units, entries, pair, 2, alt);
                 several = units.size() >= 2;
                 if (c == 0) {
-                    if (!list.empty() && list.front().srcDigits == 4) {
+                    // A glyph the map leaves out may still say by its
+                    // name in the embedded program what it draws.
+                    const uint32_t named = several || list.empty() || list.front().srcDigits != 4
+                                               ? 0
+                                               : GlyphNameCharacter(work, font, pair);
+                    if (named > 0xFFFF) {
+                        if (put(0xD800 + ((named - 0x10000) >> 10)) ||
+                            put(0xDC00 + (named & 0x3FF)))
+                            return PF_ERR_MEMORY;
+                        decided = true;
+                    } else if (named) {
+                        if (int rc = put(named))
+                            return rc;
+                        decided = true;
+                    } else if (!list.empty() && list.front().srcDigits == 4) {
                         twoByteMiss = true;
                         if (int rc = several ? putUnits() : put(0x3013))
                             return rc;

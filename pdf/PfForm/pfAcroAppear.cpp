@@ -334,8 +334,14 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
         const int32_t savedDepth = page.formDepth;
         page.formDepth = 1;
         RectTD box{ap->bbox[0], ap->bbox[1], ap->bbox[2], ap->bbox[3]};
-        rc = ProcAnnotsAPStream(work, *ap, data, box, &text);
+        AppearanceChargeTD charge;
+        rc = ProcAnnotsAPStream(work, *ap, data, box, &text, &charge);
         page.formDepth = savedDepth;
+        if (rc == PF_OK && attr && wantText && charge.cut) {
+            // Kept to be charged to the page that shows the field, which
+            // then stops at its budget.
+            attr->appearanceTextCut = 1;
+        }
         if (rc == PF_OK && attr && text.length > 0 && text.data && wantText) {
             char* kept = static_cast<char*>(std::malloc(size_t(text.length) + 1));
             if (!kept) {
@@ -345,6 +351,7 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
                 kept[text.length] = 0;
                 attr->appearanceText = kept;
                 attr->appearanceTextLength = text.length;
+                attr->appearanceTextUnits = charge.units;
             }
         }
         MemClear(&text);

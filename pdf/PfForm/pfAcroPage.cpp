@@ -530,6 +530,52 @@ int ProcCurPageAcroForm(WorkInfoTD* work)
     return ConvertAcroFormCode(work, work->textInfo.DefLangName, work->textInfo.GroupName);
 }
 
+namespace {
+
+// What the driver writes of a field's widgets (every widget's appearance
+// text) counts: its characters, and whether one of them was cut.
+template <class Record> void appearanceCharge(const Record* r, int64_t& units, bool& cut)
+{
+    if (!r)
+        return;
+    for (const auto& k : r->kids) {
+        if (k.attr.appearanceTextLength > 0 && k.attr.appearanceText)
+            units += k.attr.appearanceTextUnits;
+        cut = cut || k.attr.appearanceTextCut != 0;
+    }
+}
+
+} // namespace
+
+void ChargeFormAppearances(WorkInfoTD* work)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (page.textRoom < 0)
+        return;
+    const auto& fields = work->acroForm.fields;
+    auto& index = page.formIndex;
+    for (size_t i = 0; i < index.size(); ++i) {
+        const int32_t k = index[i];
+        if (k < 0 || k >= static_cast<int32_t>(fields.size()))
+            continue;
+        const AcroFormTD& f = fields[size_t(k)];
+        int64_t units = 0;
+        bool cut = false;
+        appearanceCharge(f.button, units, cut);
+        appearanceCharge(f.check, units, cut);
+        appearanceCharge(f.radio, units, cut);
+        appearanceCharge(f.choice, units, cut);
+        appearanceCharge(f.text, units, cut);
+        if (cut || units > page.textRoom) {
+            index.resize(i);
+            page.textRoom = 0;
+            page.stopped = PF_PAGE_FULL;
+            return;
+        }
+        page.textRoom -= units;
+    }
+}
+
 void FreeAcroCommAttribute(AcroAttributeTD& attr)
 {
     MemClear(&attr.tooltip);
@@ -537,6 +583,8 @@ void FreeAcroCommAttribute(AcroAttributeTD& attr)
     std::free(attr.appearanceText);
     attr.appearanceText = nullptr;
     attr.appearanceTextLength = 0;
+    attr.appearanceTextUnits = 0;
+    attr.appearanceTextCut = 0;
     freeAppearances(attr.appearances.down);
     freeAppearances(attr.appearances.normal);
     freeAppearances(attr.appearances.rollover);

@@ -6,6 +6,7 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -36,6 +37,8 @@ struct SavedPageState {
         p.scanTokens = 0;
         carryState = p.carryState;
         p.carryState = 0;
+        marked = std::move(p.marked);
+        p.marked = MarkedTD();
     }
     ~SavedPageState()
     {
@@ -51,6 +54,7 @@ struct SavedPageState {
         p.formRuns = formRuns;
         p.scanTokens = scanTokens;
         p.carryState = carryState;
+        p.marked = std::move(marked);
     }
     WorkInfoTD* work;
     int32_t itemCounter;
@@ -62,6 +66,7 @@ struct SavedPageState {
     int32_t formRuns;
     int64_t scanTokens;
     int32_t carryState;
+    MarkedTD marked;
 };
 
 // A line break between two items: by x for vertical writing, else by y,
@@ -76,19 +81,65 @@ bool newLine(const TxtTD& a, const TxtTD& next)
 
 } // namespace
 
+namespace {
+
+// The page's character room for the time an appearance's items are
+// converted: the room left when a page's conversion is running, else a
+// whole page's budget (set-up runs the appearances of form fields before
+// any page). What the run spends is handed on; the page's cut mark is
+// the page's own again afterwards.
+class ChargedRun
+{
+public:
+    explicit ChargedRun(PageInfoTD& p)
+        : page_(p), outerRoom_(p.textRoom), outerStopped_(p.stopped),
+          start_(p.textRoom >= 0 ? p.textRoom : std::max<int64_t>(p.textBudget, 0))
+    {
+        page_.textRoom = start_;
+        page_.stopped = 0;
+    }
+    ~ChargedRun()
+    {
+        page_.textRoom = outerRoom_ >= 0 ? page_.textRoom : outerRoom_;
+        page_.stopped = outerStopped_;
+    }
+    ChargedRun(const ChargedRun&) = delete;
+    ChargedRun& operator=(const ChargedRun&) = delete;
+
+    void report(AppearanceChargeTD* charge, bool dropped) const
+    {
+        if (!charge)
+            return;
+        charge->units = start_ - page_.textRoom;
+        charge->cut = dropped || page_.stopped == PF_PAGE_FULL;
+    }
+
+private:
+    PageInfoTD& page_;
+    int64_t outerRoom_;
+    int32_t outerStopped_;
+    int64_t start_;
+};
+
+} // namespace
+
 int ProcAnnotsAPStream(WorkInfoTD* work, APInfoTD&, CMemBlockTD& content, const RectTD&,
-                       CMemBlockTD* text)
+                       CMemBlockTD* text, AppearanceChargeTD* charge)
 {
     SavedPageState saved(work);
     PageInfoTD& p = work->pageInfo;
     CMemBlockTD block = content;
     block.position = 0;
     int rc = ProcAllContent(work, &block);
+    if (charge)
+        *charge = AppearanceChargeTD();
     if (p.txtList.empty())
         return rc;
     rc = PF_OK;
     const bool scale = !deviceRecordMode(work);
     const size_t n = p.txtList.size();
+    ChargedRun run(p);
+    bool dropped = false;
     for (size_t i = 0; i < n; ++i) {
         TxtTD* item = p.txtList[i];
         if (!item)
@@ -105,8 +156,14 @@ int ProcAnnotsAPStream(WorkInfoTD* work, APInfoTD&, CMemBlockTD& content, const 
         }
         if (scratch.prop.langName[0])
             stringcpy(item->prop.langName, scratch.prop.langName, sizeof item->prop.langName - 1);
-        if (item->codes.length > 0)
-            (void)DeriveTheNormalCode(work, item);
+        const int converted = ConvertCountedItem(work, item);
+        if (converted == PF_PAGE_FULL) {
+            // Nothing of this item or the ones after it.
+            dropped = true;
+            break;
+        }
+        if (converted == PF_ERR_MEMORY)
+            return converted;
         if (!text)
             continue;
         if (item->codes.length > 0 && item->codes.data) {
@@ -121,6 +178,7 @@ int ProcAnnotsAPStream(WorkInfoTD* work, APInfoTD&, CMemBlockTD& content, const 
                 return rc;
         }
     }
+    run.report(charge, dropped);
     return PF_OK;
 }
 

@@ -661,6 +661,19 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             } else if (t.length() > 0 && t[0] != 0) {
                 pending = true;
             }
+        } else if (tokenIs(t, "<<")) {
+            // A property list: BDC's when BDC follows it.
+            MarkedInlineProperties(work, block, &pos);
+            n = 0;
+        } else if (tokenIs(t, "BDC")) {
+            MarkedBeginNamed(work, ops[kNameSlot]);
+            n = 0;
+        } else if (tokenIs(t, "BMC")) {
+            MarkedBeginPlain(work);
+            n = 0;
+        } else if (tokenIs(t, "EMC")) {
+            MarkedEnd(work);
+            n = 0;
         } else if (tokenIs(t, "BI")) {
             page.scanOperands = -1;
             ++page.otherOperators;
@@ -823,12 +836,34 @@ int ProcContents(WorkInfoTD* work)
     return rc;
 }
 
+int ConvertCountedItem(WorkInfoTD* work, TxtTD* item)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (item->codes.length <= 0)
+        return PF_OK;
+    if (page.textRoom == 0) {
+        page.stopped = PF_PAGE_FULL;
+        return PF_PAGE_FULL;
+    }
+    // Roads other than ToUnicode give at most one character a code byte
+    // and do not count: the item's bytes stand for them.
+    const int64_t room = page.textRoom;
+    const int64_t bytes = item->codes.length;
+    const int rc = DeriveTheNormalCode(work, item);
+    if (rc != 0 && rc != 1)
+        return rc;
+    if (room > 0 && page.textRoom == room)
+        page.textRoom = std::max<int64_t>(room - bytes, 0);
+    return PF_OK;
+}
+
 namespace {
 
 // Scales each item's spacing and converts its codes into the caller's set,
 // counting the characters they give against the page's budget: the item
 // that passes it keeps what fitted (the ToUnicode road stops at the code
-// that would pass it) and the items after it are dropped.
+// that would pass it) and the items after it are dropped. The room left
+// stays in page.textRoom for the page's form fields.
 int convertPageItems(WorkInfoTD* work, bool scaleSpacing)
 {
     PageInfoTD& page = work->pageInfo;
@@ -849,20 +884,9 @@ int convertPageItems(WorkInfoTD* work, bool scaleSpacing)
             item->prop.charSpace *= scale;
             item->prop.wordSpace *= scale;
         }
-        if (item->codes.length > 0) {
-            // Roads other than ToUnicode give at most one character a
-            // code byte and do not count: the item's bytes stand for them.
-            const int64_t room = page.textRoom;
-            const int64_t bytes = item->codes.length;
-            rc = DeriveTheNormalCode(work, item);
-            if (rc != 0 && rc != 1)
-                break;
-            rc = PF_OK;
-            if (page.textRoom == room)
-                page.textRoom = std::max<int64_t>(room - bytes, 0);
-        }
+        if ((rc = ConvertCountedItem(work, item)) != PF_OK)
+            break;
     }
-    page.textRoom = -1;
     if (kept < page.txtList.size())
         page.txtList.resize(kept);
     return rc;
@@ -894,8 +918,14 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     }
     // The mode is the caller's, fixed for the document.
     const bool scaleSpacing = !deviceRecordMode(work);
-    if (int rc = convertPageItems(work, scaleSpacing))
-        return rc;
+    const int converted = convertPageItems(work, scaleSpacing);
+    // The appearance text of the page's fields comes out with the page:
+    // it takes what the page's own text left of the budget.
+    if (converted == PF_OK && (page.pageOptions & 0x20))
+        ChargeFormAppearances(work);
+    page.textRoom = -1;
+    if (converted != PF_OK)
+        return converted;
     const int32_t options = page.pageOptions;
     if (options & 0x08) {
         if (int rc = ProcBoldText(work))

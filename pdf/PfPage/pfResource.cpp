@@ -111,6 +111,10 @@ int readResourceDict(WorkInfoTD* work, bool pageOwn)
             int forPage = pageOwn ? 1 : 0;
             if (int rc = GetObjWithPara(work, &forPage, ProcXobject))
                 return rc;
+        } else if (depth == 1 && tokenIs(t, "Properties")) {
+            int unused = 0;
+            if (int rc = GetObjWithPara(work, &unused, ProcProperties))
+                return rc;
         }
         s = work->stream;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -341,6 +342,37 @@ int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
     });
 }
 
+// The output room of one converter step of a long text.
+constexpr int32_t kStepRoom = 16 << 20;
+
+// The converter's steps over the whole source of the request (set up by
+// the caller), each writing at most kStepRoom bytes, appended to the
+// item: the converter writes whole characters and stops when the room is
+// full, so every step's output is text of its own.
+int convertInSteps(TextConvTD& tc, TxtTD* item)
+{
+    CCONV_ENCODE& req = tc.request;
+    std::vector<unsigned char> step(size_t(kStepRoom) + 1);
+    item->codes.length = item->codes.position = 0;
+    for (;;) {
+        const int32_t before = req.SrcPos;
+        req.Dst = step.data();
+        req.Produced = 0;
+        req.Room = kStepRoom;
+        const int more = cconvConvert(&req);
+        int n = std::clamp<int32_t>(req.Produced, 0, kStepRoom);
+        n = finishText(tc, step.data(), n, kStepRoom, true, true);
+        if (n > 0 && (MemReserveFor(&item->codes, n) != PF_OK ||
+                      MemWriteData(&item->codes, step.data(), n) != PF_OK))
+            return PF_ERR_MEMORY;
+        if (more == 0 || req.Result || req.SrcPos <= before || req.SrcPos >= req.SrcLen)
+            break;
+    }
+    if (item->codes.data)
+        item->codes.data[item->codes.length] = 0;
+    return PF_OK;
+}
+
 } // namespace
 
 void SwapSpeUnicode(CMemBlockTD* block)
@@ -354,13 +386,15 @@ void SwapSpeUnicode(CMemBlockTD* block)
     }
 }
 
-int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
+namespace {
+
+int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, bool swapSpecial);
+
+// The text of the glyphs a font's codes stand for, from what the font
+// says of itself.
+int convertGlyphs(WorkInfoTD* work, TxtTD* item)
 {
-    if (item->codes.length <= 0 || !item->codes.data)
-        return 0;
     TextConvTD& tc = work->textConv;
-    if (tc.ready == 0)
-        prepareContext(work);
     // The source set's name: most items name it by their charset, read in
     // place; the buffer holds the names made here. Written before every
     // use: no need to clear it per item.
@@ -475,6 +509,66 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         }
         break;
     }
+    return convertFrom(work, item, src, inScratch, !font->toUnicode.empty());
+}
+
+// The text of a marked-content sequence that stands for the glyphs drawn
+// inside it (UTF-16BE, put into the item that carries it): it counts
+// against the page's character room as the ToUnicode road does, cut
+// where it would pass it, and is converted as that road's text is.
+int convertActualText(WorkInfoTD* work, TxtTD* item)
+{
+    PageInfoTD& page = work->pageInfo;
+    int64_t units = item->codes.length / 2;
+    if (page.textRoom >= 0) {
+        if (units > page.textRoom) {
+            units = page.textRoom;
+            // A pair is never split.
+            const unsigned char* d = item->codes.data;
+            if (units > 0 && d[2 * (units - 1)] >= 0xD8 && d[2 * (units - 1)] <= 0xDB)
+                --units;
+            page.textRoom = 0;
+            page.stopped = PF_PAGE_FULL;
+        } else {
+            page.textRoom -= units;
+        }
+    }
+    if (units <= 0) {
+        emptyCodes(item);
+        return 1;
+    }
+    CMemBlockTD& scratch = page.convBlock;
+    if (int rc = MemInit(&scratch, units * 2 + 1))
+        return rc;
+    if (int rc = MemWriteData(&scratch, item->codes.data, units * 2))
+        return rc;
+    work->textConv.srcOption.Ext = 0;
+    if (directRoadOpen(work)) {
+        const int rc = writeDirectUtf16(work->textConv, item, scratch.data, scratch.length, false);
+        scratch.length = scratch.position = 0;
+        return rc;
+    }
+    return convertFrom(work, item, kUcs2, true, false);
+}
+
+} // namespace
+
+int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
+{
+    if (item->codes.length <= 0 || !item->codes.data)
+        return 0;
+    if (work->textConv.ready == 0)
+        prepareContext(work);
+    if (item->flags & TXT_ACTUAL_TEXT)
+        return convertActualText(work, item);
+    return convertGlyphs(work, item);
+}
+
+namespace {
+
+int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, bool swapSpecial)
+{
+    TextConvTD& tc = work->textConv;
     CMemBlockTD& scratch = work->pageInfo.convBlock;
     const CMemBlockTD& text = inScratch ? scratch : item->codes;
     if (text.length <= 0 || !text.data)
@@ -485,7 +579,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         work->textInfo.Option1 &= ~0x40u;
     }
     const char* group = tc.textInfo.GroupName;
-    if (!font->toUnicode.empty())
+    if (swapSpecial)
         SwapSpeUnicode(inScratch ? &scratch : &item->codes);
 
     if (!inScratch) {
@@ -494,10 +588,13 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         if (int rc = MemWriteData(&scratch, item->codes.data, item->codes.length))
             return rc;
     }
-    const int64_t room = int64_t(scratch.length) * 4;
-    if (room > INT32_MAX / 2)
-        return restoreCodes(item, scratch);
-    if (int rc = MemInit(&item->codes, room))
+    // Room for four bytes a source byte, in one block while that stays well
+    // inside a 32-bit length; longer text (a ToUnicode map may give dozens
+    // of units a code) is converted into it step by step.
+    const int64_t whole = int64_t(scratch.length) * 4;
+    const bool stepwise = whole > INT32_MAX / 2;
+    const int64_t room = stepwise ? kStepRoom : whole;
+    if (int rc = MemInit(&item->codes, stepwise ? 0 : room))
         return rc;
     if (tc.ready == 0 && cconvInitConvert(&tc.request, &tc.dstOption, group) == 0) {
         tc.ready = 1;
@@ -537,10 +634,15 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
         req.Produced = 0;
         req.Room = static_cast<int32_t>(room);
         req.Carry[0] = 0;
-        cconvConvert(&req);
-        int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
-        n = finishText(tc, item->codes.data, n, static_cast<int>(room), true, true);
-        item->codes.length = item->codes.position = n;
+        if (stepwise) {
+            if (int rc = convertInSteps(tc, item))
+                return rc;
+        } else {
+            cconvConvert(&req);
+            int n = std::clamp<int32_t>(req.Produced, 0, static_cast<int32_t>(room));
+            n = finishText(tc, item->codes.data, n, static_cast<int>(room), true, true);
+            item->codes.length = item->codes.position = n;
+        }
         result = 1;
     }
     saveCarried(tc.request, tc.carried);
@@ -555,5 +657,7 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item)
     scratch.length = scratch.position = 0;
     return result;
 }
+
+} // namespace
 
 } // namespace DER_OVOZOZUZU

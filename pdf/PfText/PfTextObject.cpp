@@ -7,9 +7,11 @@
 // A text object's failure never stops the page: the scanner goes on from
 // wherever this loop left the read position.
 #include "PdfFont.h"
+#include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -536,6 +538,8 @@ struct TextObject {
     int state = 0;
     // Buffers of the strings collected, reused from string to string.
     BinaryBuffer token, hex;
+    // The last name operand, for BDC.
+    std::string lastName;
 
     ~TextObject()
     {
@@ -658,6 +662,26 @@ struct TextObject {
 
     static constexpr int kEnd = -1;
 
+    // The marked-content operators, which may stand inside a text object.
+    bool marked(const BinaryBuffer& t)
+    {
+        if (tokenIs(t, "<<")) {
+            MarkedInlineProperties(work, block, pos);
+        } else if (tokenIs(t, "BDC")) {
+            MarkedBeginNamed(work, lastName.c_str());
+        } else if (tokenIs(t, "BMC")) {
+            MarkedBeginPlain(work);
+        } else if (tokenIs(t, "EMC")) {
+            MarkedEnd(work);
+        } else {
+            return false;
+        }
+        clearStack(&stack);
+        emptyBlock(&work->pageInfo.carryBlock);
+        lastName.clear();
+        return true;
+    }
+
     int dispatch(const BinaryBuffer& t)
     {
         PageInfoTD& page = work->pageInfo;
@@ -694,8 +718,12 @@ struct TextObject {
         }
         if (tokenIs(t, "ET"))
             return kEnd;
-        if (c == '/')
+        if (c == '/') {
+            lastName.assign(t.c_str() + 1, std::min<size_t>(t.length() - 1, kMaxNameBytes));
             return SaveOperand(work, &stack, t.c_str() + 1, static_cast<int>(t.length()) - 1, 1);
+        }
+        if (marked(t))
+            return PF_OK;
         if (tokenIs(t, "]"))
             return PF_OK;
         clearStack(&stack);
@@ -708,7 +736,7 @@ struct TextObject {
 
 int Content_GetText(WorkInfoTD* work, CMemBlockTD* content, int* pos)
 {
-    TextObject object{work, content, pos, {}, {}, 0, {}, {}};
+    TextObject object{work, content, pos, {}, {}, 0, {}, {}, {}};
     const int rc = object.run();
     // A value opened at the very end of the content is dropped with it.
     work->pageInfo.carryState = 0;

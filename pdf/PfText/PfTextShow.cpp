@@ -5,6 +5,7 @@
 // measured width, plus a pending advance left by a TJ that ended in a
 // number).
 #include "PdfFont.h"
+#include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
 
@@ -668,6 +669,21 @@ int64_t TextItemBytes(const TxtTD& item)
 int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
 {
     PageInfoTD& page = work->pageInfo;
+    // Inside a marked-content sequence with ActualText the first glyph
+    // carries the sequence's text and the others give none.
+    const int take = MarkedTakeItem(work, item);
+    if (take == kMarkedNoMemory)
+        return PF_ERR_MEMORY;
+    if (take == kMarkedNoText) {
+        // As a stored item leaves the working one; what follows is placed
+        // after the carrier, which now reaches over this glyph.
+        item->codeCount = item->spaceCount = 0;
+        item->flags = 0;
+        item->codes.length = item->codes.position = 0;
+        item->codeOffsets = nullptr;
+        added = 1;
+        return PF_OK;
+    }
     const int64_t bytes = TextItemBytes(*item);
     if (bytes > page.itemBudget - page.itemBytes) {
         // The page stops here as the walk limit stops it: the scanner and
@@ -691,6 +707,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     *copy = *item;
     page.txtList.push_back(copy);
     page.itemBytes += bytes;
+    if (take == kMarkedCarrier)
+        MarkedCarried(work, static_cast<int32_t>(page.txtList.size() - 1));
     const int32_t font = copy->prop.fontIndex;
     if (font >= 0 && font < (1 << 20)) {
         if (page.lastItemOfFont.size() <= size_t(font))

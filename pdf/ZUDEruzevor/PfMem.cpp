@@ -4,6 +4,7 @@
 // length and capacity travel in int32 fields.
 #include "PdfObjLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,6 +116,26 @@ int MemReadChar(CMemBlockTD* block)
     if (block->position >= block->length)
         return -1;
     return block->data[block->position++];
+}
+
+int MemReserveFor(CMemBlockTD* block, int64_t n)
+{
+    if (n < 0 || block->position < 0)
+        return PF_ERR_MEMORY;
+    const int64_t need = int64_t(block->position) + n;
+    if (block->data && need < block->capacity)
+        return PF_OK;
+    // At least twice the storage: a writer that adds a few bytes at a time
+    // past the room it made copies its text a logarithmic number of times.
+    const int64_t cap =
+        std::min(std::max<int64_t>({need + 1, int64_t(block->capacity) * 2, 1024}), kMaxBlock);
+    if (cap <= need)
+        return PF_ERR_MEMORY;
+    const int64_t oldCap = block->data ? block->capacity : 0;
+    if (!growTo(block, cap))
+        return PF_ERR_MEMORY;
+    std::memset(block->data + oldCap, 0, static_cast<size_t>(cap - oldCap));
+    return PF_OK;
 }
 
 int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n)

@@ -163,8 +163,18 @@ void FreeAnnotsMem(WorkInfoTD* work);
 // null), "\r\n" between items on different lines. The page's items, their
 // count and its graphics state are as before afterwards. The caller has
 // read the stream's resources.
+//
+// The characters the run gives count against one page's budget (the room
+// of pageInfo.textRoom, or a whole page's budget outside a page's
+// conversion): the item that passes it keeps what fitted and the items
+// after it give nothing. charge (may be null) gets what was spent and
+// whether the run stopped there, for the page that shows the text.
+struct AppearanceChargeTD {
+    int64_t units = 0;
+    bool cut = false;
+};
 int ProcAnnotsAPStream(WorkInfoTD* work, APInfoTD& appearance, CMemBlockTD& content,
-                       const RectTD& box, CMemBlockTD* text);
+                       const RectTD& box, CMemBlockTD* text, AppearanceChargeTD* charge = nullptr);
 // An "AP" dictionary (target: AppearInfoTD) into its normal, rollover and
 // down appearances.
 int ReadAnnotsAPType(WorkInfoTD* work, int* target);

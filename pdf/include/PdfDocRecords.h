@@ -231,6 +231,10 @@ struct TxtPropTD {
 // before it, or it is the first string its text object shows with Tj.
 // Items handed out keep this bit alone.
 constexpr uint32_t TXT_OWN_POSITION = 0x200;
+// TxtTD::flags of a stored item: its codes are the UTF-16BE text of the
+// marked-content sequence it was drawn first in (its ActualText), which
+// stands for every glyph drawn inside the sequence.
+constexpr uint32_t TXT_ACTUAL_TEXT = 0x400;
 
 struct TxtTD {
     int32_t seqNo = 0;
@@ -538,6 +542,10 @@ struct AcroAttributeTD {
     // filter prints for the widget. Owned by the engine.
     char* appearanceText = nullptr;
     int32_t appearanceTextLength = 0;
+    // The characters that text counts for against the budget of the page
+    // that shows it, and whether its own run stopped at that budget.
+    int64_t appearanceTextUnits = 0;
+    int32_t appearanceTextCut = 0;
     AcroDefaultAPTD defaultAP;
     AppearInfoTD appearances;
     std::vector<AcroActionTD> actions;

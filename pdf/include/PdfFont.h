@@ -43,6 +43,9 @@ extern const uint16_t SYMBOL_TABLE[256];
 
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);
+// The character the name of the glyph of cid gives in the font's embedded
+// TrueType program ("uni0E47.narrow": U+0E47); 0 none (PfGlyphNames.cpp).
+uint32_t GlyphNameCharacter(WorkInfoTD* work, FontTD* font, uint32_t cid);
 
 struct CMapRow {
     const char* name;

@@ -129,6 +129,10 @@ int ConvertAcroFormCode(WorkInfoTD* work, const char* language, const char* grou
 void FilterCurPageAcroForm(WorkInfoTD* work, AcroFormTD* field);
 // The form step of a page: select, order, convert.
 int ProcCurPageAcroForm(WorkInfoTD* work);
+// Spends the page's character room (pageInfo.textRoom) on the appearance
+// text of its fields, in their order: the field that would pass it, and
+// those after it, are left out and the page is marked cut.
+void ChargeFormAppearances(WorkInfoTD* work);
 
 // ---- release -----------------------------------------------------------------------------
 

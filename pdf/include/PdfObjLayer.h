@@ -126,6 +126,9 @@ void MemExchange(CMemBlockTD* a, CMemBlockTD* b);
 void MemRewind(CMemBlockTD* block, int flag);
 int MemReadChar(CMemBlockTD* block);
 int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n);
+// Room for n more bytes behind the position, the storage at least doubled
+// when it grows (MemWriteData grows it by what is written).
+int MemReserveFor(CMemBlockTD* block, int64_t n);
 
 // ---- stream tokenizers -------------------------------------------------------------------
 

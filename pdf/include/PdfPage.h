@@ -36,6 +36,31 @@ constexpr int kMaxNameBytes = 254;  // a name operand keeps this many bytes
 // nothing but q would otherwise hold gigabytes.
 constexpr int32_t kMaxStateDepth = 256;
 
+// ---- marked content (pfMarked.cpp) ------------------------------------------------
+
+// At "<<" in content (pos just behind it): reads the dictionary and, when
+// BDC follows it, the BDC too, opening a sequence with that property list.
+// pos is left as it was when the dictionary does not close in the block.
+void MarkedInlineProperties(WorkInfoTD* work, const CMemBlockTD* block, int* pos);
+// BDC with a property list named in the resources' /Properties (name
+// without its slash); BMC; EMC.
+void MarkedBeginNamed(WorkInfoTD* work, const char* name);
+void MarkedBeginPlain(WorkInfoTD* work);
+void MarkedEnd(WorkInfoTD* work);
+// What becomes of an item about to be stored inside the sequences open.
+enum MarkedTake {
+    kMarkedOwnText = 0, // stored as it is
+    kMarkedCarrier = 1, // stored with the sequence's text in its codes (TXT_ACTUAL_TEXT)
+    kMarkedNoText = 2,  // not stored: the carrier stands for it
+    kMarkedNoMemory = 3
+};
+int MarkedTakeItem(WorkInfoTD* work, TxtTD* item);
+// The list index the carrier was stored at.
+void MarkedCarried(WorkInfoTD* work, int32_t index);
+// A /Properties dictionary of a resource dictionary: its names, registered
+// for the page (or form) the resources are read for.
+int ProcProperties(WorkInfoTD* work, int* unused);
+
 // ---- page tree and boxes --------------------------------------------------------
 
 int GetCurPageObj(WorkInfoTD* work);

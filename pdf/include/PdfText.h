@@ -53,6 +53,10 @@ int FreeTxtMem(WorkInfoTD* work);
 // ---- code conversion ------------------------------------------------------------------
 
 int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item);
+// DeriveTheNormalCode under the room of pageInfo.textRoom (-1 none), which
+// it spends: PF_PAGE_FULL, converting nothing and marking the page cut,
+// when the room is spent and the item has codes.
+int ConvertCountedItem(WorkInfoTD* work, TxtTD* item);
 void SwapSpeUnicode(CMemBlockTD* block);
 
 // ConvertOtherCode and ConvStringOtherA: PdfObjLayer.h.

@@ -270,6 +270,11 @@ struct FontTD {
     // Kept for the toUnicode list it was filled from (its size).
     std::vector<int64_t> byteUnits;
     size_t byteUnitsFor = 0;
+    // The embedded TrueType program (FontFile2), and the characters its
+    // glyph names give by glyph id, read on the first code that asks.
+    objrTDEx programRef;
+    bool glyphNamesRead = false;
+    std::vector<uint32_t> glyphNames;
 };
 
 // A font resource by page: ordered by page, then by name.
@@ -597,6 +602,26 @@ struct ContentMeterTD {
     ContentMeterTD* outer;
 };
 
+// Marked content of the page being scanned (pfMarked.cpp): the sequences
+// open, and the outermost open one that has an ActualText, whose text
+// stands for the glyphs drawn inside it and is carried by the first of
+// them.
+struct MarkedTD {
+    int32_t depth = 0;
+    int32_t actualDepth = 0; // the depth that sequence opened at; 0 none
+    BinaryBuffer actualText; // UTF-16BE without a mark
+    int32_t carrier = -1;    // list index of the item carrying it; -1 none yet
+};
+
+// A property list a resource dictionary names (/Properties): its object,
+// and once looked at, its ActualText.
+struct PropertyListTD {
+    objrTDEx ref;
+    bool known = false;
+    bool hasText = false;
+    BinaryBuffer text; // UTF-16BE without a mark
+};
+
 struct PageInfoTD {
     // counters
     int32_t itemCounter = 0;
@@ -725,6 +750,7 @@ struct PageInfoTD {
         std::vector<GrpStaTD> states;
         std::string lastName, nameSlot;
     } watch;
+    MarkedTD marked;
 };
 
 // An object stream as decoded once for the document.
@@ -903,6 +929,10 @@ struct WorkInfoTD {
     // The XObject entries read from resource dictionaries into registries,
     // so the cost of forms naming many XObjects can be observed.
     int64_t resourceEntries = 0;
+    // Property lists by name, then by the page number the resources naming
+    // them were read for (a form's: its pseudo page number).
+    std::map<BinaryBuffer, std::map<int32_t, PropertyListTD>> propertyLists;
+    size_t propertyListCount = 0;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.

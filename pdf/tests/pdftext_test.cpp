@@ -81,6 +81,9 @@ struct Options {
     int bigEndian = 1;
     uint32_t option1 = 0;
     const char* language = "English";
+    // The pages' character budget from the start (the form fields'
+    // appearances run as the document is begun); -1 the engine's own.
+    int64_t textBudget = -1;
 };
 
 // One item handed out by Pdf_GetContent.
@@ -105,6 +108,8 @@ struct Doc {
         ti.bBigEndian = o.bigEndian;
         ti.Option1 = o.option1;
         open = Pdf_FileOpen(&in, &h, &ti, &encrypted);
+        if (open == 0 && o.textBudget >= 0)
+            h->pageInfo.textBudget = o.textBudget;
         if (open == 0)
             open = Pdf_FileBegin(h, nullptr);
     }
@@ -626,6 +631,87 @@ TEST(PdfText, GlyphUnitsOfAnItemWithALigature)
     }
     Pdf_PageEnd(d.h);
     EXPECT_EQ(units, (std::vector<std::vector<int>>{{1, 2, 1}, {}}));
+}
+
+TEST(PdfTextErrors, FieldAppearancesCountAgainstThePageCharacterBudget)
+{
+    // The font of PageStopsPastItsCharacterBudget (A gives eight
+    // characters) and a budget of 80 characters. The page shows AAAA (32
+    // characters) and a text field whose appearance shows a run of A: six
+    // fit with the page's own text (80), seven do not (88), and eleven
+    // (88) pass the budget in the appearance's own run. The page keeps its
+    // text; a field that does not fit is left out, and the page says it
+    // was cut. The appearance's text never holds more than the budget.
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "1 beginbfchar <41> <00410042004300440045004600470048> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const struct {
+        int shown;
+        size_t fields;
+        int begin;
+        size_t appearance;
+    } cases[] = {{6, 1, 0, 48}, {7, 0, PDF_PAGE_CUT, 56}, {11, 0, PDF_PAGE_CUT, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string ap =
+            "BT /F1 10 Tf 2 5 Td (" + std::string(size_t(c.shown), 'A') + ") Tj ET";
+        Options o;
+        o.textBudget = 80;
+        Doc d(pdftest::assemblePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R] >> >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                      "<< /F1 5 0 R >> >> /Contents 7 0 R /Annots [9 0 R] >>"},
+                  {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>"},
+                  {6, stream(map)},
+                  {7, stream("BT /F1 10 Tf 72 700 Td (AAAA) Tj ET")},
+                  {9, "<< /FT /Tx /T (f) /Type /Annot /Subtype /Widget /Rect [72 600 300 620] "
+                      "/P 3 0 R /AP << /N 10 0 R >> >>"},
+                  {10, "<< /Type /XObject /Subtype /Form /BBox [0 0 228 20] /Resources << /Font "
+                       "<< /F1 5 0 R >> >> /Length " +
+                           std::to_string(ap.size()) + " >>\nstream\n" + ap + "\nendstream"},
+              }),
+              o);
+        ASSERT_EQ(d.open, 0);
+        ASSERT_EQ(d.h->acroForm.fields.size(), 1u);
+        const AcroTextTD* field = d.h->acroForm.fields[0].text;
+        ASSERT_TRUE(field);
+        ASSERT_EQ(field->kids.size(), 1u);
+        EXPECT_EQ(size_t(std::max(field->kids[0].attr.appearanceTextLength, 0)), c.appearance);
+        EXPECT_EQ(d.begin(1), c.begin);
+        EXPECT_EQ(d.h->pageInfo.formIndex.size(), c.fields);
+        std::string own;
+        for (const TxtTD* t : d.items())
+            own.append(reinterpret_cast<const char*>(t->codes.data), size_t(t->codes.length));
+        EXPECT_EQ(own, "ABCDEFGHABCDEFGHABCDEFGHABCDEFGH");
+        Pdf_PageEnd(d.h);
+    }
+}
+
+TEST(PdfTextErrors, ActualTextCountsAgainstThePageCharacterBudget)
+{
+    // Under a budget of 80 characters a page shows 60 letters, then a
+    // marked-content sequence whose ActualText is 30 letters, then more
+    // text: the sequence keeps the 20 that fit, nothing comes after it, and
+    // the page says it was cut. Without the budget the page is whole.
+    const std::string sixty(60, 'x');
+    std::string thirty = "<FEFF";
+    for (int i = 0; i < 30; ++i)
+        thirty += "0061";
+    thirty += ">";
+    const std::string content = "BT /F1 10 Tf 72 700 Td (" + sixty + ") Tj /Span <</ActualText " +
+                                thirty + ">> BDC (b) Tj EMC (after) Tj ET";
+    for (const int64_t budget : {int64_t(80), int64_t(-1)}) {
+        SCOPED_TRACE(budget);
+        Options o;
+        o.textBudget = budget;
+        Doc d(onePage(content), o);
+        ASSERT_EQ(d.open, 0);
+        d.expectBegin = budget < 0 ? 0 : PDF_PAGE_CUT;
+        EXPECT_EQ(d.pageText(1), budget < 0 ? sixty + std::string(30, 'a') + "after"
+                                            : sixty + std::string(20, 'a'));
+    }
 }
 
 TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
@@ -1395,6 +1481,54 @@ TEST(PdfTextConversion, ReplacementCharactersBecomeSpacesInUtf16)
         EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
         EXPECT_EQ(i.text(), bigEndian ? std::string("\0 ", 2) : std::string(" \0", 2));
     }
+}
+
+TEST(PdfTextConversion, TextPastAQuarterGigabyteStaysInTheOutputSet)
+{
+    // A font whose ToUnicode map sends A to the 32 letters a-z, A-F, and an
+    // item of 4 Mi codes A, converted outside any page's budget (as the
+    // strings of forms are): 128 Mi UTF-16 units, 256 MiB, past the size
+    // whose room of four bytes a byte no longer fits a 32-bit length. The
+    // text still comes out in the caller's set, whole, never as the UTF-16
+    // it was on the way.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEF";
+    std::string units;
+    for (char c : letters)
+        units += "00" + [](char ch) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(ch));
+            return std::string(hex);
+        }(c);
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "1 beginbfchar <41> <" +
+                            units +
+                            "> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    Doc d(pdftest::assemblePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 "
+            "R >> >> /Contents 7 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>"},
+        {6, stream(map)},
+        {7, stream("BT /F1 10 Tf 72 700 Td (A) Tj ET")},
+    }));
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    const int font = fontIndexOf(d, "F1");
+    ASSERT_GE(font, 0);
+    constexpr size_t kCodes = size_t(4) << 20;
+    Item i(font, std::string(kCodes, 'A'));
+    ASSERT_EQ(d.h->pageInfo.textRoom, -1);
+    EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
+    ASSERT_EQ(size_t(std::max(i.t.codes.length, 0)), kCodes * letters.size());
+    const char* text = reinterpret_cast<const char*>(i.t.codes.data);
+    EXPECT_EQ(std::memchr(text, 0, kCodes * letters.size()), nullptr);
+    size_t wrong = 0;
+    for (size_t k = 0; k < kCodes * letters.size(); ++k)
+        wrong += text[k] != letters[k % letters.size()] ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
 }
 
 // Items of a ToUnicode font written without the converter give what the

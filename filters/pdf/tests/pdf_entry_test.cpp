@@ -679,6 +679,180 @@ TEST(DriverWordGaps, LibreOfficeTableCells)
     EXPECT_EQ(text(e), "1,234,567.89 Grouping\r\n0.5 Half\r\nPrices, 1,234,567.89 in all.\r\n");
 }
 
+TEST(DriverActualText, ThaiAndClustersFromTheProducers)
+{
+    // Made by make_thai.sh from these same texts. LibreOffice draws the
+    // Devanagari cluster "हि" as two glyphs inside a marked-content
+    // sequence whose ActualText is the cluster, its ToUnicode map naming
+    // only the first glyph.
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"lo_thai_writer.pdf", "ไทย: เป็นมนุษย์\r\nहिन्दी\r\n"},
+        // The sheet's header and footer come before its cells, as drawn.
+        {"lo_thai_calc.pdf", "Sheet1\r\nPage 1\r\nสมชาย กรุงเทพ\r\n"},
+        // The slide's empty date and number fields draw a blank each.
+        {"lo_thai_impress.pdf", "  \r\nไทย: เป็นมนุษย์\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const qftest::Extracted e = qftest::extract(fx(c.file), qftest::textInfo("UTF-8"), kDi);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), c.text);
+    }
+}
+
+// A page of the given content with F1, a font whose ToUnicode map names
+// only the code 01 (U+0E2A, as LibreOffice names one glyph of a Thai
+// cluster), F2 Helvetica, and the page's property lists MC0 (ActualText
+// "Café" in PDFDocEncoding, in an object).
+std::string markedPage(const std::string& content)
+{
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "1 beginbfchar <01> <0E2A> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 5 0 R >> /Properties << /MC0 8 0 R >> >> /Contents 6 0 R >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Thai /FirstChar 1 /LastChar 9 /Widths [500 "
+        "500 500 500 500 500 500 500 500] /ToUnicode 7 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        streamObject(content),
+        streamObject(map),
+        "<< /ActualText (Caf\\351) >>",
+    });
+}
+
+TEST(DriverActualText, MarkedContentTextStandsForItsGlyphs)
+{
+    // สมชาย as UTF-16 with its mark.
+    const std::string somchai = "<FEFF0E2A0E210E0A0E320E22>";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* line;
+    } cases[] = {
+        {"inside a text object",
+         "BT /F1 12 Tf 72 700 Td /Span <</ActualText " + somchai + ">> BDC <0102030405> Tj EMC ET",
+         "สมชาย"},
+        {"around two text objects",
+         "/Span <</ActualText " + somchai +
+             " /Lang (th)>> BDC BT /F1 12 Tf 72 700 Td <0102> Tj ET BT /F1 12 Tf 84 700 Td "
+             "[<03> -20 <0405>] TJ ET EMC",
+         "สมชาย"},
+        {"named in the page's properties, PDFDocEncoding",
+         "BT /F2 12 Tf 72 700 Td /Span /MC0 BDC (Cafe) Tj EMC ( au lait) Tj ET", "Café au lait"},
+        {"empty: a soft hyphen",
+         "BT /F2 12 Tf 72 700 Td (Hyphen) Tj /Span <</ActualText ()>> BDC "
+         "(-) Tj EMC (ation) Tj ET",
+         "Hyphenation"},
+        {"nested: the outermost counts",
+         "BT /F2 12 Tf 72 700 Td /Span <</ActualText (ab)>> BDC (x) Tj /Span <</ActualText (Q)>> "
+         "BDC (y) Tj EMC /Artifact BMC (z) Tj EMC EMC (c) Tj ET",
+         "abc"},
+        {"a sequence without ActualText inside changes nothing",
+         "BT /F2 12 Tf 72 700 Td /P <</MCID 0>> BDC (plain) Tj EMC /Artifact BMC ( text) Tj EMC "
+         "ET",
+         "plain text"},
+        {"unterminated at the end of the content",
+         "/Span <</ActualText " + somchai + ">> BDC BT /F1 12 Tf 72 700 Td <0102030405> Tj ET",
+         "สมชาย"},
+        {"no glyph inside: no text",
+         "BT /F2 12 Tf 72 700 Td (one) Tj /Span <</ActualText (lost)>> "
+         "BDC EMC ( two) Tj ET",
+         "one two"},
+        {"an EMC too many is passed over",
+         "BT /F2 12 Tf 72 700 Td EMC (one) Tj EMC /Span <</ActualText (two)>> BDC (2) Tj EMC ET",
+         "onetwo"},
+    };
+    qftest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("marked.pdf", markedPage(c.content));
+        const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
+    }
+}
+
+// A TrueType program of one table, "post" (format 2), naming glyphs 1, 2,
+// ... by the names given (glyph 0 is .notdef).
+std::string programNaming(const std::vector<std::string>& names)
+{
+    auto u16 = [](std::string& o, uint32_t v) {
+        o.push_back(static_cast<char>(v >> 8));
+        o.push_back(static_cast<char>(v & 0xFF));
+    };
+    auto u32 = [&](std::string& o, uint32_t v) {
+        u16(o, v >> 16);
+        u16(o, v & 0xFFFF);
+    };
+    std::string post;
+    u32(post, 0x00020000);
+    post.append(28, '\0');
+    u16(post, uint32_t(names.size()) + 1);
+    u16(post, 0);
+    for (size_t i = 0; i < names.size(); ++i)
+        u16(post, 258 + uint32_t(i));
+    for (const std::string& n : names) {
+        post.push_back(static_cast<char>(n.size()));
+        post += n;
+    }
+    std::string program;
+    u32(program, 0x00010000);
+    u16(program, 1);
+    u16(program, 16);
+    u16(program, 0);
+    u16(program, 0);
+    program += "post";
+    u32(program, 0);
+    u32(program, 28);
+    u32(program, uint32_t(post.size()));
+    return program + post;
+}
+
+TEST(DriverGlyphNames, CodesTheMapLeavesOutTakeTheirGlyphsNames)
+{
+    // As MuPDF writes a shaped Thai line (mu_thai.pdf, made by
+    // make_thai.sh from "เป็นมนุษย์"): Identity-H codes of an embedded
+    // TrueType font whose ToUnicode map leaves out the glyph variants the
+    // shaping chose. Here it names only glyph 1 (U+0E2A); glyph 2 is
+    // uni0E47.narrow in the program and glyph 3 u0E49 (U+0E49).
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "1 beginbfchar <0001> <0E2A> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string program = programNaming({"uni0E2A", "uni0E47.narrow", "u0E49"});
+    const std::string pdf = pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        ">> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Thai /Encoding /Identity-H /DescendantFonts "
+        "[7 0 R] /ToUnicode 6 0 R >>",
+        streamObject("BT /F1 12 Tf 72 700 Td <000100020003> Tj ET"),
+        streamObject(map),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Thai /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 500 >>",
+        "<< /Type /FontDescriptor /FontName /Thai /Flags 32 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        "<< /Length1 " + std::to_string(program.size()) + " /Length " +
+            std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream",
+    });
+    qftest::TempDir dir;
+    const std::string path = dir.write("names.pdf", pdf);
+    const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "ส็้\r\n");
+    const qftest::Extracted mu = qftest::extract(fx("mu_thai.pdf"), qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(mu.status, 0);
+    EXPECT_EQ(text(mu), "เป็นมนุษย์\r\n");
+}
+
 // What the error callback heard: "level tag code: message" a report.
 std::vector<std::string> g_reports;
 
@@ -737,6 +911,63 @@ TEST(DriverBudgets, PageCutAtItsItemBudgetKeepsItsTextAndSaysSo)
     EXPECT_EQ(whole.text, "Kept\r\n");
     EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
     EXPECT_EQ(whole.reports, std::vector<std::string>());
+}
+
+// A page showing "Kept" and a text field whose appearance draws the
+// given string in a font whose ToUnicode map sends "a" to the 32 letters
+// a-z, A-F.
+std::string pageWithField(const std::string& shown)
+{
+    std::string units;
+    for (const char* c = "abcdefghijklmnopqrstuvwxyzABCDEF"; *c; ++c) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned char>(*c));
+        units += hex;
+    }
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "1 beginbfchar <61> <" +
+                            units +
+                            "> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string appearance = "BT /F9 10 Tf 2 5 Td (" + shown + ") Tj ET";
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        ">> >> /Contents 6 0 R /Annots [7 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 8 0 R >>",
+        streamObject("BT /F1 12 Tf 72 720 Td (Kept) Tj ET"),
+        "<< /FT /Tx /T (f) /Type /Annot /Subtype /Widget /Rect [72 600 300 620] /P 3 0 R "
+        "/AP << /N 9 0 R >> >>",
+        streamObject(map),
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 228 20] /Resources << /Font << /F9 5 0 R "
+        ">> >> /Length " +
+            std::to_string(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream",
+    });
+}
+
+TEST(DriverBudgets, FieldAppearancesCountAgainstThePageTextBudget)
+{
+    // The appearance of one field draws 300,000 codes "a", 9.6 million
+    // characters: more than the page's 8,388,608 with the page's own
+    // line. The page keeps its line, leaves the field's text out, and says
+    // it stopped at its text budget, as it does when its content passes
+    // the budget; the output stays within the budget.
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pageWithField(std::string(300000, 'a')));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.text.substr(0, 6), "Kept\r\n");
+    EXPECT_LE(cut.text.size(), size_t(8388608) + 64);
+    EXPECT_EQ(cut.text.find("abcdefghijklmnopqrstuvwxyzABCDEF"), std::string::npos);
+    EXPECT_NE(cut.log.find("Page 1 stopped at its text budget ("), std::string::npos) << cut.log;
+    // A field within the budget gives its text, and the page says nothing.
+    const Logged whole = extractLogged(dir, pageWithField("aa"));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.text,
+              "Kept\r\nabcdefghijklmnopqrstuvwxyzABCDEFabcdefghijklmnopqrstuvwxyzABCDEF\r\n");
+    EXPECT_EQ(whole.log.find("stopped"), std::string::npos) << whole.log;
 }
 
 TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
