@@ -168,14 +168,18 @@ int mailHeaders(const KvFileDetect* ctx, bool needColons)
         int len = static_cast<int>(std::strlen(word));
         return pos + len <= n && CmpCheckContent(text + pos, word, len);
     };
-    bool mime = false, from = false, to = false, date = false;
+    // MIME-Version and Content-Type in either order: Python's email package,
+    // for one, writes the content type first.
+    bool mime = false, type = false, from = false, to = false, date = false;
     for (int pos = 0; pos < n; ++pos) {
         if (pos > 0 && text[pos - 1] != '\r' && text[pos - 1] != '\n')
             continue;
-        if (mime && lineStarts(pos, "CONTENT-TYPE"))
-            return 1;
+        if (lineStarts(pos, "CONTENT-TYPE"))
+            type = true;
         if (lineStarts(pos, "MIME-VERSION:"))
             mime = true;
+        if (mime && type)
+            return 1;
         if (lineStarts(pos, needColons ? "FROM:" : "FROM"))
             from = true;
         if (lineStarts(pos, needColons ? "TO:" : "TO"))

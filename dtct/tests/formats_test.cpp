@@ -383,6 +383,13 @@ TEST(Mail, HeaderLinesInAnyOrder)
     o = detectBytes(dir, "c.txt", "MIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n");
     EXPECT_EQ(367, o.info.adFormat);
 
+    // The order Python's email package writes, without a Date line.
+    o = detectBytes(dir, "py.txt",
+                    "From: Sender <a@example.com>\nTo: b@example.com\nSubject: report\n"
+                    "Content-Type: text/plain; charset=\"utf-8\"\n"
+                    "Content-Transfer-Encoding: 7bit\nMIME-Version: 1.0\n\nbody\n");
+    EXPECT_EQ(367, o.info.adFormat);
+
     // The name alone makes a file mail, but its headers must still be there.
     o = detectBytes(dir, "d.eml", "Hello, this is a note.\n");
     EXPECT_NE(367, o.info.adFormat);

@@ -52,7 +52,7 @@ struct CMapRow {
     uint8_t kind; // 0 horizontal, 1 vertical, 2 Identity H, 3 Identity V
     const char* converter;
 };
-constexpr int CMAP_LIST_SIZE = 52;
+constexpr int CMAP_LIST_SIZE = 58;
 extern const CMapRow CMAP_LIST[CMAP_LIST_SIZE];
 
 // One row of the standard font metrics.

@@ -318,7 +318,7 @@ struct FCMAP {
     char language[16];
     uint8_t vertical; // 1 vertical writing
 };
-constexpr int FCMAP_ROWS = 59;
+constexpr int FCMAP_ROWS = 65;
 
 // ---- security ------------------------------------------------------------------------
 

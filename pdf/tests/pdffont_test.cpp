@@ -1104,6 +1104,12 @@ TEST(PdfFontNames, CMapNamesAndKinds)
     } cases[] = {{"90msp-RKSJ-H", 1, "90MS-RKSJ-H", 0},
                  {"90ms-RKSJ-H", 1, "90MS-RKSJ-H", 0},
                  {"UniJIS-UTF16-H", 1, "UNIJIS-UCS2-H", 0},
+                 // The UTF-16 CMaps of the other collections (mutool writes
+                 // Korean text through UniKS-UTF16-H) read as their UCS-2 ones.
+                 {"UniKS-UTF16-H", 1, "UNIKS-UCS2-H", 0},
+                 {"UniKS-UTF16-V", 1, "UNIKS-UCS2-V", 1},
+                 {"UniGB-UTF16-H", 1, "UNIGB-UCS2-H", 0},
+                 {"UniCNS-UTF16-V", 1, "UNICNS-UCS2-V", 1},
                  {"Identity-V", 1, "IDENTITY", 1},
                  {"identity-v", 0, "", 0},
                  {"encodeobj", 0, "encodeobj", 0},

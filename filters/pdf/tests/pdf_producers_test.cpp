@@ -1,0 +1,105 @@
+// PDFs that real producers made of ten languages (fixtures/producers: a
+// text document and a sheet each, from LibreOffice, gnumeric's cairo
+// output, ghostscript and mutool), each read in order against the lines
+// its generator wrote. A rule tuned for one producer's output shows here
+// what it does to the others'.
+#include "filter_test_support.h"
+#include "vyr_comm.h"
+
+#include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDir = std::string(QF_PDF_FIXTURES) + "/producers/";
+
+// Producers write compatibility forms where the source has the plain
+// letters (mutool: Arabic presentation forms, Thai SARA AM as NIKHAHIT and
+// SARA AA), so both sides are compared in NFKC; white space is folded,
+// since where a producer breaks or spaces a line is its own choice.
+std::vector<std::string> foldedLines(const std::string& text)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string folded;
+        bool blank = false;
+        for (char c : line) {
+            if (c == ' ' || c == '\t' || c == '\r') {
+                blank = !folded.empty();
+                continue;
+            }
+            if (blank)
+                folded += ' ';
+            blank = false;
+            folded += c;
+        }
+        if (folded.empty())
+            continue;
+        std::string normal;
+        nfkc->normalize(icu::UnicodeString::fromUTF8(folded), err).toUTF8String(normal);
+        lines.push_back(U_SUCCESS(err) ? normal : folded);
+    }
+    return lines;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+class Producers : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(Producers, GiveTheirSourceLinesInOrder)
+{
+    const std::string name = GetParam();
+    const std::string expected = fileText(kDir + name + ".txt");
+    ASSERT_FALSE(expected.empty()) << name;
+    const qftest::Extracted e =
+        qftest::extract(kDir + name + ".pdf", qftest::textInfo("UTF-8"), qftest::docInfo(-1, 2000));
+    ASSERT_EQ(e.status, 0) << name;
+    const std::string got = qftest::withoutUtf8Bom(e.bytes);
+    EXPECT_EQ(joined(foldedLines(got)), joined(foldedLines(expected))) << name;
+    // A UTF-8 output has room for every character: a glyph whose character
+    // is unknown gives nothing, never a substitute mark.
+    EXPECT_EQ(got.find("\xE3\x80\x93"), std::string::npos) << name; // U+3013
+    EXPECT_EQ(got.find("\xEF\xBF\xBD"), std::string::npos) << name; // U+FFFD
+}
+
+std::string byName(const ::testing::TestParamInfo<const char*>& i)
+{
+    return i.param;
+}
+
+#define QF_LANGS(kind)                                                                             \
+    kind "_en", kind "_de", kind "_ru", kind "_el", kind "_he", kind "_ar", kind "_th",            \
+        kind "_ja", kind "_zh", kind "_ko"
+
+INSTANTIATE_TEST_SUITE_P(Writer, Producers, ::testing::Values(QF_LANGS("writer")), byName);
+INSTANTIATE_TEST_SUITE_P(Calc, Producers, ::testing::Values(QF_LANGS("calc")), byName);
+INSTANTIATE_TEST_SUITE_P(Cairo, Producers, ::testing::Values(QF_LANGS("cairo")), byName);
+INSTANTIATE_TEST_SUITE_P(Ghostscript, Producers, ::testing::Values(QF_LANGS("gs")), byName);
+INSTANTIATE_TEST_SUITE_P(Mutool, Producers, ::testing::Values(QF_LANGS("mutool")), byName);
+
+} // namespace
