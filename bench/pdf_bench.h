@@ -1,12 +1,16 @@
 // What the PDF engine's benchmarks share: the caller's text record for
-// UTF-8 items, and a document opened and set up from bytes in memory.
+// UTF-8 items, a document opened and set up from bytes in memory, and a
+// document assembled from numbered objects.
 #ifndef QF_PDF_BENCH_H
 #define QF_PDF_BENCH_H
 
 #include "PdfInterface.h"
 
+#include <cstdio>
 #include <cstring>
 #include <istream>
+#include <map>
+#include <string>
 
 namespace qfbench {
 
@@ -31,6 +35,33 @@ inline int openPdf(std::istream& in, PDFHANDLE* h, PDF_TEXTINFO& ti)
     if (rc == 0)
         rc = Pdf_FileBegin(*h, nullptr);
     return rc;
+}
+
+// A classic-xref document of the numbered objects (object 1 the catalog).
+inline std::string assembleObjects(const std::map<int, std::string>& objects)
+{
+    std::string out = "%PDF-1.4\n";
+    std::map<int, size_t> at;
+    int last = 0;
+    for (const auto& o : objects) {
+        at[o.first] = out.size();
+        out += std::to_string(o.first) + " 0 obj\n" + o.second + "\nendobj\n";
+        last = o.first;
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(last + 1) + "\n0000000000 65535 f\r\n";
+    for (int i = 1; i <= last; ++i) {
+        char line[24];
+        const auto it = at.find(i);
+        if (it == at.end())
+            std::snprintf(line, sizeof line, "0000000000 65535 f\r\n");
+        else
+            std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", it->second);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(last + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
 }
 
 } // namespace qfbench

@@ -48,33 +48,6 @@ std::string streamObject(const std::string& data)
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// A classic-xref document of the numbered objects (object 1 the catalog).
-std::string assemble(const std::map<int, std::string>& objects)
-{
-    std::string out = "%PDF-1.4\n";
-    std::map<int, size_t> at;
-    int last = 0;
-    for (const auto& o : objects) {
-        at[o.first] = out.size();
-        out += std::to_string(o.first) + " 0 obj\n" + o.second + "\nendobj\n";
-        last = o.first;
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(last + 1) + "\n0000000000 65535 f\r\n";
-    for (int i = 1; i <= last; ++i) {
-        char line[24];
-        const auto it = at.find(i);
-        if (it == at.end())
-            std::snprintf(line, sizeof line, "0000000000 65535 f\r\n");
-        else
-            std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", it->second);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(last + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 std::string drawing(size_t bytes)
 {
     std::string s = "BT /F1 12 Tf 72 720 Td (Drawn) Tj ET\n";
@@ -83,8 +56,9 @@ std::string drawing(size_t bytes)
         x = x * 1103515245u + 12345u;
         const unsigned a = (x >> 8) % 600, b = (x >> 16) % 800;
         char op[96];
-        std::snprintf(op, sizeof op, "q 0.%u 0.5 0.25 rg %u.5 %u m %u %u l %u %u %u %u re W n S Q\n",
-                      a % 10, a, b, b, a, a / 2, b / 2, a / 4, b / 4);
+        std::snprintf(op, sizeof op,
+                      "q 0.%u 0.5 0.25 rg %u.5 %u m %u %u l %u %u %u %u re W n S Q\n", a % 10, a, b,
+                      b, a, a / 2, b / 2, a / 4, b / 4);
         s += op;
     }
     return s;
@@ -108,7 +82,7 @@ std::string document(int pages, const std::string& content, const std::string& t
     o[4] = streamObject(content);
     if (!toUnicode.empty())
         o[5] = streamObject(toUnicode);
-    return assemble(o);
+    return qfbench::assembleObjects(o);
 }
 
 // Pages 10.. draw content 4, `refs` times content 5, then content 6.
@@ -133,7 +107,7 @@ std::string spanning(int pages, int refs)
         moves += "1 0 0 1 72 700 Tm\n";
     o[5] = streamObject(moves);
     o[6] = streamObject("(last) Tj ET\n");
-    return assemble(o);
+    return qfbench::assembleObjects(o);
 }
 
 struct Result {

@@ -42,33 +42,6 @@ std::string streamObject(const std::string& data, const std::string& extra = "")
            "\nendstream";
 }
 
-// A classic-xref document of the numbered objects (object 1 the catalog).
-std::string assemble(const std::map<int, std::string>& objects)
-{
-    std::string out = "%PDF-1.4\n";
-    std::map<int, size_t> at;
-    int last = 0;
-    for (const auto& o : objects) {
-        at[o.first] = out.size();
-        out += std::to_string(o.first) + " 0 obj\n" + o.second + "\nendobj\n";
-        last = o.first;
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(last + 1) + "\n0000000000 65535 f\r\n";
-    for (int i = 1; i <= last; ++i) {
-        char line[24];
-        const auto it = at.find(i);
-        if (it == at.end())
-            std::snprintf(line, sizeof line, "0000000000 65535 f\r\n");
-        else
-            std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", it->second);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(last + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 const char kForm[] = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] ";
 
 // Objects 1 to 4 (catalog, page tree, font, image) and pages from 100 on,
@@ -112,7 +85,7 @@ std::string namesByDraws(int count, int names)
     o[5] = streamObject("BT /F1 10 Tf 72 700 Td (Form line) Tj ET /Im3 Do",
                         std::string(kForm) + "/Resources << /Font << /F1 3 0 R >> /XObject << " +
                             xobjects + ">> >> ");
-    return assemble(o);
+    return qfbench::assembleObjects(o);
 }
 
 std::string pageLine(int p)
@@ -141,7 +114,7 @@ std::string nested(int count)
         o[10 + i] = streamObject(body, std::string(kForm) + "/Resources << /XObject << " + names +
                                            ">> >> ");
     }
-    return assemble(o);
+    return qfbench::assembleObjects(o);
 }
 
 std::string sharedDocument(int count)
@@ -171,7 +144,7 @@ std::string sharedDocument(int count)
     o[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) +
            " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>";
     o[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    return assemble(o);
+    return qfbench::assembleObjects(o);
 }
 
 struct Result {
