@@ -110,17 +110,7 @@ bool readableEightBitSet(const char* name)
     if (!name[0] || VYR_GetGroupCharWidth(name) != 1 ||
         (VYR_GetGroupName(name, own, sizeof own) > 0 && std::strcmp(own, "US-ASCII") == 0))
         return false;
-    CCONV_ENCODE rec;
-    std::memset(&rec, 0, sizeof rec);
-    CCONV_DSTOPTION dst;
-    std::memset(&dst, 0, sizeof dst);
-    dst.One = 1;
-    if (cconvInitConvert(&rec, &dst, "UTF-8") != 0)
-        return false;
-    const CCONV_SRCOPTION src = {1, 0, 1};
-    const bool ok = cconvChgCharset(&rec, &src, name) == 0;
-    cconvTermConvert(&rec);
-    return ok;
+    return qfmail::converterReads(name);
 }
 
 void setField(char* dst, size_t room, const char* src)
