@@ -210,10 +210,13 @@ bool upright(const tagBLOCKINFONODE& b)
     return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
 }
 
+// A tenth of the size apart still shares a baseline: LibreOffice Calc
+// centres a cell's Latin and East Asian runs on baselines half a point
+// apart, and a row's cells drawn out of order must still be put in order.
 bool sameBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n)
 {
     return upright(run) && upright(n) && std::fabs(run.a - n.a) < 0.000001f &&
-           std::fabs(run.y - n.y) <= 0.02f * std::max(run.fontSize, n.fontSize);
+           std::fabs(run.y - n.y) <= 0.1f * std::max(run.fontSize, n.fontSize);
 }
 
 // n stands wholly left of b: it starts before b and ends where b starts

@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Writer, Producers,
                                            "writer_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Calc, Producers,
-                         ::testing::Values("calc_en", "calc_de", "calc_ru", "calc_el", "calc_th",
-                                           "calc_ko"),
+                         ::testing::Values("calc_en", "calc_de", "calc_ru", "calc_el", "calc_he",
+                                           "calc_th", "calc_ja", "calc_zh", "calc_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Cairo, Producers,
                          ::testing::Values("cairo_en", "cairo_de", "cairo_ru", "cairo_el",
@@ -118,10 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
 // mended (--gtest_also_run_disabled_tests):
 // - writer_ja, gs_ja: a blank between "info@example.jp" and the Japanese
 //   text after it, which LibreOffice places a little apart;
-// - calc_ja, calc_zh: a row's last two cells swapped and glued where a
-//   cell mixes a Latin and an East Asian font ("120150円");
-// - calc_he, calc_ar: the data row of a right-to-left sheet whose cells
-//   are all strings, split or glued;
+// - calc_ar: the data row of a right-to-left sheet, split in two lines;
 // - cairo_he, cairo_ar: a left-to-right sheet's row of right-to-left cells
 //   only, its cells in right-to-left order;
 // - gs_ar: the cells of a right-to-left table row, redrawn by ghostscript;
