@@ -105,6 +105,11 @@ public:
     // The text handed to sink in order, in pieces of at most 65,536
     // characters: a long text kept as stretches is never built whole.
     void forEachTextPiece(const std::function<void(const UnicodeString&)>& sink) const;
+    // What node.getInnerText() answers, handed to sink in order in pieces
+    // of at most 65,536 characters, each text node's apart: a reader that
+    // passes an element's text on holds no more of it than a piece.
+    static void forEachInnerTextPiece(const ZtNode* node,
+                                      const std::function<void(const UnicodeString&)>& sink);
 
 protected:
     UnicodeString m_text;

@@ -37,6 +37,8 @@ public:
 
     // The one text sink of every handler.
     void outputText(const UnicodeString& text);
+    // The element's text, as getInnerText() answers it, through outputText.
+    void outputInnerText(const OoxElement* e);
 
     // ---- fields ----
     int vbfieldget(const UnicodeString& instr, UnicodeString& result);

@@ -4,6 +4,7 @@
 #include "docx_internal.h"
 
 #include "OoxOdfUtil.h"
+#include "ZtTextNode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -147,11 +148,19 @@ void WordprocessingML::outputText(const UnicodeString& text)
 
 // ---- body handlers ----------------------------------------------------------------------
 
+void WordprocessingML::outputInnerText(const OoxElement* e)
+{
+    // Piece by piece: a text of hundreds of megabytes of white space is
+    // kept packed by the parser and never built whole here.
+    ZtCommonNS::ZtTextNode::forEachInnerTextPiece(
+        e, [this](const UnicodeString& piece) { outputText(piece); });
+}
+
 void WordprocessingML::textHandler(OoxElement* e, bool end)
 {
     if (end)
         return;
-    outputText(e->getInnerText());
+    outputInnerText(e);
     setNextElement(e, true);
 }
 
@@ -179,7 +188,7 @@ void WordprocessingML::delTextHandler(OoxElement* e, bool end)
 {
     if (end || (option1 & 0x2000))
         return;
-    outputText(e->getInnerText());
+    outputInnerText(e);
     setNextElement(e, true);
 }
 

@@ -24,9 +24,36 @@ using icu::UnicodeString;
 using OoxCommon::OoxElement;
 using OoxCommon::OXName;
 
+// A text kept for later in UTF-8, in chunks of about 64 KB: a shared string
+// of hundreds of megabytes (white space inflates so) costs its UTF-8 length
+// and no copy as it grows, and goes out piece by piece. Code units that
+// pair with none are kept each on its own, so the text comes back exactly
+// as it went in.
+class OoxXlsText
+{
+public:
+    void clear() { m_chunks.clear(); }
+    bool isEmpty() const { return m_chunks.empty(); }
+    void append(const UnicodeString& s);
+    // The text in order, in pieces of at most about 64K code units.
+    template <class Sink> void forEachPiece(Sink&& sink) const
+    {
+        UnicodeString piece;
+        for (const std::string& chunk : m_chunks) {
+            decode(chunk, piece);
+            sink(static_cast<const UnicodeString&>(piece));
+        }
+    }
+    UnicodeString toString() const;
+
+private:
+    static void decode(const std::string& chunk, UnicodeString& out);
+    std::vector<std::string> m_chunks;
+};
+
 struct OoxXlsSst {
-    UnicodeString siText;
-    UnicodeString siPhonetic;
+    OoxXlsText siText;
+    OoxXlsText siPhonetic;
 };
 
 class OoxXlsDocument : public OoxUtil::OoxUtilDoc
@@ -75,6 +102,8 @@ public:
     void putStringRC(const UnicodeString& text);
     // putStringRC of text quoted as FilterQuote quotes it.
     void putQuotedRC(const UnicodeString& text);
+    // The same for a shared string, written piece by piece.
+    void putQuotedRC(const OoxXlsText& text);
     static int getColNumber(const UnicodeString& ref);
     static int getColNumber(std::string_view ref);
     static bool isNumber(const UnicodeString& s);
@@ -82,6 +111,9 @@ public:
     void FilterCrlf(const UnicodeString& in, UnicodeString& out) const;
     static void FilterHeaderFooterCtrlCode(const UnicodeString& in, UnicodeString& out);
     static void parseHexCode(UnicodeString& s);
+    // parseHexCode over s from its start into out; unless last, stops where
+    // an escape could run past the end of s. Answers the units taken.
+    static int32_t decodeHexCode(const UnicodeString& s, bool last, UnicodeString& out);
     void write(const UnicodeString& text);
     void OutputSheetName();
     // Walks target with a sub-document of this class (or of the
@@ -118,6 +150,9 @@ public:
     // A cell's value in UTF-8; wide, when set, is the same value in UTF-16.
     void cellValue(std::string_view v, const UnicodeString* wide);
     void textRun(const UnicodeString& s, OXName parent, OXName grandParent);
+    // The shared string a text of this parent and grandparent belongs to,
+    // or null.
+    OoxXlsText* sharedText(OXName parent, OXName grandParent);
     void inlineEnd();
 
     UnicodeString comma;

@@ -4,6 +4,7 @@
 #include "xlsx_internal.h"
 
 #include "OoxOdfUtil.h"
+#include "ZtTextNode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -587,10 +588,10 @@ bool OoxXlsDocument::isNumber(const UnicodeString& s)
 
 namespace {
 
-template <class Out> void quoteInto(const UnicodeString& in, bool q, uint32_t option1, Out& out)
+// The characters of a cell text as quoteInto writes them, without the
+// quotes around them: a text can go through it in pieces.
+template <class Out> void quoteBody(const UnicodeString& in, bool q, uint32_t option1, Out& out)
 {
-    if (q)
-        out.append(1, u'"');
     const char16_t* p = in.getBuffer();
     const int32_t n = in.length();
     int32_t run = 0; // the start of the characters copied as they are
@@ -608,6 +609,13 @@ template <class Out> void quoteInto(const UnicodeString& in, bool q, uint32_t op
             out.append(u"\\\"", 2);
     }
     out.append(p + run, static_cast<size_t>(n - run));
+}
+
+template <class Out> void quoteInto(const UnicodeString& in, bool q, uint32_t option1, Out& out)
+{
+    if (q)
+        out.append(1, u'"');
+    quoteBody(in, q, option1, out);
     if (q)
         out.append(1, u'"');
 }
@@ -710,6 +718,23 @@ void OoxXlsDocument::putQuotedRC(const UnicodeString& text)
     cellEnd();
 }
 
+void OoxXlsDocument::putQuotedRC(const OoxXlsText& text)
+{
+    cellStart();
+    const bool q = quoting();
+    if (q)
+        m_line.append(1, u'"');
+    text.forEachPiece([&](const UnicodeString& piece) {
+        quoteBody(piece, q, static_cast<uint32_t>(option1), m_line);
+        // The line goes out as it grows: the cell is never held whole.
+        if (m_line.size() >= 65536)
+            flushLine();
+    });
+    if (q)
+        m_line.append(1, u'"');
+    cellEnd();
+}
+
 void OoxXlsDocument::numberCell(double value)
 {
     OoxXlsDocument* r = root();
@@ -767,8 +792,11 @@ void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
         }
         const OoxXlsSst& entry = r->sst[static_cast<size_t>(index)];
         putQuotedRC(entry.siText);
-        if ((option & 0x4) && !entry.siPhonetic.isEmpty())
-            write(UnicodeString(u"{") + entry.siPhonetic + UnicodeString(u"}"));
+        if ((option & 0x4) && !entry.siPhonetic.isEmpty()) {
+            write(UnicodeString(u"{"));
+            entry.siPhonetic.forEachPiece([this](const UnicodeString& piece) { write(piece); });
+            write(UnicodeString(u"}"));
+        }
     } else if (cellKind == CELL_TEXT) {
         putQuotedRC(wide ? *wide : UnicodeString::fromUTF8(v));
     } else if (cellKind == CELL_BOOL) {
@@ -780,13 +808,19 @@ void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
 
 void OoxXlsDocument::parseHexCode(UnicodeString& s)
 {
+    UnicodeString out;
+    decodeHexCode(s, true, out);
+    s = out;
+}
+
+int32_t OoxXlsDocument::decodeHexCode(const UnicodeString& s, bool last, UnicodeString& out)
+{
     // _xHHHH_ stands for the code unit HHHH (_x005F_ for the underscore,
     // which keeps a following _xHHHH_ literal). C0 controls other than tab,
     // line feed and carriage return are dropped.
-    UnicodeString out;
     int32_t i = 0;
     const int32_t n = s.length();
-    while (i < n) {
+    while (i < n && (last || i + 6 < n)) {
         if (i + 6 < n && s.charAt(i) == u'_' && s.charAt(i + 1) == u'x' &&
             s.charAt(i + 6) == u'_') {
             uint32_t v = 0;
@@ -813,7 +847,87 @@ void OoxXlsDocument::parseHexCode(UnicodeString& s)
         out.append(s.charAt(i));
         ++i;
     }
-    s = out;
+    return i;
+}
+
+void OoxXlsText::append(const UnicodeString& s)
+{
+    if (s.isEmpty())
+        return;
+    // Chunks of about 64 KB, each the size it needs: a long text grows by
+    // new chunks, never by copying what it holds.
+    if (m_chunks.empty() || m_chunks.back().size() >= 65536) {
+        if (!m_chunks.empty())
+            m_chunks.back().shrink_to_fit();
+        m_chunks.emplace_back();
+    }
+    std::string& to = m_chunks.back();
+    const char16_t* p = s.getBuffer();
+    const int32_t n = s.length();
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            to.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            to.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            to.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            // A surrogate that pairs with none too: three bytes of its own.
+            to.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            to.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            to.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            to.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            to.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            to.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            to.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
+void OoxXlsText::decode(const std::string& chunk, UnicodeString& out)
+{
+    // Only what append wrote is read: every sequence is whole.
+    out.remove();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    const size_t n = chunk.size();
+    for (size_t i = 0; i < n;) {
+        const uint32_t b = p[i];
+        uint32_t c;
+        if (b < 0x80) {
+            c = b;
+            i += 1;
+        } else if (b < 0xE0 && i + 1 < n) {
+            c = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (b < 0xF0 && i + 2 < n) {
+            c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            i += 3;
+        } else if (i + 3 < n) {
+            c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+                (p[i + 3] & 0x3F);
+            i += 4;
+        } else {
+            break;
+        }
+        if (c >= 0x10000) {
+            out.append(static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10)));
+            out.append(static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.append(static_cast<UChar>(c));
+        }
+    }
+}
+
+UnicodeString OoxXlsText::toString() const
+{
+    UnicodeString text;
+    forEachPiece([&text](const UnicodeString& piece) { text.append(piece); });
+    return text;
 }
 
 void OoxXlsDocument::siHandler(OoxElement*, bool end)
@@ -827,18 +941,53 @@ void OoxXlsDocument::tHandler(OoxElement* e, bool end)
     if (end)
         return;
     setNextElement(e, true);
-    UnicodeString s = e->getInnerText();
-    parseHexCode(s);
     ZtCommonNS::ZtNode* parent = e->getParentNode();
-    textRun(s, parent ? OXName(parent->getLocalName()) : OXName(), parentName(parent));
+    const OXName p = parent ? OXName(parent->getLocalName()) : OXName();
+    const OXName gp = parentName(parent);
+    OoxXlsText* shared = sharedText(p, gp);
+    if (!shared) {
+        UnicodeString s = e->getInnerText();
+        parseHexCode(s);
+        textRun(s, p, gp);
+        return;
+    }
+    // A shared string is kept for the cells that name it: taken piece by
+    // piece into its compact form, never held whole in UTF-16. An escape
+    // cut by the end of a piece waits for the next.
+    if (p == OXName(OX_si))
+        shared->clear();
+    UnicodeString carry;
+    UnicodeString decoded;
+    ZtCommonNS::ZtTextNode::forEachInnerTextPiece(e, [&](const UnicodeString& piece) {
+        carry.append(piece);
+        carry.remove(0, decodeHexCode(carry, false, decoded));
+        shared->append(decoded);
+        decoded.remove();
+    });
+    decodeHexCode(carry, true, decoded);
+    shared->append(decoded);
+}
+
+OoxXlsText* OoxXlsDocument::sharedText(OXName p, OXName gp)
+{
+    std::vector<OoxXlsSst>& table = root()->sst;
+    if (table.empty())
+        return nullptr;
+    if (p == OXName(OX_si) || (p == OXName(OX_r) && gp == OXName(OX_si)))
+        return &table.back().siText;
+    if (p == OXName(OX_rPh) && gp == OXName(OX_si))
+        return &table.back().siPhonetic;
+    return nullptr;
 }
 
 void OoxXlsDocument::textRun(const UnicodeString& s, OXName p, OXName gp)
 {
     std::vector<OoxXlsSst>& table = root()->sst;
     if (p == OXName(OX_si)) {
-        if (!table.empty())
-            table.back().siText = s;
+        if (!table.empty()) {
+            table.back().siText.clear();
+            table.back().siText.append(s);
+        }
     } else if (p == OXName(OX_r)) {
         if (gp == OXName(OX_si)) {
             if (!table.empty())

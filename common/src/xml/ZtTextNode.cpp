@@ -1,6 +1,7 @@
 #include "ZtTextNode.h"
 
 #include "ZtDocument.h"
+#include "ZtNodeList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -116,6 +117,30 @@ void ZtTextNode::forEachTextPiece(const std::function<void(const UnicodeString&)
         return;
     }
     ZtTextRun::forEachPiece(m_runs, sink);
+}
+
+void ZtTextNode::forEachInnerTextPiece(const ZtNode* node,
+                                       const std::function<void(const UnicodeString&)>& sink)
+{
+    if (!node)
+        return;
+    auto textOf = [&sink](const ZtNode* n) {
+        if (n->isA(TYPE_ID))
+            static_cast<const ZtTextNode*>(n)->forEachTextPiece(sink);
+        else {
+            const UnicodeString text = n->getText();
+            if (!text.isEmpty())
+                sink(text);
+        }
+    };
+    if (node->isText() || !node->isElementNode()) {
+        textOf(node);
+        return;
+    }
+    for (const ZtNode* n = TreeNodeList::nextInSubtree(node, node); n;
+         n = TreeNodeList::nextInSubtree(node, n))
+        if (n->isText())
+            textOf(n);
 }
 
 int32_t ZtTextRun::lengthOf(const std::vector<ZtTextRun>& runs)

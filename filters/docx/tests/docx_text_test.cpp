@@ -1,6 +1,8 @@
 // The docx filter's output: body, notes, headers and footers, comments,
 // text boxes and diagrams in their fixed order, with the options that
 // change it.
+#include "blank_output.h"
+#include "xml_package.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,31 @@ TEST(DocxText, StreamEntryAndPageEntries)
     Result stream = extractStream("docx2016", kDir + "/order.docx", textInfo());
     EXPECT_EQ(0, stream.status);
     EXPECT_EQ(docx("order.docx"), plain(stream.bytes));
+}
+
+TEST(DocxText, LongPreservedWhiteSpaceIsNeverHeldWhole)
+{
+    // A preserved text of white space in blocks of random length (200 MB
+    // of it peaked at 471 MB) was taken whole in UTF-16 before it was
+    // written. It goes out piece by piece from the parser's packed form:
+    // the run costs no more than its length in bytes while it is written
+    // (a quarter of it is what the parser holds).
+    const size_t n = 16u << 20;
+    const std::string run = blockWhiteSpace(n);
+    qftest::TempDir dir;
+    const std::string file =
+        OoxPackage("word/document.xml", "application/vnd.openxmlformats-officedocument."
+                                        "wordprocessingml.document.main+xml")
+            .part("word/document.xml",
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                  "2006/main\"><w:body><w:p><w:r><w:t xml:space=\"preserve\">x" +
+                      run + "y</w:t></w:r></w:p></w:body></w:document>")
+            .write(dir, "blank.docx");
+    const std::string expected = "\xEF\xBB\xBFx" + run + "y\n";
+    const BlankRun r = runBlank("docx2016", file, expected);
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(r.whole) << r.differs;
+    EXPECT_LT(r.peak, int64_t(run.size())) << run.size() << " characters";
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The xlsx filter through its exported entries: the sheet walk and its
 // labels, cell placement and quoting, strings, formats, headers and
 // footers, drawings, comments, objects and the failures.
+#include "blank_output.h"
+#include "xlsx_package.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +247,40 @@ TEST(XlsxText, ProtectedWorkbook)
     Result r = extract("xlsx", file, textInfo(), "pw");
     EXPECT_EQ(0, r.status);
     EXPECT_FALSE(plain(r.bytes).empty());
+}
+
+TEST(XlsxText, LongSharedStringIsKeptCompactAndWrittenInPieces)
+{
+    // A shared string of white space in blocks of random length (200 MB of
+    // it peaked at 1.23 GB) was taken whole in UTF-16, copied by the escape
+    // decoding, kept so, and copied again into the cell's line. It is kept
+    // in UTF-8 and written piece by piece: while the cells that name it are
+    // written it costs its length in bytes and a quarter more at most,
+    // beside the member's bytes the package keeps as it read them (here
+    // stored, as long as the text).
+    const size_t n = 16u << 20;
+    const std::string run = blockWhiteSpace(n);
+    const std::string strings = std::string("<sst xmlns=\"") + xlsxtest::kMain +
+                                "\"><si><t xml:space=\"preserve\">x" + run +
+                                "y</t></si><si><t>z</t></si></sst>";
+    qftest::TempDir dir;
+    const std::string file =
+        xlsxtest::workbook({{"One", "rId1"}}, {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                               {"rId2", "sharedStrings", "sharedStrings.xml"}})
+            .part("xl/worksheets/sheet1.xml",
+                  xlsxtest::worksheet(xlsxtest::row("1", "<c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                                         "<c r=\"B1\" t=\"s\"><v>1</v></c>")))
+            .part("xl/sharedStrings.xml", strings)
+            .write(dir, "blank.xlsx");
+    std::string cell = "x" + run + "y";
+    std::replace(cell.begin(), cell.end(), '\n', ' ');
+    // The sheet's name, then the row, its line feeds written as spaces.
+    const std::string expected = "\xEF\xBB\xBF\"One\"\n\"" + cell + "\",\"z\"\n\n";
+    const BlankRun r = runBlank("xlsx", file, expected);
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(r.whole) << r.differs;
+    EXPECT_LT(r.peak, int64_t(strings.size() + run.size() + run.size() / 4))
+        << run.size() << " characters";
 }
 
 } // namespace
