@@ -9,10 +9,12 @@
 //    dictionary is read once per document, so the time per draw stays the
 //    same however many names the form has.
 // 2. Nested forms: 250, 500 and 1,000 pages, each drawing the first of
-//    thirteen forms that each draw the next twice, the last holding an
-//    empty text object and a path, then a line of its own. The forms show
-//    no glyph and are run once per document: the time per page stays the
-//    same, and every page's line is there.
+//    13, 24 and 40 forms that each draw the next twice, the last holding
+//    an empty text object and a path, then a line of its own. Past the
+//    tenth the forms run from a queue instead of nesting. The forms show
+//    no glyph and are known to once the first page is read: the time per
+//    page stays the same however deep the chain and however many the
+//    pages, and every page's line is there.
 // 3. Shared drawing: 100, 200 and 400 pages whose /Contents are one stream
 //    of 1 MB of paths shared by all and a line of the page's own. The
 //    shared stream shows no text and leaves the state as it found it, so
@@ -98,14 +100,18 @@ std::string drawsNested(int p)
     return "/N0 Do\n" + pageLine(p);
 }
 
+int g_levels = 13;
+
 std::string nested(int count)
 {
-    const int kLevels = 13;
+    const int kLevels = g_levels;
     std::map<int, std::string> o;
     std::string names;
     for (int i = 0; i < kLevels; ++i)
         names += "/N" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R ";
-    pages(o, count, "/Resources << /Font << /F1 3 0 R >> /XObject << " + names + ">> >>",
+    // The pages name the chain's first form alone: each name of a page's
+    // resources is registered for the page, which is not what is measured.
+    pages(o, count, "/Resources << /Font << /F1 3 0 R >> /XObject << /N0 10 0 R >> >>",
           drawsNested);
     for (int i = 0; i < kLevels; ++i) {
         const std::string next = "/N" + std::to_string(i + 1);
@@ -220,14 +226,17 @@ int main(int argc, char** argv)
         failed += r.rc != 0;
     }
 
-    std::printf("2. nested forms: 13 levels, each drawing the next twice\n");
-    for (const int count : {250, 500, 1000}) {
-        double s = 0;
-        const Result r = timed(nested(count), runs, s);
-        std::printf("   %5d pages: %8.1f ms, %6.3f ms a page, %d pages whole, %ld text bytes, "
-                    "status %d\n",
-                    count, s * 1000, s * 1000 / count, r.whole, r.textBytes, r.rc);
-        failed += r.rc != 0 || r.whole != count;
+    std::printf("2. nested forms: each drawing the next twice\n");
+    for (const int levels : {13, 24, 40}) {
+        g_levels = levels;
+        for (const int count : {250, 500, 1000}) {
+            double s = 0;
+            const Result r = timed(nested(count), runs, s);
+            std::printf("   %2d levels, %5d pages: %8.1f ms, %6.3f ms a page, %d pages whole, %ld "
+                        "text bytes, status %d\n",
+                        levels, count, s * 1000, s * 1000 / count, r.whole, r.textBytes, r.rc);
+            failed += r.rc != 0 || r.whole != count;
+        }
     }
 
     std::printf("3. shared drawing: 1 MB of paths on every page, then the page's line\n");

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace DER_OVOZOZUZU {
 
@@ -579,6 +580,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
         if (c == '/') {
             setName(ops[kNameSlot], t, 1);
             setName(page.lastName, t, 1);
+            queue.nameFrom = -1;
             n = 0;
         } else if (c == '(') {
             GetBufMatchKey(work, -1, reinterpret_cast<const char*>(block->data), "(", ")", body,
@@ -613,6 +615,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
             char copy[256];
             std::strcpy(copy, name);
             page.lastName[0] = 0;
+            queue.nameFrom = -1;
             ++page.otherOperators;
             const int x = ProcXObjectContent(work, copy, nullptr, &queue);
             // A form that cannot be run is passed over; only exhausted
@@ -686,6 +689,7 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
                 setName(ops[kNameSlot], t, 0);
             if (!IsGraphMarker(t.c_str())) {
                 setName(page.lastName, t, 0);
+                queue.nameFrom = -1;
                 ++page.otherOperators;
             }
             n = 0;
@@ -717,18 +721,27 @@ int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block)
     int rc = ProcAllContent_Sub(work, block, queue);
     // Forms deferred below the nesting limit run now, in the order met,
     // each with the graphics state it was met in. One that ran among the
-    // last ten deferred runs is not run again.
+    // last ten deferred runs is not run again, nor one known by now to
+    // show no text. Each draw is followed until the draws it deferred in
+    // turn are done, so that a chain of forms that shows no text is known
+    // to, however deep.
     std::deque<int32_t> recent;
-    while (!queue.empty()) {
-        NextStatusOfProcAllContent e = std::move(queue.front());
-        queue.pop_front();
+    std::map<int32_t, int32_t> lastRun; // form object -> its draw that ran last
+    while (!queue.entries.empty()) {
+        NextStatusOfProcAllContent e = std::move(queue.entries.front());
+        queue.entries.pop_front();
         bool seen = rc != PF_OK;
         for (int32_t r : recent)
             seen = seen || r == e.objNum;
-        if (!seen) {
+        if (seen) {
+            const auto ran = lastRun.find(e.objNum);
+            QueuedDrawNotRun(work, queue, e.draw,
+                             rc == PF_OK && ran != lastRun.end() ? ran->second : -1);
+        } else if (!TakeKnownQueuedDraw(work, queue, e.draw)) {
             recent.push_back(e.objNum);
             while (recent.size() > 10)
                 recent.pop_front();
+            lastRun[e.objNum] = e.draw;
             GrpStaStkTD saved = std::move(page.grpStack);
             page.grpStack = GrpStaStkTD();
             page.grpStack.pos = e.pos;
@@ -742,7 +755,12 @@ int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block)
             if (e.registry)
                 page.curXObjects = e.registry;
             work->curPageNo = e.pageNo;
+            const QueuedRunMarkTD mark = MarkQueuedRun(work, queue);
+            queue.running = e.draw;
+            queue.nameFrom = -1;
             rc = ProcAllContent_Sub(work, &e.block, queue);
+            QueuedDrawRan(work, queue, e.draw, mark, rc);
+            queue.running = -1;
             page.curXObjects = savedRegistry;
             work->curPageNo = savedPage;
             page.noContinuation = savedNoCont;

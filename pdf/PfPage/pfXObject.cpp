@@ -7,10 +7,16 @@
 // forms and scans at most kMaxPageTokens tokens however deep they nest,
 // and beyond kMaxFormNesting scans on the call stack forms wait in the
 // queue of the innermost scan instead of recursing.
+//
+// A form whose run shows no text is known text-free, by its object and
+// the page number its names resolve under, and is not run again. A form
+// run from a queue is known so once the forms it deferred in turn are
+// done and none showed text either.
 #include "PdfPage.h"
 #include "pf_internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -22,6 +28,16 @@ namespace {
 // read from a resource dictionary that lies outside the form's own
 // dictionary (whose bytes are charged as they are).
 constexpr int64_t kResourceEntryBytes = 16;
+
+// The page's item counter and count of text objects, and what a form known
+// text-free adds to them, stop growing here: a chain of forms each drawing
+// the next several times stands for more runs than they can count.
+constexpr int64_t kCountCap = INT32_MAX / 2;
+
+int32_t cappedSum(int64_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::min(a + b, kCountCap));
+}
 
 int64_t formKey(const objrTDEx& ref)
 {
@@ -218,7 +234,144 @@ FormRecordTD* recordAt(WorkInfoTD* work, const objrTDEx& ref, int64_t start)
     return it->second.get();
 }
 
+// What a form known to show no text under the draw's key left behind, or
+// null.
+const TextFreeTD* knownDraw(WorkInfoTD* work, const QueuedDrawTD& d)
+{
+    if (!textFreeKnowable(work))
+        return nullptr;
+    auto known = work->textFreeForms.find({d.form, d.namesPage});
+    if (known == work->textFreeForms.end() && !d.ownNames)
+        known = work->textFreeForms.find({d.form, d.nameless});
+    return known != work->textFreeForms.end() ? &known->second : nullptr;
+}
+
+// Takes what the known form left behind as the draw's own.
+void takeKnown(WorkInfoTD* work, QueuedDrawTD& d)
+{
+    const TextFreeTD* known = knownDraw(work, d);
+    d.settled = true;
+    d.clean = known != nullptr;
+    if (known) {
+        d.textObjects = known->textObjects;
+        d.counterSteps = known->counterSteps;
+        d.lastName = known->lastName;
+        --work->pageInfo.formDoubts;
+    }
+}
+
+// The draw is settled: it and, in turn, every draw waiting for it that is
+// now done too are finished. A draw whose chain showed no text is known
+// text-free, and adds what it left behind to its parent's run.
+void finishDraws(WorkInfoTD* work, ContentQueue& queue, int32_t first)
+{
+    std::vector<int32_t> ready{first};
+    while (!ready.empty()) {
+        const int32_t i = ready.back();
+        ready.pop_back();
+        QueuedDrawTD& d = queue.draws[size_t(i)];
+        if (d.done || !d.settled || d.open > 0)
+            continue;
+        d.done = true;
+        if (d.ran && d.clean) {
+            if (d.nameFrom >= 0)
+                d.lastName = queue.draws[size_t(d.nameFrom)].lastName;
+            d.clean = textFreeKnowable(work);
+            if (d.clean) {
+                TextFreeTD& known =
+                    work->textFreeForms[{d.form, d.namesNothing ? d.nameless : d.namesPage}];
+                known.lastName = d.lastName;
+                known.textObjects = d.textObjects;
+                known.counterSteps = d.counterSteps;
+                --work->pageInfo.formDoubts;
+            }
+        }
+        for (const int32_t r : d.repeats) {
+            takeKnown(work, queue.draws[size_t(r)]);
+            ready.push_back(r);
+        }
+        d.repeats.clear();
+        if (d.parent < 0)
+            continue;
+        QueuedDrawTD& p = queue.draws[size_t(d.parent)];
+        --p.open;
+        p.clean = p.clean && d.clean;
+        if (d.clean) {
+            p.textObjects = cappedSum(p.textObjects, d.textObjects);
+            // Its own two steps are in the parent's run.
+            p.counterSteps = cappedSum(p.counterSteps, d.counterSteps - 2);
+        }
+        ready.push_back(d.parent);
+    }
+}
+
 } // namespace
+
+bool TakeKnownQueuedDraw(WorkInfoTD* work, ContentQueue& queue, int32_t draw)
+{
+    QueuedDrawTD& d = queue.draws[size_t(draw)];
+    if (!knownDraw(work, d))
+        return false;
+    takeKnown(work, d);
+    PageInfoTD& page = work->pageInfo;
+    // Its own two steps were taken when it was deferred.
+    page.itemCounter = cappedSum(page.itemCounter, d.counterSteps - 2);
+    page.btCount = cappedSum(page.btCount, d.textObjects);
+    std::strncpy(page.lastName, d.lastName.c_str(), sizeof page.lastName - 1);
+    page.lastName[sizeof page.lastName - 1] = 0;
+    finishDraws(work, queue, draw);
+    return true;
+}
+
+QueuedRunMarkTD MarkQueuedRun(WorkInfoTD* work, const ContentQueue& queue)
+{
+    const PageInfoTD& page = work->pageInfo;
+    QueuedRunMarkTD m;
+    m.items = page.txtList.size();
+    m.draws = queue.draws.size();
+    m.textObjects = page.btCount;
+    m.counter = page.itemCounter;
+    m.runs = page.formRuns;
+    m.doubts = page.formDoubts;
+    m.others = page.otherOperators;
+    m.fontLookups = work->fontLookupSteps;
+    m.advance = page.pendingAdvance;
+    return m;
+}
+
+void QueuedDrawRan(WorkInfoTD* work, ContentQueue& queue, int32_t draw, const QueuedRunMarkTD& mark,
+                   int rc)
+{
+    const PageInfoTD& page = work->pageInfo;
+    QueuedDrawTD& d = queue.draws[size_t(draw)];
+    // As for a run on the call stack: the content went to its end, showed
+    // no glyph, and each of its draws either was known to add no text or
+    // was deferred (and is followed in turn).
+    const int64_t deferred = int64_t(queue.draws.size() - mark.draws);
+    d.ran = true;
+    d.settled = true;
+    d.clean = rc == PF_OK && page.stopped == 0 && page.scanTokens < page.tokenBudget &&
+              page.txtList.size() == mark.items && page.pendingAdvance == mark.advance &&
+              page.formRuns - mark.runs == deferred && page.formDoubts - mark.doubts == deferred &&
+              textFreeKnowable(work);
+    d.namesNothing = !d.ownNames && page.otherOperators == mark.others &&
+                     work->fontLookupSteps == mark.fontLookups;
+    d.textObjects = page.btCount - mark.textObjects;
+    d.counterSteps = 2 + (page.itemCounter - mark.counter);
+    d.lastName = page.lastName;
+    d.nameFrom = queue.nameFrom;
+    finishDraws(work, queue, draw);
+}
+
+void QueuedDrawNotRun(WorkInfoTD* work, ContentQueue& queue, int32_t draw, int32_t ran)
+{
+    if (ran >= 0 && !queue.draws[size_t(ran)].done) {
+        queue.draws[size_t(ran)].repeats.push_back(draw);
+        return;
+    }
+    takeKnown(work, queue.draws[size_t(draw)]);
+    finishDraws(work, queue, draw);
+}
 
 int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, ContentQueue* queue)
 {
@@ -263,8 +416,8 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             // Left as its run would leave the page: the steps of the item
             // counter, the text objects it opened and the scanner's last
             // name.
-            page.itemCounter += known->second.counterSteps;
-            page.btCount += known->second.textObjects;
+            page.itemCounter = cappedSum(page.itemCounter, known->second.counterSteps);
+            page.btCount = cappedSum(page.btCount, known->second.textObjects);
             std::strncpy(page.lastName, known->second.lastName.c_str(), sizeof page.lastName - 1);
             page.lastName[sizeof page.lastName - 1] = 0;
             --page.formDoubts;
@@ -370,7 +523,18 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             e.states.push_back(std::move(initial));
             e.registry = page.curXObjects;
             e.pageNo = work->curPageNo;
-            queue->push_back(std::move(e));
+            e.draw = static_cast<int32_t>(queue->draws.size());
+            QueuedDrawTD d;
+            d.parent = queue->running;
+            d.form = formKey(ref);
+            d.namesPage = work->curPageNo;
+            d.nameless = nameless;
+            d.ownNames = rec->registry != nullptr;
+            if (d.parent >= 0)
+                ++queue->draws[size_t(d.parent)].open;
+            queue->draws.push_back(std::move(d));
+            queue->nameFrom = e.draw;
+            queue->entries.push_back(std::move(e));
         } else {
             GrpStaStkTD saved = std::move(page.grpStack);
             page.grpStack = GrpStaStkTD();

@@ -9,6 +9,8 @@
 
 #include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -105,8 +107,54 @@ struct NextStatusOfProcAllContent {
     // registry belongs to the document or the page.
     PXObjRegistry* registry = nullptr;
     int32_t pageNo = 0;
+    int32_t draw = -1; // its draw in the queue's draws
 };
-using ContentQueue = std::deque<NextStatusOfProcAllContent>;
+
+// A draw of a form deferred to the queue, followed until its content and
+// every draw that content deferred in turn are done: only then is it known
+// whether the form shows text anywhere down its chain. One that shows none
+// is known text-free as a form run on the call stack is, under the same
+// key, and what a run of it leaves behind is that of a run on the call
+// stack (its own run and those of the draws below it, one after another).
+struct QueuedDrawTD {
+    int32_t parent = -1; // the draw whose content made it; -1: the queue's own scan
+    // The key it is known under: the form's object, the page number its
+    // names resolve under and, for a form without resources, the key of
+    // its drawer's font (when it looks up no name).
+    int64_t form = 0;
+    int32_t namesPage = 0;
+    int32_t nameless = 0;
+    bool ownNames = false;
+    bool namesNothing = false;
+    bool ran = false;     // its content ran from the queue
+    bool settled = false; // its content is done, or it was taken as known
+    bool done = false;    // ... and so is every draw below it
+    bool clean = true;    // no glyph, cut or refused draw down its chain so far
+    int32_t open = 0;     // draws its content made that are not done
+    int32_t textObjects = 0;
+    int32_t counterSteps = 2; // the page's item counter steps, its own two included
+    std::string lastName;
+    int32_t nameFrom = -1;        // the draw whose deferral left the last name its content left
+    std::vector<int32_t> repeats; // draws of the same form not run, waiting for this one
+};
+
+// The forms a scan deferred below the nesting limit, run in the order met
+// once the scan is done, and every draw deferred so far.
+struct ContentQueue {
+    std::deque<NextStatusOfProcAllContent> entries;
+    std::vector<QueuedDrawTD> draws;
+    int32_t running = -1;  // the draw whose content runs; -1: the scan's own content
+    int32_t nameFrom = -1; // the draw deferred since the running content last set a name
+};
+
+// The page's counters as a queued draw's content begins.
+struct QueuedRunMarkTD {
+    size_t items = 0;
+    size_t draws = 0;
+    int32_t textObjects = 0, counter = 0, runs = 0;
+    int64_t doubts = 0, others = 0, fontLookups = 0;
+    float advance = 0;
+};
 
 int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos);
 int ProcContents(WorkInfoTD* work);
@@ -146,6 +194,18 @@ int ReadFontRef(WorkInfoTD* work);
 
 int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference,
                        ContentQueue* queue);
+// A queued draw about to run: true when its form has become known to show
+// no text since it was deferred, which then leaves the page as a run
+// would, and need not run.
+bool TakeKnownQueuedDraw(WorkInfoTD* work, ContentQueue& queue, int32_t draw);
+QueuedRunMarkTD MarkQueuedRun(WorkInfoTD* work, const ContentQueue& queue);
+// A queued draw's content has run (rc what the scan answered), from mark.
+void QueuedDrawRan(WorkInfoTD* work, ContentQueue& queue, int32_t draw, const QueuedRunMarkTD& mark,
+                   int rc);
+// A queued draw not run: a repeat of the form that ran last as ran (-1:
+// none, or the page is failing); it is known text-free only when that
+// form turns out to be.
+void QueuedDrawNotRun(WorkInfoTD* work, ContentQueue& queue, int32_t draw, int32_t ran);
 int GetBBoxInfo(WorkInfoTD* work, int* target);   // float[4]
 int GetMatrixInfo(WorkInfoTD* work, int* target); // float[6]
 

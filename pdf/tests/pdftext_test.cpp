@@ -937,6 +937,143 @@ TEST(PdfTextErrors, FormDictionariesAreReadOncePerDocument)
     }
 }
 
+// A chain of forms (objects 40 on) drawn by pages that each draw draw and
+// then their own line Pn. Form k draws form k + 1 as /Nk+1; a chain
+// without resources finds the names, as the font F1, through the page.
+// Every page names X a form of paths (30) and T a form showing "x" (31);
+// even pages name X the form showing "x".
+std::string formChainPages(int pages, const std::vector<std::string>& bodies, bool ownResources,
+                           const std::string& draw)
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    auto form = [](const std::string& resources, const std::string& body) {
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources + " /Length " +
+               std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+    };
+    all[30] = form("/Resources << >>", "10 20 m 30 40 l S");
+    all[31] = form("/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 10 Tf 72 100 Td (x) Tj ET");
+    std::string names;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        const std::string next = std::to_string(41 + int(k));
+        names += "/N" + next + " " + next + " 0 R ";
+        all[40 + int(k)] =
+            form(ownResources ? "/Resources << /Font << /F1 5 0 R >> /XObject << /N" + next + " " +
+                                    next + " 0 R >> >>"
+                              : "",
+                 bodies[k]);
+    }
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        const int page = 100 + p * 2;
+        kids += std::to_string(page) + " 0 R ";
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                    "/F1 5 0 R >> /XObject << /N40 40 0 R /T 31 0 R /X " +
+                    std::string(p % 2 ? "31" : "30") + " 0 R " + names + ">> >> /Contents " +
+                    std::to_string(page + 1) + " 0 R >>";
+        all[page + 1] =
+            stream(draw + " BT /F1 12 Tf 72 400 Td (P" + std::to_string(p + 1) + ") Tj ET");
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return pdftest::assemblePdf(all);
+}
+
+TEST(PdfTextErrors, FormChainsPastTheNestingLimit)
+{
+    // Chains of forms deeper than the forms nested on the call stack, the
+    // deeper ones run from the queue. A chain whose forms show no glyph is
+    // known to show nothing once its first page is read: the second page
+    // runs the chain's first form alone (a form is known text-free once a
+    // run of it ran no form but known ones), later pages none, and a
+    // document of 50 such pages interprets no more than one of a page plus
+    // the pages' own lines. A chain that shows a glyph anywhere down it
+    // shows it on every page, each time its form runs: the tenth form runs
+    // once for each draw of the chain above it and each run of it runs the
+    // queued forms below it once (a form met again among the ten last run
+    // from the queue is not run again).
+    const std::string empty = "BT ET";
+    const std::string glyph = "BT /F1 10 Tf 72 100 Td (x) Tj ET";
+    auto chain = [](int levels, int draws, int glyphAt, const std::string& shows,
+                    const std::string& last) {
+        std::vector<std::string> bodies;
+        for (int k = 0; k < levels; ++k) {
+            std::string body = k == glyphAt ? shows + " " : "";
+            for (int i = 0; k + 1 < levels && i < draws; ++i)
+                body += "/N" + std::to_string(41 + k) + " Do ";
+            if (k + 1 == levels)
+                body += last;
+            bodies.push_back(body);
+        }
+        return bodies;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> bodies;
+        bool ownResources;
+        std::string draw;
+        int glyphsOdd, glyphsEven; // on each odd and even page
+        int laterRuns;             // form runs of each page after the second; -1: not counted
+    } cases[] = {
+        {"13 forms drawing the next twice, the last an empty text object",
+         chain(13, 2, -1, "", empty), true, "/N40 Do", 0, 0, 0},
+        {"24 forms drawing the next twice, each with an empty text object",
+         chain(24, 2, -1, "", "BT ET"), true, "/N40 Do", 0, 0, 0},
+        {"40 forms drawing the next three times", chain(40, 3, -1, "", empty), true, "/N40 Do", 0,
+         0, 0},
+        {"13 forms drawing the next twice, the last showing a glyph", chain(13, 2, -1, "", glyph),
+         true, "/N40 Do", 512, 512, -1},
+        {"13 forms drawing the next twice, the twelfth showing a glyph",
+         chain(13, 2, 11, glyph, empty), true, "/N40 Do", 512, 512, -1},
+        {"24 forms drawing the next once, the last showing a glyph", chain(24, 1, -1, "", glyph),
+         true, "/N40 Do", 1, 1, -1},
+        {"24 forms drawing the next once, the fifteenth showing a glyph",
+         chain(24, 1, 14, glyph, empty), true, "/N40 Do", 1, 1, -1},
+        // The names a chain without resources uses are its page's: X shows
+        // the glyph on even pages only.
+        {"12 forms without resources drawing the next twice, the last drawing X",
+         chain(12, 2, -1, "", "/X Do"), false, "/N40 Do", 0, 512, -1},
+        // The last name the chain's run leaves is what a Do without one
+        // draws after it: T, on every page.
+        {"13 forms drawing the next twice, the last ending with the name T",
+         chain(13, 2, -1, "", "BT ET /T"), true, "/N40 Do BT ET Do", 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool counted = c.laterRuns >= 0;
+        const int kPages = counted ? 50 : 6;
+        int64_t onePage = 0;
+        {
+            Doc d(formChainPages(1, c.bodies, c.ownResources, c.draw));
+            ASSERT_EQ(d.open, 0);
+            ASSERT_EQ(d.begin(1), 0);
+            EXPECT_GE(d.h->pageInfo.formRuns, int32_t(c.bodies.size()));
+            Pdf_PageEnd(d.h);
+            onePage = d.h->contentScanned;
+        }
+        Doc d(formChainPages(kPages, c.bodies, c.ownResources, c.draw));
+        ASSERT_EQ(d.open, 0);
+        int64_t lines = 0;
+        for (int p = 1; p <= kPages; ++p) {
+            SCOPED_TRACE(p);
+            const std::string line = "P" + std::to_string(p);
+            const std::string text = d.pageText(p);
+            if (counted && p > 1) {
+                EXPECT_LE(d.h->pageInfo.formRuns, c.laterRuns + (p == 2 ? 1 : 0));
+            }
+            ASSERT_GE(text.size(), line.size());
+            EXPECT_EQ(text.substr(text.size() - line.size()), line);
+            const auto shown = std::count(text.begin(), text.end(), 'x');
+            EXPECT_EQ(shown, p % 2 ? c.glyphsOdd : c.glyphsEven);
+            lines += int64_t(c.draw.size() +
+                             std::string(" BT /F1 12 Tf 72 400 Td () Tj ET").size() + line.size()) +
+                     1;
+        }
+        if (c.laterRuns == 0) {
+            EXPECT_LE(d.h->contentScanned, onePage + lines);
+        }
+    }
+}
+
 TEST(PdfTextErrors, FanOutOfFormsShowingTextEndsAtTheRunBudget)
 {
     // Ten levels of forms that each draw the next four times, the last
