@@ -267,7 +267,15 @@ private:
     // around it.
     void finishLine() override;
     void finishPage() override;
+    // Starts a line with n.
+    void openLine(const tagBLOCKINFONODE& n);
     bool rightToLeftInLine = false;
+    // A cell of the last line came before the cells left of it (a row's
+    // cells on two baselines): the line's cells go into order at the end
+    // of the page too.
+    bool cellBeforeLine = false;
+    // How far the last line reaches along x.
+    float lineLeft = 0, lineRight = 0;
     // The lines that hold right-to-left text, and where each one's text
     // ends (its line end follows).
     struct Pending {

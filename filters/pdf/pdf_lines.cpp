@@ -93,6 +93,26 @@ void CPdfAnnots::AddBlock(tagBLOCKINFONODE& block)
     addLineWith(block);
 }
 
+namespace {
+
+// A baseline whose text runs left to right along the page's x: upright
+// horizontal blocks on an unturned page.
+bool upright(const tagBLOCKINFONODE& b)
+{
+    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
+}
+
+} // namespace
+
+void CPdfText::openLine(const tagBLOCKINFONODE& n)
+{
+    addLineWith(n);
+    rightToLeftInLine = n.rightToLeft != 0;
+    cellBeforeLine = false;
+    lineLeft = n.x;
+    lineRight = n.x + n.width;
+}
+
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 {
     tagBLOCKINFONODE* last = lines.lastBlock();
@@ -104,8 +124,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         lastTextObjectStart = n.x;
     }
     if (!last) {
-        addLineWith(n);
-        rightToLeftInLine = n.rightToLeft != 0;
+        openLine(n);
         return;
     }
     tagBLOCKINFONODE& l = *last;
@@ -142,11 +161,26 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
     if (!decided) {
         const float dy = l.y - n.y;
+        // The fourth test below compares like coordinates (x with x): the
+        // new block's x against the last block's, scaled by the new size.
         const float dx = std::fabs(l.x - n.x);
-        // The fourth test compares like coordinates (x with x): the new
-        // block's x against the last block's, scaled by the new size.
-        if (std::fabs(dy) > 0.5f * n.fontSize && std::fabs(dy) > 0.5f * l.fontSize &&
-            dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize) {
+        // The next cell of a table row may stand on a baseline of its own:
+        // a cell sits at the bottom of its row, so a font that reaches
+        // deeper lifts its baseline (Calc sets an Arabic cell half the size
+        // above a Latin one). A piece placed by itself, a column gap clear
+        // of the line so far on either side and less than 0.6 of the size
+        // off its baseline, is such a cell.
+        const float clear = 0.4f * n.fontSize;
+        const bool rowCell = placed && upright(n) && upright(l) &&
+                             std::fabs(dy) <= 0.6f * n.fontSize &&
+                             std::fabs(dy) <= 0.6f * l.fontSize &&
+                             (n.x + n.width + clear <= lineLeft || n.x >= lineRight + clear);
+        if (rowCell) {
+            verdict = Blank;
+            n.cellStart = 1;
+            cellBeforeLine = cellBeforeLine || n.x < lineLeft;
+        } else if (std::fabs(dy) > 0.5f * n.fontSize && std::fabs(dy) > 0.5f * l.fontSize &&
+                   dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize) {
             verdict = NewLine;
         } else {
             bool newLine = false;
@@ -168,16 +202,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
                 verdict = gap <= g * n.fontSize ? Join : Blank;
                 // The next cell of a table: a piece placed by itself with
                 // a gap, or at a position of its own further than a word
-                // gap goes. Such pieces are put into reading order apart.
-                n.cellStart = verdict == Blank && !n.vertical &&
-                              (placed || (n.ownPosition && gap > 0.4f * n.fontSize));
+                // gap goes, or any piece after a gap no justified line
+                // stretches a word gap to (the glyphs of a sheet that one
+                // text object draws, placed by their advances). Such
+                // pieces are put into reading order apart.
+                n.cellStart =
+                    verdict == Blank && !n.vertical &&
+                    (placed || (n.ownPosition && gap > 0.4f * n.fontSize) || gap > 2 * n.fontSize);
             }
         }
     }
 
     if (verdict == NewLine) {
-        addLineWith(n);
-        rightToLeftInLine = n.rightToLeft != 0;
+        openLine(n);
         return;
     }
     // A piece that brings its own blank needs none more.
@@ -199,16 +236,11 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
     appendToLast(n);
     rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
+    lineLeft = std::min(lineLeft, n.x);
+    lineRight = std::max(lineRight, n.x + n.width);
 }
 
 namespace {
-
-// A baseline whose text runs left to right along the page's x: upright
-// horizontal blocks on an unturned page.
-bool upright(const tagBLOCKINFONODE& b)
-{
-    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
-}
 
 // A tenth of the size apart still shares a baseline: LibreOffice Calc
 // centres a cell's Latin and East Asian runs on baselines half a point
@@ -469,9 +501,10 @@ bool toReadingOrder(std::u16string& line, int direction, const std::vector<Glyph
 
 void CPdfText::finishLine()
 {
-    if (!rightToLeftInLine)
+    if (!rightToLeftInLine && !cellBeforeLine)
         return;
     rightToLeftInLine = false;
+    cellBeforeLine = false;
     pending.push_back({lines.size() - 1, lines.text().size()});
 }
 
@@ -546,7 +579,8 @@ bool fromUtf16(const std::u16string& text, const TEXTINFO_V5& set, std::vector<u
 struct LineShape {
     float start = 0, end = 0, size = 0, y = 0;
     bool upright = true;
-    std::vector<size_t> cellFirst;
+    // Cells from left to right: the blocks [cellFirst, cellStop) of each.
+    std::vector<size_t> cellFirst, cellStop;
     std::vector<float> cellStart, cellEnd;
 };
 
@@ -572,6 +606,25 @@ LineShape shapeOf(LineSpan<const tagBLOCKINFONODE> line)
         s.cellFirst.resize(1);
         s.cellStart.resize(1);
         s.cellEnd.resize(1);
+    }
+    for (size_t k = 0; k < s.cellFirst.size(); ++k)
+        s.cellStop.push_back(k + 1 < s.cellFirst.size() ? s.cellFirst[k + 1] : line.size());
+    // A row's cell on a baseline of its own may have come before the cells
+    // left of it.
+    if (!std::is_sorted(s.cellStart.begin(), s.cellStart.end())) {
+        std::vector<size_t> order(s.cellFirst.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return s.cellStart[a] < s.cellStart[b]; });
+        LineShape sorted = s;
+        for (size_t k = 0; k < order.size(); ++k) {
+            sorted.cellFirst[k] = s.cellFirst[order[k]];
+            sorted.cellStop[k] = s.cellStop[order[k]];
+            sorted.cellStart[k] = s.cellStart[order[k]];
+            sorted.cellEnd[k] = s.cellEnd[order[k]];
+        }
+        s = std::move(sorted);
     }
     return s;
 }
@@ -721,9 +774,8 @@ void CPdfText::finishPage()
         bool ok = true;
         for (size_t k = 0; k < s.cellFirst.size() && ok; ++k) {
             const size_t from = span.first[s.cellFirst[k]].offset;
-            const size_t to =
-                k + 1 < s.cellFirst.size() ? span.first[s.cellFirst[k + 1]].offset : p.end;
-            const size_t last = k + 1 < s.cellFirst.size() ? s.cellFirst[k + 1] : span.size();
+            const size_t last = s.cellStop[k];
+            const size_t to = last < span.size() ? span.first[last].offset : p.end;
             std::u16string cell;
             std::vector<GlyphSpan> glyphs;
             ok = to >= from &&
