@@ -271,6 +271,7 @@ constexpr size_t kMoveBack = 256;
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
+    block.drawn = ++drawn_;
     if (!held_.empty() && !sameBaseline(held_.front(), block))
         flush(text);
     if (!upright(block)) {
@@ -669,6 +670,60 @@ int tableDirection(const std::vector<LineShape>& shapes, float pageWidth)
     return -1;
 }
 
+// Two lines of a table: as many cells, each over the other's.
+bool sameColumns(const LineShape& a, const LineShape& b)
+{
+    if (!a.upright || !b.upright || a.cellFirst.size() < 2 ||
+        a.cellFirst.size() != b.cellFirst.size())
+        return false;
+    for (size_t k = 0; k < a.cellFirst.size(); ++k)
+        if (a.cellEnd[k] < b.cellStart[k] || b.cellEnd[k] < a.cellStart[k])
+            return false;
+    return true;
+}
+
+// The direction the rows of a page's tables were drawn in: producers draw
+// a table's cells in the table's own order, whichever side of the page its
+// first column stands on (mutool sets a right-to-left HTML table's first
+// column at the left, its cells' text flush right). A row that shares its
+// columns with the row above or below it, drawn one cell after another
+// from the left, says left to right; from the right, right to left. The
+// rows that say one more often decide (-1: none). rows tells which lines
+// are such rows.
+int drawnDirection(const LineList& lines, const std::vector<LineShape>& shapes,
+                   std::vector<bool>& rows)
+{
+    int ltr = 0, rtl = 0;
+    rows.assign(shapes.size(), false);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const LineShape& s = shapes[i];
+        if (!(i > 0 && sameColumns(s, shapes[i - 1])) &&
+            !(i + 1 < shapes.size() && sameColumns(s, shapes[i + 1])))
+            continue;
+        rows[i] = true;
+        const LineSpan<const tagBLOCKINFONODE> span = lines[i];
+        bool rising = true, falling = true;
+        uint32_t before = 0;
+        for (size_t k = 0; k < s.cellFirst.size() && (rising || falling); ++k) {
+            uint32_t first = UINT32_MAX;
+            for (size_t b = s.cellFirst[k]; b < s.cellStop[k]; ++b)
+                first = std::min(first, span.first[b].drawn);
+            if (first == 0) {
+                rising = falling = false;
+                break;
+            }
+            if (k > 0) {
+                rising = rising && first > before;
+                falling = falling && first < before;
+            }
+            before = first;
+        }
+        ltr += rising;
+        rtl += falling;
+    }
+    return ltr > rtl ? 0 : rtl > ltr ? 1 : -1;
+}
+
 // Blanks off both ends of a cell, its glyphs moved with it.
 bool trimBlanks(std::u16string& s, std::vector<GlyphSpan>& glyphs)
 {
@@ -821,8 +876,12 @@ void CPdfText::finishPage()
     for (Work& w : work)
         if (w.cells.size() == 1 && w.direction < 0)
             w.direction = textDirection(w.cells.front());
-    // Cells go in the table's direction: its rows' own, else the one most
-    // lines of the page take.
+    // Cells go in the table's direction: the one its rows were drawn in,
+    // else their own, else the one most lines of the page take. A line
+    // parted by wide gaps that is no row of a table (a paragraph line of
+    // pieces placed apart) takes one of the last two.
+    std::vector<bool> rows;
+    const int drawn = drawnDirection(static_cast<const LineList&>(lines), shapes, rows);
     int table = tableDirection(shapes, pageWidth);
     if (table < 0) {
         int rtl = 0, ltr = 0;
@@ -848,9 +907,11 @@ void CPdfText::finishPage()
             if (!toReadingOrder(line, w.direction, w.glyphs.front()))
                 continue;
         } else {
+            const int order = drawn >= 0 && rows[w.line] ? drawn : table;
             for (size_t k = 0; k < w.cells.size(); ++k) {
-                std::u16string& cell = w.cells[table == 1 ? w.cells.size() - 1 - k : k];
-                toReadingOrder(cell, -1, w.glyphs[table == 1 ? w.cells.size() - 1 - k : k]);
+                const size_t c = order == 1 ? w.cells.size() - 1 - k : k;
+                std::u16string& cell = w.cells[c];
+                toReadingOrder(cell, -1, w.glyphs[c]);
                 if (!line.empty())
                     line += u' ';
                 line += cell;

@@ -223,6 +223,12 @@ const B kBlank = {" ", 124.3f, 700, 3.33f, 10.5f, 0, 1, 0, 0, 0, 1};
 const B kJapanese = {
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 92.8f, 700, 31.5f, 10.5f, 0, 1, 0, 0, 1};
 const B kSeven = {"7 end.", 127.7f, 700, 35, 12};
+const B kItem = {"טירפ", 132.2f, 700, 18.1f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kPrice = {"ריחמ", 251.1f, 700, 18.6f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kStock = {"יאלמ", 370.9f, 700, 18.1f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kApple = {"חופת", 131.1f, 689, 19.2f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kApplePrice = {"3.50", 251.9f, 689, 17.7f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kAppleStock = {"120", 373.8f, 689, 15.2f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaselineOrder,
@@ -274,7 +280,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "\u05D2\u05E8\u05E1\u05D4 2024 \u05E9\u05DC LibreOffice"},
         OrderCase{"english_with_hebrew_word",
                   {{"The word \u05DD\u05D5\u05DC\u05E9 means peace", 100, 700, 150, 10}},
-                  "The word \u05E9\u05DC\u05D5\u05DD means peace"}),
+                  "The word \u05E9\u05DC\u05D5\u05DD means peace"},
+        // A table of Hebrew cells flush right, its rows' cells placed in
+        // one text object: drawn from the left (as mutool sets a
+        // right-to-left HTML table), its first column is the left one;
+        // drawn from the right, the right one.
+        OrderCase{"table_drawn_from_the_left",
+                  {kItem, kPrice, kStock, kApple, kApplePrice, kAppleStock},
+                  "פריט מחיר מלאי\r\n|תפוח 3.50 120"},
+        OrderCase{"table_drawn_from_the_right",
+                  {kStock, kPrice, kItem, kAppleStock, kApplePrice, kApple},
+                  "מלאי מחיר פריט\r\n|120 3.50 תפוח"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position

@@ -112,19 +112,20 @@ INSTANTIATE_TEST_SUITE_P(Ghostscript, Producers,
                          byName);
 INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
                          ::testing::Values("mutool_en", "mutool_de", "mutool_ru", "mutool_el",
-                                           "mutool_th", "mutool_ja", "mutool_zh", "mutool_ko"),
+                                           "mutool_he", "mutool_th", "mutool_ja", "mutool_zh",
+                                           "mutool_ko"),
                          byName);
 
 // Still read wrong, kept here so that they are run the day they are
 // mended (--gtest_also_run_disabled_tests):
 // - writer_ja, gs_ja: a blank between "info@example.jp" and the Japanese
 //   text after it, which LibreOffice places a little apart;
-// - mutool_he, mutool_ar: a right-to-left HTML table's cells in
-//   left-to-right order; some of mutool's lam-alef glyphs unmapped, and an
-//   Arabic line holding addresses taken as left to right.
+// - mutool_ar: its table rows read right, but some of mutool's lam-alef
+//   glyphs unmapped (line 2), and the Arabic line holding addresses taken
+//   as left to right (line 3).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, Producers,
                          ::testing::Values("writer_ja", "gs_ja", "calc_ja", "calc_zh", "calc_he",
-                                           "mutool_he", "mutool_ar"),
+                                           "mutool_ar"),
                          byName);
 
 } // namespace
