@@ -44,6 +44,7 @@ struct tagBLOCKINFONODE {
     int32_t joinsBefore = 0;
     int32_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
     int32_t cellStart = 0;      // set by the line builder: a column gap stands before the block
+    uint32_t drawn = 0;         // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
     // in a line keeps them at glyphOffset in its collector's store.
@@ -267,7 +268,15 @@ private:
     // around it.
     void finishLine() override;
     void finishPage() override;
+    // Starts a line with n.
+    void openLine(const tagBLOCKINFONODE& n);
     bool rightToLeftInLine = false;
+    // A cell of the last line came before the cells left of it (a row's
+    // cells on two baselines): the line's cells go into order at the end
+    // of the page too.
+    bool cellBeforeLine = false;
+    // How far the last line reaches along x.
+    float lineLeft = 0, lineRight = 0;
     // The lines that hold right-to-left text, and where each one's text
     // ends (its line end follows).
     struct Pending {
@@ -335,6 +344,7 @@ public:
 private:
     std::vector<tagBLOCKINFONODE> held_; // in drawing order
     std::deque<uint32_t> order_;         // indexes of held_ in page order
+    uint32_t drawn_ = 0;                 // blocks added so far
 };
 
 // Owns the collectors of one page.

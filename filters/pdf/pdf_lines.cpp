@@ -93,6 +93,26 @@ void CPdfAnnots::AddBlock(tagBLOCKINFONODE& block)
     addLineWith(block);
 }
 
+namespace {
+
+// A baseline whose text runs left to right along the page's x: upright
+// horizontal blocks on an unturned page.
+bool upright(const tagBLOCKINFONODE& b)
+{
+    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
+}
+
+} // namespace
+
+void CPdfText::openLine(const tagBLOCKINFONODE& n)
+{
+    addLineWith(n);
+    rightToLeftInLine = n.rightToLeft != 0;
+    cellBeforeLine = false;
+    lineLeft = n.x;
+    lineRight = n.x + n.width;
+}
+
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 {
     tagBLOCKINFONODE* last = lines.lastBlock();
@@ -104,8 +124,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         lastTextObjectStart = n.x;
     }
     if (!last) {
-        addLineWith(n);
-        rightToLeftInLine = n.rightToLeft != 0;
+        openLine(n);
         return;
     }
     tagBLOCKINFONODE& l = *last;
@@ -142,11 +161,26 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
     if (!decided) {
         const float dy = l.y - n.y;
+        // The fourth test below compares like coordinates (x with x): the
+        // new block's x against the last block's, scaled by the new size.
         const float dx = std::fabs(l.x - n.x);
-        // The fourth test compares like coordinates (x with x): the new
-        // block's x against the last block's, scaled by the new size.
-        if (std::fabs(dy) > 0.5f * n.fontSize && std::fabs(dy) > 0.5f * l.fontSize &&
-            dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize) {
+        // The next cell of a table row may stand on a baseline of its own:
+        // a cell sits at the bottom of its row, so a font that reaches
+        // deeper lifts its baseline (Calc sets an Arabic cell half the size
+        // above a Latin one). A piece placed by itself, a column gap clear
+        // of the line so far on either side and less than 0.6 of the size
+        // off its baseline, is such a cell.
+        const float clear = 0.4f * n.fontSize;
+        const bool rowCell = placed && upright(n) && upright(l) &&
+                             std::fabs(dy) <= 0.6f * n.fontSize &&
+                             std::fabs(dy) <= 0.6f * l.fontSize &&
+                             (n.x + n.width + clear <= lineLeft || n.x >= lineRight + clear);
+        if (rowCell) {
+            verdict = Blank;
+            n.cellStart = 1;
+            cellBeforeLine = cellBeforeLine || n.x < lineLeft;
+        } else if (std::fabs(dy) > 0.5f * n.fontSize && std::fabs(dy) > 0.5f * l.fontSize &&
+                   dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize) {
             verdict = NewLine;
         } else {
             bool newLine = false;
@@ -168,16 +202,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
                 verdict = gap <= g * n.fontSize ? Join : Blank;
                 // The next cell of a table: a piece placed by itself with
                 // a gap, or at a position of its own further than a word
-                // gap goes. Such pieces are put into reading order apart.
-                n.cellStart = verdict == Blank && !n.vertical &&
-                              (placed || (n.ownPosition && gap > 0.4f * n.fontSize));
+                // gap goes, or any piece after a gap no justified line
+                // stretches a word gap to (the glyphs of a sheet that one
+                // text object draws, placed by their advances). Such
+                // pieces are put into reading order apart.
+                n.cellStart =
+                    verdict == Blank && !n.vertical &&
+                    (placed || (n.ownPosition && gap > 0.4f * n.fontSize) || gap > 2 * n.fontSize);
             }
         }
     }
 
     if (verdict == NewLine) {
-        addLineWith(n);
-        rightToLeftInLine = n.rightToLeft != 0;
+        openLine(n);
         return;
     }
     // A piece that brings its own blank needs none more.
@@ -199,16 +236,11 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
     appendToLast(n);
     rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
+    lineLeft = std::min(lineLeft, n.x);
+    lineRight = std::max(lineRight, n.x + n.width);
 }
 
 namespace {
-
-// A baseline whose text runs left to right along the page's x: upright
-// horizontal blocks on an unturned page.
-bool upright(const tagBLOCKINFONODE& b)
-{
-    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
-}
 
 // A tenth of the size apart still shares a baseline: LibreOffice Calc
 // centres a cell's Latin and East Asian runs on baselines half a point
@@ -239,6 +271,7 @@ constexpr size_t kMoveBack = 256;
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
+    block.drawn = ++drawn_;
     if (!held_.empty() && !sameBaseline(held_.front(), block))
         flush(text);
     if (!upright(block)) {
@@ -469,9 +502,10 @@ bool toReadingOrder(std::u16string& line, int direction, const std::vector<Glyph
 
 void CPdfText::finishLine()
 {
-    if (!rightToLeftInLine)
+    if (!rightToLeftInLine && !cellBeforeLine)
         return;
     rightToLeftInLine = false;
+    cellBeforeLine = false;
     pending.push_back({lines.size() - 1, lines.text().size()});
 }
 
@@ -546,7 +580,8 @@ bool fromUtf16(const std::u16string& text, const TEXTINFO_V5& set, std::vector<u
 struct LineShape {
     float start = 0, end = 0, size = 0, y = 0;
     bool upright = true;
-    std::vector<size_t> cellFirst;
+    // Cells from left to right: the blocks [cellFirst, cellStop) of each.
+    std::vector<size_t> cellFirst, cellStop;
     std::vector<float> cellStart, cellEnd;
 };
 
@@ -572,6 +607,25 @@ LineShape shapeOf(LineSpan<const tagBLOCKINFONODE> line)
         s.cellFirst.resize(1);
         s.cellStart.resize(1);
         s.cellEnd.resize(1);
+    }
+    for (size_t k = 0; k < s.cellFirst.size(); ++k)
+        s.cellStop.push_back(k + 1 < s.cellFirst.size() ? s.cellFirst[k + 1] : line.size());
+    // A row's cell on a baseline of its own may have come before the cells
+    // left of it.
+    if (!std::is_sorted(s.cellStart.begin(), s.cellStart.end())) {
+        std::vector<size_t> order(s.cellFirst.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return s.cellStart[a] < s.cellStart[b]; });
+        LineShape sorted = s;
+        for (size_t k = 0; k < order.size(); ++k) {
+            sorted.cellFirst[k] = s.cellFirst[order[k]];
+            sorted.cellStop[k] = s.cellStop[order[k]];
+            sorted.cellStart[k] = s.cellStart[order[k]];
+            sorted.cellEnd[k] = s.cellEnd[order[k]];
+        }
+        s = std::move(sorted);
     }
     return s;
 }
@@ -614,6 +668,60 @@ int tableDirection(const std::vector<LineShape>& shapes, float pageWidth)
     if (starts != ends)
         return starts > ends ? 0 : 1;
     return -1;
+}
+
+// Two lines of a table: as many cells, each over the other's.
+bool sameColumns(const LineShape& a, const LineShape& b)
+{
+    if (!a.upright || !b.upright || a.cellFirst.size() < 2 ||
+        a.cellFirst.size() != b.cellFirst.size())
+        return false;
+    for (size_t k = 0; k < a.cellFirst.size(); ++k)
+        if (a.cellEnd[k] < b.cellStart[k] || b.cellEnd[k] < a.cellStart[k])
+            return false;
+    return true;
+}
+
+// The direction the rows of a page's tables were drawn in: producers draw
+// a table's cells in the table's own order, whichever side of the page its
+// first column stands on (mutool sets a right-to-left HTML table's first
+// column at the left, its cells' text flush right). A row that shares its
+// columns with the row above or below it, drawn one cell after another
+// from the left, says left to right; from the right, right to left. The
+// rows that say one more often decide (-1: none). rows tells which lines
+// are such rows.
+int drawnDirection(const LineList& lines, const std::vector<LineShape>& shapes,
+                   std::vector<bool>& rows)
+{
+    int ltr = 0, rtl = 0;
+    rows.assign(shapes.size(), false);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const LineShape& s = shapes[i];
+        if (!(i > 0 && sameColumns(s, shapes[i - 1])) &&
+            !(i + 1 < shapes.size() && sameColumns(s, shapes[i + 1])))
+            continue;
+        rows[i] = true;
+        const LineSpan<const tagBLOCKINFONODE> span = lines[i];
+        bool rising = true, falling = true;
+        uint32_t before = 0;
+        for (size_t k = 0; k < s.cellFirst.size() && (rising || falling); ++k) {
+            uint32_t first = UINT32_MAX;
+            for (size_t b = s.cellFirst[k]; b < s.cellStop[k]; ++b)
+                first = std::min(first, span.first[b].drawn);
+            if (first == 0) {
+                rising = falling = false;
+                break;
+            }
+            if (k > 0) {
+                rising = rising && first > before;
+                falling = falling && first < before;
+            }
+            before = first;
+        }
+        ltr += rising;
+        rtl += falling;
+    }
+    return ltr > rtl ? 0 : rtl > ltr ? 1 : -1;
 }
 
 // Blanks off both ends of a cell, its glyphs moved with it.
@@ -721,9 +829,8 @@ void CPdfText::finishPage()
         bool ok = true;
         for (size_t k = 0; k < s.cellFirst.size() && ok; ++k) {
             const size_t from = span.first[s.cellFirst[k]].offset;
-            const size_t to =
-                k + 1 < s.cellFirst.size() ? span.first[s.cellFirst[k + 1]].offset : p.end;
-            const size_t last = k + 1 < s.cellFirst.size() ? s.cellFirst[k + 1] : span.size();
+            const size_t last = s.cellStop[k];
+            const size_t to = last < span.size() ? span.first[last].offset : p.end;
             std::u16string cell;
             std::vector<GlyphSpan> glyphs;
             ok = to >= from &&
@@ -769,8 +876,12 @@ void CPdfText::finishPage()
     for (Work& w : work)
         if (w.cells.size() == 1 && w.direction < 0)
             w.direction = textDirection(w.cells.front());
-    // Cells go in the table's direction: its rows' own, else the one most
-    // lines of the page take.
+    // Cells go in the table's direction: the one its rows were drawn in,
+    // else their own, else the one most lines of the page take. A line
+    // parted by wide gaps that is no row of a table (a paragraph line of
+    // pieces placed apart) takes one of the last two.
+    std::vector<bool> rows;
+    const int drawn = drawnDirection(static_cast<const LineList&>(lines), shapes, rows);
     int table = tableDirection(shapes, pageWidth);
     if (table < 0) {
         int rtl = 0, ltr = 0;
@@ -796,9 +907,11 @@ void CPdfText::finishPage()
             if (!toReadingOrder(line, w.direction, w.glyphs.front()))
                 continue;
         } else {
+            const int order = drawn >= 0 && rows[w.line] ? drawn : table;
             for (size_t k = 0; k < w.cells.size(); ++k) {
-                std::u16string& cell = w.cells[table == 1 ? w.cells.size() - 1 - k : k];
-                toReadingOrder(cell, -1, w.glyphs[table == 1 ? w.cells.size() - 1 - k : k]);
+                const size_t c = order == 1 ? w.cells.size() - 1 - k : k;
+                std::u16string& cell = w.cells[c];
+                toReadingOrder(cell, -1, w.glyphs[c]);
                 if (!line.empty())
                     line += u' ';
                 line += cell;

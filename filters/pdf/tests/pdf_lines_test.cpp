@@ -223,6 +223,12 @@ const B kBlank = {" ", 124.3f, 700, 3.33f, 10.5f, 0, 1, 0, 0, 0, 1};
 const B kJapanese = {
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 92.8f, 700, 31.5f, 10.5f, 0, 1, 0, 0, 1};
 const B kSeven = {"7 end.", 127.7f, 700, 35, 12};
+const B kItem = {"טירפ", 132.2f, 700, 18.1f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kPrice = {"ריחמ", 251.1f, 700, 18.6f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kStock = {"יאלמ", 370.9f, 700, 18.1f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kApple = {"חופת", 131.1f, 689, 19.2f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kApplePrice = {"3.50", 251.9f, 689, 17.7f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
+const B kAppleStock = {"120", 373.8f, 689, 15.2f, 9, 0, 1, 0, 0, 0, 0, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaselineOrder,
@@ -274,7 +280,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "\u05D2\u05E8\u05E1\u05D4 2024 \u05E9\u05DC LibreOffice"},
         OrderCase{"english_with_hebrew_word",
                   {{"The word \u05DD\u05D5\u05DC\u05E9 means peace", 100, 700, 150, 10}},
-                  "The word \u05E9\u05DC\u05D5\u05DD means peace"}),
+                  "The word \u05E9\u05DC\u05D5\u05DD means peace"},
+        // A table of Hebrew cells flush right, its rows' cells placed in
+        // one text object: drawn from the left (as mutool sets a
+        // right-to-left HTML table), its first column is the left one;
+        // drawn from the right, the right one.
+        OrderCase{"table_drawn_from_the_left",
+                  {kItem, kPrice, kStock, kApple, kApplePrice, kAppleStock},
+                  "פריט מחיר מלאי\r\n|תפוח 3.50 120"},
+        OrderCase{"table_drawn_from_the_right",
+                  {kStock, kPrice, kItem, kAppleStock, kApplePrice, kApple},
+                  "מלאי מחיר פריט\r\n|120 3.50 תפוח"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position
@@ -298,8 +314,12 @@ TEST_P(PageReadingOrder, CellsAndParagraphs)
     t.pageWidth = c.pageWidth;
     int object = 0;
     for (B in : c.blocks) {
-        in.textObject = ++object;
-        in.ownPosition = 1;
+        // A block that names its text object keeps it (and its position
+        // flag): glyphs of one object, placed by their advances.
+        if (!in.textObject) {
+            in.textObject = ++object;
+            in.ownPosition = 1;
+        }
         add(t, in);
     }
     t.AddEnter();
@@ -362,7 +382,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "Plain left to right line.\r\n"
                  "|כתובת הדואר: info@example.com והאתר www.example.org.\r\n"
                  "|התוכנה LibreOffice Writer של The Document Foundation\r\n"
-                 "|בשנת 2024\r\n"}),
+                 "|בשנת 2024\r\n"},
+        // A right-to-left sheet whose cells sit at the bottom of their row:
+        // the Hebrew cell's font reaches deeper, so its baseline stands
+        // 5.5 points above the numbers', and its line comes first. Still
+        // one row, its cells in page order.
+        PageCase{"row_on_two_baselines",
+                 595,
+                 {{"יאלמ", 283.9f, 700, 26.9f, 10},
+                  {"ריחמ", 399.2f, 700, 25, 10},
+                  {"טירפ", 505.8f, 700, 31.8f, 10},
+                  {"חופת", 518.7f, 686.3f, 19, 10},
+                  {"120", 199.5f, 680.8f, 21, 10},
+                  {"3.50", 312.9f, 680.8f, 24.5f, 10}},
+                 "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"},
+        // The glyphs of one text object, placed by their advances (as
+        // cairo and ghostscript write a page): a column gap still parts
+        // the cells, which read in the table's order, each from its own
+        // side. A left-to-right sheet of Hebrew cells, and a right-to-left
+        // table as wide as the column.
+        PageCase{"cells_of_one_object_left_to_right",
+                 595,
+                 {{"טירפ", 118.2f, 700, 21.3f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"ריחמ", 185, 700, 21.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"יאלמ", 252.5f, 700, 21.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"חופת", 116.7f, 685, 22.4f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"3.50", 185.8f, 685, 20.7f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"120", 256.2f, 685, 17.8f, 10, 0, 1, 0, 0, 0, 0, 1}},
+                 "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"},
+        PageCase{"cells_of_one_object_right_to_left",
+                 595,
+                 {{"יאלמ", 190.6f, 700, 26.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"ריחמ", 353.2f, 700, 24.9f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"טירפ", 506.9f, 700, 31.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"120", 198.4f, 685, 18.9f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"3.50", 356.1f, 685, 21.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"חופת", 519.8f, 685, 19, 10, 0, 1, 0, 0, 0, 0, 1}},
+                 "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
 // A glyph that stands for several characters (the lam-alef ligature, whose

@@ -99,35 +99,32 @@ INSTANTIATE_TEST_SUITE_P(Writer, Producers,
                          byName);
 INSTANTIATE_TEST_SUITE_P(Calc, Producers,
                          ::testing::Values("calc_en", "calc_de", "calc_ru", "calc_el", "calc_he",
-                                           "calc_th", "calc_ja", "calc_zh", "calc_ko"),
+                                           "calc_ar", "calc_th", "calc_ja", "calc_zh", "calc_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Cairo, Producers,
                          ::testing::Values("cairo_en", "cairo_de", "cairo_ru", "cairo_el",
-                                           "cairo_th", "cairo_ja", "cairo_zh", "cairo_ko"),
+                                           "cairo_he", "cairo_ar", "cairo_th", "cairo_ja",
+                                           "cairo_zh", "cairo_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Ghostscript, Producers,
-                         ::testing::Values("gs_en", "gs_de", "gs_ru", "gs_el", "gs_he", "gs_th",
-                                           "gs_zh", "gs_ko"),
+                         ::testing::Values("gs_en", "gs_de", "gs_ru", "gs_el", "gs_he", "gs_ar",
+                                           "gs_th", "gs_zh", "gs_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
                          ::testing::Values("mutool_en", "mutool_de", "mutool_ru", "mutool_el",
-                                           "mutool_th", "mutool_ja", "mutool_zh", "mutool_ko"),
+                                           "mutool_he", "mutool_th", "mutool_ja", "mutool_zh",
+                                           "mutool_ko"),
                          byName);
 
 // Still read wrong, kept here so that they are run the day they are
 // mended (--gtest_also_run_disabled_tests):
 // - writer_ja, gs_ja: a blank between "info@example.jp" and the Japanese
 //   text after it, which LibreOffice places a little apart;
-// - calc_ar: the data row of a right-to-left sheet, split in two lines;
-// - cairo_he, cairo_ar: a left-to-right sheet's row of right-to-left cells
-//   only, its cells in right-to-left order;
-// - gs_ar: the cells of a right-to-left table row, redrawn by ghostscript;
-// - mutool_he, mutool_ar: a right-to-left HTML table's cells in
-//   left-to-right order; some of mutool's lam-alef glyphs unmapped, and an
-//   Arabic line holding addresses taken as left to right.
+// - mutool_ar: its table rows read right, but some of mutool's lam-alef
+//   glyphs unmapped (line 2), and the Arabic line holding addresses taken
+//   as left to right (line 3).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, Producers,
                          ::testing::Values("writer_ja", "gs_ja", "calc_ja", "calc_zh", "calc_he",
-                                           "calc_ar", "cairo_he", "cairo_ar", "gs_ar", "mutool_he",
                                            "mutool_ar"),
                          byName);
 
