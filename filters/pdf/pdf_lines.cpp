@@ -123,7 +123,13 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
     const bool placed = n.ownPosition && n.textObject != l.textObject && !wideEnd &&
                         !n.joinsBefore && lastObjectReach > l.fontSize;
-    const float g = placed ? 0.1f : wideEnd ? 0.5f : 0.215f;
+    // An East Asian run placed by itself after a narrow end comes with the
+    // producer's spacing between the scripts (LibreOffice: a fifth of the
+    // size, up to 0.217 of it after rounding; ghostscript keeps the place
+    // with a move inside its one text object); a blank typed there adds
+    // the Latin font's word gap to it.
+    const bool eastAsianSwitch = n.ownPosition && n.wideStart && !wideEnd;
+    const float g = placed ? 0.1f : wideEnd ? 0.5f : eastAsianSwitch ? 0.3f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 
@@ -293,6 +299,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
                 type == U_END_PUNCTUATION || type == U_FINAL_PUNCTUATION;
     }
     b.joinsBefore = joins;
+    b.wideStart = joins && c >= 0x1100;
 }
 
 int32_t firstCharacter(const unsigned char* p, int n, UnitForm form)

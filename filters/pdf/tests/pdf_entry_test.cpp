@@ -474,6 +474,61 @@ TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
                        "abc \xE6\x9D\xB1\xE4\xBA\xAC def\r\n");
 }
 
+TEST(DriverWordGaps, EastAsianRunAfterLatinInATextObjectOfItsOwn)
+{
+    // As LibreOffice writes "info@example.jp\u307E\u3067" at size 11: the
+    // Latin run ends 10.04 points after 56.8 ("jp" in F1), and the East
+    // Asian run (F2) opens a text object of its own, placed with the
+    // spacing between the scripts, 2.39 points (0.217 of the size) on.
+    // Two Latin text objects a word gap apart keep their blank, and so does
+    // an East Asian run a blank and that spacing away.
+    const std::string latin = "BT 1 0 0 1 56.8 700 Tm /F1 11 Tf <0102> Tj ET\n";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* line;
+    } cases[] = {
+        {"East Asian run at the spacing between scripts",
+         latin + "BT 1 0 0 1 69.23 700 Tm /F2 11 Tf <0102> Tj ET", "jp\u307E\u3067"},
+        {"East Asian run at a fifth of the size",
+         latin + "BT 1 0 0 1 69.04 700 Tm /F2 11 Tf <0102> Tj ET", "jp\u307E\u3067"},
+        {"East Asian run after a blank and the spacing",
+         latin + "BT 1 0 0 1 72.3 700 Tm /F2 11 Tf <0102> Tj ET", "jp \u307E\u3067"},
+        {"Latin text object a word gap on",
+         latin + "BT 1 0 0 1 69.91 700 Tm /F1 11 Tf <0102> Tj ET", "jp jp"},
+        {"Latin text object at the spacing between scripts",
+         latin + "BT 1 0 0 1 69.23 700 Tm /F1 11 Tf <0102> Tj ET", "jp jp"},
+        // Ghostscript keeps the place with a move in the one text object.
+        {"East Asian run moved to in the same text object",
+         "BT 1 0 0 1 56.8 700 Tm /F1 11 Tf <0102> Tj /F2 11 Tf 12.43 0 Td <0102> Tj ET",
+         "jp\u307E\u3067"},
+        {"Latin run moved to a word gap on in the same text object",
+         "BT 1 0 0 1 56.8 700 Tm /F1 11 Tf <0102> Tj 13.11 0 Td <0102> Tj ET", "jp jp"},
+    };
+    qftest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(
+            "switch.pdf",
+            pdfOf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << "
+                "/F1 4 0 R /F2 5 0 R >> >> /Contents 6 0 R >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /CAAAAA+DejaVuSans /FirstChar 0 "
+                "/LastChar 2 /Widths [0 278 635] /ToUnicode 7 0 R >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+NotoSansCJKjp /FirstChar 0 "
+                "/LastChar 2 /Widths [0 1000 1000] /ToUnicode 8 0 R >>",
+                streamObject(c.content + "\n"),
+                toUnicode({"006A", "0070"}),
+                toUnicode({"307E", "3067"}),
+            }));
+        const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
+    }
+}
+
 // ---- right-to-left lines ----------------------------------------------------------
 
 // UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in

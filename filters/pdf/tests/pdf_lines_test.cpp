@@ -173,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2024", 0, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"\u5E74", 27.05f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
                  "2024\u5E74"},
+        // LibreOffice's spacing between the scripts reaches 0.217 of the
+        // size ("jp\u307E\u3067"); a blank typed there adds a word gap.
+        JoinCase{"own_object_before_wide_at_script_spacing",
+                 {"jp", 0, 700, 10.04f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u307E\u3067", 12.43f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "jp\u307E\u3067"},
+        JoinCase{"own_object_before_wide_after_blank",
+                 {"jp", 0, 700, 10.04f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u307E\u3067", 15.5f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "jp \u307E\u3067"},
         JoinCase{"own_object_before_period",
                  {"bash-completion/", 0, 700, 80, 10, 0, 1, 0, 0, 0, 0, 1, 1},
                  {".", 81.2f, 700, 2.5f, 10, 0, 1, 0, 0, 0, 0, 2, 1},

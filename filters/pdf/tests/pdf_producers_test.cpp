@@ -94,8 +94,8 @@ std::string byName(const ::testing::TestParamInfo<const char*>& i)
 
 INSTANTIATE_TEST_SUITE_P(Writer, Producers,
                          ::testing::Values("writer_en", "writer_de", "writer_ru", "writer_el",
-                                           "writer_he", "writer_ar", "writer_th", "writer_zh",
-                                           "writer_ko"),
+                                           "writer_he", "writer_ar", "writer_th", "writer_ja",
+                                           "writer_zh", "writer_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Calc, Producers,
                          ::testing::Values("calc_en", "calc_de", "calc_ru", "calc_el", "calc_he",
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cairo, Producers,
                          byName);
 INSTANTIATE_TEST_SUITE_P(Ghostscript, Producers,
                          ::testing::Values("gs_en", "gs_de", "gs_ru", "gs_el", "gs_he", "gs_th",
-                                           "gs_zh", "gs_ko"),
+                                           "gs_ja", "gs_zh", "gs_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
                          ::testing::Values("mutool_en", "mutool_de", "mutool_ru", "mutool_el",
@@ -116,8 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
 
 // Still read wrong, kept here so that they are run the day they are
 // mended (--gtest_also_run_disabled_tests):
-// - writer_ja, gs_ja: a blank between "info@example.jp" and the Japanese
-//   text after it, which LibreOffice places a little apart;
 // - calc_ar: the data row of a right-to-left sheet, split in two lines;
 // - cairo_he, cairo_ar: a left-to-right sheet's row of right-to-left cells
 //   only, its cells in right-to-left order;
@@ -126,9 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
 //   left-to-right order; some of mutool's lam-alef glyphs unmapped, and an
 //   Arabic line holding addresses taken as left to right.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, Producers,
-                         ::testing::Values("writer_ja", "gs_ja", "calc_ja", "calc_zh", "calc_he",
-                                           "calc_ar", "cairo_he", "cairo_ar", "gs_ar", "mutool_he",
-                                           "mutool_ar"),
+                         ::testing::Values("calc_ja", "calc_zh", "calc_he", "calc_ar", "cairo_he",
+                                           "cairo_ar", "gs_ar", "mutool_he", "mutool_ar"),
                          byName);
 
 } // namespace
