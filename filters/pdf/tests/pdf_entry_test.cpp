@@ -908,6 +908,49 @@ TEST(DriverGlyphNames, CodesTheMapLeavesOutTakeTheirGlyphsNames)
     EXPECT_EQ(text(mu), "เป็นมนุษย์\r\n");
 }
 
+TEST(DriverGlyphNames, GlyphsOfUnknownCharactersGiveNothingInUtf8)
+{
+    // As mutool draws the second glyph of a joined lam-alef: Identity-H
+    // codes the ToUnicode map leaves out, of glyphs the program names by
+    // number only (_1008) or not at all (code 0004). A UTF-8 output could
+    // hold any character, so no substitute stands for them there. A simple
+    // font's code the map leaves out still has its encoding's character.
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "2 beginbfchar <0001> <0644> <0003> <0644> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string narrowMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                  "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "1 beginbfchar <42> <0062> endbfchar\n"
+                                  "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string program = programNaming({"uni0644", "_1008", "uni0644"});
+    const std::string pdf = pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 10 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Naskh /Encoding /Identity-H /DescendantFonts "
+        "[7 0 R] /ToUnicode 6 0 R >>",
+        streamObject("BT /F1 12 Tf 72 700 Td <00010002000300040001> Tj ET "
+                     "BT /F2 12 Tf 72 600 Td <424142> Tj ET"),
+        streamObject(map),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Naskh /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 500 >>",
+        "<< /Type /FontDescriptor /FontName /Naskh /Flags 32 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        "<< /Length1 " + std::to_string(program.size()) + " /Length " +
+            std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>",
+        streamObject(narrowMap),
+    });
+    qftest::TempDir dir;
+    const std::string path = dir.write("unknown.pdf", pdf);
+    const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "\u0644\u0644\u0644\r\nbAb\r\n");
+    EXPECT_EQ(text(e).find("\xE3\x80\x93"), std::string::npos);
+}
+
 // What the error callback heard: "level tag code: message" a report.
 std::vector<std::string> g_reports;
 

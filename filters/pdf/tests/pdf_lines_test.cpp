@@ -284,7 +284,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "\u05D2\u05E8\u05E1\u05D4 2024 \u05E9\u05DC LibreOffice"},
         OrderCase{"english_with_hebrew_word",
                   {{"The word \u05DD\u05D5\u05DC\u05E9 means peace", 100, 700, 150, 10}},
-                  "The word \u05E9\u05DC\u05D5\u05DD means peace"}),
+                  "The word \u05E9\u05DC\u05D5\u05DD means peace"},
+        // Addresses are words of their own, whatever dots and signs part
+        // their letters: a Hebrew line giving two reads from the right, an
+        // English one ending in a Hebrew word from the left.
+        OrderCase{"hebrew_with_addresses",
+                  {{"www.example.org \u05D5\u05D0 info@example.co.il :\u05E8\u05E9\u05E7 "
+                    "\u05E8\u05D5\u05E6",
+                    100, 700, 220, 10}},
+                  "\u05E6\u05D5\u05E8 \u05E7\u05E9\u05E8: info@example.co.il \u05D0\u05D5 "
+                  "www.example.org"},
+        OrderCase{"english_address_then_hebrew_word",
+                  {{"Mail info@example.co.il to \u05DD\u05D5\u05DC\u05E9", 100, 700, 150, 10}},
+                  "Mail info@example.co.il to \u05E9\u05DC\u05D5\u05DD"},
+        // "\uFEDF\uFE8E \u0628\u0623\u0633" drawn in reading order as a
+        // shaper draws it, the lam-alef as lam and then alef at the lam's
+        // origin with no advance: the alef stands at the lam's left end.
+        OrderCase{"alef_of_no_advance_at_the_lams_origin",
+                  {{"\uFEDF", 73, 700, 5, 10},
+                   {"\uFE8E", 73, 700, 0, 10},
+                   {" ", 70, 700, 3, 10},
+                   {"\u0633\u0623\u0628", 50, 700, 20, 10}},
+                  "\uFEDF\uFE8E \u0628\u0623\u0633"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position

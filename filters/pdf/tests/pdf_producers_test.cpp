@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
 //   only, its cells in right-to-left order;
 // - gs_ar: the cells of a right-to-left table row, redrawn by ghostscript;
 // - mutool_he, mutool_ar: a right-to-left HTML table's cells in
-//   left-to-right order; some of mutool's lam-alef glyphs unmapped, and an
-//   Arabic line holding addresses taken as left to right.
+//   left-to-right order.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, Producers,
                          ::testing::Values("calc_ja", "calc_zh", "calc_he", "calc_ar", "cairo_he",
                                            "cairo_ar", "gs_ar", "mutool_he", "mutool_ar"),
