@@ -573,9 +573,12 @@ int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, 
     const CMemBlockTD& text = inScratch ? scratch : item->codes;
     if (text.length <= 0 || !text.data) {
         // Codes that gave no text (glyphs of unknown characters) leave
-        // none behind.
-        if (inScratch && item->codes.data)
+        // none behind: the item is converted, to nothing.
+        if (inScratch && item->codes.data && item->codes.length > 0) {
             item->codes.length = item->codes.position = 0;
+            item->codes.data[0] = 0;
+            return 1;
+        }
         return 0;
     }
     if (work->textInfo.Option1 & 0x40) {
