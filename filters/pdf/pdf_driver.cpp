@@ -399,6 +399,11 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 "Page %d nests graphics states deeper than %d levels; the deeper q and their Q "
                 "are ignored.\n",
                 pageNo, PDF_MAX_STATE_DEPTH);
+    if (caps & PDF_CAP_STREAM_ROOM)
+        noteCut(ti, log, cb, fen,
+                "Page %d left a stream undecoded past its room of %lld MB for decoding "
+                "streams; the text that stream holds is missing.\n",
+                pageNo, static_cast<long long>(PDF_PAGE_STREAM_BYTES >> 20));
     if (cut == PDF_PAGE_CUT)
         noteCut(ti, log, cb, fen,
                 "Page %d stopped at its text budget (%lld MB of text items, %lld "

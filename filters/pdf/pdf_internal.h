@@ -42,6 +42,7 @@ struct tagBLOCKINFONODE {
     // The text begins with a character that never starts a piece placed by
     // itself: a wide (East Asian) character or a closing mark (. , ) ...).
     int32_t joinsBefore = 0;
+    int32_t wideStart = 0;      // the text begins with a wide (East Asian) character
     int32_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
     int32_t cellStart = 0;      // set by the line builder: a column gap stands before the block
     uint32_t drawn = 0;         // the block's place in its page's drawing order (0: not known)

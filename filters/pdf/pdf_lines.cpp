@@ -142,7 +142,13 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
     const bool placed = n.ownPosition && n.textObject != l.textObject && !wideEnd &&
                         !n.joinsBefore && lastObjectReach > l.fontSize;
-    const float g = placed ? 0.1f : wideEnd ? 0.5f : 0.215f;
+    // An East Asian run placed by itself after a narrow end comes with the
+    // producer's spacing between the scripts (LibreOffice: a fifth of the
+    // size, up to 0.217 of it after rounding; ghostscript keeps the place
+    // with a move inside its one text object); a blank typed there adds
+    // the Latin font's word gap to it.
+    const bool eastAsianSwitch = n.ownPosition && n.wideStart && !wideEnd;
+    const float g = placed ? 0.1f : wideEnd ? 0.5f : eastAsianSwitch ? 0.3f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 
@@ -254,10 +260,15 @@ bool sameBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n)
 // n stands wholly left of b: it starts before b and ends where b starts
 // (within a tenth of its size: the two ends are sums of rounded advances).
 // Blocks that overlap, such as an accent drawn over its letter, keep their
-// drawing order.
+// drawing order; but a glyph of no advance drawn at the origin of a
+// right-to-left one (the second glyph of a lam-alef as a shaper draws it)
+// stands at its left end, after it in reading order.
 bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
 {
-    return n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize;
+    if (n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize)
+        return true;
+    return b.rightToLeft && (n.rightToLeft || n.length == 0) && n.width <= 0.001f * n.fontSize &&
+           std::fabs(n.x - b.x) <= 0.01f * n.fontSize;
 }
 
 // How many blocks a new block is compared with on its way back from the
@@ -326,6 +337,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
                 type == U_END_PUNCTUATION || type == U_FINAL_PUNCTUATION;
     }
     b.joinsBefore = joins;
+    b.wideStart = joins && c >= 0x1100;
 }
 
 int32_t firstCharacter(const unsigned char* p, int n, UnitForm form)
@@ -371,8 +383,10 @@ TEXTINFO_V5 utf16BigEndian()
 
 namespace {
 
-// The runs of strong characters a line in page order holds of each
-// direction, and the kinds of its leftmost and rightmost strong ones.
+// The words a line in page order holds of each direction (a word counts
+// for the direction of its first strong character: an address such as
+// info@example.com is one word, however many dots part its letters), and
+// the kinds of its leftmost and rightmost strong characters.
 struct Strong {
     int rtl = 0, ltr = 0, leftmost = 0, rightmost = 0;
 };
@@ -381,20 +395,23 @@ Strong strongOf(const std::u16string& line)
 {
     Strong s;
     const int32_t n = int32_t(line.size());
-    int previous = 0;
+    bool counted = false;
     for (int32_t i = 0; i < n;) {
         UChar32 c;
         U16_NEXT(line.data(), i, n, c);
+        if (u_isUWhiteSpace(c)) {
+            counted = false;
+            continue;
+        }
         const int kind = strongKind(c);
-        if (kind == 2 && previous != 2)
-            ++s.rtl;
-        else if (kind == 1 && previous != 1)
-            ++s.ltr;
+        if (kind && !counted) {
+            ++(kind == 2 ? s.rtl : s.ltr);
+            counted = true;
+        }
         if (kind && !s.leftmost)
             s.leftmost = kind;
         if (kind)
             s.rightmost = kind;
-        previous = kind;
     }
     return s;
 }
@@ -418,9 +435,9 @@ int textDirection(const std::u16string& line)
     const Strong s = strongOf(line);
     if (s.leftmost == s.rightmost && s.leftmost)
         return s.leftmost == 2 ? 1 : 0;
-    // The runs decide, ties right to left: a Hebrew sentence naming a Latin
-    // product reads from the right, an English one quoting a Hebrew word
-    // from the left.
+    // The words decide, ties right to left: a Hebrew sentence naming a
+    // Latin product or giving addresses reads from the right, an English
+    // one quoting a Hebrew word from the left.
     return s.rtl >= s.ltr ? 1 : 0;
 }
 

@@ -4,12 +4,16 @@
 // a content stream's dictionary and data, and a halftone's spot-function
 // name.
 #include "PdfColorSpace.h"
+#include "PdfInterface.h"
 #include "pf_internal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <vector>
+
+static_assert(DER_OVOZOZUZU::kPageStreamBytes == PDF_PAGE_STREAM_BYTES,
+              "the room the filter reports");
 
 namespace DER_OVOZOZUZU {
 
@@ -93,8 +97,10 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
     work->decodedStreamBytes += chain->decoded;
     if (rc && ref && !chain->heldByRoom)
         work->undecodedStreams.emplace(known, rc);
-    if (rc && chain->heldByRoom)
+    if (rc && chain->heldByRoom) {
         ++work->streamsHeld;
+        work->pageInfo.caps |= PDF_CAP_STREAM_ROOM;
+    }
     return rc;
 }
 

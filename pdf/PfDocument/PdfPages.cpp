@@ -122,7 +122,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.stopped = 0;
     p.caps = 0;
     p.marked = MarkedTD();
-    p.streamRoom = kPageStreamBytes;
+    p.streamRoom = p.streamBudget;
     p.formPath.clear();
     p.lastName[0] = 0;
     p.curXObjects = work->xobjRegistry;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -402,6 +403,13 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
     }
     int64_t* const byteUnits = font->byteUnits.data();
     bool twoByteMiss = false;
+    // A code the map leaves out and no glyph name tells stands for a
+    // character nobody knows. An output in a Unicode form could hold any
+    // character, so a substitute there would read as text the page never
+    // had: it gets nothing. Other sets keep their substitutes.
+    const char* group = work->textInfo.GroupName;
+    const bool unicodeOutput =
+        strncasecmp(group, "UTF", 3) == 0 || strncasecmp(group, "ISO-10646", 9) == 0;
     std::vector<uint32_t>& units = work->textConv.units;
     // Whether the last look-up gave several units (then held in units).
     bool several = false;
@@ -504,7 +512,9 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
                         decided = true;
                     } else if (!list.empty() && list.front().srcDigits == 4) {
                         twoByteMiss = true;
-                        if (int rc = several ? putUnits() : put(0x3013))
+                        if (int rc = several         ? putUnits()
+                                     : unicodeOutput ? int(PF_OK)
+                                                     : put(0x3013))
                             return rc;
                         decided = true;
                     } else {
@@ -521,7 +531,7 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             else if (c > 0xFFFF)
                 rc = put(c >> 16) ? PF_ERR_MEMORY : put(c & 0xFFFF);
             else if (c == 0)
-                rc = put(twoByteMiss ? 0x3013 : '?');
+                rc = unicodeOutput ? int(PF_OK) : put(twoByteMiss ? 0x3013 : '?');
             else
                 rc = put(c);
             if (rc)

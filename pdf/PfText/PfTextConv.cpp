@@ -571,8 +571,16 @@ int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, 
     TextConvTD& tc = work->textConv;
     CMemBlockTD& scratch = work->pageInfo.convBlock;
     const CMemBlockTD& text = inScratch ? scratch : item->codes;
-    if (text.length <= 0 || !text.data)
+    if (text.length <= 0 || !text.data) {
+        // Codes that gave no text (glyphs of unknown characters) leave
+        // none behind: the item is converted, to nothing.
+        if (inScratch && item->codes.data && item->codes.length > 0) {
+            item->codes.length = item->codes.position = 0;
+            item->codes.data[0] = 0;
+            return 1;
+        }
         return 0;
+    }
     if (work->textInfo.Option1 & 0x40) {
         // The start-of-output mark is asked for once per document.
         tc.dstOption.WriteBom = 1;

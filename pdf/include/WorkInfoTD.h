@@ -707,8 +707,10 @@ struct PageInfoTD {
     // texts of forms and annotations are not counted).
     int64_t textBudget = kPageTextUnits;
     int64_t textRoom = -1;
-    // The stream bytes the page may still decode: kPageStreamBytes when it
-    // begins, -1 while no page is begun (each stream's own cap holds then).
+    // The stream bytes the page may still decode: streamBudget when it
+    // begins (kPageStreamBytes; tests lower it), -1 while no page is begun
+    // (each stream's own cap holds then).
+    int64_t streamBudget = kPageStreamBytes;
     int64_t streamRoom = -1;
     // Object numbers of the forms on the current call path (a form that is
     // already running is not run again inside itself).
@@ -825,7 +827,8 @@ struct WorkInfoTD {
     std::vector<FontTD*> fontList;
     std::map<IdxName, int32_t> fontNameMap;
     // The font records and resource-map entries that font look-ups and the
-    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be observed.
+    // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be
+    // observed.
     int64_t fontLookupSteps = 0;
     // The font records by reference (the first record of each (object,
     // generation)) and by name (every record whose resource name or base

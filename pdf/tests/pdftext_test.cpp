@@ -84,6 +84,8 @@ struct Options {
     // The pages' character budget from the start (the form fields'
     // appearances run as the document is begun); -1 the engine's own.
     int64_t textBudget = -1;
+    // The pages' room for decoding streams; -1 the engine's own.
+    int64_t streamBudget = -1;
 };
 
 // One item handed out by Pdf_GetContent.
@@ -110,6 +112,8 @@ struct Doc {
         open = Pdf_FileOpen(&in, &h, &ti, &encrypted);
         if (open == 0 && o.textBudget >= 0)
             h->pageInfo.textBudget = o.textBudget;
+        if (open == 0 && o.streamBudget >= 0)
+            h->pageInfo.streamBudget = o.streamBudget;
         if (open == 0)
             open = Pdf_FileBegin(h, nullptr);
     }
@@ -509,6 +513,36 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
     // The form once, and the page's own (unfiltered) content.
     EXPECT_EQ(d.h->decodedStreamBytes - firstPage,
               (int64_t(180) << 20) + int64_t(drawForm(1, "Two").size()));
+}
+
+TEST(PdfTextErrors, StreamPastThePageRoomIsACapThePageReports)
+{
+    // Under a room of 4,000 bytes a form that decodes to 8,192 is read as
+    // one that does not decode: the page goes on without its text and
+    // says so through its caps. A page that decodes within the room says
+    // nothing.
+    const pdftest::Bytes form = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', 8192);
+    Options o;
+    o.streamBudget = 4000;
+    Doc d(formPages(form, {drawForm(1, "One"), "BT /F1 12 Tf 72 400 Td (Two) Tj ET"}), o);
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.begin(1), 0);
+    int caps = -1;
+    EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_STREAM_ROOM);
+    ASSERT_EQ(d.items().size(), 1u);
+    Pdf_PageEnd(d.h);
+    ASSERT_EQ(d.begin(2), 0);
+    EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, 0);
+    Pdf_PageEnd(d.h);
+
+    Doc roomy(formPages(form, {drawForm(1, "One")}));
+    ASSERT_EQ(roomy.open, 0);
+    ASSERT_EQ(roomy.begin(1), 0);
+    EXPECT_EQ(Pdf_GetPageCaps(roomy.h, &caps), 0);
+    EXPECT_EQ(caps, 0);
+    EXPECT_EQ(roomy.items().size(), 2u);
 }
 
 TEST(PdfTextErrors, PageStopsPastItsItemBudget)

@@ -474,6 +474,61 @@ TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
                        "abc \xE6\x9D\xB1\xE4\xBA\xAC def\r\n");
 }
 
+TEST(DriverWordGaps, EastAsianRunAfterLatinInATextObjectOfItsOwn)
+{
+    // As LibreOffice writes "info@example.jp\u307E\u3067" at size 11: the
+    // Latin run ends 10.04 points after 56.8 ("jp" in F1), and the East
+    // Asian run (F2) opens a text object of its own, placed with the
+    // spacing between the scripts, 2.39 points (0.217 of the size) on.
+    // Two Latin text objects a word gap apart keep their blank, and so does
+    // an East Asian run a blank and that spacing away.
+    const std::string latin = "BT 1 0 0 1 56.8 700 Tm /F1 11 Tf <0102> Tj ET\n";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* line;
+    } cases[] = {
+        {"East Asian run at the spacing between scripts",
+         latin + "BT 1 0 0 1 69.23 700 Tm /F2 11 Tf <0102> Tj ET", "jp\u307E\u3067"},
+        {"East Asian run at a fifth of the size",
+         latin + "BT 1 0 0 1 69.04 700 Tm /F2 11 Tf <0102> Tj ET", "jp\u307E\u3067"},
+        {"East Asian run after a blank and the spacing",
+         latin + "BT 1 0 0 1 72.3 700 Tm /F2 11 Tf <0102> Tj ET", "jp \u307E\u3067"},
+        {"Latin text object a word gap on",
+         latin + "BT 1 0 0 1 69.91 700 Tm /F1 11 Tf <0102> Tj ET", "jp jp"},
+        {"Latin text object at the spacing between scripts",
+         latin + "BT 1 0 0 1 69.23 700 Tm /F1 11 Tf <0102> Tj ET", "jp jp"},
+        // Ghostscript keeps the place with a move in the one text object.
+        {"East Asian run moved to in the same text object",
+         "BT 1 0 0 1 56.8 700 Tm /F1 11 Tf <0102> Tj /F2 11 Tf 12.43 0 Td <0102> Tj ET",
+         "jp\u307E\u3067"},
+        {"Latin run moved to a word gap on in the same text object",
+         "BT 1 0 0 1 56.8 700 Tm /F1 11 Tf <0102> Tj 13.11 0 Td <0102> Tj ET", "jp jp"},
+    };
+    qftest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(
+            "switch.pdf",
+            pdfOf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << "
+                "/F1 4 0 R /F2 5 0 R >> >> /Contents 6 0 R >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /CAAAAA+DejaVuSans /FirstChar 0 "
+                "/LastChar 2 /Widths [0 278 635] /ToUnicode 7 0 R >>",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+NotoSansCJKjp /FirstChar 0 "
+                "/LastChar 2 /Widths [0 1000 1000] /ToUnicode 8 0 R >>",
+                streamObject(c.content + "\n"),
+                toUnicode({"006A", "0070"}),
+                toUnicode({"307E", "3067"}),
+            }));
+        const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.line) + "\r\n");
+    }
+}
+
 // ---- right-to-left lines ----------------------------------------------------------
 
 // UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in
@@ -851,6 +906,49 @@ TEST(DriverGlyphNames, CodesTheMapLeavesOutTakeTheirGlyphsNames)
     const qftest::Extracted mu = qftest::extract(fx("mu_thai.pdf"), qftest::textInfo("UTF-8"), kDi);
     EXPECT_EQ(mu.status, 0);
     EXPECT_EQ(text(mu), "เป็นมนุษย์\r\n");
+}
+
+TEST(DriverGlyphNames, GlyphsOfUnknownCharactersGiveNothingInUtf8)
+{
+    // As mutool draws the second glyph of a joined lam-alef: Identity-H
+    // codes the ToUnicode map leaves out, of glyphs the program names by
+    // number only (_1008) or not at all (code 0004). A UTF-8 output could
+    // hold any character, so no substitute stands for them there. A simple
+    // font's code the map leaves out still has its encoding's character.
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "2 beginbfchar <0001> <0644> <0003> <0644> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string narrowMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                  "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "1 beginbfchar <42> <0062> endbfchar\n"
+                                  "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string program = programNaming({"uni0644", "_1008", "uni0644"});
+    const std::string pdf = pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 10 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Naskh /Encoding /Identity-H /DescendantFonts "
+        "[7 0 R] /ToUnicode 6 0 R >>",
+        streamObject("BT /F1 12 Tf 72 700 Td <00010002000300040001> Tj ET "
+                     "BT /F2 12 Tf 72 600 Td <424142> Tj ET"),
+        streamObject(map),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Naskh /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 500 >>",
+        "<< /Type /FontDescriptor /FontName /Naskh /Flags 32 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
+        "<< /Length1 " + std::to_string(program.size()) + " /Length " +
+            std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>",
+        streamObject(narrowMap),
+    });
+    qftest::TempDir dir;
+    const std::string path = dir.write("unknown.pdf", pdf);
+    const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "\u0644\u0644\u0644\r\nbAb\r\n");
+    EXPECT_EQ(text(e).find("\xE3\x80\x93"), std::string::npos);
 }
 
 // What the error callback heard: "level tag code: message" a report.

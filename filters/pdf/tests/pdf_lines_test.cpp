@@ -173,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2024", 0, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"\u5E74", 27.05f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
                  "2024\u5E74"},
+        // LibreOffice's spacing between the scripts reaches 0.217 of the
+        // size ("jp\u307E\u3067"); a blank typed there adds a word gap.
+        JoinCase{"own_object_before_wide_at_script_spacing",
+                 {"jp", 0, 700, 10.04f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u307E\u3067", 12.43f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "jp\u307E\u3067"},
+        JoinCase{"own_object_before_wide_after_blank",
+                 {"jp", 0, 700, 10.04f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u307E\u3067", 15.5f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "jp \u307E\u3067"},
         JoinCase{"own_object_before_period",
                  {"bash-completion/", 0, 700, 80, 10, 0, 1, 0, 0, 0, 0, 1, 1},
                  {".", 81.2f, 700, 2.5f, 10, 0, 1, 0, 0, 0, 0, 2, 1},
@@ -290,7 +300,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "פריט מחיר מלאי\r\n|תפוח 3.50 120"},
         OrderCase{"table_drawn_from_the_right",
                   {kStock, kPrice, kItem, kAppleStock, kApplePrice, kApple},
-                  "מלאי מחיר פריט\r\n|120 3.50 תפוח"}),
+                  "מלאי מחיר פריט\r\n|120 3.50 תפוח"},
+        // Addresses are words of their own, whatever dots and signs part
+        // their letters: a Hebrew line giving two reads from the right, an
+        // English one ending in a Hebrew word from the left.
+        OrderCase{"hebrew_with_addresses",
+                  {{"www.example.org \u05D5\u05D0 info@example.co.il :\u05E8\u05E9\u05E7 "
+                    "\u05E8\u05D5\u05E6",
+                    100, 700, 220, 10}},
+                  "\u05E6\u05D5\u05E8 \u05E7\u05E9\u05E8: info@example.co.il \u05D0\u05D5 "
+                  "www.example.org"},
+        OrderCase{"english_address_then_hebrew_word",
+                  {{"Mail info@example.co.il to \u05DD\u05D5\u05DC\u05E9", 100, 700, 150, 10}},
+                  "Mail info@example.co.il to \u05E9\u05DC\u05D5\u05DD"},
+        // "\uFEDF\uFE8E \u0628\u0623\u0633" drawn in reading order as a
+        // shaper draws it, the lam-alef as lam and then alef at the lam's
+        // origin with no advance: the alef stands at the lam's left end.
+        OrderCase{"alef_of_no_advance_at_the_lams_origin",
+                  {{"\uFEDF", 73, 700, 5, 10},
+                   {"\uFE8E", 73, 700, 0, 10},
+                   {" ", 70, 700, 3, 10},
+                   {"\u0633\u0623\u0628", 50, 700, 20, 10}},
+                  "\uFEDF\uFE8E \u0628\u0623\u0633"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position

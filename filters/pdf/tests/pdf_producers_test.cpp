@@ -94,8 +94,8 @@ std::string byName(const ::testing::TestParamInfo<const char*>& i)
 
 INSTANTIATE_TEST_SUITE_P(Writer, Producers,
                          ::testing::Values("writer_en", "writer_de", "writer_ru", "writer_el",
-                                           "writer_he", "writer_ar", "writer_th", "writer_zh",
-                                           "writer_ko"),
+                                           "writer_he", "writer_ar", "writer_th", "writer_ja",
+                                           "writer_zh", "writer_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Calc, Producers,
                          ::testing::Values("calc_en", "calc_de", "calc_ru", "calc_el", "calc_he",
@@ -108,24 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Cairo, Producers,
                          byName);
 INSTANTIATE_TEST_SUITE_P(Ghostscript, Producers,
                          ::testing::Values("gs_en", "gs_de", "gs_ru", "gs_el", "gs_he", "gs_ar",
-                                           "gs_th", "gs_zh", "gs_ko"),
+                                           "gs_th", "gs_ja", "gs_zh", "gs_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
                          ::testing::Values("mutool_en", "mutool_de", "mutool_ru", "mutool_el",
-                                           "mutool_he", "mutool_th", "mutool_ja", "mutool_zh",
-                                           "mutool_ko"),
-                         byName);
-
-// Still read wrong, kept here so that they are run the day they are
-// mended (--gtest_also_run_disabled_tests):
-// - writer_ja, gs_ja: a blank between "info@example.jp" and the Japanese
-//   text after it, which LibreOffice places a little apart;
-// - mutool_ar: its table rows read right, but some of mutool's lam-alef
-//   glyphs unmapped (line 2), and the Arabic line holding addresses taken
-//   as left to right (line 3).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, Producers,
-                         ::testing::Values("writer_ja", "gs_ja", "calc_ja", "calc_zh", "calc_he",
-                                           "mutool_ar"),
+                                           "mutool_he", "mutool_ar", "mutool_th", "mutool_ja",
+                                           "mutool_zh", "mutool_ko"),
                          byName);
 
 } // namespace
