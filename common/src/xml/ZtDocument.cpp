@@ -234,7 +234,9 @@ void loadAttributes(ZtElement& element, ZtXmlParser& parser)
     // hundreds of megabytes of it in one attribute) is handed on as the
     // parser holds it, its blanks counted (an attribute of a class of its
     // own takes the value in full).
-    ZtXmlParserImpl* impl = dynamic_cast<ZtXmlParserImpl*>(&parser);
+    ZtXmlParserImpl* impl = count > 0 && parser.isA(ZtXmlParserImpl::TYPE_ID)
+                                ? static_cast<ZtXmlParserImpl*>(&parser)
+                                : nullptr;
     std::vector<ZtTextRun> runs;
     auto compact = [&](int i) { return impl && impl->getAttributeRuns(i, runs); };
     auto setRuns = [&](ZtAttr* attr, int i) {
