@@ -3,7 +3,7 @@
 // inflate to hundreds of megabytes of it between two paragraphs. The peak
 // resident size should not grow with the run's length.
 //
-//   xml_blank_bench [MAX_MB]
+//   xml_blank_bench [MAX_MB [SHAPE...]]
 //
 // For 1, 10, 100 (up to MAX_MB, default 200) megabytes of white space,
 // each in a process of its own: the document "<r><p>one</p>RUN<p>two</p></r>"
@@ -19,17 +19,32 @@
 // copies of 3 to 258 characters from up to 32 KB back, as deflate makes
 // them; and those copies again as the text of an element
 // (xml:space="preserve"), read as a reader passes text on (in pieces,
-// through ZtTextNode::forEachTextPiece).
+// through ZtTextNode::forEachTextPiece); blocks and copies as the value of
+// an attribute of an element between the two (held until the element is
+// dropped, never read).
 // Reported: the peak resident size of the process and the wall-clock time.
+//
+//   xml_blank_bench --host HOST [MAX_MB [SHAPE...]]
+//
+// The same copies (or blocks) inside packages, read by the host (HOST, the
+// command-line host, its text taken through a pipe and checked for the
+// words around the run): between two paragraphs of a .docx (docx-copies,
+// docx-blocks), in an attribute (docx-attr), inside w:t
+// xml:space="preserve" (docx-preserve), in a stored member (docx-stored),
+// in an .xlsx shared string (xlsx-shared) and between two paragraphs of an
+// .odt (odt). Each package is written to a temporary folder first (the
+// stored one as large as its run); reported is the host's peak.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <streambuf>
@@ -187,6 +202,10 @@ std::vector<Stage> shape(const std::string& name, uint64_t size)
         return {{"<p xml:space=\"preserve\">", 0},
                 {"", 0, std::make_shared<ShapelessBuf>(true, size)},
                 {"</p>", 0}};
+    if (name == "attr-blocks" || name == "attr-copies")
+        return {{"<p a=\"", 0},
+                {"", 0, std::make_shared<ShapelessBuf>(name == "attr-copies", size)},
+                {"\"/>", 0}};
     if (name == "long-pattern") {
         std::string pattern;
         for (uint32_t x = 1; pattern.size() < 30000; x = x * 1103515245u + 12345u)
@@ -237,15 +256,360 @@ std::string walk(std::vector<Stage> run)
     return text;
 }
 
+// ---- Packages through the host ----------------------------------------------------
+
+// A ZIP file written member by member (32-bit sizes: the runs stay under
+// 4 GB).
+class ZipWriter
+{
+public:
+    explicit ZipWriter(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {}
+    ~ZipWriter() { finish(); }
+    bool ok() const { return m_file != nullptr; }
+
+    // produce(stages) makes the member's bytes; it is called twice for a
+    // stored member (the checksum comes before the data).
+    void add(const std::string& name, bool deflate,
+             const std::function<std::vector<Stage>()>& produce)
+    {
+        uint32_t crc = 0;
+        uint64_t size = 0;
+        std::string data;
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        if (deflate)
+            deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        std::vector<char> out(1 << 16);
+        auto feed = [&](const char* p, size_t n, int flush) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+            z.avail_in = static_cast<uInt>(n);
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.avail_out = static_cast<uInt>(out.size());
+                ::deflate(&z, flush);
+                data.append(out.data(), out.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        };
+        each(produce, [&](const char* p, size_t n) {
+            crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(p), n));
+            size += n;
+            if (deflate)
+                feed(p, n, Z_NO_FLUSH);
+        });
+        if (deflate) {
+            feed("", 0, Z_FINISH);
+            deflateEnd(&z);
+        }
+        const uint32_t packed = static_cast<uint32_t>(deflate ? data.size() : size);
+        std::string header;
+        put32(header, 0x04034B50);
+        put16(header, 20);
+        put16(header, 0);
+        put16(header, deflate ? 8 : 0);
+        put32(header, 0x58210000u);
+        put32(header, crc);
+        put32(header, packed);
+        put32(header, static_cast<uint32_t>(size));
+        put16(header, static_cast<uint16_t>(name.size()));
+        put16(header, 0);
+        header += name;
+        std::fwrite(header.data(), 1, header.size(), m_file);
+        if (deflate)
+            std::fwrite(data.data(), 1, data.size(), m_file);
+        else
+            each(produce, [this](const char* p, size_t n) { std::fwrite(p, 1, n, m_file); });
+        put32(m_central, 0x02014B50);
+        put16(m_central, 20);
+        put16(m_central, 20);
+        put16(m_central, 0);
+        put16(m_central, deflate ? 8 : 0);
+        put32(m_central, 0x58210000u);
+        put32(m_central, crc);
+        put32(m_central, packed);
+        put32(m_central, static_cast<uint32_t>(size));
+        put16(m_central, static_cast<uint16_t>(name.size()));
+        put32(m_central, 0);
+        put32(m_central, 0);
+        put32(m_central, 0);
+        put32(m_central, m_offset);
+        m_central += name;
+        m_offset += static_cast<uint32_t>(header.size() + packed);
+        ++m_count;
+    }
+
+    void finish()
+    {
+        if (!m_file)
+            return;
+        std::string end;
+        put32(end, 0x06054B50);
+        put32(end, 0);
+        put16(end, m_count);
+        put16(end, m_count);
+        put32(end, static_cast<uint32_t>(m_central.size()));
+        put32(end, m_offset);
+        put16(end, 0);
+        std::fwrite(m_central.data(), 1, m_central.size(), m_file);
+        std::fwrite(end.data(), 1, end.size(), m_file);
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+
+private:
+    static void put16(std::string& s, uint16_t v)
+    {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    }
+    static void put32(std::string& s, uint32_t v)
+    {
+        put16(s, static_cast<uint16_t>(v & 0xFFFF));
+        put16(s, static_cast<uint16_t>(v >> 16));
+    }
+    static void each(const std::function<std::vector<Stage>()>& produce,
+                     const std::function<void(const char*, size_t)>& sink)
+    {
+        RunBuf buf(produce());
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            const std::streamsize n =
+                buf.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            if (n <= 0)
+                break;
+            sink(chunk.data(), static_cast<size_t>(n));
+        }
+    }
+
+    std::FILE* m_file;
+    std::string m_central;
+    uint32_t m_offset = 0;
+    uint16_t m_count = 0;
+};
+
+const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kPkgRel = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const kCt = "http://schemas.openxmlformats.org/package/2006/content-types";
+
+std::vector<Stage> once(const std::string& text)
+{
+    return {{text, 0}};
+}
+
+// The package of shape name with size bytes of white space at path.
+bool writePackage(const std::string& name, uint64_t size, const std::string& path)
+{
+    ZipWriter zip(path);
+    if (!zip.ok())
+        return false;
+    const bool blocks = name == "docx-blocks";
+    auto run = [blocks, size]() {
+        return Stage{"", 0, std::make_shared<ShapelessBuf>(!blocks, size)};
+    };
+    const std::string types =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"") + kCt +
+        "\"><Default Extension=\"rels\" ContentType=\"application/"
+        "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/>";
+    const std::string rels = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                         "<Relationships xmlns=\"") +
+                             kPkgRel + "\"><Relationship Id=\"rId1\" Type=\"" + kR +
+                             "/officeDocument\" Target=\"";
+    if (name == "odt") {
+        const std::string type = "application/vnd.oasis.opendocument.text";
+        zip.add("mimetype", false, [type] { return once(type); });
+        zip.add("META-INF/manifest.xml", true, [type] {
+            return once("<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+                        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" +
+                        type +
+                        "\"/><manifest:file-entry manifest:full-path=\"content.xml\" "
+                        "manifest:media-type=\"text/xml\"/></manifest:manifest>");
+        });
+        zip.add("content.xml", true, [run] {
+            return std::vector<Stage>{
+                {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                 "<office:text><text:p>first</text:p>",
+                 0},
+                run(),
+                {"<text:p>second</text:p></office:text></office:body></office:document-content>",
+                 0}};
+        });
+        return true;
+    }
+    if (name == "xlsx-shared") {
+        const std::string x = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+        zip.add("[Content_Types].xml", true, [=] {
+            return once(types + "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + ct +
+                        "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                        "ContentType=\"" +
+                        ct +
+                        "worksheet+xml\"/><Override PartName=\"/xl/sharedStrings.xml\" "
+                        "ContentType=\"" +
+                        ct + "sharedStrings+xml\"/></Types>");
+        });
+        zip.add("_rels/.rels", true,
+                [=] { return once(rels + "xl/workbook.xml\"/></Relationships>"); });
+        zip.add("xl/workbook.xml", true, [=] {
+            return once("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + x +
+                        "\" xmlns:r=\"" + kR +
+                        "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                        "</workbook>");
+        });
+        zip.add("xl/_rels/workbook.xml.rels", true, [=] {
+            return once(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                    "xmlns=\"") +
+                        kPkgRel + "\"><Relationship Id=\"rId1\" Type=\"" + kR +
+                        "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship "
+                        "Id=\"rId2\" Type=\"" +
+                        kR + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+        });
+        zip.add("xl/worksheets/sheet1.xml", true, [=] {
+            return once("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + x +
+                        "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                        "</sheetData></worksheet>");
+        });
+        zip.add("xl/sharedStrings.xml", true, [=] {
+            return std::vector<Stage>{{"<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" +
+                                           x + "\"><si><t xml:space=\"preserve\">first",
+                                       0},
+                                      run(),
+                                      {"second</t></si></sst>", 0}};
+        });
+        return true;
+    }
+    zip.add("[Content_Types].xml", true, [=] {
+        return once(types +
+                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                    "</Types>");
+    });
+    zip.add("_rels/.rels", true,
+            [=] { return once(rels + "word/document.xml\"/></Relationships>"); });
+    const std::string head = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                                         "xmlns:w=\"") +
+                             kW + "\"><w:body>";
+    const std::string tail = "</w:body></w:document>";
+    auto para = [](const char* text) {
+        return std::string("<w:p><w:r><w:t>") + text + "</w:t></w:r></w:p>";
+    };
+    std::function<std::vector<Stage>()> document;
+    if (name == "docx-attr")
+        document = [=] {
+            return std::vector<Stage>{
+                {head + "<w:p w:rsidR=\"", 0},
+                run(),
+                {"\"><w:r><w:t>first</w:t></w:r></w:p>" + para("second") + tail, 0}};
+        };
+    else if (name == "docx-preserve")
+        document = [=] {
+            return std::vector<Stage>{{head + "<w:p><w:r><w:t xml:space=\"preserve\">first", 0},
+                                      run(),
+                                      {"second</w:t></w:r></w:p>" + tail, 0}};
+        };
+    else
+        document = [=] {
+            return std::vector<Stage>{{head + para("first"), 0}, run(), {para("second") + tail, 0}};
+        };
+    zip.add("word/document.xml", name != "docx-stored", document);
+    return true;
+}
+
+// Runs the host over path: true when it ends well and its text holds the
+// words around the run (read through a pipe, never held).
+bool runHost(const std::string& host, const std::string& path, struct rusage& usage)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execl(host.c_str(), host.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string tail;
+    bool first = false, second = false;
+    std::vector<char> chunk(1 << 16);
+    for (ssize_t n; (n = read(fds[0], chunk.data(), chunk.size())) > 0;) {
+        tail.append(chunk.data(), static_cast<size_t>(n));
+        first = first || tail.find("first") != std::string::npos;
+        second = second || tail.find("second") != std::string::npos;
+        if (tail.size() > 16)
+            tail.erase(0, tail.size() - 16);
+    }
+    close(fds[0]);
+    int status = 0;
+    std::memset(&usage, 0, sizeof usage);
+    wait4(pid, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && first && second;
+}
+
+int benchPackages(const std::string& host, int argc, char** argv)
+{
+    const uint64_t maxMb = argc > 0 ? std::strtoull(argv[0], nullptr, 10) : 200;
+    std::vector<std::string> names = {"docx-copies", "docx-blocks", "docx-attr", "docx-preserve",
+                                      "docx-stored", "xlsx-shared", "odt"};
+    if (argc > 1)
+        names.assign(argv + 1, argv + argc);
+    char folder[] = "/tmp/xml_blank_bench.XXXXXX";
+    if (!mkdtemp(folder))
+        return 2;
+    std::printf("%-14s %8s %12s %10s %12s\n", "package", "MB", "peak RSS KB", "seconds",
+                "KB per MB");
+    int failures = 0;
+    for (const std::string& name : names) {
+        std::vector<uint64_t> sizes;
+        for (uint64_t mb : {10, 50, 100})
+            if (mb < maxMb)
+                sizes.push_back(mb);
+        sizes.push_back(maxMb);
+        for (uint64_t mb : sizes) {
+            const std::string path = std::string(folder) + "/" + name +
+                                     (name == "odt"    ? ".odt"
+                                      : name[0] == 'x' ? ".xlsx"
+                                                       : ".docx");
+            if (!writePackage(name, mb << 20, path))
+                return 2;
+            std::fflush(stdout);
+            const auto begin = std::chrono::steady_clock::now();
+            struct rusage usage;
+            const bool ok = runHost(host, path, usage);
+            const std::chrono::duration<double> d = std::chrono::steady_clock::now() - begin;
+            std::printf("%-14s %8llu %12ld %10.2f %12.1f%s\n", name.c_str(),
+                        static_cast<unsigned long long>(mb), usage.ru_maxrss, d.count(),
+                        static_cast<double>(usage.ru_maxrss) / static_cast<double>(mb),
+                        ok ? "" : "  FAILED");
+            failures += !ok;
+            std::remove(path.c_str());
+        }
+    }
+    rmdir(folder);
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--host") == 0)
+        return benchPackages(argv[2], argc - 3, argv + 3);
+
     const uint64_t maxMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
     std::printf("%-12s %8s %12s %10s\n", "run", "MB", "peak RSS KB", "seconds");
     int failures = 0;
-    for (const char* name : {"spaces", "crlf-tab", "spaces-x", "spaces-lf", "alternating",
-                             "long-pattern", "blocks", "copies", "preserve"}) {
+    std::vector<std::string> names = {"spaces",      "crlf-tab",     "spaces-x",   "spaces-lf",
+                                      "alternating", "long-pattern", "blocks",     "copies",
+                                      "preserve",    "attr-blocks",  "attr-copies"};
+    if (argc > 2)
+        names.assign(argv + 2, argv + argc);
+    for (const std::string& name : names) {
         std::vector<uint64_t> sizes;
         for (uint64_t mb : {1, 10, 100})
             if (mb < maxMb)
@@ -263,8 +627,9 @@ int main(int argc, char** argv)
             wait4(pid, &status, 0, &usage);
             const std::chrono::duration<double> d = std::chrono::steady_clock::now() - begin;
             const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            std::printf("%-12s %8llu %12ld %10.2f%s\n", name, static_cast<unsigned long long>(mb),
-                        usage.ru_maxrss, d.count(), ok ? "" : "  FAILED");
+            std::printf("%-12s %8llu %12ld %10.2f%s\n", name.c_str(),
+                        static_cast<unsigned long long>(mb), usage.ru_maxrss, d.count(),
+                        ok ? "" : "  FAILED");
             failures += !ok;
         }
     }

@@ -1,7 +1,11 @@
 #ifndef ZTATTR_H
 #define ZTATTR_H
 
+#include <memory>
+#include <vector>
+
 #include "ZtNode.h"
+#include "ZtTextNode.h"
 
 namespace ZtCommonNS {
 
@@ -61,10 +65,15 @@ public:
     // name.
     void setValue(const ZtValue& value) override;
     ZtElement* getOwnerElement() const override;
+    // A string value given as stretches (the parser's form of a value
+    // holding a long run of white space): held so until it is asked for.
+    void setValueRuns(std::vector<ZtTextRun> runs);
 
 protected:
     // A named value: its member name is the local name.
     ZtValue m_value;
+    // When set, the value is the text of these stretches (m_value empty).
+    std::unique_ptr<std::vector<ZtTextRun>> m_runs;
     // The local name in full (the value's member-name field holds 23 bits).
     ZtName m_localName;
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -709,6 +710,72 @@ TEST(ZtDocumentLoad, WhiteSpaceOfAnyShapeHoldsAQuarterOfItsLength)
         EXPECT_GT(count, 1u);
         ZtNode* second = node->getNextSibling();
         ASSERT_EQ("p", nameOf(second));
+        EXPECT_EQ("two", utf8(second->getInnerText()));
+    }
+}
+
+TEST(ZtDocumentLoad, AnAttributeOfWhiteSpaceHoldsLessThanTwiceItsLength)
+{
+    // White space inside an attribute value was held raw, again normalised
+    // and once more as the value, each in a buffer grown by doubling: 200
+    // MB of it peaked at 1.35 GB. Normalised, every white-space character
+    // is a blank, so a long run of them is held as a count until the value
+    // is read; the value read is the normalised text exactly, and what the
+    // parser counts (lines behind the value) is as before.
+    const size_t n = 4u << 20;
+    struct Case {
+        const char* shape;
+        const char* before; // the value's text before the run
+        const char* after;
+        const char* beforeText; // what those give in the value
+        const char* afterText;
+        char quote;
+    } cases[] = {
+        {"blocks", "", "", "", "", '"'},
+        {"copies", "", "", "", "", '"'},
+        {"random", "", "", "", "", '\''},
+        {"copies", "x ", " y", "x ", " y", '"'},
+        // References before and after the run, and a character reference
+        // for a tab that stays a tab.
+        {"blocks", "&amp;", "&#9;&lt;z", "&", "\t<z", '"'},
+        {"copies", "a&#10;", "&quot;", "a\n", "\"", '\''},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + c.before);
+        const std::string run = shapelessWhiteSpace(c.shape, n);
+        const std::string xml = std::string("<r><p a=") + c.quote + c.before + run + c.after +
+                                c.quote + " b='1'/>\n<p>two</p></r>";
+        std::string expected = c.beforeText;
+        const std::string folded = foldedLineEnds(run);
+        expected.append(folded.size(), ' ');
+        expected += c.afterText;
+        const int lines = static_cast<int>(std::count(folded.begin(), folded.end(), '\n'));
+
+        const int64_t before = qftest::bytesInUse();
+        std::unique_ptr<std::istringstream> in(new std::istringstream(xml));
+        ZtPtr<LazyDocument> doc(new LazyDocument());
+        doc->load(*in, nullptr, UnicodeString());
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        ZtNode* first = r->getFirstChild();
+        ASSERT_EQ("p", nameOf(first));
+        ASSERT_TRUE(first->isA(ZtElement::TYPE_ID));
+        ZtElement* p = static_cast<ZtElement*>(first);
+        // Loaded, with the parser's buffers and the attribute; the input
+        // itself (one byte a character) is not counted.
+        const int64_t held = qftest::bytesInUse() - before - int64_t(xml.size());
+        EXPECT_LT(held, 2 * int64_t(run.size()) + (256 << 10)) << run.size() << " characters";
+        EXPECT_LT(held, int64_t(run.size()) / 8) << run.size() << " characters";
+
+        const UnicodeString value = p->getAttribute(nm("a")).toString();
+        EXPECT_EQ(static_cast<int32_t>(expected.size()), value.length());
+        EXPECT_TRUE(utf8(value) == expected);
+        EXPECT_EQ("1", utf8(p->getAttribute(nm("b")).toString()));
+        ZtNode* second = first->getNextSibling();
+        while (second && second->isText())
+            second = second->getNextSibling();
+        ASSERT_EQ("p", nameOf(second));
+        EXPECT_EQ(2 + lines, second->getSourceLineNumber());
         EXPECT_EQ("two", utf8(second->getInnerText()));
     }
 }

@@ -178,4 +178,56 @@ TEST(ZtXmlParserLexer, WhatsNextInScript)
     EXPECT_EQ("S(html) S(script) T(a<!--c-->b<&>) E(script) E(html) END", trace(*x.parser, false));
 }
 
+TEST(ZtXmlParserLexer, LongWhiteSpaceInALiteralReadsAsBefore)
+{
+    // A literal's white space past a thousand characters is counted, not
+    // held: the literal reads the same, references and errors after it
+    // included, and the position moves over it as over any text.
+    std::string run;
+    for (int i = 0; i < 1500; ++i)
+        run += i % 3 == 0 ? " \t" : i % 3 == 1 ? "\r\n" : "\n ";
+    size_t folded = 0;
+    for (size_t i = 0; i < run.size(); ++i)
+        folded += run[i] != '\r';
+    const std::string blanks(folded, ' ');
+    const auto A = ZtXmlParserImpl::LITERAL_ATTRIBUTE;
+    const auto E = ZtXmlParserImpl::LITERAL_ENTITY;
+    const auto B = ZtXmlParserImpl::LITERAL_BAD_NAME;
+    const struct {
+        ZtXmlParserImpl::LiteralType type;
+        std::string before, after, expected;
+        std::vector<unsigned short> codes;
+    } cases[] = {
+        {A, "'x", "y'z", "x" + blanks + "y|z", {}},
+        {A, "\"&amp;", "&#9;&lt;\"", "&" + blanks + "\t<", {}},
+        {A, "'", run + "a'", blanks + blanks + "a", {}},
+        {A, "'", "<'", blanks + "<", {176}},
+        {A, "'", "&nope;'", blanks, {515}},
+        {E, "'&#65;", "&e;'", "A" + blanks + "&e;", {515}},
+        {B, "'", "'", "'" + blanks + "'", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + "..." + c.after);
+        Doc d(c.before + run + c.after);
+        d.recordErrors();
+        d.open();
+        d.parser->detectEncoding(false);
+        std::string out = utf8(d.parser->readLiteral(c.type));
+        const int next = d.parser->readChar();
+        if (next != ZtXmlParserImpl::NOCHAR)
+            out += "|" + utf8(UnicodeString(static_cast<UChar32>(next)));
+        EXPECT_TRUE(out == c.expected) << out.size() << " " << c.expected.size();
+        EXPECT_EQ(c.codes, d.codes());
+        if (!d.errors.empty()) {
+            // The error stands where the text after the run puts it: on
+            // the line the literal ends on, as many columns before its end
+            // as there are characters behind it.
+            const size_t at = c.after.find_first_of("<;");
+            EXPECT_EQ(d.parser->getLineNumber(), d.errors[0].getLineNumber());
+            EXPECT_EQ(d.parser->getColumnNumber() - static_cast<int>(c.after.size() - 1 - at),
+                      d.errors[0].getColumnNumber());
+        }
+    }
+}
+
 } // namespace

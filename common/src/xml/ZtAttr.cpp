@@ -102,11 +102,24 @@ ZtNode* Attr::getNextSibling() const
 
 ZtValue Attr::getValue() const
 {
-    return m_value;
+    if (!m_runs)
+        return m_value;
+    UnicodeString text(ZtTextRun::lengthOf(*m_runs), 0, 0);
+    ZtTextRun::appendAll(*m_runs, text);
+    ZtValue value(text);
+    value.setMemberNameID(m_localName.getID());
+    return value;
+}
+
+void Attr::setValueRuns(std::vector<ZtTextRun> runs)
+{
+    setValue(ZtValue(UnicodeString()));
+    m_runs.reset(new std::vector<ZtTextRun>(std::move(runs)));
 }
 
 void Attr::setValue(const ZtValue& value)
 {
+    m_runs.reset();
     m_value = value;
     m_value.setMemberNameID(m_localName.getID());
 }

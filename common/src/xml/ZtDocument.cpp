@@ -230,6 +230,21 @@ bool isAttr(ZtNode* node)
 void loadAttributes(ZtElement& element, ZtXmlParser& parser)
 {
     const int count = parser.getAttributeCount();
+    // A value holding a long run of white space (a package may inflate to
+    // hundreds of megabytes of it in one attribute) is handed on as the
+    // parser holds it, its blanks counted (an attribute of a class of its
+    // own takes the value in full).
+    ZtXmlParserImpl* impl = count > 0 && parser.isA(ZtXmlParserImpl::TYPE_ID)
+                                ? static_cast<ZtXmlParserImpl*>(&parser)
+                                : nullptr;
+    std::vector<ZtTextRun> runs;
+    auto compact = [&](int i) { return impl && impl->getAttributeRuns(i, runs); };
+    auto setRuns = [&](ZtAttr* attr, int i) {
+        if (Attr* a = dynamic_cast<Attr*>(attr))
+            a->setValueRuns(std::move(runs));
+        else if (attr)
+            attr->setValue(ZtValue(parser.getAttributeValue(i)));
+    };
     // A prefix without a namespace is resolved through the element each
     // time it is asked, and a factory's own attributes could be anything:
     // such tags keep the one-by-one road, whose matching they define.
@@ -238,9 +253,19 @@ void loadAttributes(ZtElement& element, ZtXmlParser& parser)
         keyed =
             !parser.getAttributeNamespace(i).isEmpty() || parser.getAttributePrefix(i).isEmpty();
     if (!keyed) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            if (!compact(i)) {
+                element.setAttributeEx(parser.getAttributeNamespace(i),
+                                       parser.getAttributePrefix(i), parser.getAttributeName(i),
+                                       parser.getAttributeValue(i));
+                continue;
+            }
             element.setAttributeEx(parser.getAttributeNamespace(i), parser.getAttributePrefix(i),
-                                   parser.getAttributeName(i), parser.getAttributeValue(i));
+                                   parser.getAttributeName(i), UnicodeString());
+            setRuns(element.getAttributeNodeNS(parser.getAttributeNamespace(i),
+                                               parser.getAttributeName(i)),
+                    i);
+        }
         return;
     }
     auto key = [](ZtName ns, ZtName local) {
@@ -255,11 +280,18 @@ void loadAttributes(ZtElement& element, ZtXmlParser& parser)
         auto seen = byName.find(key(ns, local));
         if (seen != byName.end()) {
             seen->second->setPrefix(parser.getAttributePrefix(i));
-            seen->second->setValue(ZtValue(parser.getAttributeValue(i)));
+            if (compact(i))
+                setRuns(seen->second, i);
+            else
+                seen->second->setValue(ZtValue(parser.getAttributeValue(i)));
             continue;
         }
-        ZtAttr* attr = element.appendAttributeEx(ns, parser.getAttributePrefix(i), local,
-                                                 parser.getAttributeValue(i));
+        const bool inRuns = compact(i);
+        ZtAttr* attr =
+            element.appendAttributeEx(ns, parser.getAttributePrefix(i), local,
+                                      inRuns ? UnicodeString() : parser.getAttributeValue(i));
+        if (inRuns)
+            setRuns(attr, i);
         // Keyed by what a look-up compares: the names the attribute answers.
         if (isAttr(attr))
             byName.emplace(key(attr->getNamespaceUri(), attr->getLocalName()), attr);

@@ -381,7 +381,7 @@ UnicodeString ZtXmlParserImpl::getAttributeValue(int index) const
 {
     if (index < 0 || index >= getAttributeCount())
         throwCommonError(ZtCOMMON_ERR_OUT_OF_RANGE, ZtSRC_ZtXmlParserImpl_getAttributeValue);
-    return m_attributes[static_cast<size_t>(index)].value;
+    return attributeText(m_attributes[static_cast<size_t>(index)]);
 }
 
 UnicodeString ZtXmlParserImpl::getAttributeValue(ZtName ns, ZtName name) const
@@ -391,7 +391,7 @@ UnicodeString ZtXmlParserImpl::getAttributeValue(ZtName ns, ZtName name) const
     for (int i = 0; i < m_attributeCount; ++i) {
         const Attribute& a = m_attributes[static_cast<size_t>(i)];
         if (a.localName == name && m_namespaces->lookupNamespace(a.prefix) == ns)
-            return a.value;
+            return attributeText(a);
     }
     UnicodeString bogus;
     bogus.setToBogus();

@@ -89,6 +89,9 @@ public:
         UnicodeString value;
         // The local name as written when HTML lower-cased it, else 0.
         ZtName writtenName;
+        // A value holding a long run of white space is held here instead
+        // (value empty): each run, normalised to blanks, is a count.
+        std::vector<ZtTextRun> runs;
     };
 
     typedef std::map<ZtName, UnicodeString> EntityMap;
@@ -354,6 +357,12 @@ public:
     // held. False for any other text, which getText answers as ever
     // (getText answers this one too, in full).
     bool getTextRuns(std::vector<ZtTextRun>& runs) const;
+    // The value of attribute index as stretches when it holds a long run of
+    // white space (getAttributeValue answers it in full); false otherwise.
+    bool getAttributeRuns(int index, std::vector<ZtTextRun>& runs) const;
+    // White space at which a literal's run of it stops being held and is
+    // counted instead.
+    static constexpr size_t LITERAL_BLANKS_HELD = 1024;
 
 private:
     struct Expansion {
@@ -394,8 +403,23 @@ private:
     // Reads an NCName into m_nameBuf; false when none starts here.
     bool readNCNameText();
     ZtName internName(const std::u16string& text);
-    void readLiteralInto(LiteralType type, std::u16string& out);
-    void readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed);
+    // White space of a literal counted, not held: count characters at
+    // position at of the text, read up to line and column. A literal's
+    // white space becomes blanks when it is read, so only how many there
+    // are matters (and whether any was no blank: folds).
+    struct BlankGap {
+        size_t at;
+        int64_t count;
+        int line;
+        int column;
+        bool folds;
+    };
+    // With gaps, the runs of white space past LITERAL_BLANKS_HELD become
+    // gaps of out rather than blanks in it.
+    void readLiteralInto(LiteralType type, std::u16string& out,
+                         std::vector<BlankGap>* gaps = nullptr);
+    void readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed,
+                        std::vector<BlankGap>& gaps);
 
     // ---- Loop internals ---------------------------------------------------------
 
@@ -439,7 +463,9 @@ private:
         m_repeatCount = 0;
         m_repeatPhase = 0;
     }
-    static void setAttributeValue(UnicodeString& value, const std::u16string& text);
+    static void setAttributeValue(Attribute& a, const std::u16string& text,
+                                  const std::vector<BlankGap>& gaps);
+    static UnicodeString attributeText(const Attribute& a);
     bool isRawTextOpen(bool html, bool xhtml) const;
     UnicodeString qualifiedName(ZtName prefix, ZtName localName) const;
     static UnicodeString codePointArgument(int c);
@@ -576,6 +602,9 @@ private:
     std::u16string m_nameBuf;
     std::u16string m_literalBuf;
     std::u16string m_rawBuf;
+    std::vector<BlankGap> m_rawGaps;
+    std::vector<BlankGap> m_literalGaps;
+    std::u16string m_segmentBuf;
     std::u16string m_tagText; // a tag's name as written
     ZtXmlNameCache m_nameCache;
 };

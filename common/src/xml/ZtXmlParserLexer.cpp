@@ -189,11 +189,17 @@ UnicodeString ZtXmlParserImpl::readLiteral(LiteralType type)
 }
 
 // First pass: the literal as written (line ends already folded), up to its
-// closing delimiter or, unquoted, up to what ends it.
-void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed)
+// closing delimiter or, unquoted, up to what ends it. A quoted literal's
+// run of white space is held up to LITERAL_BLANKS_HELD characters and
+// counted beyond (a gap): a document may hold hundreds of megabytes of it
+// in one attribute.
+void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed,
+                                     std::vector<BlankGap>& gaps)
 {
     raw.clear();
+    gaps.clear();
     closed = false;
+    size_t blanks = 0; // white space at the end of raw
     for (;;) {
         int c = readChar();
         if (c == NOCHAR) {
@@ -209,6 +215,21 @@ void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string
             if (c == quote) {
                 closed = true;
                 return;
+            }
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (blanks >= LITERAL_BLANKS_HELD) {
+                    if (gaps.empty() || gaps.back().at != raw.size())
+                        gaps.push_back(BlankGap{raw.size(), 0, 0, 0, false});
+                    BlankGap& gap = gaps.back();
+                    ++gap.count;
+                    gap.line = m_line;
+                    gap.column = m_column;
+                    gap.folds = gap.folds || c != ' ';
+                    continue;
+                }
+                ++blanks;
+            } else {
+                blanks = 0;
             }
         } else {
             if (ZtChar::isWhitespace(c) || c == '>' ||
@@ -230,9 +251,12 @@ void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string
     }
 }
 
-void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out)
+void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out,
+                                      std::vector<BlankGap>* gaps)
 {
     out.clear();
+    if (gaps)
+        gaps->clear();
     int c = readChar();
     int quote = 0;
     if (c == '"' || c == '\'') {
@@ -248,8 +272,20 @@ void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out)
     int column = m_column;
     int64_t invalidBefore = m_invalidChars;
     std::u16string& raw = m_rawBuf;
+    std::vector<BlankGap>& rawGaps = m_rawGaps;
     bool closed = false;
-    readRawLiteral(type, quote, raw, closed);
+    readRawLiteral(type, quote, raw, closed, rawGaps);
+
+    // Counted white space is read as blanks: a gap of out, or blanks in it.
+    auto addBlanks = [&out, gaps](int64_t count) {
+        if (!gaps) {
+            out.append(static_cast<size_t>(count), u' ');
+        } else if (!gaps->empty() && gaps->back().at == out.size()) {
+            gaps->back().count += count;
+        } else {
+            gaps->push_back(BlankGap{out.size(), count, 0, 0, false});
+        }
+    };
 
     // Second pass, only where it can change something: white space becomes
     // a space and references are expanded, all read again under the rules
@@ -261,53 +297,94 @@ void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out)
         if (u == '\t' || u == '\n' || u == '\r' || (references && (u == '&' || u == '<')))
             simple = false;
     }
-    if (simple) {
+    for (size_t g = 0; simple && g < rawGaps.size(); ++g)
+        simple = !rawGaps[g].folds;
+    if (simple && rawGaps.empty()) {
         out = raw;
+    } else if (simple) {
+        size_t from = 0;
+        for (const BlankGap& gap : rawGaps) {
+            out.append(raw, from, gap.at - from);
+            addBlanks(gap.count);
+            from = gap.at;
+        }
+        out.append(raw, from, std::u16string::npos);
     } else {
         bool html = isHtmlType();
-        pushLiteralLevel(raw, line, column);
-        for (;;) {
-            c = readChar();
-            if (c == NOCHAR)
-                break;
-            if (c == '\t' || c == '\n' || c == '\r') {
-                out.push_back(u' ');
-                continue;
-            }
-            if (c == '<' && type == LITERAL_ATTRIBUTE && !html)
-                throwError(176, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-            if (c != '&' || !references) {
-                appendCodePoint(out, c);
-                continue;
-            }
-            ZtName name;
-            UnicodeString value = readCharEntityRef(name, true);
-            if (value.isBogus()) {
-                throwError(515, name.toString(), ZtEmptyString::EMPTY_VALUE);
-                if (type == LITERAL_ATTRIBUTE)
-                    continue;
-            }
-            if (name.isEmpty()) {
-                out.append(reinterpret_cast<const char16_t*>(value.getBuffer()),
-                           static_cast<size_t>(value.length()));
-            } else if (type == LITERAL_ATTRIBUTE) {
-                if (beginExpansion(name, value.length(), false))
-                    unreadBuffer(value);
+        // The text between two gaps is read as a level of its own (a gap
+        // follows LITERAL_BLANKS_HELD characters of white space, which end
+        // any reference before it); a gap gives its blanks and moves the
+        // position over what it counted.
+        size_t from = 0;
+        for (size_t g = 0; g <= rawGaps.size(); ++g) {
+            if (rawGaps.empty()) {
+                pushLiteralLevel(raw, line, column);
             } else {
-                out.push_back(u'&');
-                const UnicodeString& n = name.toString();
-                out.append(reinterpret_cast<const char16_t*>(n.getBuffer()),
-                           static_cast<size_t>(n.length()));
-                out.push_back(u';');
+                const size_t to = g < rawGaps.size() ? rawGaps[g].at : raw.size();
+                m_segmentBuf.assign(raw, from, to - from);
+                pushLiteralLevel(m_segmentBuf, line, column);
+                from = to;
+            }
+            for (;;) {
+                c = readChar();
+                if (c == NOCHAR)
+                    break;
+                if (c == '\t' || c == '\n' || c == '\r') {
+                    out.push_back(u' ');
+                    continue;
+                }
+                if (c == '<' && type == LITERAL_ATTRIBUTE && !html)
+                    throwError(176, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
+                if (c != '&' || !references) {
+                    appendCodePoint(out, c);
+                    continue;
+                }
+                ZtName name;
+                UnicodeString value = readCharEntityRef(name, true);
+                if (value.isBogus()) {
+                    throwError(515, name.toString(), ZtEmptyString::EMPTY_VALUE);
+                    if (type == LITERAL_ATTRIBUTE)
+                        continue;
+                }
+                if (name.isEmpty()) {
+                    out.append(reinterpret_cast<const char16_t*>(value.getBuffer()),
+                               static_cast<size_t>(value.length()));
+                } else if (type == LITERAL_ATTRIBUTE) {
+                    if (beginExpansion(name, value.length(), false))
+                        unreadBuffer(value);
+                } else {
+                    out.push_back(u'&');
+                    const UnicodeString& n = name.toString();
+                    out.append(reinterpret_cast<const char16_t*>(n.getBuffer()),
+                               static_cast<size_t>(n.length()));
+                    out.push_back(u';');
+                }
+            }
+            popStream();
+            if (g < rawGaps.size()) {
+                const BlankGap& gap = rawGaps[g];
+                addBlanks(gap.count);
+                // As if read again, as the text around them is.
+                m_charsRead += gap.count;
+                line = gap.line;
+                column = gap.column;
             }
         }
-        popStream();
+        m_segmentBuf.clear();
     }
     if (type == LITERAL_BAD_NAME && quote) {
         out.insert(out.begin(), static_cast<char16_t>(quote));
         if (closed)
             out.push_back(static_cast<char16_t>(quote));
     }
+    // A long literal leaves no long buffers behind.
+    constexpr size_t kKept = 1 << 16;
+    if (raw.capacity() > kKept)
+        std::u16string().swap(raw);
+    if (rawGaps.capacity() > 256)
+        std::vector<BlankGap>().swap(rawGaps);
+    if (m_segmentBuf.capacity() > kKept)
+        std::u16string().swap(m_segmentBuf);
 }
 
 // ---- References ---------------------------------------------------------------------

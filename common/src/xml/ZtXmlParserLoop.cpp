@@ -186,17 +186,67 @@ bool ZtXmlParserImpl::getTextRuns(std::vector<ZtTextRun>& runs) const
     return true;
 }
 
-void ZtXmlParserImpl::setAttributeValue(UnicodeString& value, const std::u16string& text)
+void ZtXmlParserImpl::setAttributeValue(Attribute& a, const std::u16string& text,
+                                        const std::vector<BlankGap>& gaps)
 {
-    // The value is a new string of its exact length: a string set in place
-    // grows by a quarter and 128 characters more, which whoever keeps the
-    // value (a tree, a package's relationships) would hold for every
-    // attribute; one short enough lives inside the string itself.
-    const UChar* chars = reinterpret_cast<const UChar*>(text.data());
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-    UnicodeString exact(length, 0, 0);
-    exact.append(chars, length);
-    value = std::move(exact);
+    a.runs.clear();
+    if (gaps.empty()) {
+        // The value is a new string of its exact length: a string set in
+        // place grows by a quarter and 128 characters more, which whoever
+        // keeps the value (a tree, a package's relationships) would hold
+        // for every attribute; one short enough lives inside the string
+        // itself.
+        const UChar* chars = reinterpret_cast<const UChar*>(text.data());
+        const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+        UnicodeString exact(length, 0, 0);
+        exact.append(chars, length);
+        a.value = std::move(exact);
+        return;
+    }
+    // Each counted run of blanks is a stretch repeating its first blank.
+    a.value.remove();
+    size_t from = 0;
+    int64_t length = 0;
+    auto add = [&a, &text, &length](size_t start, size_t end, int64_t blanks) {
+        ZtTextRun run;
+        const int64_t room = INT32_MAX - length - (blanks > 0 ? 1 : 0);
+        const int32_t n = static_cast<int32_t>(
+            std::max<int64_t>(0, std::min<int64_t>(static_cast<int64_t>(end - start), room)));
+        run.head.setTo(reinterpret_cast<const UChar*>(text.data()) + start, n);
+        if (blanks > 0 && length + n < INT32_MAX) {
+            run.head.append(static_cast<UChar>(u' '));
+            run.period = 1;
+            run.count = static_cast<int32_t>(std::min<int64_t>(blanks - 1, room - n));
+        }
+        length += run.head.length() + run.count;
+        a.runs.push_back(std::move(run));
+    };
+    for (const BlankGap& gap : gaps) {
+        add(from, gap.at, gap.count);
+        from = gap.at;
+    }
+    if (from < text.size())
+        add(from, text.size(), 0);
+}
+
+UnicodeString ZtXmlParserImpl::attributeText(const Attribute& a)
+{
+    if (a.runs.empty())
+        return a.value;
+    UnicodeString text(ZtTextRun::lengthOf(a.runs), 0, 0);
+    ZtTextRun::appendAll(a.runs, text);
+    return text;
+}
+
+bool ZtXmlParserImpl::getAttributeRuns(int index, std::vector<ZtTextRun>& runs) const
+{
+    if (index < 0 || index >= getAttributeCount())
+        return false;
+    const Attribute& a = m_attributes[static_cast<size_t>(index)];
+    if (a.runs.empty())
+        return false;
+    runs = a.runs;
+    return true;
 }
 
 UnicodeString ZtXmlParserImpl::qualifiedName(ZtName prefix, ZtName localName) const
@@ -520,6 +570,7 @@ void ZtXmlParserImpl::parseStartTag()
         a.namespaceUri = ZtName();
         a.writtenName = ZtName();
         a.value.remove();
+        a.runs.clear();
         ZtName ap, al;
         if (!readQName(ap, al)) {
             if (!ap.isEmpty()) {
@@ -547,34 +598,34 @@ void ZtXmlParserImpl::parseStartTag()
         c = readChar();
         if (c == '=') {
             skipWhitespace();
-            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
-            setAttributeValue(a.value, m_literalBuf);
+            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
+            setAttributeValue(a, m_literalBuf, m_literalGaps);
         } else if (html) {
             unreadChar(c);
         } else {
             unreadChar(c);
             throwError(138, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
             skipWhitespace();
-            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf);
-            setAttributeValue(a.value, m_literalBuf);
+            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
+            setAttributeValue(a, m_literalBuf, m_literalGaps);
         }
         if (ap.getID() == ZtNAME_xmlns) {
-            m_namespaces->addNamespace(al, ZtName(a.value));
+            m_namespaces->addNamespace(al, ZtName(attributeText(a)));
             a.namespaceUri = ZtName(ZtNAME_NS_XMLNS);
         } else if (ap.isEmpty() && al.getID() == ZtNAME_xmlns) {
-            m_namespaces->addNamespace(ZtName(), ZtName(a.value));
+            m_namespaces->addNamespace(ZtName(), ZtName(attributeText(a)));
             a.namespaceUri = ZtName(ZtNAME_NS_XMLNS);
         }
         ++m_attributeCount;
         if (meta && ap.isEmpty()) {
             if (al.getID() == ZtNAME_http_equiv) {
-                httpEquiv = a.value;
+                httpEquiv = attributeText(a);
                 httpEquiv.toLower(Locale::getRoot());
             } else if (al.getID() == ZtNAME_content) {
-                content = a.value;
+                content = attributeText(a);
                 content.toLower(Locale::getRoot());
             } else if (al.getID() == ZtNAME_charset) {
-                charset = a.value;
+                charset = attributeText(a);
                 charset.toLower(Locale::getRoot());
             }
         }
