@@ -116,6 +116,9 @@ public:
 
     ZtNamespaceManager();
     ~ZtNamespaceManager() override;
+    // Not copied: its cache points into its own tables.
+    ZtNamespaceManager(const ZtNamespaceManager&) = delete;
+    ZtNamespaceManager& operator=(const ZtNamespaceManager&) = delete;
 
     unsigned getTypeID() const override;
     bool isA(unsigned id) const override;
@@ -207,6 +210,8 @@ private:
     void addCount(uint64_t key, UndoKind kind) const;
     // The binding-table answer for key, or null.
     const Binding* findBinding(uint64_t key) const;
+    // The node of key in m_bindings (answer taken back or not), or null.
+    Binding* bindingNode(uint64_t key) const;
     // The contributions of one map entry of the top scope.
     void recordEntry(const NSScope& scope, ZtName prefix, ZtName uri, int32_t depth) const;
 
@@ -221,6 +226,15 @@ private:
     mutable std::vector<Undo> m_undo;
     mutable std::vector<Recorded> m_recorded;
     mutable unsigned m_tracked = 0;
+    // The last nodes of m_bindings found, by the low bits of their key: a
+    // document asks for the same few prefixes at every element. The nodes
+    // stay where they are until m_bindings is cleared.
+    struct CachedNode {
+        uint64_t key = 0; // 0: empty (no key is 0)
+        Binding* node = nullptr;
+    };
+    static constexpr size_t kCachedNodes = 8;
+    mutable CachedNode m_cachedNodes[kCachedNodes];
 };
 
 } // namespace ZtCommonNS

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <istream>
+#include <streambuf>
+
 using namespace ZtCommonNS;
 using namespace xmltest;
 
@@ -30,6 +34,96 @@ TEST(ZtXmlParserLexer, ReadQName)
         EXPECT_EQ(c.prefix, utf8(prefix.toString())) << c.text;
         EXPECT_EQ(c.local, utf8(local.toString())) << c.text;
         EXPECT_EQ(c.next, d.parser->readChar()) << c.text;
+    }
+}
+
+// Hands the bytes out a few at a time, so that names end and start at
+// every place of the parser's input buffer.
+class ChunkedBuf : public std::streambuf
+{
+public:
+    ChunkedBuf(const std::string& bytes, size_t chunk) : m_bytes(bytes), m_chunk(chunk) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (m_pos >= m_bytes.size())
+            return traits_type::eof();
+        size_t n = std::min(m_chunk, m_bytes.size() - m_pos);
+        char* start = &m_bytes[m_pos];
+        setg(start, start, start + n);
+        m_pos += n;
+        return traits_type::to_int_type(*start);
+    }
+
+private:
+    std::string m_bytes;
+    size_t m_chunk;
+    size_t m_pos = 0;
+};
+
+// Each start and end tag as prefix:local{namespace}@line:column, and each
+// attribute as [prefix:local{namespace}=value].
+std::string tagTrace(const std::string& bytes, size_t chunk)
+{
+    ChunkedBuf buf(bytes, chunk);
+    std::istream in(&buf);
+    ZtPtr<ZtXmlParserImpl> p(new ZtXmlParserImpl());
+    p->setInput(in, u(""), u(""));
+    std::string out;
+    for (int i = 0; i < 100; ++i) {
+        ZtXmlParser::EventType t = p->next();
+        if (t == ZtXmlParser::END_DOCUMENT)
+            break;
+        if (t != ZtXmlParser::START_TAG && t != ZtXmlParser::END_TAG)
+            continue;
+        out += t == ZtXmlParser::START_TAG ? " S " : " E ";
+        out += utf8(p->getPrefix().toString()) + ":" + utf8(p->getName().toString()) + "{" +
+               utf8(p->getNamespace().toString()) + "}@" + std::to_string(p->getLineNumber()) +
+               ":" + std::to_string(p->getColumnNumber());
+        if (t != ZtXmlParser::START_TAG)
+            continue;
+        for (int a = 0; a < p->getAttributeCount(); ++a)
+            out += "[" + utf8(p->getAttributePrefix(a).toString()) + ":" +
+                   utf8(p->getAttributeName(a).toString()) + "{" +
+                   utf8(p->getAttributeNamespace(a).toString()) +
+                   "}=" + utf8(p->getAttributeValue(a)) + "]";
+    }
+    return out;
+}
+
+// Names are read straight from the input buffer while they are ASCII: the
+// names, their namespaces and the positions come out the same wherever the
+// buffer ends, and a name that goes on with other characters (non-ASCII,
+// a line end behind it) is read whole.
+TEST(ZtXmlParserLexer, TagNamesAcrossBufferEnds)
+{
+    const struct {
+        const char* bytes;
+        const char* expected;
+    } cases[] = {
+        {"<w:document xmlns:w=\"urn:w\"><w:body><w:p/><w:p w:rsid=\"1\"/></w:body>"
+         "</w:document>",
+         " S w:document{urn:w}@1:28[xmlns:w{http://www.w3.org/2000/xmlns/}=urn:w]"
+         " S w:body{urn:w}@1:36 S w:p{urn:w}@1:42 E w:p{urn:w}@1:42"
+         " S w:p{urn:w}@1:59[w:rsid{urn:w}=1] E w:p{urn:w}@1:59 E w:body{urn:w}@1:68"
+         " E w:document{urn:w}@1:81"},
+        // A name going on with a non-ASCII letter, then one behind a line end.
+        {"<ab\xC3\xA9"
+         "cd\r\n x.y=\"v\"><z-9\n/></ab\xC3\xA9"
+         "cd>",
+         " S :ab\xC3\xA9"
+         "cd{}@2:9[:x.y{}=v] S :z-9{}@3:2 E :z-9{}@3:2 E :ab\xC3\xA9"
+         "cd{}@3:10"},
+        // The default namespace, redeclared inside and given back after.
+        {"<r xmlns=\"urn:a\"><s xmlns=\"urn:b\"><t/></s><t/></r>",
+         " S :r{urn:a}@1:17[:xmlns{http://www.w3.org/2000/xmlns/}=urn:a]"
+         " S :s{urn:b}@1:34[:xmlns{http://www.w3.org/2000/xmlns/}=urn:b] S :t{urn:b}@1:38"
+         " E :t{urn:b}@1:38 E :s{urn:b}@1:42 S :t{urn:a}@1:46 E :t{urn:a}@1:46 E :r{urn:a}@1:50"},
+    };
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(4096)})
+            EXPECT_EQ(c.expected, tagTrace(c.bytes, chunk)) << c.bytes << " chunk " << chunk;
     }
 }
 

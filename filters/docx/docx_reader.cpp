@@ -196,7 +196,10 @@ void WordprocessingML::paraHandler(OoxElement*, bool end)
 {
     if (!end)
         return;
-    outputText(UnicodeString(u"\n"));
+    // One text for every paragraph: a part of empty paragraphs comes here
+    // millions of times.
+    static const UnicodeString lineEnd(true, u"\n", 1);
+    outputText(lineEnd);
     inEqField = 0;
 }
 

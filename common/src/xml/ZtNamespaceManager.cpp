@@ -206,8 +206,21 @@ UnicodeString ZtNamespaceManager::getTypeName() const
 // a key used at every level costs no allocation per element.
 const ZtNamespaceManager::Binding* ZtNamespaceManager::findBinding(uint64_t key) const
 {
+    const Binding* b = bindingNode(key);
+    return !b || b->depth < 0 ? nullptr : b;
+}
+
+ZtNamespaceManager::Binding* ZtNamespaceManager::bindingNode(uint64_t key) const
+{
+    CachedNode& cached = m_cachedNodes[(key ^ (key >> 32)) % kCachedNodes];
+    if (cached.key == key)
+        return cached.node;
     auto it = m_bindings.find(key);
-    return it == m_bindings.end() || it->second.depth < 0 ? nullptr : &it->second;
+    if (it == m_bindings.end())
+        return nullptr;
+    cached.key = key;
+    cached.node = &it->second;
+    return cached.node;
 }
 
 // keepEqual: an answer equal to the one in force from an outer scope is not
@@ -215,13 +228,13 @@ const ZtNamespaceManager::Binding* ZtNamespaceManager::findBinding(uint64_t key)
 // document whose elements all repeat the same few prefixes.
 void ZtNamespaceManager::setBinding(uint64_t key, ZtName value, int32_t depth, bool keepEqual) const
 {
-    auto it = m_bindings.find(key);
-    if (it == m_bindings.end()) {
+    Binding* node = bindingNode(key);
+    if (!node) {
         m_undo.push_back(Undo{key, Binding{ZtName(), -1}, UNDO_BINDING});
         m_bindings.emplace(key, Binding{value, depth});
         return;
     }
-    Binding& b = it->second;
+    Binding& b = *node;
     if (b.depth == depth) {
         b.value = value; // the same scope answers anew
         return;
@@ -294,7 +307,7 @@ void ZtNamespaceManager::undoTop() const
     while (m_undo.size() > r.undoMark) {
         const Undo& u = m_undo.back();
         if (u.kind == UNDO_BINDING)
-            m_bindings.find(u.key)->second = u.previous;
+            *bindingNode(u.key) = u.previous;
         else
             --(u.kind == UNDO_TAG ? m_tags : m_declared).find(u.key)->second;
         m_undo.pop_back();
@@ -324,6 +337,8 @@ void ZtNamespaceManager::track(unsigned what) const
         return;
     m_tracked |= what;
     m_bindings.clear();
+    for (CachedNode& cached : m_cachedNodes)
+        cached = CachedNode();
     m_tags.clear();
     m_declared.clear();
     m_undo.clear();
@@ -368,6 +383,14 @@ ZtName ZtNamespaceManager::lookupNamespace(ZtName prefix) const
     const NSScope& top = m_scopes.back();
     if (top.prefix == prefix && !top.namespaceUri.isEmpty())
         return top.namespaceUri;
+    // A top scope that declares nothing answers what the scope below it
+    // answers, and that one's own name answers first there: the usual
+    // element of the parent's prefix is found without recording its scope.
+    if (!top.map && m_scopes.size() >= 2) {
+        const NSScope& below = m_scopes[m_scopes.size() - 2];
+        if (below.prefix == prefix && !below.namespaceUri.isEmpty())
+            return below.namespaceUri;
+    }
     syncTop();
     const Binding* b = findBinding(bindingKey(kPrefixTable, prefix));
     return b ? b->value : ZtName();

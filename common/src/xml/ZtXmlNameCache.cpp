@@ -8,12 +8,20 @@ namespace {
 
 uint32_t hashText(const UChar* text, int32_t length)
 {
-    uint32_t h = 2166136261u;
-    for (int32_t i = 0; i < length; ++i) {
-        h ^= text[i];
-        h *= 16777619u;
-    }
+    uint32_t h = ZtXmlNameCache::HASH_START;
+    for (int32_t i = 0; i < length; ++i)
+        h = ZtXmlNameCache::hashStep(h, text[i]);
     return h;
+}
+
+// Names are a few units long: a plain loop beats a call to memcmp.
+bool sameUnits(const char16_t* a, const UChar* b, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -22,13 +30,19 @@ ZtXmlNameCache::ZtXmlNameCache() : m_slots(256), m_count(0) {}
 
 ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length)
 {
+    if (length <= 0 || length > MAX_LENGTH)
+        return intern(text, length, 0);
+    return intern(text, length, hashText(text, length));
+}
+
+ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length, uint32_t h)
+{
     if (length <= 0)
         return ZtName();
     if (length > MAX_LENGTH) {
         ZtNameEnum id = ZtNameTable::getBuiltinNameEnum(text, length);
         return id ? ZtName(id) : ZtName(UnicodeString(text, length));
     }
-    uint32_t h = hashText(text, length);
     size_t mask = m_slots.size() - 1;
     size_t i = h & mask;
     for (;;) {
@@ -36,7 +50,7 @@ ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length)
         if (slot.id == 0)
             break;
         if (slot.hash == h && slot.text.size() == static_cast<size_t>(length) &&
-            slot.text.compare(0, slot.text.size(), text, static_cast<size_t>(length)) == 0)
+            sameUnits(slot.text.data(), text, length))
             return ZtName(slot.id);
         i = (i + 1) & mask;
     }

@@ -24,6 +24,12 @@ public:
     ZtXmlNameCache();
 
     ZtName intern(const UChar* text, int32_t length);
+    // The same, with the text's hash already taken (a reader that hashes
+    // while it reads spares the second pass over the name).
+    ZtName intern(const UChar* text, int32_t length, uint32_t hash);
+
+    static constexpr uint32_t HASH_START = 2166136261u;
+    static uint32_t hashStep(uint32_t h, UChar unit) { return (h ^ unit) * 16777619u; }
     int size() const { return m_count; }
 
 private:

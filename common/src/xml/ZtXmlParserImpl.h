@@ -423,8 +423,8 @@ private:
 
     // ---- Loop internals ---------------------------------------------------------
 
-    void readTagName(ZtName& prefix, ZtName& localName, std::u16string& written,
-                     unsigned short error);
+    void readTagName(ZtName& prefix, ZtName& localName, unsigned short error);
+    const std::u16string& writtenTagName(ZtName prefix, ZtName localName);
     // Appends a run of white space to the text buffer; false when none.
     bool appendWhitespace();
     void appendText(int c);
@@ -600,6 +600,9 @@ private:
 
     // Scratch buffers reused from token to token.
     std::u16string m_nameBuf;
+    // m_nameBuf's hash for the name cache, taken while it was read.
+    uint32_t m_nameHash = 0;
+    bool m_nameHashed = false;
     std::u16string m_literalBuf;
     std::u16string m_rawBuf;
     std::vector<BlankGap> m_rawGaps;

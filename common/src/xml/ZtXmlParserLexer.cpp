@@ -18,6 +18,25 @@ bool isNameStart(int c)
     return c != ZtXmlParserImpl::NOCHAR && ZtChar::isNCNameStartChar(c);
 }
 
+// The ASCII characters that continue an NCName.
+constexpr bool isAsciiNameChar(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+struct AsciiNameChars {
+    bool at[0x80];
+    constexpr AsciiNameChars() : at()
+    {
+        for (int c = 0; c < 0x80; ++c)
+            at[c] = isAsciiNameChar(c);
+    }
+    constexpr bool operator[](int c) const { return at[c]; }
+};
+
+constexpr AsciiNameChars kAsciiNameChar;
+
 bool isNameChar(int c)
 {
     if (c < 0x80)
@@ -120,10 +139,46 @@ UnicodeString ZtXmlParserImpl::getEventTypeStr(EventType type)
 bool ZtXmlParserImpl::readNCNameText()
 {
     m_nameBuf.clear();
+    m_nameHashed = false;
     int c = readChar();
     if (!isNameStart(c)) {
         unreadChar(c);
         return false;
+    }
+    if (c < 0x80 && m_fastBytes && m_pushback == NOCHAR &&
+        m_unreadPos >= static_cast<int>(m_unread.size())) {
+        // Names are nearly always ASCII: their bytes are taken straight
+        // from the stream buffer and hashed for the name cache on the way,
+        // counted as readChar counts them. Any other byte goes the long way.
+        uint32_t hash = ZtXmlNameCache::hashStep(ZtXmlNameCache::HASH_START, static_cast<UChar>(c));
+        m_nameBuf.push_back(static_cast<char16_t>(c));
+        int64_t count = 0;
+        int b;
+        for (;;) {
+            b = m_sb->sbumpc();
+            if (b < 0 || b >= 0x80 || !kAsciiNameChar[b])
+                break;
+            m_nameBuf.push_back(static_cast<char16_t>(b));
+            hash = ZtXmlNameCache::hashStep(hash, static_cast<UChar>(b));
+            ++count;
+        }
+        m_column += static_cast<int>(count);
+        m_charsRead += count;
+        if (b >= 0x20 && b < 0x7F) {
+            ++m_column;
+            ++m_charsRead;
+            m_pushback = b;
+            m_nameHash = hash;
+            m_nameHashed = true;
+            return true;
+        }
+        c = finishChar(decodeByte(b));
+        while (isNameChar(c)) {
+            appendCodePoint(m_nameBuf, c);
+            c = readChar();
+        }
+        unreadChar(c);
+        return true;
     }
     do {
         appendCodePoint(m_nameBuf, c);
@@ -135,8 +190,11 @@ bool ZtXmlParserImpl::readNCNameText()
 
 ZtName ZtXmlParserImpl::internName(const std::u16string& text)
 {
-    return m_nameCache.intern(reinterpret_cast<const UChar*>(text.data()),
-                              static_cast<int32_t>(text.size()));
+    const UChar* units = reinterpret_cast<const UChar*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    if (&text == &m_nameBuf && m_nameHashed)
+        return m_nameCache.intern(units, length, m_nameHash);
+    return m_nameCache.intern(units, length);
 }
 
 ZtName ZtXmlParserImpl::readNCName()
@@ -530,8 +588,19 @@ ZtXmlParserImpl::StateType ZtXmlParserImpl::whatsNext()
     }
     if (c == '<') {
         int d = readChar();
-        bool html = isHtmlType();
-        bool xhtml = isXhtmlType();
+        // The document kind is only asked inside an element whose content
+        // could be raw text: most tags are read without it.
+        bool html = false;
+        bool xhtml = false;
+        bool kindKnown = false;
+        if (m_namespaces->getScopeDepth() > 0) {
+            ZtNameEnum open = m_namespaces->getCurrentScope().localName.getID();
+            if (open == ZtNAME_script || open == ZtNAME_style) {
+                html = isHtmlType();
+                xhtml = isXhtmlType();
+                kindKnown = true;
+            }
+        }
         if ((html || xhtml) && isRawTextOpen(html, xhtml)) {
             // Inside script and style only their own end tag is markup
             // (and, in XHTML, a comment).
@@ -600,7 +669,7 @@ ZtXmlParserImpl::StateType ZtXmlParserImpl::whatsNext()
             m_state = STATE_DECL;
         } else {
             unreadChar(d);
-            if (!html || isNameStart(d)) {
+            if (isNameStart(d) || !(kindKnown ? html : isHtmlType())) {
                 m_state = STATE_START_TAG;
             } else {
                 unreadChar('<');

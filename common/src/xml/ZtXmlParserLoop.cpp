@@ -493,18 +493,15 @@ void ZtXmlParserImpl::expandEntityReference()
 // ---- Tags ---------------------------------------------------------------------------
 
 // The name of a start or end tag (error: the code for a missing name).
-void ZtXmlParserImpl::readTagName(ZtName& prefix, ZtName& localName, std::u16string& written,
-                                  unsigned short error)
+void ZtXmlParserImpl::readTagName(ZtName& prefix, ZtName& localName, unsigned short error)
 {
     prefix = ZtName();
     localName = ZtName();
-    written.clear();
     if (!readNCNameText()) {
         throwError(error, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
         return;
     }
     ZtName first = internName(m_nameBuf);
-    written = m_nameBuf;
     int c = readChar();
     if (c != ':') {
         unreadChar(c);
@@ -512,13 +509,32 @@ void ZtXmlParserImpl::readTagName(ZtName& prefix, ZtName& localName, std::u16str
         return;
     }
     prefix = first;
-    written.push_back(u':');
     if (!readNCNameText()) {
         throwError(error, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
         return;
     }
     localName = internName(m_nameBuf);
-    written.append(m_nameBuf);
+}
+
+// A tag's name as written, for the HTML rules that give it back: the
+// names keep the exact text they were read from, so it is put together
+// only when those rules ask.
+const std::u16string& ZtXmlParserImpl::writtenTagName(ZtName prefix, ZtName localName)
+{
+    std::u16string& written = m_tagText;
+    written.clear();
+    auto append = [&written](ZtName name) {
+        const UnicodeString& text = name.toString();
+        written.append(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                       static_cast<size_t>(text.length()));
+    };
+    if (!prefix.isEmpty()) {
+        append(prefix);
+        written.push_back(u':');
+    }
+    if (!localName.isEmpty())
+        append(localName);
+    return written;
 }
 
 void ZtXmlParserImpl::parseStartTag()
@@ -532,15 +548,15 @@ void ZtXmlParserImpl::parseStartTag()
 
     // The name, and its text as written for the HTML rules that give it back.
     ZtName prefix, localName;
-    std::u16string& written = m_tagText;
-    readTagName(prefix, localName, written, 132);
+    readTagName(prefix, localName, 132);
     if (!m_contentStarted)
         m_documentElementName = localName;
     m_documentElementSeen = true;
 
     bool html = isHtmlType();
     ZtName lower = html ? lowerName(localName) : localName;
-    if (html && prefix.isEmpty() && applyHtmlStartTagRules(localName, lower, written))
+    if (html && prefix.isEmpty() &&
+        applyHtmlStartTagRules(localName, lower, writtenTagName(prefix, localName)))
         return;
 
     m_namespaces->pushScope();
@@ -820,8 +836,8 @@ void ZtXmlParserImpl::parseEndTag()
     if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
     ZtName prefix, localName;
-    std::u16string& written = m_tagText;
-    readTagName(prefix, localName, written, 133);
+    readTagName(prefix, localName, 133);
+    const ZtName writtenLocal = localName;
     bool html = isHtmlType();
     ZtName ns = m_namespaces->lookupNamespace(prefix);
     if (html && ns.getID() == ZtNAME_NS_XHTML)
@@ -830,7 +846,8 @@ void ZtXmlParserImpl::parseEndTag()
     bool stray = false;
     if (prefix != top.prefix || localName != top.localName) {
         if (html && ns.getID() == ZtNAME_NS_XHTML) {
-            int handled = applyHtmlEndTagRules(prefix, localName, ns, written);
+            int handled =
+                applyHtmlEndTagRules(prefix, localName, ns, writtenTagName(prefix, writtenLocal));
             if (handled == 1)
                 return;
             stray = handled == 2;

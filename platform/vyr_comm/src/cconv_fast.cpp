@@ -286,6 +286,15 @@ __attribute__((always_inline)) inline bool moveRun(const FastOutput& f, FastStep
                 pos += 4;
                 continue;
             }
+            // So is a lone LF (text of many short lines, or empty ones),
+            // unless it ends a CR LF whose CR the caller's loop wrote.
+            if (lineConv && s.len - pos >= 2 && unit16<S>(src + pos) == 0x0A &&
+                !(pos == s.pos && s.cr) && s.room - w >= f.lineEndLen) {
+                std::memcpy(s.dst + w, f.lineEnd, static_cast<size_t>(f.lineEndLen));
+                w += f.lineEndLen;
+                pos += 2;
+                continue;
+            }
             if constexpr (O != FastSet::Utf8)
                 break;
             // Into UTF-8 the other BMP characters go one at a time up to the

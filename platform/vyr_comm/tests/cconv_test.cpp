@@ -859,6 +859,76 @@ TEST(CconvLineEnds, CrLfSplitAcrossBuffersGivesOneLineEnd)
     EXPECT_EQ("a\nb", out);
 }
 
+// Text of many short or empty lines (a part of empty paragraphs is one line
+// end after another) goes through the runs of plain characters: every line
+// end, a CR LF split between two buffers and a room that ends inside a run
+// come out as they do one character at a time.
+TEST(CconvLineEnds, RunsOfLineEnds)
+{
+    const char* ends[] = {"", "\r\n", "\r", "\n"};
+    std::u16string text = u"a";
+    std::string plain = "a";
+    for (int i = 0; i < 40; ++i) {
+        // a lone CR only where letters follow, so that it is no CR LF
+        text += i % 7 == 3 ? u"\r\n" : i % 10 == 5 ? u"\r" : u"\n";
+        plain += '|';
+        if (i % 5 == 0) {
+            text += u"xy";
+            plain += "xy";
+        }
+    }
+    text += u"\n\n\n\n\n\n\n\n\n\nb";
+    plain += "||||||||||b";
+    for (int kind = 1; kind <= 3; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        Out o;
+        o.lineEnd = kind;
+        std::string want;
+        for (char c : plain) {
+            if (c == '|')
+                want += ends[kind];
+            else
+                want += c;
+        }
+        for (const char* set : {"UTF-8", "ISO-8859-1", "WINDOWS31J"}) {
+            SCOPED_TRACE(set);
+            Record whole;
+            ASSERT_EQ(0, whole.init(set, o));
+            ASSERT_EQ(0, whole.source("UTF-16", 1));
+            EXPECT_EQ(want, whole.all(be16(text)));
+            for (int maxRoom : {2, 3, 5, 8}) {
+                Record r;
+                ASSERT_EQ(0, r.init(set, o));
+                ASSERT_EQ(0, r.source("UTF-16", 1));
+                std::string got;
+                int rc = 12;
+                for (int i = 0; i < 1000 && rc == 12; ++i)
+                    rc = r.step(be16(text), 1 + i % maxRoom, got);
+                EXPECT_EQ(0, rc);
+                EXPECT_EQ(want, got) << "rooms up to " << maxRoom;
+            }
+        }
+        // The CR at the end of one buffer, its LF and more line ends in
+        // the next: the LF is part of the CR's line end.
+        int32_t carry[2];
+        {
+            Record r;
+            ASSERT_EQ(0, r.init("UTF-8", o));
+            ASSERT_EQ(0, r.source("UTF-16", 1));
+            EXPECT_EQ(std::string("a") + ends[kind], r.all(be16(u"a\r")));
+            std::memcpy(carry, r.st.Carry, sizeof carry);
+        }
+        Record r;
+        ASSERT_EQ(0, r.init("UTF-8", o));
+        std::memcpy(r.st.Carry, carry, sizeof carry);
+        ASSERT_EQ(0, r.source("UTF-16", 1));
+        std::string lines;
+        for (int i = 0; i < 20; ++i)
+            lines += ends[kind];
+        EXPECT_EQ(lines + "b", r.all(be16(u"\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nb")));
+    }
+}
+
 TEST(CconvLineEnds, LineEndIsWholeOrNotAtAll)
 {
     Record r;
