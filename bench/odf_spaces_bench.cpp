@@ -1,18 +1,23 @@
 // odf_spaces_bench: what space elements (<text:s text:c="1024"/>, 1,024
 // blanks each) cost the OpenDocument filters as a document holds more of
-// them. For each COUNT (default 100,000, 1,000,000 and 10,000,000) four
+// them. For each COUNT (default 100,000, 1,000,000 and 10,000,000) five
 // packages are written, deflated as office suites write them:
 //   paragraph   a text whose one paragraph holds all COUNT elements;
 //   paragraphs  a text of COUNT paragraphs of one element each;
+//   singles     a text of COUNT paragraphs of one <text:s/> each;
 //   cells       a sheet of cells of 1,000 elements, 100 cells a row;
 //   notes       slides whose notes hold 100 elements each.
 // Each package is read in a process of its own through the filter's stream
-// entry (UTF-8) into a stream that only counts, and the program prints the
-// package's size, the bytes written, the peak resident size and the
-// wall-clock time. The blanks of one document are bounded, and a paragraph
-// is written as it is read: from the smallest COUNT to the largest, the
-// bytes written and the peak stay flat (within 1.5x) while the packages grow
-// a hundredfold.
+// entry (UTF-8, CR LF) into a stream that only counts, and the program
+// prints the package's size, the bytes written, the document's blank
+// budget (64 MB, or 100 per byte of the package where that is more), the
+// peak resident size and the wall-clock time. The blanks of one document
+// and the line ends of its paragraphs of nothing but blanks are bounded,
+// and a paragraph is written as it is read: from the smallest COUNT to the
+// largest, the bytes written stay within the budget (beside the shape's
+// own text, the byte-order mark and one line end; "over" marks a run past
+// it) and the
+// peak stays flat (within 1.5x) while the packages grow a hundredfold.
 //
 //   odf_spaces_bench [--filters DIR] [--shape NAME] [COUNT...]
 //
@@ -26,6 +31,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +182,14 @@ struct Shape {
     const char* kind;
     const char* mime;
     std::function<void(const Sink&, long)> body;
+    // The bytes of text of its own (no blanks) the shape writes for COUNT.
+    std::function<uint64_t(long)> own;
 };
+
+uint64_t none(long)
+{
+    return 0;
+}
 
 const Shape kShapes[] = {
     {"paragraph", "odt", "text",
@@ -185,12 +198,20 @@ const Shape kShapes[] = {
          for (long i = 0; i < n; ++i)
              s(kSpace);
          s("</text:p>");
-     }},
+     },
+     none},
     {"paragraphs", "odt", "text",
      [](const Sink& s, long n) {
          for (long i = 0; i < n; ++i)
              s("<text:p>" + kSpace + "</text:p>");
-     }},
+     },
+     none},
+    {"singles", "odt", "text",
+     [](const Sink& s, long n) {
+         for (long i = 0; i < n; ++i)
+             s("<text:p><text:s/></text:p>");
+     },
+     none},
     {"cells", "ods", "spreadsheet",
      [](const Sink& s, long n) {
          s("<table:table table:name=\"S\">");
@@ -203,7 +224,9 @@ const Shape kShapes[] = {
              s("</text:p></table:table-cell>");
          }
          s("</table:table-row></table:table>");
-     }},
+     },
+     // The label line, quotes and separators.
+     [](long n) { return uint64_t(n / 1000) * 3 + uint64_t(n / 100000 + 1) * 4; }},
     {"notes", "odp", "presentation",
      [](const Sink& s, long n) {
          for (long page = 0; page < n / 100; ++page) {
@@ -213,7 +236,9 @@ const Shape kShapes[] = {
                  s(kSpace);
              s("</text:p></draw:text-box></draw:frame></presentation:notes></draw:page>");
          }
-     }},
+     },
+     // "slide" and its line end on every slide.
+     [](long n) { return uint64_t(n / 100) * 7; }},
 };
 
 class Counted : public std::streambuf
@@ -285,8 +310,8 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("%-11s %10s %12s %14s %12s %9s %7s\n", "shape", "elements", "package", "written",
-                "peak KB", "seconds", "status");
+    std::printf("%-11s %10s %12s %14s %12s %12s %9s %7s\n", "shape", "elements", "package",
+                "written", "budget", "peak KB", "seconds", "status");
     int failures = 0;
     for (const Shape& shape : kShapes) {
         if (!only.empty() && only != shape.name)
@@ -335,9 +360,17 @@ int main(int argc, char** argv)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!read || !WIFEXITED(waited))
                 ++failures;
-            std::printf("%-11s %10ld %12ld %14llu %12ld %9.2f %7d%s\n", shape.name, count,
-                        packageSize, static_cast<unsigned long long>(result.size), usage.ru_maxrss,
-                        seconds, result.status, read && WIFEXITED(waited) ? "" : " (died)");
+            const uint64_t budget =
+                std::max<uint64_t>(uint64_t(64) << 20, uint64_t(packageSize) * 100);
+            // The shape's own text, the byte-order mark and the line end
+            // of the paragraph that spent the last of the budget come on
+            // top.
+            const bool over = result.size > budget + shape.own(count) + 3 + 2;
+            std::printf("%-11s %10ld %12ld %14llu %12llu %12ld %9.2f %7d%s%s\n", shape.name, count,
+                        packageSize, static_cast<unsigned long long>(result.size),
+                        static_cast<unsigned long long>(budget), usage.ru_maxrss, seconds,
+                        result.status, read && WIFEXITED(waited) ? "" : " (died)",
+                        over ? " over" : "");
             std::fflush(stdout);
             std::remove(path.c_str());
         }

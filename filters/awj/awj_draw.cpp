@@ -118,6 +118,8 @@ int WrtOLEFile(uint64_t size, AwjFile* c)
         r = VYR_GetOleTextWithErrCallback(storage, c->OutFile, c->TextInfo, &c->Fen,
                                           c->ErrCallback);
     }
+    VYR_2OLEReportCut(storage, c->ErrCallback, &c->Fen, c->tr->cwj ? "cwj" : "awj", c->option(),
+                      c->LogFile);
     VYR_2OLEclose(storage);
     const int64_t after = outputPosition(c);
     if (before >= 0 && after > before)

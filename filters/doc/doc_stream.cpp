@@ -185,8 +185,10 @@ int OLE_close(BIGBUS* b)
     for (int kind : {kStreamData, kStreamTable, kStreamMain})
         OLE_closeStream(b, kind);
     int result = 1;
-    if (b->Storage && b->OwnStorage)
+    if (b->Storage && b->OwnStorage) {
+        VYR_2OLEReportCut(b->Storage, b->Callback, b->Fen, kEngineTag, b->Option, b->LogHandle);
         result = VYR_2OLEclose(b->Storage);
+    }
     b->Storage = nullptr;
     b->OwnStorage = false;
     if (b->Decrypter) {

@@ -159,6 +159,7 @@ int ReadOle(DwgContext* ctx)
     else if (ctx->FileMode == 1)
         result = VYR_GetOleTextWithErrCallback(storage, ctx->DestFileP, ctx->TextP, fen,
                                                ctx->ErrCallback);
+    VYR_2OLEReportCut(storage, ctx->ErrCallback, fen, kLogTag, ctx->Option, ctx->LogP);
     VYR_2OLEclose(storage);
     if (shared && fen->OutBytes > before) {
         // The child's bytes are part of this drawing's output now; its

@@ -334,6 +334,7 @@ int HandOverObject(DxfContext* c)
     else
         child =
             VYR_GetOleTextStreamWithErrCallback(storage, c->Out.Stream, &ti, &fen, c->ErrCallback);
+    VYR_2OLEReportCut(storage, c->ErrCallback, nullptr, "dxf", c->Option, c->LogFile);
     VYR_2OLEclose(storage);
     endObject(c);
     ++c->OleObjects;

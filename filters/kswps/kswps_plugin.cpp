@@ -70,6 +70,7 @@ int readLayout(WpsCtx* c, const Layout& l, const char* src)
 void closeContext(WpsCtx* c, bool ownLog)
 {
     if (c->ole) {
+        VYR_2OLEReportCut(c->ole, c->cb, c->parentFen, "kswps", c->option(), c->log);
         VYR_2OLEclose(c->ole);
         c->ole = nullptr;
         c->logf("WPS2002 File close\r\n");

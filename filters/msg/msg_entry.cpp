@@ -61,6 +61,7 @@ int textToFile(const char* inPath, const char* outPath, TEXTINFO_V5* ti, OleErrC
         c->fen = &fen;
         c->fileMode = 1;
         st = guarded([&] { return GetTextzqz(c.get(), root.get(), out); });
+        VYR_2OLEReportCut(root.get(), cb, &fen, kEngineTag, ti->Option, log);
         if (VYR_FileClose(out) != 0 && st == QF_OK)
             c->writeFailed = QF_ERR_WRITE;
         st = finalStatus(c.get(), st);
@@ -98,6 +99,7 @@ int textToStream(const char* inPath, std::ostream* os, TEXTINFO_V5* ti, OleErrCa
         c->outStream = os;
         c->streamMode = 1;
         st = guarded([&] { return GetTextzqz(c.get(), root.get(), nullptr); });
+        VYR_2OLEReportCut(root.get(), cb, &fen, kEngineTag, ti->Option, log);
         st = finalStatus(c.get(), st);
     }
     root.close();

@@ -85,13 +85,20 @@ inline bool isBreakElement(const ZtCommonNS::ZtNode* node)
     return local == u"line-break" || local == u"tab" || local == u"s";
 }
 
+// White space of a line's text.
+inline bool isBlankUnit(UChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x3000;
+}
+
 // The text a line break, a tab or a space element of a paragraph stands
 // for, empty for any other node. A line break is a line feed of the text,
 // which each reader writes as its lines or its quoted cells take a line
 // feed. A space element gives its blanks wherever it stands: after a
 // field, a link or a span as much as between two words; blanks pays for
-// them.
-inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node, OdfUtil::BlankBudget& blanks)
+// them (afterBlank: the text so far is empty or ends in white space).
+inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node, OdfUtil::BlankBudget& blanks,
+                                 bool afterBlank)
 {
     if (!isBreakElement(node))
         return UnicodeString();
@@ -100,7 +107,7 @@ inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node, OdfUtil::BlankB
         return UnicodeString(u'\n');
     if (local == u"tab")
         return UnicodeString(u'\t');
-    const int32_t n = blanks.take(blankCountOf(node));
+    const int32_t n = blanks.take(blankCountOf(node), afterBlank);
     return UnicodeString(n, UChar32(u' '), n);
 }
 
@@ -123,15 +130,22 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
                     OdfUtil::BlankBudget& blanks)
 {
     int levels = 0;
+    // Whether the text visited so far is empty or ends in white space.
+    bool afterBlank = true;
     ZtCommonNS::ZtNode* node = top->getFirstChild();
     while (node) {
         if (node->isText()) {
-            visit.text(node->getText());
+            const UnicodeString& text = node->getText();
+            visit.text(text);
+            if (!text.isEmpty())
+                afterBlank = isBlankUnit(text.charAt(text.length() - 1));
         } else {
             visit.edge(node);
-            const UnicodeString breakText = breakTextOf(node, blanks);
-            if (!breakText.isEmpty())
+            const UnicodeString breakText = breakTextOf(node, blanks, afterBlank);
+            if (!breakText.isEmpty()) {
                 visit.text(breakText);
+                afterBlank = isBlankUnit(breakText.charAt(breakText.length() - 1));
+            }
             const bool owns = ownsLine(node);
             if (!owns || levels < kNestedLineLevels) {
                 if (ZtCommonNS::ZtNode* child = node->getFirstChild()) {
@@ -175,12 +189,14 @@ public:
     explicit TextSink(std::ostream& out) : m_out(out) {}
     void put(const UnicodeString& text)
     {
+        m_units += text.length();
         m_buffer.append(text);
         if (m_buffer.length() >= kPieceUnits)
             flush();
     }
     void put(UChar c)
     {
+        ++m_units;
         m_buffer.append(c);
         if (m_buffer.length() >= kPieceUnits)
             flush();
@@ -192,11 +208,14 @@ public:
         OoxOdfUtil::writeText(m_out, m_buffer);
         m_buffer.truncate(0);
     }
+    // The 16-bit units put so far.
+    int64_t units() const { return m_units; }
 
 private:
     static constexpr int32_t kPieceUnits = 16384;
     std::ostream& m_out;
     UnicodeString m_buffer;
+    int64_t m_units = 0;
 };
 
 // The text below top in document order, as ZtNode::getInnerText gives it,
@@ -215,10 +234,10 @@ UnicodeString nestedInnerText(const ZtCommonNS::ZtNode* top, const OwnsLine& own
     return collect.all;
 }
 
-// The same text written to out as it is read.
+// The same text written to out as it is read; the units written.
 template <class OwnsLine>
-void writeNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine,
-                     OdfUtil::BlankBudget& blanks, std::ostream& out)
+int64_t writeNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine,
+                        OdfUtil::BlankBudget& blanks, std::ostream& out)
 {
     struct Write {
         TextSink sink;
@@ -227,6 +246,7 @@ void writeNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine,
     } write{TextSink(out)};
     walkNestedText(top, ownsLine, write, blanks);
     write.sink.flush();
+    return write.sink.units();
 }
 
 } // namespace OdfFilter

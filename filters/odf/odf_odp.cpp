@@ -25,8 +25,10 @@ public:
     {
         if (end || !pageSelected())
             return;
-        OdfFilter::writeNestedText(e, OdfFilter::isParagraph, blanks, *out);
-        writeText(*out, crlf);
+        const OdfUtil::BlankBudget::Mark start = blanks.mark();
+        const int64_t units = OdfFilter::writeNestedText(e, OdfFilter::isParagraph, blanks, *out);
+        if (blanks.endsLine(start, units))
+            writeText(*out, crlf);
     }
 
     static const ODF_HANDLERENTRY handlerEntries[];

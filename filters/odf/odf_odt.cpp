@@ -11,11 +11,6 @@ using OoxOdfUtil::writeText;
 
 namespace {
 
-bool isBlank(UChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x3000;
-}
-
 // The elements below a paragraph whose text is not the paragraph's own run
 // of words: a note's body, a comment, a frame's text box, and the
 // paragraphs, headings, author and date inside them. Their text is part of
@@ -50,7 +45,8 @@ public:
     {
         if (text.isEmpty())
             return;
-        if (parted && !empty && !isBlank(last) && !isBlank(text.charAt(0)))
+        if (parted && !empty && !OdfFilter::isBlankUnit(last) &&
+            !OdfFilter::isBlankUnit(text.charAt(0)))
             sink.put(u' ');
         parted = false;
         sink.put(text);
@@ -59,6 +55,7 @@ public:
     }
     void part() { parted = true; }
     void finish() { sink.flush(); }
+    int64_t units() const { return sink.units(); }
 
 private:
     OdfFilter::TextSink sink;
@@ -82,9 +79,9 @@ bool ownsLine(const ZtCommonNS::ZtNode* node)
 }
 
 // Writes the text below a paragraph or heading in document order, with the
-// parts that stand apart parted.
-void writeParagraphText(const ZtCommonNS::ZtNode* paragraph, OdfUtil::BlankBudget& blanks,
-                        std::ostream& out)
+// parts that stand apart parted; the units written.
+int64_t writeParagraphText(const ZtCommonNS::ZtNode* paragraph, OdfUtil::BlankBudget& blanks,
+                           std::ostream& out)
 {
     struct Parted {
         PartedLine line;
@@ -97,6 +94,7 @@ void writeParagraphText(const ZtCommonNS::ZtNode* paragraph, OdfUtil::BlankBudge
     } parted{PartedLine(out)};
     OdfFilter::walkNestedText(paragraph, ownsLine, parted, blanks);
     parted.line.finish();
+    return parted.line.units();
 }
 
 } // namespace
@@ -114,8 +112,9 @@ public:
             return;
         if (!ownsLine(e))
             return;
-        writeParagraphText(e, blanks, *out);
-        writeText(*out, crlf);
+        const OdfUtil::BlankBudget::Mark start = blanks.mark();
+        if (blanks.endsLine(start, writeParagraphText(e, blanks, *out)))
+            writeText(*out, crlf);
     }
     void pageHandler(OdfElement*, bool) {}
 

@@ -72,6 +72,7 @@ void PMEnd(PMINFO* c)
 {
     trace(c, "PMEnd", 0, kLogFunBegin);
     c->aSlide.pItems.clear();
+    VYR_2OLEReportCut(c->bfile.hOle, c->pfnCallback, nullptr, kEngineTag, c->option(), c->hLog);
     BFileClose(&c->bfile);
     trace(c, "pPm->pLineBuffer", kLineSize, kLogMemFree);
     trace(c, "pPm->pBufferIn", kInSize, kLogMemFree);

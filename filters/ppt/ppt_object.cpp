@@ -189,6 +189,7 @@ int GetOleText(PPTBUS* b, uint32_t persistId)
     int r = HandOverChild(b, storage);
     LogNumber(b, "finish OLE ref %d ", static_cast<int>(persistId));
     LogNumber(b, "return %d\r\n", r);
+    VYR_2OLEReportCut(storage, b->errCallback, b->fen, kEngineTag, b->option, b->logHandle);
     if (VYR_2OLEclose(storage) == 0)
         return QF_ERR_IO;
     if (r == QF_ERR_LIMIT) {

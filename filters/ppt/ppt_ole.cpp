@@ -162,6 +162,7 @@ bool PPTBUS::OLE_close()
     }
     bool ok = true;
     if (oleRoot) {
+        VYR_2OLEReportCut(oleRoot, errCallback, fen, kEngineTag, option, logHandle);
         ok = VYR_2OLEclose(oleRoot) != 0;
         if (oleStorage == oleRoot)
             oleStorage = nullptr;

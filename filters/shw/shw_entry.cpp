@@ -193,6 +193,7 @@ int run(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, VYR
         logLine(c, "initDocument return %d.\r\n", st);
         st = TransErrorCode(st);
     }
+    VYR_2OLEReportCut(c->ole, c->cb, &c->fen, kEngineTag, ti->Option, c->log);
     if (c->log)
         vyr_logfclose(ti->Option, c->log);
     if (c->out) {

@@ -104,8 +104,10 @@ int worksText(Build b, const char* src, const char* dst, std::ostream* os, TEXTI
         if (c->in)
             VYR_FileClose(c->in);
         c->in = nullptr;
-        if (c->ownStorage && c->storage)
+        if (c->ownStorage && c->storage) {
+            VYR_2OLEReportCut(c->storage, c->cb, &c->fen, c->tag, c->option(), c->log);
             VYR_2OLEclose(c->storage);
+        }
         c->storage = nullptr;
     };
     if (os) {

@@ -191,6 +191,7 @@ int objectsOfPlainFile(WPFileStruct* c, WPPrefixInfo* p, FEN* child)
         int st = callChild(c, object, child);
         logLine(c, "\t\t\t\t\r\n");
         logNumber(c, "\t=========get ole content return by %d========\r\n", st);
+        VYR_2OLEReportCut(object, c->cb, c->fen, kEngineTag, c->option(), c->log);
         VYR_2OLEclose(object);
         VYR_FileRemove(tmp);
         st = handleStatus(c, st);

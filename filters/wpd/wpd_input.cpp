@@ -213,8 +213,10 @@ void deletepfs(WPFileStruct* c)
     if (c->in.stream)
         VYR_2OLEcloseStream(c->in.stream);
     c->in.stream = nullptr;
-    if (c->ownStorage && c->storage)
+    if (c->ownStorage && c->storage) {
+        VYR_2OLEReportCut(c->storage, c->cb, c->fen, kEngineTag, c->option(), c->log);
         VYR_2OLEclose(c->storage);
+    }
     c->storage = nullptr;
     if (c->in.file)
         VYR_FileClose(c->in.file);

@@ -492,8 +492,10 @@ int COMDT::OLE_close()
         delete msFile;
         msFile = nullptr;
     }
-    if (oleHandle && ownOleHandle)
+    if (oleHandle && ownOleHandle) {
+        VYR_2OLEReportCut(oleHandle, callback, fen, kEngineTag, option, logHandle);
         result = VYR_2OLEclose(oleHandle);
+    }
     oleHandle = nullptr;
     ownOleHandle = false;
     useDecryptingReader = false;

@@ -24,14 +24,20 @@ namespace OdfUtil {
 // A space element is the one thing in a part that asks for more text than
 // it holds: a package of a few hundred kilobytes of them asks for
 // gigabytes. The budget pays for 64 MB of blanks, or 100 per byte of the
-// package where that is more; past it each element gives one blank. A
-// spreadsheet pays its blanks from the budget of its repeated copies as
-// well (shareWith).
+// package where that is more, and for the line ends of the paragraphs that
+// hold nothing but such blanks (lines of one element each would otherwise
+// write a line end per element past it). Past the budget an element gives
+// one blank where it parts text, after a character that is no blank, and
+// none at the start of a line or after a blank: runs of elements and lines
+// of nothing else then add nothing. A spreadsheet pays its blanks from the
+// budget of its repeated copies as well (shareWith).
 class BlankBudget
 {
 public:
     static constexpr int64_t kFloor = int64_t(64) << 20;
     static constexpr int64_t kPerPackageByte = 100;
+    // A line end as the widest of the caller's line ends writes it: CR LF.
+    static constexpr int64_t kLineEnd = 2;
 
     void setPackageSize(int64_t bytes)
     {
@@ -39,31 +45,64 @@ public:
                            std::min<int64_t>(bytes, INT64_MAX / kPerPackageByte) * kPerPackageByte);
     }
     void shareWith(int64_t* budget) { m_shared = budget; }
-    // The blanks an element asking for count of them gives. One blank costs
-    // nothing: no element gives less.
-    int32_t take(int32_t count)
+    // The blanks an element asking for count of them gives; afterBlank
+    // when the line's text so far is empty or ends in white space.
+    int32_t take(int32_t count, bool afterBlank)
     {
-        if (count <= 1)
-            return count;
-        if (m_cut)
-            return 1;
-        const int64_t room = std::min(m_limit - m_spent, m_shared ? *m_shared : INT64_MAX);
-        if (count > room) {
+        if (count <= 0)
+            return 0;
+        ++m_elements;
+        if (!m_cut) {
+            if (count <= room()) {
+                spend(count);
+                m_given += count;
+                return count;
+            }
             m_cut = true;
-            return 1;
         }
-        m_spent += count;
-        if (m_shared)
-            *m_shared -= count;
-        return count;
+        if (afterBlank)
+            return 0;
+        ++m_given;
+        return 1;
     }
     bool isCut() const { return m_cut; }
 
+    // Where a line's text begins: what the elements gave so far.
+    struct Mark {
+        int64_t given, elements;
+    };
+    Mark mark() const { return {m_given, m_elements}; }
+    // Whether the line that began at start and wrote units of text takes
+    // its line end. One of nothing but the blanks of space elements pays
+    // for it (the line that spends the last of the budget may pass it by
+    // that line end); one that such elements left empty, past the budget,
+    // has none. Any other line ends as ever.
+    bool endsLine(const Mark& start, int64_t units)
+    {
+        if (m_elements == start.elements || units != m_given - start.given)
+            return true;
+        if (units == 0)
+            return false;
+        spend(kLineEnd);
+        return true;
+    }
+
 private:
+    int64_t room() const { return std::min(m_limit - m_spent, m_shared ? *m_shared : INT64_MAX); }
+    void spend(int64_t n)
+    {
+        m_spent += n;
+        if (m_shared)
+            *m_shared -= n;
+    }
+
     int64_t m_limit = kFloor;
     int64_t m_spent = 0;
     int64_t* m_shared = nullptr;
     bool m_cut = false;
+    // Blanks given and elements met, for endsLine.
+    int64_t m_given = 0;
+    int64_t m_elements = 0;
 };
 
 // What the three ODF readers share: the line break and the separator they

@@ -72,7 +72,8 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
                      bool& limitReached, OleErrCallback cb, const FEN* fen, const char* engineTag);
 
 // The one report of a part whose space elements asked for more blanks than
-// the document's budget pays for (each of them past it gave one blank):
+// the document's budget pays for (each of them past it gave one blank at
+// most):
 // a line of the log naming the part. The text goes on and the call's
 // status stays as it is.
 void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,

@@ -217,7 +217,7 @@ void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const F
 {
     const std::string line = std::string("Part ") + part +
                              " of the package asks for too many blanks: each space element past "
-                             "the budget gave one.";
+                             "the budget gave one at most.";
     log.print((line + "\r\n").c_str());
     VYR_ReportTextCut(cb, fen, engineTag, line.c_str());
 }

@@ -144,6 +144,174 @@ TEST(Entries, AttachedMessageErrorCallback)
     VYR_2OLEclose(root);
 }
 
+// A compound file of the entries given (in regular sectors: the mini
+// stream's cut-off is 0), the directory as the entries link it.
+struct CfbEntry {
+    std::string name;
+    int type; // 1 storage, 2 stream, 5 root
+    int32_t left = -1, right = -1, child = -1;
+    std::string data;
+};
+
+void put32(std::string& s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string compoundFile(const std::vector<CfbEntry>& entries)
+{
+    const uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF;
+    const uint32_t dirSectors = static_cast<uint32_t>((entries.size() + 3) / 4);
+    std::vector<uint32_t> fat;
+    for (uint32_t i = 0; i < dirSectors; ++i)
+        fat.push_back(i + 1 < dirSectors ? i + 1 : kEnd);
+    std::string data;
+    std::vector<uint32_t> start(entries.size(), kEnd);
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const uint32_t n = static_cast<uint32_t>((entries[e].data.size() + 511) / 512);
+        if (n == 0)
+            continue;
+        start[e] = static_cast<uint32_t>(fat.size());
+        for (uint32_t i = 0; i < n; ++i)
+            fat.push_back(i + 1 < n ? static_cast<uint32_t>(fat.size()) + 1 : kEnd);
+        std::string padded = entries[e].data;
+        padded.resize(n * 512, '\0');
+        data += padded;
+    }
+    uint32_t fatSectors = 1;
+    while (fat.size() + fatSectors > 128 * fatSectors)
+        ++fatSectors;
+    const uint32_t fatAt = static_cast<uint32_t>(fat.size());
+    for (uint32_t i = 0; i < fatSectors; ++i)
+        fat.push_back(0xFFFFFFFD);
+    std::string header(512, '\0');
+    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(&header[0], magic, 8);
+    header[0x18] = 0x3E;
+    header[0x1A] = 3;
+    header[0x1C] = static_cast<char>(0xFE);
+    header[0x1D] = static_cast<char>(0xFF);
+    header[0x1E] = 9;
+    header[0x20] = 6;
+    put32(header, 0x2C, fatSectors);
+    put32(header, 0x30, 0);
+    put32(header, 0x38, 0);
+    put32(header, 0x3C, kEnd);
+    put32(header, 0x44, kEnd);
+    for (uint32_t i = 0; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, i < fatSectors ? fatAt + i : kFree);
+    std::string dir(dirSectors * 512, '\0');
+    for (size_t e = 0; e < dirSectors * 4; ++e) {
+        const size_t at = 128 * e;
+        put32(dir, at + 0x44, kFree);
+        put32(dir, at + 0x48, kFree);
+        put32(dir, at + 0x4C, kFree);
+        if (e >= entries.size())
+            continue;
+        const CfbEntry& x = entries[e];
+        for (size_t k = 0; k < x.name.size() && k < 31; ++k)
+            dir[at + 2 * k] = x.name[k];
+        dir[at + 0x40] = static_cast<char>(2 * (std::min<size_t>(x.name.size(), 31) + 1));
+        dir[at + 0x42] = static_cast<char>(x.type);
+        dir[at + 0x43] = 1;
+        put32(dir, at + 0x44, static_cast<uint32_t>(x.left));
+        put32(dir, at + 0x48, static_cast<uint32_t>(x.right));
+        put32(dir, at + 0x4C, static_cast<uint32_t>(x.child));
+        put32(dir, at + 0x74, start[e]);
+        put32(dir, at + 0x78, static_cast<uint32_t>(x.data.size()));
+    }
+    std::string fatBytes(fatSectors * 512, '\0');
+    for (size_t i = 0; i < fatSectors * 128; ++i)
+        put32(fatBytes, 4 * i, i < fat.size() ? fat[i] : kFree);
+    return header + dir + data + fatBytes;
+}
+
+// Links members[first, last) into a balanced sibling tree; its top.
+int32_t siblingTree(std::vector<CfbEntry>& entries, const std::vector<int32_t>& members,
+                    size_t first, size_t last)
+{
+    if (first >= last)
+        return -1;
+    const size_t mid = (first + last) / 2;
+    CfbEntry& top = entries[static_cast<size_t>(members[mid])];
+    top.left = siblingTree(entries, members, first, mid);
+    top.right = siblingTree(entries, members, mid + 1, last);
+    return members[mid];
+}
+
+std::string utf16le(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// A message of a subject and many attachments, each with one stream. In
+// the damaged one each attachment's sibling tree runs on into the next
+// one's: walking them all would visit the entries over and over, and the
+// reader stops its walks at its budget. The caller and the log hear of
+// that once; an intact directory cuts nothing.
+TEST(Entries, ADirectoryWhoseWalksWereCutIsReportedOnce)
+{
+    const int kAttachments = 2000;
+    mailtest::TempDir dir;
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "intact");
+        std::vector<CfbEntry> entries{{"Root Entry", 5}};
+        std::vector<int32_t> top{1};
+        entries.push_back({"__substg1.0_0037001F", 2, -1, -1, -1, utf16le("Walked directory")});
+        std::vector<int32_t> storages, streams;
+        for (int i = 0; i < kAttachments; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "__attach_version1.0_#%08X", i);
+            storages.push_back(static_cast<int32_t>(entries.size()));
+            top.push_back(storages.back());
+            entries.push_back({name, 1});
+        }
+        for (int i = 0; i < kAttachments; ++i) {
+            streams.push_back(static_cast<int32_t>(entries.size()));
+            entries.push_back({"__substg1.0_3707001F", 2, -1, -1, -1, ""});
+        }
+        for (int i = 0; i < kAttachments; ++i) {
+            entries[static_cast<size_t>(storages[i])].child = streams[i];
+            if (damaged && i + 1 < kAttachments)
+                entries[static_cast<size_t>(streams[i])].right = streams[i + 1];
+        }
+        entries[0].child = siblingTree(entries, top, 0, top.size());
+        const std::string src =
+            dir.write(damaged ? "damaged.msg" : "intact.msg", compoundFile(entries));
+        for (bool toStream : {false, true}) {
+            SCOPED_TRACE(toStream ? "stream" : "file");
+            TEXTINFO_V5 ti = mailtest::textInfo("UTF-8", QF_OPT_LOG);
+            VYR_DOCINFO di = {};
+            g_reports.clear();
+            g_answer = 1;
+            std::ostringstream os;
+            const std::string out = dir.file("out.txt");
+            const int st =
+                toStream ? GetTextStreamWithErrCallback(src.c_str(), &os, &ti, &di, recordError)
+                         : GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, recordError);
+            EXPECT_EQ(0, st);
+            std::vector<std::string> cuts;
+            for (const LDVYR_OLEERR& e : g_reports)
+                if (e.ErrCode == QF_TEXT_CUT)
+                    cuts.push_back(std::string(e.DtctResult) + ": " + VYR_TextCutMessage(&e));
+            if (!damaged) {
+                EXPECT_TRUE(cuts.empty());
+                continue;
+            }
+            EXPECT_EQ(cuts, std::vector<std::string>{
+                                "msg: The directory of the compound file is damaged: the walk of "
+                                "its entries stopped at its budget, and some streams or storages "
+                                "were not read."});
+        }
+    }
+}
+
 TEST(Entries, ExportsOfBothBuilds)
 {
     void* first = dlopen("libvyr_txmsg.so", RTLD_NOW | RTLD_NOLOAD);

@@ -34,13 +34,12 @@ std::string times(const std::string& unit, size_t n)
     return s;
 }
 
-// The blanks count elements of 1,024 blanks give when the first `room`
-// blanks are all the budget pays for: whole elements while it lasts, one
-// blank each after.
+// The blanks count elements of 1,024 blanks in a row give when the first
+// `room` blanks are all the budget pays for: whole elements while it
+// lasts, none after (each stands after a blank).
 uint64_t blanksWithin(uint64_t room, uint64_t count)
 {
-    const uint64_t whole = std::min(count, room / 1024);
-    return whole * 1024 + (count - whole);
+    return std::min(count, room / 1024) * 1024;
 }
 
 // What the stream entry writes, counted, with the bytes the allocator has
@@ -111,13 +110,25 @@ Outcome run(const std::string& kind, const std::string& package)
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-TEST(OdfBlankBudget, SpaceElementsPastTheBudgetGiveOneBlankEach)
+TEST(OdfBlankBudget, SpaceElementsPastTheBudgetAddNoRunsOfBlanks)
 {
     // 100,000 elements of 1,024 blanks (a package of a few hundred KB asks
-    // for 100 MB): the budget pays for 65,536 of them, the rest give one
-    // blank each, wherever they stand in the document.
+    // for 100 MB): the budget pays for 64 MB of them, and for the line ends
+    // (as CR LF) of the paragraphs that hold nothing else; past it an
+    // element after a blank or at the start of a line gives nothing, and a
+    // paragraph of such elements no line end, wherever they stand in the
+    // document.
     const size_t n = 100000;
     const uint64_t blanks = blanksWithin(kBlankBudget, n);
+    // Lines of one element pay 1,026, those of two (one in the note)
+    // 2,050; the budget runs out in one of two, after its first element.
+    const uint64_t lone = n / 4, roomForPairs = kBlankBudget - lone * 1026,
+                   pairs = roomForPairs / 2050;
+    ASSERT_GE(roomForPairs - pairs * 2050, 1024u);
+    // Lines of 500 elements pay 512,002; the budget runs out in the 132nd,
+    // after 35 elements.
+    const uint64_t halves = kBlankBudget / 512002;
+    ASSERT_EQ(35u, (kBlankBudget - halves * 512002) / 1024);
     const std::string para = "<text:p>a" + times(kSpace, n) + "b</text:p>";
     // A quarter in paragraphs of their own, the rest in paragraphs whose
     // notes hold as many again.
@@ -143,9 +154,9 @@ TEST(OdfBlankBudget, SpaceElementsPastTheBudgetGiveOneBlankEach)
         {"one paragraph", "odt", "<office:text>" + para + "</office:text>",
          kBom.size() + 1 + blanks + 1 + 1},
         {"paragraphs and notes", "odt", "<office:text>" + mixed + "</office:text>",
-         kBom.size() + blanks + n / 4 + 3 * n / 8},
+         kBom.size() + lone * 1025 + pairs * 2049 + 1025},
         {"slides and notes", "odp", "<office:presentation>" + slides + "</office:presentation>",
-         kBom.size() + blanks + 200},
+         kBom.size() + halves * 512001 + 35 * 1024 + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -161,8 +172,73 @@ TEST(OdfBlankBudget, SpaceElementsPastTheBudgetGiveOneBlankEach)
         EXPECT_EQ(r.reports, std::vector<std::string>{std::string(c.kind) +
                                                       " 3008: Part content.xml of the package "
                                                       "asks for too many blanks: each space "
-                                                      "element past the budget gave one."});
+                                                      "element past the budget gave one at most."});
     }
+}
+
+TEST(OdfBlankBudget, WhatSpaceElementsWriteStaysWithinTheBudgetInEveryShape)
+{
+    // Packages of a few hundred KB (a budget of 64 MB) whose text is made
+    // of space elements alone: blanks and the line ends of the paragraphs
+    // that hold them. However they are laid out, the document writes no
+    // more than its budget (and a line end), and spends it: the text before
+    // the cut is all there.
+    const size_t n = 100000;
+    std::string lone, slides;
+    for (size_t i = 0; i < n; ++i)
+        lone += "<text:p>" + kSpace + "</text:p>";
+    for (size_t i = 0; i < n / 100; ++i)
+        slides += "<draw:page><draw:frame><draw:text-box><text:p>" + times(kSpace, 50) +
+                  "</text:p></draw:text-box></draw:frame><presentation:notes><draw:frame>"
+                  "<draw:text-box><text:p>" +
+                  times(kSpace, 50) +
+                  "</text:p></draw:text-box></draw:frame></presentation:notes>"
+                  "</draw:page>";
+    const struct {
+        const char* label;
+        const char* kind;
+        std::string body;
+    } cases[] = {
+        {"paragraphs of one element", "odt", "<office:text>" + lone + "</office:text>"},
+        {"one paragraph", "odt",
+         "<office:text><text:p>" + times(kSpace, n) + "</text:p></office:text>"},
+        // Elements of one blank, then elements of many.
+        {"single blanks first", "odt",
+         "<office:text><text:p>" + times("<text:s/>", 1 << 20) + times(kSpace, n) +
+             "</text:p></office:text>"},
+        {"slides and notes", "odp", "<office:presentation>" + slides + "</office:presentation>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string package = odftest::deflatedPackage(c.kind, c.body);
+        ASSERT_LT(package.size() * 100, kBlankBudget);
+        Outcome r = run(c.kind, package);
+        EXPECT_EQ(0, r.status);
+        // The line end of the paragraph that spent the last of the budget
+        // is written on top of it: that paragraph holds blanks.
+        EXPECT_LE(r.size, kBom.size() + kBlankBudget + 1);
+        // A line end is paid for as CR LF, written here as LF alone.
+        EXPECT_GE(r.size, kBom.size() + kBlankBudget - kBlankBudget / 64);
+        EXPECT_EQ(1u, r.reports.size());
+    }
+}
+
+TEST(OdfBlankBudget, PastTheBudgetAnElementStillPartsWords)
+{
+    // Once the budget is spent an element gives one blank where it stands
+    // after a word, and none after a blank or at the start of a line: the
+    // words stay apart, the runs of elements add nothing.
+    const size_t n = 70000;
+    const std::string body = "<office:text><text:p>" + times(kSpace, n) + "</text:p><text:p>a" +
+                             kSpace + kSpace + "b<text:tab/>" + kSpace + "c</text:p><text:p>" +
+                             kSpace + "</text:p><text:p/></office:text>";
+    Outcome r = run("odt", odftest::deflatedPackage("odt", body));
+    EXPECT_EQ(0, r.status);
+    // The first paragraph spends the budget (its line end is written: it
+    // holds blanks); the paragraph of one element past it writes nothing,
+    // not even its line end; the empty one writes its line end as ever.
+    EXPECT_EQ(kBom.size() + kBlankBudget + 1 + 6 + 1, r.size);
+    EXPECT_EQ("\na b\tc\n\n", r.tail.substr(r.tail.size() - 8));
 }
 
 TEST(OdfBlankBudget, ASpreadsheetCountsItsCellsBlanksWithTheCopiesOfItsRepeats)
@@ -177,7 +253,8 @@ TEST(OdfBlankBudget, ASpreadsheetCountsItsCellsBlanksWithTheCopiesOfItsRepeats)
                              row + "</table:table-row></table:table></office:spreadsheet>";
     Outcome r = run("ods", odftest::deflatedPackage("ods", body));
     EXPECT_EQ(0, r.status);
-    // The label line, then the quoted cells and their separators.
+    // The label line, then the quoted cells and their separators: the
+    // cells past the budget are empty.
     EXPECT_EQ(kBom.size() + 2 + blanksWithin(kRepeatBudget, cells * each) + 2 * cells + cells - 1,
               r.size);
     EXPECT_NE(std::string::npos,

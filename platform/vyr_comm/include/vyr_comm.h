@@ -37,16 +37,16 @@ QF_EXPORT int VYR_FileRead(void* buf, size_t size, size_t count, FILE* fp, long 
 QF_EXPORT int VYR_FileWrite(const void* buf, size_t size, size_t count, FILE* fp);
 /* 0 on success, -1 on failure; whence 0 start, 1 current, 2 end. */
 QF_EXPORT int VYR_FileSeek(FILE* fp, int64_t offset, int whence);
-QF_EXPORT int64_t VYR_FileTell(FILE* fp);      /* -1 on failure */
-QF_EXPORT int64_t VYR_FileTellSize(FILE* fp);  /* size, -1 on failure; position kept */
-QF_EXPORT int VYR_FileClose(FILE* fp);         /* 0 on success */
+QF_EXPORT int64_t VYR_FileTell(FILE* fp);       /* -1 on failure */
+QF_EXPORT int64_t VYR_FileTellSize(FILE* fp);   /* size, -1 on failure; position kept */
+QF_EXPORT int VYR_FileClose(FILE* fp);          /* 0 on success */
 QF_EXPORT int VYR_FileRemove(const char* path); /* 0 on success */
 /* 1 when it removed an existing empty file, else 0. */
 QF_EXPORT int VYR_FileRemoveIfSizeIsZero(const char* path);
 /* Size in bytes; -1 when the path cannot be examined or is no regular file. */
 QF_EXPORT int64_t VYR_GetFileSizeByPath(const char* path);
-QF_EXPORT int VYR_IsExist(const char* path);   /* non-zero when the file exists */
-QF_EXPORT int VYR_FindFile(const char* path);  /* 0 when the file exists, -1 when not */
+QF_EXPORT int VYR_IsExist(const char* path);  /* non-zero when the file exists */
+QF_EXPORT int VYR_FindFile(const char* path); /* 0 when the file exists, -1 when not */
 /* Host-order byte helpers: non-zero when the item was transferred. */
 QF_EXPORT int VYR_FileGetByte(FILE* fp, unsigned char* b);
 QF_EXPORT int VYR_FilePutByte(FILE* fp, unsigned char b);
@@ -121,10 +121,10 @@ QF_EXPORT int Fen2NameWithOption(const FEN* fen, char* buf, uint32_t option, uin
 
 /* An open stream. Callers may read Number and Size. */
 typedef struct VYR_2STREAM_STRUCT {
-    void* Impl;            /* 0: the runtime's stream object */
-    int32_t Number;        /* 8: the stream's number in the file's directory */
-    int32_t Reserved[4];   /* 12 */
-    int32_t Size;          /* 28: the stream's size in bytes */
+    void* Impl;          /* 0: the runtime's stream object */
+    int32_t Number;      /* 8: the stream's number in the file's directory */
+    int32_t Reserved[4]; /* 12 */
+    int32_t Size;        /* 28: the stream's size in bytes */
 } VYR_2STREAM_STRUCT;
 
 /* The root storage of the compound file at path; null when it cannot be
@@ -156,6 +156,17 @@ QF_EXPORT int VYR_2OLEGetClassID(tag_VYR_STORAGE* storage, unsigned char* clsid1
  * past the last one. */
 QF_EXPORT int VYR_2OLEenumChild(tag_VYR_STORAGE* storage, int index, char* name, int size,
                                 int* type);
+/* The one place where a filter tells of a compound file whose directory
+ * walks were cut: a damaged directory, linking the same entries into many
+ * sibling trees, makes the reader stop its walks at a budget linear in the
+ * directory, and the children past that point are neither found nor
+ * listed. Called where the filter has finished reading the file (any
+ * handle of it): when a walk was cut and no call told of it yet, writes the
+ * message as a line of the filter's log (vyr_logfprintf with option and
+ * log) and reports the cut to cb (VYR_ReportTextCut, code QF_TEXT_CUT,
+ * engineTag); 1 then, 0 otherwise. */
+QF_EXPORT int VYR_2OLEReportCut(tag_VYR_STORAGE* storage, OleErrCallback cb, const FEN* fen,
+                                const char* engineTag, uint32_t option, FILE* log);
 
 /* ---- document properties ----------------------------------------------- */
 /* Fills prop from the summary property sets of the compound file at source,
@@ -178,33 +189,33 @@ QF_EXPORT int SummaryInfo(const char* source, TEXTINFO_V5* ti, VYR_PROPERTY* pro
 typedef struct CCONV_ENCODE {
     union {
         struct {
-            const void* Src;      /* 0: source bytes */
-            int32_t SrcPos;       /* 8: bytes consumed; the converter advances it */
-            int32_t SrcLen;       /* 12: source length in bytes */
-            int32_t Word16;       /* 16: unused by callers (0) */
+            const void* Src; /* 0: source bytes */
+            int32_t SrcPos;  /* 8: bytes consumed; the converter advances it */
+            int32_t SrcLen;  /* 12: source length in bytes */
+            int32_t Word16;  /* 16: unused by callers (0) */
             int32_t Word20;
-            void* Dst;            /* 24: destination bytes */
-            int32_t Produced;     /* 32: bytes in Dst; the converter adds what it writes */
-            int32_t Room;         /* 36: the most bytes one step may add */
-            int32_t Carry[2];     /* 40: state carried from one buffer to the next */
-            int32_t Result;       /* 48: 1 when the last step failed */
+            void* Dst;        /* 24: destination bytes */
+            int32_t Produced; /* 32: bytes in Dst; the converter adds what it writes */
+            int32_t Room;     /* 36: the most bytes one step may add */
+            int32_t Carry[2]; /* 40: state carried from one buffer to the next */
+            int32_t Result;   /* 48: 1 when the last step failed */
             int32_t Word52;
-            void* Impl;           /* 56: converter-private state */
+            void* Impl; /* 56: converter-private state */
             char Private64[56];
-            int32_t StateWord;    /* 120: state a caller may carry from one call to the next */
+            int32_t StateWord; /* 120: state a caller may carry from one call to the next */
             char Private124[3124];
             int32_t StartOfOutput; /* 3248: a byte-order mark is still to be written */
         };
         struct {
-            const void* Sample;   /* 0: bytes to examine */
-            int32_t SamplePos;    /* 8 */
-            int32_t SampleLen;    /* 12 */
-            char Name[1024];      /* 16: detected set, or "unknown" */
-            int32_t Word1;        /* 1040 */
-            int32_t SkipBom;      /* 1044: the sample starts with a byte-order mark */
-            int32_t BigEndian;    /* 1048: 16-bit text is big-endian */
-            int32_t Word4;        /* 1052: the caller's language code, 0 none */
-            int32_t Word5;        /* 1056 */
+            const void* Sample; /* 0: bytes to examine */
+            int32_t SamplePos;  /* 8 */
+            int32_t SampleLen;  /* 12 */
+            char Name[1024];    /* 16: detected set, or "unknown" */
+            int32_t Word1;      /* 1040 */
+            int32_t SkipBom;    /* 1044: the sample starts with a byte-order mark */
+            int32_t BigEndian;  /* 1048: 16-bit text is big-endian */
+            int32_t Word4;      /* 1052: the caller's language code, 0 none */
+            int32_t Word5;      /* 1056 */
         };
         char Raw[4328];
     };
@@ -212,15 +223,15 @@ typedef struct CCONV_ENCODE {
 
 /* Output options of cconvInitConvert; zero-filled, then set by the caller. */
 typedef struct CCONV_DSTOPTION {
-    int32_t BigEndian;     /* 0: non-zero writes 16/32-bit output units most significant byte first */
-    int32_t WriteBom;      /* 4: write the set's byte-order mark before the first output */
-    int32_t One;           /* 8: 1 */
-    uint16_t Subst1;       /* 12: substitutes for a character the output set lacks: */
-    uint16_t Subst2;       /* 14: the first of Subst2, Subst1 the set holds; 0 none */
-    char LangName[1024];   /* 16: language of the text */
-    int32_t LineConv;      /* 1040: 1 turns CR LF, CR and LF into the line end */
-    int32_t LineEnd;       /* 1044: line-end kind 1..5 (0 is taken as 1) */
-    int32_t Flag;          /* 1048 */
+    int32_t BigEndian;   /* 0: non-zero writes 16/32-bit output units most significant byte first */
+    int32_t WriteBom;    /* 4: write the set's byte-order mark before the first output */
+    int32_t One;         /* 8: 1 */
+    uint16_t Subst1;     /* 12: substitutes for a character the output set lacks: */
+    uint16_t Subst2;     /* 14: the first of Subst2, Subst1 the set holds; 0 none */
+    char LangName[1024]; /* 16: language of the text */
+    int32_t LineConv;    /* 1040: 1 turns CR LF, CR and LF into the line end */
+    int32_t LineEnd;     /* 1044: line-end kind 1..5 (0 is taken as 1) */
+    int32_t Flag;        /* 1048 */
 } CCONV_DSTOPTION;
 
 /* The substitutes every filter asks for, so that a character a set lacks
@@ -234,7 +245,7 @@ static inline void VYR_SetFilterSubstitutes(CCONV_DSTOPTION* opt)
 
 /* Source options of cconvChgCharset. */
 typedef struct CCONV_SRCOPTION {
-    int32_t BigEndian;     /* 16/32-bit source units most significant byte first */
+    int32_t BigEndian; /* 16/32-bit source units most significant byte first */
     int32_t Ext;
     int32_t One;
 } CCONV_SRCOPTION;

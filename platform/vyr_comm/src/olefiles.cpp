@@ -22,9 +22,11 @@ using OleCompNS::ZtOleDirInfo;
 
 namespace {
 
-class SharedFile {
+class SharedFile
+{
 public:
     ZtOleCompFile file;
+    bool cutReported = false;
 
     void addRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release()
@@ -43,8 +45,7 @@ struct StreamImpl {
 };
 
 // Exceptions (memory) never cross into a C caller.
-template <class T, class F>
-T guarded(T failure, F&& f) noexcept
+template <class T, class F> T guarded(T failure, F&& f) noexcept
 {
     try {
         return f();
@@ -273,6 +274,20 @@ int VYR_2OLEenumChild(tag_VYR_STORAGE* storage, int index, char* name, int size,
             *type = child->type;
         return 1;
     });
+}
+
+int VYR_2OLEReportCut(tag_VYR_STORAGE* storage, OleErrCallback cb, const FEN* fen,
+                      const char* engineTag, uint32_t option, FILE* log)
+{
+    static const char kMessage[] =
+        "The directory of the compound file is damaged: the walk of its entries stopped at "
+        "its budget, and some streams or storages were not read.";
+    if (!storage || storage->shared->cutReported || !storage->shared->file.lookupsCut())
+        return 0;
+    storage->shared->cutReported = true;
+    vyr_logfprintf(option, log, "%s\r\n", kMessage);
+    VYR_ReportTextCut(cb, fen, engineTag, kMessage);
+    return 1;
 }
 
 } // extern "C"

@@ -59,12 +59,15 @@ TEST(CompoundFiles, NullInNullOut)
     EXPECT_EQ(0, VYR_2OLEclose(nullptr));
     EXPECT_EQ(0, VYR_2OLEGetClassID(nullptr, reinterpret_cast<unsigned char*>(buf)));
     EXPECT_EQ(0, VYR_2OLEenumChild(nullptr, 0, buf, sizeof buf, &type));
+    EXPECT_EQ(0, VYR_2OLEReportCut(nullptr, nullptr, nullptr, "doc", 0, nullptr));
 
     tag_VYR_STORAGE* root = VYR_2OLEopen(fixture("basic.cfb").c_str());
     ASSERT_NE(nullptr, root);
     EXPECT_EQ(nullptr, VYR_2OLEopenStorage(root, nullptr));
     EXPECT_EQ(nullptr, VYR_2OLEopenStream(root, nullptr));
     EXPECT_EQ(0, VYR_2OLEGetClassID(root, nullptr));
+    // A sound directory's walks cut nothing: nothing to tell.
+    EXPECT_EQ(0, VYR_2OLEReportCut(root, nullptr, nullptr, "doc", 0, nullptr));
     EXPECT_NE(0, VYR_2OLEclose(root));
 
     // Files that are none, or not compound files.
