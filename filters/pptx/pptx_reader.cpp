@@ -57,6 +57,13 @@ vyr_txpptxSlide::vyr_txpptxSlide(OoxDocument* parent, const UnicodeString& part,
     out = nullptr;
 }
 
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
+vyr_txpptxSlide::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ++elementsBuilt;
+    return OoxDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
 void vyr_txpptxSlide::parse()
 {
     if (partName.isEmpty())
@@ -190,6 +197,7 @@ bool PptxDocument::readPart(OoxDocument* parent, const UnicodeString& target, in
     reader = new vyr_txpptxSlide(parent, target, option, option1, keepTitleBody);
     reader->partsRead = &partsRead;
     reader->parse();
+    slideElementsBuilt += reader->elementsBuilt;
     return true;
 }
 

@@ -68,6 +68,11 @@ public:
     void Init();
 
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    using OoxCommon::OoxDocument::createElementNS;
+    // Counted into the root's elementsBuilt.
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement> createElementNS(ZtCommonNS::ZtName namespaceUri,
+                                                             ZtCommonNS::ZtName prefix,
+                                                             ZtCommonNS::ZtName localName) override;
     void setOption(TEXTINFO_V5& ti, int page) override;
     void parse() override { parseDocument(); }
     void outputText() override {}
@@ -189,6 +194,10 @@ public:
     // The root's: the sheet, drawing and comments parts read so far, each
     // read once however many entries name it.
     OoxOdfUtil::PartsRead partsRead;
+    // The root's: the elements the tree builder made for every part of the
+    // conversion read through a tree (drawings included), what a tree of a
+    // large part costs.
+    uint64_t elementsBuilt = 0;
 
 private:
     // The current sheet entry names a part read before.
@@ -239,6 +248,10 @@ public:
         : VYR_DrawingML::OoxDrawingML(parent), bodyHasText(false), m_depth(depth)
     {}
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    using OoxCommon::OoxDocument::createElementNS;
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement> createElementNS(ZtCommonNS::ZtName namespaceUri,
+                                                             ZtCommonNS::ZtName prefix,
+                                                             ZtCommonNS::ZtName localName) override;
 
     void txBodyHandler(OoxElement* e, bool end);
     void pHandler(OoxElement* e, bool end);
@@ -248,6 +261,8 @@ public:
     static const OoxCommon::OOX_HANDLERMAP handlerMap;
 
     bool bodyHasText;
+    // The elements built for this part and the diagram parts it reads.
+    uint64_t elementsBuilt = 0;
 
 private:
     int m_depth;

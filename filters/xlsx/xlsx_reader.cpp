@@ -234,6 +234,13 @@ void OoxXlsDocument::Init()
     sheetDataWritten = cellWritten = false;
 }
 
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
+OoxXlsDocument::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ++root()->elementsBuilt;
+    return OoxDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
 void OoxXlsDocument::setOption(TEXTINFO_V5& ti, int page)
 {
     option = ti.Option;
@@ -1092,6 +1099,7 @@ void OoxXlsDocument::drawingHandler(OoxElement* e, bool end)
     d->out = out;
     d->loadRelationship(target);
     d->parseDocument();
+    root()->elementsBuilt += d->elementsBuilt;
 }
 
 void OoxXlsDocument::oleObjectHandler(OoxElement* e, bool end)
@@ -1219,6 +1227,13 @@ const OOX_HANDLERENTRY OoxSSDrawing::handlerEntries[] = {
 const OOX_HANDLERMAP OoxSSDrawing::handlerMap = {&VYR_DrawingML::OoxDrawingML::handlerMap,
                                                  OoxSSDrawing::handlerEntries};
 
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
+OoxSSDrawing::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ++elementsBuilt;
+    return OoxDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
 void OoxSSDrawing::txBodyHandler(OoxElement*, bool end)
 {
     if (!end) {
@@ -1272,6 +1287,7 @@ void OoxSSDrawing::diagramHandler(OoxElement* e, bool end)
     d->partsRead = partsRead;
     d->loadRelationship(diagramTarget);
     d->parseDocument();
+    elementsBuilt += d->elementsBuilt;
 }
 
 // ---- driver ---------------------------------------------------------------------------
