@@ -53,6 +53,10 @@ vyr_txpptxSlide::vyr_txpptxSlide(OoxDocument* parent, const UnicodeString& part,
     : VYR_DrawingML::OoxDrawingML(parent), partName(part), option(opt), option1(opt1),
       keepTitleBody(keep)
 {
+    // The handlers read their own elements (attributes, the text below
+    // them) and what the paragraph walk keeps: the parts are read without
+    // the names, geometry and properties of every shape, paragraph and run.
+    setSparseTree(true);
     textList = nullptr;
     out = nullptr;
 }

@@ -221,6 +221,10 @@ private:
     // blocks; every other write flushes them first.
     bool m_batchLines = false;
     std::vector<std::shared_ptr<const XlsFormatNS::CompiledFormat>> m_styleFormats;
+
+protected:
+    bool keepsWithoutHandler(OXName ns, OXName local,
+                             const ZtCommonNS::ZtNode* parent) const override;
 };
 
 // The header/footer pass over a sheet part: writes only the header and
@@ -244,9 +248,12 @@ public:
 class OoxSSDrawing : public VYR_DrawingML::OoxDrawingML
 {
 public:
+    // A sparse tree: the handlers read what the paragraph walk keeps.
     explicit OoxSSDrawing(OoxCommon::OoxDocument* parent, int depth = 0)
         : VYR_DrawingML::OoxDrawingML(parent), bodyHasText(false), m_depth(depth)
-    {}
+    {
+        setSparseTree(true);
+    }
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
     using OoxCommon::OoxDocument::createElementNS;
     ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement> createElementNS(ZtCommonNS::ZtName namespaceUri,

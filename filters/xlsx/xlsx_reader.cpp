@@ -188,14 +188,20 @@ const OOX_HANDLERENTRY OoxXlsDocument::handlerEntries[] = {
 const OOX_HANDLERMAP OoxXlsDocument::handlerMap = {&OoxDocument::handlerMap,
                                                    OoxXlsDocument::handlerEntries};
 
+// The handlers read their own elements, the text below them and, by
+// walking up, the names of a text's parent and grandparent, of a style's
+// parent and of a comment text's parent: the parts are read as sparse
+// trees, without the many property elements of runs, cells and styles.
 OoxXlsDocument::OoxXlsDocument() : parentDoc(nullptr)
 {
+    setSparseTree(true);
     Init();
 }
 
 OoxXlsDocument::OoxXlsDocument(OoxXlsDocument* creator)
     : OoxUtil::OoxUtilDoc(creator), parentDoc(creator->root())
 {
+    setSparseTree(true);
     OoxUtil::OoxUtilDoc::init(creator->out);
     OoxUtil::OoxUtilDoc::copyFromParent(creator);
     Init();
@@ -232,6 +238,42 @@ void OoxXlsDocument::Init()
     rowNo = 0;
     colNo = 1;
     sheetDataWritten = cellWritten = false;
+}
+
+namespace {
+
+// The names whose elements a handler finds above a text, a style or a
+// comment text (any namespace: the handlers compare local names).
+bool walkedUpTo(OXName local)
+{
+    switch (local.getID()) {
+    case OX_si:
+    case OX_is:
+    case OX_text:
+    case OX_r:
+    case OX_rPh:
+    case OX_p:
+    case OX_comment:
+    case OX_cellXfs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool OoxXlsDocument::keepsWithoutHandler(OXName, OXName local,
+                                         const ZtCommonNS::ZtNode* parent) const
+{
+    // An element of those names keeps its place, and so does each element
+    // directly inside one: an element left out gives its children the
+    // nearest element kept as their parent, and that is one of those names
+    // only where the left-out element's own parent was none of them. So a
+    // handler walking up finds one of those names exactly where the whole
+    // tree has it (and the same element), and another name where it has
+    // another.
+    return walkedUpTo(local) || (parent && walkedUpTo(OXName(parent->getLocalName())));
 }
 
 ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
