@@ -188,16 +188,20 @@ const OOX_HANDLERENTRY OoxXlsDocument::handlerEntries[] = {
 const OOX_HANDLERMAP OoxXlsDocument::handlerMap = {&OoxDocument::handlerMap,
                                                    OoxXlsDocument::handlerEntries};
 
-// The handlers read their own elements, the text below them and, by
-// walking up, the names of a text's parent and grandparent, of a style's
-// parent and of a comment text's parent: the parts are read as sparse
-// trees, without the many property elements of runs, cells and styles.
+// The workbook part, a list of sheets, is read as a whole tree: reading
+// on to the next element kept, a sparse tree would meet the damage of a
+// damaged part already while a sheet entry is handled, and the entry's
+// sheet would be lost where the whole tree writes it.
 OoxXlsDocument::OoxXlsDocument() : parentDoc(nullptr)
 {
-    setSparseTree(true);
     Init();
 }
 
+// The handlers read their own elements, the text below them and, by
+// walking up, the names of a text's parent and grandparent, of a style's
+// parent and of a comment text's parent: the other parts (sheets read
+// through the tree, shared strings, styles, comments) are read as sparse
+// trees, without the many property elements of runs, cells and styles.
 OoxXlsDocument::OoxXlsDocument(OoxXlsDocument* creator)
     : OoxUtil::OoxUtilDoc(creator), parentDoc(creator->root())
 {

@@ -162,6 +162,7 @@ TEST(PptxStructure, ASlideBuildsAFewElementsAShape)
                      "ptx", "vyr_txpptx", reinterpret_cast<const unsigned char*>(file.c_str()),
                      nullptr, nullptr, &os, nullptr, ti, nullptr, nullptr, nullptr, nullptr));
     EXPECT_NE(std::string::npos, plain(os.str()).find("s1998\ns1999\n"));
+    RecordProperty("elementsBuilt", std::to_string(doc->slideElementsBuilt));
     // A shape: itself, its paragraph with the paragraph's properties and
     // end, the run with its properties and text; its names, geometry, body
     // properties and the elements inside the run properties are left out.

@@ -198,11 +198,25 @@ TEST(XlsxStructure, ASheetThroughTheTreeBuildsAFewElementsARow)
             .write(dir, "rows.xlsx");
     std::string text;
     const uint64_t built = elementsBuilt(file, text);
+    RecordProperty("elementsBuilt", std::to_string(built));
     EXPECT_NE(std::string::npos, text.find("1999,\"x\",\"s\"\n2000,\"x\",\"s\"\n")) << text.size();
     // A row: itself, its three cells, two values, the inline string with
     // its run, the run's properties and text (the property elements inside
     // them, the formula and the sheet's other elements are left out).
     EXPECT_LE(built, uint64_t(rows) * 10 + 50) << built;
+}
+
+TEST(XlsxStructure, DamagedWorkbookPartKeepsTheSheetOfAnEntryBeforeTheDamage)
+{
+    // A package (from the fuzz corpus) whose workbook part the decode budget
+    // cuts inside the elements that follow the sheet list: the second
+    // sheet's entry is handled and its name written before the damage is
+    // met, as the whole tree of the part has it.
+    const std::string file = std::string(QF_XLSX_FIXTURES) +
+                             "/../../fuzz/corpus/5a53dc2fd6f8543bb4117855091ed24275f68ca7";
+    int page = 2;
+    Result r = extractPage("xlsx", file, &page, qftest::textInfo("UTF-8", 0));
+    EXPECT_EQ("\n\"Notes\"\n", plain(r.bytes)) << r.status;
 }
 
 } // namespace
