@@ -25,6 +25,11 @@ public:
     vyr_txpptxSlide(OoxCommon::OoxDocument* parent, const UnicodeString& partName, unsigned option,
                     unsigned option1, int keepTitleBody);
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    using OoxCommon::OoxDocument::createElementNS;
+    // Counted into elementsBuilt.
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement> createElementNS(ZtCommonNS::ZtName namespaceUri,
+                                                             ZtCommonNS::ZtName prefix,
+                                                             ZtCommonNS::ZtName localName) override;
 
     void parse();
     UnicodeString getSlideNoteFilename() const;
@@ -47,6 +52,8 @@ public:
     unsigned option1;
     int32_t keepTitleBody;
     std::vector<UnicodeString> oleParts;
+    // The elements the tree builder made for the part.
+    uint64_t elementsBuilt = 0;
 };
 
 typedef ZtCommonNS::ZtPtr<vyr_txpptxSlide> SlidePtr;
@@ -97,6 +104,9 @@ public:
     int32_t slideCount;
     // Every part is read once, at its first reference.
     OoxOdfUtil::PartsRead partsRead;
+    // The elements built for the slide, notes, comments and master parts
+    // read: what their trees cost.
+    uint64_t slideElementsBuilt = 0;
 
 private:
     void MasterIdLst(OoxElement* e, bool end, std::vector<SlideTexts>& list);

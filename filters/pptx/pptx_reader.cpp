@@ -53,8 +53,19 @@ vyr_txpptxSlide::vyr_txpptxSlide(OoxDocument* parent, const UnicodeString& part,
     : VYR_DrawingML::OoxDrawingML(parent), partName(part), option(opt), option1(opt1),
       keepTitleBody(keep)
 {
+    // The handlers read their own elements (attributes, the text below
+    // them) and what the paragraph walk keeps: the parts are read without
+    // the names, geometry and properties of every shape, paragraph and run.
+    setSparseTree(true);
     textList = nullptr;
     out = nullptr;
+}
+
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
+vyr_txpptxSlide::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ++elementsBuilt;
+    return OoxDocument::createElementNS(namespaceUri, prefix, localName);
 }
 
 void vyr_txpptxSlide::parse()
@@ -190,6 +201,7 @@ bool PptxDocument::readPart(OoxDocument* parent, const UnicodeString& target, in
     reader = new vyr_txpptxSlide(parent, target, option, option1, keepTitleBody);
     reader->partsRead = &partsRead;
     reader->parse();
+    slideElementsBuilt += reader->elementsBuilt;
     return true;
 }
 

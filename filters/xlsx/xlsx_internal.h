@@ -68,6 +68,11 @@ public:
     void Init();
 
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    using OoxCommon::OoxDocument::createElementNS;
+    // Counted into the root's elementsBuilt.
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement> createElementNS(ZtCommonNS::ZtName namespaceUri,
+                                                             ZtCommonNS::ZtName prefix,
+                                                             ZtCommonNS::ZtName localName) override;
     void setOption(TEXTINFO_V5& ti, int page) override;
     void parse() override { parseDocument(); }
     void outputText() override {}
@@ -189,6 +194,10 @@ public:
     // The root's: the sheet, drawing and comments parts read so far, each
     // read once however many entries name it.
     OoxOdfUtil::PartsRead partsRead;
+    // The root's: the elements the tree builder made for every part of the
+    // conversion read through a tree (drawings included), what a tree of a
+    // large part costs.
+    uint64_t elementsBuilt = 0;
 
 private:
     // The current sheet entry names a part read before.
@@ -212,6 +221,10 @@ private:
     // blocks; every other write flushes them first.
     bool m_batchLines = false;
     std::vector<std::shared_ptr<const XlsFormatNS::CompiledFormat>> m_styleFormats;
+
+protected:
+    bool keepsWithoutHandler(OXName ns, OXName local,
+                             const ZtCommonNS::ZtNode* parent) const override;
 };
 
 // The header/footer pass over a sheet part: writes only the header and
@@ -235,10 +248,17 @@ public:
 class OoxSSDrawing : public VYR_DrawingML::OoxDrawingML
 {
 public:
+    // A sparse tree: the handlers read what the paragraph walk keeps.
     explicit OoxSSDrawing(OoxCommon::OoxDocument* parent, int depth = 0)
         : VYR_DrawingML::OoxDrawingML(parent), bodyHasText(false), m_depth(depth)
-    {}
+    {
+        setSparseTree(true);
+    }
     const OoxCommon::OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    using OoxCommon::OoxDocument::createElementNS;
+    ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement> createElementNS(ZtCommonNS::ZtName namespaceUri,
+                                                             ZtCommonNS::ZtName prefix,
+                                                             ZtCommonNS::ZtName localName) override;
 
     void txBodyHandler(OoxElement* e, bool end);
     void pHandler(OoxElement* e, bool end);
@@ -248,6 +268,8 @@ public:
     static const OoxCommon::OOX_HANDLERMAP handlerMap;
 
     bool bodyHasText;
+    // The elements built for this part and the diagram parts it reads.
+    uint64_t elementsBuilt = 0;
 
 private:
     int m_depth;

@@ -188,14 +188,24 @@ const OOX_HANDLERENTRY OoxXlsDocument::handlerEntries[] = {
 const OOX_HANDLERMAP OoxXlsDocument::handlerMap = {&OoxDocument::handlerMap,
                                                    OoxXlsDocument::handlerEntries};
 
+// The workbook part, a list of sheets, is read as a whole tree: reading
+// on to the next element kept, a sparse tree would meet the damage of a
+// damaged part already while a sheet entry is handled, and the entry's
+// sheet would be lost where the whole tree writes it.
 OoxXlsDocument::OoxXlsDocument() : parentDoc(nullptr)
 {
     Init();
 }
 
+// The handlers read their own elements, the text below them and, by
+// walking up, the names of a text's parent and grandparent, of a style's
+// parent and of a comment text's parent: the other parts (sheets read
+// through the tree, shared strings, styles, comments) are read as sparse
+// trees, without the many property elements of runs, cells and styles.
 OoxXlsDocument::OoxXlsDocument(OoxXlsDocument* creator)
     : OoxUtil::OoxUtilDoc(creator), parentDoc(creator->root())
 {
+    setSparseTree(true);
     OoxUtil::OoxUtilDoc::init(creator->out);
     OoxUtil::OoxUtilDoc::copyFromParent(creator);
     Init();
@@ -232,6 +242,49 @@ void OoxXlsDocument::Init()
     rowNo = 0;
     colNo = 1;
     sheetDataWritten = cellWritten = false;
+}
+
+namespace {
+
+// The names whose elements a handler finds above a text, a style or a
+// comment text (any namespace: the handlers compare local names).
+bool walkedUpTo(OXName local)
+{
+    switch (local.getID()) {
+    case OX_si:
+    case OX_is:
+    case OX_text:
+    case OX_r:
+    case OX_rPh:
+    case OX_p:
+    case OX_comment:
+    case OX_cellXfs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool OoxXlsDocument::keepsWithoutHandler(OXName, OXName local,
+                                         const ZtCommonNS::ZtNode* parent) const
+{
+    // An element of those names keeps its place, and so does each element
+    // directly inside one: an element left out gives its children the
+    // nearest element kept as their parent, and that is one of those names
+    // only where the left-out element's own parent was none of them. So a
+    // handler walking up finds one of those names exactly where the whole
+    // tree has it (and the same element), and another name where it has
+    // another.
+    return walkedUpTo(local) || (parent && walkedUpTo(OXName(parent->getLocalName())));
+}
+
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
+OoxXlsDocument::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ++root()->elementsBuilt;
+    return OoxDocument::createElementNS(namespaceUri, prefix, localName);
 }
 
 void OoxXlsDocument::setOption(TEXTINFO_V5& ti, int page)
@@ -1092,6 +1145,7 @@ void OoxXlsDocument::drawingHandler(OoxElement* e, bool end)
     d->out = out;
     d->loadRelationship(target);
     d->parseDocument();
+    root()->elementsBuilt += d->elementsBuilt;
 }
 
 void OoxXlsDocument::oleObjectHandler(OoxElement* e, bool end)
@@ -1219,6 +1273,13 @@ const OOX_HANDLERENTRY OoxSSDrawing::handlerEntries[] = {
 const OOX_HANDLERMAP OoxSSDrawing::handlerMap = {&VYR_DrawingML::OoxDrawingML::handlerMap,
                                                  OoxSSDrawing::handlerEntries};
 
+ZtCommonNS::ZtPtr<ZtCommonNS::ZtElement>
+OoxSSDrawing::createElementNS(ZtName namespaceUri, ZtName prefix, ZtName localName)
+{
+    ++elementsBuilt;
+    return OoxDocument::createElementNS(namespaceUri, prefix, localName);
+}
+
 void OoxSSDrawing::txBodyHandler(OoxElement*, bool end)
 {
     if (!end) {
@@ -1272,6 +1333,7 @@ void OoxSSDrawing::diagramHandler(OoxElement* e, bool end)
     d->partsRead = partsRead;
     d->loadRelationship(diagramTarget);
     d->parseDocument();
+    elementsBuilt += d->elementsBuilt;
 }
 
 // ---- driver ---------------------------------------------------------------------------

@@ -60,6 +60,14 @@ public:
     // part naming itself is not read again). Passed on to diagram readers.
     OoxOdfUtil::PartsRead* partsRead = nullptr;
 
+protected:
+    // The paragraph handler walks the children of its paragraph and of
+    // their runs: with a sparse tree (a derived reader's choice) every
+    // element directly inside a paragraph or a run is kept, so that what
+    // the walk meets is what the whole tree has there.
+    bool keepsWithoutHandler(OoxCommon::OXName ns, OoxCommon::OXName local,
+                             const ZtCommonNS::ZtNode* parent) const override;
+
 private:
     // Diagrams that name each other are followed this deep at most.
     int m_diagramDepth = 0;

@@ -50,6 +50,17 @@ void OoxDrawingML::DrawingMLBR()
     writeString(UnicodeString(u"\n"));
 }
 
+bool OoxDrawingML::keepsWithoutHandler(OXName, OXName, const ZtCommonNS::ZtNode* parent) const
+{
+    // An element left out gives its children the nearest element kept as
+    // their parent: kept, each child of a paragraph or run is one, and an
+    // element deeper down never becomes one.
+    if (!parent)
+        return false;
+    const OXName p(parent->getLocalName());
+    return p == OXName(OX_p) || p == OXName(OX_r);
+}
+
 void OoxDrawingML::DrawingMLParaHandler(OoxElement* element, bool end)
 {
     if (end) {
