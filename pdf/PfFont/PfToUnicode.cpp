@@ -405,8 +405,10 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
     bool twoByteMiss = false;
     // A code the map leaves out and no glyph name tells stands for a
     // character nobody knows. An output in a Unicode form could hold any
-    // character, so a substitute there would read as text the page never
-    // had: it gets nothing. Other sets keep their substitutes.
+    // character, so the wide substitute there would read as text the page
+    // never had: it gets nothing. Other sets keep it, and a one-byte code
+    // keeps its '?' everywhere (pages of nothing else still answer with
+    // text, as they always did).
     const char* group = work->textInfo.GroupName;
     const bool unicodeOutput =
         strncasecmp(group, "UTF", 3) == 0 || strncasecmp(group, "ISO-10646", 9) == 0;
@@ -531,7 +533,7 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             else if (c > 0xFFFF)
                 rc = put(c >> 16) ? PF_ERR_MEMORY : put(c & 0xFFFF);
             else if (c == 0)
-                rc = unicodeOutput ? int(PF_OK) : put(twoByteMiss ? 0x3013 : '?');
+                rc = unicodeOutput && twoByteMiss ? int(PF_OK) : put(twoByteMiss ? 0x3013 : '?');
             else
                 rc = put(c);
             if (rc)
