@@ -29,7 +29,6 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_zip.h"
 #include "vyr_protocol.h"
 
 namespace {
@@ -54,117 +54,30 @@ const char* const kNamespaces =
     "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\"";
 const std::string kSpace = "<text:s text:c=\"1024\"/>";
 
-void put(std::string& out, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // Writes a package of two members, "mimetype" stored and "content.xml"
 // deflated from the pieces that emit hands to its sink one after the
 // other, so that no more than a piece is ever held.
 bool writePackage(const std::string& path, const std::string& mime,
                   const std::function<void(const std::function<void(const std::string&)>&)>& emit)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    qfbench::StreamedZip zip(path);
+    if (!zip.ok())
         return false;
-    std::string header;
-    const uint32_t mimeCrc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(mime.data()), static_cast<uInt>(mime.size())));
-    auto local = [&](const std::string& name, int method, uint32_t crc, uint32_t packed,
-                     uint32_t size) {
-        std::string h;
-        put(h, 0x04034B50u, 4);
-        put(h, 20, 2);
-        put(h, 0, 2);
-        put(h, method, 2);
-        put(h, 0, 4);
-        put(h, crc, 4);
-        put(h, packed, 4);
-        put(h, size, 4);
-        put(h, static_cast<uint32_t>(name.size()), 2);
-        put(h, 0, 2);
-        return h + name;
-    };
-    header = local("mimetype", 0, mimeCrc, static_cast<uint32_t>(mime.size()),
-                   static_cast<uint32_t>(mime.size())) +
-             mime;
-    std::fwrite(header.data(), 1, header.size(), f);
-    const long contentAt = static_cast<long>(header.size());
-    // The content's header is written again once its sizes are known.
-    const std::string placeholder = local("content.xml", 8, 0, 0, 0);
-    std::fwrite(placeholder.data(), 1, placeholder.size(), f);
-
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    uint32_t crc = 0;
-    uint64_t size = 0, packed = 0;
-    std::vector<unsigned char> buffer(1 << 16);
-    auto pump = [&](const std::string& piece, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-        z.avail_in = static_cast<uInt>(piece.size());
-        crc = static_cast<uint32_t>(crc32(crc, z.next_in, z.avail_in));
-        size += piece.size();
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, flush);
-            const size_t n = buffer.size() - z.avail_out;
-            std::fwrite(buffer.data(), 1, n, f);
-            packed += n;
-        } while (z.avail_out == 0);
-    };
-    std::string pending;
-    emit([&](const std::string& piece) {
-        pending += piece;
-        if (pending.size() >= (1u << 20)) {
-            pump(pending, Z_NO_FLUSH);
-            pending.clear();
-        }
+    zip.add("mimetype", false,
+            [&](const qfbench::StreamedZip::Sink& sink) { sink(mime.data(), mime.size()); });
+    zip.add("content.xml", true, [&](const qfbench::StreamedZip::Sink& sink) {
+        // Pieces are gathered to a megabyte: deflate is fed in large steps.
+        std::string pending;
+        emit([&](const std::string& piece) {
+            pending += piece;
+            if (pending.size() >= (1u << 20)) {
+                sink(pending.data(), pending.size());
+                pending.clear();
+            }
+        });
+        sink(pending.data(), pending.size());
     });
-    pump(pending, Z_FINISH);
-    deflateEnd(&z);
-
-    std::string directory;
-    auto central = [&](const std::string& name, int method, uint32_t c, uint32_t p, uint32_t s,
-                       uint32_t offset) {
-        put(directory, 0x02014B50u, 4);
-        put(directory, 20, 2);
-        put(directory, 20, 2);
-        put(directory, 0, 2);
-        put(directory, method, 2);
-        put(directory, 0, 4);
-        put(directory, c, 4);
-        put(directory, p, 4);
-        put(directory, s, 4);
-        put(directory, static_cast<uint32_t>(name.size()), 2);
-        put(directory, 0, 4);
-        put(directory, 0, 4);
-        put(directory, 0, 4);
-        put(directory, offset, 4);
-        directory += name;
-    };
-    const uint32_t mimeSize = static_cast<uint32_t>(mime.size());
-    central("mimetype", 0, mimeCrc, mimeSize, mimeSize, 0);
-    central("content.xml", 8, crc, static_cast<uint32_t>(packed), static_cast<uint32_t>(size),
-            static_cast<uint32_t>(contentAt));
-    const long directoryAt = std::ftell(f);
-    std::string end;
-    put(end, 0x06054B50u, 4);
-    put(end, 0, 4);
-    put(end, 2, 2);
-    put(end, 2, 2);
-    put(end, static_cast<uint32_t>(directory.size()), 4);
-    put(end, static_cast<uint32_t>(directoryAt), 4);
-    put(end, 0, 2);
-    std::fwrite(directory.data(), 1, directory.size(), f);
-    std::fwrite(end.data(), 1, end.size(), f);
-    const std::string real =
-        local("content.xml", 8, crc, static_cast<uint32_t>(packed), static_cast<uint32_t>(size));
-    std::fseek(f, contentAt, SEEK_SET);
-    std::fwrite(real.data(), 1, real.size(), f);
-    return std::fclose(f) == 0 && size < (uint64_t(1) << 32);
+    return zip.finish();
 }
 
 using Sink = std::function<void(const std::string&)>;

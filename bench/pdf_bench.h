@@ -10,6 +10,7 @@
 #include <cstring>
 #include <istream>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace qfbench {
@@ -35,6 +36,58 @@ inline int openPdf(std::istream& in, PDFHANDLE* h, PDF_TEXTINFO& ti)
     if (rc == 0)
         rc = Pdf_FileBegin(*h, nullptr);
     return rc;
+}
+
+// What reading every page of a document gave.
+struct PagesRead {
+    int pages = 0; // pages whose content was read, however much of it
+    int whole = 0; // pages read to their end (no cut)
+    long long textBytes = 0;
+    int status = 0;
+};
+
+// Opens the document from memory and reads every page as a caller does:
+// Pdf_PageBegin (options 0x330), Pdf_GetContent to the page's end item,
+// Pdf_PageEnd. A page or document cut is read as far as it goes.
+inline PagesRead readPages(const std::string& bytes)
+{
+    PagesRead r;
+    std::istringstream in(bytes);
+    PDF_TEXTINFO ti = pdfTextInfo();
+    PDFHANDLE h = nullptr;
+    int rc = openPdf(in, &h, ti);
+    int count = 0;
+    if (rc == 0)
+        Pdf_GetPageCount(h, &count);
+    for (int p = 1; rc == 0 && p <= count; ++p) {
+        int page = p;
+        const int begun = Pdf_PageBegin(h, &page, 0x330);
+        if (begun != 0 && begun != PDF_PAGE_CUT && begun != PDF_DOC_CUT &&
+            begun != PDF_PAGE_TOKEN_CUT) {
+            rc = begun;
+            break;
+        }
+        ++r.pages;
+        if (begun == 0)
+            ++r.whole;
+        PageTD item;
+        int index = 0;
+        do {
+            rc = Pdf_GetContent(h, &item, &index);
+            if (rc == 0 && item.kind == DER_OVOZOZUZU::PAGEITEM_TEXT)
+                r.textBytes += item.content.text.codes.length;
+        } while (rc == 0 && item.kind != DER_OVOZOZUZU::PAGEITEM_PAGE_END &&
+                 item.kind != DER_OVOZOZUZU::PAGEITEM_DOC_END);
+        Pdf_PageEnd(h);
+        if (begun == PDF_DOC_CUT)
+            break;
+    }
+    if (h) {
+        Pdf_FileEnd(h);
+        Pdf_FileClose(h);
+    }
+    r.status = rc;
+    return r;
 }
 
 // A classic-xref document of the numbered objects (object 1 the catalog).

@@ -110,55 +110,10 @@ std::string spanning(int pages, int refs)
     return qfbench::assembleObjects(o);
 }
 
-struct Result {
-    int pages = 0; // pages read (their content, however much of it)
-    long long textBytes = 0;
-    int status = 0;
-};
-
-Result extract(const std::string& bytes)
-{
-    Result r;
-    std::istringstream in(bytes);
-    PDF_TEXTINFO ti = qfbench::pdfTextInfo();
-    PDFHANDLE h = nullptr;
-    int rc = qfbench::openPdf(in, &h, ti);
-    int count = 0;
-    if (rc == 0)
-        Pdf_GetPageCount(h, &count);
-    for (int p = 1; rc == 0 && p <= count; ++p) {
-        int page = p;
-        const int begun = Pdf_PageBegin(h, &page, 0x330);
-        if (begun != 0 && begun != PDF_PAGE_CUT && begun != PDF_DOC_CUT &&
-            begun != PDF_PAGE_TOKEN_CUT) {
-            rc = begun;
-            break;
-        }
-        ++r.pages;
-        PageTD item;
-        int index = 0;
-        do {
-            rc = Pdf_GetContent(h, &item, &index);
-            if (rc == 0 && item.kind == DER_OVOZOZUZU::PAGEITEM_TEXT)
-                r.textBytes += item.content.text.codes.length;
-        } while (rc == 0 && item.kind != DER_OVOZOZUZU::PAGEITEM_PAGE_END &&
-                 item.kind != DER_OVOZOZUZU::PAGEITEM_DOC_END);
-        Pdf_PageEnd(h);
-        if (begun == PDF_DOC_CUT)
-            break;
-    }
-    if (h) {
-        Pdf_FileEnd(h);
-        Pdf_FileClose(h);
-    }
-    r.status = rc;
-    return r;
-}
-
 bool run(const char* what, const std::string& bytes, int runs, double megabytes)
 {
-    Result r;
-    const double s = qfbench::bestSeconds(runs, [&] { r = extract(bytes); });
+    qfbench::PagesRead r;
+    const double s = qfbench::bestSeconds(runs, [&] { r = qfbench::readPages(bytes); });
     if (r.status != 0) {
         std::fprintf(stderr, "%s: failed with %d\n", what, r.status);
         return false;

@@ -153,55 +153,10 @@ std::string sharedDocument(int count)
     return qfbench::assembleObjects(o);
 }
 
-struct Result {
-    int whole = 0; // pages read to their end
-    long textBytes = 0;
-    int rc = 0;
-};
-
-Result readAll(const std::string& bytes)
+qfbench::PagesRead timed(const std::string& bytes, int runs, double& seconds)
 {
-    Result r;
-    std::istringstream in(bytes);
-    PDF_TEXTINFO ti = qfbench::pdfTextInfo();
-    PDFHANDLE h = nullptr;
-    r.rc = qfbench::openPdf(in, &h, ti);
-    int count = 0;
-    if (r.rc == 0)
-        Pdf_GetPageCount(h, &count);
-    for (int p = 1; r.rc == 0 && p <= count; ++p) {
-        int page = p;
-        const int begun = Pdf_PageBegin(h, &page, 0x330);
-        if (begun != 0 && begun != PDF_PAGE_CUT && begun != PDF_DOC_CUT &&
-            begun != PDF_PAGE_TOKEN_CUT) {
-            r.rc = begun;
-            break;
-        }
-        if (begun == 0)
-            ++r.whole;
-        PageTD item;
-        int index = 0;
-        do {
-            r.rc = Pdf_GetContent(h, &item, &index);
-            if (item.kind == DER_OVOZOZUZU::PAGEITEM_TEXT && item.content.text.codes.length > 0)
-                r.textBytes += item.content.text.codes.length;
-        } while (r.rc == 0 && item.kind != DER_OVOZOZUZU::PAGEITEM_PAGE_END &&
-                 item.kind != DER_OVOZOZUZU::PAGEITEM_DOC_END);
-        Pdf_PageEnd(h);
-        if (begun == PDF_DOC_CUT)
-            break;
-    }
-    if (h) {
-        Pdf_FileEnd(h);
-        Pdf_FileClose(h);
-    }
-    return r;
-}
-
-Result timed(const std::string& bytes, int runs, double& seconds)
-{
-    Result r;
-    seconds = qfbench::bestSeconds(runs, [&] { r = readAll(bytes); });
+    qfbench::PagesRead r;
+    seconds = qfbench::bestSeconds(runs, [&] { r = qfbench::readPages(bytes); });
     return r;
 }
 
@@ -218,12 +173,12 @@ int main(int argc, char** argv)
     for (const int names : {1000, 5000, 10000, 50000}) {
         const std::string doc = namesByDraws(pageCount, names);
         double s = 0;
-        const Result r = timed(doc, runs, s);
+        const qfbench::PagesRead r = timed(doc, runs, s);
         const double draws = double(pageCount) * g_draws;
-        std::printf("   %6d names: %8.1f ms, %6.2f us a draw, %d/%d pages whole, %ld text "
+        std::printf("   %6d names: %8.1f ms, %6.2f us a draw, %d/%d pages whole, %lld text "
                     "bytes, status %d\n",
-                    names, s * 1000, s * 1e6 / draws, r.whole, pageCount, r.textBytes, r.rc);
-        failed += r.rc != 0;
+                    names, s * 1000, s * 1e6 / draws, r.whole, pageCount, r.textBytes, r.status);
+        failed += r.status != 0;
     }
 
     std::printf("2. nested forms: each drawing the next twice\n");
@@ -231,22 +186,22 @@ int main(int argc, char** argv)
         g_levels = levels;
         for (const int count : {250, 500, 1000}) {
             double s = 0;
-            const Result r = timed(nested(count), runs, s);
-            std::printf("   %2d levels, %5d pages: %8.1f ms, %6.3f ms a page, %d pages whole, %ld "
+            const qfbench::PagesRead r = timed(nested(count), runs, s);
+            std::printf("   %2d levels, %5d pages: %8.1f ms, %6.3f ms a page, %d pages whole, %lld "
                         "text bytes, status %d\n",
-                        levels, count, s * 1000, s * 1000 / count, r.whole, r.textBytes, r.rc);
-            failed += r.rc != 0 || r.whole != count;
+                        levels, count, s * 1000, s * 1000 / count, r.whole, r.textBytes, r.status);
+            failed += r.status != 0 || r.whole != count;
         }
     }
 
     std::printf("3. shared drawing: 1 MB of paths on every page, then the page's line\n");
     for (const int count : {100, 200, 400}) {
         double s = 0;
-        const Result r = timed(sharedDocument(count), runs, s);
-        std::printf("   %5d pages: %8.1f ms, %6.3f ms a page, %d pages whole, %ld text bytes, "
+        const qfbench::PagesRead r = timed(sharedDocument(count), runs, s);
+        std::printf("   %5d pages: %8.1f ms, %6.3f ms a page, %d pages whole, %lld text bytes, "
                     "status %d\n",
-                    count, s * 1000, s * 1000 / count, r.whole, r.textBytes, r.rc);
-        failed += r.rc != 0;
+                    count, s * 1000, s * 1000 / count, r.whole, r.textBytes, r.status);
+        failed += r.status != 0;
     }
     return failed ? 1 : 0;
 }

@@ -37,7 +37,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +54,7 @@
 #include "ZtElement.h"
 #include "ZtNode.h"
 #include "ZtTextNode.h"
+#include "bench_zip.h"
 
 using namespace ZtCommonNS;
 
@@ -258,132 +258,32 @@ std::string walk(std::vector<Stage> run)
 
 // ---- Packages through the host ----------------------------------------------------
 
-// A ZIP file written member by member (32-bit sizes: the runs stay under
-// 4 GB).
+// A ZIP file of members made from stages (deflated at the highest level,
+// as the packages of these shapes are made to be small).
 class ZipWriter
 {
 public:
-    explicit ZipWriter(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {}
-    ~ZipWriter() { finish(); }
-    bool ok() const { return m_file != nullptr; }
+    explicit ZipWriter(const std::string& path) : m_zip(path, 9) {}
+    bool ok() const { return m_zip.ok(); }
 
-    // produce(stages) makes the member's bytes; it is called twice for a
-    // stored member (the checksum comes before the data).
     void add(const std::string& name, bool deflate,
              const std::function<std::vector<Stage>()>& produce)
     {
-        uint32_t crc = 0;
-        uint64_t size = 0;
-        std::string data;
-        z_stream z;
-        std::memset(&z, 0, sizeof z);
-        if (deflate)
-            deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        std::vector<char> out(1 << 16);
-        auto feed = [&](const char* p, size_t n, int flush) {
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
-            z.avail_in = static_cast<uInt>(n);
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(out.data());
-                z.avail_out = static_cast<uInt>(out.size());
-                ::deflate(&z, flush);
-                data.append(out.data(), out.size() - z.avail_out);
-            } while (z.avail_out == 0);
-        };
-        each(produce, [&](const char* p, size_t n) {
-            crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(p), n));
-            size += n;
-            if (deflate)
-                feed(p, n, Z_NO_FLUSH);
+        m_zip.add(name, deflate, [&](const qfbench::StreamedZip::Sink& sink) {
+            RunBuf buf(produce());
+            std::vector<char> chunk(1 << 16);
+            for (;;) {
+                const std::streamsize n =
+                    buf.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                if (n <= 0)
+                    break;
+                sink(chunk.data(), static_cast<size_t>(n));
+            }
         });
-        if (deflate) {
-            feed("", 0, Z_FINISH);
-            deflateEnd(&z);
-        }
-        const uint32_t packed = static_cast<uint32_t>(deflate ? data.size() : size);
-        std::string header;
-        put32(header, 0x04034B50);
-        put16(header, 20);
-        put16(header, 0);
-        put16(header, deflate ? 8 : 0);
-        put32(header, 0x58210000u);
-        put32(header, crc);
-        put32(header, packed);
-        put32(header, static_cast<uint32_t>(size));
-        put16(header, static_cast<uint16_t>(name.size()));
-        put16(header, 0);
-        header += name;
-        std::fwrite(header.data(), 1, header.size(), m_file);
-        if (deflate)
-            std::fwrite(data.data(), 1, data.size(), m_file);
-        else
-            each(produce, [this](const char* p, size_t n) { std::fwrite(p, 1, n, m_file); });
-        put32(m_central, 0x02014B50);
-        put16(m_central, 20);
-        put16(m_central, 20);
-        put16(m_central, 0);
-        put16(m_central, deflate ? 8 : 0);
-        put32(m_central, 0x58210000u);
-        put32(m_central, crc);
-        put32(m_central, packed);
-        put32(m_central, static_cast<uint32_t>(size));
-        put16(m_central, static_cast<uint16_t>(name.size()));
-        put32(m_central, 0);
-        put32(m_central, 0);
-        put32(m_central, 0);
-        put32(m_central, m_offset);
-        m_central += name;
-        m_offset += static_cast<uint32_t>(header.size() + packed);
-        ++m_count;
-    }
-
-    void finish()
-    {
-        if (!m_file)
-            return;
-        std::string end;
-        put32(end, 0x06054B50);
-        put32(end, 0);
-        put16(end, m_count);
-        put16(end, m_count);
-        put32(end, static_cast<uint32_t>(m_central.size()));
-        put32(end, m_offset);
-        put16(end, 0);
-        std::fwrite(m_central.data(), 1, m_central.size(), m_file);
-        std::fwrite(end.data(), 1, end.size(), m_file);
-        std::fclose(m_file);
-        m_file = nullptr;
     }
 
 private:
-    static void put16(std::string& s, uint16_t v)
-    {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>(v >> 8);
-    }
-    static void put32(std::string& s, uint32_t v)
-    {
-        put16(s, static_cast<uint16_t>(v & 0xFFFF));
-        put16(s, static_cast<uint16_t>(v >> 16));
-    }
-    static void each(const std::function<std::vector<Stage>()>& produce,
-                     const std::function<void(const char*, size_t)>& sink)
-    {
-        RunBuf buf(produce());
-        std::vector<char> chunk(1 << 16);
-        for (;;) {
-            const std::streamsize n =
-                buf.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            if (n <= 0)
-                break;
-            sink(chunk.data(), static_cast<size_t>(n));
-        }
-    }
-
-    std::FILE* m_file;
-    std::string m_central;
-    uint32_t m_offset = 0;
-    uint16_t m_count = 0;
+    qfbench::StreamedZip m_zip;
 };
 
 const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
