@@ -4,16 +4,29 @@
 #include "OoxNameTable.h"
 #include "ZtValue.h"
 
+#include <atomic>
+
 namespace OoxCommon {
 
 using ZtCommonNS::ZtName;
 
 namespace {
 
-const SharedNameIndex& sharedNameIndex()
+std::atomic<const SharedNameIndex*> s_sharedNameIndex{nullptr};
+
+// Apart from the lookup, so that a conversion after the first is a load and
+// an index with nothing to save around a call.
+[[gnu::noinline]] const SharedNameIndex& buildSharedNameIndex()
 {
     static const SharedNameIndex index(s_builtinNameStrings, OX_NAME_COUNT);
+    s_sharedNameIndex.store(&index, std::memory_order_release);
     return index;
+}
+
+inline const SharedNameIndex& sharedNameIndex()
+{
+    const SharedNameIndex* index = s_sharedNameIndex.load(std::memory_order_acquire);
+    return index ? *index : buildSharedNameIndex();
 }
 
 } // namespace
