@@ -225,6 +225,8 @@ protected:
 
 private:
     OOX_HANDLER findHandler(OXName ns, OXName local);
+    // nextElement, inline for parseDocument.
+    bool dispatchNext(OoxElement* stop);
 
     HandlerIndex<OOX_HANDLER> m_handlers;
     const OOX_HANDLERMAP* m_handlersMap;

@@ -266,12 +266,6 @@ void OoxDocument::setParse()
     m_walk = ZtTreeIterator{getOoxDocumentElement(), nullptr, false, ZtTreeIterator::MODE_BOTH};
 }
 
-void OoxDocument::parseDocument()
-{
-    while (nextElement(nullptr) && !isParseError()) {
-    }
-}
-
 OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
 {
     const OOX_HANDLERMAP* map = getHandlerMap();
@@ -285,7 +279,7 @@ OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
     return m_handlers.find(ns.getID(), local.getID());
 }
 
-bool OoxDocument::nextElement(OoxElement* stop)
+inline bool OoxDocument::dispatchNext(OoxElement* stop)
 {
     // No handler runs before the loop ends, so the tables checked here hold
     // for every element it passes.
@@ -300,6 +294,19 @@ bool OoxDocument::nextElement(OoxElement* stop)
         }
     }
     return false;
+}
+
+bool OoxDocument::nextElement(OoxElement* stop)
+{
+    return dispatchNext(stop);
+}
+
+void OoxDocument::parseDocument()
+{
+    // The step inline: a part of a million elements comes here for each of
+    // their two events.
+    while (dispatchNext(nullptr) && !isParseError()) {
+    }
 }
 
 void OoxDocument::setNextElement(OoxElement* element, bool end)

@@ -78,11 +78,6 @@ void writeText(std::ostream& out, const char16_t* text, int32_t length)
     }
 }
 
-void writeText(std::ostream& out, const icu::UnicodeString& text)
-{
-    writeText(out, text.getBuffer(), text.length());
-}
-
 // ---- Log ------------------------------------------------------------------------------
 
 Log::Log() : m_handle(nullptr), m_option(0)
