@@ -86,6 +86,8 @@ public:
 
 private:
     void put_SubText();
+    // outputText of a text holding a line feed under option 0x4000000.
+    void outputMarkedText(const UnicodeString& text);
     void outputOLEText(OoxOdfUtil::withConvertStream& to);
     void outputTextStream(OoxOdfUtil::withConvertStream& to);
     // Reads the part with a sub-part reader; refs, when given, selects the

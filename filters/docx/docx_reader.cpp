@@ -126,24 +126,34 @@ void WordprocessingML::outputText()
 
 void WordprocessingML::outputText(const UnicodeString& text)
 {
-    UnicodeString marked;
-    const UnicodeString* piece = &text;
     if ((option & 0x4000000) && text.indexOf(u'\n') >= 0) {
-        // A line feed inside a text item: the sink writes the pair as a
-        // NUL and the line end.
-        for (int32_t i = 0; i < text.length(); ++i) {
-            if (text.charAt(i) == u'\n')
-                marked.append(static_cast<UChar>(0));
-            marked.append(text.charAt(i));
-        }
-        piece = &marked;
+        outputMarkedText(text);
+        return;
     }
     if (inPicture) {
-        pictureTexts.push_back(*piece);
+        pictureTexts.push_back(text);
         return;
     }
     if (out)
-        writeText(*out, *piece);
+        writeText(*out, text);
+}
+
+void WordprocessingML::outputMarkedText(const UnicodeString& text)
+{
+    // A line feed inside a text item: the sink writes the pair as a NUL and
+    // the line end.
+    UnicodeString marked;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        if (text.charAt(i) == u'\n')
+            marked.append(static_cast<UChar>(0));
+        marked.append(text.charAt(i));
+    }
+    if (inPicture) {
+        pictureTexts.push_back(marked);
+        return;
+    }
+    if (out)
+        writeText(*out, marked);
 }
 
 // ---- body handlers ----------------------------------------------------------------------

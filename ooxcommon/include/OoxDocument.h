@@ -225,6 +225,8 @@ protected:
 
 private:
     OOX_HANDLER findHandler(OXName ns, OXName local);
+    // nextElement, inline for parseDocument.
+    bool dispatchNext(OoxElement* stop);
 
     HandlerIndex<OOX_HANDLER> m_handlers;
     const OOX_HANDLERMAP* m_handlersMap;
@@ -232,16 +234,27 @@ private:
     mutable bool m_corePropertiesRead;
     mutable bool m_appPropertiesRead;
     bool m_sparseTree;
-    // The names of the elements met last and whether a handler takes them,
-    // by the shared ids of their names: a part repeats a few names.
-    struct KeepSlot {
+    // The names of the elements met last, their handler and whether the
+    // sparse tree keeps them for it, by the shared ids of their names: a
+    // part repeats a few names, and each element is looked up when it is
+    // built and at both of its events.
+    struct NameSlot {
         uint64_t key;
+        OOX_HANDLER handler;
         OXName ns, local;
         bool handled;
     };
-    KeepSlot m_keepSlots[64];
-    const OOX_HANDLERMAP* m_keepSlotsMap;
-    bool m_keepSlotsStrict;
+    // Empties the slots when the handler table or the Strict flag changed
+    // since they were filled.
+    void checkNameSlots();
+    void clearNameSlots(const OOX_HANDLERMAP* map);
+    const NameSlot& nameSlot(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName);
+    void fillNameSlot(NameSlot& slot, uint64_t key, ZtCommonNS::ZtName namespaceUri,
+                      ZtCommonNS::ZtName localName);
+
+    NameSlot m_nameSlots[64];
+    const OOX_HANDLERMAP* m_nameSlotsMap;
+    bool m_nameSlotsStrict;
 };
 
 } // namespace OoxCommon

@@ -1,6 +1,9 @@
 #ifndef OOXNAME_H
 #define OOXNAME_H
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 
 #include "OoxNameEnum.h"
@@ -29,7 +32,9 @@ public:
     // The id of the name's text. Element and attribute names of every OOXML
     // part pass through here, so it is an index into a table kept by shared
     // name id: no text comparison, no lock, no allocation.
-    explicit OXName(ZtCommonNS::ZtName name);
+    explicit OXName(ZtCommonNS::ZtName name)
+        : m_id(static_cast<OXNameEnum>(lookupShared(name.getID())))
+    {}
     explicit OXName(const UnicodeString& text);
     // The id of the value's text (ZtValue::toString).
     explicit OXName(const ZtCommonNS::ZtValue& value);
@@ -46,6 +51,21 @@ public:
     friend bool operator<(OXName a, OXName b) { return a.m_id < b.m_id; }
 
 private:
+    // The table ids by shared name id, published once built.
+    struct SharedIds {
+        const uint16_t* ids;
+        size_t count;
+    };
+    static std::atomic<const SharedIds*> s_sharedIds;
+    static int32_t lookupSharedSlow(int32_t sharedId);
+    static int32_t lookupShared(int32_t sharedId)
+    {
+        const SharedIds* table = s_sharedIds.load(std::memory_order_acquire);
+        if (table && sharedId > 0 && static_cast<size_t>(sharedId) < table->count)
+            return table->ids[sharedId];
+        return lookupSharedSlow(sharedId);
+    }
+
     OXNameEnum m_id;
 };
 

@@ -39,6 +39,9 @@ public:
                    : ZtCommonNS::ZtName();
     }
 
+    // The table ids by shared name id (0 where a text is not in the table).
+    const std::vector<uint16_t>& bySharedId() const { return m_bySharedId; }
+
 private:
     std::vector<uint16_t> m_bySharedId;
     std::vector<ZtCommonNS::ZtNameEnum> m_sharedIds;

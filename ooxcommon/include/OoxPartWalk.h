@@ -15,17 +15,35 @@
 
 namespace OoxCommon {
 
+// Removes node from its parent and drops the tree's reference, unless it is
+// null, detached or the walk's current node; whether it was removed.
+bool removeWalkedNode(const ZtCommonNS::ZtTreeIterator& walk, ZtCommonNS::ZtNode* node);
+
 // Advances walk to the next report of a node that isA(typeId), passing over
 // the others, and answers it with end telling its exit from its entry. Null
 // at the end of the walk, or when the node reached is stop (the walk then
 // stands on that report). With autoRemove, an element's earlier siblings
 // (already walked, whatever their kind) leave the tree at its entry.
-ZtCommonNS::ZtNode* nextWalkNode(ZtCommonNS::ZtTreeIterator& walk, unsigned typeId,
-                                 const ZtCommonNS::ZtNode* stop, bool autoRemove, bool& end);
-
-// Removes node from its parent and drops the tree's reference, unless it is
-// null, detached or the walk's current node; whether it was removed.
-bool removeWalkedNode(const ZtCommonNS::ZtTreeIterator& walk, ZtCommonNS::ZtNode* node);
+// Inline: it runs twice for every element of a part.
+inline ZtCommonNS::ZtNode* nextWalkNode(ZtCommonNS::ZtTreeIterator& walk, unsigned typeId,
+                                        const ZtCommonNS::ZtNode* stop, bool autoRemove, bool& end)
+{
+    while (ZtCommonNS::ZtNode* node = walk.nextNode()) {
+        if (!node->isA(typeId))
+            continue;
+        if (node == stop)
+            return nullptr;
+        end = walk.leaving;
+        if (autoRemove && !end) {
+            // Mostly there is nothing (or one node) before: no call then.
+            for (ZtCommonNS::ZtNode* before = node->getPreviousSibling();
+                 before && removeWalkedNode(walk, before); before = node->getPreviousSibling()) {
+            }
+        }
+        return node;
+    }
+    return nullptr;
+}
 
 // The handlers of a chain of handler tables, indexed by local-name id: a
 // lookup per element event costs an index and a look at the few rows of

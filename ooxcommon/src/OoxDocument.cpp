@@ -112,8 +112,8 @@ const OOX_HANDLERMAP OoxDocument::handlerMap = {nullptr, OoxDocument::handlerEnt
 
 OoxDocument::OoxDocument()
     : m_strict(false), m_handlersMap(nullptr), m_handlersStrict(false), m_corePropertiesRead(false),
-      m_appPropertiesRead(false), m_sparseTree(false), m_keepSlots(), m_keepSlotsMap(nullptr),
-      m_keepSlotsStrict(false)
+      m_appPropertiesRead(false), m_sparseTree(false), m_nameSlots(), m_nameSlotsMap(nullptr),
+      m_nameSlotsStrict(false)
 {}
 
 OoxDocument::OoxDocument(OoxDocument* parent) : OoxDocument()
@@ -152,32 +152,51 @@ ZtPtr<ZtElement> OoxDocument::createElementNS(ZtName namespaceUri, ZtName prefix
     return ZtDocument::createElementNS(namespaceUri, prefix, localName);
 }
 
-bool OoxDocument::keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent)
+inline void OoxDocument::checkNameSlots()
 {
-    if (!m_sparseTree)
-        return true;
     const OOX_HANDLERMAP* map = getHandlerMap();
-    if (map != m_keepSlotsMap || m_strict != m_keepSlotsStrict) {
-        for (KeepSlot& slot : m_keepSlots)
-            slot.key = 0;
-        m_keepSlotsMap = map;
-        m_keepSlotsStrict = m_strict;
-    }
+    if (map != m_nameSlotsMap || m_strict != m_nameSlotsStrict)
+        clearNameSlots(map);
+}
+
+void OoxDocument::clearNameSlots(const OOX_HANDLERMAP* map)
+{
+    for (NameSlot& slot : m_nameSlots)
+        slot.key = 0;
+    m_nameSlotsMap = map;
+    m_nameSlotsStrict = m_strict;
+}
+
+inline const OoxDocument::NameSlot& OoxDocument::nameSlot(ZtName namespaceUri, ZtName localName)
+{
     // Shared ids are positive, so no key of a name pair is 0.
     const uint64_t key =
         (static_cast<uint64_t>(static_cast<uint32_t>(namespaceUri.getID())) << 32) |
         static_cast<uint32_t>(localName.getID());
-    KeepSlot& slot = m_keepSlots[(key ^ (key >> 29)) % 64];
-    if (slot.key != key || key == 0) {
-        slot.key = key;
-        slot.ns = OXName(namespaceUri);
-        slot.local = OXName(localName);
-        // What the walk passes over without a call: elements of other
-        // namespaces (not OoxElements), nameless ones and those of no
-        // handler.
-        slot.handled = isOoxNamespace(slot.ns.getID()) && !slot.local.isEmpty() &&
-                       findHandler(slot.ns, slot.local);
-    }
+    NameSlot& slot = m_nameSlots[(key ^ (key >> 29)) % 64];
+    if (slot.key != key || key == 0)
+        fillNameSlot(slot, key, namespaceUri, localName);
+    return slot;
+}
+
+void OoxDocument::fillNameSlot(NameSlot& slot, uint64_t key, ZtName namespaceUri, ZtName localName)
+{
+    slot.key = key;
+    slot.ns = OXName(namespaceUri);
+    slot.local = OXName(localName);
+    // A nameless element has no handler whatever the tables say.
+    slot.handler = slot.local.isEmpty() ? OOX_HANDLER() : findHandler(slot.ns, slot.local);
+    // What the walk passes over without a call: elements of other
+    // namespaces (not OoxElements), nameless ones and those of no handler.
+    slot.handled = isOoxNamespace(slot.ns.getID()) && slot.handler != nullptr;
+}
+
+bool OoxDocument::keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent)
+{
+    if (!m_sparseTree)
+        return true;
+    checkNameSlots();
+    const NameSlot& slot = nameSlot(namespaceUri, localName);
     return slot.handled || keepsWithoutHandler(slot.ns, slot.local, parent);
 }
 
@@ -247,12 +266,6 @@ void OoxDocument::setParse()
     m_walk = ZtTreeIterator{getOoxDocumentElement(), nullptr, false, ZtTreeIterator::MODE_BOTH};
 }
 
-void OoxDocument::parseDocument()
-{
-    while (nextElement(nullptr) && !isParseError()) {
-    }
-}
-
 OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
 {
     const OOX_HANDLERMAP* map = getHandlerMap();
@@ -266,20 +279,34 @@ OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
     return m_handlers.find(ns.getID(), local.getID());
 }
 
-bool OoxDocument::nextElement(OoxElement* stop)
+inline bool OoxDocument::dispatchNext(OoxElement* stop)
 {
+    // No handler runs before the loop ends, so the tables checked here hold
+    // for every element it passes.
+    checkNameSlots();
     bool end = false;
     while (ZtNode* node = nextWalkNode(m_walk, OoxElement::TYPE_ID, stop, m_autoRemove, end)) {
         OoxElement* element = static_cast<OoxElement*>(node);
-        OXName local(element->getLocalName());
-        if (local.isEmpty())
-            continue;
-        if (OOX_HANDLER handler = findHandler(OXName(element->getNamespaceUri()), local)) {
+        const NameSlot& slot = nameSlot(element->getNamespaceUri(), element->getLocalName());
+        if (OOX_HANDLER handler = slot.handler) {
             (this->*handler)(element, end);
             return true;
         }
     }
     return false;
+}
+
+bool OoxDocument::nextElement(OoxElement* stop)
+{
+    return dispatchNext(stop);
+}
+
+void OoxDocument::parseDocument()
+{
+    // The step inline: a part of a million elements comes here for each of
+    // their two events.
+    while (dispatchNext(nullptr) && !isParseError()) {
+    }
 }
 
 void OoxDocument::setNextElement(OoxElement* element, bool end)

@@ -18,6 +18,19 @@ const SharedNameIndex& sharedNameIndex()
 
 } // namespace
 
+std::atomic<const OXName::SharedIds*> OXName::s_sharedIds{nullptr};
+
+int32_t OXName::lookupSharedSlow(int32_t sharedId)
+{
+    const SharedNameIndex& index = sharedNameIndex();
+    if (!s_sharedIds.load(std::memory_order_acquire)) {
+        // Every thread that gets here publishes the same table.
+        static const SharedIds table = {index.bySharedId().data(), index.bySharedId().size()};
+        s_sharedIds.store(&table, std::memory_order_release);
+    }
+    return index.find(ZtName(static_cast<ZtCommonNS::ZtNameEnum>(sharedId)));
+}
+
 // Constructed in this order (one translation unit, definition order): the
 // strings, the map, then the initializer that fills both.
 UnicodeString s_builtinNameStrings[OX_NAME_COUNT];
@@ -33,8 +46,6 @@ NameTableInitializer::NameTableInitializer()
     for (int32_t i = 0; i < OX_NAME_COUNT; ++i)
         s_builtinStrNameMap.emplace(s_builtinNameStrings[i], static_cast<OXNameEnum>(i));
 }
-
-OXName::OXName(ZtName name) : m_id(static_cast<OXNameEnum>(sharedNameIndex().find(name))) {}
 
 OXName::OXName(const UnicodeString& text) : m_id(OX_EMPTY)
 {

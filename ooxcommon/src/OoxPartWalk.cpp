@@ -4,24 +4,6 @@ namespace OoxCommon {
 
 using namespace ZtCommonNS;
 
-ZtNode* nextWalkNode(ZtTreeIterator& walk, unsigned typeId, const ZtNode* stop, bool autoRemove,
-                     bool& end)
-{
-    while (ZtNode* node = walk.nextNode()) {
-        if (!node->isA(typeId))
-            continue;
-        if (node == stop)
-            return nullptr;
-        end = walk.leaving;
-        if (autoRemove && !end) {
-            while (removeWalkedNode(walk, node->getPreviousSibling())) {
-            }
-        }
-        return node;
-    }
-    return nullptr;
-}
-
 bool removeWalkedNode(const ZtTreeIterator& walk, ZtNode* node)
 {
     if (!node || node == walk.current)

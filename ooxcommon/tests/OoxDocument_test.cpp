@@ -275,6 +275,107 @@ TEST(OoxDocumentWalk, StrictFixturePackage)
               doc->getStrictRelationshipNS(OXName(OXREL_OFFICE_DOCUMENT)));
 }
 
+TEST(OoxDocumentWalk, OneDocumentFollowsTheStrictFlagOfEachPackageItOpens)
+{
+    // The handlers found for a name in one package must not carry over to
+    // the next package of the other flavour.
+    const std::string body = "<w:p/><old:p xmlns:old=\"" + kW + "\"/>";
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    const struct {
+        bool strict;
+        const char* events;
+    } loads[] = {{true, "body p /p /body"}, {false, "p /p"}, {true, "body p /p /body"}};
+    for (const auto& load : loads) {
+        doc->events.clear();
+        doc->open(wordPackage(wordXml(body, kStrictW), load.strict).openStream(), true);
+        EXPECT_EQ(load.strict, doc->isStrict());
+        doc->parseDocument();
+        EXPECT_EQ(load.events, doc->joined()) << load.strict;
+    }
+}
+
+// A walk whose table changes when a handler says so.
+class SwitchingDocument : public WalkDocument
+{
+public:
+    bool second = false;
+
+    const OOX_HANDLERMAP* getHandlerMap() const override { return second ? &secondMap : &firstMap; }
+    void onSwitch(OoxElement* e, bool end)
+    {
+        onElement(e, end);
+        second = second || end;
+    }
+
+    static const OOX_HANDLERENTRY firstEntries[];
+    static const OOX_HANDLERENTRY secondEntries[];
+    static const OOX_HANDLERMAP firstMap;
+    static const OOX_HANDLERMAP secondMap;
+};
+
+const OOX_HANDLERENTRY SwitchingDocument::firstEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, SwitchingDocument::onSwitch), OOX_HANDLER_END};
+const OOX_HANDLERENTRY SwitchingDocument::secondEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_r, WalkDocument::onElement), OOX_HANDLER_END};
+const OOX_HANDLERMAP SwitchingDocument::firstMap = {&OoxDocument::handlerMap,
+                                                    SwitchingDocument::firstEntries};
+const OOX_HANDLERMAP SwitchingDocument::secondMap = {&OoxDocument::handlerMap,
+                                                     SwitchingDocument::secondEntries};
+
+TEST(OoxDocumentWalk, ATableChangedByAHandlerRulesFromTheNextEvent)
+{
+    for (bool sparse : {false, true}) {
+        ZtPtr<SwitchingDocument> doc(new SwitchingDocument());
+        doc->setSparseTree(sparse);
+        // With a sparse tree the builder passed over the first r under the
+        // first table while it read on to the next element it keeps (the
+        // second p); the second r comes after the switch.
+        openWord(*doc, "<w:p/><w:r/><w:p/><w:r/>");
+        doc->parseDocument();
+        EXPECT_EQ(sparse ? "p /p r /r" : "p /p r /r r /r", doc->joined()) << sparse;
+    }
+}
+
+TEST(OoxDocumentWalk, ManyNamesInTurnEachFindTheirOwnHandler)
+{
+    // Far more names than the walk remembers, in two namespaces, the same
+    // local names in both, with and without rows; each element's events
+    // still come from its own row.
+    const char* locals[] = {"p",     "r",   "t",       "tbl",    "tc",   "tr",
+                            "rPr",   "pPr", "b",       "i",      "u",    "sz",
+                            "jc",    "ind", "tab",     "br",     "sym",  "lang",
+                            "color", "shd", "spacing", "rFonts", "body", "hyperlink"};
+    std::string body;
+    std::string expected;
+    int n = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* local : locals) {
+            for (const char* prefix : {"w", "a", "x"}) {
+                // x: a foreign namespace, and a name made up for each element.
+                const std::string name = std::string(prefix) + ":" + local +
+                                         (prefix[0] == 'x' ? std::to_string(n++) : "");
+                body += "<" + name + "/>";
+                const std::string l = local;
+                if (prefix[0] == 'w' &&
+                    (l == "p" || l == "r" || l == "t" || l == "tbl" || l == "tc" || l == "body"))
+                    expected += " " + l + " /" + l;
+                else if (prefix[0] == 'a' && l == "t")
+                    expected += " a:t /a:t";
+            }
+        }
+    }
+    for (bool sparse : {false, true}) {
+        ZtPtr<WalkDocument> doc(new WalkDocument());
+        doc->setSparseTree(sparse);
+        doc->open(wordPackage("<w:document xmlns:w=\"" + kW + "\" xmlns:a=\"" + kA +
+                              "\" xmlns:x=\"urn:x\">" + body + "</w:document>")
+                      .openStream(),
+                  true);
+        doc->parseDocument();
+        EXPECT_EQ(expected.substr(1), doc->joined()) << sparse;
+    }
+}
+
 // The element children of node as "p,#text,r".
 std::string childNames(const ZtNode* node)
 {

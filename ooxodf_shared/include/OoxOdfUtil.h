@@ -63,8 +63,11 @@ private:
 };
 
 // Writes the UTF-16 code units of text to out, big-endian, in one call.
-void writeText(std::ostream& out, const icu::UnicodeString& text);
 void writeText(std::ostream& out, const char16_t* text, int32_t length);
+inline void writeText(std::ostream& out, const icu::UnicodeString& text)
+{
+    writeText(out, text.getBuffer(), text.length());
+}
 
 // The per-call log file; only a call with Option 0x10000 has one. Copies
 // share the handle; only the driver that opened it closes it.

@@ -32,10 +32,12 @@ ZtVYROStreamBuf::LF_CONVERT withConvertStream::TransCrlfOption(const TEXTINFO_V5
     return static_cast<ZtVYROStreamBuf::LF_CONVERT>(GetSeparator(ti ? ti->Option : 0));
 }
 
-void writeText(std::ostream& out, const char16_t* text, int32_t length)
+namespace {
+
+// Big-endian pairs in one write: a per-unit put would cost a virtual call
+// per byte on the converter's hot path.
+[[gnu::noinline]] void writeSwapped(std::ostream& out, const char16_t* text, int32_t length)
 {
-    // Big-endian pairs in one write: a per-unit put would cost a virtual
-    // call per byte on the converter's hot path.
     char buffer[4096];
     int32_t done = 0;
     while (done < length) {
@@ -50,9 +52,30 @@ void writeText(std::ostream& out, const char16_t* text, int32_t length)
     }
 }
 
-void writeText(std::ostream& out, const icu::UnicodeString& text)
+} // namespace
+
+void writeText(std::ostream& out, const char16_t* text, int32_t length)
 {
-    writeText(out, text.getBuffer(), text.length());
+    if (length <= 0)
+        return;
+    // Straight into the stream's buffer where ostream::write would do
+    // nothing else around the copy (a good stream, nothing tied to flush, no
+    // flush after each write): a paragraph's line end or a short run of text
+    // then costs a few stores instead of a sentry and a virtual call.
+    std::streambuf* buf = out.rdbuf();
+    if (length > 16 || !buf || !out.good() || out.tie() || (out.flags() & std::ios_base::unitbuf)) {
+        writeSwapped(out, text, length);
+        return;
+    }
+    using Traits = std::char_traits<char>;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t c = text[i];
+        if (Traits::eq_int_type(buf->sputc(static_cast<char>(c >> 8)), Traits::eof()) ||
+            Traits::eq_int_type(buf->sputc(static_cast<char>(c & 0xFF)), Traits::eof())) {
+            out.setstate(std::ios_base::badbit);
+            return;
+        }
+    }
 }
 
 // ---- Log ------------------------------------------------------------------------------

@@ -28,6 +28,35 @@ bool reportsLeafTurn(int mode, int onlyMode, const ZtNode* node)
 
 ZtNode* ZtTreeIterator::nextNode()
 {
+    if (current && mode == MODE_BOTH) {
+        // The walk of the part documents, every node on entry and every
+        // element on exit too: the loop below without its mode tests.
+        for (;;) {
+            if (leaving) {
+                if (current == root)
+                    break;
+                if (ZtNode* sibling = current->getNextSibling()) {
+                    leaving = false;
+                    current = sibling;
+                    return sibling;
+                }
+                current = current->getParentNode();
+                if (!current)
+                    break;
+                return current;
+            }
+            if (ZtNode* child = current->getFirstChild()) {
+                current = child;
+                return child;
+            }
+            leaving = true;
+            if (current->isElementNode())
+                return current;
+        }
+        current = nullptr;
+        leaving = true;
+        return nullptr;
+    }
     if (!current) {
         if (!root || leaving)
             return nullptr;
