@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -371,6 +372,29 @@ void ZtXmlParserImpl::parseEntityRef()
 
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
+    if (m_eventType == START_TAG && m_state == STATE_EMPTY_END) {
+        // The END_TAG of an empty element: nothing is read, and the state
+        // is left as the loop below leaves it for this token.
+        m_text.clear();
+        if (m_text.capacity() > 4 * kRepeatAfter)
+            std::u16string().swap(m_text);
+        dropRepeat();
+        m_packing = false;
+        m_runs.clear();
+        m_runsStart = 0;
+        m_runsLength = 0;
+        m_textStart = 0;
+        m_tokenTextValid = false;
+        m_entityName = ZtName();
+        m_state = STATE_NONE;
+        m_eventType = END_TAG;
+        return END_TAG;
+    }
+    return readNext();
+}
+
+ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext()
+{
     m_text.clear();
     dropRepeat();
     m_packing = false;
@@ -548,7 +572,8 @@ void ZtXmlParserImpl::parseStartTag()
 
     // The name, and its text as written for the HTML rules that give it back.
     ZtName prefix, localName;
-    readTagName(prefix, localName, 132);
+    if (!readQNameFast(prefix, localName))
+        readTagName(prefix, localName, 132);
     if (!m_contentStarted)
         m_documentElementName = localName;
     m_documentElementSeen = true;
@@ -572,7 +597,12 @@ void ZtXmlParserImpl::parseStartTag()
 
     // Attributes.
     bool meta = html && lower.getID() == ZtNAME_meta;
-    UnicodeString httpEquiv, content, charset;
+    // What a meta element says of the encoding; only meta builds them.
+    struct MetaValues {
+        UnicodeString httpEquiv, content, charset;
+    };
+    std::unique_ptr<MetaValues> metaValues(meta ? new MetaValues() : nullptr);
+    // A character given back that is no white space spares the call.
     bool more = skipWhitespace() || html;
     while (more) {
         int c = peekChar();
@@ -635,14 +665,14 @@ void ZtXmlParserImpl::parseStartTag()
         ++m_attributeCount;
         if (meta && ap.isEmpty()) {
             if (al.getID() == ZtNAME_http_equiv) {
-                httpEquiv = attributeText(a);
-                httpEquiv.toLower(Locale::getRoot());
+                metaValues->httpEquiv = attributeText(a);
+                metaValues->httpEquiv.toLower(Locale::getRoot());
             } else if (al.getID() == ZtNAME_content) {
-                content = attributeText(a);
-                content.toLower(Locale::getRoot());
+                metaValues->content = attributeText(a);
+                metaValues->content.toLower(Locale::getRoot());
             } else if (al.getID() == ZtNAME_charset) {
-                charset = attributeText(a);
-                charset.toLower(Locale::getRoot());
+                metaValues->charset = attributeText(a);
+                metaValues->charset.toLower(Locale::getRoot());
             }
         }
         more = skipWhitespace() || html;
@@ -654,7 +684,9 @@ void ZtXmlParserImpl::parseStartTag()
     if (c == '/') {
         emptyTag = true;
         int d = readChar();
-        if (html || isXhtmlType()) {
+        if (d == '>') {
+            // The usual "/>": nothing to report whatever the syntax.
+        } else if (html || isXhtmlType()) {
             bool reported141 = false;
             bool reported140 = false;
             while (d != '>') {
@@ -721,7 +753,7 @@ void ZtXmlParserImpl::parseStartTag()
         throwError(135, prefix.toString(), ZtEmptyString::EMPTY_VALUE);
     if (html) {
         if (meta)
-            applyMetaCharset(httpEquiv, content, charset);
+            applyMetaCharset(metaValues->httpEquiv, metaValues->content, metaValues->charset);
         if (ns.getID() == ZtNAME_NS_XHTML && !emptyTag && isHtmlVoidElement(lower))
             checkVoidElement(prefix, lower);
     }
@@ -742,7 +774,7 @@ void ZtXmlParserImpl::parseStartTag()
             (m_encodingType < ENC_UTF16 || m_encodingType > ENC_UTF32BE) &&
             !m_htmlDefaultCharset.isEmpty())
             setEncoding(m_htmlDefaultCharset);
-    } else if (getDepth() > 1 && !m_entities.mathMLEntitiesAdded && math) {
+    } else if (math && getDepth() > 1 && !m_entities.mathMLEntitiesAdded) {
         delete m_savedEntities;
         m_savedEntities = new EntityMaps(m_entities);
         addMathMLEntities();
@@ -836,7 +868,8 @@ void ZtXmlParserImpl::parseEndTag()
     if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
     ZtName prefix, localName;
-    readTagName(prefix, localName, 133);
+    if (!readQNameFast(prefix, localName))
+        readTagName(prefix, localName, 133);
     const ZtName writtenLocal = localName;
     bool html = isHtmlType();
     ZtName ns = m_namespaces->lookupNamespace(prefix);
