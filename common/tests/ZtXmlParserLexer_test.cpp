@@ -206,6 +206,15 @@ TEST(ZtXmlParserLexer, TagsAcrossEveryBufferEnd)
          " S :r{}@1:3 !141@1:5 !132@1:5 !138@1:7 !174@1:7 S/ :{}@1:8[:x{}=] E :{}@1:8"
          " S/ :b{}@1:12 E :b{}@1:12 S/ :x{}@2:2[:y{}=1] E :x{}@2:2 S :x{}@3:1 E :x{}@3:6"
          " S/ :b{}@3:10 E :b{}@3:10 E :r{}@3:14"},
+        // Attribute values: references, "<", white space to fold, a value
+        // longer than a short string holds, then short ones in its place,
+        // and quotes of both kinds.
+        {"<x><r a=\"x&amp;y\" b=\"1<2\" c=\"\t1\r\n2\" d='abcdefghijklmnopqrstuvwxyz0123456789'/>"
+         "<r a='' b=\"it's\" c='say \"1\"' d=\"short\"/></x>",
+         " S :x{}@1:3 !176@1:23"
+         " S/ :r{}@2:45[:a{}=x&y][:b{}=1<2][:c{}= 1 2][:d{}=abcdefghijklmnopqrstuvwxyz0123456789]"
+         " E :r{}@2:45 S/ :r{}@2:85[:a{}=][:b{}=it's][:c{}=say \"1\"][:d{}=short]"
+         " E :r{}@2:85 E :x{}@2:89"},
         // The input ends inside a name, then inside a tag's end.
         {"<r><abc", " S :r{}@1:3 !140@1:7 S :abc{}@1:7 !129@1:7"},
         {"<r><abc/", " S :r{}@1:3 !140@1:8 S/ :abc{}@1:8 E :abc{}@1:8 !129@1:8"},

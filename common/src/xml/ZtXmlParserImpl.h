@@ -336,9 +336,26 @@ public:
     bool readQName(ZtName& prefix, ZtName& localName);
     bool skipWhitespace()
     {
-        // A character given back that is no white space ends it at once.
-        if (m_pushback != NOCHAR && m_pushback > ' ')
+        // A character given back that is no white space ends it at once;
+        // so does, after at most one blank given back, a printable ASCII
+        // byte of the buffer (taken and given back as the loop would).
+        const int c = m_pushback;
+        if (c != NOCHAR && c > ' ')
             return false;
+        if ((c == NOCHAR || c == ' ') && m_fastBytes &&
+            m_unreadPos >= static_cast<int>(m_unread.size())) {
+            const char* const next = ZtGetArea::next(m_sb);
+            if (next < ZtGetArea::end(m_sb)) {
+                const int b = static_cast<unsigned char>(*next);
+                if (b > ' ' && b < 0x7F) {
+                    ZtGetArea::advance(m_sb, 1);
+                    ++m_column;
+                    ++m_charsRead;
+                    m_pushback = b;
+                    return c == ' ';
+                }
+            }
+        }
         return skipWhitespaceSlow();
     }
     UnicodeString readLiteral(LiteralType type);
@@ -456,6 +473,10 @@ private:
     }
     StateType readWhatsNext();
     EventType readNext();
+    // An attribute value after its "=": a quoted value of printable ASCII
+    // without references or "<" that lies whole in the stream buffer is
+    // taken from there; false, with nothing read, for any other.
+    bool readAttributeValueFast(Attribute& a);
     // The name bytes of readQNameFast that its cache does not hold.
     bool internQName(const char* start, size_t length, uint64_t head, uint32_t hash, ZtName& prefix,
                      ZtName& localName);

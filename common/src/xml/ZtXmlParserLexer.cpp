@@ -275,7 +275,9 @@ ZT_XML_RARE bool ZtXmlParserImpl::internQName(const char* start, size_t length, 
         (colon + 1 == p || !(kNameBytes.at[static_cast<unsigned char>(colon[1])] & kStartByte) ||
          std::memchr(colon + 1, ':', static_cast<size_t>(p - colon - 1))))
         return false;
-    m_nameBuf.assign(start, p);
+    m_nameBuf.resize(length);
+    for (size_t i = 0; i < length; ++i)
+        m_nameBuf[i] = static_cast<unsigned char>(start[i]);
     m_nameHashed = false;
     const UChar* units = reinterpret_cast<const UChar*>(m_nameBuf.data());
     const int32_t first =

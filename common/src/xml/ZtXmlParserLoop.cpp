@@ -230,6 +230,69 @@ void ZtXmlParserImpl::setAttributeValue(Attribute& a, const std::u16string& text
         add(from, text.size(), 0);
 }
 
+// The value is what readLiteralInto makes of it: nothing in it is folded,
+// expanded, reported or held apart (its blanks are fewer than
+// LITERAL_BLANKS_HELD), and the characters read are counted as readChar
+// counts them. The opening quote may already be given back when it is the
+// byte just before the buffer's position.
+bool ZtXmlParserImpl::readAttributeValueFast(Attribute& a)
+{
+    if (!m_fastBytes || m_unreadPos < static_cast<int>(m_unread.size()))
+        return false;
+    const char* const next = ZtGetArea::next(m_sb);
+    const char* const end = ZtGetArea::end(m_sb);
+    const char* body = next;
+    int quote = m_pushback;
+    if (quote == NOCHAR) {
+        if (next >= end)
+            return false;
+        quote = static_cast<unsigned char>(*next);
+        ++body;
+    } else if (next <= ZtGetArea::begin(m_sb) || next[-1] != static_cast<char>(quote)) {
+        return false;
+    }
+    if (quote != '"' && quote != '\'')
+        return false;
+    const char* const stop =
+        end - body > static_cast<ptrdiff_t>(LITERAL_BLANKS_HELD) ? body + LITERAL_BLANKS_HELD : end;
+    const char* p = body;
+    for (;; ++p) {
+        if (p >= stop)
+            return false;
+        const int b = static_cast<unsigned char>(*p);
+        if (b == quote)
+            break;
+        if (b < 0x20 || b >= 0x7F || b == '&' || b == '<')
+            return false;
+    }
+    const size_t length = static_cast<size_t>(p - body);
+    // A value short enough to live inside the string itself is appended to
+    // the emptied string that lives there already: the string
+    // setAttributeValue would move in is the same.
+    static const int32_t kInline = UnicodeString().getCapacity();
+    UChar units[64];
+    if (length <= 64 && static_cast<int32_t>(length) <= kInline && a.value.isEmpty() &&
+        a.runs.empty() && a.value.getCapacity() == kInline) {
+        for (size_t i = 0; i < length; ++i)
+            units[i] = static_cast<unsigned char>(body[i]);
+        a.value.append(units, static_cast<int32_t>(length));
+    } else {
+        // Widened in place: assigning from char iterators builds a temporary.
+        m_literalBuf.resize(length);
+        char16_t* const units = &m_literalBuf[0];
+        for (size_t i = 0; i < length; ++i)
+            units[i] = static_cast<unsigned char>(body[i]);
+        m_literalGaps.clear();
+        setAttributeValue(a, m_literalBuf, m_literalGaps);
+    }
+    const int taken = static_cast<int>(p + 1 - next);
+    ZtGetArea::advance(m_sb, taken);
+    m_column += taken;
+    m_charsRead += taken;
+    m_pushback = NOCHAR;
+    return true;
+}
+
 UnicodeString ZtXmlParserImpl::attributeText(const Attribute& a)
 {
     if (a.runs.empty())
@@ -643,9 +706,11 @@ void ZtXmlParserImpl::parseStartTag()
         skipWhitespace();
         c = readChar();
         if (c == '=') {
-            skipWhitespace();
-            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
-            setAttributeValue(a, m_literalBuf, m_literalGaps);
+            if (!readAttributeValueFast(a)) {
+                skipWhitespace();
+                readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
+                setAttributeValue(a, m_literalBuf, m_literalGaps);
+            }
         } else if (html) {
             unreadChar(c);
         } else {
