@@ -215,6 +215,10 @@ TEST(ZtXmlParserLexer, TagsAcrossEveryBufferEnd)
          " S/ :r{}@2:45[:a{}=x&y][:b{}=1<2][:c{}= 1 2][:d{}=abcdefghijklmnopqrstuvwxyz0123456789]"
          " E :r{}@2:45 S/ :r{}@2:85[:a{}=][:b{}=it's][:c{}=say \"1\"][:d{}=short]"
          " E :r{}@2:85 E :x{}@2:89"},
+        // Text: references, "]]>", line ends, tabs and runs of blanks.
+        {"<r>ab cd&amp;e]]f]]>g\r\nh\ti  j<x/>k &#65;  l<y>  </y>]</r>",
+         " S :r{}@1:3 !144@1:20 T(ab cd&e]]f]]>g\nh\ti  j)@2:8 S/ :x{}@2:10 E :x{}@2:10"
+         " T(k A  l)@2:22 S :y{}@2:23 T(  )@2:27 E :y{}@2:29 T(])@2:32 E :r{}@2:34"},
         // The input ends inside a name, then inside a tag's end.
         {"<r><abc", " S :r{}@1:3 !140@1:7 S :abc{}@1:7 !129@1:7"},
         {"<r><abc/", " S :r{}@1:3 !140@1:8 S/ :abc{}@1:8 E :abc{}@1:8 !129@1:8"},

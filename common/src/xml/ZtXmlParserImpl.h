@@ -455,7 +455,9 @@ private:
         if (p >= end)
             return false;
         const int d = static_cast<unsigned char>(*p);
-        const bool start = ((d | 0x20) >= 'a' && (d | 0x20) <= 'z') || d == '_';
+        // A to Z, "_" and a to z, as bits 65 to 122.
+        const bool start =
+            d >= 64 && d < 128 && ((uint64_t(0x07FFFFFE87FFFFFE) >> (d - 64)) & 1) != 0;
         if (!start && d != '/')
             return false;
         if (m_namespaces->getScopeDepth() > 0) {
@@ -472,7 +474,11 @@ private:
         return true;
     }
     StateType readWhatsNext();
-    EventType readNext();
+    // next() the long way; first: the type of a token next() has read
+    // already (its text kept), or -1.
+    EventType readNext(int first = -1);
+    // The tokens of nextToken from the first one not skipped on.
+    EventType readToken();
     // An attribute value after its "=": a quoted value of printable ASCII
     // without references or "<" that lies whole in the stream buffer is
     // taken from there; false, with nothing read, for any other.

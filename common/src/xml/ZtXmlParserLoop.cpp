@@ -365,6 +365,11 @@ ZtXmlParser::EventType ZtXmlParserImpl::nextToken()
     default:
         break;
     }
+    return readToken();
+}
+
+ZtXmlParser::EventType ZtXmlParserImpl::readToken()
+{
     do {
         m_skippedToken = false;
         switch (whatsNext()) {
@@ -435,45 +440,70 @@ void ZtXmlParserImpl::parseEntityRef()
 
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
-    if (m_eventType == START_TAG && m_state == STATE_EMPTY_END) {
-        // The END_TAG of an empty element: nothing is read, and the state
-        // is left as the loop below leaves it for this token.
-        m_text.clear();
-        if (m_text.capacity() > 4 * kRepeatAfter)
-            std::u16string().swap(m_text);
-        dropRepeat();
-        m_packing = false;
-        m_runs.clear();
-        m_runsStart = 0;
-        m_runsLength = 0;
-        m_textStart = 0;
-        m_tokenTextValid = false;
-        m_entityName = ZtName();
-        m_state = STATE_NONE;
-        m_eventType = END_TAG;
-        return END_TAG;
-    }
-    return readNext();
-}
-
-ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext()
-{
+    const EventType last = m_eventType;
+    if (last != START_TAG && last != END_TAG)
+        return readNext();
+    // After a tag, what readNext and nextToken do before they read the
+    // next token comes down to this; a tag that follows is read at once.
     m_text.clear();
     dropRepeat();
     m_packing = false;
     m_runs.clear();
     m_runsStart = 0;
     m_runsLength = 0;
-    // A long text of the previous event does not stay held by the buffer.
     if (m_text.capacity() > 4 * kRepeatAfter)
         std::u16string().swap(m_text);
+    m_textStart = 0;
+    m_tokenTextValid = false;
+    m_entityName = ZtName();
+    if (last == END_TAG) {
+        m_namespaces->popScope();
+    } else if (m_state == STATE_EMPTY_END) {
+        m_state = STATE_NONE;
+        m_eventType = END_TAG;
+        return END_TAG;
+    }
+    EventType t;
+    if (m_state == STATE_NONE && tagAhead()) {
+        m_skippedToken = false;
+        if (m_state == STATE_START_TAG)
+            parseStartTag();
+        else
+            parseEndTag();
+        t = m_skippedToken ? readToken() : m_eventType;
+    } else {
+        t = readToken();
+    }
+    return t == START_TAG || t == END_TAG ? t : readNext(t);
+}
+
+ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
+{
+    if (first < 0) {
+        m_text.clear();
+        dropRepeat();
+        m_packing = false;
+        m_runs.clear();
+        m_runsStart = 0;
+        m_runsLength = 0;
+        // A long text of the previous event does not stay held by the buffer.
+        if (m_text.capacity() > 4 * kRepeatAfter)
+            std::u16string().swap(m_text);
+    }
     for (;;) {
-        // More text follows a run being counted: the run is set apart.
-        if (m_repeatPeriod != 0)
-            setRunApart();
-        m_textStart = static_cast<int>(m_text.size());
-        m_runsStart = m_runs.size();
-        EventType t = nextToken();
+        EventType t;
+        if (first >= 0) {
+            // The first token was read by next.
+            t = static_cast<EventType>(first);
+            first = -1;
+        } else {
+            // More text follows a run being counted: the run is set apart.
+            if (m_repeatPeriod != 0)
+                setRunApart();
+            m_textStart = static_cast<int>(m_text.size());
+            m_runsStart = m_runs.size();
+            t = nextToken();
+        }
         bool fold = true; // step on to the look-ahead; false: drop the token
         switch (t) {
         case START_DOCUMENT:
@@ -998,7 +1028,55 @@ void ZtXmlParserImpl::parseText()
         !(html && (top || depth == 1)) && !(top && (!m_text.empty() || !m_runs.empty()));
     size_t blankFrom = SIZE_MAX; // where the white space ending the buffer begins
     m_packing = false;
+    // Text inside an element that nothing is counted or set apart in yet.
+    const bool plainText = mayCount && !top && !raw && (!checkTop || reported);
     for (;;) {
+        if (plainText && !first && !m_packing && m_repeatPeriod == 0 && m_runs.empty() &&
+            m_fastBytes && m_pushback == NOCHAR &&
+            m_unreadPos >= static_cast<int>(m_unread.size())) {
+            // A stretch of printable ASCII is taken from the stream buffer
+            // at once, as the loop below would take it byte by byte: up to
+            // markup, a reference, "]" (which may end "]]>"), any other
+            // byte, or a run of blanks grown long enough to be counted.
+            const char* const next = ZtGetArea::next(m_sb);
+            const char* const end = ZtGetArea::end(m_sb);
+            const char* p = next;
+            size_t at = m_text.size();
+            size_t blank = blankFrom;
+            for (; p < end; ++p, ++at) {
+                const int b = static_cast<unsigned char>(*p);
+                if (b == ' ') {
+                    const size_t from = blank == SIZE_MAX ? at : blank;
+                    if (at + 1 - from >= kRepeatAfter)
+                        break;
+                    blank = from;
+                } else if (b > ' ' && b < 0x7F && b != '<' && b != '&' && b != ']') {
+                    blank = SIZE_MAX;
+                } else {
+                    break;
+                }
+            }
+            const size_t n = static_cast<size_t>(p - next);
+            if (n > 0) {
+                const size_t old = m_text.size();
+                // The buffer grows as it grows character by character, so
+                // that it holds no more than it did.
+                size_t capacity = m_text.capacity();
+                if (old + n > capacity) {
+                    while (capacity < old + n)
+                        capacity *= 2;
+                    m_text.reserve(capacity);
+                }
+                m_text.resize(old + n);
+                char16_t* const units = &m_text[old];
+                for (size_t i = 0; i < n; ++i)
+                    units[i] = static_cast<unsigned char>(next[i]);
+                ZtGetArea::advance(m_sb, static_cast<int>(n));
+                m_column += static_cast<int>(n);
+                m_charsRead += static_cast<int64_t>(n);
+                blankFrom = blank;
+            }
+        }
         int c = readChar();
         if (c == NOCHAR)
             break;
