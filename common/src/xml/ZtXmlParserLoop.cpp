@@ -95,6 +95,23 @@ constexpr size_t kRepeatWindow = 64 * 1024;
 // A text is a UnicodeString: its length is a 32-bit count.
 constexpr size_t kMaxTextLength = INT32_MAX;
 
+// The bytes of text taken from the stream buffer as they are: printable
+// ASCII but markup, a reference and "]" (which may end "]]>"), and the
+// blank, whose runs are watched.
+enum : uint8_t { kOtherByte = 0, kPlainByte = 1, kBlankByte = 2 };
+
+struct TextBytes {
+    uint8_t at[256];
+    constexpr TextBytes() : at()
+    {
+        for (int c = 0x21; c < 0x7F; ++c)
+            at[c] = c == '<' || c == '&' || c == ']' ? kOtherByte : kPlainByte;
+        at[0x20] = kBlankByte;
+    }
+};
+
+constexpr TextBytes kTextBytes;
+
 } // namespace
 
 bool ZtXmlParserImpl::startRepeat(size_t first)
@@ -1041,20 +1058,24 @@ void ZtXmlParserImpl::parseText()
             const char* const next = ZtGetArea::next(m_sb);
             const char* const end = ZtGetArea::end(m_sb);
             const char* p = next;
-            size_t at = m_text.size();
+            const size_t base = m_text.size();
             size_t blank = blankFrom;
-            for (; p < end; ++p, ++at) {
-                const int b = static_cast<unsigned char>(*p);
-                if (b == ' ') {
-                    const size_t from = blank == SIZE_MAX ? at : blank;
-                    if (at + 1 - from >= kRepeatAfter)
-                        break;
-                    blank = from;
-                } else if (b > ' ' && b < 0x7F && b != '<' && b != '&' && b != ']') {
+            for (;;) {
+                const char* q = p;
+                while (q < end && kTextBytes.at[static_cast<unsigned char>(*q)] == kPlainByte)
+                    ++q;
+                if (q != p) {
                     blank = SIZE_MAX;
-                } else {
-                    break;
+                    p = q;
                 }
+                if (p >= end || kTextBytes.at[static_cast<unsigned char>(*p)] != kBlankByte)
+                    break;
+                const size_t at = base + static_cast<size_t>(p - next);
+                const size_t from = blank == SIZE_MAX ? at : blank;
+                if (at + 1 - from >= kRepeatAfter)
+                    break;
+                blank = from;
+                ++p;
             }
             const size_t n = static_cast<size_t>(p - next);
             if (n > 0) {
