@@ -125,7 +125,15 @@ public:
     UnicodeString getTypeName() const override;
 
     // Pushes a scope with empty name fields and no map.
-    void pushScope();
+    void pushScope()
+    {
+        // The scope that goes below is read now, for good (unless it was
+        // read already and has not changed since).
+        if (!topRecorded())
+            syncTop();
+        m_scopes.emplace_back();
+        m_recorded.push_back(Recorded{});
+    }
     // Removes the top scope and its map; false (and no change) at the base.
     bool popScope();
     int getScopeDepth() const { return static_cast<int>(m_scopes.size()) - 1; }
@@ -140,7 +148,24 @@ public:
     // scope whose element uses the prefix answers the element's namespace,
     // then the scope's declarations; an undeclared default namespace hides
     // the outer ones. 0 when nothing binds it.
-    ZtName lookupNamespace(ZtName prefix) const;
+    ZtName lookupNamespace(ZtName prefix) const
+    {
+        // The top element's own name is asked first: most lookups end there
+        // without touching the recorded answers.
+        const NSScope& top = m_scopes.back();
+        if (top.prefix == prefix && !top.namespaceUri.isEmpty())
+            return top.namespaceUri;
+        // A top scope that declares nothing answers what the scope below it
+        // answers, and that one's own name answers first there: the usual
+        // element of the parent's prefix is found without recording its
+        // scope.
+        if (!top.map && m_scopes.size() >= 2) {
+            const NSScope& below = m_scopes[m_scopes.size() - 2];
+            if (below.prefix == prefix && !below.namespaceUri.isEmpty())
+                return below.namespaceUri;
+        }
+        return lookupRecorded(prefix);
+    }
     // A prefix bound to uri, searching from the top scope down (element
     // names first, then declarations); not checked against re-bindings of
     // that prefix further in. 0 when none.
@@ -203,6 +228,17 @@ private:
 
     // Brings the top scope's contributions in line with the scope.
     void syncTop() const;
+    // Whether the top scope's contributions are in line with it already.
+    bool topRecorded() const
+    {
+        const NSScope& top = m_scopes.back();
+        const Recorded& r = m_recorded.back();
+        return r.valid && r.mapStamp == (top.map ? top.map->m_stamp : 0) &&
+               r.prefix == top.prefix && r.localName == top.localName &&
+               r.namespaceUri == top.namespaceUri;
+    }
+    // lookupNamespace from the recorded answers.
+    ZtName lookupRecorded(ZtName prefix) const;
     void recordScope(size_t index) const;
     void undoTop() const;
     void track(unsigned what) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <streambuf>
 
@@ -124,6 +125,109 @@ TEST(ZtXmlParserLexer, TagNamesAcrossBufferEnds)
     for (const auto& c : cases) {
         for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(4096)})
             EXPECT_EQ(c.expected, tagTrace(c.bytes, chunk)) << c.bytes << " chunk " << chunk;
+    }
+}
+
+// The events, names, namespaces, positions and reports of a document read
+// through an input buffer of chunk bytes: S/E prefix:local{namespace}@line:
+// column for tags (S/ for an empty one, with [attributes]), T for text,
+// !code@line:column for a report.
+std::string eventTrace(const std::string& bytes, size_t chunk)
+{
+    ChunkedBuf buf(bytes, chunk);
+    std::istream in(&buf);
+    ZtPtr<ZtXmlParserImpl> p(new ZtXmlParserImpl());
+    std::string out;
+    p->setCallbackError(
+        [](const ZtError& e, void* data) {
+            *static_cast<std::string*>(data) += " !" + std::to_string(e.getErrorCode()) + "@" +
+                                                std::to_string(e.getLineNumber()) + ":" +
+                                                std::to_string(e.getColumnNumber());
+        },
+        &out);
+    p->setInput(in, u(""), u(""));
+    for (int i = 0; i < 100; ++i) {
+        ZtXmlParser::EventType t = p->next();
+        if (t == ZtXmlParser::END_DOCUMENT)
+            break;
+        const std::string at =
+            "@" + std::to_string(p->getLineNumber()) + ":" + std::to_string(p->getColumnNumber());
+        if (t == ZtXmlParser::TEXT) {
+            out += " T(" + utf8(p->getText()) + ")" + at;
+            continue;
+        }
+        if (t != ZtXmlParser::START_TAG && t != ZtXmlParser::END_TAG)
+            continue;
+        out += t == ZtXmlParser::START_TAG ? (p->isEmptyElementTag() ? " S/ " : " S ") : " E ";
+        out += utf8(p->getPrefix().toString()) + ":" + utf8(p->getName().toString()) + "{" +
+               utf8(p->getNamespace().toString()) + "}" + at;
+        for (int a = 0; t == ZtXmlParser::START_TAG && a < p->getAttributeCount(); ++a)
+            out += "[" + utf8(p->getAttributePrefix(a).toString()) + ":" +
+                   utf8(p->getAttributeName(a).toString()) + "{" +
+                   utf8(p->getAttributeNamespace(a).toString()) +
+                   "}=" + utf8(p->getAttributeValue(a)) + "]";
+    }
+    return out;
+}
+
+// Tags and attribute names whose bytes are looked at in the input buffer:
+// wherever the buffer ends (every place of these short documents), a name
+// read again resolves through the declarations then in force, and a name
+// or tag end that is broken reports what it reports read character by
+// character, at the same place.
+TEST(ZtXmlParserLexer, TagsAcrossEveryBufferEnd)
+{
+    const struct {
+        const char* bytes;
+        const char* expected;
+    } cases[] = {
+        // The same qualified names under a prefix bound anew inside.
+        {"<a:r xmlns:a=\"urn:1\"><a:x a:y=\"1\"/><a:s xmlns:a=\"urn:2\"><a:x a:y=\"2\"/>"
+         "<a:x></a:x></a:s><a:x/></a:r>",
+         " S a:r{urn:1}@1:21[xmlns:a{http://www.w3.org/2000/xmlns/}=urn:1]"
+         " S/ a:x{urn:1}@1:35[a:y{urn:1}=1] E a:x{urn:1}@1:35"
+         " S a:s{urn:2}@1:56[xmlns:a{http://www.w3.org/2000/xmlns/}=urn:2]"
+         " S/ a:x{urn:2}@1:70[a:y{urn:2}=2] E a:x{urn:2}@1:70 S a:x{urn:2}@1:75"
+         " E a:x{urn:2}@1:81 E a:s{urn:2}@1:87 S/ a:x{urn:1}@1:93 E a:x{urn:1}@1:93"
+         " E a:r{urn:1}@1:99"},
+        // Broken names and tag ends, each followed by a sound tag.
+        {"<r><a:/><b/><a:1/><b/><a:b:c/><b/><x/ ><b/><x/y><b/></r>",
+         " S :r{}@1:3 !132@1:7 !135@1:8 S/ a:{}@1:8 E a:{}@1:8 S/ :b{}@1:12 E :b{}@1:12"
+         " !132@1:16 !140@1:16 !135@1:16 S a:{}@1:16 T(/>)@1:20 S/ :b{}@1:22 E :b{}@1:22"
+         " !139@1:27 !135@1:27 S a:b{}@1:27 T(c/>)@1:32 S/ :b{}@1:34 E :b{}@1:34 !141@1:38"
+         " S/ :x{}@1:38 E :x{}@1:38 T(>)@1:41 S/ :b{}@1:43 E :b{}@1:43 !140@1:47"
+         " S/ :x{}@1:47 E :x{}@1:47 T(>)@1:50 S/ :b{}@1:52 E :b{}@1:52 !134@1:56"
+         " E a:b{}@1:56 !129@1:56"},
+        {"<r><x a:=\"1\"/><p:x/><x a=\"1\" a=\"2\"/><x></y><b/></r>",
+         " S :r{}@1:3 !137@1:9 !135@1:14 S/ :x{}@1:14[a:{}=1] E :x{}@1:14 !135@1:20"
+         " S/ p:x{}@1:20 E p:x{}@1:20 !136@1:36 S/ :x{}@1:36[:a{}=1][:a{}=2] E :x{}@1:36"
+         " S :x{}@1:39 !134@1:43 E :x{}@1:43 S/ :b{}@1:47 E :b{}@1:47 E :r{}@1:51"},
+        {"<r>< x/><b/><x\ty=\"1\"\n/><x\n></x\t><b/></r>",
+         " S :r{}@1:3 !141@1:5 !132@1:5 !138@1:7 !174@1:7 S/ :{}@1:8[:x{}=] E :{}@1:8"
+         " S/ :b{}@1:12 E :b{}@1:12 S/ :x{}@2:2[:y{}=1] E :x{}@2:2 S :x{}@3:1 E :x{}@3:6"
+         " S/ :b{}@3:10 E :b{}@3:10 E :r{}@3:14"},
+        // Attribute values: references, "<", white space to fold, a value
+        // longer than a short string holds, then short ones in its place,
+        // and quotes of both kinds.
+        {"<x><r a=\"x&amp;y\" b=\"1<2\" c=\"\t1\r\n2\" d='abcdefghijklmnopqrstuvwxyz0123456789'/>"
+         "<r a='' b=\"it's\" c='say \"1\"' d=\"short\"/></x>",
+         " S :x{}@1:3 !176@1:23"
+         " S/ :r{}@2:45[:a{}=x&y][:b{}=1<2][:c{}= 1 2][:d{}=abcdefghijklmnopqrstuvwxyz0123456789]"
+         " E :r{}@2:45 S/ :r{}@2:85[:a{}=][:b{}=it's][:c{}=say \"1\"][:d{}=short]"
+         " E :r{}@2:85 E :x{}@2:89"},
+        // Text: references, "]]>", line ends, tabs and runs of blanks.
+        {"<r>ab cd&amp;e]]f]]>g\r\nh\ti  j<x/>k &#65;  l<y>  </y>]</r>",
+         " S :r{}@1:3 !144@1:20 T(ab cd&e]]f]]>g\nh\ti  j)@2:8 S/ :x{}@2:10 E :x{}@2:10"
+         " T(k A  l)@2:22 S :y{}@2:23 T(  )@2:27 E :y{}@2:29 T(])@2:32 E :r{}@2:34"},
+        // The input ends inside a name, then inside a tag's end.
+        {"<r><abc", " S :r{}@1:3 !140@1:7 S :abc{}@1:7 !129@1:7"},
+        {"<r><abc/", " S :r{}@1:3 !140@1:8 S/ :abc{}@1:8 E :abc{}@1:8 !129@1:8"},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = eventTrace(c.bytes, 4096);
+        EXPECT_EQ(c.expected, whole) << c.bytes;
+        for (size_t chunk = 1; chunk <= std::strlen(c.bytes); ++chunk)
+            EXPECT_EQ(whole, eventTrace(c.bytes, chunk)) << c.bytes << " chunk " << chunk;
     }
 }
 

@@ -317,12 +317,9 @@ void ZtNamespaceManager::undoTop() const
 
 void ZtNamespaceManager::syncTop() const
 {
-    const NSScope& top = m_scopes.back();
-    const Recorded& r = m_recorded.back();
-    if (r.valid && r.mapStamp == (top.map ? top.map->m_stamp : 0) && r.prefix == top.prefix &&
-        r.localName == top.localName && r.namespaceUri == top.namespaceUri)
+    if (topRecorded())
         return;
-    if (r.valid)
+    if (m_recorded.back().valid)
         undoTop();
     recordScope(m_scopes.size() - 1);
 }
@@ -348,14 +345,6 @@ void ZtNamespaceManager::track(unsigned what) const
 
 // ---- Scopes -------------------------------------------------------------------------
 
-void ZtNamespaceManager::pushScope()
-{
-    // The scope that goes below is read now, for good.
-    syncTop();
-    m_scopes.emplace_back();
-    m_recorded.push_back(Recorded{});
-}
-
 bool ZtNamespaceManager::popScope()
 {
     if (m_scopes.size() <= 1)
@@ -376,21 +365,8 @@ const ZtNamespaceManager::NSScope* ZtNamespaceManager::getScope(int depth) const
 
 // ---- Lookups ------------------------------------------------------------------------
 
-ZtName ZtNamespaceManager::lookupNamespace(ZtName prefix) const
+ZtName ZtNamespaceManager::lookupRecorded(ZtName prefix) const
 {
-    // The top element's own name is asked first: most lookups end there
-    // without touching the recorded answers.
-    const NSScope& top = m_scopes.back();
-    if (top.prefix == prefix && !top.namespaceUri.isEmpty())
-        return top.namespaceUri;
-    // A top scope that declares nothing answers what the scope below it
-    // answers, and that one's own name answers first there: the usual
-    // element of the parent's prefix is found without recording its scope.
-    if (!top.map && m_scopes.size() >= 2) {
-        const NSScope& below = m_scopes[m_scopes.size() - 2];
-        if (below.prefix == prefix && !below.namespaceUri.isEmpty())
-            return below.namespaceUri;
-    }
     syncTop();
     const Binding* b = findBinding(bindingKey(kPrefixTable, prefix));
     return b ? b->value : ZtName();

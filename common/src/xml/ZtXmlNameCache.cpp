@@ -67,6 +67,22 @@ ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length, uint32_t h)
     return name;
 }
 
+void ZtXmlQNameCache::add(const char* bytes, size_t length, uint64_t head, uint32_t hash,
+                          ZtName prefix, ZtName localName)
+{
+    if (length == 0 || length > MAX_LENGTH || localName.getID() <= 0 || prefix.getID() < 0)
+        return;
+    if (!m_entries)
+        m_entries.reset(new Entry[SLOTS]());
+    Entry& e = m_entries[hash & (SLOTS - 1)];
+    e.head = head;
+    e.hash = hash;
+    e.length = static_cast<uint8_t>(length);
+    std::memcpy(e.bytes, bytes, length);
+    e.prefix = prefix.getID();
+    e.localName = localName.getID();
+}
+
 void ZtXmlNameCache::grow()
 {
     std::vector<Slot> old(m_slots.size() * 2);

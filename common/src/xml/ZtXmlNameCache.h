@@ -2,6 +2,8 @@
 #define ZTXMLNAMECACHE_H
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,72 @@ private:
 
     std::vector<Slot> m_slots; // open addressing, a power of two in size
     int m_count;
+};
+
+// Qualified names as their ASCII bytes stand in the input ("w:p") to the
+// two interned halves: a tag or attribute name found here costs one
+// comparison of its bytes instead of a trip through the name cache per
+// half. A slot holds the last name whose hash chose it, so a document of
+// ever new names only makes the slots change hands.
+class ZtXmlQNameCache
+{
+public:
+    static constexpr int MAX_LENGTH = 32; // longer names are not cached
+    // Names up to this long are compared as one word.
+    static constexpr int WORD_LENGTH = 8;
+
+    struct Entry {
+        uint64_t head; // the first WORD_LENGTH bytes, zeros behind the name
+        uint32_t hash;
+        uint8_t length; // 0: the slot is empty
+        char bytes[MAX_LENGTH];
+        ZtNameEnum prefix;
+        ZtNameEnum localName;
+    };
+
+    // The first WORD_LENGTH bytes of a name of length bytes, zeros behind
+    // it; available: how many bytes may be read at bytes.
+    static uint64_t headOf(const char* bytes, size_t length, size_t available)
+    {
+        uint64_t head = 0;
+        if (available >= WORD_LENGTH) {
+            std::memcpy(&head, bytes, WORD_LENGTH);
+            if (length < WORD_LENGTH)
+                head &= ~uint64_t(0) >> (8 * (WORD_LENGTH - length));
+            return head;
+        }
+        const size_t n = length < WORD_LENGTH ? length : WORD_LENGTH;
+        for (size_t i = 0; i < n; ++i)
+            head |= uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        return head;
+    }
+    static uint32_t hashOf(const char* bytes, size_t length, uint64_t head)
+    {
+        uint64_t h = (head ^ length) * 0x9E3779B97F4A7C15u;
+        for (size_t i = WORD_LENGTH; i < length; ++i)
+            h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3u;
+        return static_cast<uint32_t>(h >> 32);
+    }
+
+    // The entry of the length bytes; null when not held.
+    const Entry* find(const char* bytes, size_t length, uint64_t head, uint32_t hash) const
+    {
+        if (!m_entries)
+            return nullptr;
+        const Entry& e = m_entries[hash & (SLOTS - 1)];
+        if (e.head != head || e.length != length)
+            return nullptr;
+        if (length > WORD_LENGTH &&
+            std::memcmp(e.bytes + WORD_LENGTH, bytes + WORD_LENGTH, length - WORD_LENGTH) != 0)
+            return nullptr;
+        return &e;
+    }
+    void add(const char* bytes, size_t length, uint64_t head, uint32_t hash, ZtName prefix,
+             ZtName localName);
+
+private:
+    static constexpr size_t SLOTS = 256;
+    std::unique_ptr<Entry[]> m_entries; // from the first name on
 };
 
 } // namespace ZtCommonNS

@@ -16,10 +16,28 @@
 #include "ZtXmlNameCache.h"
 #include "ZtXmlParser.h"
 
+// Keeps a rare road out of the function that calls it, so that the usual
+// road stays short.
+#if defined(__GNUC__)
+#define ZT_XML_RARE __attribute__((noinline))
+#else
+#define ZT_XML_RARE
+#endif
+
 namespace ZtCommonNS {
 
 // Guards the building of the built-in entity tables and every pass over them.
 extern ZtLock s_entityLock;
+
+// The get area of a stream buffer, for readers that look at the bytes
+// already buffered instead of taking them one call at a time. The
+// accessors are protected: pointers to them are taken in a derived class.
+struct ZtGetArea : std::streambuf {
+    static const char* begin(std::streambuf* sb) { return (sb->*&ZtGetArea::eback)(); }
+    static const char* next(std::streambuf* sb) { return (sb->*&ZtGetArea::gptr)(); }
+    static const char* end(std::streambuf* sb) { return (sb->*&ZtGetArea::egptr)(); }
+    static void advance(std::streambuf* sb, int n) { (sb->*&ZtGetArea::gbump)(n); }
+};
 
 // The pull parser's implementation, private to the library (users obtain a
 // parser through ZtXmlUtil::createXmlParser). Its sources are split by
@@ -276,10 +294,20 @@ public:
         }
         return readCharSlow();
     }
-    void unreadChar(int c);
-    // The next character, given back at once.
+    void unreadChar(int c)
+    {
+        if (m_pushback == NOCHAR && c >= 0 && c < NOCHAR) {
+            m_pushback = c;
+            return;
+        }
+        unreadCharSlow(c);
+    }
+    // The next character, given back at once (a character already given
+    // back is the answer as it stands).
     int peekChar()
     {
+        if (m_pushback != NOCHAR)
+            return m_pushback;
         int c = readChar();
         unreadChar(c);
         return c;
@@ -306,11 +334,41 @@ public:
 
     ZtName readNCName();
     bool readQName(ZtName& prefix, ZtName& localName);
-    bool skipWhitespace();
+    bool skipWhitespace()
+    {
+        // A character given back that is no white space ends it at once;
+        // so does, after at most one blank given back, a printable ASCII
+        // byte of the buffer (taken and given back as the loop would).
+        const int c = m_pushback;
+        if (c != NOCHAR && c > ' ')
+            return false;
+        if ((c == NOCHAR || c == ' ') && m_fastBytes &&
+            m_unreadPos >= static_cast<int>(m_unread.size())) {
+            const char* const next = ZtGetArea::next(m_sb);
+            if (next < ZtGetArea::end(m_sb)) {
+                const int b = static_cast<unsigned char>(*next);
+                if (b > ' ' && b < 0x7F) {
+                    ZtGetArea::advance(m_sb, 1);
+                    ++m_column;
+                    ++m_charsRead;
+                    m_pushback = b;
+                    return c == ' ';
+                }
+            }
+        }
+        return skipWhitespaceSlow();
+    }
     UnicodeString readLiteral(LiteralType type);
     UnicodeString readCharEntityRef(ZtName& name, bool expand);
     UnicodeString lookupEntityValue(ZtName name, bool parameter);
-    StateType whatsNext();
+    StateType whatsNext()
+    {
+        if (m_state == STATE_ERROR || (m_state >= STATE_START_TAG && m_state <= STATE_END))
+            return static_cast<StateType>(m_state);
+        if (tagAhead())
+            return static_cast<StateType>(m_state);
+        return readWhatsNext();
+    }
 
     // ---- The loop ---------------------------------------------------------------
 
@@ -376,6 +434,60 @@ private:
     // ---- Character source internals -------------------------------------------
 
     int readUnread();
+    // A start or end tag told from the buffered bytes: "<" (and "/") are
+    // taken as readChar takes them, a start tag's first character is given
+    // back, and the state is set. False, with nothing read, for anything
+    // else, and inside script or style, whose content readWhatsNext looks
+    // at.
+    bool tagAhead()
+    {
+        if (!m_fastBytes || (m_pushback != NOCHAR && m_pushback != '<') ||
+            m_unreadPos < static_cast<int>(m_unread.size()) || m_parserType.getID() == ZtNAME_text)
+            return false;
+        const char* const next = ZtGetArea::next(m_sb);
+        const char* const end = ZtGetArea::end(m_sb);
+        const char* p = next;
+        if (m_pushback == NOCHAR) {
+            if (p >= end || *p != '<')
+                return false;
+            ++p;
+        }
+        if (p >= end)
+            return false;
+        const int d = static_cast<unsigned char>(*p);
+        // A to Z, "_" and a to z, as bits 65 to 122.
+        const bool start =
+            d >= 64 && d < 128 && ((uint64_t(0x07FFFFFE87FFFFFE) >> (d - 64)) & 1) != 0;
+        if (!start && d != '/')
+            return false;
+        if (m_namespaces->getScopeDepth() > 0) {
+            ZtNameEnum open = m_namespaces->getCurrentScope().localName.getID();
+            if (open == ZtNAME_script || open == ZtNAME_style)
+                return false;
+        }
+        const int taken = static_cast<int>(p + 1 - next);
+        ZtGetArea::advance(m_sb, taken);
+        m_column += taken;
+        m_charsRead += taken;
+        m_pushback = start ? d : NOCHAR;
+        m_state = start ? STATE_START_TAG : STATE_END_TAG;
+        return true;
+    }
+    StateType readWhatsNext();
+    // next() the long way; first: the type of a token next() has read
+    // already (its text kept), or -1.
+    EventType readNext(int first = -1);
+    // The tokens of nextToken from the first one not skipped on.
+    EventType readToken();
+    // An attribute value after its "=": a quoted value of printable ASCII
+    // without references or "<" that lies whole in the stream buffer is
+    // taken from there; false, with nothing read, for any other.
+    bool readAttributeValueFast(Attribute& a);
+    // The name bytes of readQNameFast that its cache does not hold.
+    bool internQName(const char* start, size_t length, uint64_t head, uint32_t hash, ZtName& prefix,
+                     ZtName& localName);
+    void unreadCharSlow(int c);
+    bool skipWhitespaceSlow();
     int readCharSlow();
     // Folds line ends, checks and counts a character that getChar delivered.
     int finishChar(int c);
@@ -402,6 +514,10 @@ private:
 
     // Reads an NCName into m_nameBuf; false when none starts here.
     bool readNCNameText();
+    // A qualified name written in ASCII, read straight from the stream
+    // buffer (see the definition); false, with nothing read, when it is not
+    // all there.
+    bool readQNameFast(ZtName& prefix, ZtName& localName);
     ZtName internName(const std::u16string& text);
     // White space of a literal counted, not held: count characters at
     // position at of the text, read up to line and column. A literal's
@@ -434,7 +550,8 @@ private:
     void cutText()
     {
         m_packing = false;
-        m_text.resize(static_cast<size_t>(m_textStart));
+        if (m_text.size() != static_cast<size_t>(m_textStart))
+            m_text.resize(static_cast<size_t>(m_textStart));
         if (m_runs.size() > m_runsStart)
             dropRuns();
         dropRepeat();
@@ -610,6 +727,7 @@ private:
     std::u16string m_segmentBuf;
     std::u16string m_tagText; // a tag's name as written
     ZtXmlNameCache m_nameCache;
+    ZtXmlQNameCache m_qnameCache;
 };
 
 } // namespace ZtCommonNS

@@ -250,7 +250,7 @@ void ZtXmlParserImpl::setCurrentStream(std::istream* stream)
     updateFastPath();
 }
 
-void ZtXmlParserImpl::unreadChar(int c)
+void ZtXmlParserImpl::unreadCharSlow(int c)
 {
     if (c == NOCHAR || c < 0)
         return; // the end of input is found again by reading

@@ -4,6 +4,8 @@
 
 #include <unicode/utf16.h>
 
+#include <cstring>
+
 #include "ZtChar.h"
 #include "ZtNameTable.h"
 
@@ -188,6 +190,110 @@ bool ZtXmlParserImpl::readNCNameText()
     return true;
 }
 
+namespace {
+
+// The bytes of a qualified name written in ASCII: kNameByte marks those
+// that may continue one (the colon too), kStartByte those that may start
+// either half.
+enum : uint8_t { kNameByte = 1, kStartByte = 2 };
+
+struct NameBytes {
+    uint8_t at[256];
+    constexpr NameBytes() : at()
+    {
+        for (int c = 0; c < 0x80; ++c) {
+            if (isAsciiNameChar(c) || c == ':')
+                at[c] |= kNameByte;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+                at[c] |= kStartByte;
+        }
+    }
+};
+
+constexpr NameBytes kNameBytes;
+
+} // namespace
+
+// Tag and attribute names are nearly always ASCII and lie whole in the
+// stream buffer: their bytes are read there and looked up as one qualified
+// name, and the character after the name is taken and given back as
+// readChar and unreadChar would leave it (counted, in the pushback). The
+// name's first character may already be in the pushback when it is the
+// byte just before the buffer's position. A name that reaches the buffer's
+// end, holds or is followed by any byte but printable ASCII, or whose
+// colons do not make one prefix and one local part goes the long way,
+// which reads, counts and reports it as ever.
+bool ZtXmlParserImpl::readQNameFast(ZtName& prefix, ZtName& localName)
+{
+    if (!m_fastBytes || m_unreadPos < static_cast<int>(m_unread.size()))
+        return false;
+    const char* const next = ZtGetArea::next(m_sb);
+    const char* const end = ZtGetArea::end(m_sb);
+    const char* start = next;
+    if (m_pushback != NOCHAR) {
+        if (m_pushback >= 0x80 || next <= ZtGetArea::begin(m_sb) ||
+            next[-1] != static_cast<char>(m_pushback))
+            return false;
+        start = next - 1;
+    }
+    const uint8_t* const table = kNameBytes.at;
+    if (start >= end || !(table[static_cast<unsigned char>(*start)] & kStartByte))
+        return false;
+    const char* p = start + 1;
+    while (p < end && (table[static_cast<unsigned char>(*p)] & kNameByte))
+        ++p;
+    if (p >= end)
+        return false;
+    const int c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c >= 0x7F)
+        return false;
+    const size_t length = static_cast<size_t>(p - start);
+    const uint64_t head = ZtXmlQNameCache::headOf(start, length, static_cast<size_t>(end - start));
+    const uint32_t hash = ZtXmlQNameCache::hashOf(start, length, head);
+    if (const ZtXmlQNameCache::Entry* e = m_qnameCache.find(start, length, head, hash)) {
+        prefix = ZtName(e->prefix);
+        localName = ZtName(e->localName);
+    } else if (!internQName(start, length, head, hash, prefix, localName)) {
+        return false;
+    }
+    const int taken = static_cast<int>(p + 1 - next);
+    ZtGetArea::advance(m_sb, taken);
+    m_column += taken;
+    m_charsRead += taken;
+    m_pushback = c;
+    return true;
+}
+
+// The name is checked (one colon at most, with a start character after
+// it) and interned half by half as the long way does, in the same order.
+ZT_XML_RARE bool ZtXmlParserImpl::internQName(const char* start, size_t length, uint64_t head,
+                                              uint32_t hash, ZtName& prefix, ZtName& localName)
+{
+    const char* const p = start + length;
+    const char* colon = static_cast<const char*>(std::memchr(start, ':', length));
+    if (colon &&
+        (colon + 1 == p || !(kNameBytes.at[static_cast<unsigned char>(colon[1])] & kStartByte) ||
+         std::memchr(colon + 1, ':', static_cast<size_t>(p - colon - 1))))
+        return false;
+    m_nameBuf.resize(length);
+    for (size_t i = 0; i < length; ++i)
+        m_nameBuf[i] = static_cast<unsigned char>(start[i]);
+    m_nameHashed = false;
+    const UChar* units = reinterpret_cast<const UChar*>(m_nameBuf.data());
+    const int32_t first =
+        colon ? static_cast<int32_t>(colon - start) : static_cast<int32_t>(length);
+    ZtName name = m_nameCache.intern(units, first);
+    if (colon) {
+        prefix = name;
+        localName = m_nameCache.intern(units + first + 1, static_cast<int32_t>(length) - first - 1);
+    } else {
+        prefix = ZtName();
+        localName = name;
+    }
+    m_qnameCache.add(start, length, head, hash, prefix, localName);
+    return true;
+}
+
 ZtName ZtXmlParserImpl::internName(const std::u16string& text)
 {
     const UChar* units = reinterpret_cast<const UChar*>(text.data());
@@ -206,6 +312,8 @@ ZtName ZtXmlParserImpl::readNCName()
 
 bool ZtXmlParserImpl::readQName(ZtName& prefix, ZtName& localName)
 {
+    if (readQNameFast(prefix, localName))
+        return true;
     ZtName first = readNCName();
     if (first.isEmpty()) {
         prefix = ZtName();
@@ -224,7 +332,7 @@ bool ZtXmlParserImpl::readQName(ZtName& prefix, ZtName& localName)
     return true;
 }
 
-bool ZtXmlParserImpl::skipWhitespace()
+bool ZtXmlParserImpl::skipWhitespaceSlow()
 {
     int c = readChar();
     if (!ZtChar::isWhitespace(c)) {
@@ -576,10 +684,8 @@ UnicodeString ZtXmlParserImpl::lookupEntityValue(ZtName name, bool parameter)
 
 // ---- What comes next --------------------------------------------------------------------
 
-ZtXmlParserImpl::StateType ZtXmlParserImpl::whatsNext()
+ZtXmlParserImpl::StateType ZtXmlParserImpl::readWhatsNext()
 {
-    if (m_state == STATE_ERROR || (m_state >= STATE_START_TAG && m_state <= STATE_END))
-        return static_cast<StateType>(m_state);
     int c = readChar();
     if (m_parserType.getID() == ZtNAME_text && c != NOCHAR) {
         unreadChar(c);

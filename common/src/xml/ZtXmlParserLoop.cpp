@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -93,6 +94,23 @@ constexpr size_t kRepeatAfter = 64 * 1024;
 constexpr size_t kRepeatWindow = 64 * 1024;
 // A text is a UnicodeString: its length is a 32-bit count.
 constexpr size_t kMaxTextLength = INT32_MAX;
+
+// The bytes of text taken from the stream buffer as they are: printable
+// ASCII but markup, a reference and "]" (which may end "]]>"), and the
+// blank, whose runs are watched.
+enum : uint8_t { kOtherByte = 0, kPlainByte = 1, kBlankByte = 2 };
+
+struct TextBytes {
+    uint8_t at[256];
+    constexpr TextBytes() : at()
+    {
+        for (int c = 0x21; c < 0x7F; ++c)
+            at[c] = c == '<' || c == '&' || c == ']' ? kOtherByte : kPlainByte;
+        at[0x20] = kBlankByte;
+    }
+};
+
+constexpr TextBytes kTextBytes;
 
 } // namespace
 
@@ -229,6 +247,69 @@ void ZtXmlParserImpl::setAttributeValue(Attribute& a, const std::u16string& text
         add(from, text.size(), 0);
 }
 
+// The value is what readLiteralInto makes of it: nothing in it is folded,
+// expanded, reported or held apart (its blanks are fewer than
+// LITERAL_BLANKS_HELD), and the characters read are counted as readChar
+// counts them. The opening quote may already be given back when it is the
+// byte just before the buffer's position.
+bool ZtXmlParserImpl::readAttributeValueFast(Attribute& a)
+{
+    if (!m_fastBytes || m_unreadPos < static_cast<int>(m_unread.size()))
+        return false;
+    const char* const next = ZtGetArea::next(m_sb);
+    const char* const end = ZtGetArea::end(m_sb);
+    const char* body = next;
+    int quote = m_pushback;
+    if (quote == NOCHAR) {
+        if (next >= end)
+            return false;
+        quote = static_cast<unsigned char>(*next);
+        ++body;
+    } else if (next <= ZtGetArea::begin(m_sb) || next[-1] != static_cast<char>(quote)) {
+        return false;
+    }
+    if (quote != '"' && quote != '\'')
+        return false;
+    const char* const stop =
+        end - body > static_cast<ptrdiff_t>(LITERAL_BLANKS_HELD) ? body + LITERAL_BLANKS_HELD : end;
+    const char* p = body;
+    for (;; ++p) {
+        if (p >= stop)
+            return false;
+        const int b = static_cast<unsigned char>(*p);
+        if (b == quote)
+            break;
+        if (b < 0x20 || b >= 0x7F || b == '&' || b == '<')
+            return false;
+    }
+    const size_t length = static_cast<size_t>(p - body);
+    // A value short enough to live inside the string itself is appended to
+    // the emptied string that lives there already: the string
+    // setAttributeValue would move in is the same.
+    static const int32_t kInline = UnicodeString().getCapacity();
+    UChar units[64];
+    if (length <= 64 && static_cast<int32_t>(length) <= kInline && a.value.isEmpty() &&
+        a.runs.empty() && a.value.getCapacity() == kInline) {
+        for (size_t i = 0; i < length; ++i)
+            units[i] = static_cast<unsigned char>(body[i]);
+        a.value.append(units, static_cast<int32_t>(length));
+    } else {
+        // Widened in place: assigning from char iterators builds a temporary.
+        m_literalBuf.resize(length);
+        char16_t* const units = &m_literalBuf[0];
+        for (size_t i = 0; i < length; ++i)
+            units[i] = static_cast<unsigned char>(body[i]);
+        m_literalGaps.clear();
+        setAttributeValue(a, m_literalBuf, m_literalGaps);
+    }
+    const int taken = static_cast<int>(p + 1 - next);
+    ZtGetArea::advance(m_sb, taken);
+    m_column += taken;
+    m_charsRead += taken;
+    m_pushback = NOCHAR;
+    return true;
+}
+
 UnicodeString ZtXmlParserImpl::attributeText(const Attribute& a)
 {
     if (a.runs.empty())
@@ -301,6 +382,11 @@ ZtXmlParser::EventType ZtXmlParserImpl::nextToken()
     default:
         break;
     }
+    return readToken();
+}
+
+ZtXmlParser::EventType ZtXmlParserImpl::readToken()
+{
     do {
         m_skippedToken = false;
         switch (whatsNext()) {
@@ -371,22 +457,70 @@ void ZtXmlParserImpl::parseEntityRef()
 
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
+    const EventType last = m_eventType;
+    if (last != START_TAG && last != END_TAG)
+        return readNext();
+    // After a tag, what readNext and nextToken do before they read the
+    // next token comes down to this; a tag that follows is read at once.
     m_text.clear();
     dropRepeat();
     m_packing = false;
     m_runs.clear();
     m_runsStart = 0;
     m_runsLength = 0;
-    // A long text of the previous event does not stay held by the buffer.
     if (m_text.capacity() > 4 * kRepeatAfter)
         std::u16string().swap(m_text);
+    m_textStart = 0;
+    m_tokenTextValid = false;
+    m_entityName = ZtName();
+    if (last == END_TAG) {
+        m_namespaces->popScope();
+    } else if (m_state == STATE_EMPTY_END) {
+        m_state = STATE_NONE;
+        m_eventType = END_TAG;
+        return END_TAG;
+    }
+    EventType t;
+    if (m_state == STATE_NONE && tagAhead()) {
+        m_skippedToken = false;
+        if (m_state == STATE_START_TAG)
+            parseStartTag();
+        else
+            parseEndTag();
+        t = m_skippedToken ? readToken() : m_eventType;
+    } else {
+        t = readToken();
+    }
+    return t == START_TAG || t == END_TAG ? t : readNext(t);
+}
+
+ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
+{
+    if (first < 0) {
+        m_text.clear();
+        dropRepeat();
+        m_packing = false;
+        m_runs.clear();
+        m_runsStart = 0;
+        m_runsLength = 0;
+        // A long text of the previous event does not stay held by the buffer.
+        if (m_text.capacity() > 4 * kRepeatAfter)
+            std::u16string().swap(m_text);
+    }
     for (;;) {
-        // More text follows a run being counted: the run is set apart.
-        if (m_repeatPeriod != 0)
-            setRunApart();
-        m_textStart = static_cast<int>(m_text.size());
-        m_runsStart = m_runs.size();
-        EventType t = nextToken();
+        EventType t;
+        if (first >= 0) {
+            // The first token was read by next.
+            t = static_cast<EventType>(first);
+            first = -1;
+        } else {
+            // More text follows a run being counted: the run is set apart.
+            if (m_repeatPeriod != 0)
+                setRunApart();
+            m_textStart = static_cast<int>(m_text.size());
+            m_runsStart = m_runs.size();
+            t = nextToken();
+        }
         bool fold = true; // step on to the look-ahead; false: drop the token
         switch (t) {
         case START_DOCUMENT:
@@ -548,7 +682,8 @@ void ZtXmlParserImpl::parseStartTag()
 
     // The name, and its text as written for the HTML rules that give it back.
     ZtName prefix, localName;
-    readTagName(prefix, localName, 132);
+    if (!readQNameFast(prefix, localName))
+        readTagName(prefix, localName, 132);
     if (!m_contentStarted)
         m_documentElementName = localName;
     m_documentElementSeen = true;
@@ -572,7 +707,12 @@ void ZtXmlParserImpl::parseStartTag()
 
     // Attributes.
     bool meta = html && lower.getID() == ZtNAME_meta;
-    UnicodeString httpEquiv, content, charset;
+    // What a meta element says of the encoding; only meta builds them.
+    struct MetaValues {
+        UnicodeString httpEquiv, content, charset;
+    };
+    std::unique_ptr<MetaValues> metaValues(meta ? new MetaValues() : nullptr);
+    // A character given back that is no white space spares the call.
     bool more = skipWhitespace() || html;
     while (more) {
         int c = peekChar();
@@ -613,9 +753,11 @@ void ZtXmlParserImpl::parseStartTag()
         skipWhitespace();
         c = readChar();
         if (c == '=') {
-            skipWhitespace();
-            readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
-            setAttributeValue(a, m_literalBuf, m_literalGaps);
+            if (!readAttributeValueFast(a)) {
+                skipWhitespace();
+                readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
+                setAttributeValue(a, m_literalBuf, m_literalGaps);
+            }
         } else if (html) {
             unreadChar(c);
         } else {
@@ -635,14 +777,14 @@ void ZtXmlParserImpl::parseStartTag()
         ++m_attributeCount;
         if (meta && ap.isEmpty()) {
             if (al.getID() == ZtNAME_http_equiv) {
-                httpEquiv = attributeText(a);
-                httpEquiv.toLower(Locale::getRoot());
+                metaValues->httpEquiv = attributeText(a);
+                metaValues->httpEquiv.toLower(Locale::getRoot());
             } else if (al.getID() == ZtNAME_content) {
-                content = attributeText(a);
-                content.toLower(Locale::getRoot());
+                metaValues->content = attributeText(a);
+                metaValues->content.toLower(Locale::getRoot());
             } else if (al.getID() == ZtNAME_charset) {
-                charset = attributeText(a);
-                charset.toLower(Locale::getRoot());
+                metaValues->charset = attributeText(a);
+                metaValues->charset.toLower(Locale::getRoot());
             }
         }
         more = skipWhitespace() || html;
@@ -654,7 +796,9 @@ void ZtXmlParserImpl::parseStartTag()
     if (c == '/') {
         emptyTag = true;
         int d = readChar();
-        if (html || isXhtmlType()) {
+        if (d == '>') {
+            // The usual "/>": nothing to report whatever the syntax.
+        } else if (html || isXhtmlType()) {
             bool reported141 = false;
             bool reported140 = false;
             while (d != '>') {
@@ -721,7 +865,7 @@ void ZtXmlParserImpl::parseStartTag()
         throwError(135, prefix.toString(), ZtEmptyString::EMPTY_VALUE);
     if (html) {
         if (meta)
-            applyMetaCharset(httpEquiv, content, charset);
+            applyMetaCharset(metaValues->httpEquiv, metaValues->content, metaValues->charset);
         if (ns.getID() == ZtNAME_NS_XHTML && !emptyTag && isHtmlVoidElement(lower))
             checkVoidElement(prefix, lower);
     }
@@ -742,7 +886,7 @@ void ZtXmlParserImpl::parseStartTag()
             (m_encodingType < ENC_UTF16 || m_encodingType > ENC_UTF32BE) &&
             !m_htmlDefaultCharset.isEmpty())
             setEncoding(m_htmlDefaultCharset);
-    } else if (getDepth() > 1 && !m_entities.mathMLEntitiesAdded && math) {
+    } else if (math && getDepth() > 1 && !m_entities.mathMLEntitiesAdded) {
         delete m_savedEntities;
         m_savedEntities = new EntityMaps(m_entities);
         addMathMLEntities();
@@ -836,7 +980,8 @@ void ZtXmlParserImpl::parseEndTag()
     if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
     ZtName prefix, localName;
-    readTagName(prefix, localName, 133);
+    if (!readQNameFast(prefix, localName))
+        readTagName(prefix, localName, 133);
     const ZtName writtenLocal = localName;
     bool html = isHtmlType();
     ZtName ns = m_namespaces->lookupNamespace(prefix);
@@ -900,7 +1045,59 @@ void ZtXmlParserImpl::parseText()
         !(html && (top || depth == 1)) && !(top && (!m_text.empty() || !m_runs.empty()));
     size_t blankFrom = SIZE_MAX; // where the white space ending the buffer begins
     m_packing = false;
+    // Text inside an element that nothing is counted or set apart in yet.
+    const bool plainText = mayCount && !top && !raw && (!checkTop || reported);
     for (;;) {
+        if (plainText && !first && !m_packing && m_repeatPeriod == 0 && m_runs.empty() &&
+            m_fastBytes && m_pushback == NOCHAR &&
+            m_unreadPos >= static_cast<int>(m_unread.size())) {
+            // A stretch of printable ASCII is taken from the stream buffer
+            // at once, as the loop below would take it byte by byte: up to
+            // markup, a reference, "]" (which may end "]]>"), any other
+            // byte, or a run of blanks grown long enough to be counted.
+            const char* const next = ZtGetArea::next(m_sb);
+            const char* const end = ZtGetArea::end(m_sb);
+            const char* p = next;
+            const size_t base = m_text.size();
+            size_t blank = blankFrom;
+            for (;;) {
+                const char* q = p;
+                while (q < end && kTextBytes.at[static_cast<unsigned char>(*q)] == kPlainByte)
+                    ++q;
+                if (q != p) {
+                    blank = SIZE_MAX;
+                    p = q;
+                }
+                if (p >= end || kTextBytes.at[static_cast<unsigned char>(*p)] != kBlankByte)
+                    break;
+                const size_t at = base + static_cast<size_t>(p - next);
+                const size_t from = blank == SIZE_MAX ? at : blank;
+                if (at + 1 - from >= kRepeatAfter)
+                    break;
+                blank = from;
+                ++p;
+            }
+            const size_t n = static_cast<size_t>(p - next);
+            if (n > 0) {
+                const size_t old = m_text.size();
+                // The buffer grows as it grows character by character, so
+                // that it holds no more than it did.
+                size_t capacity = m_text.capacity();
+                if (old + n > capacity) {
+                    while (capacity < old + n)
+                        capacity *= 2;
+                    m_text.reserve(capacity);
+                }
+                m_text.resize(old + n);
+                char16_t* const units = &m_text[old];
+                for (size_t i = 0; i < n; ++i)
+                    units[i] = static_cast<unsigned char>(next[i]);
+                ZtGetArea::advance(m_sb, static_cast<int>(n));
+                m_column += static_cast<int>(n);
+                m_charsRead += static_cast<int64_t>(n);
+                blankFrom = blank;
+            }
+        }
         int c = readChar();
         if (c == NOCHAR)
             break;
