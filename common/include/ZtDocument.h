@@ -151,6 +151,12 @@ public:
     ZtNode* loadNextNode();
     // Ends any loading: later navigation answers what has been read.
     void abort();
+    // The number of attribute maps the elements of this document have made
+    // (a cost count: elements without attributes make none).
+    long getAttributeMapsMade() const
+    {
+        return __atomic_load_n(&m_attributeMapsMade, __ATOMIC_RELAXED);
+    }
 
     // The document's parser, created on first need; the document keeps it.
     ZtXmlParser* getParser();
@@ -193,6 +199,10 @@ protected:
     bool m_xincludeEnabled;
 
 private:
+    friend class ZtElement;
+
+    long m_attributeMapsMade = 0;
+
     // Handles a start tag in the XInclude namespace. Answers true when the
     // input ended inside it.
     bool processXInclude(ZtElement* element);
