@@ -283,6 +283,10 @@ protected:
 private:
     friend class AttrNodeMap;
     friend class ZtDocument;
+
+    // Links a checked, detached node in as the last child and takes a
+    // reference on it.
+    ZtNode* linkLastChild(ZtNode* newChild);
 };
 
 } // namespace ZtCommonNS

@@ -17,9 +17,11 @@ namespace ZtCommonNS {
 
 namespace {
 
+// The node type rules out almost every other node in one call (the class
+// check walks the whole hierarchy); every attribute class answers it.
 bool isAttribute(const ZtNode* node)
 {
-    return node->isA(ZtAttr::TYPE_ID);
+    return node->getNodeType() == ZtNode::ATTRIBUTE_NODE && node->isA(ZtAttr::TYPE_ID);
 }
 
 // An element of exactly the plain Element class: its namespace is resolved
@@ -306,10 +308,18 @@ ZtNode* ZtNode::appendChild(ZtNode* newChild)
         throwCommonError(ZtCOMMON_ERR_NULL_ARGUMENT, ZtSRC_ZtNode_appendChild,
                          UnicodeString(u"newChild"));
     checkNewChild(newChild, ZtSRC_ZtNode_appendChild);
-    // Held across the move so that the old parent's release cannot delete it.
-    ZtPtr<ZtNode> keep(newChild);
-    detachFromParent(newChild);
+    if (newChild->m_parent) {
+        // Held across the move so that the old parent's release cannot
+        // delete it.
+        ZtPtr<ZtNode> keep(newChild);
+        detachFromParent(newChild);
+        return linkLastChild(newChild);
+    }
+    return linkLastChild(newChild);
+}
 
+ZtNode* ZtNode::linkLastChild(ZtNode* newChild)
+{
     ZtNode* last = m_lastChild;
     newChild->m_parent = this;
     newChild->m_previousSibling = last;
