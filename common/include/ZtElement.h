@@ -22,7 +22,9 @@ class ZtElement : public ZtNode
 public:
     static constexpr unsigned TYPE_ID = 0x9B60777Du;
 
-    explicit ZtElement(ZtDocument* ownerDocument);
+    explicit ZtElement(ZtDocument* ownerDocument)
+        : ZtNode(ownerDocument), m_attributes(nullptr), m_sourceLine(-1), m_sourceColumn(-1)
+    {}
     ~ZtElement() override;
 
     unsigned getTypeID() const override;

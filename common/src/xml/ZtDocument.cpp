@@ -277,6 +277,8 @@ bool isAttr(ZtNode* node)
 void loadAttributes(ZtElement& element, ZtXmlParser& parser)
 {
     const int count = parser.getAttributeCount();
+    if (count <= 0)
+        return;
     // A value holding a long run of white space (a package may inflate to
     // hundreds of megabytes of it in one attribute) is handed on as the
     // parser holds it, its blanks counted (an attribute of a class of its

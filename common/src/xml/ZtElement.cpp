@@ -23,10 +23,6 @@ ZtAttr* asAttr(ZtNode* node)
 
 // ---- ZtElement ------------------------------------------------------------------------
 
-ZtElement::ZtElement(ZtDocument* ownerDocument)
-    : ZtNode(ownerDocument), m_attributes(nullptr), m_sourceLine(-1), m_sourceColumn(-1)
-{}
-
 ZtElement::~ZtElement()
 {
     if (AttrNodeMap* map = attributeMap()) {

@@ -119,14 +119,10 @@ ZtName resolveNamespace(const ZtNode* element, ZtName prefix, bool skipOwnName)
 
 // ---- Construction and destruction -----------------------------------------------
 
-ZtNode::ZtNode(ZtDocument* ownerDocument)
-    : m_flags(0), m_parent(nullptr), m_nextSibling(nullptr), m_previousSibling(nullptr),
-      m_lastChild(nullptr), m_ownerDocument(ownerDocument)
-{}
-
 ZtNode::~ZtNode()
 {
-    tearDown();
+    if (m_lastChild)
+        tearDown();
 }
 
 void ZtNode::tearDown()
@@ -281,7 +277,10 @@ ZtDocument* ZtNode::getOwnerDocument() const
 
 bool ZtNode::isChild(const ZtNode* node) const
 {
-    return node->m_parent == this && !isAttribute(node);
+    // An attribute's parent link holds its element, but an attribute never
+    // has a previous sibling and never is in the ring of children.
+    return node->m_parent == this &&
+           (node->m_previousSibling || (m_lastChild && m_lastChild->m_nextSibling == node));
 }
 
 void ZtNode::checkNewChild(ZtNode* newChild, int source) const
