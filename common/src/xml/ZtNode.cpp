@@ -10,7 +10,6 @@
 #include "ZtElement.h"
 #include "ZtNameTable.h"
 #include "ZtNamedNodeMap.h"
-#include "ZtTreeIterator.h"
 #include "ZtUri.h"
 
 namespace ZtCommonNS {
@@ -132,16 +131,33 @@ void ZtNode::tearDown()
     // Each node is emptied at its exit, after its children were emptied at
     // theirs, so every node deleted here has no subtree left: the teardown
     // runs in constant stack depth however deep the tree is. A node held
-    // elsewhere is not entered and keeps its subtree.
-    ZtTreeIterator it = {this, nullptr, false, ZtTreeIterator::MODE_BOTH};
-    while (ZtNode* node = it.nextNode()) {
-        if (!it.leaving) {
-            // Never pull nodes from the parser while tearing down.
-            node->m_flags &= ~FLAG_LOADING;
-            if (node != this && node->getRefCount() > 1)
-                it.leaving = true;
-        } else {
-            node->removeAllChildNodes();
+    // elsewhere is not entered and keeps its subtree. The walk follows the
+    // links themselves: a teardown never pulls nodes from the parser, and
+    // every node it reaches has its loading flag cleared.
+    m_flags &= ~FLAG_LOADING;
+    ZtNode* node = m_lastChild->m_nextSibling;
+    for (;;) {
+        node->m_flags &= ~FLAG_LOADING;
+        if (node->m_lastChild && node->getRefCount() <= 1) {
+            node = node->m_lastChild->m_nextSibling;
+            continue;
+        }
+        // Past node: on to its next sibling, or out of its parent, whose
+        // children are then all empty.
+        for (;;) {
+            // A node that lost its parent on the way (a release may run
+            // anything) ends the walk.
+            ZtNode* parent = node->m_parent;
+            if (!parent)
+                return;
+            if (node != parent->m_lastChild) {
+                node = node->m_nextSibling;
+                break;
+            }
+            parent->removeAllChildNodes();
+            if (parent == this)
+                return;
+            node = parent;
         }
     }
 }
