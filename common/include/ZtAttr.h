@@ -27,6 +27,10 @@ public:
     bool isA(unsigned id) const override;
     UnicodeString getTypeName() const override;
 
+    // Every attribute class answers ATTRIBUTE_NODE: the tree tells
+    // attributes from other nodes by the node type first, the class second.
+    ZtNodeType getNodeType() const final;
+
     // The value's text form.
     UnicodeString getText() const override;
     // Stores a string value holding a copy of text.
@@ -53,7 +57,6 @@ public:
     ZtName getLocalName() const override;
     ZtValue getNodeValue() const override;
     void setNodeValue(const ZtValue& value) override;
-    ZtNodeType getNodeType() const override;
     // An attribute has no parent and no siblings in the tree.
     ZtNode* getParentNode() const override;
     ZtNode* getPreviousSibling() const override;

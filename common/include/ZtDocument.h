@@ -1,7 +1,11 @@
 #ifndef ZTDOCUMENT_H
 #define ZTDOCUMENT_H
 
+#include <atomic>
+#include <condition_variable>
 #include <iosfwd>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ZtMutex.h"
@@ -147,10 +151,18 @@ public:
 
     // Adds the next node of the input to the tree and answers it; null when
     // nothing more is to be added. The lazy navigation of ZtNode calls it
-    // for nodes flagged FLAG_LOADING. Each step holds the document's lock.
+    // for nodes flagged FLAG_LOADING. Each step holds the document's loading
+    // lock (abort takes it too); a step or abort from inside a step of the
+    // same thread passes.
     ZtNode* loadNextNode();
     // Ends any loading: later navigation answers what has been read.
     void abort();
+    // The number of attribute maps the elements of this document have made
+    // (a cost count: elements without attributes make none).
+    long getAttributeMapsMade() const
+    {
+        return __atomic_load_n(&m_attributeMapsMade, __ATOMIC_RELAXED);
+    }
 
     // The document's parser, created on first need; the document keeps it.
     ZtXmlParser* getParser();
@@ -171,7 +183,6 @@ protected:
     // that is in the tree, null when it was left out.
     virtual bool keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent);
 
-    ZtLock m_lock;
     ZtNameTable* m_nameTable;
     ZtPtr<ZtXmlParser> m_parser;
     UnicodeString m_baseUri;
@@ -193,6 +204,21 @@ protected:
     bool m_xincludeEnabled;
 
 private:
+    friend class ZtElement;
+    class LoadingGuard;
+
+    long m_attributeMapsMade = 0;
+    // The loading lock: 0 free, 1 held, 2 held with a thread waiting for
+    // it. The usual step (one thread reading its own document) costs a
+    // compare-exchange and an exchange, where a mutex took a hundred
+    // instructions a node.
+    std::atomic<int> m_loadingState{0};
+    // The holding thread (a default id when free): only that thread can
+    // find its own id here.
+    std::atomic<std::thread::id> m_loadingOwner{};
+    std::mutex m_loadingWaitMutex;
+    std::condition_variable m_loadingWait;
+
     // Handles a start tag in the XInclude namespace. Answers true when the
     // input ended inside it.
     bool processXInclude(ZtElement* element);

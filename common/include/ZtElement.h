@@ -10,8 +10,10 @@ namespace ZtCommonNS {
 class AttrNodeMap;
 class ZtAttr;
 
-// An element: a node with an ordered attribute map (created with the
-// element and held by it) and the position of its start tag in the source.
+// An element: a node with an ordered attribute map (held by it, and made
+// only when the element gets its first attribute or a caller asks for the
+// map: most elements of a document have none) and the position of its
+// start tag in the source.
 // Attributes keep their document order; setting an existing one again keeps
 // its place. Lookups walk the attributes comparing interned names, without
 // allocation.
@@ -20,7 +22,9 @@ class ZtElement : public ZtNode
 public:
     static constexpr unsigned TYPE_ID = 0x9B60777Du;
 
-    explicit ZtElement(ZtDocument* ownerDocument);
+    explicit ZtElement(ZtDocument* ownerDocument)
+        : ZtNode(ownerDocument), m_attributes(nullptr), m_sourceLine(-1), m_sourceColumn(-1)
+    {}
     ~ZtElement() override;
 
     unsigned getTypeID() const override;
@@ -28,7 +32,8 @@ public:
     UnicodeString getTypeName() const override;
 
     ZtNodeType getNodeType() const override;
-    // The map (no reference added).
+    // The map (no reference added), made empty when the element has none
+    // yet; it stays the element's map for its life.
     ZtNamedNodeMap* getAttributes() const override;
     bool hasAttributes() const override;
     // The owner document's createElementNS with this element's resolved
@@ -93,7 +98,12 @@ public:
     void getAttributeLocal(ZtName localName, std::vector<ZtValue>* out) const;
 
 protected:
-    AttrNodeMap* m_attributes;
+    // The map, or null while the element has never had one; read through
+    // attributeMap(), made through ensureAttributeMap().
+    AttrNodeMap* attributeMap() const;
+    AttrNodeMap* ensureAttributeMap() const;
+
+    mutable AttrNodeMap* m_attributes;
     int m_sourceLine;
     int m_sourceColumn;
 

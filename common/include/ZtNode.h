@@ -64,7 +64,10 @@ public:
         FLAG_COMPLEMENTAL = 0x4
     };
 
-    explicit ZtNode(ZtDocument* ownerDocument);
+    explicit ZtNode(ZtDocument* ownerDocument)
+        : m_flags(0), m_parent(nullptr), m_nextSibling(nullptr), m_previousSibling(nullptr),
+          m_lastChild(nullptr), m_ownerDocument(ownerDocument)
+    {}
     ~ZtNode() override;
 
     ZtNode(const ZtNode&) = delete;
@@ -283,6 +286,10 @@ protected:
 private:
     friend class AttrNodeMap;
     friend class ZtDocument;
+
+    // Links a checked, detached node in as the last child and takes a
+    // reference on it.
+    ZtNode* linkLastChild(ZtNode* newChild);
 };
 
 } // namespace ZtCommonNS

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace ZtCommonNS;
 using namespace domtest;
@@ -319,6 +321,67 @@ TEST(ZtDocumentLoad, AbortEndsLoadingWithoutReadingMore)
     EXPECT_EQ("a", nameOf(r->getLastChild()));
     EXPECT_EQ(nullptr, doc->loadNextNode());
     EXPECT_EQ(reads, buf.reads);
+}
+
+// Steps asked from several threads at once take turns: every node is added
+// once, in order.
+TEST(ZtDocumentLoad, StepsFromSeveralThreadsTakeTurns)
+{
+    for (int round = 0; round < 4; ++round) {
+        ZtPtr<LazyDocument> doc(new LazyDocument());
+        std::string xml = "<r>";
+        for (int i = 0; i < 400; ++i)
+            xml += "<a n='" + std::to_string(i) + "'/>";
+        xml += "</r>";
+        std::istringstream in(xml);
+        doc->load(in, nullptr, UnicodeString());
+        std::vector<int> added(4, 0);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < added.size(); ++t)
+            threads.emplace_back([&, t] {
+                while (doc->loadNextNode())
+                    ++added[t];
+                // A thread that finds the load over may still end it.
+                doc->abort();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        int total = 0;
+        for (int n : added)
+            total += n;
+        EXPECT_EQ(401, total);
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        int i = 0;
+        for (ZtNode* n = r->getFirstChild(); n; n = n->getNextSibling(), ++i)
+            EXPECT_EQ(std::to_string(i),
+                      utf8(static_cast<ZtElement*>(n)->getAttribute(nm("n")).toString()));
+        EXPECT_EQ(400, i);
+    }
+}
+
+// A document whose factory ends the loading from inside a step: the step
+// already holds the loading lock, and the abort passes it.
+TEST(ZtDocumentLoad, AnAbortFromInsideAStepPassesTheLock)
+{
+    class AbortingDocument : public LazyDocument
+    {
+    public:
+        using LazyDocument::createElementNS;
+        ZtPtr<ZtElement> createElementNS(ZtName ns, ZtName prefix, ZtName local) override
+        {
+            if (local == nm("stop"))
+                abort();
+            return LazyDocument::createElementNS(ns, prefix, local);
+        }
+    };
+    ZtPtr<AbortingDocument> doc(new AbortingDocument());
+    std::istringstream in("<r><a/><stop/><b/></r>");
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ("a", nameOf(r->getFirstChild()));
+    EXPECT_EQ("stop", nameOf(r->getFirstChild()->getNextSibling()));
 }
 
 TEST(ZtDocumentLoad, DestroyingADocumentMidLoadReadsNothingMore)

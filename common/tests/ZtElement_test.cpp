@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ZtCommonNS;
@@ -301,6 +304,188 @@ TEST(ZtElementAttributes, MapHeldAfterItsElementIsGone)
     EXPECT_EQ(0, map->getCount());
     EXPECT_EQ(nullptr, attr->getOwnerElement());
     EXPECT_EQ(6, catchError([&] { map->setNamedItem(attr.get()); }).getErrorCode());
+}
+
+// ---- The map is made on first need ---------------------------------------------------------
+
+// A tree of elements without attributes makes no attribute map, loaded at
+// once or lazily; asking for a map makes one, which the element keeps.
+TEST(ZtElementAttributeMap, ElementsWithoutAttributesMakeNone)
+{
+    for (bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "lazy" : "at once");
+        ZtPtr<TestDocument> doc(new TestDocument());
+        std::string xml = "<r>";
+        for (int i = 0; i < 200; ++i)
+            xml += i % 2 ? "<p/>" : "<p>t</p>";
+        xml += "<q a='1'/></r>";
+        std::istringstream in(xml);
+        doc->load(in, nullptr, UnicodeString());
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        int count = 0;
+        for (ZtNode* n = r->getFirstChild(); n; n = n->getNextSibling()) {
+            ++count;
+            EXPECT_EQ(n->getLocalName() == nm("q"), n->hasAttributes());
+        }
+        EXPECT_EQ(201, count);
+        EXPECT_EQ(1, doc->getAttributeMapsMade());
+        EXPECT_FALSE(r->hasAttributes());
+        EXPECT_TRUE(r->getAttribute(nm("a")).isNull());
+        EXPECT_EQ(1, doc->getAttributeMapsMade());
+        ZtNamedNodeMap* map = r->getAttributes();
+        EXPECT_EQ(2, doc->getAttributeMapsMade());
+        EXPECT_EQ(map, r->getAttributes());
+        EXPECT_EQ(2, doc->getAttributeMapsMade());
+    }
+}
+
+// What an element without a map answers, and that answering makes none.
+TEST(ZtElementAttributeMap, ReadingWithoutAMapMakesNone)
+{
+    ZtPtr<TestDocument> doc(new TestDocument());
+    ZtPtr<ZtElement> e = doc->createElementNS(nm("urn:e"), nm("p"), nm("e"));
+    ZtPtr<ZtAttr> free = doc->createAttribute(nm("x"));
+    std::vector<ZtPtr<ZtAttr>> nodes;
+    std::vector<ZtValue> values;
+    EXPECT_FALSE(e->hasAttributes());
+    EXPECT_TRUE(e->getAttribute(nm("x")).isNull());
+    EXPECT_TRUE(e->getAttributeNS(ZtName(), nm("x")).isNull());
+    EXPECT_EQ(nullptr, e->getAttributeNode(nm("x")));
+    EXPECT_EQ(nullptr, e->getAttributeNodeNS(ZtName(), nm("x")));
+    EXPECT_FALSE(e->hasAttribute(nm("x")));
+    EXPECT_FALSE(e->hasAttributeNS(ZtName(), nm("x")));
+    EXPECT_FALSE(e->hasAttributeLocal(nm("x")));
+    e->getAttributeNodeLocal(nm("x"), &nodes);
+    e->getAttributeLocal(nm("x"), &values);
+    EXPECT_TRUE(nodes.empty());
+    EXPECT_TRUE(values.empty());
+    e->removeAttribute(nm("x"));
+    e->removeAttributeNS(ZtName(), nm("x"));
+    EXPECT_EQ(nullptr, e->removeAttributeNode(free.get()).get());
+    EXPECT_EQ(3, catchError([&] { e->removeAttributeNode(nullptr); }).getErrorCode());
+    EXPECT_EQ(nm("urn:e"), e->lookupNamespaceUri(nm("p")));
+    EXPECT_TRUE(e->lookupNamespaceUri(nm("q")).isEmpty());
+    ZtPtr<ZtNode> clone = e->cloneNode(true);
+    ASSERT_NE(nullptr, clone.get());
+    EXPECT_FALSE(clone->hasAttributes());
+    EXPECT_EQ(0, doc->getAttributeMapsMade());
+    EXPECT_EQ(nullptr, free->getOwnerElement());
+}
+
+// A map asked for before the element had attributes is the one they go
+// into, whichever way they are set; removing the last leaves it empty and
+// usable.
+TEST(ZtElementAttributeMap, TheMapAskedForFirstReceivesTheAttributes)
+{
+    const struct {
+        const char* name;
+        std::function<void(ZtDocument*, ZtElement*)> set;
+    } cases[] = {
+        {"setAttribute", [](ZtDocument*, ZtElement* e) { e->setAttribute(nm("a"), ZtValue(1)); }},
+        {"setAttributeNS",
+         [](ZtDocument*, ZtElement* e) { e->setAttributeNS(ZtName(), nm("a"), ZtValue(1)); }},
+        {"setAttributeEx",
+         [](ZtDocument*, ZtElement* e) { e->setAttributeEx(ZtName(), ZtName(), nm("a"), u("1")); }},
+        {"appendAttributeEx",
+         [](ZtDocument*, ZtElement* e) {
+             e->appendAttributeEx(ZtName(), ZtName(), nm("a"), u("1"));
+         }},
+        {"setAttributeNode",
+         [](ZtDocument* d, ZtElement* e) {
+             ZtPtr<ZtAttr> a = d->createAttribute(nm("a"));
+             a->setValue(ZtValue(1));
+             e->setAttributeNode(a.get());
+         }},
+        {"setAttributeNodeNS",
+         [](ZtDocument* d, ZtElement* e) {
+             ZtPtr<ZtAttr> a = d->createAttributeNS(ZtName(), nm("a"));
+             a->setValue(ZtValue(1));
+             e->setAttributeNodeNS(a.get());
+         }},
+        {"the map's setNamedItem",
+         [](ZtDocument* d, ZtElement* e) {
+             ZtPtr<ZtAttr> a = d->createAttribute(nm("a"));
+             a->setValue(ZtValue(1));
+             e->getAttributes()->setNamedItem(a.get());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZtPtr<TestDocument> doc(new TestDocument());
+        ZtPtr<ZtElement> e = doc->createElement(nm("e"));
+        ZtPtr<ZtNamedNodeMap> map(e->getAttributes());
+        ASSERT_NE(nullptr, map.get());
+        EXPECT_EQ(0, map->getCount());
+        c.set(doc.get(), e.get());
+        EXPECT_EQ(map.get(), e->getAttributes());
+        EXPECT_EQ(1, map->getCount());
+        EXPECT_TRUE(e->hasAttributes());
+        EXPECT_EQ("1", utf8(e->getAttribute(nm("a")).toString()));
+        EXPECT_EQ(e.get(), e->getAttributeNode(nm("a"))->getOwnerElement());
+        EXPECT_EQ(1, doc->getAttributeMapsMade());
+
+        e->removeAttribute(nm("a"));
+        EXPECT_FALSE(e->hasAttributes());
+        EXPECT_EQ(0, map->getCount());
+        EXPECT_EQ(map.get(), e->getAttributes());
+        e->setAttribute(nm("b"), ZtValue(2));
+        EXPECT_EQ(list({"b=2"}), attrs(e.get()));
+        EXPECT_EQ(1, doc->getAttributeMapsMade());
+    }
+}
+
+// Attributes set on loaded elements, which had none: a namespace
+// declaration among them is seen by the lookups, a clone copies them, and
+// an element that goes leaves a map held elsewhere without owner.
+TEST(ZtElementAttributeMap, AttributesSetAfterTheLoad)
+{
+    ZtPtr<TestDocument> doc(new TestDocument());
+    doc->loadXml(u("<r><e/><f/></r>"), nullptr);
+    ZtElement* r = doc->getDocumentElement();
+    ASSERT_NE(nullptr, r);
+    ZtElement* e = static_cast<ZtElement*>(r->getFirstChild());
+    EXPECT_EQ(0, doc->getAttributeMapsMade());
+    EXPECT_TRUE(e->lookupNamespaceUri(nm("p")).isEmpty());
+
+    r->setAttribute(nm("xmlns:p"), ZtValue(u("urn:p")));
+    e->setAttribute(nm("a"), ZtValue(u("1")));
+    EXPECT_EQ(2, doc->getAttributeMapsMade());
+    EXPECT_EQ(nm("urn:p"), e->lookupNamespaceUri(nm("p")));
+    EXPECT_TRUE(r->isDefaultNamespace(ZtName()));
+
+    ZtPtr<ZtNode> clone = r->cloneNode(true);
+    ASSERT_NE(nullptr, clone.get());
+    EXPECT_EQ(list({"xmlns:p=urn:p"}), attrs(static_cast<ZtElement*>(clone.get())));
+    ZtElement* e2 = static_cast<ZtElement*>(clone->getFirstChild());
+    EXPECT_EQ(list({"a=1"}), attrs(e2));
+    EXPECT_FALSE(e2->getNextSibling()->hasAttributes());
+    // The clone made maps for the two elements with attributes only.
+    EXPECT_EQ(4, doc->getAttributeMapsMade());
+
+    ZtPtr<ZtNamedNodeMap> map(e->getAttributes());
+    ZtPtr<ZtAttr> a(e->getAttributeNode(nm("a")));
+    r->removeChild(e);
+    EXPECT_EQ(0, map->getCount());
+    EXPECT_EQ(nullptr, a->getOwnerElement());
+}
+
+// Several threads asking one element for its map at once get the same map.
+TEST(ZtElementAttributeMap, OneMapForManyReaders)
+{
+    ZtPtr<TestDocument> doc(new TestDocument());
+    for (int round = 0; round < 50; ++round) {
+        ZtPtr<ZtElement> e = doc->createElement(nm("e"));
+        std::vector<ZtNamedNodeMap*> seen(4, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] { seen[t] = e->getAttributes(); });
+        for (std::thread& t : threads)
+            t.join();
+        for (ZtNamedNodeMap* map : seen)
+            EXPECT_EQ(e->getAttributes(), map);
+    }
+    EXPECT_EQ(50, doc->getAttributeMapsMade());
 }
 
 // ---- Cloning -------------------------------------------------------------------------------

@@ -80,7 +80,7 @@ void Attr::setNodeValue(const ZtValue& value)
     setValue(value);
 }
 
-ZtNode::ZtNodeType Attr::getNodeType() const
+ZtNode::ZtNodeType ZtAttr::getNodeType() const
 {
     return ATTRIBUTE_NODE;
 }

@@ -21,6 +21,53 @@
 
 namespace ZtCommonNS {
 
+// Holds the loading lock for a scope, unless this thread holds it already.
+class ZtDocument::LoadingGuard
+{
+public:
+    explicit LoadingGuard(ZtDocument& document) : m_document(document), m_holds(false)
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        if (document.m_loadingOwner.load(std::memory_order_relaxed) == self)
+            return;
+        int expected = 0;
+        if (!document.m_loadingState.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                                             std::memory_order_relaxed))
+            wait();
+        document.m_loadingOwner.store(self, std::memory_order_relaxed);
+        m_holds = true;
+    }
+
+    ~LoadingGuard()
+    {
+        if (!m_holds)
+            return;
+        m_document.m_loadingOwner.store(std::thread::id(), std::memory_order_relaxed);
+        if (m_document.m_loadingState.exchange(0, std::memory_order_release) == 2) {
+            std::lock_guard<std::mutex> waiting(m_document.m_loadingWaitMutex);
+            m_document.m_loadingWait.notify_all();
+        }
+    }
+
+    LoadingGuard(const LoadingGuard&) = delete;
+    LoadingGuard& operator=(const LoadingGuard&) = delete;
+
+private:
+    // Marks the lock as waited for and sleeps until it is free. The mark is
+    // set under the wait mutex, which the holder takes before it notifies,
+    // so no release goes unnoticed; a thread that takes the lock this way
+    // leaves the mark, which costs at most one needless notification.
+    void wait()
+    {
+        std::unique_lock<std::mutex> waiting(m_document.m_loadingWaitMutex);
+        while (m_document.m_loadingState.exchange(2, std::memory_order_acquire) != 0)
+            m_document.m_loadingWait.wait(waiting);
+    }
+
+    ZtDocument& m_document;
+    bool m_holds;
+};
+
 // The document owns itself, so that lazy loading in the document node finds
 // the builder like any other node.
 ZtDocument::ZtDocument()
@@ -184,13 +231,13 @@ void ZtDocument::doLoad(ZtNode* parent, bool lazy)
 
 void ZtDocument::abort()
 {
-    ZtMutex guard(&m_lock);
+    LoadingGuard guard(*this);
     m_loadPosition = nullptr;
 }
 
 ZtNode* ZtDocument::loadNextNode()
 {
-    ZtMutex guard(&m_lock);
+    LoadingGuard guard(*this);
     if (!m_loadPosition)
         return nullptr;
     if (!m_parser) {
@@ -230,6 +277,8 @@ bool isAttr(ZtNode* node)
 void loadAttributes(ZtElement& element, ZtXmlParser& parser)
 {
     const int count = parser.getAttributeCount();
+    if (count <= 0)
+        return;
     // A value holding a long run of white space (a package may inflate to
     // hundreds of megabytes of it in one attribute) is handed on as the
     // parser holds it, its blanks counted (an attribute of a class of its
@@ -353,7 +402,9 @@ ZtNode* ZtDocument::buildNextNode()
             // pattern once, and nobody holds them in full unless the text
             // is read.
             std::vector<ZtTextRun> runs;
-            ZtXmlParserImpl* impl = dynamic_cast<ZtXmlParserImpl*>(parser);
+            ZtXmlParserImpl* impl = parser->isA(ZtXmlParserImpl::TYPE_ID)
+                                        ? static_cast<ZtXmlParserImpl*>(parser)
+                                        : nullptr;
             const bool compact = impl && impl->getTextRuns(runs) && !runs.empty();
             const UnicodeString first = compact ? runs.front().head : UnicodeString();
             ZtNode* text = parent->appendChildText(compact ? first : parser->getText());
@@ -381,23 +432,24 @@ ZtNode* ZtDocument::buildNextNode()
             throwCommonError(ZtCOMMON_ERR_NODE_VALUE, ZtSRC_ZtDocument_loadNextNode);
         }
 
-        if (parent != this &&
-            !(m_xincludeEnabled && parser->getNamespace() == ZtName(ZtNAME_NS_XINCLUDE)) &&
-            !keepsElement(parser->getNamespace(), parser->getName(),
+        const ZtName ns = parser->getNamespace();
+        const ZtName name = parser->getName();
+        const bool xinclude = m_xincludeEnabled && ns == ZtName(ZtNAME_NS_XINCLUDE);
+        if (parent != this && !xinclude &&
+            !keepsElement(ns, name,
                           m_passedDepths.empty() || m_passedDepths.back() != parser->getDepth() - 1
                               ? parent
                               : nullptr)) {
             m_passedDepths.push_back(parser->getDepth());
             continue;
         }
-        ZtPtr<ZtElement> element =
-            createElementNS(parser->getNamespace(), parser->getPrefix(), parser->getName());
+        ZtPtr<ZtElement> element = createElementNS(ns, parser->getPrefix(), name);
         if (element) {
             element->addFlags(FLAG_LOADING);
             element->setSourceLineNumber(parser->getLineNumber());
             element->setSourceColumnNumber(parser->getColumnNumber());
             loadAttributes(*element, *parser);
-            if (m_xincludeEnabled && parser->getNamespace() == ZtName(ZtNAME_NS_XINCLUDE)) {
+            if (xinclude) {
                 if (processXInclude(element.get())) {
                     closeNode(parent);
                     m_loadPosition = nullptr;

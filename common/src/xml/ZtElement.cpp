@@ -23,18 +23,37 @@ ZtAttr* asAttr(ZtNode* node)
 
 // ---- ZtElement ------------------------------------------------------------------------
 
-ZtElement::ZtElement(ZtDocument* ownerDocument)
-    : ZtNode(ownerDocument), m_attributes(new AttrNodeMap(this)), m_sourceLine(-1),
-      m_sourceColumn(-1)
-{
-    m_attributes->addRef();
-}
-
 ZtElement::~ZtElement()
 {
-    // A map still held elsewhere must not keep pointing to this element.
-    m_attributes->detachOwner();
-    m_attributes->release();
+    if (AttrNodeMap* map = attributeMap()) {
+        // A map still held elsewhere must not keep pointing to this element.
+        map->detachOwner();
+        map->release();
+    }
+}
+
+AttrNodeMap* ZtElement::attributeMap() const
+{
+    return __atomic_load_n(&m_attributes, __ATOMIC_ACQUIRE);
+}
+
+AttrNodeMap* ZtElement::ensureAttributeMap() const
+{
+    if (AttrNodeMap* map = attributeMap())
+        return map;
+    // getAttributes() is a reading operation, which several threads may ask
+    // of one element at once: the first map published wins, the others go.
+    AttrNodeMap* made = new AttrNodeMap(const_cast<ZtElement*>(this));
+    made->addRef();
+    AttrNodeMap* expected = nullptr;
+    if (!__atomic_compare_exchange_n(&m_attributes, &expected, made, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_ACQUIRE)) {
+        made->release();
+        return expected;
+    }
+    if (m_ownerDocument)
+        __atomic_add_fetch(&m_ownerDocument->m_attributeMapsMade, 1, __ATOMIC_RELAXED);
+    return made;
 }
 
 unsigned ZtElement::getTypeID() const
@@ -59,12 +78,13 @@ ZtNode::ZtNodeType ZtElement::getNodeType() const
 
 ZtNamedNodeMap* ZtElement::getAttributes() const
 {
-    return m_attributes;
+    return ensureAttributeMap();
 }
 
 bool ZtElement::hasAttributes() const
 {
-    return !m_attributes->isEmpty();
+    AttrNodeMap* map = attributeMap();
+    return map && !map->isEmpty();
 }
 
 ZtPtr<ZtNode> ZtElement::cloneShallow() const
@@ -75,7 +95,8 @@ ZtPtr<ZtNode> ZtElement::cloneShallow() const
         m_ownerDocument->createElementNS(getNamespaceUri(), getPrefix(), getLocalName());
     if (!clone)
         return ZtPtr<ZtNode>();
-    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a))
+    AttrNodeMap* map = attributeMap();
+    for (ZtNode* a = map ? map->getFirstNode() : nullptr; a; a = map->getNextNode(a))
         clone->setAttributeNS(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
                               a->getNodeValue());
     cloneMembers(clone.get());
@@ -142,19 +163,22 @@ void ZtElement::setSourceColumnNumber(int column)
 
 ZtValue ZtElement::getAttribute(ZtName name) const
 {
-    ZtAttr* attr = asAttr(m_attributes->getNamedItem(name));
+    AttrNodeMap* map = attributeMap();
+    ZtAttr* attr = map ? asAttr(map->getNamedItem(name)) : nullptr;
     return attr ? attr->getValue() : ZtValue::NULL_VALUE;
 }
 
 ZtValue ZtElement::getAttributeNS(ZtName namespaceUri, ZtName localName) const
 {
-    ZtAttr* attr = asAttr(m_attributes->getNamedItemNS(namespaceUri, localName));
+    AttrNodeMap* map = attributeMap();
+    ZtAttr* attr = map ? asAttr(map->getNamedItemNS(namespaceUri, localName)) : nullptr;
     return attr ? attr->getValue() : ZtValue::NULL_VALUE;
 }
 
 void ZtElement::setAttribute(ZtName name, const ZtValue& value)
 {
-    if (ZtAttr* attr = asAttr(m_attributes->getNamedItem(name))) {
+    AttrNodeMap* map = attributeMap();
+    if (ZtAttr* attr = map ? asAttr(map->getNamedItem(name)) : nullptr) {
         attr->setValue(value);
         return;
     }
@@ -164,7 +188,7 @@ void ZtElement::setAttribute(ZtName name, const ZtValue& value)
     // A subclassed factory may refuse the attribute.
     if (!attr || attr->getOwnerElement())
         return;
-    m_attributes->append(attr.get());
+    ensureAttributeMap()->append(attr.get());
     attr->setValue(value);
 }
 
@@ -178,7 +202,8 @@ void ZtElement::setAttributeNS(ZtName namespaceUri, ZtName qualifiedName, const 
 void ZtElement::setAttributeNS(ZtName namespaceUri, ZtName prefix, ZtName localName,
                                const ZtValue& value)
 {
-    if (ZtAttr* attr = asAttr(m_attributes->getNamedItemNS(namespaceUri, localName))) {
+    AttrNodeMap* map = attributeMap();
+    if (ZtAttr* attr = map ? asAttr(map->getNamedItemNS(namespaceUri, localName)) : nullptr) {
         attr->setPrefix(prefix);
         attr->setValue(value);
         return;
@@ -188,35 +213,40 @@ void ZtElement::setAttributeNS(ZtName namespaceUri, ZtName prefix, ZtName localN
     ZtPtr<ZtAttr> attr = m_ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
     if (!attr || attr->getOwnerElement())
         return;
-    m_attributes->append(attr.get());
+    ensureAttributeMap()->append(attr.get());
     attr->setValue(value);
 }
 
 void ZtElement::removeAttribute(ZtName name)
 {
-    m_attributes->removeNamedItem(name);
+    if (AttrNodeMap* map = attributeMap())
+        map->removeNamedItem(name);
 }
 
 void ZtElement::removeAttributeNS(ZtName namespaceUri, ZtName localName)
 {
-    m_attributes->removeNamedItemNS(namespaceUri, localName);
+    if (AttrNodeMap* map = attributeMap())
+        map->removeNamedItemNS(namespaceUri, localName);
 }
 
 ZtAttr* ZtElement::getAttributeNode(ZtName name) const
 {
-    return asAttr(m_attributes->getNamedItem(name));
+    AttrNodeMap* map = attributeMap();
+    return map ? asAttr(map->getNamedItem(name)) : nullptr;
 }
 
 ZtAttr* ZtElement::getAttributeNodeNS(ZtName namespaceUri, ZtName localName) const
 {
-    return asAttr(m_attributes->getNamedItemNS(namespaceUri, localName));
+    AttrNodeMap* map = attributeMap();
+    return map ? asAttr(map->getNamedItemNS(namespaceUri, localName)) : nullptr;
 }
 
 void ZtElement::getAttributeNodeLocal(ZtName localName, std::vector<ZtPtr<ZtAttr>>* out) const
 {
     if (!out)
         return;
-    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a)) {
+    AttrNodeMap* map = attributeMap();
+    for (ZtNode* a = map ? map->getFirstNode() : nullptr; a; a = map->getNextNode(a)) {
         if (a->getLocalName() == localName)
             if (ZtAttr* attr = asAttr(a))
                 out->push_back(ZtPtr<ZtAttr>(attr));
@@ -227,7 +257,8 @@ void ZtElement::getAttributeLocal(ZtName localName, std::vector<ZtValue>* out) c
 {
     if (!out)
         return;
-    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a)) {
+    AttrNodeMap* map = attributeMap();
+    for (ZtNode* a = map ? map->getFirstNode() : nullptr; a; a = map->getNextNode(a)) {
         if (a->getLocalName() == localName)
             if (ZtAttr* attr = asAttr(a))
                 out->push_back(attr->getValue());
@@ -236,13 +267,13 @@ void ZtElement::getAttributeLocal(ZtName localName, std::vector<ZtValue>* out) c
 
 ZtPtr<ZtAttr> ZtElement::setAttributeNode(ZtAttr* attr)
 {
-    ZtPtr<ZtNode> replaced = m_attributes->setNamedItem(attr);
+    ZtPtr<ZtNode> replaced = ensureAttributeMap()->setNamedItem(attr);
     return ZtPtr<ZtAttr>(asAttr(replaced.get()));
 }
 
 ZtPtr<ZtAttr> ZtElement::setAttributeNodeNS(ZtAttr* attr)
 {
-    ZtPtr<ZtNode> replaced = m_attributes->setNamedItemNS(attr);
+    ZtPtr<ZtNode> replaced = ensureAttributeMap()->setNamedItemNS(attr);
     return ZtPtr<ZtAttr>(asAttr(replaced.get()));
 }
 
@@ -251,22 +282,26 @@ ZtPtr<ZtAttr> ZtElement::removeAttributeNode(ZtAttr* oldAttr)
     if (!oldAttr)
         throwCommonError(ZtCOMMON_ERR_NULL_ARGUMENT, ZtSRC_ZtElement_removeAttributeNode,
                          UnicodeString(u"oldAttr"));
-    return m_attributes->removeAttrNode(oldAttr);
+    AttrNodeMap* map = attributeMap();
+    return map ? map->removeAttrNode(oldAttr) : ZtPtr<ZtAttr>();
 }
 
 bool ZtElement::hasAttribute(ZtName name) const
 {
-    return m_attributes->getNamedItem(name) != nullptr;
+    AttrNodeMap* map = attributeMap();
+    return map && map->getNamedItem(name) != nullptr;
 }
 
 bool ZtElement::hasAttributeNS(ZtName namespaceUri, ZtName localName) const
 {
-    return m_attributes->getNamedItemNS(namespaceUri, localName) != nullptr;
+    AttrNodeMap* map = attributeMap();
+    return map && map->getNamedItemNS(namespaceUri, localName) != nullptr;
 }
 
 bool ZtElement::hasAttributeLocal(ZtName localName) const
 {
-    for (ZtNode* a = m_attributes->getFirstNode(); a; a = m_attributes->getNextNode(a)) {
+    AttrNodeMap* map = attributeMap();
+    for (ZtNode* a = map ? map->getFirstNode() : nullptr; a; a = map->getNextNode(a)) {
         if (a->getLocalName() == localName)
             return true;
     }
@@ -287,7 +322,7 @@ ZtAttr* ZtElement::appendAttributeEx(ZtName namespaceUri, ZtName prefix, ZtName 
     ZtPtr<ZtAttr> attr = m_ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
     if (!attr || attr->getOwnerElement())
         return nullptr;
-    m_attributes->append(attr.get());
+    ensureAttributeMap()->append(attr.get());
     attr->setValue(ZtValue(value));
     return attr.get();
 }

@@ -10,16 +10,17 @@
 #include "ZtElement.h"
 #include "ZtNameTable.h"
 #include "ZtNamedNodeMap.h"
-#include "ZtTreeIterator.h"
 #include "ZtUri.h"
 
 namespace ZtCommonNS {
 
 namespace {
 
+// The node type rules out almost every other node in one call (the class
+// check walks the whole hierarchy); every attribute class answers it.
 bool isAttribute(const ZtNode* node)
 {
-    return node->isA(ZtAttr::TYPE_ID);
+    return node->getNodeType() == ZtNode::ATTRIBUTE_NODE && node->isA(ZtAttr::TYPE_ID);
 }
 
 // An element of exactly the plain Element class: its namespace is resolved
@@ -117,14 +118,10 @@ ZtName resolveNamespace(const ZtNode* element, ZtName prefix, bool skipOwnName)
 
 // ---- Construction and destruction -----------------------------------------------
 
-ZtNode::ZtNode(ZtDocument* ownerDocument)
-    : m_flags(0), m_parent(nullptr), m_nextSibling(nullptr), m_previousSibling(nullptr),
-      m_lastChild(nullptr), m_ownerDocument(ownerDocument)
-{}
-
 ZtNode::~ZtNode()
 {
-    tearDown();
+    if (m_lastChild)
+        tearDown();
 }
 
 void ZtNode::tearDown()
@@ -134,16 +131,33 @@ void ZtNode::tearDown()
     // Each node is emptied at its exit, after its children were emptied at
     // theirs, so every node deleted here has no subtree left: the teardown
     // runs in constant stack depth however deep the tree is. A node held
-    // elsewhere is not entered and keeps its subtree.
-    ZtTreeIterator it = {this, nullptr, false, ZtTreeIterator::MODE_BOTH};
-    while (ZtNode* node = it.nextNode()) {
-        if (!it.leaving) {
-            // Never pull nodes from the parser while tearing down.
-            node->m_flags &= ~FLAG_LOADING;
-            if (node != this && node->getRefCount() > 1)
-                it.leaving = true;
-        } else {
-            node->removeAllChildNodes();
+    // elsewhere is not entered and keeps its subtree. The walk follows the
+    // links themselves: a teardown never pulls nodes from the parser, and
+    // every node it reaches has its loading flag cleared.
+    m_flags &= ~FLAG_LOADING;
+    ZtNode* node = m_lastChild->m_nextSibling;
+    for (;;) {
+        node->m_flags &= ~FLAG_LOADING;
+        if (node->m_lastChild && node->getRefCount() <= 1) {
+            node = node->m_lastChild->m_nextSibling;
+            continue;
+        }
+        // Past node: on to its next sibling, or out of its parent, whose
+        // children are then all empty.
+        for (;;) {
+            // A node that lost its parent on the way (a release may run
+            // anything) ends the walk.
+            ZtNode* parent = node->m_parent;
+            if (!parent)
+                return;
+            if (node != parent->m_lastChild) {
+                node = node->m_nextSibling;
+                break;
+            }
+            parent->removeAllChildNodes();
+            if (parent == this)
+                return;
+            node = parent;
         }
     }
 }
@@ -279,7 +293,10 @@ ZtDocument* ZtNode::getOwnerDocument() const
 
 bool ZtNode::isChild(const ZtNode* node) const
 {
-    return node->m_parent == this && !isAttribute(node);
+    // An attribute's parent link holds its element, but an attribute never
+    // has a previous sibling and never is in the ring of children.
+    return node->m_parent == this &&
+           (node->m_previousSibling || (m_lastChild && m_lastChild->m_nextSibling == node));
 }
 
 void ZtNode::checkNewChild(ZtNode* newChild, int source) const
@@ -306,10 +323,18 @@ ZtNode* ZtNode::appendChild(ZtNode* newChild)
         throwCommonError(ZtCOMMON_ERR_NULL_ARGUMENT, ZtSRC_ZtNode_appendChild,
                          UnicodeString(u"newChild"));
     checkNewChild(newChild, ZtSRC_ZtNode_appendChild);
-    // Held across the move so that the old parent's release cannot delete it.
-    ZtPtr<ZtNode> keep(newChild);
-    detachFromParent(newChild);
+    if (newChild->m_parent) {
+        // Held across the move so that the old parent's release cannot
+        // delete it.
+        ZtPtr<ZtNode> keep(newChild);
+        detachFromParent(newChild);
+        return linkLastChild(newChild);
+    }
+    return linkLastChild(newChild);
+}
 
+ZtNode* ZtNode::linkLastChild(ZtNode* newChild)
+{
     ZtNode* last = m_lastChild;
     newChild->m_parent = this;
     newChild->m_previousSibling = last;
