@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -684,8 +685,11 @@ void ZtXmlParserImpl::parseStartTag()
     ZtName prefix, localName;
     if (!readQNameFast(prefix, localName))
         readTagName(prefix, localName, 132);
-    if (!m_contentStarted)
+    const uint8_t nameSlot = m_qnameSlot;
+    if (!m_contentStarted) {
         m_documentElementName = localName;
+        m_htmlType = -1;
+    }
     m_documentElementSeen = true;
 
     bool html = isHtmlType();
@@ -851,6 +855,7 @@ void ZtXmlParserImpl::parseStartTag()
     bool firstTag = !m_contentStarted;
     if (firstTag) {
         m_documentElementNamespace = m_namespaces->lookupNamespace(prefix);
+        m_htmlType = -1;
         html = isHtmlType();
         if (html) {
             addDocumentEntityTables(true, false);
@@ -875,6 +880,13 @@ void ZtXmlParserImpl::parseStartTag()
     scope.namespaceUri = ns;
     scope.prefix = prefix;
     scope.localName = localName;
+    if (m_state != STATE_EMPTY_END) {
+        // Where readEndTagFast looks for the name of the end tag to come.
+        const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());
+        if (depth >= m_tagSlots.size())
+            m_tagSlots.resize(depth + 64);
+        m_tagSlots[depth] = nameSlot;
+    }
 
     bool math = !m_features[FEATURE_IGNORE_DTD] && ns.getID() == ZtNAME_NS_MATHML &&
                 localName.getID() == ZtNAME_math;
@@ -973,10 +985,47 @@ void ZtXmlParserImpl::applyMetaCharset(const UnicodeString& httpEquiv, const Uni
 
 // ---- End tags ---------------------------------------------------------------------------------
 
+// The end tag's name is the open element's, written as its start tag
+// wrote it (the entry of the start tag's cache slot still holds the
+// element's names, and the bytes match it), and ">" follows at once: the
+// long way would find the names equal, report nothing, step past the same
+// characters and leave nothing given back.
+bool ZtXmlParserImpl::readEndTagFast()
+{
+    if (!m_fastBytes || m_pushback != NOCHAR || m_unreadPos < static_cast<int>(m_unread.size()) ||
+        m_entities.mathMLEntitiesAdded)
+        return false;
+    const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());
+    if (depth == 0 || depth >= m_tagSlots.size())
+        return false;
+    const ZtXmlQNameCache::Entry* e = m_qnameCache.at(m_tagSlots[depth]);
+    if (!e || e->length == 0)
+        return false;
+    const ZtNamespaceManager::NSScope& top = m_namespaces->getCurrentScope();
+    if (e->localName != top.localName.getID() || e->prefix != top.prefix.getID())
+        return false;
+    const char* const next = ZtGetArea::next(m_sb);
+    const size_t length = e->length;
+    const size_t available = static_cast<size_t>(ZtGetArea::end(m_sb) - next);
+    if (available <= length || next[length] != '>' ||
+        ZtXmlQNameCache::headOf(next, length, available) != e->head ||
+        (length > ZtXmlQNameCache::WORD_LENGTH &&
+         std::memcmp(next + ZtXmlQNameCache::WORD_LENGTH, e->bytes + ZtXmlQNameCache::WORD_LENGTH,
+                     length - ZtXmlQNameCache::WORD_LENGTH) != 0))
+        return false;
+    const int taken = static_cast<int>(length + 1);
+    ZtGetArea::advance(m_sb, taken);
+    m_column += taken;
+    m_charsRead += taken;
+    return true;
+}
+
 void ZtXmlParserImpl::parseEndTag()
 {
     m_eventType = END_TAG;
     m_state = STATE_NONE;
+    if (readEndTagFast())
+        return;
     if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
     ZtName prefix, localName;
@@ -1222,6 +1271,7 @@ void ZtXmlParserImpl::parseText()
             cutText();
             m_contentStarted = true;
             m_documentElementName = ZtName(ZtNAME_html);
+            m_htmlType = -1;
             startImpliedElement(ZtName(ZtNAME_html));
             addDocumentEntityTables(true, false);
             m_state = STATE_TEXT;
