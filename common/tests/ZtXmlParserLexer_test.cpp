@@ -215,6 +215,14 @@ TEST(ZtXmlParserLexer, TagsAcrossEveryBufferEnd)
          " S/ :r{}@2:45[:a{}=x&y][:b{}=1<2][:c{}= 1 2][:d{}=abcdefghijklmnopqrstuvwxyz0123456789]"
          " E :r{}@2:45 S/ :r{}@2:85[:a{}=][:b{}=it's][:c{}=say \"1\"][:d{}=short]"
          " E :r{}@2:85 E :x{}@2:89"},
+        // Values kept as their bytes until asked, up to and past the
+        // longest so kept, one declaring a prefix, and a long one after.
+        {"<x><r a=\"123456789012345678901234\" b='1234567890123456789012345' c=\"x'y\"/>"
+         "<p:r xmlns:p=\"urn:3\" p:d=\"z\" e=\"abcdefghijklmnopqrstuvwxyz0123456789\"/></x>",
+         " S :x{}@1:3 S/ :r{}@1:74[:a{}=123456789012345678901234][:b{}=1234567890123456789012345]"
+         "[:c{}=x'y] E :r{}@1:74 S/ p:r{urn:3}@1:145[xmlns:p{http://www.w3.org/2000/xmlns/}=urn:3]"
+         "[p:d{urn:3}=z][:e{}=abcdefghijklmnopqrstuvwxyz0123456789] E p:r{urn:3}@1:145 E "
+         ":x{}@1:149"},
         // Text: references, "]]>", line ends, tabs and runs of blanks.
         {"<r>ab cd&amp;e]]f]]>g\r\nh\ti  j<x/>k &#65;  l<y>  </y>]</r>",
          " S :r{}@1:3 !144@1:20 T(ab cd&e]]f]]>g\nh\ti  j)@2:8 S/ :x{}@2:10 E :x{}@2:10"

@@ -110,6 +110,12 @@ public:
         // A value holding a long run of white space is held here instead
         // (value empty): each run, normalised to blanks, is a count.
         std::vector<ZtTextRun> runs;
+        // A short value of printable ASCII is kept as its bytes (value
+        // empty) and made a string only when asked: most attributes of a
+        // large document belong to elements nobody looks at.
+        static constexpr size_t PLAIN_MAX = 24;
+        uint8_t plainLength = 0;
+        char plain[PLAIN_MAX];
     };
 
     typedef std::map<ZtName, UnicodeString> EntityMap;

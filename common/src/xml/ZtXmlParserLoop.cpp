@@ -113,6 +113,23 @@ struct TextBytes {
 
 constexpr TextBytes kTextBytes;
 
+// The bytes that end a plain attribute value's scan, per quote ('"', then
+// '\''): the quote itself, and anything the value cannot be taken as it
+// stands with (controls, non-ASCII, a reference, '<').
+struct ValueBytes {
+    uint8_t at[2][256];
+    constexpr ValueBytes() : at()
+    {
+        for (int q = 0; q < 2; ++q) {
+            for (int c = 0; c < 256; ++c)
+                at[q][c] = c < 0x20 || c >= 0x7F || c == '&' || c == '<';
+            at[q][q == 0 ? 0x22 : 0x27] = 1;
+        }
+    }
+};
+
+constexpr ValueBytes kValueBytes;
+
 } // namespace
 
 bool ZtXmlParserImpl::startRepeat(size_t first)
@@ -273,35 +290,36 @@ bool ZtXmlParserImpl::readAttributeValueFast(Attribute& a)
         return false;
     const char* const stop =
         end - body > static_cast<ptrdiff_t>(LITERAL_BLANKS_HELD) ? body + LITERAL_BLANKS_HELD : end;
+    const uint8_t* const table = kValueBytes.at[quote == '"' ? 0 : 1];
     const char* p = body;
-    for (;; ++p) {
-        if (p >= stop)
-            return false;
-        const int b = static_cast<unsigned char>(*p);
-        if (b == quote)
-            break;
-        if (b < 0x20 || b >= 0x7F || b == '&' || b == '<')
-            return false;
-    }
+    while (p < stop && !table[static_cast<unsigned char>(*p)])
+        ++p;
+    if (p >= stop || *p != static_cast<char>(quote))
+        return false;
     const size_t length = static_cast<size_t>(p - body);
-    // A value short enough to live inside the string itself is appended to
-    // the emptied string that lives there already: the string
-    // setAttributeValue would move in is the same.
-    static const int32_t kInline = UnicodeString().getCapacity();
-    UChar units[64];
-    if (length <= 64 && static_cast<int32_t>(length) <= kInline && a.value.isEmpty() &&
-        a.runs.empty() && a.value.getCapacity() == kInline) {
-        for (size_t i = 0; i < length; ++i)
-            units[i] = static_cast<unsigned char>(body[i]);
-        a.value.append(units, static_cast<int32_t>(length));
+    if (length > 0 && length <= Attribute::PLAIN_MAX) {
+        std::memcpy(a.plain, body, length);
+        a.plainLength = static_cast<uint8_t>(length);
     } else {
-        // Widened in place: assigning from char iterators builds a temporary.
-        m_literalBuf.resize(length);
-        char16_t* const units = &m_literalBuf[0];
-        for (size_t i = 0; i < length; ++i)
-            units[i] = static_cast<unsigned char>(body[i]);
-        m_literalGaps.clear();
-        setAttributeValue(a, m_literalBuf, m_literalGaps);
+        // A value short enough to live inside the string itself is appended to
+        // the emptied string that lives there already: the string
+        // setAttributeValue would move in is the same.
+        static const int32_t kInline = UnicodeString().getCapacity();
+        UChar units[64];
+        if (length <= 64 && static_cast<int32_t>(length) <= kInline && a.value.isEmpty() &&
+            a.runs.empty() && a.value.getCapacity() == kInline) {
+            for (size_t i = 0; i < length; ++i)
+                units[i] = static_cast<unsigned char>(body[i]);
+            a.value.append(units, static_cast<int32_t>(length));
+        } else {
+            // Widened in place: assigning from char iterators builds a temporary.
+            m_literalBuf.resize(length);
+            char16_t* const units = &m_literalBuf[0];
+            for (size_t i = 0; i < length; ++i)
+                units[i] = static_cast<unsigned char>(body[i]);
+            m_literalGaps.clear();
+            setAttributeValue(a, m_literalBuf, m_literalGaps);
+        }
     }
     const int taken = static_cast<int>(p + 1 - next);
     ZtGetArea::advance(m_sb, taken);
@@ -313,6 +331,12 @@ bool ZtXmlParserImpl::readAttributeValueFast(Attribute& a)
 
 UnicodeString ZtXmlParserImpl::attributeText(const Attribute& a)
 {
+    if (a.plainLength > 0) {
+        UChar units[Attribute::PLAIN_MAX];
+        for (size_t i = 0; i < a.plainLength; ++i)
+            units[i] = static_cast<unsigned char>(a.plain[i]);
+        return UnicodeString(units, static_cast<int32_t>(a.plainLength));
+    }
     if (a.runs.empty())
         return a.value;
     UnicodeString text(ZtTextRun::lengthOf(a.runs), 0, 0);
@@ -731,6 +755,7 @@ void ZtXmlParserImpl::parseStartTag()
         a.writtenName = ZtName();
         a.value.remove();
         a.runs.clear();
+        a.plainLength = 0;
         ZtName ap, al;
         if (!readQName(ap, al)) {
             if (!ap.isEmpty()) {
