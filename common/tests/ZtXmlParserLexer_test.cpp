@@ -215,10 +215,38 @@ TEST(ZtXmlParserLexer, TagsAcrossEveryBufferEnd)
          " S/ :r{}@2:45[:a{}=x&y][:b{}=1<2][:c{}= 1 2][:d{}=abcdefghijklmnopqrstuvwxyz0123456789]"
          " E :r{}@2:45 S/ :r{}@2:85[:a{}=][:b{}=it's][:c{}=say \"1\"][:d{}=short]"
          " E :r{}@2:85 E :x{}@2:89"},
+        // Values kept as their bytes until asked, up to and past the
+        // longest so kept, one declaring a prefix, and a long one after.
+        {"<x><r a=\"123456789012345678901234\" b='1234567890123456789012345' c=\"x'y\"/>"
+         "<p:r xmlns:p=\"urn:3\" p:d=\"z\" e=\"abcdefghijklmnopqrstuvwxyz0123456789\"/></x>",
+         " S :x{}@1:3 S/ :r{}@1:74[:a{}=123456789012345678901234][:b{}=1234567890123456789012345]"
+         "[:c{}=x'y] E :r{}@1:74 S/ p:r{urn:3}@1:145[xmlns:p{http://www.w3.org/2000/xmlns/}=urn:3]"
+         "[p:d{urn:3}=z][:e{}=abcdefghijklmnopqrstuvwxyz0123456789] E p:r{urn:3}@1:145 E "
+         ":x{}@1:149"},
         // Text: references, "]]>", line ends, tabs and runs of blanks.
         {"<r>ab cd&amp;e]]f]]>g\r\nh\ti  j<x/>k &#65;  l<y>  </y>]</r>",
          " S :r{}@1:3 !144@1:20 T(ab cd&e]]f]]>g\nh\ti  j)@2:8 S/ :x{}@2:10 E :x{}@2:10"
          " T(k A  l)@2:22 S :y{}@2:23 T(  )@2:27 E :y{}@2:29 T(])@2:32 E :r{}@2:34"},
+        // End tags that match the open element but for a byte past the
+        // first eight, a blank, a prefix, the name's end or its length (a
+        // name too long to be cached), and sound ones after start tags
+        // whose names went through the same cache slots since.
+        {"<r><abcdefghi></abcdefghj><abcdefgh></abcdefgh ><x:abc xmlns:x=\"urn:1\"></y:abc>"
+         "<abc></abcd><abcd></abc><n23456789012345678901234567890123456789>"
+         "</n23456789012345678901234567890123456789><a:b xmlns:a=\"urn:2\"><c/><d><e/><f/>"
+         "<g><h/></g></d></a:b></r>",
+         " S :r{}@1:3 S :abcdefghi{}@1:14 !134@1:26 E :abcdefghi{}@1:26 S :abcdefgh{}@1:36 E "
+         ":abcdefgh{}@1:48"
+         " S x:abc{urn:1}@1:71[xmlns:x{http://www.w3.org/2000/xmlns/}=urn:1] !134@1:79 E "
+         "x:abc{urn:1}@1:79"
+         " S :abc{}@1:84 !134@1:91 E :abc{}@1:91 S :abcd{}@1:97 !134@1:103 E :abcd{}@1:103 S "
+         ":n23456789012345678901234567890123456789{}@1:144"
+         " E :n23456789012345678901234567890123456789{}@1:186 S "
+         "a:b{urn:2}@1:207[xmlns:a{http://www.w3.org/2000/xmlns/}=urn:2]"
+         " S/ :c{}@1:211 E :c{}@1:211 S :d{}@1:214 S/ :e{}@1:218 E :e{}@1:218 S/ :f{}@1:222 E "
+         ":f{}@1:222"
+         " S :g{}@1:225 S/ :h{}@1:229 E :h{}@1:229 E :g{}@1:233 E :d{}@1:237 E a:b{urn:2}@1:243"
+         " E :r{}@1:247"},
         // The input ends inside a name, then inside a tag's end.
         {"<r><abc", " S :r{}@1:3 !140@1:7 S :abc{}@1:7 !129@1:7"},
         {"<r><abc/", " S :r{}@1:3 !140@1:8 S/ :abc{}@1:8 E :abc{}@1:8 !129@1:8"},

@@ -107,9 +107,14 @@ public:
     }
     void add(const char* bytes, size_t length, uint64_t head, uint32_t hash, ZtName prefix,
              ZtName localName);
+    // The slot a name of this hash is held in, and the entry there (null
+    // before the first name; an empty one has length 0).
+    static uint8_t slotOf(uint32_t hash) { return static_cast<uint8_t>(hash & (SLOTS - 1)); }
+    const Entry* at(uint8_t slot) const { return m_entries ? &m_entries[slot] : nullptr; }
 
 private:
     static constexpr size_t SLOTS = 256;
+    static_assert(SLOTS <= 256, "a slot is named by one byte");
     std::unique_ptr<Entry[]> m_entries; // from the first name on
 };
 

@@ -153,6 +153,7 @@ void ZtXmlParserImpl::parseXmlDecl()
     if (m_eventType != START_DOCUMENT)
         m_skippedToken = true; // a misplaced declaration gives no event
     m_hasXmlDecl = true;
+    m_htmlType = -1;
 }
 
 } // namespace ZtCommonNS

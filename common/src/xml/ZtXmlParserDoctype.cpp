@@ -230,6 +230,7 @@ void ZtXmlParserImpl::parseDocDecl()
     m_publicId = publicId;
     m_systemId = systemId;
     m_publicIdHtml = publicId.indexOf(UnicodeString(u" HTML ")) >= 0;
+    m_htmlType = -1;
     m_doctypeSeen = true;
 }
 

@@ -163,6 +163,7 @@ void ZtXmlParserImpl::setParserType(ZtName type, ZtName second)
     m_parserType = type;
     m_parserTypeCompanion = 0;
     m_defaultType = second;
+    m_htmlType = -1;
 }
 
 // ---- Input --------------------------------------------------------------------------------

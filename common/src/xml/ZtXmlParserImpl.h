@@ -110,6 +110,12 @@ public:
         // A value holding a long run of white space is held here instead
         // (value empty): each run, normalised to blanks, is a count.
         std::vector<ZtTextRun> runs;
+        // A short value of printable ASCII is kept as its bytes (value
+        // empty) and made a string only when asked: most attributes of a
+        // large document belong to elements nobody looks at.
+        static constexpr size_t PLAIN_MAX = 24;
+        uint8_t plainLength = 0;
+        char plain[PLAIN_MAX];
     };
 
     typedef std::map<ZtName, UnicodeString> EntityMap;
@@ -399,7 +405,13 @@ public:
 
     // ---- Syntax decision --------------------------------------------------------
 
-    bool isHtmlType() const;
+    bool isHtmlType() const
+    {
+        if (m_htmlType < 0)
+            m_htmlType = decideHtmlType() ? 1 : 0;
+        return m_htmlType != 0;
+    }
+    bool decideHtmlType() const;
     bool isXhtmlType() const;
     bool isXhtmlFileType() const;
     // Inside an open script or style element of an HTML or XHTML document.
@@ -483,6 +495,10 @@ private:
     // without references or "<" that lies whole in the stream buffer is
     // taken from there; false, with nothing read, for any other.
     bool readAttributeValueFast(Attribute& a);
+    // An end tag that writes the open element's name as its start tag did,
+    // with ">" right after it, read at once; false, with nothing read, for
+    // any other.
+    bool readEndTagFast();
     // The name bytes of readQNameFast that its cache does not hold.
     bool internQName(const char* start, size_t length, uint64_t head, uint32_t hash, ZtName& prefix,
                      ZtName& localName);
@@ -728,6 +744,15 @@ private:
     std::u16string m_tagText; // a tag's name as written
     ZtXmlNameCache m_nameCache;
     ZtXmlQNameCache m_qnameCache;
+    // The cache slot of the last name readQNameFast read, and per open
+    // element (by depth) the slot of its start tag's name: only a hint for
+    // readEndTagFast, which checks the entry there against the element.
+    uint8_t m_qnameSlot = 0;
+    // isHtmlType's answer, asked once per change of what it is decided
+    // by (every place that sets one of those members sets this to -1);
+    // -1: not known.
+    mutable int8_t m_htmlType = -1;
+    std::vector<uint8_t> m_tagSlots;
 };
 
 } // namespace ZtCommonNS

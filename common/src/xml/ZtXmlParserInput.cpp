@@ -327,6 +327,7 @@ void ZtXmlParserImpl::restoreLevel(StreamState& s)
     m_encodingType = s.encodingType;
     m_encodingName = s.encodingName;
     m_parserType = s.parserType;
+    m_htmlType = -1;
     m_parserTypeCompanion = s.parserTypeCompanion;
     m_uri = s.uri;
     m_baseUri = s.baseUri;
@@ -582,6 +583,7 @@ void ZtXmlParserImpl::init()
     m_publicId.remove();
     m_systemId.remove();
     m_publicIdHtml = false;
+    m_htmlType = -1;
     m_html5Entities = ZtName();
     m_xhtmlEntities = false;
     m_xml11 = false;

@@ -250,6 +250,7 @@ bool ZtXmlParserImpl::readQNameFast(ZtName& prefix, ZtName& localName)
     const size_t length = static_cast<size_t>(p - start);
     const uint64_t head = ZtXmlQNameCache::headOf(start, length, static_cast<size_t>(end - start));
     const uint32_t hash = ZtXmlQNameCache::hashOf(start, length, head);
+    m_qnameSlot = ZtXmlQNameCache::slotOf(hash);
     if (const ZtXmlQNameCache::Entry* e = m_qnameCache.find(start, length, head, hash)) {
         prefix = ZtName(e->prefix);
         localName = ZtName(e->localName);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -111,6 +112,23 @@ struct TextBytes {
 };
 
 constexpr TextBytes kTextBytes;
+
+// The bytes that end a plain attribute value's scan, per quote ('"', then
+// '\''): the quote itself, and anything the value cannot be taken as it
+// stands with (controls, non-ASCII, a reference, '<').
+struct ValueBytes {
+    uint8_t at[2][256];
+    constexpr ValueBytes() : at()
+    {
+        for (int q = 0; q < 2; ++q) {
+            for (int c = 0; c < 256; ++c)
+                at[q][c] = c < 0x20 || c >= 0x7F || c == '&' || c == '<';
+            at[q][q == 0 ? 0x22 : 0x27] = 1;
+        }
+    }
+};
+
+constexpr ValueBytes kValueBytes;
 
 } // namespace
 
@@ -272,35 +290,36 @@ bool ZtXmlParserImpl::readAttributeValueFast(Attribute& a)
         return false;
     const char* const stop =
         end - body > static_cast<ptrdiff_t>(LITERAL_BLANKS_HELD) ? body + LITERAL_BLANKS_HELD : end;
+    const uint8_t* const table = kValueBytes.at[quote == '"' ? 0 : 1];
     const char* p = body;
-    for (;; ++p) {
-        if (p >= stop)
-            return false;
-        const int b = static_cast<unsigned char>(*p);
-        if (b == quote)
-            break;
-        if (b < 0x20 || b >= 0x7F || b == '&' || b == '<')
-            return false;
-    }
+    while (p < stop && !table[static_cast<unsigned char>(*p)])
+        ++p;
+    if (p >= stop || *p != static_cast<char>(quote))
+        return false;
     const size_t length = static_cast<size_t>(p - body);
-    // A value short enough to live inside the string itself is appended to
-    // the emptied string that lives there already: the string
-    // setAttributeValue would move in is the same.
-    static const int32_t kInline = UnicodeString().getCapacity();
-    UChar units[64];
-    if (length <= 64 && static_cast<int32_t>(length) <= kInline && a.value.isEmpty() &&
-        a.runs.empty() && a.value.getCapacity() == kInline) {
-        for (size_t i = 0; i < length; ++i)
-            units[i] = static_cast<unsigned char>(body[i]);
-        a.value.append(units, static_cast<int32_t>(length));
+    if (length > 0 && length <= Attribute::PLAIN_MAX) {
+        std::memcpy(a.plain, body, length);
+        a.plainLength = static_cast<uint8_t>(length);
     } else {
-        // Widened in place: assigning from char iterators builds a temporary.
-        m_literalBuf.resize(length);
-        char16_t* const units = &m_literalBuf[0];
-        for (size_t i = 0; i < length; ++i)
-            units[i] = static_cast<unsigned char>(body[i]);
-        m_literalGaps.clear();
-        setAttributeValue(a, m_literalBuf, m_literalGaps);
+        // A value short enough to live inside the string itself is appended to
+        // the emptied string that lives there already: the string
+        // setAttributeValue would move in is the same.
+        static const int32_t kInline = UnicodeString().getCapacity();
+        UChar units[64];
+        if (length <= 64 && static_cast<int32_t>(length) <= kInline && a.value.isEmpty() &&
+            a.runs.empty() && a.value.getCapacity() == kInline) {
+            for (size_t i = 0; i < length; ++i)
+                units[i] = static_cast<unsigned char>(body[i]);
+            a.value.append(units, static_cast<int32_t>(length));
+        } else {
+            // Widened in place: assigning from char iterators builds a temporary.
+            m_literalBuf.resize(length);
+            char16_t* const units = &m_literalBuf[0];
+            for (size_t i = 0; i < length; ++i)
+                units[i] = static_cast<unsigned char>(body[i]);
+            m_literalGaps.clear();
+            setAttributeValue(a, m_literalBuf, m_literalGaps);
+        }
     }
     const int taken = static_cast<int>(p + 1 - next);
     ZtGetArea::advance(m_sb, taken);
@@ -312,6 +331,12 @@ bool ZtXmlParserImpl::readAttributeValueFast(Attribute& a)
 
 UnicodeString ZtXmlParserImpl::attributeText(const Attribute& a)
 {
+    if (a.plainLength > 0) {
+        UChar units[Attribute::PLAIN_MAX];
+        for (size_t i = 0; i < a.plainLength; ++i)
+            units[i] = static_cast<unsigned char>(a.plain[i]);
+        return UnicodeString(units, static_cast<int32_t>(a.plainLength));
+    }
     if (a.runs.empty())
         return a.value;
     UnicodeString text(ZtTextRun::lengthOf(a.runs), 0, 0);
@@ -684,8 +709,11 @@ void ZtXmlParserImpl::parseStartTag()
     ZtName prefix, localName;
     if (!readQNameFast(prefix, localName))
         readTagName(prefix, localName, 132);
-    if (!m_contentStarted)
+    const uint8_t nameSlot = m_qnameSlot;
+    if (!m_contentStarted) {
         m_documentElementName = localName;
+        m_htmlType = -1;
+    }
     m_documentElementSeen = true;
 
     bool html = isHtmlType();
@@ -727,6 +755,7 @@ void ZtXmlParserImpl::parseStartTag()
         a.writtenName = ZtName();
         a.value.remove();
         a.runs.clear();
+        a.plainLength = 0;
         ZtName ap, al;
         if (!readQName(ap, al)) {
             if (!ap.isEmpty()) {
@@ -851,6 +880,7 @@ void ZtXmlParserImpl::parseStartTag()
     bool firstTag = !m_contentStarted;
     if (firstTag) {
         m_documentElementNamespace = m_namespaces->lookupNamespace(prefix);
+        m_htmlType = -1;
         html = isHtmlType();
         if (html) {
             addDocumentEntityTables(true, false);
@@ -875,6 +905,13 @@ void ZtXmlParserImpl::parseStartTag()
     scope.namespaceUri = ns;
     scope.prefix = prefix;
     scope.localName = localName;
+    if (m_state != STATE_EMPTY_END) {
+        // Where readEndTagFast looks for the name of the end tag to come.
+        const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());
+        if (depth >= m_tagSlots.size())
+            m_tagSlots.resize(depth + 64);
+        m_tagSlots[depth] = nameSlot;
+    }
 
     bool math = !m_features[FEATURE_IGNORE_DTD] && ns.getID() == ZtNAME_NS_MATHML &&
                 localName.getID() == ZtNAME_math;
@@ -973,10 +1010,47 @@ void ZtXmlParserImpl::applyMetaCharset(const UnicodeString& httpEquiv, const Uni
 
 // ---- End tags ---------------------------------------------------------------------------------
 
+// The end tag's name is the open element's, written as its start tag
+// wrote it (the entry of the start tag's cache slot still holds the
+// element's names, and the bytes match it), and ">" follows at once: the
+// long way would find the names equal, report nothing, step past the same
+// characters and leave nothing given back.
+bool ZtXmlParserImpl::readEndTagFast()
+{
+    if (!m_fastBytes || m_pushback != NOCHAR || m_unreadPos < static_cast<int>(m_unread.size()) ||
+        m_entities.mathMLEntitiesAdded)
+        return false;
+    const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());
+    if (depth == 0 || depth >= m_tagSlots.size())
+        return false;
+    const ZtXmlQNameCache::Entry* e = m_qnameCache.at(m_tagSlots[depth]);
+    if (!e || e->length == 0)
+        return false;
+    const ZtNamespaceManager::NSScope& top = m_namespaces->getCurrentScope();
+    if (e->localName != top.localName.getID() || e->prefix != top.prefix.getID())
+        return false;
+    const char* const next = ZtGetArea::next(m_sb);
+    const size_t length = e->length;
+    const size_t available = static_cast<size_t>(ZtGetArea::end(m_sb) - next);
+    if (available <= length || next[length] != '>' ||
+        ZtXmlQNameCache::headOf(next, length, available) != e->head ||
+        (length > ZtXmlQNameCache::WORD_LENGTH &&
+         std::memcmp(next + ZtXmlQNameCache::WORD_LENGTH, e->bytes + ZtXmlQNameCache::WORD_LENGTH,
+                     length - ZtXmlQNameCache::WORD_LENGTH) != 0))
+        return false;
+    const int taken = static_cast<int>(length + 1);
+    ZtGetArea::advance(m_sb, taken);
+    m_column += taken;
+    m_charsRead += taken;
+    return true;
+}
+
 void ZtXmlParserImpl::parseEndTag()
 {
     m_eventType = END_TAG;
     m_state = STATE_NONE;
+    if (readEndTagFast())
+        return;
     if (ZtChar::isWhitespace(peekChar()))
         throwError(141, UnicodeString(u"</"), ZtEmptyString::EMPTY_VALUE);
     ZtName prefix, localName;
@@ -1222,6 +1296,7 @@ void ZtXmlParserImpl::parseText()
             cutText();
             m_contentStarted = true;
             m_documentElementName = ZtName(ZtNAME_html);
+            m_htmlType = -1;
             startImpliedElement(ZtName(ZtNAME_html));
             addDocumentEntityTables(true, false);
             m_state = STATE_TEXT;

@@ -157,6 +157,7 @@ void ZtXmlParserImpl::classifyStreamType()
         m_extensionKind = KIND_HTML;
     else
         m_extensionKind = KIND_OTHER;
+    m_htmlType = -1;
 }
 
 bool ZtXmlParserImpl::isXhtmlFileType() const
@@ -184,7 +185,7 @@ bool ZtXmlParserImpl::isXhtmlType() const
     return false;
 }
 
-bool ZtXmlParserImpl::isHtmlType() const
+bool ZtXmlParserImpl::decideHtmlType() const
 {
     ZtNameEnum type = m_parserType.getID();
     if (type == ZtNAME_html)
@@ -262,6 +263,7 @@ bool ZtXmlParserImpl::applyHtmlStartTagRules(ZtName, ZtName lower, const std::u1
     if (m_doctypeName.getID() == ZtNAME_html && lower.getID() != ZtNAME_html) {
         m_contentStarted = true;
         m_documentElementName = ZtName(ZtNAME_html);
+        m_htmlType = -1;
         unreadBuffer(text, length);
         startImpliedElement(ZtName(ZtNAME_html));
         addDocumentEntityTables(true, false);
