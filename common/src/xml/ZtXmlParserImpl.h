@@ -596,6 +596,9 @@ private:
         m_repeatCount = 0;
         m_repeatPhase = 0;
     }
+    // An event's text starts empty; a long text of the previous event does
+    // not stay held by the buffer.
+    void clearEventText();
     static void setAttributeValue(Attribute& a, const std::u16string& text,
                                   const std::vector<BlankGap>& gaps);
     static UnicodeString attributeText(const Attribute& a);

@@ -480,13 +480,8 @@ void ZtXmlParserImpl::parseEntityRef()
         appendText(text);
 }
 
-ZtXmlParser::EventType ZtXmlParserImpl::next()
+inline void ZtXmlParserImpl::clearEventText()
 {
-    const EventType last = m_eventType;
-    if (last != START_TAG && last != END_TAG)
-        return readNext();
-    // After a tag, what readNext and nextToken do before they read the
-    // next token comes down to this; a tag that follows is read at once.
     m_text.clear();
     dropRepeat();
     m_packing = false;
@@ -495,6 +490,16 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
     m_runsLength = 0;
     if (m_text.capacity() > 4 * kRepeatAfter)
         std::u16string().swap(m_text);
+}
+
+ZtXmlParser::EventType ZtXmlParserImpl::next()
+{
+    const EventType last = m_eventType;
+    if (last != START_TAG && last != END_TAG)
+        return readNext();
+    // After a tag, what readNext and nextToken do before they read the
+    // next token comes down to this; a tag that follows is read at once.
+    clearEventText();
     m_textStart = 0;
     m_tokenTextValid = false;
     m_entityName = ZtName();
@@ -521,17 +526,8 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
 
 ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
 {
-    if (first < 0) {
-        m_text.clear();
-        dropRepeat();
-        m_packing = false;
-        m_runs.clear();
-        m_runsStart = 0;
-        m_runsLength = 0;
-        // A long text of the previous event does not stay held by the buffer.
-        if (m_text.capacity() > 4 * kRepeatAfter)
-            std::u16string().swap(m_text);
-    }
+    if (first < 0)
+        clearEventText();
     for (;;) {
         EventType t;
         if (first >= 0) {
