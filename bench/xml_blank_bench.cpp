@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <streambuf>
@@ -256,6 +257,17 @@ std::string walk(std::vector<Stage> run)
     return text;
 }
 
+// The sizes of steps below max, then max itself.
+std::vector<uint64_t> sizesUpTo(std::initializer_list<uint64_t> steps, uint64_t max)
+{
+    std::vector<uint64_t> sizes;
+    for (uint64_t mb : steps)
+        if (mb < max)
+            sizes.push_back(mb);
+    sizes.push_back(max);
+    return sizes;
+}
+
 // ---- Packages through the host ----------------------------------------------------
 
 // A ZIP file of members made from stages (deflated at the highest level,
@@ -465,12 +477,7 @@ int benchPackages(const std::string& host, int argc, char** argv)
                 "KB per MB");
     int failures = 0;
     for (const std::string& name : names) {
-        std::vector<uint64_t> sizes;
-        for (uint64_t mb : {10, 50, 100})
-            if (mb < maxMb)
-                sizes.push_back(mb);
-        sizes.push_back(maxMb);
-        for (uint64_t mb : sizes) {
+        for (uint64_t mb : sizesUpTo({10, 50, 100}, maxMb)) {
             const std::string path = std::string(folder) + "/" + name +
                                      (name == "odt"    ? ".odt"
                                       : name[0] == 'x' ? ".xlsx"
@@ -510,12 +517,7 @@ int main(int argc, char** argv)
     if (argc > 2)
         names.assign(argv + 2, argv + argc);
     for (const std::string& name : names) {
-        std::vector<uint64_t> sizes;
-        for (uint64_t mb : {1, 10, 100})
-            if (mb < maxMb)
-                sizes.push_back(mb);
-        sizes.push_back(maxMb);
-        for (uint64_t mb : sizes) {
+        for (uint64_t mb : sizesUpTo({1, 10, 100}, maxMb)) {
             std::fflush(stdout);
             const auto begin = std::chrono::steady_clock::now();
             const pid_t pid = fork();
