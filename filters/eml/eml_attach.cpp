@@ -77,7 +77,8 @@ int nameLabel(EmlHobj* h, const AttachName& name)
         if (!known && !name.plain.empty())
             st = analyzeSpecialName(h, name.plain.c_str(), 1);
         else if (!known)
-            st = writeText(h, h->defCharset, name.text.data(), name.text.size());
+            st = writeText(h, undeclaredHeaderSet(h, name.text.data(), name.text.size()),
+                           name.text.data(), name.text.size());
     }
     h->inHeaderValue = 0;
     if (st != QF_OK && st != QF_ERR_LIMIT)

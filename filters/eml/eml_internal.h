@@ -208,6 +208,9 @@ int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti);
 int EMLReadHeader(EmlHobj* h);
 int VyrEmlCMPBuf(const char* text, const char* name, int n);
 int analyzeSpecialName(EmlHobj* h, const char* value, int flag);
+// The set of undeclared 8-bit header text: UTF-8 when the bytes form it,
+// else the default set of the caller's language.
+const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n);
 int WriteHder(EmlHobj* h, const char* label);
 
 // ---- header values (eml_values.cpp) ----
