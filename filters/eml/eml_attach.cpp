@@ -181,7 +181,7 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
         h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
     int st = QF_OK;
     if (!(o1 & kOpt1NoHandoff))
-        st = insertChild(h, file.path(), &h->ti);
+        st = insertChild(h, file.path(), h->ti);
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1;
     if (st == QF_ERR_LIMIT && !(o1 & kOpt1Defer)) {
@@ -194,8 +194,6 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
         else
             attachmentLeftOut(h, st);
     }
-    if ((o1 & kOpt1Count) && h->fen->OutBytes >= 0)
-        h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
     file.discard();
     // The attachment's text ends its line; a limit reached here ends the
     // reading as it does anywhere else.

@@ -381,11 +381,13 @@ int singleBody(EmlHobj* h, bool withBoundary)
 }
 
 // Passes what is written to the caller's stream on and keeps its last
-// bytes, so that the filter knows whether a child's text ended its line.
+// bytes, so that the filter knows whether a child's text ended its line,
+// and counts them.
 class TailKeepingBuf : public std::streambuf
 {
 public:
     TailKeepingBuf(EmlHobj* h, std::ostream& target) : m_h(h), m_target(target) {}
+    uint64_t passed() const { return m_passed; }
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override
@@ -394,6 +396,7 @@ protected:
         if (!m_target)
             return 0;
         noteOutput(m_h, s, static_cast<size_t>(n));
+        m_passed += static_cast<uint64_t>(n);
         return n;
     }
     int_type overflow(int_type c) override
@@ -412,6 +415,7 @@ protected:
 private:
     EmlHobj* m_h;
     std::ostream& m_target;
+    uint64_t m_passed = 0;
 };
 
 // The last bytes of the output file after a child appended to it.
@@ -446,19 +450,41 @@ void beginPart(EmlHobj* h)
     h->qpBuf.clear();
 }
 
-int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti)
+int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5 ti)
 {
+    // A child's filter counts its own bytes from nought: under a size limit
+    // it is given the room this output has left, and its bytes count here.
+    if (h->opt[5]) {
+        if (h->limitHit || h->bytesWritten >= h->sizeLimit) {
+            h->limitHit = 1;
+            return QF_ERR_LIMIT;
+        }
+        ti.Option |= QF_OPT_LIMIT;
+        ti.Size = static_cast<int64_t>(h->sizeLimit - h->bytesWritten);
+    }
+    auto count = [h](uint64_t added) {
+        h->bytesWritten += added;
+        if (h->opt[3] && h->fen)
+            h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
+    };
     if (h->streamMode) {
         TailKeepingBuf buf(h, *h->outStream);
         std::ostream tracked(&buf);
-        return VYR_GetInsertFileTextStreamWithErrCallback(path, &tracked, ti, h->fen,
-                                                          h->errCallback);
+        const int st =
+            VYR_GetInsertFileTextStreamWithErrCallback(path, &tracked, &ti, h->fen, h->errCallback);
+        count(buf.passed());
+        return st;
     }
     if (!h->fileMode || !ensureOutput(h))
         return QF_OK;
     std::fflush(h->outFile);
+    const long before = std::ftell(h->outFile);
     const int st =
-        VYR_GetInsertFileTextWithErrCallback(path, h->outFile, ti, h->fen, h->errCallback);
+        VYR_GetInsertFileTextWithErrCallback(path, h->outFile, &ti, h->fen, h->errCallback);
+    std::fflush(h->outFile);
+    const long after = std::ftell(h->outFile);
+    if (before >= 0 && after > before)
+        count(static_cast<uint64_t>(after - before));
     noteFileTail(h);
     return st;
 }
@@ -540,9 +566,7 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
     child.Option = h->ti.Option | QF_OPT_EMBED | QF_OPT_CONTINUE;
     child.Size = h->ti.Size;
     child.Option1 = kOpt1Attach | kOpt1Count;
-    int st = insertChild(h, html.path(), &child);
-    if (h->fen->OutBytes >= 0)
-        h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
+    int st = insertChild(h, html.path(), child);
     html.discard();
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1; // the child filled the output to the limit

@@ -201,8 +201,9 @@ void noteOutput(EmlHobj* h, const void* data, size_t n);
 // A line end into the output unless the output already ends its line.
 int endPart(EmlHobj* h);
 // The text of the file at path through the dispatcher into the output,
-// with ti for the child; the output's last bytes are noted.
-int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti);
+// with ti for the child (under a size limit, with the room left); the
+// child's bytes are counted and the output's last bytes noted.
+int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5 ti);
 
 // ---- header block (eml_header.cpp) ----
 int EMLReadHeader(EmlHobj* h);
