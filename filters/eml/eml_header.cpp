@@ -197,6 +197,7 @@ int EMLReadHeader(EmlHobj* h)
         } else if (VyrEmlCMPBuf(line, "X-MimeOLE:", 10)) {
             s.last = kNone;
         } else if (isDelimiter(line, h->boundary)) {
+            h->headerAtDelimiter = true;
             break; // the first part begins: the header block ends here
         } else {
             s.last = kNone;
