@@ -5,10 +5,12 @@
 // bound, and the size limit across the texts children write.
 #include "eml_test_support.h"
 #include "vyr_comm.h"
+#include "vyr_txif.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,29 @@ TEST(Composers, TextPartsAtAnyDepth)
     EXPECT_LT(twoText, footer);
     EXPECT_NE(std::string::npos, footer) << text;
     EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}
+
+// A header block that names none of the fields this filter labels is mail
+// to detection; the filter refuses it (3002) and the dispatcher has the
+// text filter read it, into a file and into a stream alike.
+TEST(Composers, WhatThisFilterRefusesIsReadAsText)
+{
+    RealFilters real;
+    mailtest::TempDir dir;
+    const std::string text =
+        "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n\nBody line.\n";
+    const std::string src = dir.write("block.eml", text);
+    TEXTINFO_V5 ti = mailtest::textInfo();
+    VYR_DOCINFO di{};
+    const std::string outPath = dir.file("block.txt");
+    EXPECT_EQ(QF_ERR_FORMAT,
+              GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, nullptr));
+    ASSERT_EQ(0, VYR_GetText_V5(src.c_str(), outPath.c_str(), &ti, nullptr));
+    // Without option1 0x10000 the text filter copies the bytes as they are.
+    EXPECT_EQ(text, mailtest::readFile(outPath));
+    std::ostringstream os;
+    ASSERT_EQ(0, VYR_GetTextStream_V5(src.c_str(), &os, &ti, nullptr));
+    EXPECT_EQ(text, os.str());
 }
 
 std::vector<LDVYR_OLEERR> g_reports;

@@ -102,6 +102,37 @@ TEST(DetectEndToEnd, TextAndHtmlReachTheirFilters)
     EXPECT_NE(std::string::npos, r.out.find("{T}\n\n日本語のページです。")) << r.out;
 }
 
+// A note that names header fields is text; a header block without any of
+// the fields the mail filter labels is mail to detection, but the mail
+// filter refuses it, and it is read as text then, as a file and as an
+// attachment of a message.
+TEST(DetectEndToEnd, WhatTheMailFilterRefusesIsReadAsText)
+{
+    TempDir dir;
+    const std::string note =
+        "Notes on the gateway\n\nContent-Type tells the reader how to decode a part;\n"
+        "every message we send starts with\nMIME-Version: 1.0\n";
+    const std::string block =
+        "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n\nBody line.\n";
+    for (const std::string& text : {note, block}) {
+        for (const char* name : {"t.txt", "t.eml"}) {
+            SCOPED_TRACE(name);
+            CliRun r = runCli(dir, {dir.write(name, text)}, QF_REAL_FILTER_DIR);
+            EXPECT_EQ(0, r.exit) << r.err;
+            EXPECT_EQ(text, r.out);
+        }
+    }
+    const std::string message =
+        "From: a@example.com\nSubject: attached\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n"
+        "Text.\n--b\nContent-Type: message/rfc822\nContent-Disposition: attachment; "
+        "filename=\"block.eml\"\n\n" +
+        block + "--b--\n";
+    CliRun r = runCli(dir, {dir.write("m.eml", message), "--option1", "10002"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("attachmemt_name: block.eml\n\n" + block)) << r.out;
+}
+
 namespace {
 
 // A line of text in UTF-16 of the given byte order, without a mark.
