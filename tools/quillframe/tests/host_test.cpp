@@ -196,6 +196,21 @@ TEST(HostOutput, TheLimitCountsTheBytesPrinted)
     HostRun r = host({text, "--limit", "13"});
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_EQ("caf\xC3\xA9 cr\xC3\xA8me\n", r.out);
+
+    // A message whose HTML part the HTML filter writes: the limit holds
+    // there too (it went 25 bytes past, and unreported past the end).
+    const std::string mail = filterFixture("eml/tests/fixtures/composers/py_smtp_8bit.eml");
+    const std::string whole = host({mail, "--bom"}).out;
+    for (size_t limit : {60, 100, 140}) {
+        SCOPED_TRACE(limit);
+        r = host({mail, "--bom", "--limit", std::to_string(limit)});
+        EXPECT_EQ(1, r.exit);
+        // Cut on a character boundary, at most three bytes short of it.
+        EXPECT_LE(r.out.size(), limit);
+        EXPECT_GE(r.out.size() + 3, limit);
+        EXPECT_EQ(whole.substr(0, r.out.size()), r.out);
+        EXPECT_EQ("quillframe: " + mail + ": status 3005: output cut at the size limit\n", r.err);
+    }
 }
 
 // A pipe, a FIFO or a character device is read as standard input is.
