@@ -160,34 +160,59 @@ int DtctFileType(const char* path, KvFileDetect* ctx)
     return 0;
 }
 
-int mailHeaders(const KvFileDetect* ctx, bool needColons)
+int mailHeaders(const KvFileDetect* ctx)
 {
+    // A message starts with its header block: header fields ("Name:" and a
+    // value, continued on lines that begin with white space) up to the first
+    // empty line. Prose that names header fields ("Content-Type tells ...",
+    // later a quoted "MIME-Version: 1.0") is no such block. The block must
+    // name MIME-Version and Content-Type (in either order: Python's email
+    // package writes the content type first), or From, To and Date.
     const int n = scanLength(ctx);
-    const char* text = reinterpret_cast<const char*>(ctx->head);
-    auto lineStarts = [&](int pos, const char* word) {
-        int len = static_cast<int>(std::strlen(word));
-        return pos + len <= n && CmpCheckContent(text + pos, word, len);
+    const unsigned char* text = ctx->head;
+    auto named = [&](int pos, int len, const char* word) {
+        return len == static_cast<int>(std::strlen(word)) &&
+               CmpCheckContent(reinterpret_cast<const char*>(text + pos), word, len);
     };
-    // MIME-Version and Content-Type in either order: Python's email package,
-    // for one, writes the content type first.
+    int pos = 0;
+    if (n >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+        pos = 3; // a UTF-8 byte-order mark
     bool mime = false, type = false, from = false, to = false, date = false;
-    for (int pos = 0; pos < n; ++pos) {
-        if (pos > 0 && text[pos - 1] != '\r' && text[pos - 1] != '\n')
-            continue;
-        if (lineStarts(pos, "CONTENT-TYPE"))
-            type = true;
-        if (lineStarts(pos, "MIME-VERSION:"))
-            mime = true;
-        if (mime && type)
-            return 1;
-        if (lineStarts(pos, needColons ? "FROM:" : "FROM"))
-            from = true;
-        if (lineStarts(pos, needColons ? "TO:" : "TO"))
-            to = true;
-        if (lineStarts(pos, needColons ? "DATE:" : "DATE"))
-            date = true;
+    bool first = true;
+    while (pos < n) {
+        int end = pos;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        if (end == pos)
+            break; // the empty line that ends the block
+        if (text[pos] == ' ' || text[pos] == '\t') {
+            if (first)
+                return 0; // a continuation of nothing
+        } else if (first && end - pos > 5 && std::memcmp(text + pos, "From ", 5) == 0) {
+            // the envelope line of a message saved from a mailbox file
+        } else {
+            // A field name: printable ASCII but the colon, then the colon.
+            int colon = pos;
+            while (colon < end && text[colon] > 32 && text[colon] < 127 && text[colon] != ':')
+                ++colon;
+            if (colon == pos || colon == end || text[colon] != ':')
+                return 0;
+            const int len = colon - pos;
+            mime = mime || named(pos, len, "MIME-VERSION");
+            type = type || named(pos, len, "CONTENT-TYPE");
+            from = from || named(pos, len, "FROM");
+            to = to || named(pos, len, "TO");
+            date = date || named(pos, len, "DATE");
+        }
+        first = false;
+        // The next line: CR LF, CR or LF.
+        pos = end;
+        if (pos < n && text[pos] == '\r')
+            ++pos;
+        if (pos < n && text[pos] == '\n')
+            ++pos;
     }
-    return from && to && date ? 1 : 0;
+    return (mime && type) || (from && to && date) ? 1 : 0;
 }
 
 int IsNoFileType(KvFileDetect* ctx)
@@ -238,7 +263,7 @@ int IsNoFileType(KvFileDetect* ctx)
             }
         }
     }
-    return mailHeaders(ctx, false) ? kTypeMail : 0;
+    return mailHeaders(ctx) ? kTypeMail : 0;
 }
 
 int oawDOCCheck(KvFileDetect* ctx)

@@ -382,7 +382,7 @@ int autoMR(KvFileDetect* ctx)
 
 int autoEML(KvFileDetect* ctx)
 {
-    if (!mailHeaders(ctx, true))
+    if (!mailHeaders(ctx))
         return 0;
     setFormat(ctx, 367);
     ctx->country = kCountryNone;

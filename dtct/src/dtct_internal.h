@@ -145,8 +145,9 @@ int DtctFileType(const char* path, KvFileDetect* ctx);
 int IsNoFileType(KvFileDetect* ctx);
 int oawDOCCheck(KvFileDetect* ctx);
 int adCharset(KvFileDetect* ctx);
-// The mail-header test shared by IsNoFileType and autoEML.
-int mailHeaders(const KvFileDetect* ctx, bool needColons);
+// The mail-header test shared by IsNoFileType and autoEML: a header block
+// at the start of the input that names a message's fields.
+int mailHeaders(const KvFileDetect* ctx);
 // ---- compound files (dtct_ole.cpp) ----------------------------------------
 // The classifier run before every other detector: the streams present
 // decide the format, then the probes below refine it.

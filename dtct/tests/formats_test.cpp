@@ -395,6 +395,65 @@ TEST(Mail, HeaderLinesInAnyOrder)
     EXPECT_NE(367, o.info.adFormat);
 }
 
+// Mail starts with a header block: header fields and their continuation
+// lines up to the first empty line. Prose, notes and source texts that
+// name header fields anywhere else are text, whatever they name.
+TEST(Mail, OnlyAHeaderBlockAtTheStartMakesMail)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool mail;
+    };
+    const Case cases[] = {
+        {"a note about headers",
+         "Notes on the mail gateway\n\nContent-Type tells the reader how to decode a part;\n"
+         "every message we send starts with\nMIME-Version: 1.0\nContent-Type: text/plain\n",
+         false},
+        {"prose lines first",
+         "Content-Type tells the reader what follows.\nMIME-Version: 1.0\n"
+         "Content-Type: text/plain\n\nbody\n",
+         false},
+        {"header lines after a line of prose",
+         "Dear all,\nMIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n", false},
+        {"an indented first line", " MIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n", false},
+        {"header fields named in the body only",
+         "Subject line ideas\n\nFrom: a@example.com\nTo: b@example.com\nDate: today\n", false},
+        {"From, To and Date in words", "From today on\nTo whom it may concern\nDate of issue\n",
+         false},
+        // Messages, whatever order their fields come in and however they
+        // are folded.
+        {"folded content type",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"b\"\r\n\r\n--b\r\n",
+         true},
+        {"content type first, fields of any name",
+         "X-Mailer: mpack 1.6\nContent-Type: text/plain; charset=us-ascii\nX-A:\n"
+         "MIME-Version: 1.0\n\nbody\n",
+         true},
+        {"envelope line of a mailbox file",
+         "From alice@example.com Thu Jan  2 03:04:05 2020\nFrom: alice@example.com\n"
+         "To: bob@example.com\nDate: Thu, 02 Jan 2020 03:04:05 +0000\n\nbody\n",
+         true},
+        {"byte-order mark", "\xEF\xBB\xBFMIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n",
+         true},
+        {"headers only", "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n", true},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* ext : {".txt", ".eml"}) {
+            Outcome o = detectBytes(dir, "m" + std::to_string(n++) + ext, c.bytes);
+            if (c.mail) {
+                EXPECT_EQ(367, o.info.adFormat);
+            } else {
+                EXPECT_NE(367, o.info.adFormat);
+                EXPECT_EQ(VYR_DTCT_TEXT, o.result);
+            }
+        }
+    }
+}
+
 TEST(OpenOffice, PackagesOfTheFirstGeneration)
 {
     struct Case {

@@ -1,7 +1,6 @@
 // The body driver: for each read window it chooses the walk from the
-// message's media type and boundary (mixed, alternative, digest, single
-// body), hands text parts to the walkers and attachments to the
-// attachment handlers, and decodes a single body itself: plain text
+// message's media type and boundary: a multipart body goes to the part
+// walk (eml_mime.cpp); a single body it decodes itself: plain text
 // collected in a text file and converted into the output, HTML collected
 // in a ".htm" file that the dispatcher reads once the last window is done.
 #include "eml_internal.h"
@@ -14,253 +13,6 @@
 namespace vyreml {
 
 namespace {
-
-void resetParts(EmlHobj* h)
-{
-    h->part[0].kind = 0;
-    h->nested = 0;
-    h->part[1].kind = 0;
-    h->attachLinePending = 0; // a disposition of the part before
-    beginPart(h);
-}
-
-// Whether the part whose type line was just read is an attachment by its
-// Content-Disposition: the one met before the type line, or one among the
-// header lines behind it. The look ahead stops at the header's end, at a
-// delimiter or another type line, and after a few lines, so that no byte
-// is looked at again and again.
-bool dispositionSaysAttachment(EmlHobj* h)
-{
-    if (h->attachLinePending)
-        return dispositionIsAttachment(h->attachLine.c_str());
-    constexpr int kLinesAhead = 32;
-    const char* w = h->buff.data();
-    size_t i = static_cast<size_t>(h->winPos);
-    const size_t end = static_cast<size_t>(h->winLen);
-    for (int lines = 0; i < end && lines < kLinesAhead; ++lines) {
-        size_t j = i;
-        while (j < end && w[j] != '\r' && w[j] != '\n')
-            ++j;
-        const std::string line(w + i, j - i);
-        if (line.empty() || startsWith(line.c_str(), "--") ||
-            VyrEmlCMPBuf(line.c_str(), "Content-Type:", 13))
-            return false;
-        if (VyrEmlCMPBuf(line.c_str(), "Content-Disposition:", 20))
-            return dispositionIsAttachment(line.c_str());
-        if (j < end && w[j] == '\r')
-            ++j;
-        if (j < end && w[j] == '\n')
-            ++j;
-        i = j;
-    }
-    return false;
-}
-
-// The part-name flag: the part's Content-Type line or the line after it
-// mentions a name.
-void notePartName(EmlHobj* h, const char* line)
-{
-    char peek[256] = {};
-    peekLine(h, peek, 255);
-    const char* p = skipSpace(peek);
-    h->hasName =
-        (holds(p, "name") || holds(p, "Name") || holds(line, "Name") || holds(line, "name")) ? 1
-                                                                                             : 0;
-}
-
-// Steps shared by the part Content-Type lines of the mixed and the
-// alternative walk: decoders restart, charset, part name.
-void partTypeStart(EmlHobj* h, const char* line)
-{
-    resetDecoders(h);
-    if (holds(line, "charset=")) {
-        findChartset_pre_special(h, line);
-        setCurrentCharset(h, h->part[0].charset);
-    }
-}
-
-int partTypeMixed(EmlHobj* h, const char* line, bool indented, int& marker)
-{
-    partTypeStart(h, line);
-    if (!indented)
-        h->partType = unfoldedField(h, line);
-    if (holds(line, "boundary=") && h->contentKind == kKindMixed)
-        findBoundary_pre(h, line);
-    notePartName(h, line);
-    analyzeContentType_pre(h, std::strlen(line) >= 13 ? line + 13 : "");
-    int st = QF_OK;
-    int32_t k = h->part[0].kind;
-    if (k == kKindDeliveryStatus && h->part[1].kind != kKindMessage) {
-        h->hasName = 0;
-    } else if (k == kKindMessage || h->part[1].kind == kKindMessage || h->hasName ||
-               (!indented && (k == kKindApplication || dispositionSaysAttachment(h)))) {
-        h->hasName = 1;
-        if (k == kKindApplication)
-            h->part[0].kind = kKindMessage;
-        st = Mix_attach(h);
-    } else if (!indented) {
-        if (k == kKindAlternative)
-            st = Mix_Content_alter(h);
-        else if (k == kKindPlain || k == kKindHtml)
-            st = Mix_Content_OnePart(h);
-        h->hasName = 1;
-    }
-    // A disposition met before the type line belongs to this part alone.
-    h->attachLinePending = 0;
-    marker = 5;
-    return st;
-}
-
-int mixedWalk(EmlHobj* h)
-{
-    int marker = 0;
-    int delimiters = 0;
-    while (h->canRead()) {
-        MemLineRead(h, h->winLen);
-        if (h->ioStatus)
-            return h->ioStatus;
-        const char* line = h->lineBuf;
-        if (std::strcmp(line, ".") == 0) {
-            // A lone "." ends the message: nothing behind it is read.
-            h->winBase = h->fileSize;
-            h->winPos = 0;
-            break;
-        }
-        const bool indented = IsSpace(static_cast<unsigned char>(line[0])) != 0;
-        const char* text = line;
-        if (indented) {
-            text = skipSpace(line);
-            if (!startsWith(text, "--") && marker != 1) {
-                int st = QF_OK;
-                if (VyrEmlCMPBuf(text, "Content-Type:", 13) || marker == 5) {
-                    st = partTypeMixed(h, text, true, marker);
-                } else if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
-                    findTransfer_pre(h, text + 26);
-                }
-                if (st != QF_OK)
-                    return st;
-                continue;
-            }
-        }
-        if (indented || startsWith(text, "--")) {
-            if (isDelimiter(text, h->boundary)) {
-                resetParts(h);
-                ++delimiters;
-            } else if (delimiters == 1 && isDelimiter(text, h->part[0].boundary)) {
-                h->nested = 1;
-                beginPart(h);
-            } else {
-                // The delimiter line of a nested multipart.
-                std::memset(h->part[1].boundary, 0, sizeof h->part[1].boundary);
-                copyField(h->part[1].boundary, sizeof h->part[1].boundary, text, std::strlen(text));
-            }
-            marker = 1;
-            continue;
-        }
-        if (VyrEmlCMPBuf(text, "Content-Type:", 13)) {
-            int st = partTypeMixed(h, text, false, marker);
-            if (st != QF_OK)
-                return st;
-            continue;
-        }
-        marker = 0;
-        if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
-            findTransfer_pre(h, text + 26);
-        } else if (VyrEmlCMPBuf(text, "Content-Disposition:", 20)) {
-            // Read again, with the folded lines that continue it, by the
-            // attachment walker when the part's type follows.
-            std::string field = unfoldedField(h, text);
-            if (namesAFile(field.c_str()) || dispositionIsAttachment(field.c_str())) {
-                h->attachLinePending = 1;
-                h->attachLine = std::move(field);
-            }
-        }
-    }
-    return QF_OK;
-}
-
-int alternativeWalk(EmlHobj* h)
-{
-    int marker = 0;
-    while (h->canRead()) {
-        MemLineRead(h, h->winLen);
-        if (h->ioStatus)
-            return h->ioStatus;
-        const char* line = h->lineBuf;
-        const bool indented = IsSpace(static_cast<unsigned char>(line[0])) != 0;
-        const char* text = indented ? skipSpace(line) : line;
-        bool partType = false;
-        if (isDelimiter(text, h->boundary) || isDelimiter(text, h->part[0].boundary))
-            beginPart(h);
-        if (indented) {
-            if (startsWith(text, "--") || marker == 1) {
-                marker = 1;
-                continue;
-            }
-            if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26))
-                findTransfer_pre(h, text + 26);
-            else if (VyrEmlCMPBuf(text, "Content-Type:", 13) || marker == 5)
-                partType = true;
-        } else if (startsWith(text, "--")) {
-            marker = 1; // delimiters are left to the walker
-        } else if (VyrEmlCMPBuf(text, "Content-Transfer-Encoding:", 26)) {
-            marker = 0;
-            findTransfer_pre(h, text + 26);
-        } else if (VyrEmlCMPBuf(text, "Content-Type:", 13)) {
-            partType = true;
-        } else {
-            marker = 0;
-        }
-        if (!partType)
-            continue;
-        partTypeStart(h, text);
-        notePartName(h, text);
-        analyzeContentType_pre(h, std::strlen(text) >= 13 ? text + 13 : "");
-        if (!h->hasName) {
-            if (indented) {
-                if (holds(text, "boundary=") &&
-                    (h->contentKind == kKindAlternative || h->contentKind == kKindRelated))
-                    findBoundary_pre(h, text);
-            } else if (h->part[0].kind == kKindPlain || h->part[0].kind == kKindHtml) {
-                int st = Mix_Content_Only(h);
-                h->hasName = 1;
-                if (st != QF_OK)
-                    return st;
-            }
-        }
-        marker = 5;
-    }
-    return QF_OK;
-}
-
-int digestWalk(EmlHobj* h)
-{
-    const size_t blen = std::strlen(h->boundary);
-    while (h->canRead()) {
-        MemEveryLineRead(h, h->winLen);
-        if (h->ioStatus)
-            return h->ioStatus;
-        const char* line = h->lineBuf;
-        if (!startsWith(line, "--"))
-            continue;
-        if (isClosingDelimiter(line, h->boundary) ||
-            (static_cast<size_t>(h->lineLen) > blen + 3 && line[blen + 3] == '-' &&
-             isDelimiter(line, h->boundary))) {
-            h->winBase = h->fileSize; // the closing delimiter ends the digest
-            h->winPos = 0;
-            break;
-        }
-        if (isDelimiter(line, h->boundary)) {
-            ++h->attachCount;
-            resetParts(h);
-            // An entry's own result ends nothing: the next entry is read.
-            Mix_attach_list(h);
-            if (h->ioStatus)
-                return h->ioStatus;
-        }
-    }
-    return QF_OK;
-}
 
 // The first non-empty line of an HTML body in this window: the HTML file
 // is created, or the one of the earlier windows is continued in place.
@@ -381,11 +133,13 @@ int singleBody(EmlHobj* h, bool withBoundary)
 }
 
 // Passes what is written to the caller's stream on and keeps its last
-// bytes, so that the filter knows whether a child's text ended its line.
+// bytes, so that the filter knows whether a child's text ended its line,
+// and counts them.
 class TailKeepingBuf : public std::streambuf
 {
 public:
     TailKeepingBuf(EmlHobj* h, std::ostream& target) : m_h(h), m_target(target) {}
+    uint64_t passed() const { return m_passed; }
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override
@@ -394,6 +148,7 @@ protected:
         if (!m_target)
             return 0;
         noteOutput(m_h, s, static_cast<size_t>(n));
+        m_passed += static_cast<uint64_t>(n);
         return n;
     }
     int_type overflow(int_type c) override
@@ -412,6 +167,7 @@ protected:
 private:
     EmlHobj* m_h;
     std::ostream& m_target;
+    uint64_t m_passed = 0;
 };
 
 // The last bytes of the output file after a child appended to it.
@@ -436,29 +192,41 @@ void noteFileTail(EmlHobj* h)
 
 } // namespace
 
-void beginPart(EmlHobj* h)
+int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5 ti)
 {
-    // Each part is 7bit until its own Content-Transfer-Encoding says
-    // otherwise; what the decoders held belongs to the part before.
-    h->part[0].transfer = kXferNone;
-    h->part[1].transfer = kXferNone;
-    resetDecoders(h);
-    h->qpBuf.clear();
-}
-
-int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti)
-{
+    // A child's filter counts its own bytes from nought: under a size limit
+    // it is given the room this output has left, and its bytes count here.
+    if (h->opt[5]) {
+        if (h->limitHit || h->bytesWritten >= h->sizeLimit) {
+            h->limitHit = 1;
+            return QF_ERR_LIMIT;
+        }
+        ti.Option |= QF_OPT_LIMIT;
+        ti.Size = static_cast<int64_t>(h->sizeLimit - h->bytesWritten);
+    }
+    auto count = [h](uint64_t added) {
+        h->bytesWritten += added;
+        if (h->opt[3] && h->fen)
+            h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
+    };
     if (h->streamMode) {
         TailKeepingBuf buf(h, *h->outStream);
         std::ostream tracked(&buf);
-        return VYR_GetInsertFileTextStreamWithErrCallback(path, &tracked, ti, h->fen,
-                                                          h->errCallback);
+        const int st =
+            VYR_GetInsertFileTextStreamWithErrCallback(path, &tracked, &ti, h->fen, h->errCallback);
+        count(buf.passed());
+        return st;
     }
     if (!h->fileMode || !ensureOutput(h))
         return QF_OK;
     std::fflush(h->outFile);
+    const long before = std::ftell(h->outFile);
     const int st =
-        VYR_GetInsertFileTextWithErrCallback(path, h->outFile, ti, h->fen, h->errCallback);
+        VYR_GetInsertFileTextWithErrCallback(path, h->outFile, &ti, h->fen, h->errCallback);
+    std::fflush(h->outFile);
+    const long after = std::ftell(h->outFile);
+    if (before >= 0 && after > before)
+        count(static_cast<uint64_t>(after - before));
     noteFileTail(h);
     return st;
 }
@@ -540,9 +308,7 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
     child.Option = h->ti.Option | QF_OPT_EMBED | QF_OPT_CONTINUE;
     child.Size = h->ti.Size;
     child.Option1 = kOpt1Attach | kOpt1Count;
-    int st = insertChild(h, html.path(), &child);
-    if (h->fen->OutBytes >= 0)
-        h->bytesWritten = static_cast<uint64_t>(h->fen->OutBytes);
+    int st = insertChild(h, html.path(), child);
     html.discard();
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1; // the child filled the output to the limit
@@ -564,12 +330,10 @@ int EMLReadContent(EmlHobj* h)
     case kKindNone:
     case kKindMixed:
     case kKindReport:
-        return mixedWalk(h);
     case kKindAlternative:
     case kKindRelated:
-        return alternativeWalk(h);
     case kKindDigest:
-        return digestWalk(h);
+        return mimeWalk(h);
     case kKindPlain:
     case kKindHtml:
         return singleBody(h, true);

@@ -197,6 +197,7 @@ int EMLReadHeader(EmlHobj* h)
         } else if (VyrEmlCMPBuf(line, "X-MimeOLE:", 10)) {
             s.last = kNone;
         } else if (isDelimiter(line, h->boundary)) {
+            h->headerAtDelimiter = true;
             break; // the first part begins: the header block ends here
         } else {
             s.last = kNone;
@@ -217,10 +218,21 @@ int EMLReadHeader(EmlHobj* h)
     return QF_OK;
 }
 
+const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n)
+{
+    // Current mail programs write header fields in raw UTF-8 (RFC 6532):
+    // bytes that form UTF-8 are read as UTF-8, others in the set of the
+    // caller's language.
+    qfmail::Utf8Sniff sniff;
+    sniff.feed(bytes, n);
+    return sniff.isUtf8() ? "UTF-8" : h->defCharset;
+}
+
 int analyzeSpecialName(EmlHobj* h, const char* value, int)
 {
     h->inHeaderValue = 1;
     const size_t len = std::strlen(value);
+    const char* const undeclared = undeclaredHeaderSet(h, value, len);
     std::string pending;
     int quote = 0;
     int lastDecoding = 0; // 0 none chosen yet, 'B' or 'Q'
@@ -247,18 +259,18 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
                 put("ISO-8859-1", "\"", 1);
                 quote = 1;
             } else {
-                flush(h->defCharset);
+                flush(undeclared);
                 put("ISO-8859-1", "\"", 1);
                 quote = 0;
             }
             ++i;
         } else if (c == '<') {
-            flush(h->defCharset);
+            flush(undeclared);
             const char* close = std::strchr(value + i, '>');
             if (!close)
                 break; // an address without its '>' is dropped
-            put(h->defCharset, value + i, static_cast<size_t>(close - (value + i)));
-            put(h->defCharset, ">", 1);
+            put(undeclared, value + i, static_cast<size_t>(close - (value + i)));
+            put(undeclared, ">", 1);
             i = static_cast<size_t>(close - value) + 1;
         } else if (c == '=' && value[i + 1] == '?') {
             flush("ISO-8859-1");
@@ -299,7 +311,7 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
             ++i;
         }
     }
-    flush(h->defCharset);
+    flush(undeclared);
     if (st == QF_OK || st == QF_ERR_LIMIT)
         return st;
     return QF_ERR_IO;

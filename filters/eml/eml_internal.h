@@ -52,13 +52,6 @@ enum {
     kOpt1NoLabels = 0x8000
 };
 
-struct PartHeader {
-    char charset[32];
-    char boundary[80];
-    int32_t kind;
-    int32_t transfer;
-};
-
 // RFC 2045 base64 decoding that runs across lines: up to three values of
 // an unfinished group wait for the next line.
 struct Base64State {
@@ -100,11 +93,8 @@ struct EmlHobj {
     char charset[32] = {};
     int32_t transferEnc = 0;
     char curCharset[32] = {};
-    PartHeader part[2] = {};
-    int32_t nested = 0;
     Base64State b64;
     int32_t attachCount = 0;
-    int32_t hasName = 0;
     char numText[10] = {};
     int32_t numLen = 0;
     int32_t lastWindow = 0;
@@ -124,12 +114,13 @@ struct EmlHobj {
     int32_t streamMode = 0;
     OleErrCallback errCallback = nullptr;
     int32_t fileMode = 0;
-    std::string attachLine; // a Content-Disposition line met before its part's type
-    std::string partType;   // the current part's Content-Type field, unfolded
-    int32_t attachLinePending = 0;
     int32_t lineEnded = 0;
     char attachBase[1024] = {};
     int32_t deferredStatus = 0;
+    // The message's boundary whole (boundary holds its first 79 bytes), and
+    // whether the header block ended at the first delimiter line itself.
+    std::string fullBoundary;
+    bool headerAtDelimiter = false;
     int32_t ioStatus = 0; // a window that could not be loaded: 3000
     qfmail::ConvCache conv;
     // The last bytes of the output, children's text included, and the
@@ -139,7 +130,6 @@ struct EmlHobj {
     bool lineEndKnown = false;
 
     EmlHobj() { std::memset(&ti, 0, sizeof ti); }
-    PartHeader& sel() { return part[nested ? 1 : 0]; }
     bool canRead() const
     {
         return winPos < winLen && winBase < fileSize && winBase + winPos < fileSize;
@@ -157,12 +147,7 @@ int MemEveryLineRead(EmlHobj* h, int32_t limit);
 int MemLineRead(EmlHobj* h, int32_t limit);
 int peekLine(EmlHobj* h, char* buffer, int n);
 int EmlReadAgain(EmlHobj* h);
-int EnterRead(EmlHobj* h, int32_t n);
 void refillWindow(EmlHobj* h);
-// The header line with the folded lines that continue it in the window
-// behind the read position.
-std::string unfoldedField(EmlHobj* h, const char* line);
-
 // ---- decoders and charset names (eml_decode.cpp) ----
 int analyzeQF(EmlHobj* h, const char* text, int len, FILE* file, int direct);
 int analyzeQFWord(EmlHobj* h, const char* text, int len);
@@ -201,25 +186,26 @@ void noteOutput(EmlHobj* h, const void* data, size_t n);
 // A line end into the output unless the output already ends its line.
 int endPart(EmlHobj* h);
 // The text of the file at path through the dispatcher into the output,
-// with ti for the child; the output's last bytes are noted.
-int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5* ti);
+// with ti for the child (under a size limit, with the room left); the
+// child's bytes are counted and the output's last bytes noted.
+int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5 ti);
 
 // ---- header block (eml_header.cpp) ----
 int EMLReadHeader(EmlHobj* h);
 int VyrEmlCMPBuf(const char* text, const char* name, int n);
 int analyzeSpecialName(EmlHobj* h, const char* value, int flag);
+// The set of undeclared 8-bit header text: UTF-8 when the bytes form it,
+// else the default set of the caller's language.
+const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n);
 int WriteHder(EmlHobj* h, const char* label);
 
 // ---- header values (eml_values.cpp) ----
 void analyzeContentType(EmlHobj* h, const char* value);
-void analyzeContentType_pre(EmlHobj* h, const char* value);
 void findTransfer(EmlHobj* h, const char* value);
-void findTransfer_pre(EmlHobj* h, const char* value);
+// The transfer code (kXfer*) of a Content-Transfer-Encoding value.
+int32_t transferOf(const char* value);
 void findBoundary(EmlHobj* h, const char* line);
-void findBoundary_pre(EmlHobj* h, const char* text);
 void findChartset(EmlHobj* h, const char* line);
-void findChartset_pre(EmlHobj* h, const char* text);
-void findChartset_pre_special(EmlHobj* h, const char* line);
 bool paramValue(const char* text, const char* name, char* out, size_t room);
 bool tokenValue(const char* text, char* out, size_t room);
 // A header line that names a file: filename= or the RFC 2231 filename*.
@@ -235,24 +221,25 @@ const char* skipSpace(const char* p);
 bool holds(const char* text, const char* what);
 bool startsWith(const char* text, const char* what);
 bool isDelimiter(const char* line, const char* boundary);
-bool isClosingDelimiter(const char* line, const char* boundary);
 
-// ---- body (eml_body.cpp, eml_walkers.cpp, eml_attach.cpp) ----
+// ---- body (eml_body.cpp, eml_mime.cpp, eml_attach.cpp) ----
 int EMLReadContent(EmlHobj* h);
-int Mix_Content_alter(EmlHobj* h);
-int Mix_Content_OnePart(EmlHobj* h);
-int Mix_Content_Only(EmlHobj* h);
-int Mix_attach(EmlHobj* h);
-int Mix_attach_list(EmlHobj* h);
 int htmlHandoff(EmlHobj* h, qfmail::TempFile& html);
+// The body of a multipart message, part by part (eml_mime.cpp).
+int mimeWalk(EmlHobj* h);
+// An attachment: its numbered file, its two label lines (named from its
+// header block, or by name), its hand-off to the dispatcher.
+bool attachmentFile(EmlHobj* h, qfmail::TempFile& file, const char* suffix);
+int attachmentLabels(EmlHobj* h, const std::string& disposition, const std::string& type,
+                     bool message);
+int attachmentLabelsNamed(EmlHobj* h, const std::string& name);
+int attachmentHandoff(EmlHobj* h, qfmail::TempFile& file);
 int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
                   bool lineEndAfterRaw);
 void setCurrentCharset(EmlHobj* h, const char* set);
 // The part is read as if it declared no set: the caller's language's set,
 // or UTF-8 when its bytes read as UTF-8.
 void readAsUndeclared(EmlHobj* h);
-// At a delimiter line, for the part behind it.
-void beginPart(EmlHobj* h);
 bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext);
 void WriteNum(EmlHobj* h);
 

@@ -165,41 +165,4 @@ void refillWindow(EmlHobj* h)
         EmlReadAgain(h);
 }
 
-std::string unfoldedField(EmlHobj* h, const char* line)
-{
-    std::string field = line;
-    const char* w = h->buff.data();
-    size_t i = static_cast<size_t>(h->winPos);
-    const size_t end = static_cast<size_t>(h->winLen);
-    while (i < end && (w[i] == ' ' || w[i] == '\t') && field.size() < 4 * kLineMax) {
-        size_t j = i;
-        while (j < end && w[j] != '\r' && w[j] != '\n')
-            ++j;
-        field.append(w + i, j - i);
-        if (j < end && w[j] == '\r')
-            ++j;
-        if (j < end && w[j] == '\n')
-            ++j;
-        i = j;
-    }
-    return field;
-}
-
-int EnterRead(EmlHobj* h, int32_t n)
-{
-    char c = 0;
-    if (h->winPos < n && h->winPos < h->winLen) {
-        c = h->buff[static_cast<size_t>(h->winPos)];
-    } else {
-        const int64_t at = h->winBase + h->winPos;
-        if (at < h->fileSize && VYR_FileSeek(h->inFile, at, 0) == 0) {
-            unsigned char b = 0;
-            if (std::fread(&b, 1, 1, h->inFile) == 1)
-                c = static_cast<char>(b);
-        }
-        VYR_FileSeek(h->inFile, h->winBase, 0);
-    }
-    return isLineEnd(c) ? 0 : 1;
-}
-
 } // namespace vyreml

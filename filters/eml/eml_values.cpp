@@ -31,21 +31,6 @@ const KindRow kMessageKinds[] = {
     {"MULTIPART/DIGEST", kKindDigest},
 };
 
-const KindRow kPartKinds[] = {
-    {"MULTIPART/ALTERNATIVE", kKindAlternative},
-    {"MULTIPART/RELATED", kKindAlternative},
-    {"MULTIPART/MIXED", kKindMixed},
-    {"APPLICATION", kKindApplication},
-    {"TEXT/PLAIN", kKindPlain},
-    {"TEXT/HTML", kKindHtml},
-    {"TEXT/ENRICHED", kKindHtml},
-    {"IMAGE/JPEG", kKindJpeg},
-    {"IMAGE/GIF", kKindGif},
-    {"MESSAGE/RFC822", kKindMessage},
-    {"MESSAGE/DELIVERY-STATUS", kKindDeliveryStatus},
-    {"MULTIPART/APPLEDOUBLE", kKindReport},
-};
-
 // The first 32 bytes of value behind its white space, upper-cased.
 void upperHead(const char* value, char (&buf)[33])
 {
@@ -100,15 +85,6 @@ void readValue(const char* p, char* out, size_t room)
     copyField(out, room, v.data(), v.size());
 }
 
-// A part-level value also ends the same field of the other nesting level
-// at its length: the walkers compare the two slots with each other.
-void terminateOther(EmlHobj* h, size_t offsetInSlot, size_t len, size_t room)
-{
-    PartHeader& other = h->part[h->nested ? 0 : 1];
-    if (len < room)
-        reinterpret_cast<char*>(&other)[offsetInSlot + len] = '\0';
-}
-
 } // namespace
 
 void copyField(char* dst, size_t room, const char* src, size_t n)
@@ -146,12 +122,6 @@ bool isDelimiter(const char* line, const char* boundary)
 {
     const size_t n = std::strlen(boundary);
     return n > 0 && line[0] == '-' && line[1] == '-' && std::strncmp(line + 2, boundary, n) == 0;
-}
-
-bool isClosingDelimiter(const char* line, const char* boundary)
-{
-    const size_t n = std::strlen(boundary);
-    return isDelimiter(line, boundary) && line[n + 2] == '-' && line[n + 3] == '-';
 }
 
 bool paramValue(const char* text, const char* name, char* out, size_t room)
@@ -309,52 +279,27 @@ void analyzeContentType(EmlHobj* h, const char* value)
     h->contentKind = lookupKind(kMessageKinds, value, h->contentKind);
 }
 
-void analyzeContentType_pre(EmlHobj* h, const char* value)
-{
-    h->sel().kind = lookupKind(kPartKinds, value, kKindNone);
-}
-
 void findTransfer(EmlHobj* h, const char* value)
 {
     h->transferEnc = transferCode(value);
 }
 
-void findTransfer_pre(EmlHobj* h, const char* value)
+int32_t transferOf(const char* value)
 {
-    h->sel().transfer = transferCode(value);
+    return transferCode(value);
 }
 
 void findBoundary(EmlHobj* h, const char* line)
 {
     paramValue(line, "boundary", h->boundary, sizeof h->boundary);
-}
-
-void findBoundary_pre(EmlHobj* h, const char* text)
-{
-    PartHeader& p = h->sel();
-    if (!paramValue(text, "boundary", p.boundary, sizeof p.boundary))
-        tokenValue(text, p.boundary, sizeof p.boundary);
-    terminateOther(h, offsetof(PartHeader, boundary), std::strlen(p.boundary), sizeof p.boundary);
+    std::vector<char> whole(1024, '\0');
+    if (paramValue(line, "boundary", whole.data(), whole.size()))
+        h->fullBoundary = whole.data();
 }
 
 void findChartset(EmlHobj* h, const char* line)
 {
     paramValue(line, "charset", h->charset, sizeof h->charset);
-}
-
-void findChartset_pre(EmlHobj* h, const char* text)
-{
-    PartHeader& p = h->sel();
-    tokenValue(text, p.charset, sizeof p.charset);
-    terminateOther(h, offsetof(PartHeader, charset), std::strlen(p.charset), sizeof p.charset);
-}
-
-void findChartset_pre_special(EmlHobj* h, const char* line)
-{
-    PartHeader& p = h->sel();
-    if (!paramValue(line, "charset", p.charset, sizeof p.charset))
-        return;
-    terminateOther(h, offsetof(PartHeader, charset), std::strlen(p.charset), sizeof p.charset);
 }
 
 } // namespace vyreml

@@ -149,19 +149,19 @@ bool createTemp(MsgCtx* c, qfmail::TempFile& f, const char* ext)
     return f.create(fromFen ? c->fen : nullptr, ext);
 }
 
-std::vector<std::pair<uint32_t, std::string>> attachmentStorages(tag_VYR_STORAGE* st)
+std::vector<std::pair<uint32_t, std::string>> numberedStorages(tag_VYR_STORAGE* st,
+                                                               const char* prefix)
 {
-    // Every "__attach_version1.0_#" storage with eight hexadecimal digits,
-    // in the order of their numbers, gaps and large numbers included.
-    static const char kPrefix[] = "__attach_version1.0_#";
-    const size_t plen = sizeof kPrefix - 1;
+    // Every storage named prefix and eight hexadecimal digits, in the order
+    // of their numbers, gaps and large numbers included.
+    const size_t plen = std::strlen(prefix);
     std::vector<std::pair<uint32_t, std::string>> found;
     char name[256];
     for (int i = 0; i < 1000000; ++i) {
         int type = 0;
         if (!VYR_2OLEenumChild(st, i, name, sizeof name, &type))
             break;
-        if (type != 1 || std::strncmp(name, kPrefix, plen) != 0 || std::strlen(name) != plen + 8)
+        if (type != 1 || std::strncmp(name, prefix, plen) != 0 || std::strlen(name) != plen + 8)
             continue;
         bool hex = true;
         for (size_t k = plen; k < plen + 8 && hex; ++k)
@@ -171,6 +171,11 @@ std::vector<std::pair<uint32_t, std::string>> attachmentStorages(tag_VYR_STORAGE
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::vector<std::pair<uint32_t, std::string>> attachmentStorages(tag_VYR_STORAGE* st)
+{
+    return numberedStorages(st, "__attach_version1.0_#");
 }
 
 int iXchgFile(MsgCtx* c, FILE* in, FILE* out, uint64_t limit, bool noCut)

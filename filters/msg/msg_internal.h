@@ -192,6 +192,10 @@ int iXchgFile(MsgCtx* c, FILE* in, FILE* out, uint64_t limit, bool noCut);
 int dealWithAttachFile(MsgCtx* c, tag_VYR_STORAGE* st, char* buf, FILE* out, TextKind kind);
 bool createTemp(MsgCtx* c, qfmail::TempFile& f, const char* ext);
 std::vector<std::pair<uint32_t, std::string>> attachmentStorages(tag_VYR_STORAGE* st);
+// The storages named prefix and eight hexadecimal digits (recipients,
+// attachments), by their numbers.
+std::vector<std::pair<uint32_t, std::string>> numberedStorages(tag_VYR_STORAGE* st,
+                                                               const char* prefix);
 
 // ---- compressed RTF (msg_lzfu.cpp) ----
 // Decodes a compressed RTF stream of compSize bytes (the whole stream, its

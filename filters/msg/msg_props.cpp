@@ -22,18 +22,56 @@ int readInto(Stream& s, char* buf, size_t n)
     return s.read(buf, static_cast<long>(n));
 }
 
+// Writes the address of a recipient storage: its e-mail address, else
+// (for a recipient of the "To:" line, whose address another recipient
+// must never stand in for) its display name when asked; nothing when it
+// has neither.
+void writeRecipient(MsgCtx* c, tag_VYR_STORAGE* recip, FILE* out, char* buf, TextKind kind,
+                    bool orDisplayName)
+{
+    for (const char* tag : {"3003", "3001"}) {
+        if (std::strcmp(tag, "3001") == 0 && !orDisplayName)
+            return;
+        Stream s = openProp(recip, tag, kind);
+        if (!s)
+            continue;
+        int got = readInto(s, buf, 512);
+        if (got > 0) {
+            WriteStrToFile(c, buf, static_cast<size_t>(got), out, 0, kind == kUtf16);
+            return;
+        }
+    }
+}
+
 void getAddressFromRecip(MsgCtx* c, tag_VYR_STORAGE* st, FILE* out, char* buf, TextKind kind, int j)
 {
     Storage recip(st, ("__recip_version1.0_#" + itoch(static_cast<uint32_t>(j))).c_str());
-    if (!recip)
-        return;
-    Stream addr = openProp(recip.get(), "3003", kind);
-    if (!addr)
-        return;
-    int got = readInto(addr, buf, 512);
-    if (got > 0)
-        WriteStrToFile(c, buf, static_cast<size_t>(got), out, 0, kind == kUtf16);
+    if (recip)
+        writeRecipient(c, recip.get(), out, buf, kind, false);
 }
+
+// The recipient type (0x0C15: 1 To, 2 Cc, 3 Bcc) from a recipient's
+// property stream (an 8-byte header, then 16-byte entries of type, id,
+// flags and value); -1 when the recipient has none.
+int recipientType(tag_VYR_STORAGE* recip)
+{
+    Stream p(recip, "__properties_version1.0");
+    if (!p)
+        return -1;
+    // A recipient holds a few dozen fixed-size properties.
+    const std::string data = p.readUpTo(8 + 16 * 4096);
+    for (size_t at = 8; at + 16 <= data.size(); at += 16) {
+        auto at8 = [&](size_t k) {
+            return static_cast<uint32_t>(static_cast<uint8_t>(data[at + k]));
+        };
+        const uint32_t type = at8(0) | at8(1) << 8, id = at8(2) | at8(3) << 8;
+        if (id == 0x0C15 && type == 0x0003)
+            return static_cast<int>((at8(8) | at8(9) << 8 | at8(10) << 16 | at8(11) << 24) & 0xFF);
+    }
+    return -1;
+}
+
+enum { kRecipientTo = 1 };
 
 } // namespace
 
@@ -67,11 +105,37 @@ void dealWithFileHead_2(MsgCtx* c, tag_VYR_STORAGE* st, FILE* out, char* buf, Te
         writeLabel(c, "\"", out);
     }
     to.close();
-    // One address per display name: recipient storages 0 to the number of
-    // ";" separators, whatever they hold.
-    const int separators = got > 0 ? countSeparators(buf, kind, static_cast<size_t>(got)) : 0;
-    std::vector<char> addrBuf(kWorkBuffer, '\0');
     writeLabel(c, "<", out);
+    std::vector<char> addrBuf(kWorkBuffer, '\0');
+    // The addresses are those of the recipients of type To, in the order of
+    // their storages: the recipient table lists To, Cc and Bcc recipients
+    // in any order. A message whose recipients carry no type keeps one
+    // place per display name, recipient storages 0 to the number of ";"
+    // separators.
+    std::vector<std::pair<uint32_t, int>> typed;
+    bool anyTyped = false;
+    for (const auto& entry : numberedStorages(st, "__recip_version1.0_#")) {
+        Storage recip(st, entry.second.c_str());
+        const int type = recip ? recipientType(recip.get()) : -1;
+        anyTyped = anyTyped || type >= 0;
+        typed.emplace_back(entry.first, type);
+    }
+    if (anyTyped) {
+        bool first = true;
+        for (const auto& r : typed) {
+            if (r.second != kRecipientTo)
+                continue;
+            if (!first)
+                writeLabel(c, "; ", out);
+            first = false;
+            Storage recip(st, ("__recip_version1.0_#" + itoch(r.first)).c_str());
+            if (recip)
+                writeRecipient(c, recip.get(), out, addrBuf.data(), kind, true);
+        }
+        writeLabel(c, ">", out);
+        return;
+    }
+    const int separators = got > 0 ? countSeparators(buf, kind, static_cast<size_t>(got)) : 0;
     for (int j = 0; j <= separators; ++j) {
         getAddressFromRecip(c, st, out, addrBuf.data(), kind, j);
         if (j < separators)

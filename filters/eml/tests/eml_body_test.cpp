@@ -64,11 +64,11 @@ const BodyCase kBodies[] = {
     {"unicode.eml", "Unicode \u00e9\u4e2d\n"},
     // No Content-Type: the body goes out as it stands, line by line.
     {"no_type.eml", "raw body line\nsecond raw line\n"},
-    // An unquoted boundary is a boundary; the part's empty header line
-    // begins its body.
-    {"unquoted_boundary.eml", "\ntext of the only part\n"},
+    // An unquoted boundary is a boundary; the empty line that ends the
+    // part's header block is no line of its text.
+    {"unquoted_boundary.eml", "text of the only part\n"},
     // A lone "." ends the message.
-    {"dot_line.eml", "\nbefore the dot\n"},
+    {"dot_line.eml", "before the dot\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SingleBody, ::testing::ValuesIn(kBodies),

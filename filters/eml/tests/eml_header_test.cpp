@@ -119,6 +119,45 @@ TEST(HeaderBlock, FieldsInBytes)
     }
 }
 
+// Header fields in raw UTF-8 (RFC 6532, as Python's SMTPUTF8 policy and
+// current mail programs write them) read as UTF-8 whatever the caller's
+// language; 8-bit fields that are no UTF-8 keep the language's set
+// (DefaultSetFollowsTheLanguage, sjis_name.eml).
+TEST(HeaderBlock, RawUtf8FieldsAreUtf8)
+{
+    const std::string expected =
+        "From: Zo\u00eb M\u00fcller <zoe@example.com>\n"
+        "To: J\u00fcrgen Gr\u00fc\u00df <jurgen@example.de>\n"
+        "Cc: \u5c71\u7530 <yamada@example.jp>\nSubject: Classeur \u00e9t\u00e9 2024\n"
+        "Date: Thu, 02 Jan 2020 03:04:05 +0000\n\nContent: \n"
+        "Le classeur de l'\u00e9t\u00e9 est pr\u00eat.\n";
+    for (const char* lang : {"English", "Japanese", "Korean", "Simplified Chinese", ""}) {
+        SCOPED_TRACE(lang);
+        Extracted r = extractFixture("composers/py_raw_utf8_headers.eml", 0, 0, lang);
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out(expected), r.bytes);
+    }
+    // An attachment's name in raw UTF-8, plain and as an RFC 2231 name in a
+    // set nobody knows.
+    mailtest::TempDir dir;
+    for (const char* disposition : {"attachment; filename=\"R\xC3\xA9sum\xC3\xA9.pdf\"",
+                                    "attachment; filename*=x-unknown-set''R%C3%A9sum%C3%A9.pdf"}) {
+        SCOPED_TRACE(disposition);
+        const std::string src = dir.write(
+            "a.eml", std::string("From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                                 "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                                 "Content-Type: text/plain\r\n\r\nSee the attachment.\r\n--b\r\n"
+                                 "Content-Type: application/pdf\r\nContent-Disposition: ") +
+                         disposition +
+                         "\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBE\r\n--b--\r\n");
+        Extracted r = extract(src, mailtest::textInfo("UTF-8", 0, 0x2 | 0x4, "Japanese"));
+        ASSERT_EQ(0, r.status);
+        EXPECT_NE(std::string::npos,
+                  r.bytes.find(out("attachmemt_name: R\u00e9sum\u00e9.pdf\n").substr(3)))
+            << r.bytes;
+    }
+}
+
 TEST(HeaderBlock, DefaultSetFollowsTheLanguage)
 {
     // Undeclared 8-bit text in a display name: KoreanKSC for Korean,

@@ -202,21 +202,12 @@ TEST(HeaderValues, MediaTypesAndTransfers)
     std::unique_ptr<EmlHobj> h(new EmlHobj);
     analyzeContentType(h.get(), " text/enriched");
     EXPECT_EQ(kKindNone, h->contentKind); // unknown at message level: unchanged
-    analyzeContentType_pre(h.get(), " text/enriched");
-    EXPECT_EQ(kKindHtml, h->part[0].kind);
     analyzeContentType(h.get(), "multipart/related; type=x");
     EXPECT_EQ(kKindRelated, h->contentKind);
-    analyzeContentType_pre(h.get(), "multipart/related");
-    EXPECT_EQ(kKindAlternative, h->part[0].kind);
-    findTransfer_pre(h.get(), "  Base64");
-    EXPECT_EQ(kXferBase64, h->part[0].transfer);
-    findTransfer_pre(h.get(), " 7bit");
-    EXPECT_EQ(kXferOther, h->part[0].transfer);
-    // A part charset also ends the other level's field at its length.
-    std::snprintf(h->part[1].charset, sizeof h->part[1].charset, "%s", "windows-1252");
-    findChartset_pre(h.get(), "\"utf-8\"");
-    EXPECT_STREQ("utf-8", h->part[0].charset);
-    EXPECT_STREQ("windo", h->part[1].charset);
+    findTransfer(h.get(), "  Base64");
+    EXPECT_EQ(kXferBase64, h->transferEnc);
+    EXPECT_EQ(kXferQP, transferOf(" Quoted-Printable"));
+    EXPECT_EQ(kXferOther, transferOf(" 7bit"));
 }
 
 } // namespace

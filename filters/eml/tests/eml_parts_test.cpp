@@ -52,12 +52,13 @@ const PartCase kParts[] = {
     // A part without Content-Transfer-Encoding is 7bit, whatever the part
     // before it was: after a base64 text part, after a base64 attachment,
     // and for the HTML alternative after a base64 plain one.
-    {"after_base64.eml", 0, "First part, in base64.\n\nSecond part, seven-bit text.\n"},
-    {"after_attachment.eml", 0, "\nText after the attachment.\n"},
+    {"after_base64.eml", 0, "First part, in base64.\nSecond part, seven-bit text.\n"},
+    {"after_attachment.eml", 0, "Text after the attachment.\n"},
     {"after_attachment.eml", 0x2,
-     "\nAttach1:\nattachmemt_name: report.pdf\n\n[pdf 125 bytes]\n\nText after the attachment.\n"},
+     "\nAttach1:\nattachmemt_name: report.pdf\n\n[pdf 125 bytes]\nText after the attachment.\n"},
     {"after_base64_alternative.eml", 0,
-     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>HTML alternative.</p>\n[/html]\n"},
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>HTML "
+     "alternative.</p>\n[/html]\n"},
     // Decoded text that does not end its line (base64 without a last line
     // end, quoted-printable ending in a soft line break) is not run into
     // the next part.
@@ -67,10 +68,10 @@ const PartCase kParts[] = {
     // delimiter, with its own boundary or with the one of the message: its
     // HTML part is handed over, then the next part of the message follows.
     {"nested_alternative.eml", 0,
-     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>Some removed "
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>Some removed "
      "test.</p>\n[/html]\nAfter the alternative.\n"},
     {"same_boundary.eml", 0,
-     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\">\n<p>Some removed "
+     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>Some removed "
      "test.</p>\n[/html]\nAfter the alternative.\n"},
 };
 
@@ -257,7 +258,7 @@ TEST(UnknownSets, PartsAreReadAsUndeclared)
         const char* after; // the text behind the part's own line
     } shapes[] = {
         {"single", single, "\nSecond line.\n"},
-        {"mixed", mixed, "\n\nSecond line.\n"},
+        {"mixed", mixed, "\nSecond line.\n"},
         {"alternative", alternative, "\nSecond line.\n"},
     };
     const std::string sets[] = {"x-unknown-charset", "unknown-8bit",        "x-user-defined",

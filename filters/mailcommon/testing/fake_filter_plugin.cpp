@@ -4,7 +4,8 @@
 // it: "[html]" followed by the file's bytes and "[/html]" for the HTML
 // stand-in, "[pdf <size> bytes]" for the PDF one. A file that holds
 // "FAIL-ME" is refused with 3000. Under Option1 0x8 it continues the
-// parent's byte count in the FEN.
+// parent's byte count in the FEN. Under option 0x400000 it writes at most
+// Size bytes, and answers 3005 when that cut its text.
 #include "vyr_protocol.h"
 
 #include <cstdio>
@@ -30,6 +31,12 @@ int convert(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen)
         text = "[html]" + bytes + "[/html]";
     else
         text = "[" + tag + " " + std::to_string(bytes.size()) + " bytes]";
+    int status = QF_OK;
+    if (ti && (ti->Option & QF_OPT_LIMIT) && ti->Size >= 0 &&
+        text.size() > static_cast<uint64_t>(ti->Size)) {
+        text.resize(static_cast<size_t>(ti->Size));
+        status = QF_ERR_LIMIT;
+    }
     FILE* out = std::fopen(dst, "wb");
     if (!out)
         return QF_ERR_OPEN_OUTPUT;
@@ -37,7 +44,7 @@ int convert(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen)
     std::fclose(out);
     if (fen && ti && (ti->Option1 & 0x8))
         fen->OutBytes += static_cast<int64_t>(text.size());
-    return QF_OK;
+    return status;
 }
 
 } // namespace

@@ -136,6 +136,96 @@ TEST(MessageText, DeclaredAsciiLeavesTheLanguageSet)
         << r.bytes;
 }
 
+// The recipient property stream: the 8-byte header of a recipient, then
+// the recipient type (0x0C15, a 4-byte value) as a 16-byte entry.
+std::string recipientProperties(int type)
+{
+    std::string p(8, '\0');
+    if (type < 0)
+        return p;
+    const char entry[16] = {0x03, 0x00, 0x15, 0x0C, 0x06, 0x00, 0x00, 0x00, static_cast<char>(type),
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    return p + std::string(entry, sizeof entry);
+}
+
+struct Recipient {
+    int type; // 1 To, 2 Cc, 3 Bcc, -1 none
+    const char* address;
+    const char* display;
+};
+
+// A Unicode message whose recipient storages are numbered in the order given.
+std::string messageWithRecipients(const char* displayTo, const std::vector<Recipient>& recipients)
+{
+    std::vector<CfbNode> root = {
+        stream("__properties_version1.0", std::string(32, '\0')),
+        stream("__substg1.0_001A001F", utf16le("IPM.Note")),
+        stream("__substg1.0_0037001F", utf16le("recipients")),
+        stream("__substg1.0_0E04001F", utf16le(displayTo)),
+        stream("__substg1.0_1000001F", utf16le("Body.\r\n")),
+    };
+    for (size_t i = 0; i < recipients.size(); ++i) {
+        const Recipient& r = recipients[i];
+        std::vector<CfbNode> kids = {
+            stream("__properties_version1.0", recipientProperties(r.type))};
+        if (r.address)
+            kids.push_back(stream("__substg1.0_3003001F", utf16le(r.address)));
+        if (r.display)
+            kids.push_back(stream("__substg1.0_3001001F", utf16le(r.display)));
+        char name[32];
+        std::snprintf(name, sizeof name, "__recip_version1.0_#%08zX", i);
+        root.push_back(storage(name, kids));
+    }
+    return compoundFileOf(root);
+}
+
+// The "To:" line names the recipients whose type is To, in the order of
+// their storages, whatever order the recipient table lists To, Cc and Bcc
+// recipients in: a To recipient without an address gives its display name
+// or nothing, never the address of the recipient that happens to stand at
+// its place in the table. Recipients without a type keep one place per
+// display name.
+TEST(MessageText, ToLineNamesTheRecipientsOfTypeTo)
+{
+    struct Case {
+        const char* what;
+        const char* displayTo;
+        std::vector<Recipient> recipients;
+        const char* toLine;
+    } cases[] = {
+        {"Cc recipients first, To recipients without addresses",
+         "someone1@example.com; someone2@example.com",
+         {{2, "ccsomeoneelse1@example.com", "Else One"},
+          {2, "ccsomeoneelse2@example.com", "Else Two"},
+          {1, nullptr, "someone1@example.com"},
+          {1, nullptr, nullptr}},
+         "To: \"someone1@example.com; someone2@example.com\"<someone1@example.com; >"},
+        {"To, Bcc and Cc recipients interleaved",
+         "Bob; Carol",
+         {{3, "hidden@example.com", nullptr},
+          {1, "bob@example.com", "Bob"},
+          {2, "dave@example.com", "Dave"},
+          {1, "carol@example.com", "Carol"}},
+         "To: \"Bob; Carol\"<bob@example.com; carol@example.com>"},
+        {"recipients without a type",
+         "Bob; Carol",
+         {{-1, "bob@example.com", nullptr}, {-1, "carol@example.com", nullptr}},
+         "To: \"Bob; Carol\"<bob@example.com; carol@example.com>"},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string src =
+            dir.write("r.msg", messageWithRecipients(c.displayTo, c.recipients));
+        for (bool second : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (second ? ", second build" : ", first build"));
+            Extracted r = extract(src, mailtest::textInfo("UTF-8", 0, 0, "English"), second);
+            ASSERT_EQ(0, r.status);
+            EXPECT_NE(std::string::npos, r.bytes.find(std::string(c.toLine) + "\r\nCc:"))
+                << r.bytes;
+        }
+    }
+}
+
 TEST(MessageText, MissingPropertiesLeaveTheLabels)
 {
     Extracted r = extractFixture("bare.msg");

@@ -308,6 +308,161 @@ int nulPattern(const uint8_t* p, int32_t n, int width)
     return -1;
 }
 
+/* BOM-less UTF-16 of text beyond Latin, whose units leave no NUL in one
+ * half: Japanese, Chinese or Korean (kana, Han, Hangul), Russian, Greek,
+ * Arabic, Hebrew, Thai or Devanagari lines. The code units of such a text
+ * are letters of one script's block, with ASCII spaces, digits and marks
+ * between them; read in the other byte order, or read as 8-bit pairs, the
+ * same bytes fall into blocks text never mixes, private use, controls or
+ * unassigned space. */
+enum class Script {
+    Neutral,
+    Latin,
+    EastAsian,
+    Cyrillic,
+    Greek,
+    Hebrew,
+    Arabic,
+    Thai,
+    Devanagari,
+    Bad
+};
+
+Script scriptOf(uint32_t u)
+{
+    if (u == 0x09 || u == 0x0A || u == 0x0D)
+        return Script::Neutral;
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+        return Script::Bad;
+    if (u < 0x80)
+        return ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') ? Script::Latin : Script::Neutral;
+    if (u < 0xC0 || u == 0xD7 || u == 0xF7)
+        return Script::Neutral;
+    if (u < 0x250)
+        return Script::Latin;
+    if (u >= 0x370 && u <= 0x3FF)
+        return Script::Greek;
+    if (u >= 0x400 && u <= 0x52F)
+        return Script::Cyrillic;
+    if (u >= 0x591 && u <= 0x5F4)
+        return Script::Hebrew;
+    if ((u >= 0x600 && u <= 0x6FF) || (u >= 0x750 && u <= 0x77F))
+        return Script::Arabic;
+    if (u >= 0x900 && u <= 0x97F)
+        return Script::Devanagari;
+    if (u >= 0xE01 && u <= 0xE5B)
+        return Script::Thai;
+    // Joiners, direction marks, dashes, quotation marks, currency signs.
+    if ((u >= 0x200C && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E) ||
+        (u >= 0x20A0 && u <= 0x20BF))
+        return Script::Neutral;
+    if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x3130 && u <= 0x318F) ||
+        (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+        (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xFF01 && u <= 0xFF9F))
+        return Script::EastAsian;
+    return Script::Bad;
+}
+
+/* How one byte order reads the sample: whether it is text of one script,
+ * its ASCII units (spaces, line ends, digits) and the distinct high bytes
+ * of its letters, which vary little in a real text. */
+struct Utf16Reading {
+    bool text = false;
+    int64_t ascii = 0;
+    int highBytes = 0;
+};
+
+Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
+{
+    Utf16Reading r;
+    const int64_t units = n / 2;
+    Script script = Script::Neutral;
+    int64_t letters = 0, own = 0, frequent = 0;
+    std::bitset<256> high;
+    for (int64_t i = 0; i < units; ++i) {
+        const uint8_t* b = p + 2 * i;
+        uint32_t u = big ? (uint32_t(b[0]) << 8 | b[1]) : (uint32_t(b[1]) << 8 | b[0]);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            // A surrogate pair (an emoji, a rare Han character) is a mark
+            // between the words; a pair cut by the end of the sample too.
+            if (i + 1 == units)
+                break;
+            const uint8_t* c = b + 2;
+            const uint32_t v = big ? (uint32_t(c[0]) << 8 | c[1]) : (uint32_t(c[1]) << 8 | c[0]);
+            if (v < 0xDC00 || v > 0xDFFF)
+                return r;
+            ++i;
+            continue;
+        }
+        const Script s = scriptOf(u);
+        if (s == Script::Bad)
+            return r;
+        if (u < 0x80 && s == Script::Neutral)
+            ++r.ascii;
+        if (s == Script::Neutral || s == Script::Latin) {
+            letters += s == Script::Latin;
+            continue;
+        }
+        if (script != Script::Neutral && s != script)
+            return r; // two scripts beyond Latin
+        script = s;
+        ++own;
+        high.set(u >> 8);
+        // The East Asian blocks are a third of the code space: most of a
+        // text's characters there are kana, marks or frequent Han and
+        // Hangul, few of random data's.
+        if (s == Script::EastAsian &&
+            (u < 0x3100 || u >= 0xFF00 || commonHan().contains(static_cast<UChar32>(u)) ||
+             commonHangul().contains(static_cast<UChar32>(u))))
+            ++frequent;
+    }
+    // Letters of the script carry the text; a stray one among Latin words
+    // does not make UTF-16 of them.
+    r.text = own >= 3 && own * 2 >= letters && own * 4 >= units &&
+             (script != Script::EastAsian || frequent * 2 >= own);
+    r.highBytes = static_cast<int>(high.count());
+    return r;
+}
+
+/* The byte order in which the sample is such a text, -1 for none. Where
+ * both orders read as text the one with more ASCII units (spaces and line
+ * ends come out as 0x2000 and 0x0A00 the other way round) wins, then the
+ * one whose letters share fewer high bytes (kana are all 0x30xx; the same
+ * bytes the other way round spread over the Hangul block). */
+int scriptPattern(const uint8_t* p, int32_t n)
+{
+    // Samples are whole files or even-sized windows: an odd count is no
+    // UTF-16.
+    if (n < 4 || n % 2 != 0)
+        return -1;
+    const Utf16Reading be = readUtf16(p, n, true), le = readUtf16(p, n, false);
+    if (be.text != le.text)
+        return be.text ? 1 : 0;
+    if (!be.text)
+        return -1;
+    if (be.ascii != le.ascii)
+        return be.ascii > le.ascii ? 1 : 0;
+    if (be.highBytes != le.highBytes)
+        return be.highBytes < le.highBytes ? 1 : 0;
+    return -1;
+}
+
+/* Bytes no 8-bit text holds: NUL and the C0 controls but tab, line ends,
+ * form feed, escape and the shifts of ISO-2022 (c1: also 0x7F-0x9F, which
+ * ISO-8859 text does not hold either). */
+bool hasNonTextByte(const uint8_t* p, int32_t n, bool c1)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t b = p[i];
+        if (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D && b != 0x0C && b != 0x1B &&
+            b != 0x0E && b != 0x0F)
+            return true;
+        if (c1 && b >= 0x7F && b <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 bool hasEscape(const uint8_t* p, int32_t n, const char* seq)
 {
     size_t len = std::strlen(seq);
@@ -355,6 +510,10 @@ int detect(CCONV_ENCODE* rec)
         return answer(rec, "ISO-10646-UCS-4", order, 1);
     order = nulPattern(p, n, 2);
     if (order >= 0)
+        return answer(rec, "UTF-16", order, 1);
+    // Bytes no 8-bit text holds and the units of one script: UTF-16 of a
+    // text beyond Latin. Without such bytes the 8-bit sets come first.
+    if (hasNonTextByte(p, n, false) && (order = scriptPattern(p, n)) >= 0)
         return answer(rec, "UTF-16", order, 1);
 
     int64_t high = 0, controls = 0;
@@ -406,6 +565,10 @@ int detect(CCONV_ENCODE* rec)
         return answer(rec, own->name, 1, 1);
     if (best)
         return answer(rec, best->name, 1, 1);
+    // No set reads the bytes as its language, and bytes of the C1 range
+    // rule out Latin-1: Han or kana in UTF-16 without a space between them.
+    if (hasNonTextByte(p, n, true) && (order = scriptPattern(p, n)) >= 0)
+        return answer(rec, "UTF-16", order, 1);
     return answer(rec, "unknown", -1, 0);
 }
 

@@ -116,6 +116,57 @@ TEST(DtctText, EncodingCodes)
     }
 }
 
+// UTF-16 without a mark is named by the units of one script's block, not
+// by NUL bytes of Latin text alone: a one-line text of a few words, or
+// pages of it, in either byte order. Whole paragraphs in the legacy sets
+// keep their names, and random data (seeded, 2,000 samples of 16 to 4,096
+// bytes) is not called UTF-16.
+TEST(DtctText, Utf16WithoutAMarkBeyondLatin)
+{
+    Folder dir;
+    const std::string lines[] = {
+        "日本語のテキストです。",
+        "这是中文文本。",
+        "한국어 텍스트입니다.",
+        "Это русский текст.",
+        "Αυτό είναι ελληνικό κείμενο.",
+        "هذا نص عربي.",
+        "זהו טקסט בעברית.",
+        "吾輩は猫である",
+    };
+    for (const std::string& line : lines) {
+        for (const std::string& text : {line, line + "\n", repeat(line + "\n", 300)}) {
+            SCOPED_TRACE(line + " (" + std::to_string(text.size()) + " bytes)");
+            EXPECT_EQ(0x40000004, dtctText(dir.write(encode("UTF-16LE", text)).c_str(), ""));
+            EXPECT_EQ(0x60000004, dtctText(dir.write(encode("UTF-16BE", text)).c_str(), ""));
+        }
+    }
+    struct Case {
+        const char* set;
+        const std::string& text;
+        int32_t code;
+    } legacy[] = {
+        {"windows-31j", kJapanese, 0x100},    {"EUC-JP", kJapanese, 0x40}, {"GBK", kChinese, 0x400},
+        {"windows-950", kTraditional, 0x800}, {"EUC-KR", kKorean, 0x1000},
+    };
+    for (const Case& c : legacy) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(c.code, dtctText(dir.write(encode(c.set, c.text)).c_str(), ""));
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<char>(seed >> 16);
+    };
+    const size_t sizes[] = {16, 64, 512, 4096};
+    for (int i = 0; i < 2000; ++i) {
+        std::string data(sizes[i % 4], '\0');
+        for (char& b : data)
+            b = next();
+        EXPECT_NE(0x4, dtctText(dir.write(data).c_str(), "") & 0xFFFF) << i;
+    }
+}
+
 TEST(DtctText, UnreadableInputs)
 {
     Folder dir;

@@ -219,6 +219,24 @@ Fn entryOf(const Route& route, const char* name)
     return lookupEntryAs<Fn>(route.filter, name);
 }
 
+// Detection takes a file for mail by its header block; the mail filter
+// still refuses one whose block names no From, To, Cc, Bcc or Subject
+// field (3002). Such a file is read as the text it is, so that its words
+// are not lost. With the text route in place of the mail route, true.
+bool mailRefusedTakeText(Route* route, int st)
+{
+    if (st != QF_ERR_FORMAT || !route->row || route->row->formatCode != 3000)
+        return false;
+    Detection text;
+    text.result = VYR_DTCT_TEXT;
+    std::memcpy(text.info.adFormatString, "TEXT", 5);
+    Route r;
+    if (loadRoute(text, &r) != QF_OK)
+        return false;
+    *route = r;
+    return true;
+}
+
 const char* orEmpty(const char* s) { return s ? s : ""; }
 
 // Filters compare the output set's name as it stands, so a caller's alias
@@ -287,7 +305,11 @@ int getText(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb
     if (st != QF_OK)
         return st;
     auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback");
-    return fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+    st = fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+    if (mailRefusedTakeText(&r, st) &&
+        (fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")))
+        st = fn(src, dst, ti, &r.docInfo, cb);
+    return st;
 }
 
 int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* password,
@@ -308,7 +330,11 @@ int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* pa
     if (password && *password)
         return QF_ERR_NO_ENTRY;
     auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback");
-    return fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+    st = fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+    if (mailRefusedTakeText(&r, st) &&
+        (fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")))
+        st = fn(src, dst, ti, &r.docInfo, cb);
+    return st;
 }
 
 int getPageText(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, OleErrCallback cb)
@@ -351,7 +377,11 @@ int getTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallb
     if (st != QF_OK)
         return st;
     auto fn = entryOf<PFN_GetTextStreamWithErrCallback>(r, "GetTextStreamWithErrCallback");
-    return fn ? fn(src, os, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+    st = fn ? fn(src, os, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
+    if (mailRefusedTakeText(&r, st) &&
+        (fn = entryOf<PFN_GetTextStreamWithErrCallback>(r, "GetTextStreamWithErrCallback")))
+        st = fn(src, os, ti, &r.docInfo, cb);
+    return st;
 }
 
 int getPageTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, int* page,
@@ -566,8 +596,13 @@ int convertChildFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen
         return fn(src, dst, ti, &r.docInfo, fen, cb);
     if (auto fn = entryOf<PFN_GetText4WithErrCallback>(r, "GetText4WithErrCallback"))
         return fn(src, dst, ti, &r.docInfo, fen, cb);
-    if (auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback"))
-        return fn(src, dst, ti, &r.docInfo, cb);
+    if (auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")) {
+        st = fn(src, dst, ti, &r.docInfo, cb);
+        if (mailRefusedTakeText(&r, st) &&
+            (fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")))
+            st = fn(src, dst, ti, &r.docInfo, cb);
+        return st;
+    }
     return QF_ERR_NO_ENTRY;
 }
 

@@ -102,6 +102,108 @@ TEST(DetectEndToEnd, TextAndHtmlReachTheirFilters)
     EXPECT_NE(std::string::npos, r.out.find("{T}\n\n日本語のページです。")) << r.out;
 }
 
+// A note that names header fields is text; a header block without any of
+// the fields the mail filter labels is mail to detection, but the mail
+// filter refuses it, and it is read as text then, as a file and as an
+// attachment of a message.
+TEST(DetectEndToEnd, WhatTheMailFilterRefusesIsReadAsText)
+{
+    TempDir dir;
+    const std::string note =
+        "Notes on the gateway\n\nContent-Type tells the reader how to decode a part;\n"
+        "every message we send starts with\nMIME-Version: 1.0\n";
+    const std::string block =
+        "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n\nBody line.\n";
+    for (const std::string& text : {note, block}) {
+        for (const char* name : {"t.txt", "t.eml"}) {
+            SCOPED_TRACE(name);
+            CliRun r = runCli(dir, {dir.write(name, text)}, QF_REAL_FILTER_DIR);
+            EXPECT_EQ(0, r.exit) << r.err;
+            EXPECT_EQ(text, r.out);
+        }
+    }
+    const std::string message =
+        "From: a@example.com\nSubject: attached\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n"
+        "Text.\n--b\nContent-Type: message/rfc822\nContent-Disposition: attachment; "
+        "filename=\"block.eml\"\n\n" +
+        block + "--b--\n";
+    CliRun r = runCli(dir, {dir.write("m.eml", message), "--option1", "10002"}, QF_REAL_FILTER_DIR);
+    EXPECT_EQ(0, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("attachmemt_name: block.eml\n\n" + block)) << r.out;
+}
+
+namespace {
+
+// A line of text in UTF-16 of the given byte order, without a mark.
+std::string utf16Of(const std::u16string& text, bool big)
+{
+    std::string s;
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        s += big ? hi : lo;
+        s += big ? lo : hi;
+    }
+    return s;
+}
+
+} // namespace
+
+// UTF-16 without a byte-order mark is text beyond Latin too: a line of a
+// few words in Japanese, Chinese, Korean, Russian, Greek, Arabic or Hebrew,
+// in either byte order, with its line end or without, is read as the text
+// it is (such lines answered 1001, no filter). The same lines in the 8-bit
+// sets of their languages stay those sets.
+TEST(DetectEndToEnd, Utf16WithoutAMarkInEveryScript)
+{
+    struct Line {
+        const char* language;
+        std::u16string text;
+        std::string utf8;
+    } lines[] = {
+        {"Japanese", u"日本語のテキストです。", "日本語のテキストです。"},
+        {"Chinese", u"这是中文文本。", "这是中文文本。"},
+        {"Korean", u"한국어 텍스트입니다.", "한국어 텍스트입니다."},
+        {"Russian", u"Это русский текст.", "Это русский текст."},
+        {"Greek", u"Αυτό είναι ελληνικό κείμενο.", "Αυτό είναι ελληνικό κείμενο."},
+        {"Arabic", u"هذا نص عربي.", "هذا نص عربي."},
+        {"Hebrew", u"זהו טקסט בעברית.", "זהו טקסט בעברית."},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Line& line : lines) {
+        for (bool big : {false, true}) {
+            // One order with its line end, the other without.
+            const std::u16string end = big ? u"" : u"\n";
+            SCOPED_TRACE(std::string(line.language) + (big ? " BE" : " LE"));
+            const std::string src =
+                dir.write("u" + std::to_string(n++) + ".txt", utf16Of(line.text + end, big));
+            CliRun r = runCli(dir, {src}, QF_REAL_FILTER_DIR);
+            EXPECT_EQ(0, r.exit) << r.err;
+            EXPECT_EQ(line.utf8 + "\n", r.out);
+        }
+    }
+    // The same words in the 8-bit sets of their languages.
+    struct EightBit {
+        std::string bytes;
+        const char* set;
+        std::string utf8;
+    } eightBit[] = {
+        {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xc5\x82\xb7\x81\x42",
+         "WINDOWS31J", "日本語のテキストです。"},
+        {"\xd5\xe2\xca\xc7\xd6\xd0\xce\xc4\xce\xc4\xb1\xbe\xa1\xa3", "GBK", "这是中文文本。"},
+        {"\xc7\xd1\xb1\xb9\xbe\xee \xc5\xd8\xbd\xba\xc6\xae\xc0\xd4\xb4\xcf\xb4\xd9.",
+         "KS_C_5601-1987", "한국어 텍스트입니다."},
+    };
+    for (const EightBit& e : eightBit) {
+        SCOPED_TRACE(e.set);
+        const std::string src = dir.write("e" + std::to_string(n++) + ".txt", e.bytes);
+        CliRun r = runCli(dir, {src}, QF_REAL_FILTER_DIR);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(e.utf8 + "\n", r.out);
+    }
+}
+
 TEST(DetectEndToEnd, LotusWorkbooksReachTheirFilters)
 {
     // A release 4/5 workbook and a 97-2000 one, both in Bento containers.

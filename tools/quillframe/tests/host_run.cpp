@@ -81,11 +81,15 @@ pid_t spawn(const HostCall& call, int in, int out, int err)
     _exit(127);
 }
 
-HostRun waitFor(pid_t pid, int deadlineSeconds, const std::string& outPath,
-                const std::string& errPath)
+using Clock = std::chrono::steady_clock;
+
+// Waits for the host until the deadline, kills it there. step runs between
+// two looks at the host (the piped input is written there); it answers
+// whether it has more to do, so that the wait does not sleep meanwhile.
+template <class Step>
+HostRun waitFor(pid_t pid, Clock::time_point deadline, int deadlineSeconds, bool deadlineFails,
+                const std::string& outPath, const std::string& errPath, Step&& step)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(deadlineSeconds);
     int status = 0;
     HostRun r;
     for (;;) {
@@ -99,10 +103,13 @@ HostRun waitFor(pid_t pid, int deadlineSeconds, const std::string& outPath,
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             r.timedOut = true;
-            ADD_FAILURE() << "the host ran longer than " << deadlineSeconds << " s and was killed";
+            if (deadlineFails)
+                ADD_FAILURE() << "the host ran longer than " << deadlineSeconds
+                              << " s and was killed";
             break;
         }
-        usleep(2000);
+        if (!step())
+            usleep(2000);
     }
     if (WIFEXITED(status))
         r.exit = WEXITSTATUS(status);
@@ -195,10 +202,14 @@ HostRun runHost(const HostCall& call)
     close(err);
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    return waitFor(pid, call.deadlineSeconds, outPath, errPath);
+    return waitFor(pid, Clock::now() + std::chrono::seconds(call.deadlineSeconds),
+                   call.deadlineSeconds, call.deadlineFails, outPath, errPath,
+                   [] { return false; });
 }
 
-RunningHost::RunningHost(const HostCall& call) : deadlineSeconds_(call.deadlineSeconds)
+RunningHost::RunningHost(const HostCall& call)
+    : deadlineSeconds_(call.deadlineSeconds), deadlineFails_(call.deadlineFails),
+      started_(Clock::now()), holdInput_(call.holdInput)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -210,22 +221,42 @@ RunningHost::RunningHost(const HostCall& call) : deadlineSeconds_(call.deadlineS
     close(out);
     close(err);
     inputPipe_ = fds[1];
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
     if (call.pipeInput) {
-        // Written while the host reads: the pipe holds less than a document.
+        // A host that stops reading fails the write instead of ending the
+        // test process; the pipe holds less than a document, so the rest
+        // goes in while the host reads (writeSome, under the deadline).
         signal(SIGPIPE, SIG_IGN);
-        for (size_t at = 0; at < call.input.size();) {
-            ssize_t n = write(inputPipe_, call.input.data() + at, call.input.size() - at);
-            if (n <= 0)
-                break;
-            at += static_cast<size_t>(n);
+        fcntl(inputPipe_, F_SETFL, fcntl(inputPipe_, F_GETFL) | O_NONBLOCK);
+        input_ = call.input;
+    }
+    writeSome();
+}
+
+bool RunningHost::writeSome()
+{
+    if (inputPipe_ < 0)
+        return false;
+    bool wrote = false;
+    while (written_ < input_.size()) {
+        const ssize_t n = write(inputPipe_, input_.data() + written_, input_.size() - written_);
+        if (n > 0) {
+            written_ += static_cast<size_t>(n);
+            wrote = true;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return wrote; // the pipe is full: the next look at the host goes on
+        } else {
+            written_ = input_.size(); // the host closed its end: nothing more goes in
         }
     }
-    if (!call.holdInput) {
+    if (!holdInput_) {
         close(inputPipe_);
         inputPipe_ = -1;
     }
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
+    return wrote;
 }
 
 RunningHost::~RunningHost()
@@ -240,7 +271,9 @@ RunningHost::~RunningHost()
 
 HostRun RunningHost::finish()
 {
-    HostRun r = waitFor(pid_, deadlineSeconds_, io_.file("stdout"), io_.file("stderr"));
+    HostRun r = waitFor(pid_, started_ + std::chrono::seconds(deadlineSeconds_), deadlineSeconds_,
+                        deadlineFails_, io_.file("stdout"), io_.file("stderr"),
+                        [this] { return writeSome(); });
     pid_ = -1;
     return r;
 }

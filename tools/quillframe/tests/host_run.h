@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct HostCall {
     // reads an endless source without end, must fail the test rather than
     // hold up the suite.
     int deadlineSeconds = 600;
+    // Whether a run killed at the deadline fails the test; a test that
+    // waits for the kill clears it and reads HostRun::timedOut.
+    bool deadlineFails = true;
     // The most bytes a file the run writes may hold, 0 for no cap: past it
     // the host ends with SIGXFSZ, so that one which copies an endless
     // source without its limit fails before it fills the disk.
@@ -72,10 +77,20 @@ public:
 private:
     RunningHost(const RunningHost&) = delete;
     RunningHost& operator=(const RunningHost&) = delete;
+    // Writes what the pipe takes now; whether anything went in.
+    bool writeSome();
     TempDir io_;
     pid_t pid_ = -1;
     int deadlineSeconds_ = 0;
+    bool deadlineFails_ = true;
+    // The deadline runs from the start: the piped input is written while
+    // the host runs, piece by piece as the pipe takes it, never by a write
+    // that could wait for a host that stopped reading.
+    std::chrono::steady_clock::time_point started_;
     int inputPipe_ = -1;
+    std::string input_;
+    size_t written_ = 0;
+    bool holdInput_ = false;
 };
 
 // Runs as root cannot be refused access, so such tests run the host as the

@@ -15,13 +15,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,21 @@ TEST(HostOutput, TheLimitCountsTheBytesPrinted)
     HostRun r = host({text, "--limit", "13"});
     EXPECT_EQ(0, r.exit) << r.err;
     EXPECT_EQ("caf\xC3\xA9 cr\xC3\xA8me\n", r.out);
+
+    // A message whose HTML part the HTML filter writes: the limit holds
+    // there too (it went 25 bytes past, and unreported past the end).
+    const std::string mail = filterFixture("eml/tests/fixtures/composers/py_smtp_8bit.eml");
+    const std::string whole = host({mail, "--bom"}).out;
+    for (size_t limit : {60, 100, 140}) {
+        SCOPED_TRACE(limit);
+        r = host({mail, "--bom", "--limit", std::to_string(limit)});
+        EXPECT_EQ(1, r.exit);
+        // Cut on a character boundary, at most three bytes short of it.
+        EXPECT_LE(r.out.size(), limit);
+        EXPECT_GE(r.out.size() + 3, limit);
+        EXPECT_EQ(whole.substr(0, r.out.size()), r.out);
+        EXPECT_EQ("quillframe: " + mail + ": status 3005: output cut at the size limit\n", r.err);
+    }
 }
 
 // A pipe, a FIFO or a character device is read as standard input is.
@@ -226,6 +242,36 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
     r = host({"/dev/null"});
     EXPECT_EQ(1, r.exit);
     EXPECT_EQ(0u, r.err.find("quillframe: /dev/null: status ")) << r.err;
+}
+
+// The deadline of a run covers the writing of its piped input: a host that
+// takes none of it (here it waits for a FIFO no one opens, with a
+// megabyte, far more than a pipe holds, waiting on its standard input) is
+// killed at the deadline instead of holding the test in a write. Should
+// the run not come back in time, the FIFO is opened to set the host free,
+// so that the test fails instead of hanging.
+TEST(HostInput, PipedInputIsWrittenUnderTheDeadline)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    HostCall call;
+    call.args = {fifo};
+    call.input = std::string(1 << 20, 'x');
+    call.pipeInput = true;
+    call.deadlineSeconds = 2;
+    call.deadlineFails = false;
+    std::future<HostRun> run = std::async(std::launch::async, [&] { return runHost(call); });
+    const bool inTime = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!inTime) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    HostRun r = run.get();
+    EXPECT_TRUE(inTime) << "the run waited in a write to a host that took no input";
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(SIGKILL, r.signal);
 }
 
 // Input that is not a regular file is copied before it is read; an endless

@@ -1,0 +1,619 @@
+// The body of a multipart message as the tree of parts MIME makes of it.
+// Each part is its header block (every line up to the first empty line, in
+// any order, folded or not) and its body (the lines up to the next
+// delimiter of any multipart that is open). A multipart part opens a
+// level of its own; a text part without a file name or an attachment
+// disposition is body text at whatever level it stands; an alternative
+// gives one of its texts (the HTML one where there is one); other parts
+// are attachments or are passed over. Lines are read through the window,
+// so a large message is never held in memory.
+#include "eml_internal.h"
+
+#include <strings.h>
+
+#include <memory>
+#include <vector>
+
+namespace vyreml {
+
+namespace {
+
+// Multiparts inside multiparts: as deep as documents embedded in
+// documents may nest. Deeper parts are left out, and the caller hears of it.
+constexpr int kMaxDepth = 32;
+// The most of one header field that is kept (its value is what counts).
+constexpr size_t kFieldMax = 4 * kLineMax;
+
+enum class Role { Skip, Multipart, Text, Html, Attachment };
+
+// One part's header block, the fields a body reader needs.
+struct PartHead {
+    bool lines = false;          // any header line at all
+    std::string type;            // "Content-Type:" field, unfolded
+    std::string disposition;     // "Content-Disposition:" field, unfolded
+    std::string transfer;        // "Content-Transfer-Encoding:" field
+    std::string* last = nullptr; // the field a folded line continues
+};
+
+// A held alternative: the text of one part, decoded, kept until the
+// alternative ends and one of its texts is chosen.
+struct Held {
+    std::unique_ptr<qfmail::TempFile> file;
+    std::string charset;
+    bool undeclared = false;
+};
+
+struct Frame {
+    std::string boundary;
+    int32_t kind = kKindMixed; // kKindMixed, kKindAlternative, kKindRelated, kKindDigest
+    Held plain, html;          // an alternative's texts
+    // An alternative one of whose forms is a multipart of its own (Apple
+    // Mail's HTML with pictures between its pieces): that form went out as
+    // it was read, and the plain form must not follow it.
+    bool formOfParts = false;
+};
+
+bool fieldNamed(const std::string& line, const char* name)
+{
+    const size_t n = std::strlen(name);
+    return line.size() >= n && strncasecmp(line.c_str(), name, n) == 0;
+}
+
+// The media type of a Content-Type field, lower case ("text/plain").
+std::string mediaType(const std::string& field)
+{
+    const char* p = field.c_str() + std::strlen("Content-Type:");
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    std::string t;
+    for (; *p && *p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n'; ++p)
+        t += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return t;
+}
+
+bool startsWithText(const std::string& s, const char* what)
+{
+    return s.compare(0, std::strlen(what), what) == 0;
+}
+
+std::string parameter(const std::string& field, const char* name)
+{
+    if (field.empty())
+        return std::string();
+    std::vector<char> value(1024, '\0');
+    if (!paramValue(field.c_str(), name, value.data(), value.size()))
+        return std::string();
+    return value.data();
+}
+
+int32_t frameKind(const std::string& type)
+{
+    if (type == "multipart/alternative")
+        return kKindAlternative;
+    if (type == "multipart/related")
+        return kKindRelated;
+    if (type == "multipart/digest")
+        return kKindDigest;
+    return kKindMixed;
+}
+
+class MimeWalk
+{
+public:
+    explicit MimeWalk(EmlHobj* h) : h_(h) {}
+
+    int run()
+    {
+        Frame top;
+        top.boundary = h_->fullBoundary.empty() ? h_->boundary : h_->fullBoundary;
+        switch (h_->contentKind) {
+        case kKindAlternative:
+            top.kind = kKindAlternative;
+            break;
+        case kKindRelated:
+            top.kind = kKindRelated;
+            break;
+        case kKindDigest:
+            top.kind = kKindDigest;
+            break;
+        default:
+            top.kind = kKindMixed;
+        }
+        frames_.push_back(std::move(top));
+        // The message's header block may end at the first delimiter itself.
+        state_ = h_->headerAtDelimiter ? State::Header : State::Skip;
+        bool atLineStart = true;
+        int st = QF_OK;
+        while (st == QF_OK && !done_ && nextLine()) {
+            const char* line = h_->lineBuf;
+            const int n = h_->lineLen;
+            const bool startsLine = atLineStart;
+            atLineStart = h_->lineEnded != 0;
+            if (startsLine && n >= 2 && line[0] == '-' && line[1] == '-') {
+                bool closing = false;
+                const int k = delimiterOf(line, n, closing);
+                if (k >= 0) {
+                    st = delimiter(static_cast<size_t>(k), closing);
+                    continue;
+                }
+            }
+            switch (state_) {
+            case State::Skip:
+            case State::Header:
+                if (startsLine && n == 1 && line[0] == '.') {
+                    // A lone "." ends the message: nothing behind it is read.
+                    done_ = true;
+                    break;
+                }
+                if (state_ == State::Header)
+                    st = headerLine(line, n, startsLine);
+                break;
+            case State::Body:
+                st = bodyLine(line, n);
+                break;
+            }
+            if (st == QF_OK && h_->limitHit)
+                break;
+        }
+        if (h_->ioStatus)
+            return h_->ioStatus;
+        // The window is used up: the driver reads no further window.
+        h_->winBase = h_->fileSize;
+        h_->winPos = 0;
+        h_->winLen = 0;
+        if (h_->limitHit)
+            return st; // the output is full: what is held goes with the walk
+        // The file ends: what is open ends with it.
+        if (st == QF_OK)
+            st = endLeaf();
+        while (st == QF_OK && !frames_.empty())
+            st = closeFrame();
+        return st;
+    }
+
+private:
+    enum class State { Skip, Header, Body };
+
+    bool nextLine()
+    {
+        if (h_->winBase + h_->winPos >= h_->fileSize)
+            return false;
+        refillWindow(h_);
+        MemEveryLineRead(h_, h_->winLen);
+        return h_->ioStatus == 0;
+    }
+
+    // The open multipart whose delimiter the line is (the innermost one
+    // first: a nested multipart may reuse the boundary of the one around
+    // it), -1 for none. After "--" and the boundary only "--" and white
+    // space may follow.
+    int delimiterOf(const char* line, int n, bool& closing) const
+    {
+        for (size_t k = frames_.size(); k-- > 0;) {
+            const std::string& b = frames_[k].boundary;
+            if (b.empty() || static_cast<size_t>(n) < b.size() + 2 ||
+                std::memcmp(line + 2, b.data(), b.size()) != 0)
+                continue;
+            size_t i = b.size() + 2;
+            const bool close =
+                static_cast<size_t>(n) >= i + 2 && line[i] == '-' && line[i + 1] == '-';
+            if (close)
+                i += 2;
+            while (i < static_cast<size_t>(n) && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
+            closing = close;
+            if (i == static_cast<size_t>(n))
+                return static_cast<int>(k);
+        }
+        return -1;
+    }
+
+    int delimiter(size_t k, bool closing)
+    {
+        int st = endLeaf();
+        // Multiparts inside this one that were never closed end here.
+        while (st == QF_OK && frames_.size() > k + 1)
+            st = closeFrame();
+        if (st != QF_OK)
+            return st;
+        if (closing) {
+            st = closeFrame();
+            // The rest of the part that held the closed multipart.
+            state_ = State::Skip;
+            if (frames_.empty())
+                done_ = true; // the message's own multipart is closed
+            return st;
+        }
+        head_ = PartHead();
+        state_ = State::Header;
+        return QF_OK;
+    }
+
+    int headerLine(const char* line, int n, bool startsLine)
+    {
+        if (startsLine && n == 0 && h_->lineEnded)
+            return beginBody(); // the empty line that ends the block
+        if (!startsLine || (line[0] == ' ' || line[0] == '\t')) {
+            // A folded line, or the rest of a line too long for one piece.
+            if (head_.last && head_.last->size() < kFieldMax)
+                head_.last->append(line, static_cast<size_t>(n));
+            return QF_OK;
+        }
+        // A line that is no header field ends a block that lacks its empty
+        // line; the line is the body's first.
+        const char* colon =
+            static_cast<const char*>(std::memchr(line, ':', static_cast<size_t>(n)));
+        bool field = colon && colon > line;
+        for (const char* p = line; field && p < colon; ++p)
+            field = static_cast<unsigned char>(*p) > 32 && static_cast<unsigned char>(*p) < 127;
+        if (!field) {
+            int st = beginBody();
+            if (st == QF_OK && state_ == State::Body)
+                st = bodyLine(line, n);
+            return st;
+        }
+        head_.lines = true;
+        const std::string text(line, static_cast<size_t>(std::min<int>(n, kFieldMax)));
+        head_.last = nullptr;
+        // The first of each field counts, as a reader takes it.
+        if (fieldNamed(text, "Content-Type:") && head_.type.empty())
+            head_.last = &(head_.type = text);
+        else if (fieldNamed(text, "Content-Disposition:") && head_.disposition.empty())
+            head_.last = &(head_.disposition = text);
+        else if (fieldNamed(text, "Content-Transfer-Encoding:") && head_.transfer.empty())
+            head_.last = &(head_.transfer = text);
+        return QF_OK;
+    }
+
+    // The innermost alternative the texts of the current level are
+    // alternatives of (related parts inside an alternative belong to it),
+    // or none.
+    Frame* holder()
+    {
+        for (size_t k = frames_.size(); k-- > 0;) {
+            if (frames_[k].kind == kKindAlternative)
+                return &frames_[k];
+            if (frames_[k].kind != kKindRelated)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // Alternatives and related parts hold the texts of a message in other
+    // forms and the pictures its HTML shows: only their texts are read.
+    bool inAlternativeForms() const
+    {
+        const int32_t k = frames_.back().kind;
+        return k == kKindAlternative || k == kKindRelated;
+    }
+
+    int beginBody()
+    {
+        const int32_t frameKindHere = frames_.back().kind;
+        std::string type = head_.type.empty() ? std::string() : mediaType(head_.type);
+        if (type.empty())
+            type = frameKindHere == kKindDigest ? "message/rfc822" : "text/plain";
+        const std::string boundary = parameter(head_.type, "boundary");
+        const bool namedType =
+            !head_.type.empty() && (strcasestr(head_.type.c_str(), "name=") != nullptr ||
+                                    strcasestr(head_.type.c_str(), "name*") != nullptr);
+        const bool namedFile = namesAFile(head_.disposition.c_str());
+        const bool attachment = dispositionIsAttachment(head_.disposition.c_str());
+        transfer_ =
+            head_.transfer.empty()
+                ? kXferNone
+                : transferOf(head_.transfer.c_str() + std::strlen("Content-Transfer-Encoding:"));
+        resetDecoders(h_);
+        h_->qpBuf.clear();
+        message_ = false;
+
+        Role role = Role::Skip;
+        if (startsWithText(type, "multipart/")) {
+            role = boundary.empty() ? Role::Skip : Role::Multipart;
+        } else if (type == "message/rfc822") {
+            role = Role::Attachment;
+            message_ = true;
+        } else if (type == "message/delivery-status") {
+            role = Role::Skip;
+        } else if (attachment || namedFile || namedType) {
+            role = Role::Attachment;
+        } else if (type == "text/plain") {
+            role = Role::Text;
+        } else if (type == "text/html" || type == "text/enriched") {
+            role = Role::Html;
+        } else if (startsWithText(type, "application")) {
+            // Data without a name is an attachment as well, stored and
+            // named as an attached message.
+            role = Role::Attachment;
+            message_ = true;
+        }
+        if (role == Role::Attachment && inAlternativeForms())
+            role = Role::Skip;
+        if (role == Role::Attachment && startsWithText(type, "application"))
+            message_ = true;
+
+        switch (role) {
+        case Role::Multipart:
+            if (frames_.size() >= static_cast<size_t>(kMaxDepth)) {
+                reportDepthCut();
+                state_ = State::Skip;
+                return QF_OK;
+            }
+            if (frames_.back().kind == kKindAlternative && frameKind(type) != kKindAlternative &&
+                frameKind(type) != kKindRelated)
+                frames_.back().formOfParts = true;
+            frames_.push_back(Frame());
+            frames_.back().boundary = boundary;
+            frames_.back().kind = frameKind(type);
+            state_ = State::Skip; // its preamble
+            return QF_OK;
+        case Role::Text:
+        case Role::Html:
+            role_ = role;
+            takeCharset(!head_.lines || head_.type.empty());
+            state_ = State::Body;
+            return QF_OK;
+        case Role::Attachment:
+            role_ = role;
+            state_ = State::Body;
+            return startAttachment(frameKindHere == kKindDigest && message_);
+        case Role::Skip:
+            break;
+        }
+        state_ = State::Skip;
+        return QF_OK;
+    }
+
+    // The part's charset becomes current; a part without header lines (or
+    // without a type) is text/plain in US-ASCII, read as undeclared so that
+    // 8-bit bytes are not lost.
+    void takeCharset(bool defaulted)
+    {
+        const std::string set = parameter(head_.type, "charset");
+        charset_ = set;
+        if (!set.empty()) {
+            char copy[32] = {};
+            copyField(copy, sizeof copy, set.data(), set.size());
+            setCurrentCharset(h_, copy);
+        } else if (defaulted) {
+            readAsUndeclared(h_);
+        } else {
+            h_->sniffSet = false; // the set last current, as the part declares none
+        }
+    }
+
+    int startAttachment(bool namedBySubject)
+    {
+        ++h_->attachCount;
+        attachWanted_ = (h_->option1() & kOpt1Attach) != 0;
+        // A digest entry is named after its Subject line, which comes with
+        // the entry's own header block: its labels wait for it.
+        pendingLabels_ = namedBySubject;
+        subject_.clear();
+        inEntryHead_ = namedBySubject;
+        if (attachWanted_ && !attachmentFile(h_, file_, message_ ? ".eml" : ""))
+            return QF_ERR_OPEN_INPUT;
+        if (namedBySubject)
+            return QF_OK;
+        return attachmentLabels(h_, head_.disposition, head_.type, message_);
+    }
+
+    int bodyLine(const char* line, int n)
+    {
+        switch (role_) {
+        case Role::Text:
+            if (!file_.exists() && !createTemp(h_, file_, ""))
+                return QF_ERR_OPEN_INPUT;
+            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+        case Role::Html:
+            if (!file_.exists()) {
+                if (n == 0)
+                    return QF_OK; // empty lines before the page mean nothing
+                int st = openHtml();
+                if (st != QF_OK)
+                    return st;
+            }
+            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+        case Role::Attachment:
+            if (inEntryHead_) {
+                if (n == 0) {
+                    inEntryHead_ = false;
+                } else if (subject_.empty() && fieldNamed(std::string(line, n), "Subject:")) {
+                    subject_.assign(line + 8, static_cast<size_t>(n) - 8);
+                }
+                if (pendingLabels_ && (!inEntryHead_ || !subject_.empty())) {
+                    pendingLabels_ = false;
+                    int st = entryLabels();
+                    if (st != QF_OK)
+                        return st;
+                }
+            }
+            if (!file_.file())
+                return QF_OK;
+            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+        default:
+            return QF_OK;
+        }
+    }
+
+    int entryLabels()
+    {
+        std::string name = subject_.empty() ? std::string("attachment") : subject_;
+        name += ".eml";
+        return attachmentLabelsNamed(h_, name);
+    }
+
+    // The HTML element in front makes the file HTML to format detection
+    // whatever elements the part holds (a single DIV is as much HTML as a
+    // page); the META element names the set of the part.
+    int openHtml()
+    {
+        if (!createTemp(h_, file_, ".htm"))
+            return QF_ERR_OPEN_INPUT;
+        if (utf7OrHz())
+            return QF_OK; // declared when the page is handed on in UTF-8
+        std::string d = "<HTML><META CONTENT=\"text/html;charset=";
+        d.append(charset_.data(), std::min<size_t>(charset_.size(), 31));
+        d += "\">";
+        return std::fwrite(d.data(), 1, d.size(), file_.file()) == d.size() ? QF_OK : QF_ERR_WRITE;
+    }
+
+    bool utf7OrHz() const
+    {
+        return strcasecmp(charset_.c_str(), "utf-7") == 0 ||
+               strcasecmp(charset_.c_str(), "hz-gb-2312") == 0;
+    }
+
+    // The end of the part being read: its text, page or attachment goes
+    // out, or waits in its alternative.
+    int endLeaf()
+    {
+        const State was = state_;
+        state_ = State::Skip;
+        if (was != State::Body)
+            return QF_OK;
+        const Role role = role_;
+        role_ = Role::Skip;
+        if (role == Role::Attachment) {
+            if (pendingLabels_) {
+                pendingLabels_ = false;
+                int st = entryLabels();
+                if (st != QF_OK) {
+                    file_.discard();
+                    return st;
+                }
+            }
+            inEntryHead_ = false;
+            if (!attachWanted_ || !file_.exists())
+                return QF_OK;
+            return attachmentHandoff(h_, file_);
+        }
+        if (!file_.exists())
+            return QF_OK;
+        int st = finishPartFile(h_, file_);
+        if (st != QF_OK)
+            return st;
+        if (role == Role::Html && utf7OrHz()) {
+            st = pageInUtf8();
+            if (st != QF_OK)
+                return st;
+        }
+        if (file_.close() != 0) {
+            file_.discard();
+            return QF_ERR_WRITE;
+        }
+        resetDecoders(h_);
+        Held held;
+        held.file.reset(new qfmail::TempFile);
+        held.file->adopt(file_.release());
+        held.charset = h_->curCharset;
+        held.undeclared = h_->sniffSet;
+        if (Frame* alt = holder()) {
+            (role == Role::Html ? alt->html : alt->plain) = std::move(held);
+            return QF_OK;
+        }
+        return role == Role::Html ? emitHtml(held) : emitText(held);
+    }
+
+    // UTF-7 and HZ pages are handed over as UTF-8, which every HTML reader
+    // knows.
+    int pageInUtf8()
+    {
+        file_.close();
+        std::string data;
+        if (!qfmail::readWholeFile(file_.path(), data, UINT64_MAX)) {
+            file_.discard();
+            return QF_ERR_MEMORY;
+        }
+        qfmail::TempFile utf8;
+        if (!createTemp(h_, utf8, ".htm")) {
+            file_.discard();
+            return QF_ERR_OPEN_INPUT;
+        }
+        const std::string d = "<HTML><META CONTENT=\"text/html;charset=utf-8\">";
+        if (std::fwrite(d.data(), 1, d.size(), utf8.file()) != d.size())
+            return QF_ERR_WRITE;
+        int st = writeTextUtf8(h_, h_->curCharset, data.data(), data.size(), utf8.file());
+        if (st != QF_OK)
+            return st;
+        file_.discard();
+        file_.adopt(utf8.release());
+        return file_.reopen("ab") ? QF_OK : QF_ERR_OPEN_INPUT;
+    }
+
+    int emitText(Held& held)
+    {
+        copyField(h_->curCharset, sizeof h_->curCharset, held.charset.data(), held.charset.size());
+        h_->sniffSet = held.undeclared;
+        int st = flushTextFile(h_, *held.file, true);
+        held.file.reset();
+        return st == QF_ERR_LIMIT ? QF_OK : st;
+    }
+
+    int emitHtml(Held& held)
+    {
+        int st = htmlHandoff(h_, *held.file);
+        held.file.reset();
+        return st;
+    }
+
+    // The innermost multipart ends: an alternative gives its HTML text,
+    // else its plain one, to the output or to the alternative it is one
+    // form of.
+    int closeFrame()
+    {
+        Frame frame = std::move(frames_.back());
+        frames_.pop_back();
+        if (frame.kind != kKindAlternative || frame.formOfParts)
+            return QF_OK;
+        Held* chosen = frame.html.file ? &frame.html : frame.plain.file ? &frame.plain : nullptr;
+        if (!chosen)
+            return QF_OK;
+        const bool html = chosen == &frame.html;
+        if (Frame* outer = holder()) {
+            (html ? outer->html : outer->plain) = std::move(*chosen);
+            return QF_OK;
+        }
+        return html ? emitHtml(*chosen) : emitText(*chosen);
+    }
+
+    void reportDepthCut()
+    {
+        if (depthReported_)
+            return;
+        depthReported_ = true;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Multipart parts nested deeper than %d levels were left out; their text "
+                      "is missing.",
+                      kMaxDepth);
+        vyr_logfprintf(h_->ti.Option, h_->logHandle, "%s\r\n", text);
+        VYR_ReportTextCut(h_->errCallback, h_->fen, kEngineTag, text);
+    }
+
+    EmlHobj* h_;
+    std::vector<Frame> frames_;
+    State state_ = State::Skip;
+    PartHead head_;
+    Role role_ = Role::Skip;
+    int32_t transfer_ = kXferNone;
+    std::string charset_;
+    bool message_ = false;
+    bool attachWanted_ = false;
+    bool pendingLabels_ = false;
+    bool inEntryHead_ = false;
+    std::string subject_;
+    qfmail::TempFile file_;
+    bool done_ = false;
+    bool depthReported_ = false;
+};
+
+} // namespace
+
+int mimeWalk(EmlHobj* h)
+{
+    MimeWalk walk(h);
+    return walk.run();
+}
+
+} // namespace vyreml
