@@ -28,11 +28,20 @@ const UnicodeString kOfficeDocumentTypes[] = {
     u"http://schemas.microsoft.com/visio/2010/relationships/document"};
 
 // An attribute of the current start tag; the empty string when absent. The
-// element's own namespace is passed, so that the unprefixed attributes of
-// these parts are found through the default namespace in scope.
+// attributes of these parts have no prefix and are found by their name
+// alone: whether the element's namespace is the default one (<Types
+// xmlns="...">) or bound to a prefix (<ns0:Types xmlns:ns0="...">, as
+// Python's ElementTree and the Open XML SDK write it) is the writer's
+// choice. One written in the element's own namespace is taken too.
 UnicodeString attribute(ZtXmlParser* parser, ZtName ns, const char16_t* name)
 {
-    UnicodeString value = parser->getAttributeValue(ns, ZtName(UnicodeString(name)));
+    const ZtName local{UnicodeString(name)};
+    const int count = parser->getAttributeCount();
+    for (int i = 0; i < count; ++i) {
+        if (parser->getAttributeName(i) == local && parser->getAttributePrefix(i).isEmpty())
+            return parser->getAttributeValue(i);
+    }
+    UnicodeString value = parser->getAttributeValue(ns, local);
     if (value.isBogus())
         value.remove();
     return value;
