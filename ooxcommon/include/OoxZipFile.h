@@ -142,6 +142,12 @@ public:
     void getRelationshipListTargetFromType(const UnicodeString& type,
                                            ZtCommonNS::ZtZipFileEntry* source,
                                            std::vector<UnicodeString>& out) const;
+    // The first part that a relationship of source (of any type) names and
+    // whose content type is contentType; null when none. For writers that
+    // relate a known part under a type of their own making.
+    ZtCommonNS::ZtZipFileEntry*
+    getRelatedPartOfContentType(const UnicodeString& contentType,
+                                ZtCommonNS::ZtZipFileEntry* source) const;
     // The main part: the target of the officeDocument relationship
     // (transitional, then Strict, then the drawing document relationship)
     // that names an entry; *strict tells which flavour it was. Null (and

@@ -486,6 +486,26 @@ void OoxZipFile::getRelationshipListTargetFromType(const UnicodeString& type,
     }
 }
 
+ZtZipFileEntry* OoxZipFile::getRelatedPartOfContentType(const UnicodeString& contentType,
+                                                        ZtZipFileEntry* source) const
+{
+    makeRelationships(source, false);
+    const bool isPart = source && source->isA(OoxZipFileEntry::TYPE_ID);
+    for (const auto& relationship : relationshipsOf(source).all) {
+        UnicodeString target = relationship.second;
+        if (target.isEmpty() || target.charAt(0) == u'#')
+            continue;
+        if (isPart)
+            target = resolvePartTarget(source->m_name, target);
+        if (!target.isEmpty() && target.charAt(0) == u'/')
+            target.remove(0, 1);
+        ZtZipFileEntry* entry = lookupOoxEntry(target);
+        if (entry && getContentType(entry) == contentType)
+            return entry;
+    }
+    return nullptr;
+}
+
 ZtZipFileEntry* OoxZipFile::getOfficeDocument(bool* strict) const
 {
     for (size_t i = 0; i < sizeof kOfficeDocumentTypes / sizeof kOfficeDocumentTypes[0]; ++i) {
