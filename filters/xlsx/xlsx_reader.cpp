@@ -1016,12 +1016,21 @@ void OoxXlsDocument::tHandler(OoxElement* e, bool end)
         shared->clear();
     UnicodeString carry;
     UnicodeString decoded;
-    ZtCommonNS::ZtTextNode::forEachInnerTextPiece(e, [&](const UnicodeString& piece) {
-        carry.append(piece);
-        carry.remove(0, decodeHexCode(carry, false, decoded));
+    try {
+        ZtCommonNS::ZtTextNode::forEachInnerTextPiece(e, [&](const UnicodeString& piece) {
+            carry.append(piece);
+            carry.remove(0, decodeHexCode(carry, false, decoded));
+            shared->append(decoded);
+            decoded.remove();
+        });
+    } catch (const ZtCommonNS::ZtError&) {
+        // What the string holds of it before a break of the part stays, as
+        // whole as the other strings.
+        decodeHexCode(carry, true, decoded);
         shared->append(decoded);
-        decoded.remove();
-    });
+        wroteBeforeBreak(e);
+        throw;
+    }
     decodeHexCode(carry, true, decoded);
     shared->append(decoded);
 }

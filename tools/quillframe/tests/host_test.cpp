@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +51,8 @@ std::string filterFixture(const std::string& path)
     int fd;
     while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
         if (errno != ENXIO)
-            return ::testing::AssertionFailure() << "cannot open " << fifo << ": " << strerror(errno);
+            return ::testing::AssertionFailure()
+                   << "cannot open " << fifo << ": " << strerror(errno);
         siginfo_t info{};
         if (waitid(P_PID, host, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == host)
             return ::testing::AssertionFailure() << "the host ended without opening " << fifo;
@@ -77,8 +78,8 @@ std::string filterFixture(const std::string& path)
     sigaction(SIGPIPE, &old, nullptr);
     close(fd);
     if (done < bytes.size())
-        return ::testing::AssertionFailure() << "the host took " << done << " of " << bytes.size()
-                                             << " bytes from " << fifo;
+        return ::testing::AssertionFailure()
+               << "the host took " << done << " of " << bytes.size() << " bytes from " << fifo;
     return ::testing::AssertionSuccess();
 }
 
@@ -215,7 +216,8 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
     f.args = {fifo, "--page", "1"};
     f.holdInput = true;
     RunningHost running(f);
-    const ::testing::AssertionResult written = writeWhenTheHostReads(fifo, readFile(kCells), running.pid());
+    const ::testing::AssertionResult written =
+        writeWhenTheHostReads(fifo, readFile(kCells), running.pid());
     EXPECT_TRUE(written);
     if (!written)
         kill(running.pid(), SIGKILL); // so that waiting for it cannot hang either
@@ -389,6 +391,32 @@ TEST(HostCuts, StandardErrorSaysWhereTheTextStopped)
                   bomb + ": status 3005: output cut at the size limit\n",
               r.err);
     EXPECT_GT(readFile(dir.file("bomb.txt")).size(), 8000000u);
+}
+
+// A document whose XML breaks prints the text read before the break;
+// standard error names the part, line and column, then the damaged file's
+// status, and the exit status is a failure's.
+TEST(HostCuts, DamageIsToldWhereItIs)
+{
+    TempDir dir;
+    const std::string abiword = filterFixture("odf/tests/fixtures/abiword_damaged.odt");
+    HostRun r = host({abiword});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("Minutes of the meeting\nThe committee met on Monday.\nThree members sent their "
+              "apologies.\nBudget\nThe budget was approved without changes.\nNext steps Ann "
+              "1900-00-00\n",
+              r.out);
+    EXPECT_EQ("quillframe: " + abiword +
+                  ": damaged: Part content.xml is damaged at line 19, column 190: End tag "
+                  "'text:h' does not match the start tag 'office:annotation'. The text before "
+                  "the damage is kept.\n"
+                  "quillframe: " +
+                  abiword + ": status 3002: not this filter's format, or damaged\n",
+              r.err);
+    // Into a file: the text is there too.
+    r = host({abiword, "-o", dir.file("out.txt")});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ(0u, readFile(dir.file("out.txt")).find("Minutes of the meeting\n"));
 }
 
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
