@@ -268,8 +268,20 @@ bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut
         if (d.column > 0)
             line += ", column " + std::to_string(d.column);
     }
-    if (!d.reason.isEmpty())
-        line += ": " + oneLine(d.reason);
+    if (!d.reason.isEmpty()) {
+        // The reason quotes the document (a name, an encoding): a line of
+        // the log holds a few hundred characters of it.
+        constexpr int32_t kReasonUnits = 240;
+        icu::UnicodeString reason = d.reason;
+        if (reason.length() > kReasonUnits) {
+            int32_t cut = kReasonUnits;
+            if (U16_IS_TRAIL(reason.charAt(cut)) && U16_IS_LEAD(reason.charAt(cut - 1)))
+                --cut;
+            reason.truncate(cut);
+            reason.append(u"...");
+        }
+        line += ": " + oneLine(reason);
+    }
     if (line.back() != '.')
         line += '.';
     line += written > 0 ? " The text before the damage is kept." : " No text comes before it.";

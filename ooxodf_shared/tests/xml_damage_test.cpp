@@ -2,6 +2,7 @@
 // in every XML-based filter: the text read before the break is kept, the
 // call answers 3002 (a damaged file), and the error callback and the log
 // say which part broke and where.
+#include "PackageBuilder.h"
 #include "vyr_comm.h"
 #include "xml_plugin.h"
 
@@ -31,8 +32,7 @@ std::vector<Report> g_reports;
 
 int record(LDVYR_OLEERR* e)
 {
-    g_reports.push_back(
-        {e->ErrCode, e->LevNum, e->DtctResult, VYR_TextCutMessage(e)});
+    g_reports.push_back({e->ErrCode, e->LevNum, e->DtctResult, VYR_TextCutMessage(e)});
     return 0;
 }
 
@@ -65,7 +65,8 @@ const std::vector<Case>& cases()
         // parts of their own.
         {"vsd2013", "damaged.vsdx", "vsdx", "visio/pages/page1.xml", "vsdx",
          "Front\nHL\n\nHR\n\nPlain text\nA comment\nEarlier comment\n2024-01-02\n\nAA\nAnn "
-         "AuthorLater comment\n\nAA\nAnn AuthorFC\n\nOther\nHL\n\nHR\n\nThirdFC\n\nBack\nHL\n\nHR\n\n"
+         "AuthorLater comment\n\nAA\nAnn "
+         "AuthorFC\n\nOther\nHL\n\nHR\n\nThirdFC\n\nBack\nHL\n\nHR\n\n"
          "BackgroundFC\n\n"},
         {"odt", "damaged.odt", "odt", "content.xml", "odt", "Heading One"},
         {"ods", "damaged.ods", "ods", "content.xml", "ods", "Q1\n\"a\",\"b\""},
@@ -159,6 +160,33 @@ TEST(XmlDamage, AnAbiWordTextWhoseCommentBreaksItsHeading)
     EXPECT_EQ("Part content.xml is damaged at line 19, column 190: End tag 'text:h' does not "
               "match the start tag 'office:annotation'. The text before the damage is kept.",
               g_reports[0].message);
+}
+
+TEST(XmlDamage, TheReasonQuotesLittleOfTheDocument)
+{
+    // The parser's reason names what it met: a name of 20,000 characters
+    // is quoted in part.
+    const std::string content =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:"
+        "1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:text><text:p>kept</text:p><text:p :" +
+        std::string(20000, 'a') + "=\"1\"/></office:text></office:body></office:document-content>";
+    TempDir dir;
+    const std::string src =
+        dir.write("long.odt", packagetest::PackageBuilder()
+                                  .add("mimetype", "application/vnd.oasis.opendocument.text")
+                                  .add("content.xml", content)
+                                  .bytes());
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
+    EXPECT_EQ(3002, plugin("odt").getText(src.c_str(), out.c_str(), &ti, nullptr, nullptr));
+    EXPECT_EQ("kept", plain(qftest::readFile(out)));
+    const std::string log = qftest::readFile(out + ".odt.log");
+    const size_t at = log.find("Part content.xml is damaged at line 1, column ");
+    ASSERT_NE(std::string::npos, at) << log.substr(0, 1000);
+    const std::string line = log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_LT(line.size(), 400u) << line;
+    EXPECT_NE(std::string::npos, line.find("aaa... The text before the damage is kept.")) << line;
 }
 
 } // namespace
