@@ -85,7 +85,9 @@ const char kUsage[] =
     "status code and its meaning, go to standard error; a text cut at --limit is\n"
     "still printed), 2 for a usage error. Text that one of the library's budgets\n"
     "cut (a page, part or sheet that stops early) is printed as far as it goes,\n"
-    "and standard error says where it stopped (\"FILE: text cut: ...\").\n"
+    "and standard error says where it stopped (\"FILE: text cut: ...\"). A document\n"
+    "whose XML breaks prints the text read before the break, standard error says\n"
+    "where the damage is (\"FILE: damaged: ...\"), and the status is 3002.\n"
     "\n"
     "Status codes:\n";
 

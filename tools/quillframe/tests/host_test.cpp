@@ -770,8 +770,8 @@ TEST(HostHelp, EndsWithTheStatusTable)
     EXPECT_EQ(0u, r.out.find("usage: quillframe FILE [options]\n"));
     for (const char* line :
          {"--separator CHAR", "--crlf", "--bom", "--log [LOGFILE]", "without a byte-order mark",
-          "2 extracts the attachments of mail messages", "\nStatus codes:\n",
-          "    22  input cannot be opened\n",
+          "2 extracts the attachments of mail messages", "(\"FILE: damaged: ...\")",
+          "\nStatus codes:\n", "    22  input cannot be opened\n",
           "  3001  password protected (no or wrong password)\n"})
         EXPECT_NE(std::string::npos, r.out.find(line)) << line;
     const std::string last = "  6005  a limit was reached\n";
