@@ -213,6 +213,41 @@ TEST(ZtXmlParserEntities, ExpansionIsBounded)
     EXPECT_EQ(std::string(100, '<'), utf8(a.parser->getAttributeValue(0)));
 }
 
+TEST(ZtXmlParserEntities, AReferenceInTextIsOverBeforeTheSameInAnAttributeAfterIt)
+{
+    // A spreadsheet writer that spells every quote as &quot; names it in
+    // a cell's text and again in a formula attribute further on; an
+    // expansion read to its end is no nesting for the next one.
+    const struct {
+        const char* doc;
+        const char* value;
+    } cases[] = {
+        {"<r>say &quot;hi&quot;<x v='of:=&quot;q&quot;'/></r>", "of:=\"q\""},
+        {"<r>&apos;<x v='&apos;'/></r>", "'"},
+        {"<r>&amp;<x v='a&amp;b'/></r>", "a&b"},
+        {"<r>&lt;<x v='&lt;'/></r>", "<"},
+        {"<!DOCTYPE r [<!ENTITY co 'ACME'>]><r>&co;<x v='&co; Ltd'/></r>", "ACME Ltd"},
+        {"<r><x v='&quot;'/>&quot;<x v='&quot;&quot;'/></r>", "\"\""},
+    };
+    for (const auto& c : cases) {
+        Doc d(c.doc);
+        d.open();
+        std::string value;
+        try {
+            for (int i = 0; i < 20; ++i) {
+                ZtXmlParser::EventType t = d.parser->next();
+                if (t == ZtXmlParser::END_DOCUMENT)
+                    break;
+                if (t == ZtXmlParser::START_TAG && d.parser->getAttributeCount() > 0)
+                    value = utf8(d.parser->getAttributeValue(0));
+            }
+        } catch (const ZtError& e) {
+            ADD_FAILURE() << c.doc << ": error " << e.getErrorCode();
+        }
+        EXPECT_EQ(c.value, value) << c.doc;
+    }
+}
+
 TEST(ZtXmlParserEntities, CharacterReferencesSaturate)
 {
     const char* cases[] = {"<r>&#x100000041;</r>",

@@ -93,6 +93,44 @@ TEST(Packages, AppVersionChoosesTheYearTable)
     EXPECT_EQ(373, detectBytes(dir, "a.zip", plain.bytes()).format);
 }
 
+TEST(Packages, NamespacePrefixesAreTheWritersChoice)
+{
+    // The content types, the relationships and the properties with their
+    // namespaces bound to prefixes, as Python's ElementTree and the Open
+    // XML SDK write them; the Visio main part of a 2013 drawing.
+    packagetest::PackageBuilder b;
+    b.add("[Content_Types].xml",
+          "<ct:Types xmlns:ct=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<ct:Override PartName=\"/main.xml\" ContentType=\"" +
+              kVisioType + "\"/></ct:Types>")
+        .add("_rels/.rels",
+             "<ns0:Relationships xmlns:ns0=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><ns0:Relationship Id=\"r\" Type=\"http://schemas.openxmlformats"
+             ".org/officeDocument/2006/relationships/officeDocument\" "
+             "Target=\"main.xml\"/></ns0:Relationships>")
+        .add("main.xml", "<main/>")
+        .add("docProps/app.xml",
+             "<ep:Properties xmlns:ep=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+             "extended-properties\"><ep:AppVersion>15.0000</ep:AppVersion></ep:Properties>");
+    TempDir dir;
+    EXPECT_EQ(444, detectBytes(dir, "p.vsdx", b.bytes()).format);
+
+    // Word, Excel and PowerPoint packages of pandoc and openpyxl written
+    // again by ElementTree (make_producers.py of each filter): Word and
+    // Excel 2007 (openpyxl names version 3.0, pandoc's document none),
+    // PowerPoint 2016 (pandoc's presentation names 16.0).
+    const struct {
+        const char* file;
+        int32_t format;
+    } files[] = {
+        {"../../../filters/docx/tests/fixtures/pandoc_prefixed.docx", 386},
+        {"../../../filters/xlsx/tests/fixtures/openpyxl_prefixed.xlsx", 391},
+        {"../../../filters/pptx/tests/fixtures/pandoc_prefixed.pptx", 460},
+    };
+    for (const auto& f : files)
+        EXPECT_EQ(f.format, detect(fixture(f.file)).format) << f.file;
+}
+
 TEST(Packages, OdfTextIsWriterVersionThree)
 {
     Result r = detect(fixture("../../../odfcommon/tests/fixtures/office.odt"));

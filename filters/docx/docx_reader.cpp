@@ -162,8 +162,13 @@ void WordprocessingML::outputInnerText(const OoxElement* e)
 {
     // Piece by piece: a text of hundreds of megabytes of white space is
     // kept packed by the parser and never built whole here.
-    ZtCommonNS::ZtTextNode::forEachInnerTextPiece(
-        e, [this](const UnicodeString& piece) { outputText(piece); });
+    try {
+        ZtCommonNS::ZtTextNode::forEachInnerTextPiece(
+            e, [this](const UnicodeString& piece) { outputText(piece); });
+    } catch (const ZtCommonNS::ZtError&) {
+        wroteBeforeBreak(e);
+        throw;
+    }
 }
 
 void WordprocessingML::textHandler(OoxElement* e, bool end)

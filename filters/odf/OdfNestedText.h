@@ -244,7 +244,14 @@ int64_t writeNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine,
         void text(const UnicodeString& t) { sink.put(t); }
         void edge(const ZtCommonNS::ZtNode*) {}
     } write{TextSink(out)};
-    walkNestedText(top, ownsLine, write, blanks);
+    try {
+        walkNestedText(top, ownsLine, write, blanks);
+    } catch (const ZtCommonNS::ZtError&) {
+        // The part's XML breaks inside top: what was read before the break
+        // goes out, and the document keeps it.
+        write.sink.flush();
+        throw;
+    }
     write.sink.flush();
     return write.sink.units();
 }

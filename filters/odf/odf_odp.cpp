@@ -26,7 +26,13 @@ public:
         if (end || !pageSelected())
             return;
         const OdfUtil::BlankBudget::Mark start = blanks.mark();
-        const int64_t units = OdfFilter::writeNestedText(e, OdfFilter::isParagraph, blanks, *out);
+        int64_t units;
+        try {
+            units = OdfFilter::writeNestedText(e, OdfFilter::isParagraph, blanks, *out);
+        } catch (const ZtCommonNS::ZtError&) {
+            wroteBeforeBreak(e);
+            throw;
+        }
         if (blanks.endsLine(start, units))
             writeText(*out, crlf);
     }

@@ -92,7 +92,14 @@ int64_t writeParagraphText(const ZtCommonNS::ZtNode* paragraph, OdfUtil::BlankBu
                 line.part();
         }
     } parted{PartedLine(out)};
-    OdfFilter::walkNestedText(paragraph, ownsLine, parted, blanks);
+    try {
+        OdfFilter::walkNestedText(paragraph, ownsLine, parted, blanks);
+    } catch (const ZtCommonNS::ZtError&) {
+        // The part's XML breaks inside the paragraph: what was read before
+        // the break goes out, and the document keeps it.
+        parted.line.finish();
+        throw;
+    }
     parted.line.finish();
     return parted.line.units();
 }
@@ -113,7 +120,14 @@ public:
         if (!ownsLine(e))
             return;
         const OdfUtil::BlankBudget::Mark start = blanks.mark();
-        if (blanks.endsLine(start, writeParagraphText(e, blanks, *out)))
+        int64_t units;
+        try {
+            units = writeParagraphText(e, blanks, *out);
+        } catch (const ZtCommonNS::ZtError&) {
+            wroteBeforeBreak(e);
+            throw;
+        }
+        if (blanks.endsLine(start, units))
             writeText(*out, crlf);
     }
     void pageHandler(OdfElement*, bool) {}

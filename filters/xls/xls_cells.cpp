@@ -97,6 +97,10 @@ int writeNumber(COMDT* c, uint16_t xf, double value)
         return rc;
     if (IsNumber(reinterpret_cast<const char*>(c->text.data()), c->textLen))
         c->noQuote = kNumberText;
+    if (cp == kCodePageUtf8) {
+        Utf8TextToUtf16(c);
+        return CodeConvF(c, kTypeUtf16);
+    }
     return CodeConvF(c, cp == workbook ? kTypeWorkbook : textTypeOf(cp));
 }
 

@@ -154,6 +154,8 @@ int func_ismblead(int codepage, int byte)
     case 949:
     case 950:
         return 1;
+    case kCodePageUtf8:
+        return byte >= 0xC2 && byte <= 0xF4 ? 1 : 0;
     default:
         // Single-byte code pages have no lead bytes.
         return 0;
@@ -165,8 +167,18 @@ bool copyMultibyte(int codepage, const std::string& f, size_t& i, std::string& o
     const uint8_t b = static_cast<uint8_t>(f[i]);
     if (!func_ismblead(codepage, b) || i + 1 >= f.size())
         return false;
-    out.append(f, i, 2);
-    i += 2;
+    size_t len = 2;
+    if (codepage == kCodePageUtf8) {
+        // The whole sequence, so that no token sees a part of it (and no
+        // byte of the next character is taken with it).
+        const size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        len = 1;
+        while (len < want && i + len < f.size() &&
+               (static_cast<uint8_t>(f[i + len]) & 0xC0) == 0x80)
+            ++len;
+    }
+    out.append(f, i, len);
+    i += len;
     return true;
 }
 

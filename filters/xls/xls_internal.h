@@ -77,6 +77,10 @@ enum : int {
     kTypeWorkbook = 3000
 };
 
+// The code page of a format code that no ANSI or East Asian code page
+// holds whole: the engine then works on its UTF-8.
+constexpr int kCodePageUtf8 = 65001;
+
 // What a value of noQuote says about the next piece.
 enum : int { kCellText = 0, kNumberText = 1, kSeparator = 2 };
 
@@ -367,9 +371,13 @@ int ConvertUnits(const uint8_t* units, int len, const char* setName, int bigEndi
                  std::string& out);
 void AsciiToUnicode(std::vector<uint8_t>& out, const char* in);
 // Converts a BIFF8 format code (UTF-16LE) into a code page that holds all
-// its characters, named in *codePage; 0 or 3000.
+// its characters (UTF-8, kCodePageUtf8, when none of the workbook's and
+// the East Asian ones does), named in *codePage; 0 or 3000.
 int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string& out,
                       int* codePage);
+// Replaces c->text, UTF-8, by its UTF-16LE units (a broken sequence gives
+// U+FFFD).
+void Utf8TextToUtf16(COMDT* c);
 
 // ---- headers, notes, text boxes, drawings (xls_drawing.cpp) ----
 int func_Header_Footer(COMDT* c);

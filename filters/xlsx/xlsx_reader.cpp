@@ -826,6 +826,11 @@ void OoxXlsDocument::valueHandler(OoxElement* e, bool end)
 
 void OoxXlsDocument::cellValue(std::string_view v, const UnicodeString* wide)
 {
+    // A formula whose result was never computed (openpyxl writes <v></v>
+    // for it) holds no value, as one without a value element: taken as a
+    // number it would show 0 in the cell's format. Only a text may be empty.
+    if (cellKind != CELL_TEXT && v.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return;
     if (cellKind == CELL_NUMBER) {
         numberCell(realValue(v));
     } else if (cellKind == CELL_SHARED) {
@@ -1011,12 +1016,21 @@ void OoxXlsDocument::tHandler(OoxElement* e, bool end)
         shared->clear();
     UnicodeString carry;
     UnicodeString decoded;
-    ZtCommonNS::ZtTextNode::forEachInnerTextPiece(e, [&](const UnicodeString& piece) {
-        carry.append(piece);
-        carry.remove(0, decodeHexCode(carry, false, decoded));
+    try {
+        ZtCommonNS::ZtTextNode::forEachInnerTextPiece(e, [&](const UnicodeString& piece) {
+            carry.append(piece);
+            carry.remove(0, decodeHexCode(carry, false, decoded));
+            shared->append(decoded);
+            decoded.remove();
+        });
+    } catch (const ZtCommonNS::ZtError&) {
+        // What the string holds of it before a break of the part stays, as
+        // whole as the other strings.
+        decodeHexCode(carry, true, decoded);
         shared->append(decoded);
-        decoded.remove();
-    });
+        wroteBeforeBreak(e);
+        throw;
+    }
     decodeHexCode(carry, true, decoded);
     shared->append(decoded);
 }

@@ -128,6 +128,10 @@ public:
     // ---- The walk ------------------------------------------------------------------------
 
     void setParse();
+    // Dispatches until the walk ends or isParseError answers true. A part
+    // whose XML breaks ends at the break (the package notes where): what
+    // was read of it is walked to its end, the elements still open closed,
+    // as if the part ended there.
     void parseDocument();
     // Dispatches the next element event that has a handler; false at the end.
     bool nextElement();
@@ -163,6 +167,14 @@ protected:
 
 private:
     ODF_HANDLER findHandler(ODFName ns, ODFName local);
+    // nextElement without its note of a damaged part.
+    bool dispatchNext();
+    // Ends the part at its break: loading ends, the start handler the break
+    // stopped runs again over what was read of its element, and the walk
+    // dispatches the rest of the elements built, closing those still open.
+    void resumeWalkAtBreak();
+    // The element whose start handler is running; null between handlers.
+    OdfElement* m_startRunning = nullptr;
 
     OoxCommon::HandlerIndex<ODF_HANDLER> m_handlers;
     const ODF_HANDLERMAP* m_handlersMap;

@@ -174,7 +174,34 @@ void OdfDocument::setParse()
 
 void OdfDocument::parseDocument()
 {
-    while (nextElement() && !isParseError()) {
+    try {
+        while (dispatchNext() && !isParseError()) {
+        }
+    } catch (const ZtError& e) {
+        if (!notePartDamage(e))
+            throw;
+        resumeWalkAtBreak();
+    }
+}
+
+void OdfDocument::resumeWalkAtBreak()
+{
+    // What the parser built before the break is the whole part now.
+    abort();
+    // A start handler the break stopped reads again what the part holds of
+    // its element, unless it wrote that already; one whose start had run is
+    // not run again.
+    ZtPtr<ZtNode> broken(m_startRunning);
+    m_startRunning = nullptr;
+    if (broken && broken.get() != m_wroteBeforeBreak) {
+        OdfElement* element = static_cast<OdfElement*>(broken.get());
+        if (ODF_HANDLER handler =
+                findHandler(ODFName(element->getNamespaceUri()), ODFName(element->getLocalName())))
+            (this->*handler)(element, false);
+    }
+    // The rest of what was built, and the end events of the elements still
+    // open, as if the part ended at the break.
+    while (!isParseError() && dispatchNext()) {
     }
 }
 
@@ -191,6 +218,18 @@ ODF_HANDLER OdfDocument::findHandler(ODFName ns, ODFName local)
 
 bool OdfDocument::nextElement()
 {
+    try {
+        return dispatchNext();
+    } catch (const ZtError& e) {
+        // The walk of the handler that asked ends here; the document's own
+        // walk ends the part at the break.
+        notePartDamage(e);
+        throw;
+    }
+}
+
+bool OdfDocument::dispatchNext()
+{
     bool end = false;
     while (ZtNode* node =
                OoxCommon::nextWalkNode(m_walk, OdfElement::TYPE_ID, nullptr, m_autoRemove, end)) {
@@ -199,7 +238,13 @@ bool OdfDocument::nextElement()
         if (local.isEmpty())
             continue;
         if (ODF_HANDLER handler = findHandler(ODFName(element->getNamespaceUri()), local)) {
+            // Left set when the handler does not return: a break of the
+            // part's XML met while it reads its element.
+            OdfElement* const outer = m_startRunning;
+            if (!end)
+                m_startRunning = element;
             (this->*handler)(element, end);
+            m_startRunning = outer;
             return true;
         }
     }

@@ -211,11 +211,19 @@ TEST(OdfDocumentWalk, PackageWithoutContentWalksNothing)
     EXPECT_EQ("", doc->joined());
 }
 
-TEST(OdfDocumentWalk, MalformedContentRaisesFromTheWalk)
+TEST(OdfDocumentWalk, MalformedContentEndsTheWalkAtTheBreak)
 {
+    // The content reads as if it ended at the break: the elements still
+    // open are closed, and the package names the part and the place.
     ZtPtr<WalkDocument> doc(new WalkDocument());
-    doc->open(textPackage("<text:p/><text:p></text:h>"), true);
-    EXPECT_THROW(doc->parseDocument(), ZtError);
+    doc->open(textPackage("<text:p/><text:p></text:h><text:p/>"), true);
+    EXPECT_NO_THROW(doc->parseDocument());
+    EXPECT_EQ("office:text text:p /text:p text:p /text:p /office:text", doc->joined());
+    const OoxCommon::OoxZipFile* package = doc->getPackage();
+    ASSERT_TRUE(package->isDamaged());
+    EXPECT_EQ("content.xml", utf8(package->getDamagedPart().name));
+    EXPECT_EQ("End tag 'text:h' does not match the start tag 'text:p'.",
+              utf8(package->getDamagedPart().reason));
 }
 
 TEST(OdfDocumentWalk, IncludesAndExternalEntitiesReadNothing)

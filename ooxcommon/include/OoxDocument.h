@@ -139,7 +139,11 @@ public:
 
     // Starts the walk at the document element.
     void setParse();
-    // Dispatches until the walk ends or isParseError answers true.
+    // Dispatches until the walk ends or isParseError answers true. A part
+    // whose XML breaks ends at the break (the package notes where): what
+    // was read of it is walked to its end, the elements still open closed,
+    // as if the part ended there, and the document goes on with its other
+    // parts.
     void parseDocument();
     // Advances to the next dispatched element event and dispatches it;
     // false at the end of the walk or on reaching stop's end (a nested walk
@@ -225,6 +229,10 @@ protected:
 
 private:
     OOX_HANDLER findHandler(OXName ns, OXName local);
+    // Ends the part at its break: loading ends, the start handler the break
+    // stopped runs again over what was read of its element, and the walk
+    // dispatches the rest of the elements built, closing those still open.
+    void resumeWalkAtBreak();
     // nextElement, inline for parseDocument.
     bool dispatchNext(OoxElement* stop);
 
@@ -253,6 +261,9 @@ private:
                       ZtCommonNS::ZtName localName);
 
     NameSlot m_nameSlots[64];
+    // The element whose start handler is running, innermost; null between
+    // handlers.
+    OoxElement* m_startRunning = nullptr;
     const OOX_HANDLERMAP* m_nameSlotsMap;
     bool m_nameSlotsStrict;
 };

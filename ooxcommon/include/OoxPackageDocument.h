@@ -28,6 +28,11 @@ public:
     bool removeElement(ZtCommonNS::ZtNode* node);
     // The entry this document holds; null before loading.
     ZtCommonNS::ZtZipFileEntry* getPartEntry() const { return m_partEntry; }
+    // A start handler that wrote the text of its element as it read it says
+    // so when a break of the part's XML stops it there: the walk that
+    // resumes at the break does not give it that element again (others read
+    // again what the part holds of theirs).
+    void wroteBeforeBreak(const ZtCommonNS::ZtNode* element) { m_wroteBeforeBreak = element; }
 
 protected:
     PackageDocument();
@@ -51,9 +56,18 @@ protected:
     void closePart();
     // The next event of the walk will be element's end (end true) or start.
     void positionWalk(ZtCommonNS::ZtNode* element, bool end);
+    // Names this document's part to its package as damaged where the parser
+    // stopped, when error is the parser's (the part's XML breaks there).
+    // Whether the reading of the part may end at the break and the document
+    // go on: a break of the part's XML that no decode cut made (the XML a
+    // cut ends early is told as the cut).
+    bool notePartDamage(const ZtCommonNS::ZtError& error) const;
 
     OoxZipFile* m_package;
     ZtCommonNS::ZtZipFileEntry* m_partEntry;
+    // The package the part being read belongs to (the root document's).
+    const OoxZipFile* m_partPackage;
+    const ZtCommonNS::ZtNode* m_wroteBeforeBreak = nullptr;
     ZtCommonNS::ZtTreeIterator m_walk;
     bool m_autoRemove;
 

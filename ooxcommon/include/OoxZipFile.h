@@ -142,6 +142,12 @@ public:
     void getRelationshipListTargetFromType(const UnicodeString& type,
                                            ZtCommonNS::ZtZipFileEntry* source,
                                            std::vector<UnicodeString>& out) const;
+    // The first part that a relationship of source (of any type) names and
+    // whose content type is contentType; null when none. For writers that
+    // relate a known part under a type of their own making.
+    ZtCommonNS::ZtZipFileEntry*
+    getRelatedPartOfContentType(const UnicodeString& contentType,
+                                ZtCommonNS::ZtZipFileEntry* source) const;
     // The main part: the target of the officeDocument relationship
     // (transitional, then Strict, then the drawing document relationship)
     // that names an entry; *strict tells which flavour it was. Null (and
@@ -190,7 +196,38 @@ public:
     // (a part read where nobody watched, such as a relationship part).
     bool isOwnPartCut() const;
 
+    // ---- A part whose XML breaks ---------------------------------------------------
+    //
+    // A writer that closes an element with another's tag leaves the rest
+    // of its part unreadable, not the text before it. The reader that met
+    // the break names the part and where in it the parser stopped, so that
+    // the document can keep what it read and tell where the damage is.
+
+    struct DamagedPart {
+        UnicodeString name; // the part's name in the package
+        int line = -1;      // where the parser stopped, counted from 1
+        int column = -1;
+        UnicodeString reason; // the parser's message, without position
+    };
+    // Notes the break; the first one noted stays (the walk of a part
+    // started from another part's handler notes it before the outer one).
+    void noteDamagedPart(const UnicodeString& name, int line, int column,
+                         const UnicodeString& reason) const;
+    // Notes the break the parser reading part met (error, as it threw it);
+    // whether error is the parser's, a break of the part's XML (a stream
+    // that failed under the parser is not).
+    bool noteDamagedPart(const ZtCommonNS::ZtZipFileEntry* part,
+                         const ZtCommonNS::ZtXmlParser* parser,
+                         const ZtCommonNS::ZtError& error) const;
+    bool isDamaged() const { return m_damaged; }
+    const DamagedPart& getDamagedPart() const { return m_damagedPart; }
+
 private:
+    // Inside a catch of error: notes the break of part and throws it again,
+    // as the package's own error when it is the parser's.
+    [[noreturn]] void throwPartDamage(const ZtCommonNS::ZtZipFileEntry* part,
+                                      const ZtCommonNS::ZtXmlParser* parser,
+                                      const ZtCommonNS::ZtError& error) const;
     OoxRelationships& relationshipsOf(ZtCommonNS::ZtZipFileEntry* source) const;
     OoxZipFileEntry* lookupOoxEntry(const UnicodeString& name) const;
 
@@ -200,6 +237,8 @@ private:
     // The names of m_cutParts: once the budget is spent every part read
     // after is cut, and a package may hold many thousands.
     mutable std::set<UnicodeString> m_cutNames;
+    mutable bool m_damaged = false;
+    mutable DamagedPart m_damagedPart;
 };
 
 // Tells whether one read from a part's stream was cut by the package's

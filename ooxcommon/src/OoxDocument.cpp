@@ -289,7 +289,13 @@ inline bool OoxDocument::dispatchNext(OoxElement* stop)
         OoxElement* element = static_cast<OoxElement*>(node);
         const NameSlot& slot = nameSlot(element->getNamespaceUri(), element->getLocalName());
         if (OOX_HANDLER handler = slot.handler) {
+            // Left set when the handler does not return: a break of the
+            // part's XML met while it reads its element.
+            OoxElement* const outer = m_startRunning;
+            if (!end)
+                m_startRunning = element;
             (this->*handler)(element, end);
+            m_startRunning = outer;
             return true;
         }
     }
@@ -298,14 +304,50 @@ inline bool OoxDocument::dispatchNext(OoxElement* stop)
 
 bool OoxDocument::nextElement(OoxElement* stop)
 {
-    return dispatchNext(stop);
+    try {
+        return dispatchNext(stop);
+    } catch (const ZtError& e) {
+        // The walk of the handler that asked ends here; the document's own
+        // walk ends the part at the break.
+        notePartDamage(e);
+        throw;
+    }
 }
 
 void OoxDocument::parseDocument()
 {
     // The step inline: a part of a million elements comes here for each of
     // their two events.
-    while (dispatchNext(nullptr) && !isParseError()) {
+    try {
+        while (dispatchNext(nullptr) && !isParseError()) {
+        }
+    } catch (const ZtError& e) {
+        if (!notePartDamage(e))
+            throw;
+        resumeWalkAtBreak();
+    }
+}
+
+void OoxDocument::resumeWalkAtBreak()
+{
+    // What the parser built before the break is the whole part now.
+    abort();
+    // A start handler the break stopped reads again what the part holds of
+    // its element, unless it wrote that already; one whose start had run is
+    // not run again.
+    ZtPtr<ZtNode> broken(m_startRunning);
+    m_startRunning = nullptr;
+    if (broken && broken.get() != m_wroteBeforeBreak) {
+        OoxElement* element = static_cast<OoxElement*>(broken.get());
+        checkNameSlots();
+        if (OOX_HANDLER handler =
+                nameSlot(element->getNamespaceUri(), element->getLocalName()).handler) {
+            (this->*handler)(element, false);
+        }
+    }
+    // The rest of what was built, and the end events of the elements still
+    // open, as if the part ended at the break.
+    while (!isParseError() && dispatchNext(nullptr)) {
     }
 }
 

@@ -11,8 +11,8 @@ namespace OoxCommon {
 using namespace ZtCommonNS;
 
 PackageDocument::PackageDocument()
-    : m_package(nullptr),
-      m_partEntry(nullptr), m_walk{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH},
+    : m_package(nullptr), m_partEntry(nullptr),
+      m_partPackage(nullptr), m_walk{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH},
       m_autoRemove(true)
 {
     m_lazyLoad = true;
@@ -139,6 +139,7 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package
     closePart();
     if (!package)
         package = m_package;
+    m_partPackage = package;
     PartCutWatch watch(package);
     std::unique_ptr<std::istream> content(entry->getUncompressedStream(true));
     if (!content) {
@@ -166,10 +167,24 @@ void PackageDocument::beginLoad(std::istream& in)
     // the document owns.
     try {
         loadNextNode();
+    } catch (const ZtError& e) {
+        // A part broken before its first element reads as a part without
+        // elements: the document goes on with its other parts.
+        const bool goesOn = notePartDamage(e);
+        abort();
+        if (!goesOn)
+            throw;
+        removeAllChildNodes();
     } catch (...) {
         abort();
         throw;
     }
+}
+
+bool PackageDocument::notePartDamage(const ZtError& error) const
+{
+    return m_partPackage && m_partPackage->noteDamagedPart(m_partEntry, m_parser.get(), error) &&
+           !m_partPackage->isDecodeCut();
 }
 
 void PackageDocument::positionWalk(ZtNode* element, bool end)

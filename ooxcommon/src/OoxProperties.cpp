@@ -41,6 +41,14 @@ const char16_t kLibreOfficeCoreProperties[] =
     u"http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/"
     u"core-properties";
 
+// The content types of the two property parts, which find them when a
+// writer relates them under a type of its own (pandoc's presentations give
+// the extended properties the package's namespace).
+const char16_t kCorePropertiesType[] =
+    u"application/vnd.openxmlformats-package.core-properties+xml";
+const char16_t kExtendedPropertiesType[] =
+    u"application/vnd.openxmlformats-officedocument.extended-properties+xml";
+
 // The extended properties whose text is a string; the others of the 23 are
 // numbers or flags and are parsed.
 bool isTextProperty(OXNameEnum local)
@@ -149,7 +157,9 @@ ZtZipFileEntry* OoxDocument::getCoreDocument() const
     if (target->isEmpty())
         target = &package->getRelationshipTargetFromType(UnicodeString(kLibreOfficeCoreProperties),
                                                          nullptr, false);
-    return target->isEmpty() ? nullptr : package->getFileEntry(*target);
+    if (!target->isEmpty())
+        return package->getFileEntry(*target);
+    return package->getRelatedPartOfContentType(UnicodeString(kCorePropertiesType), nullptr);
 }
 
 ZtZipFileEntry* OoxDocument::getAppDocument() const
@@ -159,7 +169,9 @@ ZtZipFileEntry* OoxDocument::getAppDocument() const
         return nullptr;
     const UnicodeString& target = package->getRelationshipTargetFromType(
         getStrictRelationshipNS(OXName(OXREL_EXTENDED_PROPERTIES)).toString(), nullptr, false);
-    return target.isEmpty() ? nullptr : package->getFileEntry(target);
+    if (!target.isEmpty())
+        return package->getFileEntry(target);
+    return package->getRelatedPartOfContentType(UnicodeString(kExtendedPropertiesType), nullptr);
 }
 
 const ZtValue& OoxDocument::getCoreProperties() const

@@ -28,11 +28,20 @@ const UnicodeString kOfficeDocumentTypes[] = {
     u"http://schemas.microsoft.com/visio/2010/relationships/document"};
 
 // An attribute of the current start tag; the empty string when absent. The
-// element's own namespace is passed, so that the unprefixed attributes of
-// these parts are found through the default namespace in scope.
+// attributes of these parts have no prefix and are found by their name
+// alone: whether the element's namespace is the default one (<Types
+// xmlns="...">) or bound to a prefix (<ns0:Types xmlns:ns0="...">, as
+// Python's ElementTree and the Open XML SDK write it) is the writer's
+// choice. One written in the element's own namespace is taken too.
 UnicodeString attribute(ZtXmlParser* parser, ZtName ns, const char16_t* name)
 {
-    UnicodeString value = parser->getAttributeValue(ns, ZtName(UnicodeString(name)));
+    const ZtName local{UnicodeString(name)};
+    const int count = parser->getAttributeCount();
+    for (int i = 0; i < count; ++i) {
+        if (parser->getAttributeName(i) == local && parser->getAttributePrefix(i).isEmpty())
+            return parser->getAttributeValue(i);
+    }
+    UnicodeString value = parser->getAttributeValue(ns, local);
     if (value.isBogus())
         value.remove();
     return value;
@@ -235,7 +244,57 @@ void OoxZipFile::init()
     m_contentTypesRead = false;
     m_cutParts.clear();
     m_cutNames.clear();
+    m_damaged = false;
+    m_damagedPart = DamagedPart();
     ZtZipFile::init();
+}
+
+void OoxZipFile::noteDamagedPart(const UnicodeString& name, int line, int column,
+                                 const UnicodeString& reason) const
+{
+    if (m_damaged)
+        return;
+    m_damaged = true;
+    m_damagedPart.name = name;
+    m_damagedPart.line = line;
+    m_damagedPart.column = column;
+    m_damagedPart.reason = reason;
+}
+
+bool OoxZipFile::noteDamagedPart(const ZtZipFileEntry* part, const ZtXmlParser* parser,
+                                 const ZtError& error) const
+{
+    // Only the parser's own reports tell of the part's XML: a stream that
+    // fails under it is the archive's business.
+    static const UnicodeString kParser(u"ZtCommonNS::ZtXmlParserImpl");
+    if (error.getSource() != kParser)
+        return false;
+    if (m_damaged)
+        return true;
+    // The thrown message carries the position as a line of its own.
+    UnicodeString reason = error.getRawMessage();
+    const int32_t end = reason.indexOf(static_cast<UChar>(u'\n'));
+    if (end >= 0)
+        reason.truncate(end);
+    int line = error.getLineNumber(), column = error.getColumnNumber();
+    if (line <= 0 && parser) {
+        line = parser->getLineNumber();
+        column = parser->getColumnNumber();
+    }
+    noteDamagedPart(part ? part->m_name : UnicodeString(), line, column, reason);
+    return true;
+}
+
+void OoxZipFile::throwPartDamage(const ZtZipFileEntry* part, const ZtXmlParser* parser,
+                                 const ZtError& error) const
+{
+    if (!noteDamagedPart(part, parser, error))
+        throw;
+    // The package's own parts are read while a part document is walked:
+    // their break is the package's, not one of the walked part.
+    ZtError own(error);
+    own.setSource(UnicodeString(u"OoxCommon::OoxZipFile"));
+    throw own;
 }
 
 void OoxZipFile::noteCutPart(const UnicodeString& name, bool embedded) const
@@ -299,7 +358,15 @@ void OoxZipFile::setContentType() const
     const ZtName defaultName(UnicodeString(u"Default"));
     const ZtName overrideName(UnicodeString(u"Override"));
     std::map<UnicodeString, UnicodeString> defaults;
-    while (nextStartTag(parser.get())) {
+    for (;;) {
+        bool more;
+        try {
+            more = nextStartTag(parser.get());
+        } catch (const ZtError& e) {
+            throwPartDamage(getFileEntry(kContentTypesPart), parser.get(), e);
+        }
+        if (!more)
+            break;
         if (parser->getNamespace() != ns)
             return;
         int depth = parser->getDepth();
@@ -399,7 +466,15 @@ void OoxZipFile::makeRelationships(ZtZipFileEntry* source, bool noCharCheck) con
     // A package names few kinds of relationship, each many times: every
     // relationship of a kind shares one copy of its type.
     std::set<UnicodeString> types;
-    while (nextStartTag(parser.get())) {
+    for (;;) {
+        bool more;
+        try {
+            more = nextStartTag(parser.get());
+        } catch (const ZtError& e) {
+            throwPartDamage(part, parser.get(), e);
+        }
+        if (!more)
+            break;
         if (parser->getNamespace() != ns)
             break;
         int depth = parser->getDepth();
@@ -475,6 +550,26 @@ void OoxZipFile::getRelationshipListTargetFromType(const UnicodeString& type,
         if (relationship.first == type)
             out.push_back(relationship.second);
     }
+}
+
+ZtZipFileEntry* OoxZipFile::getRelatedPartOfContentType(const UnicodeString& contentType,
+                                                        ZtZipFileEntry* source) const
+{
+    makeRelationships(source, false);
+    const bool isPart = source && source->isA(OoxZipFileEntry::TYPE_ID);
+    for (const auto& relationship : relationshipsOf(source).all) {
+        UnicodeString target = relationship.second;
+        if (target.isEmpty() || target.charAt(0) == u'#')
+            continue;
+        if (isPart)
+            target = resolvePartTarget(source->m_name, target);
+        if (!target.isEmpty() && target.charAt(0) == u'/')
+            target.remove(0, 1);
+        ZtZipFileEntry* entry = lookupOoxEntry(target);
+        if (entry && getContentType(entry) == contentType)
+            return entry;
+    }
+    return nullptr;
 }
 
 ZtZipFileEntry* OoxZipFile::getOfficeDocument(bool* strict) const

@@ -588,12 +588,63 @@ TEST(OoxDocument, ForeignRootIsNotWalked)
     EXPECT_EQ("", doc->joined());
 }
 
-TEST(OoxDocument, MalformedPartRaisesFromTheWalk)
+TEST(OoxDocument, MalformedPartEndsTheWalkAtTheBreak)
 {
+    // The part reads as if it ended at the break: the elements still open
+    // are closed, and the package names the part and the place.
     ZtPtr<WalkDocument> doc(new WalkDocument());
-    openWord(*doc, "<w:p/><w:p></w:r>");
-    EXPECT_THROW(doc->parseDocument(), ZtError);
-    EXPECT_EQ("body p /p p", doc->joined());
+    openWord(*doc, "<w:p/><w:p></w:r><w:p/>");
+    EXPECT_NO_THROW(doc->parseDocument());
+    EXPECT_EQ("body p /p p /p /body", doc->joined());
+    const OoxZipFile* package = doc->getPackage();
+    ASSERT_TRUE(package->isDamaged());
+    EXPECT_EQ("word/document.xml", utf8(package->getDamagedPart().name));
+    EXPECT_EQ(1, package->getDamagedPart().line);
+    EXPECT_GT(package->getDamagedPart().column, 0);
+    EXPECT_EQ("End tag 'w:r' does not match the start tag 'w:p'.",
+              utf8(package->getDamagedPart().reason));
+}
+
+TEST(OoxDocument, AHandlerTheBreakStoppedReadsAgainWhatWasRead)
+{
+    // The run's text is read by its handler, which meets the end tags after
+    // the text and the break behind them: once the part ends there it is
+    // given its element again, whole as far as the part goes.
+    const std::string body = "<w:p><w:r><w:t>one</w:t></w:r></w:p></w:x><w:p/>";
+    ZtPtr<WalkDocument> doc(new WalkDocument());
+    WalkDocument* d = doc.get();
+    int broken = 0;
+    doc->hook = [d, &broken](OoxElement* e, bool end) {
+        if (end || utf8(e->getLocalName().toString()) != "t")
+            return;
+        try {
+            d->events.push_back("'" + utf8(e->getInnerText()) + "'");
+        } catch (const ZtError&) {
+            ++broken;
+            throw;
+        }
+    };
+    openWord(*doc, body);
+    EXPECT_NO_THROW(doc->parseDocument());
+    EXPECT_EQ(1, broken);
+    EXPECT_EQ("body p r t t 'one' /t /r /p /body", doc->joined());
+
+    // One that wrote what it read before the break says so, and is not.
+    ZtPtr<WalkDocument> wrote(new WalkDocument());
+    WalkDocument* w = wrote.get();
+    wrote->hook = [w](OoxElement* e, bool end) {
+        if (end || utf8(e->getLocalName().toString()) != "t")
+            return;
+        try {
+            (void)e->getInnerText();
+        } catch (const ZtError&) {
+            w->wroteBeforeBreak(e);
+            throw;
+        }
+    };
+    openWord(*wrote, body);
+    EXPECT_NO_THROW(wrote->parseDocument());
+    EXPECT_EQ("body p r t /t /r /p /body", wrote->joined());
 }
 
 // The archive only tells that some member was cut or refused; a part

@@ -244,16 +244,27 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
     if (doc)
         decodeCut.take(doc->getPackage());
     const int failed = status;
+    bool keptBeforeDamage = false;
     try {
+        // A break that ended the call: what the reader holds back of the
+        // text before it (the cells of the row it stopped in) is text read.
+        const bool brokeOff = doc && stream && status == QF_ERR_IO && !decodeCut.ownCut &&
+                              doc->getPackage() && doc->getPackage()->isDamaged();
+        if (brokeOff)
+            doc->finish();
         if (stream) {
             stream->flush();
             written = stream->getOutputLength();
         }
         answerDecodeCut(decodeCut, written, log, status, limitReached, cb, nullptr, names.logTag);
-        if (failed != 0 && status == 0 && doc) {
-            // The walk ended at the cut: the text before it goes on as a
-            // finished call's does.
-            doc->finish();
+        keptBeforeDamage = answerDamage(doc ? doc->getPackage() : nullptr, decodeCut, written, log,
+                                        status, cb, nullptr, names.logTag) &&
+                           written > 0;
+        if (failed != 0 && doc && (status == 0 || keptBeforeDamage)) {
+            // The walk ended at the cut or the damage: the text before it
+            // goes on as a finished call's does.
+            if (!brokeOff)
+                doc->finish();
             stream->flush();
             if (page && *page == 0)
                 *page = doc->getTotalPage();
@@ -269,7 +280,7 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
         file.close();
     if (ownsLog)
         log.close();
-    if (toFile && status != 0)
+    if (toFile && status != 0 && !(keptBeforeDamage && status == QF_ERR_FORMAT))
         myRemoveFile(reinterpret_cast<const char*>(outPath));
     return limitReached ? QF_ERR_LIMIT : status;
 }

@@ -71,6 +71,21 @@ struct DecodeCutNote {
 void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log& log, int& status,
                      bool& limitReached, OleErrCallback cb, const FEN* fen, const char* engineTag);
 
+// When one of the document's own parts broke (its XML is not well-formed
+// from some point on: a writer closed an element with another's tag): the
+// text written before the break stands (the walk of the part ended there
+// and the document went on, status 0 or 3003, or the break ended the call,
+// 3000), the log names the part with the line and column of the break, and
+// so does one report to the error callback (3002 through VYR_ReportDamage,
+// at fen's level, with engineTag); the call answers 3002, the damaged
+// file's status, keeping what it wrote (written: its bytes). Nothing is
+// done when the call failed otherwise or when the decode budget cut the
+// package (the XML a cut ends early is answerDecodeCut's). Whether the
+// damage was answered.
+bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut,
+                  unsigned long written, const Log& log, int& status, OleErrCallback cb,
+                  const FEN* fen, const char* engineTag);
+
 // The one report of a part whose space elements asked for more blanks than
 // the document's budget pays for (each of them past it gave one blank at
 // most):

@@ -235,6 +235,62 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
     }
 }
 
+namespace {
+
+// A text of the document for one line of the log and of a report: control
+// characters would forge lines.
+std::string oneLine(const icu::UnicodeString& text)
+{
+    std::string out;
+    text.toUTF8String(out);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
+} // namespace
+
+bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut,
+                  unsigned long written, const Log& log, int& status, OleErrCallback cb,
+                  const FEN* fen, const char* engineTag)
+{
+    // The walk of a broken part ends at the break and the document goes
+    // on (0, or 3003 when nothing came of it); a break that ended the
+    // call (3000) leaves the text written before it.
+    if (!package || !package->isDamaged() || cut.ownCut ||
+        (status != 0 && status != QF_ERR_IO && status != QF_ERR_NO_TEXT))
+        return false;
+    const OoxCommon::OoxZipFile::DamagedPart& d = package->getDamagedPart();
+    std::string line = "Part " + oneLine(d.name) + " is damaged";
+    if (d.line > 0) {
+        line += " at line " + std::to_string(d.line);
+        if (d.column > 0)
+            line += ", column " + std::to_string(d.column);
+    }
+    if (!d.reason.isEmpty()) {
+        // The reason quotes the document (a name, an encoding): a line of
+        // the log holds a few hundred characters of it.
+        constexpr int32_t kReasonUnits = 240;
+        icu::UnicodeString reason = d.reason;
+        if (reason.length() > kReasonUnits) {
+            int32_t cut = kReasonUnits;
+            if (U16_IS_TRAIL(reason.charAt(cut)) && U16_IS_LEAD(reason.charAt(cut - 1)))
+                --cut;
+            reason.truncate(cut);
+            reason.append(u"...");
+        }
+        line += ": " + oneLine(reason);
+    }
+    if (line.back() != '.')
+        line += '.';
+    line += written > 0 ? " The text before the damage is kept." : " No text comes before it.";
+    log.print((line + "\r\n").c_str());
+    VYR_ReportDamage(cb, fen, engineTag, line.c_str());
+    status = QF_ERR_FORMAT;
+    return true;
+}
+
 void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,
                     const char* engineTag)
 {
@@ -480,9 +536,14 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
     const int failed = code;
     answerDecodeCut(cut, written, ownLog, code, limitReached, callback,
                     parentFen ? parentFen : &ownFen, engineTagOf(logTag));
-    if (failed != 0 && code == 0) {
-        // The walk ended at the cut: the text before it goes on as a
-        // finished call's does.
+    // A damaged part keeps the text read before its break.
+    const bool keptBeforeDamage =
+        answerDamage(getPackage(), cut, written, ownLog, code, callback,
+                     parentFen ? parentFen : &ownFen, engineTagOf(logTag)) &&
+        written > 0;
+    if (failed != 0 && (code == 0 || keptBeforeDamage)) {
+        // The walk ended at the cut or the damage: the text before it goes
+        // on as a finished call's does.
         try {
             if (continuesParent)
                 parentFen->OutBytes += static_cast<int64_t>(written);
@@ -501,7 +562,7 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
     if (ownsLog)
         ownLog.close();
     if (code != 0 && !OleErrorUtil::isLimitError(code) && code != QF_ERR_LIMIT &&
-        nonEmpty(outPath) && !direct)
+        !(keptBeforeDamage && code == QF_ERR_FORMAT) && nonEmpty(outPath) && !direct)
         myRemoveFile(reinterpret_cast<const char*>(outPath));
     if (limitReached)
         return QF_ERR_LIMIT;

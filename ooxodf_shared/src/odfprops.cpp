@@ -26,9 +26,12 @@ int vyr_odfProperty::getDocumentProperty(const ZtCommonNS::ZtCStr& path)
 
 int vyr_odfProperty::getDocumentProperty(const OdfCommon::OdfDocument& doc)
 {
+    // A package without meta.xml, or whose meta.xml names only its
+    // generator (odfpy writes no more), has no properties to give: the
+    // record stays empty and the call succeeds.
     const ZtCommonNS::ZtValue& meta = doc.getOdfProperties();
     if (meta.isNull())
-        return QF_ERR_OPEN_INPUT;
+        return 0;
     auto text = [&meta](const ZtCommonNS::ZtName& name) {
         const ZtCommonNS::ZtValue item = meta.getNamedItem(name);
         return item.isNull() ? icu::UnicodeString() : item.toString();

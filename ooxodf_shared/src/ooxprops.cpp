@@ -244,10 +244,11 @@ int vyr_ooxProperty::getDocumentProperty(const ZtCommonNS::ZtCStr& path,
 
 int vyr_ooxProperty::getDocumentProperty(const OoxCommon::OoxDocument& doc)
 {
+    // A package may have either part, or neither (pandoc writes no
+    // extended properties a reader knows by type, generators of packages
+    // often none): the record gets the properties there are.
     const ZtCommonNS::ZtValue& app = doc.getAppProperties();
     const ZtCommonNS::ZtValue& core = doc.getCoreProperties();
-    if (app.isNull() || core.isNull())
-        return QF_ERR_OPEN_INPUT;
     struct Row {
         bool core;
         OoxCommon::OXNameEnum name;
@@ -268,17 +269,19 @@ int vyr_ooxProperty::getDocumentProperty(const OoxCommon::OoxDocument& doc)
         {false, OoxCommon::OX_Paragraphs, m_prop->paragraphs, sizeof m_prop->paragraphs},
         {false, OoxCommon::OX_Notes, m_prop->notes, sizeof m_prop->notes},
     };
+    auto itemOf = [](const ZtCommonNS::ZtValue& part, OoxCommon::OXNameEnum name) {
+        return part.isNull() ? ZtCommonNS::ZtValue()
+                             : part.getNamedItem(static_cast<ZtCommonNS::ZtName>(OXName(name)));
+    };
     for (const Row& r : rows) {
-        const ZtCommonNS::ZtValue item =
-            (r.core ? core : app).getNamedItem(static_cast<ZtCommonNS::ZtName>(OXName(r.name)));
+        const ZtCommonNS::ZtValue item = itemOf(r.core ? core : app, r.name);
         if (!item.isNull())
             setConvertedPropertyText(item.toString(), r.slot, r.size);
     }
     // What the summary properties of the binary files of the same document
     // give as well: its history, in their forms.
-    auto coreText = [&core](OoxCommon::OXNameEnum name) {
-        const ZtCommonNS::ZtValue item =
-            core.getNamedItem(static_cast<ZtCommonNS::ZtName>(OXName(name)));
+    auto coreText = [&core, &itemOf](OoxCommon::OXNameEnum name) {
+        const ZtCommonNS::ZtValue item = itemOf(core, name);
         return item.isNull() ? icu::UnicodeString() : item.toString();
     };
     const icu::UnicodeString revision = coreText(OoxCommon::OX_revision);
@@ -297,8 +300,7 @@ int vyr_ooxProperty::getDocumentProperty(const OoxCommon::OoxDocument& doc)
     };
     for (const auto& d : dates)
         setConvertedPropertyText(OoxOdfUtil::propertyDateText(coreText(d.name)), d.slot, d.size);
-    const ZtCommonNS::ZtValue totalTime =
-        app.getNamedItem(static_cast<ZtCommonNS::ZtName>(OXName(OoxCommon::OX_TotalTime)));
+    const ZtCommonNS::ZtValue totalTime = itemOf(app, OoxCommon::OX_TotalTime);
     if (totalTime.isInteger())
         setConvertedPropertyText(OoxOdfUtil::propertyMinutesText(totalTime.getIntegerValue()),
                                  m_prop->edittime, sizeof m_prop->edittime);

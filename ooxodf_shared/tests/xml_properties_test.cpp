@@ -18,6 +18,7 @@ namespace {
 const std::string kOdf = QF_ODF_FIXTURES;
 const std::string kDocx = QF_DOCX_FIXTURES;
 const std::string kXlsx = QF_XLSX_FIXTURES;
+const std::string kPptx = QF_PPTX_FIXTURES;
 
 std::string slot(const VYR_PROPERTY& prop, size_t offset)
 {
@@ -285,18 +286,58 @@ TEST(XmlProperties, OoxmlDatesRevisionAndEditingTime)
                        {"lastsavetime", 15700, "2024-02-03 04:05:06"}});
 }
 
-TEST(XmlProperties, MissingPartIs22WithAZeroedRecord)
+TEST(XmlProperties, APackageGivesThePropertiesItHas)
 {
+    // Without the extended properties the core ones are still there; a
+    // text without meta.xml has none, and says so with an empty record.
     VYR_PROPERTY prop;
     std::memset(&prop, 0x55, sizeof prop);
     TEXTINFO_V5 ti = textInfo();
-    EXPECT_EQ(22,
+    EXPECT_EQ(0,
               plugin("docx2016").getProperty((kDocx + "/noapp.docx").c_str(), &ti, &prop, nullptr));
-    EXPECT_TRUE(allZero(prop));
+    expectSlots(prop, {{"title", 0, "Props Title"},
+                       {"author", 1028, "Carol"},
+                       {"keyword", 2056, "k1 k2"},
+                       {"subject", 3084, "Subj"},
+                       {"comment", 4112, "Desc"},
+                       {"manager", 5140, ""},
+                       {"company", 6168, ""},
+                       {"category", 7196, "Cat"},
+                       {"paragraphs", 13648, ""},
+                       {"status", 25428, "Draft"}});
     std::memset(&prop, 0x55, sizeof prop);
-    EXPECT_EQ(22, plugin("odt").getProperty((kOdf + "/nometa.odt").c_str(), &ti, &prop, nullptr));
+    EXPECT_EQ(0, plugin("odt").getProperty((kOdf + "/nometa.odt").c_str(), &ti, &prop, nullptr));
     EXPECT_TRUE(allZero(prop));
     EXPECT_EQ(21, plugin("odt").getProperty("", &ti, &prop, nullptr));
+}
+
+TEST(XmlProperties, ProducersThatWriteFewProperties)
+{
+    // odfpy's meta.xml names only its generator; pandoc relates the
+    // extended properties of a presentation under the package's namespace
+    // (found by the part's content type), and without that relationship
+    // the core properties remain.
+    TEXTINFO_V5 ti = textInfo();
+    VYR_PROPERTY prop;
+    for (const char* lib : {"odt", "ods"}) {
+        const std::string file = kOdf + "/odfpy_meta." + lib;
+        std::memset(&prop, 0x55, sizeof prop);
+        EXPECT_EQ(0, plugin(lib).getProperty(file.c_str(), &ti, &prop, nullptr)) << lib;
+        EXPECT_TRUE(allZero(prop)) << lib;
+    }
+    std::memset(&prop, 0x55, sizeof prop);
+    ASSERT_EQ(
+        0, plugin("pptx2013").getProperty((kPptx + "/pandoc.pptx").c_str(), &ti, &prop, nullptr));
+    expectSlots(prop, {{"slides", 13392, "4"},
+                       {"paragraphs", 13648, "15"},
+                       {"notes", 14160, "2"},
+                       {"edittime", 11048, "2 minutes"}});
+    EXPECT_EQ(19u, slot(prop, 8224).size()); // createdate, "YYYY-MM-DD HH:MM:SS"
+    std::memset(&prop, 0x55, sizeof prop);
+    ASSERT_EQ(0, plugin("pptx2013")
+                     .getProperty((kPptx + "/pandoc_noapp.pptx").c_str(), &ti, &prop, nullptr));
+    expectSlots(prop, {{"slides", 13392, ""}, {"edittime", 11048, ""}});
+    EXPECT_EQ(19u, slot(prop, 8224).size());
 }
 
 TEST(XmlProperties, LongTitleIsCutOnACharacterBoundary)

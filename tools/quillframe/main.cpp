@@ -85,7 +85,9 @@ const char kUsage[] =
     "status code and its meaning, go to standard error; a text cut at --limit is\n"
     "still printed), 2 for a usage error. Text that one of the library's budgets\n"
     "cut (a page, part or sheet that stops early) is printed as far as it goes,\n"
-    "and standard error says where it stopped (\"FILE: text cut: ...\").\n"
+    "and standard error says where it stopped (\"FILE: text cut: ...\"). A document\n"
+    "whose XML breaks prints the text read before the break, standard error says\n"
+    "where the damage is (\"FILE: damaged: ...\"), and the status is 3002.\n"
     "\n"
     "Status codes:\n";
 
@@ -298,7 +300,8 @@ int systemFailure(const std::string& what, int err)
 
 int inputTooLarge(const std::string& what, uint64_t limit)
 {
-    std::fprintf(stderr, "quillframe: %s: more than %llu bytes of input; --input-limit raises the limit\n",
+    std::fprintf(stderr,
+                 "quillframe: %s: more than %llu bytes of input; --input-limit raises the limit\n",
                  what.c_str(), static_cast<unsigned long long>(limit));
     return 1;
 }
@@ -427,6 +430,18 @@ int reportEmbedded(LDVYR_OLEERR* e)
         else
             std::fprintf(stderr, "quillframe: %s: text cut: %s\n", g_shown.c_str(),
                          VYR_TextCutMessage(e));
+        return 1;
+    }
+    // Damage inside a document says where it is; the call's own status
+    // (3002) follows on its own line.
+    const char* damage = e->ErrCode == QF_ERR_FORMAT ? VYR_TextCutMessage(e) : "";
+    if (*damage) {
+        const int tag = static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult));
+        if (e->LevNum > 0)
+            std::fprintf(stderr, "quillframe: %s: damaged embedded %.*s document (level %d): %s\n",
+                         g_shown.c_str(), tag, e->DtctResult, e->LevNum, damage);
+        else
+            std::fprintf(stderr, "quillframe: %s: damaged: %s\n", g_shown.c_str(), damage);
         return 1;
     }
     std::fprintf(stderr, "quillframe: embedded object failed: level %d, engine %.*s, status %d\n",

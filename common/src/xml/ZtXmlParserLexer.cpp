@@ -478,6 +478,11 @@ void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out,
         out.append(raw, from, std::u16string::npos);
     } else {
         bool html = isHtmlType();
+        // Expansions read to their end on this level go before the literal
+        // opens a level of its own, from which they could no longer be
+        // judged: the same reference in the text before and in this value
+        // is no nesting.
+        pruneExpansions();
         // The text between two gaps is read as a level of its own (a gap
         // follows LITERAL_BLANKS_HELD characters of white space, which end
         // any reference before it); a gap gives its blanks and moves the

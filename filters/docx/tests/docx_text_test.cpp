@@ -23,6 +23,14 @@ std::string docx(const char* file, uint32_t option = 0)
     return plain(r.bytes);
 }
 
+TEST(DocxText, NamespacePrefixesAreTheWritersChoice)
+{
+    // pandoc's document written again by ElementTree, every namespace under
+    // a prefix of its own, the package's parts too (make_producers.py).
+    EXPECT_EQ("Heading\nFirst paragraph with emphasis.\nSecond paragraph.\n",
+              docx("pandoc_prefixed.docx"));
+}
+
 TEST(DocxText, LibreOfficeDocument)
 {
     EXPECT_EQ("Document Title\n"

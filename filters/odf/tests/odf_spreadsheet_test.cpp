@@ -61,6 +61,14 @@ TEST(OdsLayout, RepeatedCellsAndRowsWithTextAreWrittenInEveryPosition)
     EXPECT_EQ("R\nx,x,x,y\n,z,z\n,z,z\n\n\nq,,,w,", ods("repeated.ods", 0x1000000));
 }
 
+TEST(OdsLayout, GnumericSpellsEveryQuoteAsAnEntity)
+{
+    // gnumeric writes &quot; in the cell's text and again in the formula
+    // attribute of the sheet title's named expression further on
+    // (make_producers.py).
+    EXPECT_EQ("quote.csv\n\"She said \\\"hello\\\"\"", ods("gnumeric_quote.ods"));
+}
+
 TEST(OdsRepeats, EmptyCellsAndRowsPastTheLastTextGiveNothing)
 {
     // LibreOffice writes the empty rows and cells of a coloured column out

@@ -30,6 +30,17 @@ TEST(PptxText, LibreOfficePresentation)
     EXPECT_GT(text.find("Speaker note one"), text.find("Second slide text")) << text;
 }
 
+TEST(PptxText, NamespacePrefixesAreTheWritersChoice)
+{
+    // pandoc's presentation as pandoc writes it and written again by
+    // ElementTree, every namespace under a prefix of its own, the package's
+    // parts too (make_producers.py).
+    const std::string expected =
+        "First slide\nSome slide text\nSecond slide\none point\nanother point\n";
+    EXPECT_EQ(expected, pptx("pandoc.pptx"));
+    EXPECT_EQ(expected, pptx("pandoc_prefixed.pptx"));
+}
+
 TEST(PptxText, OutputOrder)
 {
     EXPECT_EQ("MasterFooter\nNotesMasterHeader\n"

@@ -193,6 +193,15 @@ const Case kCases[] = {
     {"h\"时\"mm\"分\"", 0.5, "12时00分"},
     {"h\"시\"mm\"분\"", 0.5, "12시00분"},
     {"0.00\" €\"", 3.5, "3.50 €"},
+    // signs that no ANSI or East Asian code page holds
+    {"#,##0.00 \"₽\"", 1500.5, "1,500.50 ₽"},
+    {"[$₩-412]#,##0", 1200, "₩1,200"},
+    {"\"₹\"0", 99, "₹99"},
+    {"0 \"₺\"", 7, "7 ₺"},
+    {"\\₴#,##0.00;-\\₴#,##0.00", -2.5, "-₴2.50"},
+    {"0.0_₽\"x\"", 1, "1.0 x"},
+    {"[$€-2]\\ #,##0.00 \"₿\"", 10, "€ 10.00 ₿"},
+    {"yyyy\"年\"m\"月\" \"₹\"", 45473, "2024年6月 ₹"},
 };
 
 class Biff8Format : public ::testing::TestWithParam<Case>
@@ -209,5 +218,24 @@ TEST_P(Biff8Format, ShownAsTheApplicationShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Xls, Biff8Format, ::testing::ValuesIn(kCases));
+
+TEST(Biff8FormatProducers, CurrencySignsOutsideTheAnsiPagesKeepTheirCharacters)
+{
+    // gnumeric and LibreOffice store these codes as UTF-16 FORMAT records
+    // (make_producers.py); gnumeric also writes an empty header and footer.
+    const char* const kCells = "\"1,500.50 ₽\"\n\"₩1,200\"\n\"₹99\"\n\"7 ₺\"\n";
+    const struct {
+        const char* file;
+        std::string expected;
+    } cases[] = {
+        {"currency_gnumeric.xls", std::string("\"Money\"\n\n\n") + kCells},
+        {"currency_lo.xls", std::string("\"Money\"\n") + kCells},
+    };
+    for (const auto& c : cases) {
+        Extracted r = text(fixture(c.file), options(QF_OPT_LINEEND_3));
+        ASSERT_EQ(QF_OK, r.status) << c.file;
+        EXPECT_EQ(c.expected, qftest::withoutUtf8Bom(r.bytes)) << c.file;
+    }
+}
 
 } // namespace

@@ -116,10 +116,10 @@ TEST(XlsxText, CellReaderWritesWhatTheTreeWrites)
 {
     // References, line ends, white space, runs, empty elements and a row
     // without a number, read by the cell reader (plain and prefixed) and by
-    // the tree.
+    // the tree. An empty value element (D2) holds no value.
     const std::string expected = "\"C\"\n\"Top\"\n"
                                  "\"a & b AB\",\"x y z\",5\n"
-                                 ",\"  run two<>\\\"'\",\"\",0\n\n"
+                                 ",\"  run two<>\\\"'\",\"\"\n\n"
                                  "\"TRUE\",\"s\",,,\"#N/A\"\n\n"
                                  "\"漢字 é\"\n\n";
     for (uint32_t option : {0u, 0x4u, 0x1000000u}) {
@@ -131,6 +131,17 @@ TEST(XlsxText, CellReaderWritesWhatTheTreeWrites)
         }
     }
     EXPECT_EQ(xlsx("cells_tree.xlsx", 0, 0x40000), xlsx("cells_stream.xlsx", 0, 0x40000));
+}
+
+TEST(XlsxText, FormulasWithoutAComputedValueAreEmptyCells)
+{
+    // openpyxl writes each formula with an empty value (<v></v>, and
+    // <ns0:v /> once ElementTree has written the workbook again): B1 in a
+    // currency format, B2 in a percentage, B3 a text formula, B4 a boolean
+    // one. None holds a value, as a formula cell without one does not.
+    const std::string expected = "\"F\"\n2\n3\n\n\"T\"\n\"alpha\",\"beta\",1.5\n\n";
+    EXPECT_EQ(expected, xlsx("openpyxl_formulas.xlsx"));
+    EXPECT_EQ(expected, xlsx("openpyxl_prefixed.xlsx"));
 }
 
 TEST(XlsxText, NumberFormatsOfCells)

@@ -94,8 +94,15 @@ QF_EXPORT void vyr_logfclose(uint32_t option, FILE* h);
  * changes nothing: the call still answers as the document did. */
 QF_EXPORT void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* engineTag,
                                  const char* message);
-/* The message of a report of QF_TEXT_CUT: the second string of DtctResult,
- * "" when it holds none. */
+/* The same report for damage inside a document that ends its text early
+ * (a part whose XML breaks): ErrCode QF_ERR_FORMAT (3002), the message
+ * naming the part and where the damage is ("Part content.xml is damaged at
+ * line 433, column 7: ..."). The call itself answers 3002 and keeps the
+ * text read before the damage. */
+QF_EXPORT void VYR_ReportDamage(OleErrCallback cb, const FEN* fen, const char* engineTag,
+                                const char* message);
+/* The message of a report of QF_TEXT_CUT or of VYR_ReportDamage: the second
+ * string of DtctResult, "" when it holds none. */
 QF_EXPORT const char* VYR_TextCutMessage(const LDVYR_OLEERR* report);
 
 /* ---- process-wide lock (re-entrant) ------------------------------------ */

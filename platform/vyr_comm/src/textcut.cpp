@@ -1,12 +1,13 @@
-// Reports of text cut at a budget: the error report's layout is fixed by
-// the protocol, so the message rides behind the engine tag in DtctResult.
+// Reports of text cut at a budget and of damage met inside a document: the
+// error report's layout is fixed by the protocol, so the message rides
+// behind the engine tag in DtctResult.
 #include "vyr_comm.h"
 
 #include <cstring>
 
-extern "C" {
+namespace {
 
-void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* engineTag,
+void reportWithMessage(OleErrCallback cb, const FEN* fen, int32_t code, const char* engineTag,
                        const char* message)
 {
     if (!cb)
@@ -14,7 +15,7 @@ void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* engineTag,
     LDVYR_OLEERR report;
     std::memset(&report, 0, sizeof report);
     report.LevNum = fen ? fen->NestLevel : 0;
-    report.ErrCode = QF_TEXT_CUT;
+    report.ErrCode = code;
     char* const out = report.DtctResult;
     const size_t room = sizeof report.DtctResult;
     // The tag first, whole as every filter's is (a few letters); its NUL
@@ -36,9 +37,24 @@ void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* engineTag,
         const unsigned char c = static_cast<unsigned char>(m[i]);
         out[at + i] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
     }
-    // The answer is the callback's business: a cut is no failure to forgive
-    // or keep, the call's status stays as it is.
+    // The answer is the callback's business: a cut or a damage told is no
+    // failure to forgive or keep, the call's status stays as it is.
     (void)cb(&report);
+}
+
+} // namespace
+
+extern "C" {
+
+void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* engineTag,
+                       const char* message)
+{
+    reportWithMessage(cb, fen, QF_TEXT_CUT, engineTag, message);
+}
+
+void VYR_ReportDamage(OleErrCallback cb, const FEN* fen, const char* engineTag, const char* message)
+{
+    reportWithMessage(cb, fen, QF_ERR_FORMAT, engineTag, message);
 }
 
 const char* VYR_TextCutMessage(const LDVYR_OLEERR* report)

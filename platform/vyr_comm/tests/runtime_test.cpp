@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -277,6 +277,24 @@ TEST(TextCuts, OneReportBehindTheTag)
     std::memset(other.DtctResult, 'x', sizeof other.DtctResult);
     EXPECT_STREQ("", VYR_TextCutMessage(&other));
     EXPECT_STREQ("", VYR_TextCutMessage(nullptr));
+}
+
+// Damage inside a document is told the same way, as a damaged file (3002).
+TEST(TextCuts, DamageIsReportedAsADamagedFileWithItsPlace)
+{
+    FEN fen;
+    std::memset(&fen, 0, sizeof fen);
+    fen.NestLevel = 1;
+    g_cuts.clear();
+    VYR_ReportDamage(seeCut, &fen, "odt",
+                     "Part content.xml is damaged at line 3, column 9: End tag\n'a'.");
+    ASSERT_EQ(1u, g_cuts.size());
+    EXPECT_EQ(QF_ERR_FORMAT, g_cuts[0].report.ErrCode);
+    EXPECT_EQ(1, g_cuts[0].report.LevNum);
+    EXPECT_EQ("odt", g_cuts[0].tag);
+    EXPECT_EQ("Part content.xml is damaged at line 3, column 9: End tag?'a'.", g_cuts[0].message);
+    VYR_ReportDamage(nullptr, &fen, "odt", "nothing");
+    EXPECT_EQ(1u, g_cuts.size());
 }
 
 TEST(Lock, ReentrantAndExclusive)

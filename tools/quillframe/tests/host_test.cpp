@@ -52,7 +52,8 @@ std::string filterFixture(const std::string& path)
     int fd;
     while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
         if (errno != ENXIO)
-            return ::testing::AssertionFailure() << "cannot open " << fifo << ": " << strerror(errno);
+            return ::testing::AssertionFailure()
+                   << "cannot open " << fifo << ": " << strerror(errno);
         siginfo_t info{};
         if (waitid(P_PID, host, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == host)
             return ::testing::AssertionFailure() << "the host ended without opening " << fifo;
@@ -78,8 +79,8 @@ std::string filterFixture(const std::string& path)
     sigaction(SIGPIPE, &old, nullptr);
     close(fd);
     if (done < bytes.size())
-        return ::testing::AssertionFailure() << "the host took " << done << " of " << bytes.size()
-                                             << " bytes from " << fifo;
+        return ::testing::AssertionFailure()
+               << "the host took " << done << " of " << bytes.size() << " bytes from " << fifo;
     return ::testing::AssertionSuccess();
 }
 
@@ -231,7 +232,8 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
     f.args = {fifo, "--page", "1"};
     f.holdInput = true;
     RunningHost running(f);
-    const ::testing::AssertionResult written = writeWhenTheHostReads(fifo, readFile(kCells), running.pid());
+    const ::testing::AssertionResult written =
+        writeWhenTheHostReads(fifo, readFile(kCells), running.pid());
     EXPECT_TRUE(written);
     if (!written)
         kill(running.pid(), SIGKILL); // so that waiting for it cannot hang either
@@ -435,6 +437,32 @@ TEST(HostCuts, StandardErrorSaysWhereTheTextStopped)
                   bomb + ": status 3005: output cut at the size limit\n",
               r.err);
     EXPECT_GT(readFile(dir.file("bomb.txt")).size(), 8000000u);
+}
+
+// A document whose XML breaks prints the text read before the break;
+// standard error names the part, line and column, then the damaged file's
+// status, and the exit status is a failure's.
+TEST(HostCuts, DamageIsToldWhereItIs)
+{
+    TempDir dir;
+    const std::string abiword = filterFixture("odf/tests/fixtures/abiword_damaged.odt");
+    HostRun r = host({abiword});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("Minutes of the meeting\nThe committee met on Monday.\nThree members sent their "
+              "apologies.\nBudget\nThe budget was approved without changes.\nNext steps Ann "
+              "1900-00-00\n",
+              r.out);
+    EXPECT_EQ("quillframe: " + abiword +
+                  ": damaged: Part content.xml is damaged at line 19, column 190: End tag "
+                  "'text:h' does not match the start tag 'office:annotation'. The text before "
+                  "the damage is kept.\n"
+                  "quillframe: " +
+                  abiword + ": status 3002: not this filter's format, or damaged\n",
+              r.err);
+    // Into a file: the text is there too.
+    r = host({abiword, "-o", dir.file("out.txt")});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ(0u, readFile(dir.file("out.txt")).find("Minutes of the meeting\n"));
 }
 
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
@@ -788,8 +816,8 @@ TEST(HostHelp, EndsWithTheStatusTable)
     EXPECT_EQ(0u, r.out.find("usage: quillframe FILE [options]\n"));
     for (const char* line :
          {"--separator CHAR", "--crlf", "--bom", "--log [LOGFILE]", "without a byte-order mark",
-          "2 extracts the attachments of mail messages", "\nStatus codes:\n",
-          "    22  input cannot be opened\n",
+          "2 extracts the attachments of mail messages", "(\"FILE: damaged: ...\")",
+          "\nStatus codes:\n", "    22  input cannot be opened\n",
           "  3001  password protected (no or wrong password)\n"})
         EXPECT_NE(std::string::npos, r.out.find(line)) << line;
     const std::string last = "  6005  a limit was reached\n";
