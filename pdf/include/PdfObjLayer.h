@@ -338,6 +338,11 @@ int GetStrContent(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& out);
 
 int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* outputGroup);
 int ConvStringOtherA(TxtTD* item, const FontTD& font);
+// A text string (UTF-16 with its mark in either byte order, UTF-8 with
+// its mark, else PDFDocEncoding) as UTF-16BE units without a mark, for
+// text that stands for glyphs and is converted with them. The language
+// escapes of UTF-16 text (U+001B ... U+001B) are dropped.
+void TextStringToUtf16(const unsigned char* bytes, size_t n, BinaryBuffer& out);
 int CompareFontName(WorkInfoTD* work, objrTDEx ref);
 // Indexes the font records read since the last call by reference and by
 // name, all but the last record (its reader may still set its numbers and
