@@ -145,6 +145,7 @@ bool readInlineList(WorkInfoTD* work, const char* d, int end, int& p, bool& hasT
 
 void openSequence(PageInfoTD& page, bool hasText, const BinaryBuffer& text)
 {
+    ++page.markedOperators;
     ++page.marked.depth;
     if (page.marked.actualDepth == 0 && hasText) {
         page.marked.actualDepth = page.marked.depth;
@@ -196,28 +197,29 @@ void readListObject(WorkInfoTD* work, PropertyListTD& list)
     work->pageInfo.curObj = savedObj;
 }
 
+// The list a name of the current resources' /Properties gives; null when
+// they do not define the name.
 PropertyListTD* lookupList(WorkInfoTD* work, const char* name)
 {
-    auto named = work->propertyLists.find(BinaryBuffer(name));
-    if (named == work->propertyLists.end() || named->second.empty())
+    PropertyDictTD* dict = work->pageInfo.curProperties;
+    if (!dict)
         return nullptr;
-    auto& byPage = named->second;
-    // The page's (or the form's) own; else the last registered before it:
-    // a resource dictionary shared by pages is read for the first of them.
-    auto it = byPage.upper_bound(work->curPageNo);
-    if (it == byPage.begin())
-        return &it->second;
-    return &std::prev(it)->second;
+    auto it = dict->lists.find(BinaryBuffer(name));
+    return it == dict->lists.end() ? nullptr : &it->second;
 }
 
-void registerList(WorkInfoTD* work, int32_t page, const BinaryBuffer& name,
+void registerList(WorkInfoTD* work, PropertyDictTD& dict, const BinaryBuffer& name,
                   const PropertyListTD& list)
 {
     if (work->propertyListCount >= kMaxPropertyLists)
         return;
-    auto& byPage = work->propertyLists[name];
-    if (byPage.emplace(page, list).second)
+    if (dict.lists.emplace(name, list).second)
         ++work->propertyListCount;
+}
+
+int64_t objectKey(int32_t num, int32_t gen)
+{
+    return int64_t(num) << 32 | uint32_t(gen);
 }
 
 } // namespace
@@ -255,20 +257,50 @@ void MarkedBeginNamed(WorkInfoTD* work, const char* name)
 
 void MarkedBeginPlain(WorkInfoTD* work)
 {
+    ++work->pageInfo.markedOperators;
     ++work->pageInfo.marked.depth;
 }
 
-void MarkedEnd(WorkInfoTD* work)
+namespace {
+
+void closeSequence(MarkedTD& m)
 {
-    MarkedTD& m = work->pageInfo.marked;
-    if (m.depth <= 0)
-        return; // an EMC without its sequence
     if (m.depth == m.actualDepth) {
         m.actualDepth = 0;
         m.actualText = BinaryBuffer();
         m.carrier = -1;
     }
     --m.depth;
+}
+
+} // namespace
+
+void MarkedEnd(WorkInfoTD* work)
+{
+    ++work->pageInfo.markedOperators;
+    MarkedTD& m = work->pageInfo.marked;
+    // An EMC without its sequence, or one of the drawer's.
+    if (m.depth <= std::max(m.floor, 0))
+        return;
+    closeSequence(m);
+}
+
+int32_t MarkedScopeBegin(WorkInfoTD* work)
+{
+    MarkedTD& m = work->pageInfo.marked;
+    const int32_t outer = m.floor;
+    m.floor = m.depth;
+    return outer;
+}
+
+void MarkedScopeEnd(WorkInfoTD* work, int32_t outer)
+{
+    // A form that leaves a sequence open does not carry it out: the
+    // glyphs drawn after it are not the sequence's.
+    MarkedTD& m = work->pageInfo.marked;
+    while (m.depth > std::max(m.floor, 0))
+        closeSequence(m);
+    m.floor = outer;
 }
 
 int MarkedTakeItem(WorkInfoTD* work, TxtTD* item)
@@ -317,10 +349,10 @@ void MarkedCarried(WorkInfoTD* work, int32_t index)
     work->pageInfo.marked.carrier = index;
 }
 
-int ProcProperties(WorkInfoTD* work, int*)
+int ProcProperties(WorkInfoTD* work, int* target)
 {
+    PropertyDictTD& dict = *reinterpret_cast<PropertyDictTD*>(target);
     std::istream* s = work->stream;
-    const int32_t page = work->curPageNo;
     BinaryBuffer t;
     int depth = 0;
     walkStart(work);
@@ -348,7 +380,7 @@ int ProcProperties(WorkInfoTD* work, int*)
         s->clear();
         if (r.objNum > 0) {
             list.ref = r;
-            registerList(work, page, name, list);
+            registerList(work, dict, name, list);
             continue;
         }
         // A list written in place: its ActualText is read here.
@@ -382,9 +414,38 @@ int ProcProperties(WorkInfoTD* work, int*)
                 return rc;
             }
         }
-        registerList(work, page, name, list);
+        registerList(work, dict, name, list);
     }
     return PF_OK;
+}
+
+int ReadPropertiesValue(WorkInfoTD* work, PropertyDictTD** out)
+{
+    *out = nullptr;
+    std::istream* s = work->stream;
+    const std::streamoff at = pftell(s);
+    objrTDEx r;
+    *s >> r;
+    s->clear();
+    const std::pair<int64_t, int64_t> key =
+        r.objNum > 0
+            ? std::make_pair(objectKey(r.objNum, r.genNum), int64_t(-1))
+            : std::make_pair(
+                  -objectKey(work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum) - 1,
+                  int64_t(at));
+    pfseek(s, at, 0);
+    auto known = work->propertyDicts.find(key);
+    if (known != work->propertyDicts.end()) {
+        // Read for an earlier page or form: a reference needs nothing more,
+        // a dictionary in place is passed over.
+        *out = known->second.get();
+        return r.objNum > 0 ? PF_OK : SkipUnknownEntry(work);
+    }
+    auto made = std::make_unique<PropertyDictTD>();
+    PropertyDictTD* dict = made.get();
+    work->propertyDicts.emplace(key, std::move(made));
+    *out = dict;
+    return GetObjWithPara(work, reinterpret_cast<int*>(dict), ProcProperties);
 }
 
 } // namespace DER_OVOZOZUZU

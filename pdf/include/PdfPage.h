@@ -49,6 +49,11 @@ void MarkedInlineProperties(WorkInfoTD* work, const CMemBlockTD* block, int* pos
 void MarkedBeginNamed(WorkInfoTD* work, const char* name);
 void MarkedBeginPlain(WorkInfoTD* work);
 void MarkedEnd(WorkInfoTD* work);
+// A form's content is a scope of its own: the sequences it opens end with
+// it, and its EMC do not close those of its drawer. Begin answers what End
+// is to be given back.
+int32_t MarkedScopeBegin(WorkInfoTD* work);
+void MarkedScopeEnd(WorkInfoTD* work, int32_t outer);
 // What becomes of an item about to be stored inside the sequences open.
 enum MarkedTake {
     kMarkedOwnText = 0, // stored as it is
@@ -59,9 +64,14 @@ enum MarkedTake {
 int MarkedTakeItem(WorkInfoTD* work, TxtTD* item);
 // The list index the carrier was stored at.
 void MarkedCarried(WorkInfoTD* work, int32_t index);
-// A /Properties dictionary of a resource dictionary: its names, registered
-// for the page (or form) the resources are read for.
-int ProcProperties(WorkInfoTD* work, int* unused);
+// The value of /Properties in a resource dictionary at the input: the
+// dictionary it gives, read into the document's dictionaries the first
+// time it is met (a reference by its object, a dictionary in place by its
+// place) and passed over after that.
+int ReadPropertiesValue(WorkInfoTD* work, PropertyDictTD** out);
+// The reader of a /Properties dictionary (GetObjWithPara) into the
+// PropertyDictTD that target points to.
+int ProcProperties(WorkInfoTD* work, int* target);
 
 // ---- page tree and boxes --------------------------------------------------------
 
@@ -106,6 +116,7 @@ struct NextStatusOfProcAllContent {
     // content uses still find them when it runs later from the queue. The
     // registry belongs to the document or the page.
     PXObjRegistry* registry = nullptr;
+    PropertyDictTD* properties = nullptr; // belongs to the document
     int32_t pageNo = 0;
     int32_t draw = -1; // its draw in the queue's draws
 };
@@ -180,7 +191,12 @@ int Content_GetText(WorkInfoTD* work, CMemBlockTD* block, int* pos);
 // ---- resources ------------------------------------------------------------------
 
 int ProcCurPageResource(WorkInfoTD* work);
+// The resource dictionary at the input, for a form (read every time it is
+// met) or a page-tree node (read once per document by reference); and a
+// page's own (likewise once). The page's readProperties names its
+// /Properties afterwards, read or not.
 int ReadResource(WorkInfoTD* work, bool form);
+int ReadPageResources(WorkInfoTD* work);
 int Res_AddToWorkInfo(WorkInfoTD* work);
 int ProcXobject(WorkInfoTD* work, int* forPage);
 int XObjectInWorkInfo(WorkInfoTD* work, const PXObjTD& entry);

@@ -1257,6 +1257,200 @@ TEST(PdfTextErrors, SharedStreamsWithoutTextRunOnce)
     }
 }
 
+TEST(PdfTextErrors, SharedStreamsRunWhereTheirEffectDependsOnTheState)
+{
+    // Pages whose /Contents are a head of their own, one stream all pages
+    // share (2,000 bytes of paths behind its operators) and a line of
+    // their own. The shared stream shows no glyph, and on page 1 leaves
+    // the state as it found it. Where what it does depends on what it
+    // meets, it still runs on the pages after: a font it sets replaces the
+    // one a head set (F5 reads the codes d e f as x y z), and a sequence it
+    // opens gives the next stream's glyph its ActualText. Page 3 meets it
+    // as page 1 did and passes over it.
+    std::string paths;
+    while (paths.size() < 2000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    const struct {
+        const char* name;
+        std::string heads[3];
+        std::string shared, own;
+        const char* text;
+        bool thirdRuns;
+    } cases[] = {
+        {"a font set inside a text object",
+         {"BT /F1 12 Tf ET", "BT /F5 12 Tf ET", "BT /F1 12 Tf ET"},
+         "BT /F1 12 Tf ET\n" + paths,
+         "BT 72 400 Td (def) Tj ET",
+         "def",
+         false},
+        {"a font set outside text objects",
+         {"/F1 12 Tf\n", "/F5 12 Tf\n", "/F1 12 Tf\n"},
+         "/F1 12 Tf\n" + paths,
+         "BT 72 400 Td (def) Tj ET",
+         "def",
+         false},
+        {"a sequence closed by the next stream",
+         {"", "", ""},
+         "/Span <</ActualText (ABC)>> BDC\n" + paths,
+         "BT /F1 12 Tf 72 400 Td (x) Tj ET EMC",
+         "ABC",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> all = kFonts;
+        all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        all[10] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type "
+                  "/Encoding /Differences [100 /x /y /z] >> >>";
+        all[20] = stream(c.shared);
+        std::string kids;
+        for (int p = 0; p < 3; ++p) {
+            const int page = 100 + p * 10;
+            kids += std::to_string(page) + " 0 R ";
+            all[page + 1] = stream(c.heads[p]);
+            all[page + 2] = stream(c.own);
+            all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                        "<< /F1 5 0 R /F5 10 0 R >> >> /Contents [" +
+                        std::to_string(page + 1) + " 0 R 20 0 R " + std::to_string(page + 2) +
+                        " 0 R] >>";
+        }
+        all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+        Doc d(pdftest::assemblePdf(all));
+        ASSERT_EQ(d.open, 0);
+        for (int p = 1; p <= 3; ++p) {
+            const int64_t before = d.h->contentScanned;
+            EXPECT_EQ(d.pageText(p), c.text) << p;
+            const bool ran = d.h->contentScanned - before > int64_t(paths.size());
+            EXPECT_EQ(ran, p < 3 || c.thirdRuns) << p;
+        }
+    }
+}
+
+// ---- marked content ------------------------------------------------------------------
+
+// Pages (objects 100 on) of the given contents and resources; the Pages
+// node has resources of its own (F1, and /MC0 with the ActualText "Tree")
+// for the pages given none. Fm0 is a form whose dictionary holds formExtra,
+// Fm1 a form without resources; both draw formContent. Objects 30 on are
+// the list given.
+std::string markedPages(const std::vector<std::pair<std::string, std::string>>& pages,
+                        const std::string& formExtra, const std::string& formContent,
+                        const std::vector<std::string>& objects = {})
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[20] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + formExtra + " /Length " +
+              std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream";
+    all[21] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length " +
+              std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream";
+    for (size_t i = 0; i < objects.size(); ++i)
+        all[30 + int(i)] = objects[i];
+    std::string kids;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const int page = 100 + int(p) * 10;
+        kids += std::to_string(page) + " 0 R ";
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pages[p].second +
+                    " /Contents " + std::to_string(page + 1) + " 0 R >>";
+        all[page + 1] = stream(pages[p].first);
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
+             " /Resources << /Font << /F1 5 0 R >> /Properties << /MC0 << /ActualText (Tree) >> "
+             ">> >> >>";
+    return pdftest::assemblePdf(all);
+}
+
+std::string resourcesWith(const std::string& properties)
+{
+    return "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm0 20 0 R /Fm1 21 0 R >> " +
+           properties + " >>";
+}
+
+TEST(PdfMarkedContent, NamesResolveThroughTheResourcesOfWhatIsDrawn)
+{
+    // Each page marks a glyph with /MC0. Its ActualText is what the
+    // resources of the page (or the form) drawing the glyph give the name:
+    // none (the glyph's own text) when they do not define it, whatever
+    // another page defines; the page tree's for a page without resources;
+    // a form with resources of its own uses those, a form without them its
+    // drawer's. Pages 8 and 9 share one resource dictionary, read for page
+    // 8 only.
+    const std::string glyph = "BT /F1 12 Tf 72 700 Td /Span /MC0 BDC (x) Tj EMC ET\n";
+    const std::string one = "/Properties << /MC0 << /ActualText (One) >> >>";
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {glyph, resourcesWith(one)},
+        {glyph, resourcesWith("")},
+        {glyph, resourcesWith("/Properties 31 0 R")},
+        {glyph, ""},
+        {glyph + "/Fm0 Do", resourcesWith(one)},
+        {glyph + "/Fm1 Do", resourcesWith(one)},
+        {glyph, resourcesWith("/Properties << >>")},
+        {glyph, "/Resources 32 0 R"},
+        {glyph, "/Resources 32 0 R"},
+    };
+    Doc d(markedPages(
+        pages,
+        "/Resources << /Font << /F1 5 0 R >> /Properties << /MC0 << /ActualText (Form) >> >> >>",
+        "BT /F1 12 Tf 72 600 Td /Span /MC0 BDC (y) Tj EMC ET",
+        {"<< /ActualText (Three) >>", "<< /MC0 30 0 R >>",
+         "<< /Font << /F1 5 0 R >> /Properties 31 0 R >>"}));
+    ASSERT_EQ(d.open, 0);
+    const char* want[] = {"One", "x", "Three", "Tree", "OneForm", "OneOne", "x", "Three", "Three"};
+    for (int p = 1; p <= int(pages.size()); ++p)
+        EXPECT_EQ(d.pageText(p), want[p - 1]) << p;
+}
+
+TEST(PdfMarkedContent, APropertiesDictionaryIsReadOncePerDocument)
+{
+    // Ten pages, each with resources of its own naming one /Properties
+    // dictionary of 1,000 lists: the dictionary is read once, its lists
+    // kept once, and every page finds the one it marks with.
+    const int kLists = 1000, kPages = 10;
+    std::string lists;
+    for (int i = 0; i < kLists; ++i)
+        lists += "/P" + std::to_string(i) + " << /ActualText (L" + std::to_string(i) + ") >>\n";
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (int p = 0; p < kPages; ++p)
+        pages.push_back(
+            {"BT /F1 12 Tf 72 700 Td /Span /P" + std::to_string(p * 111) + " BDC (x) Tj EMC ET",
+             resourcesWith("/Properties 30 0 R")});
+    Doc d(markedPages(pages, "", "", {"<< " + lists + ">>"}));
+    ASSERT_EQ(d.open, 0);
+    for (int p = 1; p <= kPages; ++p)
+        EXPECT_EQ(d.pageText(p), "L" + std::to_string((p - 1) * 111)) << p;
+    // The page tree's list, and these.
+    EXPECT_EQ(d.h->propertyListCount, size_t(kLists) + 1);
+}
+
+TEST(PdfMarkedContent, ASequenceEndsWithTheFormThatOpenedIt)
+{
+    // A form that opens a sequence with ActualText and leaves it open
+    // stands for its own glyphs only: the page's text drawn after it is
+    // the page's. A form's EMC does not close its drawer's sequence: the
+    // glyphs after the form are still the sequence's.
+    const std::string res = resourcesWith("");
+    const struct {
+        const char* name;
+        std::string page, form;
+        const char* text;
+    } cases[] = {
+        {"left open by the form",
+         "BT /F1 12 Tf 72 700 Td (a) Tj ET /Fm1 Do BT /F1 12 Tf 72 500 Td (after) Tj ET",
+         "/Span <</ActualText (F)>> BDC BT /F1 12 Tf 72 600 Td (x) Tj ET", "aFafter"},
+        {"closed too often by the form",
+         "/Span <</ActualText (P)>> BDC /Fm1 Do BT /F1 12 Tf 72 500 Td (y) Tj ET EMC "
+         "BT /F1 12 Tf 72 400 Td (z) Tj ET",
+         "EMC BT /F1 12 Tf 72 600 Td (x) Tj ET", "Pz"},
+        {"balanced inside the form", "/Fm1 Do BT /F1 12 Tf 72 500 Td (y) Tj ET",
+         "/Span <</ActualText (F)>> BDC BT /F1 12 Tf 72 600 Td (x) Tj ET EMC", "Fy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(markedPages({{c.page, res}}, "", c.form));
+        ASSERT_EQ(d.open, 0);
+        EXPECT_EQ(d.pageText(1), c.text);
+    }
+}
+
 // A page whose content streams are a first, thirty copies of one 20 KB
 // stream and a last: past the 64 KB the scan starts with, the scan loads
 // each stream as it reaches the end of the one before.
