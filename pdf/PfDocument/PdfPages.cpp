@@ -368,6 +368,8 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     PageInfoInit(w);
     if (w->contentScanned > ContentBudget(w))
         return PDF_DOC_CUT; // the page hands out its end item only
+    if (w->docTextGiven >= DocTextBudget(w))
+        return PDF_DOC_TEXT_CUT; // likewise
     if (w->textInfo.Option & PF_OPT_WALK_LIMIT)
         w->stepCount = 0;
     auto it = w->pageMap.find(page);
@@ -407,6 +409,8 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
         return PDF_DOC_CUT;
     case PF_PAGE_TOKENS:
         return PDF_PAGE_TOKEN_CUT;
+    case PF_DOC_TEXT:
+        return PDF_DOC_TEXT_CUT;
     default:
         return PF_OK;
     }

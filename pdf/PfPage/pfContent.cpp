@@ -408,6 +408,19 @@ int64_t ContentBudget(WorkInfoTD* work)
     return work->contentBudget;
 }
 
+int64_t DocTextBudget(WorkInfoTD* work)
+{
+    if (work->docTextBudget < 0) {
+        // Proportional to the input, as the content budget is: text the
+        // file holds once but draws again and again (a shared stream, a
+        // form, an ActualText or a ToUnicode mapping standing for many
+        // characters) stops here, however it is spread over the pages.
+        const int64_t size = work->source ? int64_t(work->source->bytes.size()) : 0;
+        work->docTextBudget = std::max(PDF_DOC_TEXT_FLOOR, size * PDF_DOC_TEXT_PER_BYTE);
+    }
+    return work->docTextBudget;
+}
+
 bool ContentStep(WorkInfoTD* work, int pos)
 {
     chargeTo(work, pos);
@@ -923,14 +936,15 @@ int ConvertCountedItem(WorkInfoTD* work, TxtTD* item)
 namespace {
 
 // Scales each item's spacing and converts its codes into the caller's set,
-// counting the characters they give against the page's budget: the item
-// that passes it keeps what fitted (the ToUnicode road stops at the code
-// that would pass it) and the items after it are dropped. The room left
-// stays in page.textRoom for the page's form fields.
+// counting the characters they give against the room in page.textRoom
+// (the page's budget, or what the document has left of its own when that
+// is less): the item that passes it keeps what fitted (the ToUnicode road
+// stops at the code that would pass it) and the items after it are
+// dropped. The room left stays in page.textRoom for the page's form
+// fields.
 int convertPageItems(WorkInfoTD* work, bool scaleSpacing)
 {
     PageInfoTD& page = work->pageInfo;
-    page.textRoom = std::max<int64_t>(page.textBudget, 0);
     size_t kept = 0;
     int rc = PF_OK;
     for (TxtTD* item : page.txtList) {
@@ -981,11 +995,18 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     }
     // The mode is the caller's, fixed for the document.
     const bool scaleSpacing = !deviceRecordMode(work);
+    // The page's characters come out of what the document has left too.
+    const int64_t docLeft = std::max<int64_t>(DocTextBudget(work) - work->docTextGiven, 0);
+    const int64_t room = std::min(std::max<int64_t>(page.textBudget, 0), docLeft);
+    page.textRoom = room;
     const int converted = convertPageItems(work, scaleSpacing);
     // The appearance text of the page's fields comes out with the page:
     // it takes what the page's own text left of the budget.
     if (converted == PF_OK && (page.pageOptions & 0x20))
         ChargeFormAppearances(work);
+    work->docTextGiven += room - std::max<int64_t>(page.textRoom, 0);
+    if (page.stopped == PF_PAGE_FULL && page.textRoom <= 0 && docLeft < page.textBudget)
+        page.stopped = PF_DOC_TEXT;
     page.textRoom = -1;
     if (converted != PF_OK)
         return converted;

@@ -35,6 +35,7 @@ constexpr int PDF_PERMISSION_BASE = 3100; // plus the missing bits among 0x4, 0x
 constexpr int PDF_PAGE_CUT = 6; // the page reached its budget of text
 constexpr int PDF_DOC_CUT = 7;  // the document's content budget is spent: no later page has any
 constexpr int PDF_PAGE_TOKEN_CUT = 8; // the page read its budget of content tokens
+constexpr int PDF_DOC_TEXT_CUT = 9;   // the document's text budget is spent: no later page has any
 // The budgets behind that answer, for the caller's messages: the memory a
 // page's text items may hold, and the characters (UTF-16 units) they may
 // give.
@@ -48,6 +49,14 @@ constexpr int64_t PDF_PAGE_TOKENS = int64_t(1) << 24;
 // so many times its size, and never less than the floor.
 constexpr int64_t PDF_DOC_CONTENT_PER_BYTE = 100;
 constexpr int64_t PDF_DOC_CONTENT_FLOOR = int64_t(256) << 20;
+// The characters (UTF-16 units) the pages of a document may give between
+// them, ActualText and long ToUnicode mappings included: so many a byte of
+// the file, and never fewer than the floor. A quarter of the output a
+// caller is to be given at most (max(64 MB, 100 times the file)): a
+// character takes at most three bytes in any output set, and a line end
+// may follow it.
+constexpr int64_t PDF_DOC_TEXT_PER_BYTE = 25;
+constexpr int64_t PDF_DOC_TEXT_FLOOR = int64_t(16) << 20;
 // The graphics states a page's content (or a form's, each on a stack of its
 // own) may have saved at once: a q past them is ignored with its matching
 // Q, and the page says so through Pdf_GetPageCaps.
@@ -79,9 +88,9 @@ PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count);
 PDF_API int Pdf_GetPageCount(PDFHANDLE h, int* count);
 // Page options: 0x2 order by lines, 0x8 remove fake bold, 0x10/0x40
 // annotations, 0x20 form fields (the PDF filter passes 0x330). Besides 0
-// and the failures, PDF_PAGE_CUT, PDF_DOC_CUT and PDF_PAGE_TOKEN_CUT: the
-// page is begun, and its items are the text it drew before a budget
-// stopped it.
+// and the failures, PDF_PAGE_CUT, PDF_DOC_CUT, PDF_PAGE_TOKEN_CUT and
+// PDF_DOC_TEXT_CUT: the page is begun, and its items are the text it drew
+// before a budget stopped it.
 PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
 // Hands out the item at *index and advances it; start at 0, stop at kind
 // 254 (end of page) or 255 (end of the last page).

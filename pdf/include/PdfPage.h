@@ -23,7 +23,8 @@ enum PfPageResult {
     PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
     PF_PAGE_FULL = 6,      // the page's text items reached their budget (internal)
     PF_DOC_SPENT = 7,      // the document's content budget is spent (internal)
-    PF_PAGE_TOKENS = 8     // the page read its budget of tokens (internal)
+    PF_PAGE_TOKENS = 8,    // the page read its budget of tokens (internal)
+    PF_DOC_TEXT = 9        // the document's text budget is spent (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset
@@ -177,6 +178,8 @@ int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind);
 // The content bytes the document's scans may interpret between them,
 // worked out from the document's size when first asked.
 int64_t ContentBudget(WorkInfoTD* work);
+// The characters the document's pages may give between them, likewise.
+int64_t DocTextBudget(WorkInfoTD* work);
 // One token of the running scan, which has reached pos in its block: its
 // bytes are charged against the document's content budget and the token
 // against the page's. False when the scan is to stop (a spent document

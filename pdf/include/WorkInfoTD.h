@@ -717,7 +717,8 @@ struct PageInfoTD {
     int64_t itemBytes = 0;
     int64_t itemBudget = kPageItemBytes;
     // Why the page's scan stopped short, answered by Pdf_PageBegin once the
-    // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS.
+    // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS,
+    // PF_DOC_TEXT.
     int32_t stopped = 0;
     // Caps the page met that changed how it was read without stopping it
     // (the PDF_CAP_* bits), answered by Pdf_GetPageCaps.
@@ -934,6 +935,11 @@ struct WorkInfoTD {
     // tests lower it), and those it has interpreted so far.
     int64_t contentBudget = -1;
     int64_t contentScanned = 0;
+    // The characters the document's pages may give between them (-1 until
+    // the first page works it out from the document's size; tests lower
+    // it), and those they have given so far.
+    int64_t docTextBudget = -1;
+    int64_t docTextGiven = 0;
     // Streams that did not decode, known by their object, where their data
     // ends in the input and the decodedLimit they were read with -> the
     // status they failed with: read again, such a stream fails the same

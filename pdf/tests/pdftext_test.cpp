@@ -778,6 +778,30 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
     EXPECT_TRUE(d.page(4).empty());
 }
 
+TEST(PdfTextErrors, DocumentStopsPastItsTextBudget)
+{
+    // Four pages of ten letters (the third through an ActualText standing
+    // for one glyph) under a document budget of 25 characters: pages 1 and
+    // 2 are whole, page 3 keeps five and says that the document's budget
+    // is spent, and page 4 gives nothing and says the same.
+    std::vector<PageSpec> pages;
+    for (int i = 1; i <= 4; ++i)
+        pages.push_back(
+            {{i == 3 ? "BT /F1 10 Tf 72 700 Td /Span <</ActualText (klmnopqrst)>> BDC "
+                       "(x) Tj EMC ET"
+                     : "BT /F1 10 Tf 72 700 Td (" + std::string("abcdefghij") + ") Tj ET"},
+             ""});
+    Doc d(buildPdf(pages));
+    ASSERT_EQ(d.open, 0);
+    d.h->docTextBudget = 25;
+    EXPECT_EQ(d.pageText(1), "abcdefghij");
+    EXPECT_EQ(d.pageText(2), "abcdefghij");
+    d.expectBegin = PDF_DOC_TEXT_CUT;
+    EXPECT_EQ(d.pageText(3), "klmno");
+    EXPECT_TRUE(d.page(4).empty());
+    EXPECT_EQ(d.h->docTextGiven, 25);
+}
+
 TEST(PdfTextErrors, GraphicsStateNestingIsCapped)
 {
     // 100,000 q deep, each level a copy of the state: the stack stops

@@ -1159,4 +1159,44 @@ TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
                                        "text so far is kept, and no later page is read."});
 }
 
+TEST(DriverBudgets, DocumentStopsAtItsTextBudgetAndSaysWhere)
+{
+    // Five pages share one content stream of 100 glyphs, each standing for
+    // one property list's ActualText of 60,000 letters: 6,000,000
+    // characters a page, within a page's budget. A small file's pages give
+    // at most 16,777,216 between them: pages 1 and 2 are whole, page 3
+    // gives what is left, no later page is read, and that one cut is told
+    // (status 0).
+    const std::string actual(60000, 'A');
+    std::string content = "BT /F1 12 Tf 72 750 Td\n";
+    for (int i = 0; i < 100; ++i)
+        content += "/Span /P1 BDC (a) Tj EMC 0 -7 Td\n";
+    content += "ET\n";
+    std::string kids;
+    for (int i = 0; i < 5; ++i)
+        kids += std::to_string(6 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids +
+            "] /Count 5 /MediaBox [0 0 612 792] "
+            "/Resources << /Font << /F1 3 0 R >> /Properties << /P1 4 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /ActualText (" + actual + ") >>",
+        streamObject(content),
+    };
+    for (int i = 0; i < 5; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pdfOf(objects));
+    EXPECT_EQ(cut.status, 0);
+    size_t letters = 0;
+    for (char c : cut.text)
+        letters += c == 'A';
+    EXPECT_EQ(letters, size_t(16777216));
+    EXPECT_EQ(cut.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 3 stopped at the document's text budget "
+                                       "(25 characters a byte of the file, at least 16777216); "
+                                       "the text so far is kept, and no later page is read."});
+}
+
 } // namespace
