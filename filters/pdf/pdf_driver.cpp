@@ -401,9 +401,14 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 pageNo, PDF_MAX_STATE_DEPTH);
     if (caps & PDF_CAP_STREAM_ROOM)
         noteCut(ti, log, cb, fen,
-                "Page %d left a stream undecoded past its room of %lld MB for decoding "
-                "streams; the text that stream holds is missing.\n",
+                "Page %d reached its room of %lld MB for decoding streams: a stream was cut "
+                "there or left undecoded, and the text it holds past that point is missing.\n",
                 pageNo, static_cast<long long>(PDF_PAGE_STREAM_BYTES >> 20));
+    if (caps & PDF_CAP_STREAM_CUT)
+        noteCut(ti, log, cb, fen,
+                "Page %d has a content stream that decodes to more than %lld MB; the text it "
+                "holds past that point is missing.\n",
+                pageNo, static_cast<long long>(PDF_STREAM_BYTES >> 20));
     if (cut == PDF_PAGE_CUT)
         noteCut(ti, log, cb, fen,
                 "Page %d stopped at its text budget (%lld MB of text items, %lld "

@@ -282,6 +282,7 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
     const int32_t savedLength = work->streamLength;
     std::unique_ptr<PXObjRegistry> registry;
     CFilterListTD chain;
+    chain.keepPrefix = true;
     CMemBlockTD data = {0, 0, 0, nullptr};
     // The stream is decoded only when its text is still wanted: the first
     // stream that shows text gives the appearance text.

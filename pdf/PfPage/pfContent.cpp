@@ -879,8 +879,17 @@ int ProcContents(WorkInfoTD* work)
                 break;
             const int32_t begin = block.length;
             ++page.nextContent;
-            if (one.length > 0 && (rc = MemWriteData(&block, one.data, one.length)) != PF_OK)
+            // A long stream is not copied into the block: the block's few
+            // bytes go in front of it instead, so that a page never holds
+            // a stream of hundreds of megabytes twice.
+            if (one.length >= kContentChunk) {
+                if ((rc = MemPrepend(&one, block.data, block.length)) != PF_OK)
+                    break;
+                MemExchange(&block, &one);
+            } else if (one.length > 0 &&
+                       (rc = MemWriteData(&block, one.data, one.length)) != PF_OK) {
                 break;
+            }
             page.spans.push_back(StreamSpanTD{page.nextContent - 1, begin,
                                               lastNonBlank(block, begin, block.length)});
             if ((rc = MemWriteData(&block, "\r", 1)) != PF_OK)
@@ -889,7 +898,7 @@ int ProcContents(WorkInfoTD* work)
         MemClear(&one);
     } else {
         pfseek(s, start, 0);
-        rc = ProcUncompressCont(work, &block);
+        rc = ProcUncompressContent(work, &block, true);
         // A stream that does not decode leaves the page without content;
         // the page's annotations still come.
         if (rc == FT_ERR_ZLIB)

@@ -484,7 +484,9 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
     CMemBlockTD block = {0, 0, 0, nullptr};
     bool decoded = false;
     if (rc == PF_OK && rec->typeOk && rec->isForm) {
-        // A stream that does not decrypt or decode leaves the form empty.
+        // A stream that does not decrypt or decode leaves the form empty;
+        // one that decodes past its cap is read up to it.
+        rec->chain.keepPrefix = true;
         const int x = ProcStreamForCS(work, block, &rec->chain, 1, &ref);
         if (x == PF_ERR_MEMORY)
             rc = x;

@@ -64,11 +64,17 @@ constexpr int PDF_MAX_STATE_DEPTH = 256;
 // Pdf_GetPageCaps's bits: caps the begun page met that changed how it was
 // read without stopping it.
 constexpr int PDF_CAP_STATE_NESTING = 0x1; // q past PDF_MAX_STATE_DEPTH ignored
-constexpr int PDF_CAP_STREAM_ROOM = 0x2;   // a stream past the page's room left undecoded
+constexpr int PDF_CAP_STREAM_ROOM = 0x2;   // a stream cut or left undecoded at the page's room
+constexpr int PDF_CAP_STREAM_CUT = 0x4;    // a content stream cut at PDF_STREAM_BYTES
 // The bytes the streams one page reads (its content, forms, appearance
-// streams) may decode to between them; a stream that would pass the room
-// left is read as one that does not decode.
+// streams) may decode to between them; a content stream that would pass
+// the room left is read up to it, any other stream as one that does not
+// decode.
 constexpr int64_t PDF_PAGE_STREAM_BYTES = int64_t(512) << 20;
+// The bytes one stream may decode to: past them, a content stream (of a
+// page, a form or an appearance) is read up to them when its filters can
+// be cut there (Flate, RunLength, none), and left undecoded otherwise.
+constexpr int64_t PDF_STREAM_BYTES = int64_t(256) << 20;
 
 // Opens the document read from in (the caller keeps the stream until
 // Pdf_FileClose). The handle is written as soon as the record exists, so

@@ -386,6 +386,12 @@ struct CFilterListTD {
     // the stream itself).
     int64_t decoded = 0;
     bool heldByRoom = false;
+    // Set by the readers of content streams, whose first bytes are worth
+    // having alone: a Flate or RunLength stage (or data no stage decodes)
+    // that would pass its limit or the room keeps what fits, and the run
+    // sets cut, instead of failing.
+    bool keepPrefix = false;
+    bool cut = false;
 
     CFilterListTD() = default;
     CFilterListTD(const CFilterListTD&) = delete;

@@ -424,27 +424,79 @@ TEST(PdfTextErrors, AFailingTextObjectNeverStopsThePage)
     }
 }
 
-TEST(PdfTextErrors, ContentPastTheStreamCapLeavesItsPageWithoutText)
+TEST(PdfTextErrors, ContentPastTheStreamCapKeepsTheTextBeforeTheCut)
 {
     // A page whose content, a quarter of a megabyte of Flate, would inflate
-    // one byte past the cap: the stream counts as one that does not decode
-    // (without being held), its page has no text, the next page reads as
-    // usual.
-    const pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n", ' ',
-                                                 uint64_t(kFtMaxStreamBytes) + 1);
-    std::map<int, std::string> all = kFonts;
-    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
-    all[2] = "<< /Type /Pages /Kids [100 0 R 110 0 R] /Count 2 >>";
-    const std::string resources = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
-    all[100] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 101 0 R >>";
-    all[101] = "<< /Length " + std::to_string(bomb.size()) + " /Filter /FlateDecode >>\nstream\n" +
-               std::string(bomb.begin(), bomb.end()) + "\nendstream";
-    all[110] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 111 0 R >>";
-    all[111] = stream("BT /F1 12 Tf 72 700 Td (World) Tj ET");
-    Doc d(pdftest::assemblePdf(all));
-    ASSERT_EQ(d.open, 0);
-    EXPECT_EQ(d.pageText(1), "");
-    EXPECT_EQ(d.pageText(2), "World");
+    // one byte past the cap: the stream is read up to the cap (no more is
+    // held), its text comes out, and the page says it was cut there. So for
+    // streams past the page's room (here lowered to 4,000 bytes): Flate,
+    // RunLength, a stream without filters, and a long stream behind a
+    // short one of the page's. The next page reads as usual and says
+    // nothing.
+    const std::string head = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n";
+    auto flate = [&](uint64_t n) {
+        const pdftest::Bytes b = pdftest::flateOf(head, ' ', n);
+        return std::string(b.begin(), b.end());
+    };
+    std::string runs = std::string(1, char(head.size() - 1)) + head;
+    for (int i = 0; i < 100; ++i)
+        runs += "\x81 ";
+    runs += "\x80";
+    const struct {
+        const char* name;
+        std::string data, filter;
+        int64_t room;
+        bool ownFirst;
+        int caps;
+    } cases[] = {
+        {"Flate past the cap", flate(uint64_t(kFtMaxStreamBytes) + 1), "/Filter /FlateDecode", -1,
+         false, PDF_CAP_STREAM_CUT},
+        {"Flate past the room", flate(100000), "/Filter /FlateDecode", 4000, false,
+         PDF_CAP_STREAM_ROOM},
+        {"RunLength past the room", runs, "/Filter /RunLengthDecode", 4000, false,
+         PDF_CAP_STREAM_ROOM},
+        {"no filter past the room", head + std::string(10000, ' '), "", 4000, false,
+         PDF_CAP_STREAM_ROOM},
+        {"behind a stream of the page's", flate(200000), "/Filter /FlateDecode", 100000, true,
+         PDF_CAP_STREAM_ROOM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> all = kFonts;
+        all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        all[2] = "<< /Type /Pages /Kids [100 0 R 110 0 R] /Count 2 >>";
+        const std::string resources =
+            " /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
+        all[100] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents " +
+                   (c.ownFirst ? "[102 0 R 101 0 R]" : "101 0 R") + " >>";
+        all[101] = "<< /Length " + std::to_string(c.data.size()) + " " + c.filter +
+                   " >>\nstream\n" + c.data + "\nendstream";
+        all[102] = stream("BT /F1 12 Tf 72 720 Td (Own) Tj ET");
+        all[110] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 111 0 R >>";
+        all[111] = stream("BT /F1 12 Tf 72 700 Td (World) Tj ET");
+        Options o;
+        o.streamBudget = c.room;
+        Doc d(pdftest::assemblePdf(all), o);
+        ASSERT_EQ(d.open, 0);
+        // A cut stream's 256 MB would spend the content budget of a file
+        // this small: that budget is not the one looked at here.
+        d.h->contentBudget = int64_t(1) << 40;
+        ASSERT_EQ(d.begin(1), 0);
+        int caps = -1;
+        EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+        EXPECT_EQ(caps, c.caps);
+        std::string text;
+        for (const TxtTD* t : d.items())
+            text.append(reinterpret_cast<const char*>(t->codes.data), size_t(t->codes.length));
+        EXPECT_EQ(text, c.ownFirst ? "OwnHello" : "Hello");
+        Pdf_PageEnd(d.h);
+        EXPECT_LE(d.h->decodedStreamBytes, kFtMaxStreamBytes + (1 << 20));
+        ASSERT_EQ(d.begin(2), 0);
+        EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+        EXPECT_EQ(caps, 0);
+        Pdf_PageEnd(d.h);
+        EXPECT_EQ(d.pageText(2), "World");
+    }
 }
 
 // A document whose pages draw the Form XObject 20 (its stream the Flate
@@ -481,11 +533,13 @@ std::string drawForm(int n, const std::string& after)
 
 TEST(PdfTextErrors, StreamThatDoesNotDecodeIsNotDecodedAgain)
 {
-    // A form whose stream inflates past the cap, drawn three times on one
-    // page and once on the next: its first use finds that it does not
-    // decode, every later use of the document knows it without decoding.
-    const pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ',
-                                                 uint64_t(kFtMaxStreamBytes) + 1);
+    // A form whose stream inflates to most of the cap and then turns out
+    // damaged (its check fails at its end), drawn three times on one page
+    // and once on the next: its first use finds that it does not decode,
+    // every later use of the document knows it without decoding.
+    pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ',
+                                           uint64_t(kFtMaxStreamBytes) - (1 << 20));
+    bomb.back() ^= 0x5A;
     Doc d(formPages(bomb, {drawForm(3, "One"), drawForm(1, "Two")}));
     ASSERT_EQ(d.open, 0);
     EXPECT_EQ(d.pageText(1), "One");
@@ -497,8 +551,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
 {
     // A form that decodes (to 180 MB, mostly blanks) drawn three times:
     // the third use would take the page past its budget of stream bytes,
-    // so the form stays empty there and the page goes on. The next page
-    // has a budget of its own, and the form decodes there again.
+    // so the form is read there up to what is left of it (its text comes
+    // first) and the page goes on. The next page has a budget of its own,
+    // and the form decodes there again.
     const pdftest::Bytes form =
         pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', uint64_t(180) << 20);
     Doc d(formPages(form, {drawForm(3, "One"), drawForm(1, "Two")}));
@@ -506,7 +561,7 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
     // The 360 MB of content run would pass the document's content budget
     // of a file this small: that budget is not the one looked at here.
     d.h->contentBudget = int64_t(1) << 40;
-    EXPECT_EQ(d.pageText(1), "xxOne");
+    EXPECT_EQ(d.pageText(1), "xxxOne");
     const int64_t firstPage = d.h->decodedStreamBytes;
     EXPECT_LE(firstPage, kPageStreamBytes);
     EXPECT_EQ(d.pageText(2), "xTwo");
@@ -517,10 +572,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
 
 TEST(PdfTextErrors, StreamPastThePageRoomIsACapThePageReports)
 {
-    // Under a room of 4,000 bytes a form that decodes to 8,192 is read as
-    // one that does not decode: the page goes on without its text and
-    // says so through its caps. A page that decodes within the room says
-    // nothing.
+    // Under a room of 4,000 bytes a form that decodes to 8,192 is read up
+    // to the room (its text comes first): the page says so through its
+    // caps. A page that decodes within the room says nothing.
     const pdftest::Bytes form = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', 8192);
     Options o;
     o.streamBudget = 4000;
@@ -530,7 +584,7 @@ TEST(PdfTextErrors, StreamPastThePageRoomIsACapThePageReports)
     int caps = -1;
     EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
     EXPECT_EQ(caps, PDF_CAP_STREAM_ROOM);
-    ASSERT_EQ(d.items().size(), 1u);
+    ASSERT_EQ(d.items().size(), 2u);
     Pdf_PageEnd(d.h);
     ASSERT_EQ(d.begin(2), 0);
     EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
