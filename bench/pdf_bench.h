@@ -63,7 +63,7 @@ inline PagesRead readPages(const std::string& bytes)
         int page = p;
         const int begun = Pdf_PageBegin(h, &page, 0x330);
         if (begun != 0 && begun != PDF_PAGE_CUT && begun != PDF_DOC_CUT &&
-            begun != PDF_PAGE_TOKEN_CUT) {
+            begun != PDF_PAGE_TOKEN_CUT && begun != PDF_DOC_TEXT_CUT) {
             rc = begun;
             break;
         }
@@ -79,7 +79,7 @@ inline PagesRead readPages(const std::string& bytes)
         } while (rc == 0 && item.kind != DER_OVOZOZUZU::PAGEITEM_PAGE_END &&
                  item.kind != DER_OVOZOZUZU::PAGEITEM_DOC_END);
         Pdf_PageEnd(h);
-        if (begun == PDF_DOC_CUT)
+        if (begun == PDF_DOC_CUT || begun == PDF_DOC_TEXT_CUT)
             break;
     }
     if (h) {

@@ -223,9 +223,9 @@ private:
 struct PageResult {
     int status = 0;
     bool fatal = false;
-    // PDF_PAGE_CUT, PDF_DOC_CUT or PDF_PAGE_TOKEN_CUT when the engine
-    // stopped the page short (its text so far is collected as a whole
-    // page's is), else 0.
+    // PDF_PAGE_CUT, PDF_DOC_CUT, PDF_PAGE_TOKEN_CUT or PDF_DOC_TEXT_CUT
+    // when the engine stopped the page short (its text so far is collected
+    // as a whole page's is), else 0.
     int cut = 0;
     // The PDF_CAP_* bits of the caps the page met that did not stop it.
     int caps = 0;
@@ -252,7 +252,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
         return {QF_ERR_NO_TEXT, true};
     if (r == 1006)
         return {1006, false}; // the page's contents are unreadable: skip it
-    if (r == PDF_PAGE_CUT || r == PDF_DOC_CUT || r == PDF_PAGE_TOKEN_CUT)
+    if (r == PDF_PAGE_CUT || r == PDF_DOC_CUT || r == PDF_PAGE_TOKEN_CUT || r == PDF_DOC_TEXT_CUT)
         res.cut = r;
     else if (r != 0)
         return {r, true};
@@ -401,9 +401,14 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 pageNo, PDF_MAX_STATE_DEPTH);
     if (caps & PDF_CAP_STREAM_ROOM)
         noteCut(ti, log, cb, fen,
-                "Page %d left a stream undecoded past its room of %lld MB for decoding "
-                "streams; the text that stream holds is missing.\n",
+                "Page %d reached its room of %lld MB for decoding streams: a stream was cut "
+                "there or left undecoded, and the text it holds past that point is missing.\n",
                 pageNo, static_cast<long long>(PDF_PAGE_STREAM_BYTES >> 20));
+    if (caps & PDF_CAP_STREAM_CUT)
+        noteCut(ti, log, cb, fen,
+                "Page %d has a content stream that decodes to more than %lld MB; the text it "
+                "holds past that point is missing.\n",
+                pageNo, static_cast<long long>(PDF_STREAM_BYTES >> 20));
     if (cut == PDF_PAGE_CUT)
         noteCut(ti, log, cb, fen,
                 "Page %d stopped at its text budget (%lld MB of text items, %lld "
@@ -422,6 +427,20 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 "page is read.\n",
                 pageNo, static_cast<long long>(PDF_DOC_CONTENT_PER_BYTE),
                 static_cast<long long>(PDF_DOC_CONTENT_FLOOR >> 20));
+    else if (cut == PDF_DOC_TEXT_CUT)
+        noteCut(ti, log, cb, fen,
+                "Page %d stopped at the document's text budget (%lld characters a byte of "
+                "the file, at least %lld); the text so far is kept, and no later page is "
+                "read.\n",
+                pageNo, static_cast<long long>(PDF_DOC_TEXT_PER_BYTE),
+                static_cast<long long>(PDF_DOC_TEXT_FLOOR));
+}
+
+// Whether the engine's cut of a page ends the document: no later page has
+// any text.
+bool endsDocument(int cut)
+{
+    return cut == PDF_DOC_CUT || cut == PDF_DOC_TEXT_CUT;
 }
 
 struct LogOwner {
@@ -670,10 +689,10 @@ int GetTextContent(const DriverArgs& a)
                         break;
                 }
             if (status == 0 && count > 1 && (onePage || counter < count) &&
-                (ti.Option & kOptPageSeparator) && pr.cut != PDF_DOC_CUT)
+                (ti.Option & kOptPageSeparator) && !endsDocument(pr.cut))
                 status = writeSeparator(ti, os, sink, &written);
         }
-        if (onePage || pr.cut == PDF_DOC_CUT)
+        if (onePage || endsDocument(pr.cut))
             break;
     }
     vyr_logfprintf(ti.Option, log.h, "do while finished\n");

@@ -6,6 +6,7 @@
 
 #include "GraphicService.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 
@@ -73,8 +74,11 @@ int MemAdopt(FtMemBlockTD* block, unsigned char** buffer, int64_t n, int64_t roo
 class FtBlockWriter
 {
 public:
-    explicit FtBlockWriter(FtMemBlockTD* out, int64_t limit = kFtMaxBlockBytes)
-        : out_(out), limit_(limit)
+    // With cut given, bytes past limit are dropped and *cut set instead of
+    // failing: the block keeps the first limit bytes, and failed() stops
+    // the decoder.
+    explicit FtBlockWriter(FtMemBlockTD* out, int64_t limit = kFtMaxBlockBytes, bool* cut = nullptr)
+        : out_(out), limit_(limit), cut_(cut)
     {}
     ~FtBlockWriter() { flush(); }
     void put(unsigned char c)
@@ -86,22 +90,36 @@ public:
     void put(const unsigned char* p, int64_t n)
     {
         flush();
-        if (rc_ == 0)
-            rc_ = MemWriteDataWithin(out_, p, n, limit_);
+        write(p, n);
     }
     // The status of every write so far.
     int flush()
     {
-        if (n_ > 0 && rc_ == 0)
-            rc_ = MemWriteDataWithin(out_, buf_, n_, limit_);
+        if (n_ > 0)
+            write(buf_, n_);
         n_ = 0;
         return rc_;
     }
-    bool failed() const { return rc_ != 0; }
+    bool failed() const { return rc_ != 0 || full_; }
 
 private:
+    void write(const unsigned char* p, int64_t n)
+    {
+        if (rc_ != 0 || full_ || n < 1)
+            return;
+        if (cut_ && int64_t(out_->position) + n > limit_) {
+            full_ = true;
+            *cut_ = true;
+            n = std::max<int64_t>(limit_ - out_->position, 0);
+        }
+        if (n > 0)
+            rc_ = MemWriteDataWithin(out_, p, n, limit_);
+    }
+
     FtMemBlockTD* out_;
     int64_t limit_;
+    bool* cut_;
+    bool full_ = false;
     unsigned char buf_[4096];
     int n_ = 0;
     int rc_ = 0;
@@ -115,7 +133,10 @@ bool FtInputSpan(const FtMemBlockTD* block, const unsigned char** data, int64_t*
 
 // The decoders' limit: the most bytes out may hold when they end (see
 // Ft_InflateStreamLimited).
-int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
+// With cut given (Flate, RunLength), output that would pass limit keeps
+// its first limit bytes and sets *cut instead of failing.
+int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes,
+                bool* cut = nullptr);
 int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out);
 int kaitouASCIIHex(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
 int ASCIIHexDecodeHelper(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
@@ -124,8 +145,10 @@ int kaitouASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStr
 int decodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
 int CompASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode);
 int encodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode);
-int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
-int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes);
+int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes,
+                    bool* cut = nullptr);
+int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes,
+                    bool* cut = nullptr);
 int CompRunLength(FtMemBlockTD* in, FtMemBlockTD* out);
 int encodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out);
 

@@ -41,8 +41,9 @@ uInt chunkOf(const FtMemBlockTD* out)
 // is used up (a stream cut short is not an error) or the stream ends,
 // deflating with Z_FINISH until the stream ends. On failure out keeps
 // nothing of this call. 0, 8 for a zlib error, 2 when out cannot grow or
-// would hold more than limit bytes.
-int pump(z_stream& zs, FtMemBlockTD* out, bool inflating, int64_t limit)
+// would hold more than limit bytes; with cut given, output that would pass
+// limit keeps its first limit bytes instead, and *cut is set.
+int pump(z_stream& zs, FtMemBlockTD* out, bool inflating, int64_t limit, bool* cut = nullptr)
 {
     const int32_t base = out->position;
     // zlib may write one byte past the limit, which tells a stream that
@@ -65,7 +66,9 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating, int64_t limit)
     int64_t reached = base;
     int rc = FT_OK;
     while (!inflating || zs.avail_in > 0) {
-        if (out->position > limit || !ensureRoom(out, ceiling)) {
+        if (out->position > limit)
+            break;
+        if (!ensureRoom(out, ceiling)) {
             rc = FT_ERR_MEMORY;
             break;
         }
@@ -83,8 +86,18 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating, int64_t limit)
         rc = z == Z_MEM_ERROR ? FT_ERR_MEMORY : FT_ERR_ZLIB;
         break;
     }
-    if (rc == FT_OK && out->position > limit)
-        rc = FT_ERR_MEMORY;
+    if (rc == FT_OK && out->position > limit) {
+        if (cut) {
+            // The byte past the limit tells that more would follow; it is
+            // not kept.
+            out->position = static_cast<int32_t>(limit);
+            out->data[out->position] = 0;
+            reached = out->position;
+            *cut = true;
+        } else {
+            rc = FT_ERR_MEMORY;
+        }
+    }
     if (freshEnd > 0 && out->data) {
         const int64_t end = std::min<int64_t>(freshEnd, out->capacity);
         if (reached < end)
@@ -98,7 +111,7 @@ int pump(z_stream& zs, FtMemBlockTD* out, bool inflating, int64_t limit)
 
 } // namespace
 
-int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
+int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit, bool* cut)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -111,7 +124,7 @@ int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
     zs.next_in = const_cast<Bytef*>(data + start);
     zs.avail_in = static_cast<uInt>(length - start);
     // Bytes after the end of the zlib stream are ignored.
-    int rc = pump(zs, out, true, limit);
+    int rc = pump(zs, out, true, limit, cut);
     inflateEnd(&zs);
     return rc;
 }
@@ -163,7 +176,8 @@ int predictStage(FtMemBlockTD* block, const FilterPropTD* stage, int64_t limit)
     return rc;
 }
 
-int inflateStage(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int64_t limit)
+int inflateStage(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int64_t limit,
+                 bool* cut = nullptr)
 {
     limit = std::clamp<int64_t>(limit, 0, kFtMaxStreamBytes);
     MemRewind(in, 0);
@@ -171,7 +185,7 @@ int inflateStage(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int
     int rc = FT_OK;
     switch (stage->type) {
     case FILTER_FLATE:
-        rc = kaitouFlate(in, out, limit);
+        rc = kaitouFlate(in, out, limit, cut);
         break;
     case FILTER_LZW:
         rc = kaitouLZW(in, out, stage, limit);
@@ -183,7 +197,7 @@ int inflateStage(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage, int
         rc = kaitouASCII85(in, out, limit);
         break;
     case FILTER_RUNLENGTH:
-        rc = kaitouRunLength(in, out, limit);
+        rc = kaitouRunLength(in, out, limit, cut);
         break;
     case FILTER_CCITTFAX:
         rc = kaitouCCITTFax(in, out, stage, limit);
@@ -221,6 +235,19 @@ int Ft_InflateStreamLimited(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPro
     static_cast<FilterPropTD&>(ex) = *stage;
     ex.colorSpace = GS_CS_UNSET;
     return inflateStage(in, out, &ex, limit);
+}
+
+int Ft_InflateStreamPrefix(FtMemBlockTD* in, FtMemBlockTD* out, const FilterPropTD* stage,
+                           int64_t limit, int* cut)
+{
+    FilterPropExTD ex;
+    static_cast<FilterPropTD&>(ex) = *stage;
+    ex.colorSpace = GS_CS_UNSET;
+    bool past = false;
+    const int rc = inflateStage(in, out, &ex, limit, &past);
+    if (cut)
+        *cut = past ? 1 : 0;
+    return rc;
 }
 
 int Ft_InflateStreamWithCS(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)

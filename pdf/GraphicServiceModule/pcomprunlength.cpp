@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
+int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit, bool* cut)
 {
     const unsigned char* data = nullptr;
     int64_t length = 0;
     FtInputSpan(in, &data, &length);
-    FtBlockWriter w(out, limit);
+    FtBlockWriter w(out, limit, cut);
     int64_t i = 0;
     while (i < length && !w.failed()) {
         int l = data[i++];
@@ -31,9 +31,9 @@ int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
     return w.flush();
 }
 
-int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit)
+int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit, bool* cut)
 {
-    return decodeRunLength(in, out, limit);
+    return decodeRunLength(in, out, limit, cut);
 }
 
 namespace {

@@ -99,6 +99,81 @@ const uint32_t GLYPH_TABLE_EN[256] = {
     0x0000FC, 0x0000FD, 0x0000FE, 0x0000FF,
 };
 
+namespace {
+
+// PDFDocEncoding where it is not Latin-1. The code-set tables above fold
+// some of these (the S with caron and the euro have no code there, and
+// the document-information road writes several letters as their base
+// letter), which is right for that road's output but not for text that
+// stands for glyphs.
+uint16_t docEncodingUnit(unsigned char b)
+{
+    static const uint16_t k18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+    static const uint16_t k80[33] = {
+        0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+        0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+        0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
+    if (b >= 0x18 && b <= 0x1F)
+        return k18[b - 0x18];
+    if (b >= 0x80 && b <= 0xA0)
+        return k80[b - 0x80];
+    return b;
+}
+
+void putUnit(BinaryBuffer& out, uint32_t u)
+{
+    out.Add(static_cast<char>(u >> 8));
+    out.Add(static_cast<char>(u & 0xFF));
+}
+
+} // namespace
+
+void TextStringToUtf16(const unsigned char* b, size_t n, BinaryBuffer& out)
+{
+    out = BinaryBuffer();
+    if (!b)
+        return;
+    if (n >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
+        const bool big = b[0] == 0xFE;
+        bool escape = false;
+        for (size_t i = 2; i + 1 < n; i += 2) {
+            const uint32_t u =
+                big ? (uint32_t(b[i]) << 8 | b[i + 1]) : (uint32_t(b[i + 1]) << 8 | b[i]);
+            if (u == 0x1B) {
+                escape = !escape;
+                continue;
+            }
+            if (!escape)
+                putUnit(out, u);
+        }
+        return;
+    }
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        for (size_t i = 3; i < n;) {
+            uint32_t c = b[i];
+            const int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+            if (more < 0 || (more > 0 && i + size_t(more) >= n)) {
+                putUnit(out, 0xFFFD);
+                ++i;
+                continue;
+            }
+            c = more == 0 ? c : more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
+            for (int k = 1; k <= more; ++k)
+                c = c << 6 | (b[i + size_t(k)] & 0x3F);
+            i += size_t(more) + 1;
+            if (c >= 0x10000 && c <= 0x10FFFF) {
+                putUnit(out, 0xD800 + ((c - 0x10000) >> 10));
+                putUnit(out, 0xDC00 + (c & 0x3FF));
+            } else {
+                putUnit(out, c > 0xFFFF ? 0xFFFD : c);
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        putUnit(out, docEncodingUnit(b[i]));
+}
+
 int ConvStringOtherA(TxtTD* item, const FontTD& font)
 {
     const int n = std::max(item->codes.length, 0);

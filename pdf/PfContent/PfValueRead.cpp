@@ -12,8 +12,9 @@
 #include <tuple>
 #include <vector>
 
-static_assert(DER_OVOZOZUZU::kPageStreamBytes == PDF_PAGE_STREAM_BYTES,
-              "the room the filter reports");
+static_assert(DER_OVOZOZUZU::kPageStreamBytes == PDF_PAGE_STREAM_BYTES &&
+                  kFtMaxStreamBytes == PDF_STREAM_BYTES,
+              "the room and the cap the filter reports");
 
 namespace DER_OVOZOZUZU {
 
@@ -60,6 +61,23 @@ void SetDefaultPara(FilterPropTD* stage)
     }
 }
 
+namespace {
+
+// A content stream cut at a cap, or one left undecoded past the cap (a
+// stage that cannot keep the first part of its output, as LZW's), is told
+// to the page's caller.
+void noteCap(WorkInfoTD* work, const CFilterListTD& chain, int rc)
+{
+    if (!chain.keepPrefix)
+        return;
+    if (chain.cut)
+        work->pageInfo.caps |= chain.heldByRoom ? PDF_CAP_STREAM_ROOM : PDF_CAP_STREAM_CUT;
+    else if (rc == FT_ERR_MEMORY && !chain.heldByRoom)
+        work->pageInfo.caps |= PDF_CAP_STREAM_CUT;
+}
+
+} // namespace
+
 int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, int findStream,
                     objrTDEx* ref)
 {
@@ -73,6 +91,7 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
         auto it = work->undecodedStreams.find(known);
         if (it != work->undecodedStreams.end()) {
             MemClear(&data);
+            noteCap(work, *chain, it->second);
             return it->second;
         }
     }
@@ -101,6 +120,7 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
         ++work->streamsHeld;
         work->pageInfo.caps |= PDF_CAP_STREAM_ROOM;
     }
+    noteCap(work, *chain, rc);
     return rc;
 }
 
@@ -277,6 +297,11 @@ int GetStrContent(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& out)
 
 int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block)
 {
+    return ProcUncompressContent(work, block, false);
+}
+
+int ProcUncompressContent(WorkInfoTD* work, CMemBlockTD* block, bool content)
+{
     std::istream* s = work->stream;
     MemRewind(block, 1);
     BinaryBuffer t;
@@ -305,6 +330,7 @@ int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block)
         return 7000;
     }
     CFilterListTD chain;
+    chain.keepPrefix = content;
     int depth = 1;
     BinaryBuffer body;
     int rc = PF_OK;
@@ -349,7 +375,7 @@ int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block)
     const std::streamoff here = pftell(work->stream);
     if (MovetoObj(work, ref) != PF_OK)
         return PF_OK;
-    const int rc = ProcUncompressCont(work, block);
+    const int rc = ProcUncompressContent(work, block, true);
     RestoreFileStatus(work, std::streampos(here));
     if (rc == PF_ERR_MEMORY)
         return rc;

@@ -122,6 +122,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.stopped = 0;
     p.caps = 0;
     p.marked = MarkedTD();
+    p.curProperties = nullptr;
     p.streamRoom = p.streamBudget;
     p.formPath.clear();
     p.lastName[0] = 0;
@@ -290,6 +291,8 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
     PaperTD& paper = w->pageInfo.paper;
     BinaryBuffer t, body;
     int depth = 0;
+    // A page without resources of its own uses the page tree's.
+    w->pageInfo.curProperties = w->treeProperties;
     walkStart(w);
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(w); --budget) {
         if (GetKeyCSlash(s, t) != PF_OK)
@@ -313,14 +316,11 @@ int readPageDict(WorkInfoTD* w, uint32_t options, int& contentsPos, int& annotsP
         if (depth != 1)
             continue;
         if (tokenIs(t, "/Resources")) {
-            const std::streamoff at = pftell(s);
-            objrTDEx r;
-            *s >> r;
-            s->clear();
-            if (r.objNum > 0 && FindObjNum(w, BinaryBuffer("Resources"), r.objNum))
-                continue; // read for an earlier page; its XObjects stay registered
-            pfseek(s, at, 0);
-            if (int rc = GetObj(w, ProcCurPageResource))
+            // Resources read for an earlier page keep their XObjects
+            // registered; their /Properties are the page's either way.
+            const int rc = ReadPageResources(w);
+            w->pageInfo.curProperties = w->pageInfo.readProperties;
+            if (rc)
                 return rc;
             s = w->stream;
         } else if (tokenIs(t, "/Contents")) {
@@ -368,6 +368,8 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
     PageInfoInit(w);
     if (w->contentScanned > ContentBudget(w))
         return PDF_DOC_CUT; // the page hands out its end item only
+    if (w->docTextGiven >= DocTextBudget(w))
+        return PDF_DOC_TEXT_CUT; // likewise
     if (w->textInfo.Option & PF_OPT_WALK_LIMIT)
         w->stepCount = 0;
     auto it = w->pageMap.find(page);
@@ -407,6 +409,8 @@ int beginPage(WorkInfoTD* w, int page, uint32_t options)
         return PDF_DOC_CUT;
     case PF_PAGE_TOKENS:
         return PDF_PAGE_TOKEN_CUT;
+    case PF_DOC_TEXT:
+        return PDF_DOC_TEXT_CUT;
     default:
         return PF_OK;
     }

@@ -275,10 +275,14 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
     s = work->stream;
     PageInfoTD& page = work->pageInfo;
     PXObjRegistry* const savedRegistry = page.curXObjects;
+    // The stream's names are its own resources' only.
+    PropertyDictTD* const savedProperties = page.curProperties;
+    page.curProperties = nullptr;
     const int32_t savedPage = work->curPageNo;
     const int32_t savedLength = work->streamLength;
     std::unique_ptr<PXObjRegistry> registry;
     CFilterListTD chain;
+    chain.keepPrefix = true;
     CMemBlockTD data = {0, 0, 0, nullptr};
     // The stream is decoded only when its text is still wanted: the first
     // stream that shows text gives the appearance text.
@@ -304,6 +308,7 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
                 work->curPageNo = pseudoPageNo(work->pageCount, ref.objNum);
             }
             rc = ReadResource(work, true);
+            page.curProperties = page.readProperties;
         } else if (tokenIs(t, "Type")) {
             rc = GetKey(s, t);
         } else if (tokenIs(t, "Filter")) {
@@ -359,6 +364,7 @@ int GetAcroFormAPInfo(WorkInfoTD* work, AcroAttributeTD* attr, APInfoTD* ap)
     MemClear(&data);
     work->streamLength = savedLength;
     page.curXObjects = savedRegistry;
+    page.curProperties = savedProperties;
     registry.reset();
     work->curPageNo = savedPage;
     RestoreFileStatus(work, std::streampos(behind));

@@ -149,13 +149,16 @@ private:
 //
 // The page's own scan watches each stream of the page's /Contents from its
 // first token to its last. One that shows no glyph, runs no form or image
-// and no operator the scan does not follow, begins and ends with no operand
-// pending and outside a text object, and leaves the graphics-state stack
-// (text state included) as it found it, is known by its object: met again
-// on any page, it is passed over without being read, and only the text
-// objects it opened and the names it left are taken over. A stream shared
-// by every page as a background is so interpreted (and charged to the
-// document's content budget) once.
+// and no operator the scan does not follow, meets no marked content,
+// begins and ends with no operand pending and outside a text object, and
+// leaves the graphics-state stack (text state included) as it found it, is
+// known by its object: met again, on any page, where the stack is the one
+// it began with, it is passed over without being read, and only the text
+// objects it opened and the names it left are taken over. A stream that
+// sets a font is known only for the state it met (the font it sets may be
+// the one that state had), and marked content reaches past the stream that
+// opens it. A stream shared by every page as a background is so
+// interpreted (and charged to the document's content budget) once.
 
 int64_t streamKey(const objrTDEx& r)
 {
@@ -198,6 +201,7 @@ void watchStart(WorkInfoTD* work, int32_t span, const unsigned char* data, bool 
     w.textObjects = page.btCount;
     w.advance = page.pendingAdvance;
     w.others = page.otherOperators;
+    w.marked = page.markedOperators;
     const GrpStaStkTD& st = page.grpStack;
     w.stackPos = st.pos;
     w.ignoredSaves = st.ignoredSaves;
@@ -227,8 +231,9 @@ void watchEnd(WorkInfoTD* work, bool clean)
         work->streamsHeld != page.heldBefore || !textFreeKnowable(work) || page.inTextObject ||
         page.txtList.size() != w.items || page.itemCounter != w.counter ||
         page.pendingAdvance != w.advance || page.otherOperators != w.others ||
-        st.pos != w.stackPos || st.ignoredSaves != w.ignoredSaves || st.pos < 0 ||
-        st.states.size() < size_t(st.pos) + 1 || w.states.size() != size_t(st.pos) + 1)
+        page.markedOperators != w.marked || st.pos != w.stackPos ||
+        st.ignoredSaves != w.ignoredSaves || st.pos < 0 || st.states.size() < size_t(st.pos) + 1 ||
+        w.states.size() != size_t(st.pos) + 1)
         return;
     for (size_t i = 0; i < w.states.size(); ++i)
         if (!sameState(st.states[i], w.states[i]))
@@ -239,6 +244,8 @@ void watchEnd(WorkInfoTD* work, bool clean)
     known.setsLastName = known.lastName != w.lastName;
     known.nameSlot = page.scanNameSlot ? page.scanNameSlot : "";
     known.setsNameSlot = known.nameSlot != w.nameSlot;
+    known.entryStates = std::move(w.states);
+    known.entryIgnoredSaves = w.ignoredSaves;
     work->textFreeStreams.emplace(streamKey(ref), std::move(known));
 }
 
@@ -283,12 +290,41 @@ bool loadsCleanly(const PageInfoTD& page, const BinaryBuffer* pending)
     return page.scanOperands >= 0 && closesOperands(*pending);
 }
 
-bool knownTextFree(WorkInfoTD* work, int32_t index)
+// The record of the page's content stream at index, when it is known to
+// show no text; null otherwise.
+const TextFreeTD* knownTextFree(WorkInfoTD* work, int32_t index)
 {
     PageInfoTD& page = work->pageInfo;
     if (index < 0 || index >= static_cast<int32_t>(page.contentRefs.size()))
+        return nullptr;
+    const auto it = work->textFreeStreams.find(streamKey(page.contentRefs[size_t(index)]));
+    return it == work->textFreeStreams.end() ? nullptr : &it->second;
+}
+
+// Whether the page's graphics-state stack is the one the stream began with
+// when it was known: the stream leaves the state as it found it only then
+// (it may set a font, a spacing or a matrix that the state it met already
+// had).
+bool meetsItsState(const PageInfoTD& page, const TextFreeTD& known)
+{
+    const GrpStaStkTD& st = page.grpStack;
+    if (st.pos < 0 || st.ignoredSaves != known.entryIgnoredSaves ||
+        known.entryStates.size() != size_t(st.pos) + 1 || st.states.size() < size_t(st.pos) + 1)
         return false;
-    return work->textFreeStreams.count(streamKey(page.contentRefs[size_t(index)])) > 0;
+    for (size_t i = 0; i < known.entryStates.size(); ++i)
+        if (!sameState(st.states[i], known.entryStates[i]))
+            return false;
+    return true;
+}
+
+// A token read ahead of a load that changes the graphics state or the
+// marked content once it is dispatched: the streams behind it cannot be
+// matched against the state they will meet.
+bool changesState(const BinaryBuffer& t)
+{
+    return tokenIs(t, "q") || tokenIs(t, "Q") || tokenIs(t, "cm") ||
+           (t.length() == 2 && t[0] == 'T') || tokenIs(t, "BDC") || tokenIs(t, "BMC") ||
+           tokenIs(t, "EMC");
 }
 
 } // namespace
@@ -297,13 +333,14 @@ void SkipTextFreeStreams(WorkInfoTD* work, const BinaryBuffer* pending)
 {
     PageInfoTD& page = work->pageInfo;
     if (!page.pageBlock || work->textFreeStreams.empty() || !textFreeKnowable(work) ||
-        !loadsCleanly(page, pending))
+        !loadsCleanly(page, pending) || (pending && changesState(*pending)))
         return;
     bool skipped = false;
-    while (knownTextFree(work, page.nextContent)) {
-        const TextFreeTD& known =
-            work->textFreeStreams.find(streamKey(page.contentRefs[size_t(page.nextContent)]))
-                ->second;
+    for (;;) {
+        const TextFreeTD* found = knownTextFree(work, page.nextContent);
+        if (!found || !meetsItsState(page, *found))
+            break;
+        const TextFreeTD& known = *found;
         page.btCount += known.textObjects;
         if (pending || !page.scanNameSlot) {
             // The scan takes the names once the token read ahead is done.
@@ -369,6 +406,19 @@ int64_t ContentBudget(WorkInfoTD* work)
         work->contentBudget = std::max(PDF_DOC_CONTENT_FLOOR, size * PDF_DOC_CONTENT_PER_BYTE);
     }
     return work->contentBudget;
+}
+
+int64_t DocTextBudget(WorkInfoTD* work)
+{
+    if (work->docTextBudget < 0) {
+        // Proportional to the input, as the content budget is: text the
+        // file holds once but draws again and again (a shared stream, a
+        // form, an ActualText or a ToUnicode mapping standing for many
+        // characters) stops here, however it is spread over the pages.
+        const int64_t size = work->source ? int64_t(work->source->bytes.size()) : 0;
+        work->docTextBudget = std::max(PDF_DOC_TEXT_FLOOR, size * PDF_DOC_TEXT_PER_BYTE);
+    }
+    return work->docTextBudget;
 }
 
 bool ContentStep(WorkInfoTD* work, int pos)
@@ -751,17 +801,25 @@ int ProcAllContent(WorkInfoTD* work, CMemBlockTD* block)
             const int32_t savedNoCont = page.noContinuation;
             page.noContinuation = 1;
             PXObjRegistry* const savedRegistry = page.curXObjects;
+            PropertyDictTD* const savedProperties = page.curProperties;
             const int32_t savedPage = work->curPageNo;
             if (e.registry)
                 page.curXObjects = e.registry;
+            page.curProperties = e.properties;
             work->curPageNo = e.pageNo;
             const QueuedRunMarkTD mark = MarkQueuedRun(work, queue);
             queue.running = e.draw;
             queue.nameFrom = -1;
+            // Run after its drawer's scan, the form is outside the
+            // sequences that were open where it was drawn.
+            MarkedTD drawerMarks = std::move(page.marked);
+            page.marked = MarkedTD();
             rc = ProcAllContent_Sub(work, &e.block, queue);
+            page.marked = std::move(drawerMarks);
             QueuedDrawRan(work, queue, e.draw, mark, rc);
             queue.running = -1;
             page.curXObjects = savedRegistry;
+            page.curProperties = savedProperties;
             work->curPageNo = savedPage;
             page.noContinuation = savedNoCont;
             page.formDepth -= 2;
@@ -821,8 +879,17 @@ int ProcContents(WorkInfoTD* work)
                 break;
             const int32_t begin = block.length;
             ++page.nextContent;
-            if (one.length > 0 && (rc = MemWriteData(&block, one.data, one.length)) != PF_OK)
+            // A long stream is not copied into the block: the block's few
+            // bytes go in front of it instead, so that a page never holds
+            // a stream of hundreds of megabytes twice.
+            if (one.length >= kContentChunk) {
+                if ((rc = MemPrepend(&one, block.data, block.length)) != PF_OK)
+                    break;
+                MemExchange(&block, &one);
+            } else if (one.length > 0 &&
+                       (rc = MemWriteData(&block, one.data, one.length)) != PF_OK) {
                 break;
+            }
             page.spans.push_back(StreamSpanTD{page.nextContent - 1, begin,
                                               lastNonBlank(block, begin, block.length)});
             if ((rc = MemWriteData(&block, "\r", 1)) != PF_OK)
@@ -831,7 +898,7 @@ int ProcContents(WorkInfoTD* work)
         MemClear(&one);
     } else {
         pfseek(s, start, 0);
-        rc = ProcUncompressCont(work, &block);
+        rc = ProcUncompressContent(work, &block, true);
         // A stream that does not decode leaves the page without content;
         // the page's annotations still come.
         if (rc == FT_ERR_ZLIB)
@@ -878,14 +945,15 @@ int ConvertCountedItem(WorkInfoTD* work, TxtTD* item)
 namespace {
 
 // Scales each item's spacing and converts its codes into the caller's set,
-// counting the characters they give against the page's budget: the item
-// that passes it keeps what fitted (the ToUnicode road stops at the code
-// that would pass it) and the items after it are dropped. The room left
-// stays in page.textRoom for the page's form fields.
+// counting the characters they give against the room in page.textRoom
+// (the page's budget, or what the document has left of its own when that
+// is less): the item that passes it keeps what fitted (the ToUnicode road
+// stops at the code that would pass it) and the items after it are
+// dropped. The room left stays in page.textRoom for the page's form
+// fields.
 int convertPageItems(WorkInfoTD* work, bool scaleSpacing)
 {
     PageInfoTD& page = work->pageInfo;
-    page.textRoom = std::max<int64_t>(page.textBudget, 0);
     size_t kept = 0;
     int rc = PF_OK;
     for (TxtTD* item : page.txtList) {
@@ -936,11 +1004,18 @@ int pfProcCurPageContents(WorkInfoTD* work, int contentsPos, int annotsPos)
     }
     // The mode is the caller's, fixed for the document.
     const bool scaleSpacing = !deviceRecordMode(work);
+    // The page's characters come out of what the document has left too.
+    const int64_t docLeft = std::max<int64_t>(DocTextBudget(work) - work->docTextGiven, 0);
+    const int64_t room = std::min(std::max<int64_t>(page.textBudget, 0), docLeft);
+    page.textRoom = room;
     const int converted = convertPageItems(work, scaleSpacing);
     // The appearance text of the page's fields comes out with the page:
     // it takes what the page's own text left of the budget.
     if (converted == PF_OK && (page.pageOptions & 0x20))
         ChargeFormAppearances(work);
+    work->docTextGiven += room - std::max<int64_t>(page.textRoom, 0);
+    if (page.stopped == PF_PAGE_FULL && page.textRoom <= 0 && docLeft < page.textBudget)
+        page.stopped = PF_DOC_TEXT;
     page.textRoom = -1;
     if (converted != PF_OK)
         return converted;

@@ -16,9 +16,11 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace DER_OVOZOZUZU {
@@ -34,77 +36,14 @@ constexpr size_t kMaxPropertyLists = 1 << 16;
 // Nesting of an inline property list (dictionaries and arrays).
 constexpr int kMaxInlineDepth = 32;
 
-// PDFDocEncoding where it is not Latin-1.
-uint16_t docEncodingUnit(unsigned char b)
-{
-    static const uint16_t k18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-    static const uint16_t k80[33] = {
-        0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-        0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-        0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
-    if (b >= 0x18 && b <= 0x1F)
-        return k18[b - 0x18];
-    if (b >= 0x80 && b <= 0xA0)
-        return k80[b - 0x80];
-    return b;
-}
-
-void putUnit(BinaryBuffer& out, uint32_t u)
-{
-    out.Add(static_cast<char>(u >> 8));
-    out.Add(static_cast<char>(u & 0xFF));
-}
-
-// A text string's bytes as UTF-16BE without a mark: UTF-16 with its mark
-// (big- or little-endian), UTF-8 with its mark, else PDFDocEncoding. The
-// language escapes of UTF-16 text (U+001B ... U+001B) are dropped. False
-// when the string is too long to be taken.
+// A text string's bytes as UTF-16BE without a mark; false when the string
+// is too long to be taken.
 bool unicodeOfString(const std::string& s, BinaryBuffer& out)
 {
     out = BinaryBuffer();
     if (s.size() > kMaxActualTextBytes)
         return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    if (n >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
-        const bool big = b[0] == 0xFE;
-        bool escape = false;
-        for (size_t i = 2; i + 1 < n; i += 2) {
-            const uint32_t u =
-                big ? (uint32_t(b[i]) << 8 | b[i + 1]) : (uint32_t(b[i + 1]) << 8 | b[i]);
-            if (u == 0x1B) {
-                escape = !escape;
-                continue;
-            }
-            if (!escape)
-                putUnit(out, u);
-        }
-        return true;
-    }
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        for (size_t i = 3; i < n;) {
-            uint32_t c = b[i];
-            int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-            if (more < 0 || (more > 0 && i + size_t(more) >= n)) {
-                putUnit(out, 0xFFFD);
-                ++i;
-                continue;
-            }
-            c = more == 0 ? c : more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
-            for (int k = 1; k <= more; ++k)
-                c = c << 6 | (b[i + size_t(k)] & 0x3F);
-            i += size_t(more) + 1;
-            if (c >= 0x10000 && c <= 0x10FFFF) {
-                putUnit(out, 0xD800 + ((c - 0x10000) >> 10));
-                putUnit(out, 0xDC00 + (c & 0x3FF));
-            } else {
-                putUnit(out, c > 0xFFFF ? 0xFFFD : c);
-            }
-        }
-        return true;
-    }
-    for (size_t i = 0; i < n; ++i)
-        putUnit(out, docEncodingUnit(b[i]));
+    TextStringToUtf16(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out);
     return true;
 }
 
@@ -115,112 +54,41 @@ bool isWhite(char c)
 
 bool isDelim(char c)
 {
-    return std::strchr("()<>[]{}/%", c) != nullptr;
+    return isDelimiter(c) || c == '/' || c == '%';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A literal string from just behind its "(" to behind its ")", escapes
-// resolved. False when it does not close before end.
-bool readLiteral(const char* d, int end, int& p, std::string& out)
+// A string of an inline list, from its "(" or "<" at p to behind its
+// closer, read as the content scanner reads the strings of text
+// operators. False when it does not close inside the bytes.
+bool readString(WorkInfoTD* work, const char* d, int end, int& p, std::string& out)
 {
     out.clear();
-    int nest = 1;
-    while (p < end) {
-        const char c = d[p++];
-        if (c == '(') {
-            ++nest;
-        } else if (c == ')') {
-            if (--nest == 0)
-                return true;
-        } else if (c == '\\') {
-            if (p >= end)
-                return false;
-            const char e = d[p++];
-            switch (e) {
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case '\r':
-                if (p < end && d[p] == '\n')
-                    ++p;
-                break;
-            case '\n':
-                break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int v = e - '0';
-                    for (int k = 0; k < 2 && p < end && d[p] >= '0' && d[p] <= '7'; ++k)
-                        v = v * 8 + (d[p++] - '0');
-                    out.push_back(static_cast<char>(v & 0xFF));
-                } else {
-                    out.push_back(e);
-                }
-                break;
-            }
-            continue;
-        } else if (c == '\r') {
-            // A line end in a string is a line feed.
-            if (p < end && d[p] == '\n')
-                ++p;
-            out.push_back('\n');
-            continue;
-        }
-        out.push_back(c);
+    const bool literal = d[p++] == '(';
+    if (literal) {
+        BinaryBuffer body;
+        const int n = GetBufMatchKey(work, -1, d, "(", ")", body, &p, end);
+        if (n < 0 || p >= end)
+            return false;
+        out.assign(body.c_str(), size_t(std::min<uint64_t>(uint64_t(n), body.length())));
+        return true;
     }
-    return false;
-}
-
-// A hexadecimal string from just behind its "<" to behind its ">".
-bool readHex(const char* d, int end, int& p, std::string& out)
-{
-    out.clear();
-    int high = -1;
-    while (p < end) {
-        const char c = d[p++];
-        if (c == '>') {
-            if (high >= 0)
-                out.push_back(static_cast<char>(high << 4));
-            return true;
-        }
-        const int v = hexDigit(c);
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<char>(high << 4 | v));
-            high = -1;
-        }
-    }
-    return false;
+    const void* close = std::memchr(d + p, '>', size_t(end - p));
+    if (!close)
+        return false;
+    const int closeAt = int(static_cast<const char*>(close) - d);
+    const BinaryBuffer digits(d + p, uint64_t(closeAt - p));
+    BinaryBuffer bytes;
+    const int n = GetHexString(nullptr, bytes, digits, int(digits.length()));
+    out.assign(bytes.c_str(), size_t(std::max(n, 0)));
+    p = closeAt + 1;
+    return true;
 }
 
 // An inline property list from just behind its "<<" to behind its ">>":
 // whether it has an ActualText string, and its bytes. False when the
 // dictionary does not close inside the bytes.
-bool readInlineList(const char* d, int end, int& p, bool& hasText, std::string& text)
+bool readInlineList(WorkInfoTD* work, const char* d, int end, int& p, bool& hasText,
+                    std::string& text)
 {
     hasText = false;
     int depth = 1;
@@ -234,8 +102,7 @@ bool readInlineList(const char* d, int end, int& p, bool& hasText, std::string& 
         }
         const bool own = depth == 1;
         if (c == '(' || (c == '<' && (p + 1 >= end || d[p + 1] != '<'))) {
-            ++p;
-            if (!(c == '(' ? readLiteral(d, end, p, value) : readHex(d, end, p, value)))
+            if (!readString(work, d, end, p, value))
                 return false;
             if (own && actualKey) {
                 hasText = true;
@@ -278,6 +145,7 @@ bool readInlineList(const char* d, int end, int& p, bool& hasText, std::string& 
 
 void openSequence(PageInfoTD& page, bool hasText, const BinaryBuffer& text)
 {
+    ++page.markedOperators;
     ++page.marked.depth;
     if (page.marked.actualDepth == 0 && hasText) {
         page.marked.actualDepth = page.marked.depth;
@@ -329,28 +197,29 @@ void readListObject(WorkInfoTD* work, PropertyListTD& list)
     work->pageInfo.curObj = savedObj;
 }
 
+// The list a name of the current resources' /Properties gives; null when
+// they do not define the name.
 PropertyListTD* lookupList(WorkInfoTD* work, const char* name)
 {
-    auto named = work->propertyLists.find(BinaryBuffer(name));
-    if (named == work->propertyLists.end() || named->second.empty())
+    PropertyDictTD* dict = work->pageInfo.curProperties;
+    if (!dict)
         return nullptr;
-    auto& byPage = named->second;
-    // The page's (or the form's) own; else the last registered before it:
-    // a resource dictionary shared by pages is read for the first of them.
-    auto it = byPage.upper_bound(work->curPageNo);
-    if (it == byPage.begin())
-        return &it->second;
-    return &std::prev(it)->second;
+    auto it = dict->lists.find(BinaryBuffer(name));
+    return it == dict->lists.end() ? nullptr : &it->second;
 }
 
-void registerList(WorkInfoTD* work, int32_t page, const BinaryBuffer& name,
+void registerList(WorkInfoTD* work, PropertyDictTD& dict, const BinaryBuffer& name,
                   const PropertyListTD& list)
 {
     if (work->propertyListCount >= kMaxPropertyLists)
         return;
-    auto& byPage = work->propertyLists[name];
-    if (byPage.emplace(page, list).second)
+    if (dict.lists.emplace(name, list).second)
         ++work->propertyListCount;
+}
+
+int64_t objectKey(int32_t num, int32_t gen)
+{
+    return int64_t(num) << 32 | uint32_t(gen);
 }
 
 } // namespace
@@ -362,7 +231,7 @@ void MarkedInlineProperties(WorkInfoTD* work, const CMemBlockTD* block, int* pos
     int p = *pos;
     bool hasText = false;
     std::string raw;
-    if (!d || !readInlineList(d, end, p, hasText, raw))
+    if (!d || !readInlineList(work, d, end, p, hasText, raw))
         return; // read on token by token, as before
     *pos = p;
     // The list is BDC's when BDC follows it.
@@ -388,20 +257,50 @@ void MarkedBeginNamed(WorkInfoTD* work, const char* name)
 
 void MarkedBeginPlain(WorkInfoTD* work)
 {
+    ++work->pageInfo.markedOperators;
     ++work->pageInfo.marked.depth;
 }
 
-void MarkedEnd(WorkInfoTD* work)
+namespace {
+
+void closeSequence(MarkedTD& m)
 {
-    MarkedTD& m = work->pageInfo.marked;
-    if (m.depth <= 0)
-        return; // an EMC without its sequence
     if (m.depth == m.actualDepth) {
         m.actualDepth = 0;
         m.actualText = BinaryBuffer();
         m.carrier = -1;
     }
     --m.depth;
+}
+
+} // namespace
+
+void MarkedEnd(WorkInfoTD* work)
+{
+    ++work->pageInfo.markedOperators;
+    MarkedTD& m = work->pageInfo.marked;
+    // An EMC without its sequence, or one of the drawer's.
+    if (m.depth <= std::max(m.floor, 0))
+        return;
+    closeSequence(m);
+}
+
+int32_t MarkedScopeBegin(WorkInfoTD* work)
+{
+    MarkedTD& m = work->pageInfo.marked;
+    const int32_t outer = m.floor;
+    m.floor = m.depth;
+    return outer;
+}
+
+void MarkedScopeEnd(WorkInfoTD* work, int32_t outer)
+{
+    // A form that leaves a sequence open does not carry it out: the
+    // glyphs drawn after it are not the sequence's.
+    MarkedTD& m = work->pageInfo.marked;
+    while (m.depth > std::max(m.floor, 0))
+        closeSequence(m);
+    m.floor = outer;
 }
 
 int MarkedTakeItem(WorkInfoTD* work, TxtTD* item)
@@ -450,10 +349,10 @@ void MarkedCarried(WorkInfoTD* work, int32_t index)
     work->pageInfo.marked.carrier = index;
 }
 
-int ProcProperties(WorkInfoTD* work, int*)
+int ProcProperties(WorkInfoTD* work, int* target)
 {
+    PropertyDictTD& dict = *reinterpret_cast<PropertyDictTD*>(target);
     std::istream* s = work->stream;
-    const int32_t page = work->curPageNo;
     BinaryBuffer t;
     int depth = 0;
     walkStart(work);
@@ -481,7 +380,7 @@ int ProcProperties(WorkInfoTD* work, int*)
         s->clear();
         if (r.objNum > 0) {
             list.ref = r;
-            registerList(work, page, name, list);
+            registerList(work, dict, name, list);
             continue;
         }
         // A list written in place: its ActualText is read here.
@@ -515,9 +414,38 @@ int ProcProperties(WorkInfoTD* work, int*)
                 return rc;
             }
         }
-        registerList(work, page, name, list);
+        registerList(work, dict, name, list);
     }
     return PF_OK;
+}
+
+int ReadPropertiesValue(WorkInfoTD* work, PropertyDictTD** out)
+{
+    *out = nullptr;
+    std::istream* s = work->stream;
+    const std::streamoff at = pftell(s);
+    objrTDEx r;
+    *s >> r;
+    s->clear();
+    const std::pair<int64_t, int64_t> key =
+        r.objNum > 0
+            ? std::make_pair(objectKey(r.objNum, r.genNum), int64_t(-1))
+            : std::make_pair(
+                  -objectKey(work->pageInfo.curObj.objNum, work->pageInfo.curObj.genNum) - 1,
+                  int64_t(at));
+    pfseek(s, at, 0);
+    auto known = work->propertyDicts.find(key);
+    if (known != work->propertyDicts.end()) {
+        // Read for an earlier page or form: a reference needs nothing more,
+        // a dictionary in place is passed over.
+        *out = known->second.get();
+        return r.objNum > 0 ? PF_OK : SkipUnknownEntry(work);
+    }
+    auto made = std::make_unique<PropertyDictTD>();
+    PropertyDictTD* dict = made.get();
+    work->propertyDicts.emplace(key, std::move(made));
+    *out = dict;
+    return GetObjWithPara(work, reinterpret_cast<int*>(dict), ProcProperties);
 }
 
 } // namespace DER_OVOZOZUZU

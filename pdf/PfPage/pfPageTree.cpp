@@ -322,7 +322,9 @@ int readPageNode(WorkInfoTD* work, objrTDEx node, PageNodeTD& info, bool resourc
             if ((rc = GetRectValue(work, t, info.paper.paper)) != PF_OK)
                 break;
         } else if (resources && tokenIs(t, "/Resources")) {
-            if ((rc = ReadResource(work, false)) != PF_OK)
+            rc = ReadResource(work, false);
+            work->treeProperties = work->pageInfo.readProperties;
+            if (rc != PF_OK)
                 break;
         }
     }

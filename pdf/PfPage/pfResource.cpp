@@ -112,8 +112,10 @@ int readResourceDict(WorkInfoTD* work, bool pageOwn)
             if (int rc = GetObjWithPara(work, &forPage, ProcXobject))
                 return rc;
         } else if (depth == 1 && tokenIs(t, "Properties")) {
-            int unused = 0;
-            if (int rc = GetObjWithPara(work, &unused, ProcProperties))
+            PropertyDictTD* dict = nullptr;
+            const int rc = ReadPropertiesValue(work, &dict);
+            work->pageInfo.readProperties = dict;
+            if (rc)
                 return rc;
         }
         s = work->stream;
@@ -133,17 +135,44 @@ int Res_AddToWorkInfo(WorkInfoTD* work)
     return readResourceDict(work, false);
 }
 
-int ReadResource(WorkInfoTD* work, bool form)
+namespace {
+
+// The resource dictionary at the input, read unless once is set and it is
+// given by a reference read before (its names stay registered). Either
+// way readProperties names its /Properties afterwards.
+int readResources(WorkInfoTD* work, bool pageOwn, bool once)
 {
+    PageInfoTD& page = work->pageInfo;
+    page.readProperties = nullptr;
     std::istream* s = work->stream;
     const std::streamoff p0 = pftell(s);
     objrTDEx r;
     *s >> r;
     s->clear();
-    if (r.objNum > 0 && !form && FindObjNum(work, BinaryBuffer("Resources"), r.objNum))
+    const int64_t key = int64_t(r.objNum) << 32 | uint32_t(r.genNum);
+    if (r.objNum > 0 && once && FindObjNum(work, BinaryBuffer("Resources"), r.objNum)) {
+        const auto known = work->propertiesOfResources.find(key);
+        if (known != work->propertiesOfResources.end())
+            page.readProperties = known->second;
         return PF_OK;
+    }
     pfseek(s, p0, 0);
-    return GetObj(work, Res_AddToWorkInfo);
+    const int rc = GetObj(work, pageOwn ? ProcCurPageResource : Res_AddToWorkInfo);
+    if (r.objNum > 0)
+        work->propertiesOfResources[key] = page.readProperties;
+    return rc;
+}
+
+} // namespace
+
+int ReadResource(WorkInfoTD* work, bool form)
+{
+    return readResources(work, false, !form);
+}
+
+int ReadPageResources(WorkInfoTD* work)
+{
+    return readResources(work, true, true);
 }
 
 int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** font, int* index)

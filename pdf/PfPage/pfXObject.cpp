@@ -56,10 +56,12 @@ int readFormResources(WorkInfoTD* work, const objrTDEx& form, FormRecordTD& rec)
     *s >> r;
     s->clear();
     const int64_t key = r.objNum > 0 ? formKey(r) : -formKey(form) - 1;
+    rec.ownResources = true;
     const auto known = work->formNames.find(key);
     if (known != work->formNames.end()) {
         rec.registry = known->second.registry.get();
         rec.namesPage = known->second.page;
+        rec.properties = known->second.properties;
         if (r.objNum < 1) {
             pfseek(s, p0, 0);
             return SkipUnknownEntry(work);
@@ -76,6 +78,8 @@ int readFormResources(WorkInfoTD* work, const objrTDEx& form, FormRecordTD& rec)
     const int64_t entries = work->resourceEntries;
     pfseek(s, p0, 0);
     const int rc = ReadResource(work, true);
+    names.properties = work->pageInfo.readProperties;
+    rec.properties = names.properties;
     work->pageInfo.curXObjects = outer;
     if (r.objNum > 0)
         work->contentScanned += (work->resourceEntries - entries) * kResourceEntryBytes;
@@ -430,6 +434,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         return rc;
     const int32_t savedPage = work->curPageNo;
     PXObjRegistry* const callerRegistry = page.curXObjects;
+    PropertyDictTD* const callerProperties = page.curProperties;
     const std::streamoff start = pftell(work->stream);
     FormRecordTD* rec = recordAt(work, ref, int64_t(start));
     const int32_t savedLength = work->streamLength;
@@ -473,11 +478,15 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
         page.curXObjects = rec->registry;
         work->curPageNo = rec->namesPage;
     }
+    if (rec->ownResources)
+        page.curProperties = rec->properties;
 
     CMemBlockTD block = {0, 0, 0, nullptr};
     bool decoded = false;
     if (rc == PF_OK && rec->typeOk && rec->isForm) {
-        // A stream that does not decrypt or decode leaves the form empty.
+        // A stream that does not decrypt or decode leaves the form empty;
+        // one that decodes past its cap is read up to it.
+        rec->chain.keepPrefix = true;
         const int x = ProcStreamForCS(work, block, &rec->chain, 1, &ref);
         if (x == PF_ERR_MEMORY)
             rc = x;
@@ -522,6 +531,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             e.pos = 0;
             e.states.push_back(std::move(initial));
             e.registry = page.curXObjects;
+            e.properties = page.curProperties;
             e.pageNo = work->curPageNo;
             e.draw = static_cast<int32_t>(queue->draws.size());
             QueuedDrawTD d;
@@ -540,7 +550,9 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
             page.grpStack = GrpStaStkTD();
             page.grpStack.states.push_back(std::move(initial));
             page.formPath.push_back(ref.objNum);
+            const int32_t outerMarks = MarkedScopeBegin(work);
             rc = ProcAllContent(work, &block);
+            MarkedScopeEnd(work, outerMarks);
             page.formPath.pop_back();
             page.grpStack = std::move(saved);
             // Text-free: the run went to its end, showed no glyph (a text
@@ -576,6 +588,7 @@ int ProcXObjectContent(WorkInfoTD* work, const char* name, objrTDEx* reference, 
     MemClear(&block);
     work->streamLength = savedLength;
     page.curXObjects = callerRegistry;
+    page.curProperties = callerProperties;
     work->curPageNo = savedPage;
     return rc;
 }

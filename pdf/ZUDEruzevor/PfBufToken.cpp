@@ -22,6 +22,9 @@ bool isOctal(char c)
     return c >= '0' && c <= '7';
 }
 
+// A block past this is freed rather than emptied for the next stream.
+constexpr int32_t kLongBlock = 1 << 20;
+
 // Loads the page's next content stream into the block (the no-continuation
 // flag clear, a content stream left and the document's content budget not
 // spent): false when there is none. Streams known to show no text are
@@ -39,7 +42,13 @@ int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* l
     SkipTextFreeStreams(work, pending);
     if (page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
         return PF_OK;
-    int rc = MemInit(block, 0);
+    // The stream read last goes before the next one is decoded: a page
+    // never holds two long streams at once.
+    int rc = PF_OK;
+    if (block->capacity > kLongBlock)
+        MemClear(block);
+    else
+        rc = MemInit(block, 0);
     if (rc == PF_OK)
         rc = ProcPageContentStream(work, page.contentRefs[static_cast<size_t>(page.nextContent)],
                                    block);

@@ -162,4 +162,20 @@ int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n)
     return PF_OK;
 }
 
+int MemPrepend(CMemBlockTD* block, const void* bytes, int64_t n)
+{
+    if (n < 1)
+        return PF_OK;
+    const int64_t length = std::max<int32_t>(block->length, 0);
+    const int64_t need = length + n + 1;
+    if ((!block->data || block->capacity < need) && !growTo(block, need))
+        return PF_ERR_MEMORY;
+    std::memmove(block->data + n, block->data, static_cast<size_t>(length));
+    std::memcpy(block->data, bytes, static_cast<size_t>(n));
+    block->length = static_cast<int32_t>(length + n);
+    block->position = block->length;
+    block->data[block->length] = 0;
+    return PF_OK;
+}
+
 } // namespace DER_OVOZOZUZU

@@ -129,7 +129,7 @@ int pfReadFilter(WorkInfoTD* work, CFilterListTD* list)
 }
 
 int filterStream(CMemBlockTD* in, CMemBlockTD* out, FilterPropTD* stage,
-                 ZtGraphicService_NS::GS_ColorSpace*, int64_t limit)
+                 ZtGraphicService_NS::GS_ColorSpace*, int64_t limit, bool* cut)
 {
     MemRewind(in, 0);
     MemRewind(out, 1);
@@ -137,7 +137,11 @@ int filterStream(CMemBlockTD* in, CMemBlockTD* out, FilterPropTD* stage,
         stage->Predictor = 1;
     ZtGraphicService_NS::FtMemBlockTD fin = FtBlockOf(*in);
     ZtGraphicService_NS::FtMemBlockTD fout = FtBlockOf(*out);
-    const int rc = Ft_InflateStreamLimited(&fin, &fout, stage, limit);
+    int past = 0;
+    const int rc = cut ? Ft_InflateStreamPrefix(&fin, &fout, stage, limit, &past)
+                       : Ft_InflateStreamLimited(&fin, &fout, stage, limit);
+    if (cut && past)
+        *cut = true;
     if (rc) {
         TakeFtDataAfterFailure(*out, fout);
         return rc;
@@ -165,6 +169,7 @@ int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& l
 {
     list.decoded = 0;
     list.heldByRoom = false;
+    list.cut = false;
     if (data.length <= 0)
         return PF_OK;
     const bool filtered = std::any_of(list.stages.begin(), list.stages.end(),
@@ -172,8 +177,15 @@ int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& l
     if (!filtered) {
         if (list.room && data.length > *list.room) {
             list.heldByRoom = true;
-            MemClear(&data);
-            return FT_ERR_MEMORY;
+            if (list.keepPrefix) {
+                // What fits in the room is read.
+                data.length = static_cast<int32_t>(std::max<int64_t>(*list.room, 0));
+                data.position = std::min(data.position, data.length);
+                list.cut = true;
+            } else {
+                MemClear(&data);
+                return FT_ERR_MEMORY;
+            }
         }
         list.decoded = data.length;
         if (list.room)
@@ -188,7 +200,8 @@ int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& l
             limit = std::max<int64_t>(*list.room, 0);
             list.heldByRoom = true;
         }
-        const int rc = filterStream(&data, &work, &st, nullptr, limit);
+        const int rc =
+            filterStream(&data, &work, &st, nullptr, limit, list.keepPrefix ? &list.cut : nullptr);
         const int64_t took = rc == PF_OK ? work.length : rc == FT_ERR_MEMORY ? limit : 0;
         list.decoded += took;
         if (list.room)

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int page = p;
             const int begun = Pdf_PageBegin(h, &page, pageOptions);
             if (begun == 0 || begun == PDF_PAGE_CUT || begun == PDF_DOC_CUT ||
-                begun == PDF_PAGE_TOKEN_CUT) {
+                begun == PDF_PAGE_TOKEN_CUT || begun == PDF_DOC_TEXT_CUT) {
                 PageTD item;
                 int index = 0;
                 size_t bytes = 0;

@@ -122,6 +122,13 @@ FT_EXPORT int Ft_InflateStreamWithCS(ZtGraphicService_NS::FtMemBlockTD* in,
 int Ft_InflateStreamLimited(ZtGraphicService_NS::FtMemBlockTD* in,
                             ZtGraphicService_NS::FtMemBlockTD* out,
                             const ZtGraphicService_NS::FilterPropTD* stage, int64_t limit);
+// Ft_InflateStreamLimited for data whose first bytes are worth having
+// alone (content streams): a Flate or RunLength stage that would decode
+// more than limit bytes keeps its first limit bytes, answers 0 and sets
+// *cut (0 otherwise). Other stages fail past limit as they do there.
+int Ft_InflateStreamPrefix(ZtGraphicService_NS::FtMemBlockTD* in,
+                           ZtGraphicService_NS::FtMemBlockTD* out,
+                           const ZtGraphicService_NS::FilterPropTD* stage, int64_t limit, int* cut);
 // Applies the stage's predictor (2 or 10 to 15) to the block in place.
 FT_EXPORT int Ft_PdfPredictor(ZtGraphicService_NS::FtMemBlockTD* block,
                               const ZtGraphicService_NS::FilterPropTD* stage);

@@ -35,6 +35,7 @@ constexpr int PDF_PERMISSION_BASE = 3100; // plus the missing bits among 0x4, 0x
 constexpr int PDF_PAGE_CUT = 6; // the page reached its budget of text
 constexpr int PDF_DOC_CUT = 7;  // the document's content budget is spent: no later page has any
 constexpr int PDF_PAGE_TOKEN_CUT = 8; // the page read its budget of content tokens
+constexpr int PDF_DOC_TEXT_CUT = 9;   // the document's text budget is spent: no later page has any
 // The budgets behind that answer, for the caller's messages: the memory a
 // page's text items may hold, and the characters (UTF-16 units) they may
 // give.
@@ -48,6 +49,14 @@ constexpr int64_t PDF_PAGE_TOKENS = int64_t(1) << 24;
 // so many times its size, and never less than the floor.
 constexpr int64_t PDF_DOC_CONTENT_PER_BYTE = 100;
 constexpr int64_t PDF_DOC_CONTENT_FLOOR = int64_t(256) << 20;
+// The characters (UTF-16 units) the pages of a document may give between
+// them, ActualText and long ToUnicode mappings included: so many a byte of
+// the file, and never fewer than the floor. A quarter of the output a
+// caller is to be given at most (max(64 MB, 100 times the file)): a
+// character takes at most three bytes in any output set, and a line end
+// may follow it.
+constexpr int64_t PDF_DOC_TEXT_PER_BYTE = 25;
+constexpr int64_t PDF_DOC_TEXT_FLOOR = int64_t(16) << 20;
 // The graphics states a page's content (or a form's, each on a stack of its
 // own) may have saved at once: a q past them is ignored with its matching
 // Q, and the page says so through Pdf_GetPageCaps.
@@ -55,11 +64,17 @@ constexpr int PDF_MAX_STATE_DEPTH = 256;
 // Pdf_GetPageCaps's bits: caps the begun page met that changed how it was
 // read without stopping it.
 constexpr int PDF_CAP_STATE_NESTING = 0x1; // q past PDF_MAX_STATE_DEPTH ignored
-constexpr int PDF_CAP_STREAM_ROOM = 0x2;   // a stream past the page's room left undecoded
+constexpr int PDF_CAP_STREAM_ROOM = 0x2;   // a stream cut or left undecoded at the page's room
+constexpr int PDF_CAP_STREAM_CUT = 0x4;    // a content stream cut at PDF_STREAM_BYTES
 // The bytes the streams one page reads (its content, forms, appearance
-// streams) may decode to between them; a stream that would pass the room
-// left is read as one that does not decode.
+// streams) may decode to between them; a content stream that would pass
+// the room left is read up to it, any other stream as one that does not
+// decode.
 constexpr int64_t PDF_PAGE_STREAM_BYTES = int64_t(512) << 20;
+// The bytes one stream may decode to: past them, a content stream (of a
+// page, a form or an appearance) is read up to them when its filters can
+// be cut there (Flate, RunLength, none), and left undecoded otherwise.
+constexpr int64_t PDF_STREAM_BYTES = int64_t(256) << 20;
 
 // Opens the document read from in (the caller keeps the stream until
 // Pdf_FileClose). The handle is written as soon as the record exists, so
@@ -79,9 +94,9 @@ PDF_API int Pdf_GetPagesNumber(PDFHANDLE h, int* count);
 PDF_API int Pdf_GetPageCount(PDFHANDLE h, int* count);
 // Page options: 0x2 order by lines, 0x8 remove fake bold, 0x10/0x40
 // annotations, 0x20 form fields (the PDF filter passes 0x330). Besides 0
-// and the failures, PDF_PAGE_CUT, PDF_DOC_CUT and PDF_PAGE_TOKEN_CUT: the
-// page is begun, and its items are the text it drew before a budget
-// stopped it.
+// and the failures, PDF_PAGE_CUT, PDF_DOC_CUT, PDF_PAGE_TOKEN_CUT and
+// PDF_DOC_TEXT_CUT: the page is begun, and its items are the text it drew
+// before a budget stopped it.
 PDF_API int Pdf_PageBegin(PDFHANDLE h, int* pageNo, uint32_t options);
 // Hands out the item at *index and advances it; start at 0, stop at kind
 // 254 (end of page) or 255 (end of the last page).

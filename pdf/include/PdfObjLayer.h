@@ -126,6 +126,10 @@ void MemExchange(CMemBlockTD* a, CMemBlockTD* b);
 void MemRewind(CMemBlockTD* block, int flag);
 int MemReadChar(CMemBlockTD* block);
 int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n);
+// Puts n bytes before the block's contents, its storage grown in place
+// (a block of hundreds of megabytes is not copied to a second one); the
+// position goes to the end.
+int MemPrepend(CMemBlockTD* block, const void* bytes, int64_t n);
 // Room for n more bytes behind the position, the storage at least doubled
 // when it grows (MemWriteData grows it by what is written).
 int MemReserveFor(CMemBlockTD* block, int64_t n);
@@ -259,9 +263,12 @@ ZtGraphicService_NS::FILTER_TYPE GetFilterType(const char* name);
 int IsNeedCompType(int id);
 int AddFilter(CFilterListTD* list, ZtGraphicService_NS::FILTER_TYPE id);
 int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list);
-// One stage, its output held to at most limit bytes (Ft_InflateStreamLimited).
+// One stage, its output held to at most limit bytes (Ft_InflateStreamLimited;
+// with cut given, Ft_InflateStreamPrefix, which sets it when the output was
+// cut at limit).
 int filterStream(CMemBlockTD* in, CMemBlockTD* out, ZtGraphicService_NS::FilterPropTD* stage,
-                 ZtGraphicService_NS::GS_ColorSpace* colorSpace, int64_t limit = kFtMaxStreamBytes);
+                 ZtGraphicService_NS::GS_ColorSpace* colorSpace, int64_t limit = kFtMaxStreamBytes,
+                 bool* cut = nullptr);
 int DefilterStream(CMemBlockTD* in, CMemBlockTD* out, ZtGraphicService_NS::FilterPropTD* stage);
 int FilterMemBlock_Image(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& list, void* image,
                          void* colorSpace, int width, int height);
@@ -313,6 +320,10 @@ float DeriveFloatMax(float a, float b);
 float DeriveFloatMin(float a, float b);
 
 int ProcUncompressCont(WorkInfoTD* work, CMemBlockTD* block);
+// ProcUncompressCont; for content (a page's content stream) a stream that
+// decodes past its cap or the page's room keeps what fits, which the page
+// then reads (the page's caps say so).
+int ProcUncompressContent(WorkInfoTD* work, CMemBlockTD* block, bool content);
 // One stream of a page's /Contents array into block (left empty when the
 // stream cannot be reached or decoded); 0, or 5000 when memory runs out.
 int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block);
@@ -338,6 +349,11 @@ int GetStrContent(WorkInfoTD* work, const objrTDEx* ref, BinaryBuffer& out);
 
 int ConvertOtherCode(BinaryBuffer& text, void* doc, int& length, const char* outputGroup);
 int ConvStringOtherA(TxtTD* item, const FontTD& font);
+// A text string (UTF-16 with its mark in either byte order, UTF-8 with
+// its mark, else PDFDocEncoding) as UTF-16BE units without a mark, for
+// text that stands for glyphs and is converted with them. The language
+// escapes of UTF-16 text (U+001B ... U+001B) are dropped.
+void TextStringToUtf16(const unsigned char* bytes, size_t n, BinaryBuffer& out);
 int CompareFontName(WorkInfoTD* work, objrTDEx ref);
 // Indexes the font records read since the last call by reference and by
 // name, all but the last record (its reader may still set its numbers and

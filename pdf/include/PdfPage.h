@@ -23,7 +23,8 @@ enum PfPageResult {
     PF_ERR_NO_FONT = 6001, // no usable font (kept apart from 6000)
     PF_PAGE_FULL = 6,      // the page's text items reached their budget (internal)
     PF_DOC_SPENT = 7,      // the document's content budget is spent (internal)
-    PF_PAGE_TOKENS = 8     // the page read its budget of tokens (internal)
+    PF_PAGE_TOKENS = 8,    // the page read its budget of tokens (internal)
+    PF_DOC_TEXT = 9        // the document's text budget is spent (internal)
 };
 
 // Limits of one page's content, forms included. Nesting does not reset
@@ -49,6 +50,11 @@ void MarkedInlineProperties(WorkInfoTD* work, const CMemBlockTD* block, int* pos
 void MarkedBeginNamed(WorkInfoTD* work, const char* name);
 void MarkedBeginPlain(WorkInfoTD* work);
 void MarkedEnd(WorkInfoTD* work);
+// A form's content is a scope of its own: the sequences it opens end with
+// it, and its EMC do not close those of its drawer. Begin answers what End
+// is to be given back.
+int32_t MarkedScopeBegin(WorkInfoTD* work);
+void MarkedScopeEnd(WorkInfoTD* work, int32_t outer);
 // What becomes of an item about to be stored inside the sequences open.
 enum MarkedTake {
     kMarkedOwnText = 0, // stored as it is
@@ -59,9 +65,14 @@ enum MarkedTake {
 int MarkedTakeItem(WorkInfoTD* work, TxtTD* item);
 // The list index the carrier was stored at.
 void MarkedCarried(WorkInfoTD* work, int32_t index);
-// A /Properties dictionary of a resource dictionary: its names, registered
-// for the page (or form) the resources are read for.
-int ProcProperties(WorkInfoTD* work, int* unused);
+// The value of /Properties in a resource dictionary at the input: the
+// dictionary it gives, read into the document's dictionaries the first
+// time it is met (a reference by its object, a dictionary in place by its
+// place) and passed over after that.
+int ReadPropertiesValue(WorkInfoTD* work, PropertyDictTD** out);
+// The reader of a /Properties dictionary (GetObjWithPara) into the
+// PropertyDictTD that target points to.
+int ProcProperties(WorkInfoTD* work, int* target);
 
 // ---- page tree and boxes --------------------------------------------------------
 
@@ -106,6 +117,7 @@ struct NextStatusOfProcAllContent {
     // content uses still find them when it runs later from the queue. The
     // registry belongs to the document or the page.
     PXObjRegistry* registry = nullptr;
+    PropertyDictTD* properties = nullptr; // belongs to the document
     int32_t pageNo = 0;
     int32_t draw = -1; // its draw in the queue's draws
 };
@@ -166,6 +178,8 @@ int ProcData(WorkInfoTD* work, CMemBlockTD* block, int* pos, int kind);
 // The content bytes the document's scans may interpret between them,
 // worked out from the document's size when first asked.
 int64_t ContentBudget(WorkInfoTD* work);
+// The characters the document's pages may give between them, likewise.
+int64_t DocTextBudget(WorkInfoTD* work);
 // One token of the running scan, which has reached pos in its block: its
 // bytes are charged against the document's content budget and the token
 // against the page's. False when the scan is to stop (a spent document
@@ -180,7 +194,12 @@ int Content_GetText(WorkInfoTD* work, CMemBlockTD* block, int* pos);
 // ---- resources ------------------------------------------------------------------
 
 int ProcCurPageResource(WorkInfoTD* work);
+// The resource dictionary at the input, for a form (read every time it is
+// met) or a page-tree node (read once per document by reference); and a
+// page's own (likewise once). The page's readProperties names its
+// /Properties afterwards, read or not.
 int ReadResource(WorkInfoTD* work, bool form);
+int ReadPageResources(WorkInfoTD* work);
 int Res_AddToWorkInfo(WorkInfoTD* work);
 int ProcXobject(WorkInfoTD* work, int* forPage);
 int XObjectInWorkInfo(WorkInfoTD* work, const PXObjTD& entry);

@@ -386,6 +386,12 @@ struct CFilterListTD {
     // the stream itself).
     int64_t decoded = 0;
     bool heldByRoom = false;
+    // Set by the readers of content streams, whose first bytes are worth
+    // having alone: a Flate or RunLength stage (or data no stage decodes)
+    // that would pass its limit or the room keeps what fits, and the run
+    // sets cut, instead of failing.
+    bool keepPrefix = false;
+    bool cut = false;
 
     CFilterListTD() = default;
     CFilterListTD(const CFilterListTD&) = delete;
@@ -394,6 +400,8 @@ struct CFilterListTD {
 };
 
 // ---- forms ---------------------------------------------------------------------------
+
+struct PropertyDictTD;
 
 // A form XObject's dictionary as read the first time the form ran: drawn
 // again, the form is decoded and run without reading it again.
@@ -414,20 +422,27 @@ struct FormRecordTD {
     // whatever draws it.
     PXObjRegistry* registry = nullptr;
     int32_t namesPage = 0;
+    // Whether it has /Resources, and the /Properties they name (null none):
+    // a form without resources uses its drawer's.
+    bool ownResources = false;
+    PropertyDictTD* properties = nullptr;
 };
 
-// The names of a resource dictionary as forms use them: its XObjects, and
-// the page number its fonts were registered under.
+// The names of a resource dictionary as forms use them: its XObjects, the
+// page number its fonts were registered under, and its /Properties.
 struct FormNamesTD {
     std::unique_ptr<PXObjRegistry> registry;
     int32_t page = 0;
+    PropertyDictTD* properties = nullptr;
 };
 
 // What a form or content stream that shows no text leaves behind when it
 // is not run again: the scanner's last name, the text objects it opened and
 // the item-counter steps of the text-free forms it drew;
 // for a content stream, the scanner's current name too, each only when the
-// stream changed it.
+// stream changed it, and the graphics-state stack it began with: what it
+// does to the text state depends on the state it meets, so it is passed
+// over only where it meets the same.
 struct TextFreeTD {
     std::string lastName;
     int32_t textObjects = 0;
@@ -435,6 +450,8 @@ struct TextFreeTD {
     std::string nameSlot;
     bool setsLastName = true;
     bool setsNameSlot = false;
+    std::vector<GrpStaTD> entryStates; // states 0 to the current one
+    int32_t entryIgnoredSaves = 0;
 };
 
 // One content stream of the page's /Contents in the block the page's scan
@@ -611,6 +628,9 @@ struct MarkedTD {
     int32_t actualDepth = 0; // the depth that sequence opened at; 0 none
     BinaryBuffer actualText; // UTF-16BE without a mark
     int32_t carrier = -1;    // list index of the item carrying it; -1 none yet
+    // The depth the running form began at: the sequences below it are its
+    // drawer's, which the form's EMC does not close.
+    int32_t floor = 0;
 };
 
 // A property list a resource dictionary names (/Properties): its object,
@@ -620,6 +640,12 @@ struct PropertyListTD {
     bool known = false;
     bool hasText = false;
     BinaryBuffer text; // UTF-16BE without a mark
+};
+
+// A /Properties dictionary: its property lists by name. Read once per
+// document and shared by every page and form whose resources name it.
+struct PropertyDictTD {
+    std::map<BinaryBuffer, PropertyListTD> lists;
 };
 
 struct PageInfoTD {
@@ -697,7 +723,8 @@ struct PageInfoTD {
     int64_t itemBytes = 0;
     int64_t itemBudget = kPageItemBytes;
     // Why the page's scan stopped short, answered by Pdf_PageBegin once the
-    // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS.
+    // page is done: 0 (whole), PF_PAGE_FULL, PF_DOC_SPENT, PF_PAGE_TOKENS,
+    // PF_DOC_TEXT.
     int32_t stopped = 0;
     // Caps the page met that changed how it was read without stopping it
     // (the PDF_CAP_* bits), answered by Pdf_GetPageCaps.
@@ -730,6 +757,9 @@ struct PageInfoTD {
     bool inTextObject = false;
     char* scanNameSlot = nullptr;
     int64_t otherOperators = 0;
+    // Marked-content operators met so far (a stream that met any is not
+    // known text-free: its sequences reach the streams after it).
+    int64_t markedOperators = 0;
     // Names a skipped stream left, for the page's scan to take before its
     // next token (the tokenizer skips streams ahead of the token it read).
     bool namesPending = false;
@@ -747,12 +777,19 @@ struct PageInfoTD {
         size_t items = 0;
         int32_t counter = 0, textObjects = 0;
         float advance = 0;
-        int64_t others = 0;
+        int64_t others = 0, marked = 0;
         int32_t stackPos = 0, ignoredSaves = 0;
         std::vector<GrpStaTD> states;
         std::string lastName, nameSlot;
     } watch;
     MarkedTD marked;
+    // The /Properties of the resources the running content's names resolve
+    // through (the page's own, those of the page tree for a page without
+    // resources, a form's own, or its drawer's for a form without them);
+    // null when they name none. And the /Properties that the resource
+    // dictionary read last names, for the reader's caller.
+    PropertyDictTD* curProperties = nullptr;
+    PropertyDictTD* readProperties = nullptr;
 };
 
 // An object stream as decoded once for the document.
@@ -904,6 +941,11 @@ struct WorkInfoTD {
     // tests lower it), and those it has interpreted so far.
     int64_t contentBudget = -1;
     int64_t contentScanned = 0;
+    // The characters the document's pages may give between them (-1 until
+    // the first page works it out from the document's size; tests lower
+    // it), and those they have given so far.
+    int64_t docTextBudget = -1;
+    int64_t docTextGiven = 0;
     // Streams that did not decode, known by their object, where their data
     // ends in the input and the decodedLimit they were read with -> the
     // status they failed with: read again, such a stream fails the same
@@ -932,10 +974,17 @@ struct WorkInfoTD {
     // The XObject entries read from resource dictionaries into registries,
     // so the cost of forms naming many XObjects can be observed.
     int64_t resourceEntries = 0;
-    // Property lists by name, then by the page number the resources naming
-    // them were read for (a form's: its pseudo page number).
-    std::map<BinaryBuffer, std::map<int32_t, PropertyListTD>> propertyLists;
+    // The /Properties dictionaries read so far: by the dictionary's object,
+    // or, for one written in place, by the object holding it (negated) and
+    // its place there; and the property lists they hold in all.
+    std::map<std::pair<int64_t, int64_t>, std::unique_ptr<PropertyDictTD>> propertyDicts;
     size_t propertyListCount = 0;
+    // What /Properties each resource dictionary given by reference names
+    // (null: none), so that resources read for an earlier page still give
+    // theirs; and those of the page tree's resources, which pages without
+    // resources of their own use.
+    std::map<int64_t, PropertyDictTD*> propertiesOfResources;
+    PropertyDictTD* treeProperties = nullptr;
 
     // The input stream the document opened itself (opened by file name);
     // null for a caller's stream, which the engine never closes.

@@ -424,27 +424,79 @@ TEST(PdfTextErrors, AFailingTextObjectNeverStopsThePage)
     }
 }
 
-TEST(PdfTextErrors, ContentPastTheStreamCapLeavesItsPageWithoutText)
+TEST(PdfTextErrors, ContentPastTheStreamCapKeepsTheTextBeforeTheCut)
 {
     // A page whose content, a quarter of a megabyte of Flate, would inflate
-    // one byte past the cap: the stream counts as one that does not decode
-    // (without being held), its page has no text, the next page reads as
-    // usual.
-    const pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n", ' ',
-                                                 uint64_t(kFtMaxStreamBytes) + 1);
-    std::map<int, std::string> all = kFonts;
-    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
-    all[2] = "<< /Type /Pages /Kids [100 0 R 110 0 R] /Count 2 >>";
-    const std::string resources = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
-    all[100] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 101 0 R >>";
-    all[101] = "<< /Length " + std::to_string(bomb.size()) + " /Filter /FlateDecode >>\nstream\n" +
-               std::string(bomb.begin(), bomb.end()) + "\nendstream";
-    all[110] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 111 0 R >>";
-    all[111] = stream("BT /F1 12 Tf 72 700 Td (World) Tj ET");
-    Doc d(pdftest::assemblePdf(all));
-    ASSERT_EQ(d.open, 0);
-    EXPECT_EQ(d.pageText(1), "");
-    EXPECT_EQ(d.pageText(2), "World");
+    // one byte past the cap: the stream is read up to the cap (no more is
+    // held), its text comes out, and the page says it was cut there. So for
+    // streams past the page's room (here lowered to 4,000 bytes): Flate,
+    // RunLength, a stream without filters, and a long stream behind a
+    // short one of the page's. The next page reads as usual and says
+    // nothing.
+    const std::string head = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n";
+    auto flate = [&](uint64_t n) {
+        const pdftest::Bytes b = pdftest::flateOf(head, ' ', n);
+        return std::string(b.begin(), b.end());
+    };
+    std::string runs = std::string(1, char(head.size() - 1)) + head;
+    for (int i = 0; i < 100; ++i)
+        runs += "\x81 ";
+    runs += "\x80";
+    const struct {
+        const char* name;
+        std::string data, filter;
+        int64_t room;
+        bool ownFirst;
+        int caps;
+    } cases[] = {
+        {"Flate past the cap", flate(uint64_t(kFtMaxStreamBytes) + 1), "/Filter /FlateDecode", -1,
+         false, PDF_CAP_STREAM_CUT},
+        {"Flate past the room", flate(100000), "/Filter /FlateDecode", 4000, false,
+         PDF_CAP_STREAM_ROOM},
+        {"RunLength past the room", runs, "/Filter /RunLengthDecode", 4000, false,
+         PDF_CAP_STREAM_ROOM},
+        {"no filter past the room", head + std::string(10000, ' '), "", 4000, false,
+         PDF_CAP_STREAM_ROOM},
+        {"behind a stream of the page's", flate(200000), "/Filter /FlateDecode", 100000, true,
+         PDF_CAP_STREAM_ROOM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> all = kFonts;
+        all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        all[2] = "<< /Type /Pages /Kids [100 0 R 110 0 R] /Count 2 >>";
+        const std::string resources =
+            " /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
+        all[100] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents " +
+                   (c.ownFirst ? "[102 0 R 101 0 R]" : "101 0 R") + " >>";
+        all[101] = "<< /Length " + std::to_string(c.data.size()) + " " + c.filter +
+                   " >>\nstream\n" + c.data + "\nendstream";
+        all[102] = stream("BT /F1 12 Tf 72 720 Td (Own) Tj ET");
+        all[110] = "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 111 0 R >>";
+        all[111] = stream("BT /F1 12 Tf 72 700 Td (World) Tj ET");
+        Options o;
+        o.streamBudget = c.room;
+        Doc d(pdftest::assemblePdf(all), o);
+        ASSERT_EQ(d.open, 0);
+        // A cut stream's 256 MB would spend the content budget of a file
+        // this small: that budget is not the one looked at here.
+        d.h->contentBudget = int64_t(1) << 40;
+        ASSERT_EQ(d.begin(1), 0);
+        int caps = -1;
+        EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+        EXPECT_EQ(caps, c.caps);
+        std::string text;
+        for (const TxtTD* t : d.items())
+            text.append(reinterpret_cast<const char*>(t->codes.data), size_t(t->codes.length));
+        EXPECT_EQ(text, c.ownFirst ? "OwnHello" : "Hello");
+        Pdf_PageEnd(d.h);
+        EXPECT_LE(d.h->decodedStreamBytes, kFtMaxStreamBytes + (1 << 20));
+        ASSERT_EQ(d.begin(2), 0);
+        EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+        EXPECT_EQ(caps, 0);
+        Pdf_PageEnd(d.h);
+        EXPECT_EQ(d.pageText(2), "World");
+    }
 }
 
 // A document whose pages draw the Form XObject 20 (its stream the Flate
@@ -481,11 +533,13 @@ std::string drawForm(int n, const std::string& after)
 
 TEST(PdfTextErrors, StreamThatDoesNotDecodeIsNotDecodedAgain)
 {
-    // A form whose stream inflates past the cap, drawn three times on one
-    // page and once on the next: its first use finds that it does not
-    // decode, every later use of the document knows it without decoding.
-    const pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ',
-                                                 uint64_t(kFtMaxStreamBytes) + 1);
+    // A form whose stream inflates to most of the cap and then turns out
+    // damaged (its check fails at its end), drawn three times on one page
+    // and once on the next: its first use finds that it does not decode,
+    // every later use of the document knows it without decoding.
+    pdftest::Bytes bomb = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ',
+                                           uint64_t(kFtMaxStreamBytes) - (1 << 20));
+    bomb.back() ^= 0x5A;
     Doc d(formPages(bomb, {drawForm(3, "One"), drawForm(1, "Two")}));
     ASSERT_EQ(d.open, 0);
     EXPECT_EQ(d.pageText(1), "One");
@@ -497,8 +551,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
 {
     // A form that decodes (to 180 MB, mostly blanks) drawn three times:
     // the third use would take the page past its budget of stream bytes,
-    // so the form stays empty there and the page goes on. The next page
-    // has a budget of its own, and the form decodes there again.
+    // so the form is read there up to what is left of it (its text comes
+    // first) and the page goes on. The next page has a budget of its own,
+    // and the form decodes there again.
     const pdftest::Bytes form =
         pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', uint64_t(180) << 20);
     Doc d(formPages(form, {drawForm(3, "One"), drawForm(1, "Two")}));
@@ -506,7 +561,7 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
     // The 360 MB of content run would pass the document's content budget
     // of a file this small: that budget is not the one looked at here.
     d.h->contentBudget = int64_t(1) << 40;
-    EXPECT_EQ(d.pageText(1), "xxOne");
+    EXPECT_EQ(d.pageText(1), "xxxOne");
     const int64_t firstPage = d.h->decodedStreamBytes;
     EXPECT_LE(firstPage, kPageStreamBytes);
     EXPECT_EQ(d.pageText(2), "xTwo");
@@ -517,10 +572,9 @@ TEST(PdfTextErrors, PageStopsDecodingPastItsStreamBudget)
 
 TEST(PdfTextErrors, StreamPastThePageRoomIsACapThePageReports)
 {
-    // Under a room of 4,000 bytes a form that decodes to 8,192 is read as
-    // one that does not decode: the page goes on without its text and
-    // says so through its caps. A page that decodes within the room says
-    // nothing.
+    // Under a room of 4,000 bytes a form that decodes to 8,192 is read up
+    // to the room (its text comes first): the page says so through its
+    // caps. A page that decodes within the room says nothing.
     const pdftest::Bytes form = pdftest::flateOf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n", ' ', 8192);
     Options o;
     o.streamBudget = 4000;
@@ -530,7 +584,7 @@ TEST(PdfTextErrors, StreamPastThePageRoomIsACapThePageReports)
     int caps = -1;
     EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
     EXPECT_EQ(caps, PDF_CAP_STREAM_ROOM);
-    ASSERT_EQ(d.items().size(), 1u);
+    ASSERT_EQ(d.items().size(), 2u);
     Pdf_PageEnd(d.h);
     ASSERT_EQ(d.begin(2), 0);
     EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
@@ -776,6 +830,30 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
     d.expectBegin = PDF_DOC_CUT;
     EXPECT_EQ(d.pageText(3), "P3");
     EXPECT_TRUE(d.page(4).empty());
+}
+
+TEST(PdfTextErrors, DocumentStopsPastItsTextBudget)
+{
+    // Four pages of ten letters (the third through an ActualText standing
+    // for one glyph) under a document budget of 25 characters: pages 1 and
+    // 2 are whole, page 3 keeps five and says that the document's budget
+    // is spent, and page 4 gives nothing and says the same.
+    std::vector<PageSpec> pages;
+    for (int i = 1; i <= 4; ++i)
+        pages.push_back(
+            {{i == 3 ? "BT /F1 10 Tf 72 700 Td /Span <</ActualText (klmnopqrst)>> BDC "
+                       "(x) Tj EMC ET"
+                     : "BT /F1 10 Tf 72 700 Td (" + std::string("abcdefghij") + ") Tj ET"},
+             ""});
+    Doc d(buildPdf(pages));
+    ASSERT_EQ(d.open, 0);
+    d.h->docTextBudget = 25;
+    EXPECT_EQ(d.pageText(1), "abcdefghij");
+    EXPECT_EQ(d.pageText(2), "abcdefghij");
+    d.expectBegin = PDF_DOC_TEXT_CUT;
+    EXPECT_EQ(d.pageText(3), "klmno");
+    EXPECT_TRUE(d.page(4).empty());
+    EXPECT_EQ(d.h->docTextGiven, 25);
 }
 
 TEST(PdfTextErrors, GraphicsStateNestingIsCapped)
@@ -1254,6 +1332,200 @@ TEST(PdfTextErrors, SharedStreamsWithoutTextRunOnce)
             EXPECT_LE(d.h->contentScanned, budget);
         else
             EXPECT_GT(d.h->contentScanned, kPages * int64_t(c.shared.size()));
+    }
+}
+
+TEST(PdfTextErrors, SharedStreamsRunWhereTheirEffectDependsOnTheState)
+{
+    // Pages whose /Contents are a head of their own, one stream all pages
+    // share (2,000 bytes of paths behind its operators) and a line of
+    // their own. The shared stream shows no glyph, and on page 1 leaves
+    // the state as it found it. Where what it does depends on what it
+    // meets, it still runs on the pages after: a font it sets replaces the
+    // one a head set (F5 reads the codes d e f as x y z), and a sequence it
+    // opens gives the next stream's glyph its ActualText. Page 3 meets it
+    // as page 1 did and passes over it.
+    std::string paths;
+    while (paths.size() < 2000)
+        paths += "10 20 m 30 40 l 50 60 70 80 90 100 c h S\n";
+    const struct {
+        const char* name;
+        std::string heads[3];
+        std::string shared, own;
+        const char* text;
+        bool thirdRuns;
+    } cases[] = {
+        {"a font set inside a text object",
+         {"BT /F1 12 Tf ET", "BT /F5 12 Tf ET", "BT /F1 12 Tf ET"},
+         "BT /F1 12 Tf ET\n" + paths,
+         "BT 72 400 Td (def) Tj ET",
+         "def",
+         false},
+        {"a font set outside text objects",
+         {"/F1 12 Tf\n", "/F5 12 Tf\n", "/F1 12 Tf\n"},
+         "/F1 12 Tf\n" + paths,
+         "BT 72 400 Td (def) Tj ET",
+         "def",
+         false},
+        {"a sequence closed by the next stream",
+         {"", "", ""},
+         "/Span <</ActualText (ABC)>> BDC\n" + paths,
+         "BT /F1 12 Tf 72 400 Td (x) Tj ET EMC",
+         "ABC",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> all = kFonts;
+        all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        all[10] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type "
+                  "/Encoding /Differences [100 /x /y /z] >> >>";
+        all[20] = stream(c.shared);
+        std::string kids;
+        for (int p = 0; p < 3; ++p) {
+            const int page = 100 + p * 10;
+            kids += std::to_string(page) + " 0 R ";
+            all[page + 1] = stream(c.heads[p]);
+            all[page + 2] = stream(c.own);
+            all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                        "<< /F1 5 0 R /F5 10 0 R >> >> /Contents [" +
+                        std::to_string(page + 1) + " 0 R 20 0 R " + std::to_string(page + 2) +
+                        " 0 R] >>";
+        }
+        all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+        Doc d(pdftest::assemblePdf(all));
+        ASSERT_EQ(d.open, 0);
+        for (int p = 1; p <= 3; ++p) {
+            const int64_t before = d.h->contentScanned;
+            EXPECT_EQ(d.pageText(p), c.text) << p;
+            const bool ran = d.h->contentScanned - before > int64_t(paths.size());
+            EXPECT_EQ(ran, p < 3 || c.thirdRuns) << p;
+        }
+    }
+}
+
+// ---- marked content ------------------------------------------------------------------
+
+// Pages (objects 100 on) of the given contents and resources; the Pages
+// node has resources of its own (F1, and /MC0 with the ActualText "Tree")
+// for the pages given none. Fm0 is a form whose dictionary holds formExtra,
+// Fm1 a form without resources; both draw formContent. Objects 30 on are
+// the list given.
+std::string markedPages(const std::vector<std::pair<std::string, std::string>>& pages,
+                        const std::string& formExtra, const std::string& formContent,
+                        const std::vector<std::string>& objects = {})
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[20] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " + formExtra + " /Length " +
+              std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream";
+    all[21] = "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length " +
+              std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream";
+    for (size_t i = 0; i < objects.size(); ++i)
+        all[30 + int(i)] = objects[i];
+    std::string kids;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const int page = 100 + int(p) * 10;
+        kids += std::to_string(page) + " 0 R ";
+        all[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pages[p].second +
+                    " /Contents " + std::to_string(page + 1) + " 0 R >>";
+        all[page + 1] = stream(pages[p].first);
+    }
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
+             " /Resources << /Font << /F1 5 0 R >> /Properties << /MC0 << /ActualText (Tree) >> "
+             ">> >> >>";
+    return pdftest::assemblePdf(all);
+}
+
+std::string resourcesWith(const std::string& properties)
+{
+    return "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm0 20 0 R /Fm1 21 0 R >> " +
+           properties + " >>";
+}
+
+TEST(PdfMarkedContent, NamesResolveThroughTheResourcesOfWhatIsDrawn)
+{
+    // Each page marks a glyph with /MC0. Its ActualText is what the
+    // resources of the page (or the form) drawing the glyph give the name:
+    // none (the glyph's own text) when they do not define it, whatever
+    // another page defines; the page tree's for a page without resources;
+    // a form with resources of its own uses those, a form without them its
+    // drawer's. Pages 8 and 9 share one resource dictionary, read for page
+    // 8 only.
+    const std::string glyph = "BT /F1 12 Tf 72 700 Td /Span /MC0 BDC (x) Tj EMC ET\n";
+    const std::string one = "/Properties << /MC0 << /ActualText (One) >> >>";
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {glyph, resourcesWith(one)},
+        {glyph, resourcesWith("")},
+        {glyph, resourcesWith("/Properties 31 0 R")},
+        {glyph, ""},
+        {glyph + "/Fm0 Do", resourcesWith(one)},
+        {glyph + "/Fm1 Do", resourcesWith(one)},
+        {glyph, resourcesWith("/Properties << >>")},
+        {glyph, "/Resources 32 0 R"},
+        {glyph, "/Resources 32 0 R"},
+    };
+    Doc d(markedPages(
+        pages,
+        "/Resources << /Font << /F1 5 0 R >> /Properties << /MC0 << /ActualText (Form) >> >> >>",
+        "BT /F1 12 Tf 72 600 Td /Span /MC0 BDC (y) Tj EMC ET",
+        {"<< /ActualText (Three) >>", "<< /MC0 30 0 R >>",
+         "<< /Font << /F1 5 0 R >> /Properties 31 0 R >>"}));
+    ASSERT_EQ(d.open, 0);
+    const char* want[] = {"One", "x", "Three", "Tree", "OneForm", "OneOne", "x", "Three", "Three"};
+    for (int p = 1; p <= int(pages.size()); ++p)
+        EXPECT_EQ(d.pageText(p), want[p - 1]) << p;
+}
+
+TEST(PdfMarkedContent, APropertiesDictionaryIsReadOncePerDocument)
+{
+    // Ten pages, each with resources of its own naming one /Properties
+    // dictionary of 1,000 lists: the dictionary is read once, its lists
+    // kept once, and every page finds the one it marks with.
+    const int kLists = 1000, kPages = 10;
+    std::string lists;
+    for (int i = 0; i < kLists; ++i)
+        lists += "/P" + std::to_string(i) + " << /ActualText (L" + std::to_string(i) + ") >>\n";
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (int p = 0; p < kPages; ++p)
+        pages.push_back(
+            {"BT /F1 12 Tf 72 700 Td /Span /P" + std::to_string(p * 111) + " BDC (x) Tj EMC ET",
+             resourcesWith("/Properties 30 0 R")});
+    Doc d(markedPages(pages, "", "", {"<< " + lists + ">>"}));
+    ASSERT_EQ(d.open, 0);
+    for (int p = 1; p <= kPages; ++p)
+        EXPECT_EQ(d.pageText(p), "L" + std::to_string((p - 1) * 111)) << p;
+    // The page tree's list, and these.
+    EXPECT_EQ(d.h->propertyListCount, size_t(kLists) + 1);
+}
+
+TEST(PdfMarkedContent, ASequenceEndsWithTheFormThatOpenedIt)
+{
+    // A form that opens a sequence with ActualText and leaves it open
+    // stands for its own glyphs only: the page's text drawn after it is
+    // the page's. A form's EMC does not close its drawer's sequence: the
+    // glyphs after the form are still the sequence's.
+    const std::string res = resourcesWith("");
+    const struct {
+        const char* name;
+        std::string page, form;
+        const char* text;
+    } cases[] = {
+        {"left open by the form",
+         "BT /F1 12 Tf 72 700 Td (a) Tj ET /Fm1 Do BT /F1 12 Tf 72 500 Td (after) Tj ET",
+         "/Span <</ActualText (F)>> BDC BT /F1 12 Tf 72 600 Td (x) Tj ET", "aFafter"},
+        {"closed too often by the form",
+         "/Span <</ActualText (P)>> BDC /Fm1 Do BT /F1 12 Tf 72 500 Td (y) Tj ET EMC "
+         "BT /F1 12 Tf 72 400 Td (z) Tj ET",
+         "EMC BT /F1 12 Tf 72 600 Td (x) Tj ET", "Pz"},
+        {"balanced inside the form", "/Fm1 Do BT /F1 12 Tf 72 500 Td (y) Tj ET",
+         "/Span <</ActualText (F)>> BDC BT /F1 12 Tf 72 600 Td (x) Tj ET EMC", "Fy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(markedPages({{c.page, res}}, "", c.form));
+        ASSERT_EQ(d.open, 0);
+        EXPECT_EQ(d.pageText(1), c.text);
     }
 }
 

@@ -1159,4 +1159,93 @@ TEST(DriverBudgets, DocumentStopsAtItsContentBudgetAndSaysWhere)
                                        "text so far is kept, and no later page is read."});
 }
 
+// RunLength data of head followed by count blanks, 128 a run.
+std::string runLengthOf(const std::string& head, int64_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < head.size(); i += 128) {
+        const std::string part = head.substr(i, 128);
+        out += char(part.size() - 1) + part;
+    }
+    for (int64_t n = 0; n < count; n += 128)
+        out += "\x81 ";
+    return out + "\x80";
+}
+
+TEST(DriverBudgets, ContentStreamPastTheCapKeepsItsTextAndSaysSo)
+{
+    // A content stream that decodes to one run of blanks past 256 MB
+    // behind a line: the line is written (status 0), and the log and the
+    // error callback say where the text was cut. A short one says
+    // nothing.
+    const std::string head = "BT /F1 12 Tf 72 720 Td (Kept) Tj ET\n";
+    auto pageOf = [](const std::string& data) {
+        return pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 "
+            "4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            "<< /Length " + std::to_string(data.size()) + " /Filter /RunLengthDecode >>\nstream\n" +
+                data + "\nendstream",
+        });
+    };
+    qftest::TempDir dir;
+    const int64_t cap = int64_t(256) << 20;
+    const Logged cut = extractLogged(dir, pageOf(runLengthOf(head, cap)));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.text, "Kept\r\n");
+    EXPECT_NE(cut.log.find("Page 1 has a content stream that decodes to more than 256 MB"),
+              std::string::npos)
+        << cut.log;
+    EXPECT_EQ(cut.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 1 has a content stream that decodes to "
+                                       "more than 256 MB; the text it holds past that point is "
+                                       "missing."});
+    const Logged whole = extractLogged(dir, pageOf(runLengthOf(head, 1024)));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.text, "Kept\r\n");
+    EXPECT_EQ(whole.reports, std::vector<std::string>());
+}
+
+TEST(DriverBudgets, DocumentStopsAtItsTextBudgetAndSaysWhere)
+{
+    // Five pages share one content stream of 100 glyphs, each standing for
+    // one property list's ActualText of 60,000 letters: 6,000,000
+    // characters a page, within a page's budget. A small file's pages give
+    // at most 16,777,216 between them: pages 1 and 2 are whole, page 3
+    // gives what is left, no later page is read, and that one cut is told
+    // (status 0).
+    const std::string actual(60000, 'A');
+    std::string content = "BT /F1 12 Tf 72 750 Td\n";
+    for (int i = 0; i < 100; ++i)
+        content += "/Span /P1 BDC (a) Tj EMC 0 -7 Td\n";
+    content += "ET\n";
+    std::string kids;
+    for (int i = 0; i < 5; ++i)
+        kids += std::to_string(6 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids +
+            "] /Count 5 /MediaBox [0 0 612 792] "
+            "/Resources << /Font << /F1 3 0 R >> /Properties << /P1 4 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /ActualText (" + actual + ") >>",
+        streamObject(content),
+    };
+    for (int i = 0; i < 5; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pdfOf(objects));
+    EXPECT_EQ(cut.status, 0);
+    size_t letters = 0;
+    for (char c : cut.text)
+        letters += c == 'A';
+    EXPECT_EQ(letters, size_t(16777216));
+    EXPECT_EQ(cut.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 3 stopped at the document's text budget "
+                                       "(25 characters a byte of the file, at least 16777216); "
+                                       "the text so far is kept, and no later page is read."});
+}
+
 } // namespace
