@@ -183,11 +183,29 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             continue;
         }
         if (tokenIs(t, "beginbfrange") || tokenIs(t, "beginbfchar")) {
-            if (pending < 1) {
-                complete = false;
-                break;
-            }
             const bool range = tokenIs(t, "beginbfrange");
+            if (pending < 1) {
+                // A section of no entries (LuaTeX opens its maps with
+                // "0 beginbfrange endbfrange") holds nothing; the sections
+                // after it still hold their entries. Without its end the
+                // rest of the program cannot be told apart from it.
+                const char* close = range ? "endbfrange" : "endbfchar";
+                bool closed = false;
+                while (pos < end && walkStep(work)) {
+                    GetBufKeyHF(bytes, &pos, end, t);
+                    if (t.length() == 0)
+                        break;
+                    if (tokenIs(t, close)) {
+                        closed = true;
+                        break;
+                    }
+                }
+                if (!closed) {
+                    complete = false;
+                    break;
+                }
+                continue;
+            }
             bool exhausted = false;
             for (int64_t k = 0; k < pending && pos < end; ++k) {
                 CID_UNICODE e;

@@ -792,6 +792,49 @@ TEST(PdfToUnicode, DamagedPrograms)
     EXPECT_EQ(empty.font.toUnicode[0].srcDigits, 4);
 }
 
+TEST(PdfToUnicode, EmptySectionsHoldNothingAndTheRestStands)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<uint16_t> codes; // looked up as two-byte codes
+        std::vector<uint32_t> chars;
+    } cases[] = {
+        // As LuaTeX writes its maps: an empty range section first.
+        {"empty_range_first",
+         "0 beginbfrange\nendbfrange\n2 beginbfchar\n<0003> <0041>\n<0004> <0042>\n"
+         "endbfchar",
+         {3, 4},
+         {0x41, 0x42}},
+        {"empty_char_section_between",
+         "1 beginbfchar <0005> <0043> endbfchar 0 beginbfchar endbfchar "
+         "1 beginbfrange <0010> <0012> <0061> endbfrange",
+         {5, 0x11},
+         {0x43, 0x62}},
+        {"empty_sections_of_both_kinds",
+         "0 beginbfchar endbfchar 0 beginbfrange endbfrange 1 beginbfchar <0007> <0044> "
+         "endbfchar",
+         {7},
+         {0x44}},
+        // An empty section never closed leaves nothing to read after it.
+        {"empty_section_without_end",
+         "1 beginbfchar <0005> <0043> endbfchar 0 beginbfrange <0010> <0012> <0061>",
+         {5, 0x11},
+         {0x43, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapFont m;
+        ASSERT_EQ(m.parse(c.body), 0);
+        const auto& list = m.font.toUnicode;
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            uint16_t alt = 0;
+            EXPECT_EQ(GetCode(&m.font, list, int(list.size()), c.codes[i], 2, alt), c.chars[i])
+                << c.codes[i];
+        }
+    }
+}
+
 TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
 {
     // Font maps of a few kilobytes of Flate that inflate to exactly the cap
