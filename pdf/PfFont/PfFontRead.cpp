@@ -377,6 +377,29 @@ int ReadFont(WorkInfoTD* work)
     }
     if (font->cid)
         IndexWidths(font->cid);
+    // A Type 1 font whose dictionary names no encoding (none at all, or
+    // Differences only) is encoded by its program: TeX's Greek, Polish and
+    // Vietnamese fonts, and the Computer Modern text fonts with their
+    // ligatures below 32, place glyphs where the standard encoding has
+    // other characters or none. Without a ToUnicode map the codes then go
+    // by the program's glyph names, whatever the document's language.
+    const bool noBase =
+        font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
+    if (font->kind == 2 && noBase && font->toUnicode.empty() && !font->cid) {
+        if (const FontProgramTD* program = ProgramEncoding(work, font)) {
+            if (!program->standardEncoding) {
+                for (int c = 0; c < 256; ++c) {
+                    const std::string& name = program->encoding[size_t(c)];
+                    const uint16_t* text = nullptr;
+                    const bool differs = font->codeTable[c] != 0 || CodeTextOf(font, c, &text) > 0;
+                    if (!name.empty() && !differs && name != ".notdef")
+                        SetCodeName(font, c, name.c_str());
+                }
+                marked = true;
+            }
+            font->method = 3;
+        }
+    }
     if (!marked)
         GetFontEncoding(font->codeTable, STANDARD_ENCODING);
     if (equals(font->encoding.type, "Encoding") && font->toUnicode.empty())
@@ -477,17 +500,20 @@ int ReadFontDescriptor(WorkInfoTD* work)
             } else if (tokenIs(t, "FontFile2")) {
                 d->embedded = 1;
                 d->fileKind = 2;
-                // Its glyph names are read only if a code needs them.
-                const std::streamoff at = pftell(s);
-                objrTDEx ref;
-                *s >> ref;
-                s->clear();
-                pfseek(s, at, 0);
-                font->programRef = ref.objNum > 0 ? ref : objrTDEx();
             } else {
                 d->fileKind = 3;
             }
-            GetObj(work, Font_PfProcFontFile); // the program itself is not needed
+            // The program is read only if the font's codes need it (its
+            // glyph names, its own encoding).
+            const std::streamoff at = pftell(s);
+            objrTDEx ref;
+            *s >> ref;
+            s->clear();
+            pfseek(s, at, 0);
+            font->programRef = ref.objNum > 0 ? ref : objrTDEx();
+            font->programKind = ref.objNum > 0 ? d->fileKind : 0;
+            font->program.reset();
+            GetObj(work, Font_PfProcFontFile);
         } else if (tokenIs(t, "AvgWidth")) {
             return readIntValue(work, d->avgWidth);
         } else if (tokenIs(t, "MaxWidth")) {
