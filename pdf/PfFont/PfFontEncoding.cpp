@@ -131,7 +131,16 @@ void SetCodeName(FontTD* font, int code, const char* name)
     uint16_t units[kMaxNameUnits];
     const int n = GlyphNameUnits(name, std::strlen(name), units, kMaxNameUnits);
     if (n == 0) {
-        font->codeTable[code] = '?';
+        // A Type 3 glyph named for its code alone says nothing of its
+        // character: pdfTeX names the glyphs of its bitmap fonts a65 and
+        // writes no ToUnicode map for them. A code of printable ASCII
+        // keeps what the standard encoding gives it, as the TeX text
+        // encodings (OT1, T1, T2A, T5) agree with ASCII on its letters
+        // and digits; beyond ASCII they disagree with each other, and the
+        // font does not say which it is. (Chromium names its Type 3
+        // glyphs by glyph id, g50B4, but gives them a ToUnicode map.)
+        const bool ascii = code > 0x20 && code < 0x7F;
+        font->codeTable[code] = font->kind == 3 && ascii ? 0 : '?';
         return;
     }
     font->codeTable[code] = '?';

@@ -7,6 +7,7 @@
 #include "pffont_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -67,6 +68,33 @@ int versionFlag(const WorkInfoTD* work)
 bool equals(const BinaryBuffer& b, const char* s)
 {
     return std::strcmp(b.c_str(), s) == 0;
+}
+
+// A Type 3 font's FontMatrix, kept in the record (its public part keeps
+// the default matrix, as the font table has always handed it out).
+int readGlyphMatrix(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    std::istream* s = work->stream;
+    if (int rc = FindKey(s, "[", 1))
+        return rc;
+    BinaryBuffer t;
+    float m[6] = {0, 0, 0, 0, 0, 0};
+    int n = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "]"))
+            break;
+        if (i < 6) {
+            m[i] = toFloat(t);
+            n = i + 1;
+        }
+    }
+    // Only a whole matrix of finite numbers replaces the default.
+    if (font && n == 6 && std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
+        std::memcpy(font->glyphMatrix, m, sizeof m);
+    return PF_OK;
 }
 
 } // namespace
@@ -321,6 +349,8 @@ int ReadFont(WorkInfoTD* work)
                 rc = readIntValue(work, font->lastChar);
             } else if (tokenIs(key, "Widths")) {
                 rc = GetObj(work, ReadWidths);
+            } else if (tokenIs(key, "FontMatrix")) {
+                rc = GetObj(work, readGlyphMatrix);
             } else if (tokenIs(key, "FontDescriptor")) {
                 rc = GetObj(work, ReadFontDescriptor);
                 work->pageInfo.curObj = fontObj;
@@ -352,6 +382,21 @@ int ReadFont(WorkInfoTD* work)
         if (walked != PF_OK)
             return walked;
     }
+
+    // A Type 3 font's widths are in its glyph space, which its matrix
+    // maps to text space: kept in thousandths of text space, as the
+    // other fonts' widths are (pdfTeX's bitmap fonts count in pixels of
+    // their bitmaps' resolution, Chromium's in thousandths).
+    if (font->kind == 3 && font->widths && font->type3Widths.size() == size_t(font->widthsCount)) {
+        const double scale = std::fabs(double(font->glyphMatrix[0])) * 1000.0;
+        for (size_t i = 0; i < font->type3Widths.size(); ++i) {
+            const double w = std::fabs(double(font->type3Widths[i])) * scale;
+            font->widths[i] = std::isfinite(w)
+                                  ? static_cast<uint16_t>(std::min(65535.0, std::floor(w + 0.5)))
+                                  : 0;
+        }
+    }
+    font->type3Widths = std::vector<float>();
 
     if (work->pageInfo.curFontResName.length()) {
         font->resName = work->pageInfo.curFontResName;
@@ -580,12 +625,18 @@ int ReadWidths(WorkInfoTD* work)
     font->widthsFirst = font->firstChar;
     font->widthsCount = static_cast<int32_t>(span);
     BinaryBuffer t;
+    const bool type3 = font->kind == 3;
+    font->type3Widths.clear();
+    if (type3)
+        font->type3Widths.assign(size_t(span), 0.0f);
     for (int64_t i = 0; i < span; ++i) {
         if (int rc = GetKey(s, t))
             return rc;
         if (tokenIs(t, "]"))
             return PF_OK;
         font->widths[i] = static_cast<uint16_t>(toInt(t));
+        if (type3)
+            font->type3Widths[size_t(i)] = toFloat(t);
     }
     return GetKey(s, t);
 }

@@ -307,6 +307,11 @@ struct FontTD {
     // there are (bits 0-7; 0: the code table answers).
     std::vector<uint16_t> codeText;
     std::vector<uint32_t> codeTextAt;
+    // A Type 3 font's FontMatrix, and its Widths as written, in its own
+    // glyph space (the matrix may follow them): scaled into the widths
+    // array once the dictionary is read, then released.
+    float glyphMatrix[6] = {0.001f, 0, 0, 0.001f, 0, 0};
+    std::vector<float> type3Widths;
 };
 
 // A font resource by page: ordered by page, then by name.

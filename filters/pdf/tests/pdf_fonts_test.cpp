@@ -1,7 +1,8 @@
 // Fonts as the TeX, print and browser workflows write them, through the
 // filter's exported entries: glyph names of the Adobe Glyph List and their
-// character forms, the encoding a Type 1 program carries, and characters
-// beyond the Basic Multilingual Plane in every Unicode output.
+// character forms, the encoding a Type 1 program carries, Type 3 fonts,
+// and characters beyond the Basic Multilingual Plane in every Unicode
+// output.
 #include "filter_test_support.h"
 #include "vyr_comm.h"
 
@@ -14,6 +15,7 @@
 
 namespace {
 
+const std::string kDir = QF_PDF_FIXTURES;
 const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
 
 std::string text(const qftest::Extracted& e)
@@ -229,6 +231,86 @@ TEST(DriverFontPrograms, DamagedProgramsLeaveTheStandardEncoding)
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), "AB\r\n");
     }
+}
+
+// ---- Type 3 fonts ---------------------------------------------------------------------------
+
+// A Type 3 font of glyphs 65 and 66 (and 200) whose glyph space is a
+// hundredth of text space; widths 50 and 60 are half and six tenths of
+// the font size.
+std::string type3Font(const std::string& differences, const std::string& extra = "")
+{
+    return "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 "
+           "100] /FirstChar 65 /LastChar 66 /Widths [50 60] /Encoding << /Type /Encoding "
+           "/Differences " +
+           differences + " >> /CharProcs 6 0 R /Resources << >>" + extra + " >>";
+}
+
+std::vector<std::string> type3Glyphs(const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> objects = {
+        "<< /A 7 0 R /B 8 0 R /a65 7 0 R /a66 8 0 R >>",
+        streamObject("50 0 d0 0 0 50 70 re f"),
+        streamObject("60 0 d0 0 0 60 70 re f"),
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return objects;
+}
+
+TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
+{
+    // A glyph drawn right where the last one ended (72 + 6 + 7.2) joins its
+    // word: the widths count in the font's own glyph space.
+    const std::string joined = "BT /F1 12 Tf 72 700 Td (AB) Tj ET BT /F1 12 Tf 85.2 700 Td (A) "
+                               "Tj ET";
+    const std::string map = toUnicodeMap("<00> <FF>", "2 beginbfchar <41> <0416> <42> "
+                                                      "<D835DC65> endbfchar");
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> more;
+        std::string content;
+        const char* text;
+    } cases[] = {
+        {"glyph names", type3Font("[65 /A /B]"), {}, joined, "ABA"},
+        {"ToUnicode map",
+         type3Font("[65 /g1 /g2]", " /ToUnicode 9 0 R"),
+         {streamObject(map)},
+         joined,
+         "\u0416\U0001D465\u0416"},
+        // pdfTeX names the glyphs of its bitmap fonts by their codes.
+        {"glyphs named by their codes",
+         type3Font("[65 /a65 /a66 200 /a200]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (AB\\310) Tj ET",
+         "AB?"},
+        // As Chromium writes them: glyph space upside down, and so is the
+        // text matrix.
+        {"flipped glyph space",
+         "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 -0.001 0 0] /FontBBox [0 120 "
+         "1000 -880] /FirstChar 65 /LastChar 66 /Widths [1000 1000] /Encoding << /Type /Encoding "
+         "/Differences [65 /g1 /g2] >> /CharProcs 6 0 R /Resources << >> /ToUnicode 9 0 R >>",
+         {streamObject(map)},
+         "BT /F1 16 Tf 1 0 0 -1 72 100 Tm <41> Tj 16 0 Td <42> Tj 16 0 Td <41> Tj ET",
+         "\u0416\U0001D465\u0416"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e =
+            extractBytes(pdfOf(pageOf(c.font, c.content, type3Glyphs(c.more))));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverType3, ChromiumPrintsEastAsianTextWithType3Fonts)
+{
+    // Chromium's print of an HTML page in Japanese, Chinese and Korean
+    // (fixtures/type3/make_type3.sh): a Type 3 font for every few glyphs.
+    const qftest::Extracted e =
+        qftest::extract(kDir + "/type3/chromium_cjk.pdf", qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "四半期売上報告書\r\n季度销售报告\r\n분기별 판매 보고서\r\n");
 }
 
 // ---- characters beyond the Basic Multilingual Plane ----------------------------------------
