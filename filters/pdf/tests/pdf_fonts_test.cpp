@@ -380,6 +380,12 @@ TEST(DriverBeyondTheBmp, CharactersStayWholeInEveryUnicodeOutput)
                 EXPECT_NE(e.bytes.find(want), std::string::npos) << line;
             }
         }
+        // A set that cannot hold them writes one substitute a character,
+        // never one for each half of its surrogate pair.
+        SCOPED_TRACE(std::string(d.name) + " in ISO-8859-1");
+        const qftest::Extracted e = extractBytes(d.pdf, "ISO-8859-1");
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.bytes, "? ?\r\n?\r\n");
     }
 }
 
