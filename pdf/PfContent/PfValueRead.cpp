@@ -108,7 +108,7 @@ int ProcStreamForCS(WorkInfoTD* work, CMemBlockTD& data, CFilterListTD* chain, i
     // A page's streams share its room, so that a form drawn thousands of
     // times (or many forms) cannot make one page decode without end.
     int64_t& room = work->pageInfo.streamRoom;
-    chain->room = chain->forDocument || room < 0 ? nullptr : &room;
+    chain->room = chain->forDocument ? chain->documentRoom : room < 0 ? nullptr : &room;
     CMemBlockTD scratch = {0, 0, 0, nullptr};
     const int rc = FilterMemBlock_Stream(data, scratch, *chain);
     MemClear(&scratch);

@@ -4,6 +4,7 @@
 // CMap name table with the font kinds, and the CID collection names.
 #include "pffont_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -97,14 +98,75 @@ int ReadDiffEncoding(WorkInfoTD* work)
             stringcpy(slot.name, name, sizeof slot.name - 1);
             ++entries;
         }
-        if (code >= 0 && code < 256) {
-            const int row = LookupGlyphName(name);
-            font->codeTable[code] = row < 0 ? '?' : STR_TO_GL_TBL[row].code;
-        }
+        if (code >= 0 && code < 256)
+            SetCodeName(font, static_cast<int>(code), name);
         if (code < (int64_t(1) << 40))
             ++code;
     }
     return PF_OK;
+}
+
+namespace {
+
+// The units a font keeps for its codes' names: the offsets take 24 bits,
+// and 256 codes of the longest names need a few thousand.
+constexpr size_t kMaxCodeTextUnits = size_t(1) << 20;
+
+} // namespace
+
+void SetCodeName(FontTD* font, int code, const char* name)
+{
+    if (code < 0 || code > 255)
+        return;
+    uint32_t had = 0;
+    if (!font->codeTextAt.empty()) {
+        had = font->codeTextAt[size_t(code)];
+        font->codeTextAt[size_t(code)] = 0;
+    }
+    const int row = LookupGlyphName(name);
+    if (row >= 0 && STR_TO_GL_TBL[row].code != 0) {
+        font->codeTable[code] = STR_TO_GL_TBL[row].code;
+        return;
+    }
+    uint16_t units[kMaxNameUnits];
+    const int n = GlyphNameUnits(name, std::strlen(name), units, kMaxNameUnits);
+    if (n == 0) {
+        // A Type 3 glyph named for its code alone says nothing of its
+        // character: pdfTeX names the glyphs of its bitmap fonts a65 and
+        // writes no ToUnicode map for them. A code of printable ASCII
+        // keeps what the standard encoding gives it, as the TeX text
+        // encodings (OT1, T1, T2A, T5) agree with ASCII on its letters
+        // and digits; beyond ASCII they disagree with each other, and the
+        // font does not say which it is. (Chromium names its Type 3
+        // glyphs by glyph id, g50B4, but gives them a ToUnicode map.)
+        const bool ascii = code > 0x20 && code < 0x7F;
+        font->codeTable[code] = font->kind == 3 && ascii ? 0 : '?';
+        return;
+    }
+    font->codeTable[code] = '?';
+    // A code named again (a Differences array may name one code many
+    // times) takes the room it had when its text fits there.
+    const size_t from = int(had & 0xFF) >= n ? had >> 8 : font->codeText.size();
+    if (from + size_t(n) > kMaxCodeTextUnits)
+        return;
+    if (font->codeTextAt.empty())
+        font->codeTextAt.assign(256, 0);
+    if (font->codeText.size() < from + size_t(n))
+        font->codeText.resize(from + size_t(n));
+    std::copy(units, units + n, font->codeText.begin() + std::ptrdiff_t(from));
+    font->codeTextAt[size_t(code)] = static_cast<uint32_t>(from) << 8 | static_cast<uint32_t>(n);
+}
+
+int CodeTextOf(const FontTD* font, int code, const uint16_t** units)
+{
+    if (font->codeTextAt.empty() || code < 0 || code > 255)
+        return 0;
+    const uint32_t at = font->codeTextAt[size_t(code)];
+    const size_t from = at >> 8, n = at & 0xFF;
+    if (n == 0 || from + n > font->codeText.size())
+        return 0;
+    *units = font->codeText.data() + from;
+    return static_cast<int>(n);
 }
 
 void KnowSpeciBaseFont(BinaryBuffer& name)
@@ -185,14 +247,41 @@ int ConvStringA(TxtTD* item, WorkInfoTD* work)
     if (int rc = takeCodes(item, codes))
         return rc;
     const uint32_t* glyphs = font->glyphTable ? font->glyphTable : GLYPH_TABLE;
-    for (unsigned char b : codes) {
-        const uint32_t u = glyphs[font->codeTable[b]];
-        if (u > 0xFFFF) {
-            if (int rc = writeUnit(item, u >> 16))
+    const bool named = !font->codeTextAt.empty();
+    // The units each glyph gave, kept once a glyph gives other than one (a
+    // ligature's letters, a character beyond the BMP): right-to-left text
+    // is reordered glyph by glyph.
+    std::vector<uint8_t> glyphUnits;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const unsigned char b = codes[i];
+        const int64_t before = item->codes.position;
+        const uint16_t* text = nullptr;
+        if (const int n = named ? CodeTextOf(font, b, &text) : 0) {
+            for (int k = 0; k < n; ++k) {
+                if (int rc = writeUnit(item, text[k]))
+                    return rc;
+            }
+        } else {
+            const uint32_t u = glyphs[font->codeTable[b]];
+            if (u > 0xFFFF) {
+                if (int rc = writeUnit(item, u >> 16))
+                    return rc;
+            }
+            if (int rc = writeUnit(item, u & 0xFFFF))
                 return rc;
         }
-        if (int rc = writeUnit(item, u & 0xFFFF))
-            return rc;
+        const int64_t gave = (item->codes.position - before) / 2;
+        if (gave != 1 && glyphUnits.empty())
+            glyphUnits.assign(i, 1);
+        if (!glyphUnits.empty())
+            glyphUnits.push_back(static_cast<uint8_t>(std::min<int64_t>(gave, 255)));
+    }
+    PageInfoTD& page = work->pageInfo;
+    if (!glyphUnits.empty()) {
+        page.glyphRuns[item] = {uint32_t(page.glyphUnits.size()), uint32_t(glyphUnits.size())};
+        page.glyphUnits.insert(page.glyphUnits.end(), glyphUnits.begin(), glyphUnits.end());
+    } else if (!page.glyphRuns.empty()) {
+        page.glyphRuns.erase(item);
     }
     return codes.empty() ? 0 : 1;
 }

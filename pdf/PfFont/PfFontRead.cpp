@@ -7,6 +7,7 @@
 #include "pffont_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -67,6 +68,33 @@ int versionFlag(const WorkInfoTD* work)
 bool equals(const BinaryBuffer& b, const char* s)
 {
     return std::strcmp(b.c_str(), s) == 0;
+}
+
+// A Type 3 font's FontMatrix, kept in the record (its public part keeps
+// the default matrix, as the font table has always handed it out).
+int readGlyphMatrix(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    std::istream* s = work->stream;
+    if (int rc = FindKey(s, "[", 1))
+        return rc;
+    BinaryBuffer t;
+    float m[6] = {0, 0, 0, 0, 0, 0};
+    int n = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (int rc = GetKey(s, t))
+            return rc;
+        if (tokenIs(t, "]"))
+            break;
+        if (i < 6) {
+            m[i] = toFloat(t);
+            n = i + 1;
+        }
+    }
+    // Only a whole matrix of finite numbers replaces the default.
+    if (font && n == 6 && std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
+        std::memcpy(font->glyphMatrix, m, sizeof m);
+    return PF_OK;
 }
 
 } // namespace
@@ -321,6 +349,8 @@ int ReadFont(WorkInfoTD* work)
                 rc = readIntValue(work, font->lastChar);
             } else if (tokenIs(key, "Widths")) {
                 rc = GetObj(work, ReadWidths);
+            } else if (tokenIs(key, "FontMatrix")) {
+                rc = GetObj(work, readGlyphMatrix);
             } else if (tokenIs(key, "FontDescriptor")) {
                 rc = GetObj(work, ReadFontDescriptor);
                 work->pageInfo.curObj = fontObj;
@@ -353,6 +383,21 @@ int ReadFont(WorkInfoTD* work)
             return walked;
     }
 
+    // A Type 3 font's widths are in its glyph space, which its matrix
+    // maps to text space: kept in thousandths of text space, as the
+    // other fonts' widths are (pdfTeX's bitmap fonts count in pixels of
+    // their bitmaps' resolution, Chromium's in thousandths).
+    if (font->kind == 3 && font->widths && font->type3Widths.size() == size_t(font->widthsCount)) {
+        const double scale = std::fabs(double(font->glyphMatrix[0])) * 1000.0;
+        for (size_t i = 0; i < font->type3Widths.size(); ++i) {
+            const double w = std::fabs(double(font->type3Widths[i])) * scale;
+            font->widths[i] = std::isfinite(w)
+                                  ? static_cast<uint16_t>(std::min(65535.0, std::floor(w + 0.5)))
+                                  : 0;
+        }
+    }
+    font->type3Widths = std::vector<float>();
+
     if (work->pageInfo.curFontResName.length()) {
         font->resName = work->pageInfo.curFontResName;
         work->pageInfo.curFontResName.Empty();
@@ -377,6 +422,29 @@ int ReadFont(WorkInfoTD* work)
     }
     if (font->cid)
         IndexWidths(font->cid);
+    // A Type 1 font whose dictionary names no encoding (none at all, or
+    // Differences only) is encoded by its program: TeX's Greek, Polish and
+    // Vietnamese fonts, and the Computer Modern text fonts with their
+    // ligatures below 32, place glyphs where the standard encoding has
+    // other characters or none. Without a ToUnicode map the codes then go
+    // by the program's glyph names, whatever the document's language.
+    const bool noBase =
+        font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
+    if (font->kind == 2 && noBase && font->toUnicode.empty() && !font->cid) {
+        if (const FontProgramTD* program = ProgramEncoding(work, font)) {
+            if (!program->standardEncoding) {
+                for (int c = 0; c < 256; ++c) {
+                    const std::string& name = program->encoding[size_t(c)];
+                    const uint16_t* text = nullptr;
+                    const bool differs = font->codeTable[c] != 0 || CodeTextOf(font, c, &text) > 0;
+                    if (!name.empty() && !differs && name != ".notdef")
+                        SetCodeName(font, c, name.c_str());
+                }
+                marked = true;
+            }
+            font->method = 3;
+        }
+    }
     if (!marked)
         GetFontEncoding(font->codeTable, STANDARD_ENCODING);
     if (equals(font->encoding.type, "Encoding") && font->toUnicode.empty())
@@ -477,17 +545,20 @@ int ReadFontDescriptor(WorkInfoTD* work)
             } else if (tokenIs(t, "FontFile2")) {
                 d->embedded = 1;
                 d->fileKind = 2;
-                // Its glyph names are read only if a code needs them.
-                const std::streamoff at = pftell(s);
-                objrTDEx ref;
-                *s >> ref;
-                s->clear();
-                pfseek(s, at, 0);
-                font->programRef = ref.objNum > 0 ? ref : objrTDEx();
             } else {
                 d->fileKind = 3;
             }
-            GetObj(work, Font_PfProcFontFile); // the program itself is not needed
+            // The program is read only if the font's codes need it (its
+            // glyph names, its own encoding).
+            const std::streamoff at = pftell(s);
+            objrTDEx ref;
+            *s >> ref;
+            s->clear();
+            pfseek(s, at, 0);
+            font->programRef = ref.objNum > 0 ? ref : objrTDEx();
+            font->programKind = ref.objNum > 0 ? d->fileKind : 0;
+            font->program.reset();
+            GetObj(work, Font_PfProcFontFile);
         } else if (tokenIs(t, "AvgWidth")) {
             return readIntValue(work, d->avgWidth);
         } else if (tokenIs(t, "MaxWidth")) {
@@ -554,12 +625,18 @@ int ReadWidths(WorkInfoTD* work)
     font->widthsFirst = font->firstChar;
     font->widthsCount = static_cast<int32_t>(span);
     BinaryBuffer t;
+    const bool type3 = font->kind == 3;
+    font->type3Widths.clear();
+    if (type3)
+        font->type3Widths.assign(size_t(span), 0.0f);
     for (int64_t i = 0; i < span; ++i) {
         if (int rc = GetKey(s, t))
             return rc;
         if (tokenIs(t, "]"))
             return PF_OK;
         font->widths[i] = static_cast<uint16_t>(toInt(t));
+        if (type3)
+            font->type3Widths[size_t(i)] = toFloat(t);
     }
     return GetKey(s, t);
 }

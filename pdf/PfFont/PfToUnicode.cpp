@@ -183,11 +183,29 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             continue;
         }
         if (tokenIs(t, "beginbfrange") || tokenIs(t, "beginbfchar")) {
-            if (pending < 1) {
-                complete = false;
-                break;
-            }
             const bool range = tokenIs(t, "beginbfrange");
+            if (pending < 1) {
+                // A section of no entries (LuaTeX opens its maps with
+                // "0 beginbfrange endbfrange") holds nothing; the sections
+                // after it still hold their entries. Without its end the
+                // rest of the program cannot be told apart from it.
+                const char* close = range ? "endbfrange" : "endbfchar";
+                bool closed = false;
+                while (pos < end && walkStep(work)) {
+                    GetBufKeyHF(bytes, &pos, end, t);
+                    if (t.length() == 0)
+                        break;
+                    if (tokenIs(t, close)) {
+                        closed = true;
+                        break;
+                    }
+                }
+                if (!closed) {
+                    complete = false;
+                    break;
+                }
+                continue;
+            }
             bool exhausted = false;
             for (int64_t k = 0; k < pending && pos < end; ++k) {
                 CID_UNICODE e;
@@ -500,17 +518,15 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
                 if (c == 0) {
                     // A glyph the map leaves out may still say by its
                     // name in the embedded program what it draws.
-                    const uint32_t named = several || list.empty() || list.front().srcDigits != 4
-                                               ? 0
-                                               : GlyphNameCharacter(work, font, pair);
-                    if (named > 0xFFFF) {
-                        if (put(0xD800 + ((named - 0x10000) >> 10)) ||
-                            put(0xDC00 + (named & 0x3FF)))
-                            return PF_ERR_MEMORY;
-                        decided = true;
-                    } else if (named) {
-                        if (int rc = put(named))
-                            return rc;
+                    const uint16_t* nameUnits = nullptr;
+                    const int named = several || list.empty() || list.front().srcDigits != 4
+                                          ? 0
+                                          : GlyphNameText(work, font, pair, &nameUnits);
+                    if (named > 0) {
+                        for (int k = 0; k < named; ++k) {
+                            if (int rc = put(nameUnits[k]))
+                                return rc;
+                        }
                         decided = true;
                     } else if (!list.empty() && list.front().srcDigits == 4) {
                         twoByteMiss = true;

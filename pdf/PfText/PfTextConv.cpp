@@ -410,10 +410,6 @@ int convertGlyphs(WorkInfoTD* work, TxtTD* item)
         emptyCodes(item);
         return 1;
     }
-    if (font->kind == 3) {
-        emptyCodes(item);
-        return 1;
-    }
     const char* encoding = font->encoding.name.c_str();
     font->glyphTable =
         isName(font->encoding.name, "WinAnsiEncoding") && !isName(font->encoding.type, "Encoding")

@@ -43,9 +43,26 @@ extern const uint16_t SYMBOL_TABLE[256];
 
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);
-// The character the name of the glyph of cid gives in the font's embedded
-// TrueType program ("uni0E47.narrow": U+0E47); 0 none (PfGlyphNames.cpp).
-uint32_t GlyphNameCharacter(WorkInfoTD* work, FontTD* font, uint32_t cid);
+
+// The most UTF-16 units one glyph name gives: a ligature of a few letters.
+constexpr int kMaxNameUnits = 8;
+// The UTF-16 units of the characters the glyph name (n bytes) stands for,
+// at most room of them (PfGlyphList.cpp); 0 when it says nothing.
+int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room);
+// Sets what code of a simple font gives by the name of its glyph: the
+// engine code set's byte when the glyph-name table has one, else the
+// characters the name stands for ('?' when it stands for none).
+void SetCodeName(FontTD* font, int code, const char* name);
+// The UTF-16 units SetCodeName gave a code, in *units; 0 when the code
+// table answers for it.
+int CodeTextOf(const FontTD* font, int code, const uint16_t** units);
+
+// The UTF-16 units the name of the glyph of cid gives in the font's
+// embedded TrueType program ("uni0E47.narrow": U+0E47), in *units; 0 none
+// (PfFontProgram.cpp).
+int GlyphNameText(WorkInfoTD* work, FontTD* font, uint32_t cid, const uint16_t** units);
+// The encoding the font's embedded Type 1 program defines, or null.
+const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font);
 
 struct CMapRow {
     const char* name;

@@ -230,6 +230,29 @@ struct FontInfoRecord {
     void publish(FontInfoTD& out) const;
 };
 
+// What the engine reads of an embedded font program, once per document
+// whatever number of fonts embed it (a subset program is often shared by
+// several font dictionaries, each encoding it its own way).
+// The bytes the font programs of one document may decode to, and the
+// most one program may: a subset program is tens of kilobytes, a whole
+// CJK font some tens of megabytes.
+constexpr int64_t kFontProgramRoom = int64_t(512) << 20;
+constexpr int64_t kFontProgramBytes = int64_t(64) << 20;
+
+struct FontProgramTD {
+    // TrueType: the characters the "post" table's glyph names give, by
+    // glyph id: the units of glyph g are units[at[g]] .. units[at[g + 1]].
+    bool namesRead = false;
+    std::vector<uint32_t> at;
+    std::vector<uint16_t> units;
+    // Type 1: the program's own encoding, the glyph name of each code
+    // (empty: none); standard when it is StandardEncoding.
+    bool encodingRead = false;
+    bool hasEncoding = false;
+    bool standardEncoding = false;
+    std::vector<std::string> encoding;
+};
+
 struct FontTD {
     int32_t objNum = 0;
     int32_t genNum = 0;
@@ -270,11 +293,25 @@ struct FontTD {
     // Kept for the toUnicode list it was filled from (its size).
     std::vector<int64_t> byteUnits;
     size_t byteUnitsFor = 0;
-    // The embedded TrueType program (FontFile2), and the characters its
-    // glyph names give by glyph id, read on the first code that asks.
+    // The embedded program (its stream object) and its kind (1 FontFile,
+    // 2 FontFile2, 3 FontFile3), and what the engine read of it: shared by
+    // every font that embeds the same program (FontProgramTD, read once
+    // per document).
     objrTDEx programRef;
-    bool glyphNamesRead = false;
-    std::vector<uint32_t> glyphNames;
+    int32_t programKind = 0;
+    std::shared_ptr<FontProgramTD> program;
+    // The UTF-16 text of codes whose glyph names (of the Differences array
+    // or of the program's own encoding) stand for characters the engine
+    // code set has no byte for: codeTextAt is empty, or holds per code
+    // 0..255 where its units start in codeText (bits 8 on) and how many
+    // there are (bits 0-7; 0: the code table answers).
+    std::vector<uint16_t> codeText;
+    std::vector<uint32_t> codeTextAt;
+    // A Type 3 font's FontMatrix, and its Widths as written, in its own
+    // glyph space (the matrix may follow them): scaled into the widths
+    // array once the dictionary is read, then released.
+    float glyphMatrix[6] = {0.001f, 0, 0, 0.001f, 0, 0};
+    std::vector<float> type3Widths;
 };
 
 // A font resource by page: ordered by page, then by name.
@@ -378,8 +415,11 @@ struct CFilterListTD {
     // taken off as it is, and does not decode when it would pass the room.
     int64_t* room = nullptr;
     // Set by the readers of streams the document decodes once and keeps
-    // (object streams, a font's maps): no page's room pays for them.
+    // (object streams, a font's maps and programs): no page's room pays
+    // for them; documentRoom, when set, is the room of their kind that
+    // does.
     bool forDocument = false;
+    int64_t* documentRoom = nullptr;
     // Set by a run of the chain: the bytes its stages decoded, a stage
     // stopped at its limit counting the limit; and whether the room held
     // a stage to less than decodedLimit (a failure then says nothing of
@@ -936,6 +976,12 @@ struct WorkInfoTD {
     // The bytes the document's streams have decoded to so far, counted as
     // the filter chains count them.
     int64_t decodedStreamBytes = 0;
+    // The embedded font programs read so far, by their stream object, and
+    // the bytes the document's font programs may still decode to: fonts
+    // live as long as the document, so no page's room pays for them, and
+    // a program is decoded once however many fonts embed it.
+    std::map<int64_t, std::shared_ptr<FontProgramTD>> fontPrograms;
+    int64_t fontProgramRoom = kFontProgramRoom;
     // The content bytes the scanner may interpret over the whole document
     // (-1 until the first page works it out from the document's size;
     // tests lower it), and those it has interpreted so far.

@@ -792,6 +792,49 @@ TEST(PdfToUnicode, DamagedPrograms)
     EXPECT_EQ(empty.font.toUnicode[0].srcDigits, 4);
 }
 
+TEST(PdfToUnicode, EmptySectionsHoldNothingAndTheRestStands)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<uint16_t> codes; // looked up as two-byte codes
+        std::vector<uint32_t> chars;
+    } cases[] = {
+        // As LuaTeX writes its maps: an empty range section first.
+        {"empty_range_first",
+         "0 beginbfrange\nendbfrange\n2 beginbfchar\n<0003> <0041>\n<0004> <0042>\n"
+         "endbfchar",
+         {3, 4},
+         {0x41, 0x42}},
+        {"empty_char_section_between",
+         "1 beginbfchar <0005> <0043> endbfchar 0 beginbfchar endbfchar "
+         "1 beginbfrange <0010> <0012> <0061> endbfrange",
+         {5, 0x11},
+         {0x43, 0x62}},
+        {"empty_sections_of_both_kinds",
+         "0 beginbfchar endbfchar 0 beginbfrange endbfrange 1 beginbfchar <0007> <0044> "
+         "endbfchar",
+         {7},
+         {0x44}},
+        // An empty section never closed leaves nothing to read after it.
+        {"empty_section_without_end",
+         "1 beginbfchar <0005> <0043> endbfchar 0 beginbfrange <0010> <0012> <0061>",
+         {5, 0x11},
+         {0x43, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapFont m;
+        ASSERT_EQ(m.parse(c.body), 0);
+        const auto& list = m.font.toUnicode;
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            uint16_t alt = 0;
+            EXPECT_EQ(GetCode(&m.font, list, int(list.size()), c.codes[i], 2, alt), c.chars[i])
+                << c.codes[i];
+        }
+    }
+}
+
 TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
 {
     // Font maps of a few kilobytes of Flate that inflate to exactly the cap
@@ -835,6 +878,122 @@ TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
     EXPECT_EQ(readMap(23), 0);
     EXPECT_EQ(readMap(22), kFontMapStreamBytes);
     EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
+}
+
+// A TrueType program of one table, "post" (format 2), naming glyphs 1, 2,
+// ... by the names given (glyph 0 is .notdef).
+std::string programNaming(const std::vector<std::string>& names)
+{
+    auto u16 = [](std::string& o, uint32_t v) {
+        o.push_back(static_cast<char>(v >> 8));
+        o.push_back(static_cast<char>(v & 0xFF));
+    };
+    auto u32 = [&](std::string& o, uint32_t v) {
+        u16(o, v >> 16);
+        u16(o, v & 0xFFFF);
+    };
+    std::string post;
+    u32(post, 0x00020000);
+    post.append(28, '\0');
+    u16(post, uint32_t(names.size()) + 1);
+    u16(post, 0);
+    for (size_t i = 0; i < names.size(); ++i)
+        u16(post, 258 + uint32_t(i));
+    for (const std::string& n : names) {
+        post.push_back(static_cast<char>(n.size()));
+        post += n;
+    }
+    std::string program;
+    u32(program, 0x00010000);
+    u16(program, 1);
+    u16(program, 16);
+    u16(program, 0);
+    u16(program, 0);
+    program += "post";
+    u32(program, 0);
+    u32(program, 28);
+    u32(program, uint32_t(post.size()));
+    return program + post;
+}
+
+TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
+{
+    // 40 CID fonts embed one TrueType program (a megabyte once inflated)
+    // whose glyph names tell the code each font's ToUnicode map leaves
+    // out, as a subset program shared by fonts of several encodings. The
+    // program is decoded once for them all, and not charged to the room
+    // of the page being read: a page that has spent it still has the
+    // names.
+    constexpr int kFonts = 40;
+    constexpr uint64_t kInflated = uint64_t(1) << 20;
+    const std::string program = programNaming({"uni0E2A", "uni0E47.narrow"});
+    const pdftest::Bytes packed = pdftest::flateOf(program, 0, kInflated);
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "1 beginbfchar <0001> <0E2A> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    std::map<int, std::string> objects;
+    std::string names;
+    for (int i = 0; i < kFonts; ++i) {
+        const int at = 10 + 2 * i;
+        names += "/F" + std::to_string(i) + " " + std::to_string(at) + " 0 R ";
+        objects[at] = "<< /Type /Font /Subtype /Type0 /BaseFont /Thai /Encoding /Identity-H "
+                      "/DescendantFonts [" +
+                      std::to_string(at + 1) + " 0 R] /ToUnicode 7 0 R >>";
+        objects[at + 1] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Thai /CIDSystemInfo << "
+                          "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+                          "8 0 R /DW 500 >>";
+    }
+    objects[7] = stream(map);
+    objects[8] = "<< /Type /FontDescriptor /FontName /Thai /Flags 32 /FontBBox [0 0 1000 1000] "
+                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 "
+                 "0 R >>";
+    objects[9] = stream(std::string(packed.begin(), packed.end()), " /Filter /FlateDecode");
+    Doc d(buildPdf("<< " + names + ">>", objects));
+    ASSERT_EQ(d.page, 0);
+    d.w().pageInfo.streamRoom = 0;
+    const int64_t before = d.w().decodedStreamBytes;
+    for (int i = 0; i < kFonts; ++i) {
+        SCOPED_TRACE(i);
+        FontTD* f = d.font(("F" + std::to_string(i)).c_str());
+        ASSERT_TRUE(f);
+        Item item(indexOf(d, f), std::string("\x00\x01\x00\x02", 4));
+        EXPECT_EQ(ConvStringB(&item.t, &d.w()), 1);
+        EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x0E2A, 0x0E47}));
+    }
+    EXPECT_EQ(d.w().decodedStreamBytes - before, int64_t(kInflated));
+    EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
+    EXPECT_EQ(d.w().pageInfo.caps, 0);
+}
+
+TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
+{
+    // Past the room the document gives its font programs, a program is
+    // not decoded (its names are missing) and the page says it was cut.
+    const std::string program = programNaming({"uni0E2A", "uni0E47.narrow"});
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "1 beginbfchar <0001> <0E2A> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const pdftest::Bytes packed = pdftest::flateOf(program, 0, 4096);
+    Doc d(buildPdf(
+        "<< /F1 10 0 R >>",
+        {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /Thai /Encoding /Identity-H "
+              "/DescendantFonts [11 0 R] /ToUnicode 7 0 R >>"},
+         {11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Thai /CIDSystemInfo << "
+              "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 "
+              "0 R >>"},
+         {7, stream(map)},
+         {8, "<< /Type /FontDescriptor /FontName /Thai /Flags 32 /FontFile2 9 0 R >>"},
+         {9, stream(std::string(packed.begin(), packed.end()), " /Filter /FlateDecode")}}));
+    ASSERT_EQ(d.page, 0);
+    d.w().fontProgramRoom = 1000;
+    FontTD* f = d.font("F1");
+    ASSERT_TRUE(f);
+    Item item(indexOf(d, f), std::string("\x00\x01\x00\x02", 4));
+    EXPECT_EQ(ConvStringB(&item.t, &d.w()), 1);
+    EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x0E2A}));
+    EXPECT_NE(d.w().pageInfo.caps & PDF_CAP_STREAM_ROOM, 0);
 }
 
 TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)

@@ -1879,9 +1879,13 @@ TEST(PdfTextConversion, ItemsOfSpecialFonts)
     ASSERT_GE(type3, 0);
     ASSERT_GE(ident, 0);
     {
+        // A Type 3 glyph gives the character its encoding names, as the
+        // glyphs of other simple fonts do.
         Item i(type3, "A");
         EXPECT_EQ(DeriveTheNormalCode(d.h, &i.t), 1);
-        EXPECT_EQ(i.t.codes.length, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(i.t.codes.data),
+                              size_t(std::max(i.t.codes.length, 0))),
+                  "A");
     }
     {
         Item i(ident, std::string("\0\x22", 2), "IDENTITY", "Identity");

@@ -1,0 +1,392 @@
+// Fonts as the TeX, print and browser workflows write them, through the
+// filter's exported entries: glyph names of the Adobe Glyph List and their
+// character forms, the encoding a Type 1 program carries, Type 3 fonts,
+// and characters beyond the Basic Multilingual Plane in every Unicode
+// output.
+#include "filter_test_support.h"
+#include "vyr_comm.h"
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDir = QF_PDF_FIXTURES;
+const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
+
+std::string text(const qftest::Extracted& e)
+{
+    return qftest::withoutUtf8Bom(e.bytes);
+}
+
+std::string streamObject(const std::string& data, const std::string& extra = "")
+{
+    return "<< /Length " + std::to_string(data.size()) + extra + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+// A document of the given objects, numbered from 1: 1 the catalog, 2 the
+// page tree, 3 the page, whose resources name F1 as object 4 (and F2 as
+// object 6 when there is one), and 5 the content.
+std::string pdfOf(const std::vector<std::string>& objects)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> at;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        at.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (size_t offset : at) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// The page of a document whose font F1 is object 4 and content object 5;
+// more objects follow from 6 on.
+std::vector<std::string> pageOf(const std::string& font, const std::string& content,
+                                const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        ">> >> /Contents 5 0 R >>",
+        font,
+        streamObject(content),
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return objects;
+}
+
+qftest::Extracted extractBytes(const std::string& pdf, const char* set = "UTF-8",
+                               const char* language = "English")
+{
+    qftest::TempDir dir;
+    const std::string path = dir.write("font.pdf", pdf);
+    TEXTINFO_V5 ti = qftest::textInfo(set);
+    std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", language);
+    return qftest::extract(path, ti, kDi);
+}
+
+std::string toUnicodeMap(const std::string& space, const std::string& body)
+{
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+           "1 begincodespacerange " +
+           space + " endcodespacerange\n" + body +
+           "\nendcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+// ---- glyph names -------------------------------------------------------------------------
+
+TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
+{
+    // A font that names no encoding but Differences, as pdfTeX wrote fonts
+    // before TeX Live 2021 (no ToUnicode map): every code goes by the name
+    // of its glyph. The characters are stated from their Unicode names.
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"afii10017", "\u0410"},               // CYRILLIC CAPITAL LETTER A
+        {"afii10193", "\u045F"},               // CYRILLIC SMALL LETTER DZHE
+        {"afii57415", "\u0627"},               // ARABIC LETTER ALEF
+        {"afii57664", "\u05D0"},               // HEBREW LETTER ALEF
+        {"Ustraightstrokecyrillic", "\u04B0"}, // CYRILLIC CAPITAL LETTER STRAIGHT U WITH STROKE
+        {"gamma", "\u03B3"},                   // GREEK SMALL LETTER GAMMA
+        {"Euro", "\u20AC"},                    // EURO SIGN
+        {"dotlessj", "\u0237"},                // LATIN SMALL LETTER DOTLESS J (TeX's names)
+        {"a.sc", "a"},                         // a variant's suffix
+        {"Zhecyrillic.alt", "\u0416"},         // CYRILLIC CAPITAL LETTER ZHE
+        {"f_f_i", "ffi"},                      // a ligature of listed names
+        {"T_h", "Th"},
+        {"ff", "ff"}, // a ligature glyph: its letters
+        {"uni0416", "\u0416"},
+        {"uni00660069", "fi"}, // several characters in one uni name
+        {"uni0416_uni0430", "\u0416\u0430"},
+        {"u1D465", "\U0001D465"}, // MATHEMATICAL ITALIC SMALL X
+        {"u2000B", "\U0002000B"}, // a CJK Extension B ideograph
+        {"zerooldstyle", "0"},    // a figure style's stem
+        {"A", "A"},
+        // Names that say nothing of a character.
+        {"a65", "?"},
+        {".notdef", "?"},
+        {"uniD835", "?"}, // a surrogate is no character
+        {"uni041", "?"},
+        {"u110000", "?"},
+        {"g50B4", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdfOf(pageOf(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Names /FirstChar 65 /LastChar 65 /Widths "
+            "[500] /Encoding << /Type /Encoding /Differences [65 /" +
+                std::string(c.name) + "] >> >>",
+            "BT /F1 12 Tf 72 700 Td (A) Tj ET"));
+        const qftest::Extracted e = extractBytes(pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+// ---- the encoding of a Type 1 program ----------------------------------------------------
+
+// The clear text of a Type 1 program with the given encoding entries (the
+// encrypted part is left out: only the clear text says the encoding).
+std::string type1Program(const std::string& encoding)
+{
+    return "%!PS-AdobeFont-1.0: Test 001\n12 dict begin\n/FontName /Test def\n/FontType 1 def\n"
+           "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n" +
+           encoding +
+           "\ncurrentdict end\ncurrentfile eexec\n\x9a\x37\x01\xff garbage that is no text";
+}
+
+std::string fontWithProgram(const std::string& encodingEntry)
+{
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Test /FirstChar 0 /LastChar 255 "
+           "/Widths 7 0 R /FontDescriptor 6 0 R" +
+           encodingEntry + " >>";
+}
+
+std::vector<std::string> programObjects(const std::string& program)
+{
+    std::string widths = "[";
+    for (int i = 0; i < 256; ++i)
+        widths += " 500";
+    return {
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 4 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 8 0 R >>",
+        widths + " ]",
+        streamObject(program,
+                     " /Length1 " + std::to_string(program.size()) + " /Length2 0 /Length3 0"),
+    };
+}
+
+TEST(DriverFontPrograms, AType1ProgramEncodesTheCodesItsFontLeavesOpen)
+{
+    // As pdfTeX embeds TeX's Greek, Polish, Vietnamese and Computer Modern
+    // fonts: no Encoding entry (or Differences only), the glyphs placed by
+    // the program's own encoding. The document's language must not matter
+    // (a Japanese default read the codes as Shift-JIS).
+    const std::string own = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                            "dup 12 /fi put\ndup 65 /afii10017 put\ndup 66 /alpha put\n"
+                            "dup 67/B put dup 300 /C put\ndup 193 /eacute put\nreadonly def";
+    const std::string standard = "/Encoding StandardEncoding def";
+    const struct {
+        const char* name;
+        std::string encoding;     // in the program
+        std::string fontEncoding; // in the font dictionary
+        const char* language;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"own encoding", own, "", "English", "\\014ABC\\301", "fi\u0410\u03B1B\u00E9"},
+        {"own encoding, Japanese default", own, "", "Japanese", "\\014ABC\\301",
+         "fi\u0410\u03B1B\u00E9"},
+        {"Differences over it", own, " /Encoding << /Type /Encoding /Differences [66 /beta] >>",
+         "English", "\\014ABC", "fi\u0410\u03B2B"},
+        {"a code it leaves out gives nothing", own, "", "English", "AD", "\u0410"},
+        {"standard encoding, Japanese default", standard, "", "Japanese", "A\\361", "A\u00E6"},
+        {"a named encoding wins", own, " /Encoding /WinAnsiEncoding", "English", "AB\\301",
+         "AB\u00C1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> objects =
+            pageOf(fontWithProgram(c.fontEncoding),
+                   "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET",
+                   programObjects(type1Program(c.encoding)));
+        const qftest::Extracted e = extractBytes(pdfOf(objects), "UTF-8", c.language);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontPrograms, DamagedProgramsLeaveTheStandardEncoding)
+{
+    const struct {
+        const char* name;
+        std::string program;
+    } cases[] = {
+        {"no encoding", type1Program("")},
+        {"cut inside the encoding", "%!PS\n/Encoding 256 array\ndup 65 /afii10"},
+        {"empty", ""},
+        {"not PostScript", std::string(64, '\xff')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> objects = pageOf(
+            fontWithProgram(""), "BT /F1 12 Tf 72 700 Td (AB) Tj ET", programObjects(c.program));
+        const qftest::Extracted e = extractBytes(pdfOf(objects));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "AB\r\n");
+    }
+}
+
+// ---- Type 3 fonts ---------------------------------------------------------------------------
+
+// A Type 3 font of glyphs 65 and 66 (and 200) whose glyph space is a
+// hundredth of text space; widths 50 and 60 are half and six tenths of
+// the font size.
+std::string type3Font(const std::string& differences, const std::string& extra = "")
+{
+    return "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 "
+           "100] /FirstChar 65 /LastChar 66 /Widths [50 60] /Encoding << /Type /Encoding "
+           "/Differences " +
+           differences + " >> /CharProcs 6 0 R /Resources << >>" + extra + " >>";
+}
+
+std::vector<std::string> type3Glyphs(const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> objects = {
+        "<< /A 7 0 R /B 8 0 R /a65 7 0 R /a66 8 0 R >>",
+        streamObject("50 0 d0 0 0 50 70 re f"),
+        streamObject("60 0 d0 0 0 60 70 re f"),
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return objects;
+}
+
+TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
+{
+    // A glyph drawn right where the last one ended (72 + 6 + 7.2) joins its
+    // word: the widths count in the font's own glyph space.
+    const std::string joined = "BT /F1 12 Tf 72 700 Td (AB) Tj ET BT /F1 12 Tf 85.2 700 Td (A) "
+                               "Tj ET";
+    const std::string map = toUnicodeMap("<00> <FF>", "2 beginbfchar <41> <0416> <42> "
+                                                      "<D835DC65> endbfchar");
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> more;
+        std::string content;
+        const char* text;
+    } cases[] = {
+        {"glyph names", type3Font("[65 /A /B]"), {}, joined, "ABA"},
+        {"ToUnicode map",
+         type3Font("[65 /g1 /g2]", " /ToUnicode 9 0 R"),
+         {streamObject(map)},
+         joined,
+         "\u0416\U0001D465\u0416"},
+        // pdfTeX names the glyphs of its bitmap fonts by their codes.
+        {"glyphs named by their codes",
+         type3Font("[65 /a65 /a66 200 /a200]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (AB\\310) Tj ET",
+         "AB?"},
+        // As Chromium writes them: glyph space upside down, and so is the
+        // text matrix.
+        {"flipped glyph space",
+         "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 -0.001 0 0] /FontBBox [0 120 "
+         "1000 -880] /FirstChar 65 /LastChar 66 /Widths [1000 1000] /Encoding << /Type /Encoding "
+         "/Differences [65 /g1 /g2] >> /CharProcs 6 0 R /Resources << >> /ToUnicode 9 0 R >>",
+         {streamObject(map)},
+         "BT /F1 16 Tf 1 0 0 -1 72 100 Tm <41> Tj 16 0 Td <42> Tj 16 0 Td <41> Tj ET",
+         "\u0416\U0001D465\u0416"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e =
+            extractBytes(pdfOf(pageOf(c.font, c.content, type3Glyphs(c.more))));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverType3, ChromiumPrintsEastAsianTextWithType3Fonts)
+{
+    // Chromium's print of an HTML page in Japanese, Chinese and Korean
+    // (fixtures/type3/make_type3.sh): a Type 3 font for every few glyphs.
+    const qftest::Extracted e =
+        qftest::extract(kDir + "/type3/chromium_cjk.pdf", qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "四半期売上報告書\r\n季度销售报告\r\n분기별 판매 보고서\r\n");
+}
+
+// ---- characters beyond the Basic Multilingual Plane ----------------------------------------
+
+// The text as the filter writes it in the named output set: 16- and
+// 32-bit units little-endian unless the set's name says otherwise.
+std::string encoded(const std::string& utf8, const std::string& set)
+{
+    const std::string icuSet = set == "UTF-16" ? "UTF-16LE" : set == "UTF-32" ? "UTF-32LE" : set;
+    UErrorCode err = U_ZERO_ERROR;
+    std::string out(utf8.size() * 4 + 16, '\0');
+    const int32_t n = ucnv_convert(icuSet.c_str(), "UTF-8", &out[0], int32_t(out.size()),
+                                   utf8.data(), int32_t(utf8.size()), &err);
+    EXPECT_TRUE(U_SUCCESS(err)) << set;
+    out.resize(U_SUCCESS(err) ? size_t(n) : 0);
+    return out;
+}
+
+TEST(DriverBeyondTheBmp, CharactersStayWholeInEveryUnicodeOutput)
+{
+    // 𝑥 and 𝑎 (mathematical italic letters, as unicode-math sets a formula)
+    // and 𠀋 (CJK Extension B), through a CID font's ToUnicode map (a pair
+    // in bfchar, a range from a pair, an array of pairs), a simple font's
+    // map, and glyph names.
+    const std::string cidMap =
+        toUnicodeMap("<0000> <FFFF>", "1 beginbfchar <0001> <D835DC65> endbfchar\n"
+                                      "1 beginbfrange <0002> <0003> <D835DC4E> endbfrange\n"
+                                      "1 beginbfrange <0004> <0004> [<D840DC0B>] endbfrange");
+    const std::string cid =
+        pdfOf(pageOf("<< /Type /Font /Subtype /Type0 /BaseFont /Math /Encoding /Identity-H "
+                     "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
+                     "BT /F1 12 Tf 1 0 0 1 72 700 Tm <0001> Tj 1 0 0 1 100 700 Tm <0002> Tj ET "
+                     "BT /F1 12 Tf 72 680 Td <0004> Tj ET",
+                     {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Math /CIDSystemInfo << "
+                      "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 >>",
+                      streamObject(cidMap)}));
+    const std::string simpleMap =
+        toUnicodeMap("<00> <FF>", "2 beginbfchar <41> <D835DC65> <42> <D840DC0B> endbfchar");
+    const std::string simple =
+        pdfOf(pageOf("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+                     "BT /F1 12 Tf 1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 100 700 Tm (A) Tj ET "
+                     "BT /F1 12 Tf 72 680 Td (B) Tj ET",
+                     {streamObject(simpleMap)}));
+    const std::string names = pdfOf(
+        pageOf("<< /Type /Font /Subtype /Type1 /BaseFont /Names /FirstChar 65 /LastChar 66 "
+               "/Widths [600 600] /Encoding << /Type /Encoding /Differences [65 /u1D465 /u2000B] "
+               ">> >>",
+               "BT /F1 12 Tf 1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 100 700 Tm (A) Tj ET "
+               "BT /F1 12 Tf 72 680 Td (B) Tj ET"));
+    const struct {
+        const char* name;
+        std::string pdf;
+        std::string first, second;
+    } docs[] = {
+        {"CID font map", cid, "\U0001D465 \U0001D44E", "\U0002000B"},
+        {"simple font map", simple, "\U0001D465 \U0001D465", "\U0002000B"},
+        {"glyph names", names, "\U0001D465 \U0001D465", "\U0002000B"},
+    };
+    for (const auto& d : docs) {
+        for (const char* set : {"UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "UTF-32", "GB18030"}) {
+            SCOPED_TRACE(std::string(d.name) + " in " + set);
+            const qftest::Extracted e = extractBytes(d.pdf, set);
+            EXPECT_EQ(e.status, 0);
+            for (const std::string& line : {d.first, d.second}) {
+                const std::string want = encoded(line, set);
+                ASSERT_FALSE(want.empty());
+                EXPECT_NE(e.bytes.find(want), std::string::npos) << line;
+            }
+        }
+        // A set that cannot hold them writes one substitute a character,
+        // never one for each half of its surrogate pair.
+        SCOPED_TRACE(std::string(d.name) + " in ISO-8859-1");
+        const qftest::Extracted e = extractBytes(d.pdf, "ISO-8859-1");
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.bytes, "? ?\r\n?\r\n");
+    }
+}
+
+} // namespace
