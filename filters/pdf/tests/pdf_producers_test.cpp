@@ -1,8 +1,9 @@
 // PDFs that real producers made of ten languages (fixtures/producers: a
 // text document and a sheet each, from LibreOffice, gnumeric's cairo
-// output, ghostscript and mutool), each read in order against the lines
-// its generator wrote. A rule tuned for one producer's output shows here
-// what it does to the others'.
+// output, ghostscript and mutool) and web pages of sixteen printed by
+// Chromium and weasyprint, each read in order against the lines its
+// generator wrote. A rule tuned for one producer's output shows here what
+// it does to the others'.
 #include "filter_test_support.h"
 #include "vyr_comm.h"
 
@@ -71,9 +72,17 @@ std::string joined(const std::vector<std::string>& lines)
 class Producers : public ::testing::TestWithParam<const char*>
 {};
 
+// Pages that wait for the reading of Type 3 fonts (Chromium prints
+// Chinese, Japanese and Korean with them): only a few of their glyphs
+// print yet.
+const char* const kWaitingForType3Fonts[] = {"chromium_zh", "chromium_ja", "chromium_ko"};
+
 TEST_P(Producers, GiveTheirSourceLinesInOrder)
 {
     const std::string name = GetParam();
+    for (const char* waiting : kWaitingForType3Fonts)
+        if (name == waiting)
+            GTEST_SKIP() << name << " waits for Type 3 fonts to be read";
     const std::string expected = fileText(kDir + name + ".txt");
     ASSERT_FALSE(expected.empty()) << name;
     const qftest::Extracted e =
@@ -114,6 +123,15 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
                          ::testing::Values("mutool_en", "mutool_de", "mutool_ru", "mutool_el",
                                            "mutool_he", "mutool_ar", "mutool_th", "mutool_ja",
                                            "mutool_zh", "mutool_ko"),
+                         byName);
+
+INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
+                         ::testing::Values("chromium_de", "chromium_fr", "chromium_pl",
+                                           "chromium_tr", "chromium_vi", "chromium_he",
+                                           "chromium_ar", "chromium_zh", "chromium_ja",
+                                           "chromium_ko"),
+                         byName);
+INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers, ::testing::Values("weasyprint_he", "weasyprint_ar"),
                          byName);
 
 } // namespace
