@@ -299,6 +299,8 @@ bool holdsRightToLeft(const unsigned char* text, int length, UnitForm form);
 bool rightToLeftCharacter(int32_t c);
 // Sets the block's flags that depend on its first character.
 void markStart(tagBLOCKINFONODE& b, int32_t first);
+// Sets the block's flags that depend on its last character.
+void markEnd(tagBLOCKINFONODE& b, int32_t last);
 // The first character of a text in the given form; -1 for none.
 int32_t firstCharacter(const unsigned char* text, int length, UnitForm form);
 // Puts a line given in page order (left to right) into reading order, by

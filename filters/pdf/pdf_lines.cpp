@@ -5,6 +5,7 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -137,18 +138,25 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // to tell) nor before one (LibreOffice opens a text object at every
     // switch to an East Asian font), nor before a closing mark (a period
     // after an italic run's correction): those keep the word gap.
-    // Right-to-left scripts have word gaps: their letters count as narrow
-    // here, whatever their code.
+    // Only Chinese and Japanese text goes without word gaps: every other
+    // script, Korean included, keeps the word gap whatever its code.
     const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
     const bool placed = n.ownPosition && n.textObject != l.textObject && !wideEnd &&
                         !n.joinsBefore && lastObjectReach > l.fontSize;
-    // An East Asian run placed by itself after a narrow end comes with the
-    // producer's spacing between the scripts (LibreOffice: a fifth of the
-    // size, up to 0.217 of it after rounding; ghostscript keeps the place
-    // with a move inside its one text object); a blank typed there adds
-    // the Latin font's word gap to it.
-    const bool eastAsianSwitch = n.ownPosition && n.wideStart && !wideEnd;
-    const float g = placed ? 0.1f : wideEnd ? 0.5f : eastAsianSwitch ? 0.3f : 0.215f;
+    // A piece placed by itself where one script gives way to the other
+    // (East Asian after narrow text, or narrow text after Chinese or
+    // Japanese) comes with the producer's spacing between the scripts:
+    // LibreOffice's is a fifth of the size, 0.217 of it at most after
+    // rounding (ghostscript keeps the place with a move inside its one text
+    // object). A blank there is wider: the narrowest a font draws, an East
+    // Asian font's own, is 0.224 of the size. Chinese or Japanese placed by
+    // itself after Chinese or Japanese further than that is the next cell
+    // of a table: text set on a grid or justified spaces its characters
+    // far less. Within a piece (character spacing, adjustments between its
+    // strings) a wide end keeps the wide gap.
+    const bool scriptSwitch =
+        n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
+    const float g = placed ? 0.1f : scriptSwitch ? 0.22f : wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 
@@ -265,6 +273,12 @@ bool sameBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n)
 // stands at its left end, after it in reading order.
 bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
 {
+    // Two marks of no advance over one letter (a Thai vowel and its tone
+    // mark) keep the order they are drawn in, however the producer nudged
+    // them apart.
+    if (!b.rightToLeft && n.width <= 0.001f * n.fontSize && b.width <= 0.001f * b.fontSize &&
+        std::fabs(n.x - b.x) <= 0.5f * std::max(n.fontSize, b.fontSize))
+        return false;
     if (n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize)
         return true;
     return b.rightToLeft && (n.rightToLeft || n.length == 0) && n.width <= 0.001f * n.fontSize &&
@@ -324,13 +338,36 @@ bool rightToLeftCharacter(int32_t c)
     return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
 }
 
+namespace {
+
+// A wide or fullwidth East Asian character (ideographs, kana, Hangul,
+// fullwidth forms).
+bool eastAsianWide(int32_t c)
+{
+    if (c < 0x1100)
+        return false;
+    const int w = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+    return w == U_EA_WIDE || w == U_EA_FULLWIDTH;
+}
+
+} // namespace
+
+void markEnd(tagBLOCKINFONODE& b, int32_t c)
+{
+    b.endsWithSpace = c == 0x20;
+    // Text set without word gaps: Chinese and Japanese. Hangul is wide too,
+    // but Korean parts its words with blanks, as every alphabet does.
+    UErrorCode err = U_ZERO_ERROR;
+    b.wideEnd = eastAsianWide(c) && uscript_getScript(c, &err) != USCRIPT_HANGUL;
+    b.rightToLeftEnd = rightToLeftCharacter(c);
+}
+
 void markStart(tagBLOCKINFONODE& b, int32_t c)
 {
     b.startsWithSpace = c == 0x20;
     bool joins = false;
     if (c >= 0x1100) {
-        const int w = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-        joins = w == U_EA_WIDE || w == U_EA_FULLWIDTH;
+        joins = eastAsianWide(c);
     } else if (c > 0x20) {
         const int8_t type = u_charType(c);
         joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||

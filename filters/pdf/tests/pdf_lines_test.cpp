@@ -40,19 +40,19 @@ tagBLOCKINFONODE block(const B& in)
     n.a = in.a;
     n.b = in.b;
     n.quarterTurns = in.turns;
-    n.wideEnd = in.wideEnd;
-    n.endsWithSpace = in.endsWithSpace;
     n.textObject = in.textObject;
     n.ownPosition = in.ownPosition;
     n.rightToLeft = holdsRightToLeft(n.text, n.length, UnitForm::Utf8);
-    // As the driver marks them: by the first and the last character.
+    // As the driver marks them: by the first and the last character (a
+    // case may mark an end wide or a blank besides).
     markStart(n, firstCharacter(n.text, n.length, UnitForm::Utf8));
     int32_t end = n.length;
     while (end > 0 && (n.text[end - 1] & 0xC0) == 0x80)
         --end;
     if (end > 0)
-        n.rightToLeftEnd = rightToLeftCharacter(
-            firstCharacter(n.text + end - 1, n.length - end + 1, UnitForm::Utf8));
+        markEnd(n, firstCharacter(n.text + end - 1, n.length - end + 1, UnitForm::Utf8));
+    n.wideEnd = n.wideEnd || in.wideEnd;
+    n.endsWithSpace = n.endsWithSpace || in.endsWithSpace;
     return n;
 }
 
@@ -192,6 +192,78 @@ INSTANTIATE_TEST_SUITE_P(
                  {"words", 0, 700, 30, 10, 0, 1, 0, 0, 0, 0, 1, 1},
                  {" and", 32, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
                  "words and"},
+        // The next cell of a table placed in the same text object 0.27 of
+        // the size on (weasyprint): a word gap in every script but Chinese
+        // and Japanese, Korean included, whatever the letters' codes.
+        JoinCase{"cell_after_cyrillic",
+                 {"Бумага", 64.94f, 700, 37.69f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"120 ₽", 105.63f, 700, 28.14f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "Бумага 120 ₽"},
+        JoinCase{"cell_after_greek",
+                 {"Είδος", 64.94f, 700, 30, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"Τιμή", 97.94f, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "Είδος Τιμή"},
+        JoinCase{"cell_after_thai",
+                 {"กระดาษ", 64.94f, 700, 36, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"120 บาท", 103.94f, 700, 30, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "กระดาษ 120 บาท"},
+        JoinCase{"cell_after_devanagari",
+                 {"कागज़", 64.94f, 700, 25.59f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"₹120", 93.53f, 700, 25.17f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "कागज़ ₹120"},
+        JoinCase{"cell_after_hangul",
+                 {"품목", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"가격", 89.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "품목 가격"},
+        // Turkish and Vietnamese words a TeX word gap (a third of the size)
+        // apart, in one text object.
+        JoinCase{"word_after_dotless_i",
+                 {"Pijamalı", 0, 700, 40, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"hasta", 43.3f, 700, 25, 10, 0, 1, 0, 0, 0, 0, 1, 0},
+                 "Pijamalı hasta"},
+        JoinCase{"word_after_vietnamese",
+                 {"thể", 0, 700, 15, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"ăn", 18.3f, 700, 11, 10, 0, 1, 0, 0, 0, 0, 1, 0},
+                 "thể ăn"},
+        // Chinese cells: a number after Chinese comes with the spacing
+        // between the scripts at most, a wider gap parts them, as it parts
+        // Chinese placed after Chinese; characters on a grid keep together,
+        // and so do those of one piece whatever its spacing.
+        JoinCase{"number_cell_after_chinese",
+                 {"纸张", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"120元", 89.94f, 700, 27, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "纸张 120元"},
+        JoinCase{"number_after_chinese_at_script_spacing",
+                 {"增长", 0, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"12.5%", 24.39f, 700, 27, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "增长12.5%"},
+        JoinCase{"chinese_cell_after_chinese",
+                 {"商品", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"价格", 89.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "商品 价格"},
+        JoinCase{"chinese_on_a_grid",
+                 {"商品", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"价格", 87.5f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "商品价格"},
+        JoinCase{"chinese_spaced_within_a_piece",
+                 {"商品", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"价格", 89.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 0},
+                 "商品价格"},
+        // A blank before Hangul or kana is wider than LibreOffice's spacing
+        // between the scripts (0.217 of the size at most): a CJK font's own
+        // blank is 0.224 of it.
+        JoinCase{"own_object_before_kana_after_blank",
+                 {"USB", 0, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u30E1\u30E2\u30EA", 24.47f, 700, 33, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "USB \u30E1\u30E2\u30EA"},
+        JoinCase{"own_object_before_hangul_after_blank",
+                 {"Samsung", 0, 700, 44, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\uAC24\uB7ED\uC2DC", 47.08f, 700, 33, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "Samsung \uAC24\uB7ED\uC2DC"},
+        JoinCase{"own_object_before_hangul_at_script_spacing",
+                 {"2024", 0, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\uB144", 27.39f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "2024\uB144"},
         // Hebrew letters are no wide characters: the next cell 4.7 points
         // after a Hebrew one is a piece apart.
         JoinCase{"own_object_after_hebrew",
@@ -316,6 +388,14 @@ INSTANTIATE_TEST_SUITE_P(
         // "\uFEDF\uFE8E \u0628\u0623\u0633" drawn in reading order as a
         // shaper draws it, the lam-alef as lam and then alef at the lam's
         // origin with no advance: the alef stands at the lam's left end.
+        // A Thai vowel and its tone mark over one consonant, drawn with no
+        // advance and nudged apart (weasyprint): drawing order.
+        OrderCase{"marks_nudged_apart",
+                  {{"\u0E21\u0E02", 110.03f, 700, 12.77f, 11},
+                   {"\u0E36", 122.88f, 700, 0, 11},
+                   {"\u0E49", 122.55f, 700, 0, 11},
+                   {"\u0E19", 122.8f, 700, 6.74f, 11}},
+                  "\u0E21\u0E02\u0E36\u0E49\u0E19"},
         OrderCase{"alef_of_no_advance_at_the_lams_origin",
                   {{"\uFEDF", 73, 700, 5, 10},
                    {"\uFE8E", 73, 700, 0, 10},

@@ -127,9 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
 
 INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
                          ::testing::Values("chromium_de", "chromium_fr", "chromium_pl",
-                                           "chromium_tr", "chromium_vi", "chromium_he",
-                                           "chromium_ar", "chromium_zh", "chromium_ja",
-                                           "chromium_ko"),
+                                           "chromium_ru", "chromium_el", "chromium_tr",
+                                           "chromium_vi", "chromium_he", "chromium_ar",
+                                           "chromium_fa", "chromium_hi", "chromium_th",
+                                           "chromium_zh", "chromium_ja", "chromium_ko"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers, ::testing::Values("weasyprint_he", "weasyprint_ar"),
                          byName);
