@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kIsoAscii = 2001;
 
+bool toUtf16(const unsigned char* bytes, size_t n, const TEXTINFO_V5& set, std::u16string& out);
+
 } // namespace
 
 void copyBounded(char* dst, const char* src, size_t max)
@@ -112,6 +114,7 @@ void CPdfText::openLine(const tagBLOCKINFONODE& n)
     cellBeforeLine = false;
     lineLeft = n.x;
     lineRight = n.x + n.width;
+    lineSize = n.fontSize;
 }
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
@@ -201,7 +204,16 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             bool toGap = true;
             if (!n.vertical) {
                 if (std::fabs(dy) > 0.6f * l.fontSize && std::fabs(dy) > 0.6f * n.fontSize) {
-                    if (dx > 0.345f * n.fontSize || cheakCodeNum(n.length, n.text, charset))
+                    // A single character right under another one, at most
+                    // a loose line below it, is the next glyph of a stack
+                    // (text set glyph under glyph) and joins it; under a
+                    // longer piece (a heading over a paragraph opening
+                    // with a letter and an apostrophe) or further down (a
+                    // column of one-character lines) it starts a line.
+                    const bool stacked = !cheakCodeNum(n.length, n.text, charset) &&
+                                         !cheakCodeNum(l.length, lines.textOf(l), charset) &&
+                                         std::fabs(dy) <= 1.5f * std::max(l.fontSize, n.fontSize);
+                    if (dx > 0.345f * n.fontSize || !stacked)
                         newLine = true;
                 }
             } else if (dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize) {
@@ -228,7 +240,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
 
     if (verdict == NewLine) {
-        openLine(n);
+        if (!placeLatePiece(n))
+            openLine(n);
         return;
     }
     // A piece that brings its own blank needs none more.
@@ -252,6 +265,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
     lineLeft = std::min(lineLeft, n.x);
     lineRight = std::max(lineRight, n.x + n.width);
+    lineSize = std::max(lineSize, n.fontSize);
 }
 
 namespace {
@@ -556,11 +570,118 @@ bool toReadingOrder(std::u16string& line, int direction, const std::vector<Glyph
 
 void CPdfText::finishLine()
 {
+    const size_t line = lines.size() - 1;
+    LineInfo info;
+    info.start = lineLeft;
+    info.end = lineRight;
+    info.size = lineSize;
+    info.textEnd = lines.text().size();
+    info.rightToLeft = rightToLeftInLine;
+    const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[line];
+    info.y = span.front().y;
+    info.upright = true;
+    for (const tagBLOCKINFONODE& b : span)
+        info.upright = info.upright && upright(b);
+    if (lineInfo.size() == line) {
+        lineInfo.push_back(info);
+        if (info.upright)
+            linesByBaseline.emplace(info.y, line);
+    }
     if (!rightToLeftInLine && !cellBeforeLine)
         return;
     rightToLeftInLine = false;
     cellBeforeLine = false;
-    pending.push_back({lines.size() - 1, lines.text().size()});
+    pending.push_back({line, info.textEnd});
+}
+
+bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
+{
+    if (n.isoFlag || !upright(n) || n.length <= 0 || n.length > 64 || linesByBaseline.empty())
+        return false;
+    // A list's marker: a bullet, a number, a letter and its mark.
+    std::u16string text;
+    if (!toUtf16(n.text, size_t(n.length), outputSet, text))
+        return false;
+    int32_t count = 0;
+    for (int32_t i = 0; i < int32_t(text.size());) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, int32_t(text.size()), c);
+        count += !u_isUWhiteSpace(c);
+    }
+    if (count == 0 || count > 4)
+        return false;
+    // On the baseline of a line drawn before, right in front of it: left of
+    // its start, or right of its end when it reads from the right. A
+    // bullet stands within two sizes of its item.
+    const float tolerance = 0.1f * n.fontSize, reach = 2 * n.fontSize;
+    const float nEnd = n.x + n.width;
+    auto it = linesByBaseline.lower_bound(n.y - tolerance);
+    for (int looked = 0; it != linesByBaseline.end() && it->first <= n.y + tolerance && looked < 16;
+         ++it, ++looked) {
+        const LineInfo& line = lineInfo[it->second];
+        if (std::fabs(line.size - n.fontSize) > 0.5f * std::max(line.size, n.fontSize))
+            continue;
+        const bool front = !line.rightToLeft && n.x < line.start &&
+                           nEnd <= line.start + tolerance && nEnd >= line.start - reach;
+        const bool back = line.rightToLeft && nEnd > line.end && n.x >= line.end - tolerance &&
+                          n.x <= line.end + reach;
+        if (!front && !back)
+            continue;
+        LineList::Insert piece;
+        piece.line = it->second;
+        piece.front = front;
+        piece.block = n;
+        piece.block.text = nullptr;
+        piece.block.glyphs = nullptr;
+        piece.block.glyphCount = 0;
+        // The piece's own blanks stay on the side away from the line, one
+        // blank parts them.
+        const unsigned char* bytes = n.text;
+        size_t length = size_t(n.length);
+        const size_t blankBytes = size_t(blankLength);
+        auto endsInBlank = [&] {
+            return blankBytes > 0 && length > blankBytes &&
+                   std::memcmp(bytes + length - blankBytes, blank, blankBytes) == 0;
+        };
+        if (front) {
+            piece.bytes.assign(bytes, bytes + length);
+            if (!endsInBlank())
+                piece.bytes.insert(piece.bytes.end(), blank, blank + blankLength);
+        } else {
+            while (endsInBlank())
+                length -= blankBytes;
+            piece.bytes.assign(blank, blank + blankLength);
+            piece.bytes.insert(piece.bytes.end(), bytes, bytes + length);
+        }
+        latePieces.push_back(std::move(piece));
+        return true;
+    }
+    return false;
+}
+
+void CPdfText::insertLatePieces()
+{
+    if (lineInfo.size() != lines.size())
+        return;
+    // In line order, each line's front pieces from the left, then its back
+    // ones from the left.
+    std::stable_sort(latePieces.begin(), latePieces.end(),
+                     [](const LineList::Insert& a, const LineList::Insert& b) {
+                         if (a.line != b.line)
+                             return a.line < b.line;
+                         if (a.front != b.front)
+                             return a.front;
+                         return a.block.x < b.block.x;
+                     });
+    std::vector<size_t> ends(lineInfo.size());
+    for (size_t i = 0; i < ends.size(); ++i)
+        ends[i] = lineInfo[i].textEnd;
+    lines.insertBlocks(latePieces, ends);
+    for (size_t i = 0; i < ends.size(); ++i)
+        lineInfo[i].textEnd = ends[i];
+    for (Pending& p : pending)
+        p.end = ends[p.line];
+    latePieces.clear();
 }
 
 namespace {
@@ -848,6 +969,8 @@ bool cellText(const LineList& lines, LineSpan<const tagBLOCKINFONODE> span, size
 
 void CPdfText::finishPage()
 {
+    if (!latePieces.empty())
+        insertLatePieces();
     if (pending.empty())
         return;
     const size_t count = lines.size();
@@ -1026,6 +1149,85 @@ void LineList::rewriteLines(const std::vector<Rewrite>& rewrites)
                 fresh.glyphs.insert(fresh.glyphs.end(), g, g + b.glyphCount);
             }
             fresh.blocks.push_back(b);
+        }
+    }
+    std::swap(s->blocks, fresh.blocks);
+    std::swap(s->starts, fresh.starts);
+    std::swap(s->text, fresh.text);
+    std::swap(s->glyphs, fresh.glyphs);
+}
+
+void LineList::insertBlocks(const std::vector<Insert>& inserts, std::vector<size_t>& ends)
+{
+    if (inserts.empty())
+        return;
+    LineStore fresh;
+    auto put = [&](const Insert& in) {
+        tagBLOCKINFONODE b = in.block;
+        b.text = nullptr;
+        b.offset = fresh.text.size();
+        b.length = int32_t(in.bytes.size());
+        if (!in.bytes.empty())
+            std::memcpy(fresh.text.extend(in.bytes.size()), in.bytes.data(), in.bytes.size());
+        b.glyphs = nullptr;
+        b.glyphCount = 0;
+        b.glyphOffset = fresh.glyphs.size();
+        fresh.blocks.push_back(b);
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < s->starts.size(); ++i) {
+        const size_t from = s->starts[i], to = endOf(i);
+        fresh.starts.push_back(fresh.blocks.size());
+        while (k < inserts.size() && inserts[k].line < i)
+            ++k;
+        const size_t first = k;
+        bool back = false;
+        for (; k < inserts.size() && inserts[k].line == i; ++k) {
+            if (inserts[k].front)
+                put(inserts[k]);
+            else
+                back = true;
+        }
+        if (from == to)
+            continue;
+        const size_t end = i < ends.size() ? ends[i] : 0;
+        const size_t lineStart = s->blocks[from].offset;
+        const size_t freshStart = fresh.text.size();
+        size_t tail = 0, tailLength = 0;
+        for (size_t b = from; b < to; ++b) {
+            tagBLOCKINFONODE block = s->blocks[b];
+            const size_t old = block.offset;
+            size_t length = size_t(std::max(block.length, 0));
+            // The line end goes after the pieces put behind the line.
+            if (back && b + 1 == to && end >= old && end <= old + length) {
+                tail = end;
+                tailLength = old + length - end;
+                length = end - old;
+            }
+            block.offset = fresh.text.size();
+            block.length = int32_t(length);
+            if (length > 0)
+                std::memcpy(fresh.text.extend(length), s->text.data() + old, length);
+            if (block.glyphCount > 0) {
+                const uint8_t* g = s->glyphs.data() + block.glyphOffset;
+                block.glyphOffset = fresh.glyphs.size();
+                fresh.glyphs.insert(fresh.glyphs.end(), g, g + block.glyphCount);
+            }
+            fresh.blocks.push_back(block);
+        }
+        if (i >= ends.size())
+            continue;
+        if (!back) {
+            ends[i] = freshStart + (end >= lineStart ? end - lineStart : 0);
+            continue;
+        }
+        for (size_t j = first; j < k; ++j)
+            if (!inserts[j].front)
+                put(inserts[j]);
+        ends[i] = fresh.text.size();
+        if (tailLength > 0) {
+            std::memcpy(fresh.text.extend(tailLength), s->text.data() + tail, tailLength);
+            fresh.blocks.back().length += int32_t(tailLength);
         }
     }
     std::swap(s->blocks, fresh.blocks);

@@ -116,7 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", 300, 700, 20, 10},
                  "A B"},
         JoinCase{"lower_20_many", {"A", 100, 700, 50, 10}, {"BC", 100, 680, 20, 10}, "A\r\n|BC"},
-        JoinCase{"lower_20_single", {"A", 100, 700, 50, 10}, {"B", 100, 680, 20, 10}, "AB"},
+        // One character under another, a line or more below it: lines of
+        // their own (a column of one-character lines); a loose line below
+        // it, the next glyph of a stack of glyphs. Under a longer piece
+        // (a heading, a paragraph opening with "L'") it starts a line.
+        JoinCase{"lower_20_single", {"A", 100, 700, 5, 10}, {"B", 100, 680, 5, 10}, "A\r\n|B"},
+        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 688, 5, 10}, "AB"},
+        JoinCase{"heading_then_letter",
+                 {"Rapport annuel", 62.69f, 700, 170.9f, 22, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"L", 62.69f, 667.05f, 5.76f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "Rapport annuel\r\n|L"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
@@ -403,6 +412,67 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\u0633\u0623\u0628", 50, 700, 20, 10}},
                   "\uFEDF\uFE8E \u0628\u0623\u0633"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+// A page drawn as the producers draw it, through a baseline run into one
+// collector: each block a text object of its own at its own position
+// unless it names one (x from the left, y down the page).
+struct DrawnPage {
+    const char* name;
+    std::vector<B> drawn;
+    const char* expected;
+};
+
+class DrawnPageOrder : public ::testing::TestWithParam<DrawnPage>
+{};
+
+TEST_P(DrawnPageOrder, LinesInReadingOrder)
+{
+    const DrawnPage& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    t.pageWidth = 595;
+    BaselineRun run;
+    int object = 100;
+    for (B in : c.drawn) {
+        if (!in.textObject) {
+            in.textObject = ++object;
+            in.ownPosition = 1;
+        }
+        tagBLOCKINFONODE n = block(in);
+        run.add(n, t);
+    }
+    run.flush(t);
+    t.AddEnter();
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawnPageOrder,
+    ::testing::Values(
+        // A list whose bullets are drawn after the whole page (weasyprint):
+        // each in front of its item, from the left or, for right-to-left
+        // items, from the right.
+        DrawnPage{"bullets_drawn_last",
+                  {{"Check the size", 92.69f, 100, 66, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Order new paper", 92.69f, 115, 70, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"לדוגה תא קודבל", 460, 130, 71.6f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Item", 64.94f, 160, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"\u2022 ", 85.7f, 100, 7, 11},
+                   {"\u2022 ", 85.7f, 115, 7, 11},
+                   {"\u2022 ", 531.6f, 130, 7, 11}},
+                  "\u2022 Check the size\r\n|\u2022 Order new paper\r\n"
+                  "|\u2022 לבדוק את הגודל\r\n|Item\r\n"},
+        // Short pieces drawn late that stand in front of no line: a number
+        // of a second column on a first column's baseline, a word in front
+        // of a line, a bullet on no line's baseline.
+        DrawnPage{"late_pieces_in_front_of_no_line",
+                  {{"Left column line", 50, 100, 150, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Right column", 300, 130, 60, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"42", 320, 100, 11, 11},
+                   {"Hello", 20, 130, 28, 11},
+                   {"\u2022 ", 85.7f, 145, 7, 11}},
+                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"}),
+    [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position
 // (as LibreOffice draws table cells and runs of one direction), handed to

@@ -126,13 +126,20 @@ INSTANTIATE_TEST_SUITE_P(Mutool, Producers,
                          byName);
 
 INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
-                         ::testing::Values("chromium_de", "chromium_fr", "chromium_pl",
-                                           "chromium_ru", "chromium_el", "chromium_tr",
-                                           "chromium_vi", "chromium_he", "chromium_ar",
-                                           "chromium_fa", "chromium_hi", "chromium_th",
-                                           "chromium_zh", "chromium_ja", "chromium_ko"),
+                         ::testing::Values("chromium_en", "chromium_de", "chromium_fr",
+                                           "chromium_pl", "chromium_ru", "chromium_el",
+                                           "chromium_tr", "chromium_vi", "chromium_he",
+                                           "chromium_ar", "chromium_fa", "chromium_hi",
+                                           "chromium_th", "chromium_zh", "chromium_ja",
+                                           "chromium_ko"),
                          byName);
-INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers, ::testing::Values("weasyprint_he", "weasyprint_ar"),
+INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
+                         ::testing::Values("weasyprint_en", "weasyprint_de", "weasyprint_fr",
+                                           "weasyprint_pl", "weasyprint_ru", "weasyprint_el",
+                                           "weasyprint_tr", "weasyprint_vi", "weasyprint_he",
+                                           "weasyprint_ar", "weasyprint_fa", "weasyprint_hi",
+                                           "weasyprint_th", "weasyprint_zh", "weasyprint_ja",
+                                           "weasyprint_ko"),
                          byName);
 
 } // namespace
