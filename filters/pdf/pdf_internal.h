@@ -375,9 +375,21 @@ public:
     void flush(CPdfText& text);
 
 private:
-    std::vector<tagBLOCKINFONODE> held_; // in drawing order
-    std::deque<uint32_t> order_;         // indexes of held_ in page order
-    uint32_t drawn_ = 0;                 // blocks added so far
+    struct Run {
+        std::vector<tagBLOCKINFONODE> held; // in drawing order
+        std::deque<uint32_t> order;         // indexes of held in page order
+        float left = 0, right = 0;          // how far the run reaches along x
+    };
+    // The run a block goes back up (or down) to: an open run on its
+    // baseline, not the last one, that it stands a column gap clear of,
+    // with only other lines drawn since (the rest of a table cell that
+    // wraps, drawn before the next cell of the row).
+    size_t returnedTo(const tagBLOCKINFONODE& block) const; // SIZE_MAX: none
+    void flushOldest(CPdfText& text);
+    std::deque<Run> runs_; // the open runs, oldest first
+    std::vector<Run> spare_;
+    size_t lastRun_ = 0; // the run the last block went to
+    uint32_t drawn_ = 0; // blocks added so far
 };
 
 // Owns the collectors of one page.

@@ -822,9 +822,13 @@ TEST_P(ProducedReadingOrder, GivesTheSourceText)
 // direction with Hebrew and Arabic cells. cairo_sheet: a sheet that cairo
 // draws (right-to-left glyphs from the right). cjk_writer: Japanese, Korean
 // and Chinese beside Latin words and numbers, and a letter-spaced run.
+// writer_tables: Writer tables of both directions on one page (each drawn
+// from its own first column), Hebrew and Arabic cells, a row of Latin words
+// in a right-to-left table, a number that wraps inside its column, and an
+// Arabic paragraph holding addresses after them.
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProducedReadingOrder,
                          ::testing::Values("bidi_writer", "bidi_table", "calc_ltr", "calc_rtl",
-                                           "cairo_sheet", "cjk_writer"));
+                                           "cairo_sheet", "cjk_writer", "writer_tables"));
 
 // Pages TeX typeset (make_wordgaps.sh): fonts without a space glyph, every
 // word gap an adjustment or a move. The lines compare in NFKC: XeTeX maps

@@ -446,9 +446,35 @@ TEST_P(DrawnPageOrder, LinesInReadingOrder)
     EXPECT_EQ(lines(t), c.expected);
 }
 
+// A right-to-left table drawn from its right edge and a left-to-right one
+// drawn from its left on one page, Hebrew cells in both (as Writer draws
+// them; their words as they stand on the page).
+const std::vector<B> kRightToLeftTable = {
+    {"םש", 523.3f, 100, 15.3f, 11},   {"ריע", 410, 100, 15.3f, 11},
+    {"םוכס", 326.3f, 100, 23.4f, 11}, {"יול דוד", 508.3f, 115, 30.3f, 11},
+    {"הפיח", 401.5f, 115, 23.8f, 11}, {"500", 332.1f, 115, 17.5f, 11},
+    {"Paid", 517.1f, 130, 21.5f, 11}, {"Haifa", 396, 130, 29.3f, 11},
+    {"1,250", 326, 130, 23.6f, 11}};
+const std::vector<B> kLeftToRightTable = {
+    {"םש", 57, 160, 15.3f, 11},       {"ריע", 170.3f, 160, 15.3f, 11},
+    {"םוכס", 245.9f, 160, 23.4f, 11}, {"יול דוד", 57, 175, 30.3f, 11},
+    {"הפיח", 170.3f, 175, 23.8f, 11}, {"1,250 ₪", 245.8f, 175, 36, 11}};
+
+std::vector<B> joined(std::vector<B> a, const std::vector<B>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawnPageOrder,
     ::testing::Values(
+        // Each table in its own direction; a row of Latin words reads from
+        // the right in the right-to-left table, and a cell of a number and
+        // a sign in its table's direction.
+        DrawnPage{"tables_of_both_directions", joined(kRightToLeftTable, kLeftToRightTable),
+                  "שם עיר סכום\r\n|דוד לוי חיפה 500\r\n|Paid Haifa 1,250\r\n"
+                  "|שם עיר סכום\r\n|דוד לוי חיפה 1,250 ₪\r\n"},
         // A list whose bullets are drawn after the whole page (weasyprint):
         // each in front of its item, from the left or, for right-to-left
         // items, from the right.
@@ -564,6 +590,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "|כתובת הדואר: info@example.com והאתר www.example.org.\r\n"
                  "|התוכנה LibreOffice Writer של The Document Foundation\r\n"
                  "|בשנת 2024\r\n"},
+        // An Arabic line as wide as the column whose pieces (each direction
+        // run a text object of its own) stand apart, among lines of
+        // English: its pieces read from the right, as the line does.
+        PageCase{"pieces_of_an_arabic_line",
+                 595,
+                 {{"English line one is here.", 56.8f, 700, 120, 10},
+                  {"English line two.", 56.8f, 686, 80, 10},
+                  {".", 56.8f, 672, 3, 10},
+                  {"www.example.org", 59.8f, 672, 120, 10},
+                  {"عقوملاو", 190, 672, 60, 10},
+                  {"info@example.com", 255, 672, 130, 10},
+                  {":ينورتكلإلا ديربلا", 390, 672, 148.2f, 10}},
+                 "English line one is here.\r\n|English line two.\r\n"
+                 "|البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n"},
         // A right-to-left sheet whose cells sit at the bottom of their row:
         // the Hebrew cell's font reaches deeper, so its baseline stands
         // 5.5 points above the numbers', and its line comes first. Still
