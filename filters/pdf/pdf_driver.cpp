@@ -152,13 +152,29 @@ DirectSet directSetOf(const TEXTINFO_V5& ti)
     return DirectSet::None;
 }
 
-// The last UTF-16 unit of an item's text read straight from the bytes when
+// The last character of UTF-16 text of n bytes (n even, at least 2), a
+// surrogate pair taken whole.
+uint32_t lastOfUtf16(const unsigned char* p, int n, bool bigEndian)
+{
+    auto unit = [&](int i) {
+        return bigEndian ? (uint32_t(p[i]) << 8 | p[i + 1]) : (uint32_t(p[i + 1]) << 8 | p[i]);
+    };
+    const uint32_t last = unit(n - 2);
+    if (last >= 0xDC00 && last <= 0xDFFF && n >= 4) {
+        const uint32_t lead = unit(n - 4);
+        if (lead >= 0xD800 && lead <= 0xDBFF)
+            return 0x10000 + ((lead - 0xD800) << 10) + (last - 0xDC00);
+    }
+    return last;
+}
+
+// The last character of an item's text read straight from the bytes when
 // the output set allows it (UTF-8, UTF-16), so that most items need no
 // conversion. False: the caller converts.
 bool lastUnitDirect(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int n,
                     tagBLOCKINFONODE& b)
 {
-    uint32_t unit = 0;
+    uint32_t last = 0;
     if (set == DirectSet::Utf8) {
         int start = n - 1;
         while (start > 0 && n - start < 4 && (p[start] & 0xC0) == 0x80)
@@ -177,16 +193,13 @@ bool lastUnitDirect(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p
                  (p[start + 3] & 0x3Fu);
         else
             return false;
-        unit = cp <= 0xFFFF ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF);
+        last = cp;
     } else if (set == DirectSet::Utf16 && n >= 2 && n % 2 == 0) {
-        unit = ti.bBigEndian ? (uint32_t(p[n - 2]) << 8 | p[n - 1])
-                             : (uint32_t(p[n - 1]) << 8 | p[n - 2]);
+        last = lastOfUtf16(p, n, ti.bBigEndian != 0);
     } else {
         return false;
     }
-    b.endsWithSpace = (unit & 0xFF) == 0x20;
-    b.wideEnd = (unit >> 8) != 0;
-    b.rightToLeftEnd = rightToLeftCharacter(int32_t(unit));
+    markEnd(b, int32_t(last));
     return true;
 }
 
@@ -309,10 +322,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 TEXTINFO_V5 src = ti;
                 int n = 0;
                 if (CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16) && n >= 2) {
-                    b.endsWithSpace = scratch[size_t(n) - 1] == 0x20;
-                    b.wideEnd = scratch[size_t(n) - 2] != 0;
-                    b.rightToLeftEnd = rightToLeftCharacter(
-                        int32_t(scratch[size_t(n) - 2] << 8 | scratch[size_t(n) - 1]));
+                    markEnd(b, int32_t(lastOfUtf16(scratch.data(), n & ~1, true)));
                     b.rightToLeft = holdsRightToLeft(scratch.data(), n, UnitForm::Utf16BE);
                     markStart(b, firstCharacter(scratch.data(), n, UnitForm::Utf16BE));
                 }

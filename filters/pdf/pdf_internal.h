@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -169,6 +170,19 @@ public:
     // ISO-2022-JP state stays its last block's); later lines move with
     // their bytes.
     void rewriteLines(const std::vector<Rewrite>& rewrites);
+    // A block put into a line: before its first block, or after its last
+    // one, before its line end (the line's bytes from its end on).
+    struct Insert {
+        size_t line;
+        bool front;
+        tagBLOCKINFONODE block; // its text is bytes (a blank to part it
+                                // from the line included)
+        std::vector<unsigned char> bytes;
+    };
+    // Applies inserts (in line order; a line's front ones in the order they
+    // go, then its back ones). ends holds where each line's text ends and
+    // moves with the bytes.
+    void insertBlocks(const std::vector<Insert>& inserts, std::vector<size_t>& ends);
     // Every block, line after line.
     const std::vector<tagBLOCKINFONODE>& all() const { return s->blocks; }
     // A block's bytes.
@@ -276,15 +290,31 @@ private:
     // cells on two baselines): the line's cells go into order at the end
     // of the page too.
     bool cellBeforeLine = false;
-    // How far the last line reaches along x.
-    float lineLeft = 0, lineRight = 0;
-    // The lines that hold right-to-left text, and where each one's text
-    // ends (its line end follows).
+    // How far the last line reaches along x, and its largest size.
+    float lineLeft = 0, lineRight = 0, lineSize = 0;
+    // The lines that hold right-to-left text (or cells out of order), and
+    // where each one's text ends (its line end follows).
     struct Pending {
         size_t line;
         size_t end;
     };
     std::vector<Pending> pending;
+    // Where each finished line of the page stands, and where its text ends
+    // (before its line end): a short piece drawn after the page has moved
+    // on (a list's bullets, drawn after all the items) still finds the
+    // line it stands in front of.
+    struct LineInfo {
+        float y = 0, start = 0, end = 0, size = 0;
+        size_t textEnd = 0;
+        bool upright = false, rightToLeft = false;
+    };
+    std::vector<LineInfo> lineInfo;
+    std::multimap<float, size_t> linesByBaseline;
+    // Such pieces, with their bytes, until the page is complete.
+    std::vector<LineList::Insert> latePieces;
+    // Whether n is such a piece; it is then kept for its line.
+    bool placeLatePiece(const tagBLOCKINFONODE& n);
+    void insertLatePieces();
     // The text object of the last block and where its first block began:
     // how far the piece before a new text object reaches.
     int32_t lastTextObject = -1;
@@ -299,6 +329,8 @@ bool holdsRightToLeft(const unsigned char* text, int length, UnitForm form);
 bool rightToLeftCharacter(int32_t c);
 // Sets the block's flags that depend on its first character.
 void markStart(tagBLOCKINFONODE& b, int32_t first);
+// Sets the block's flags that depend on its last character.
+void markEnd(tagBLOCKINFONODE& b, int32_t last);
 // The first character of a text in the given form; -1 for none.
 int32_t firstCharacter(const unsigned char* text, int length, UnitForm form);
 // Puts a line given in page order (left to right) into reading order, by
@@ -343,9 +375,21 @@ public:
     void flush(CPdfText& text);
 
 private:
-    std::vector<tagBLOCKINFONODE> held_; // in drawing order
-    std::deque<uint32_t> order_;         // indexes of held_ in page order
-    uint32_t drawn_ = 0;                 // blocks added so far
+    struct Run {
+        std::vector<tagBLOCKINFONODE> held; // in drawing order
+        std::deque<uint32_t> order;         // indexes of held in page order
+        float left = 0, right = 0;          // how far the run reaches along x
+    };
+    // The run a block goes back up (or down) to: an open run on its
+    // baseline, not the last one, that it stands a column gap clear of,
+    // with only other lines drawn since (the rest of a table cell that
+    // wraps, drawn before the next cell of the row).
+    size_t returnedTo(const tagBLOCKINFONODE& block) const; // SIZE_MAX: none
+    void flushOldest(CPdfText& text);
+    std::deque<Run> runs_; // the open runs, oldest first
+    std::vector<Run> spare_;
+    size_t lastRun_ = 0; // the run the last block went to
+    uint32_t drawn_ = 0; // blocks added so far
 };
 
 // Owns the collectors of one page.

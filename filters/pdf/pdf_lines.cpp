@@ -5,6 +5,7 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -22,6 +23,8 @@ namespace vyrpdf {
 namespace {
 
 constexpr int kIsoAscii = 2001;
+
+bool toUtf16(const unsigned char* bytes, size_t n, const TEXTINFO_V5& set, std::u16string& out);
 
 } // namespace
 
@@ -111,6 +114,7 @@ void CPdfText::openLine(const tagBLOCKINFONODE& n)
     cellBeforeLine = false;
     lineLeft = n.x;
     lineRight = n.x + n.width;
+    lineSize = n.fontSize;
 }
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
@@ -137,18 +141,25 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // to tell) nor before one (LibreOffice opens a text object at every
     // switch to an East Asian font), nor before a closing mark (a period
     // after an italic run's correction): those keep the word gap.
-    // Right-to-left scripts have word gaps: their letters count as narrow
-    // here, whatever their code.
+    // Only Chinese and Japanese text goes without word gaps: every other
+    // script, Korean included, keeps the word gap whatever its code.
     const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
     const bool placed = n.ownPosition && n.textObject != l.textObject && !wideEnd &&
                         !n.joinsBefore && lastObjectReach > l.fontSize;
-    // An East Asian run placed by itself after a narrow end comes with the
-    // producer's spacing between the scripts (LibreOffice: a fifth of the
-    // size, up to 0.217 of it after rounding; ghostscript keeps the place
-    // with a move inside its one text object); a blank typed there adds
-    // the Latin font's word gap to it.
-    const bool eastAsianSwitch = n.ownPosition && n.wideStart && !wideEnd;
-    const float g = placed ? 0.1f : wideEnd ? 0.5f : eastAsianSwitch ? 0.3f : 0.215f;
+    // A piece placed by itself where one script gives way to the other
+    // (East Asian after narrow text, or narrow text after Chinese or
+    // Japanese) comes with the producer's spacing between the scripts:
+    // LibreOffice's is a fifth of the size, 0.217 of it at most after
+    // rounding (ghostscript keeps the place with a move inside its one text
+    // object). A blank there is wider: the narrowest a font draws, an East
+    // Asian font's own, is 0.224 of the size. Chinese or Japanese placed by
+    // itself after Chinese or Japanese further than that is the next cell
+    // of a table: text set on a grid or justified spaces its characters
+    // far less. Within a piece (character spacing, adjustments between its
+    // strings) a wide end keeps the wide gap.
+    const bool scriptSwitch =
+        n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
+    const float g = placed ? 0.1f : scriptSwitch ? 0.22f : wideEnd ? 0.5f : 0.215f;
     enum { Join, Blank, NewLine } verdict = NewLine;
     bool decided = false;
 
@@ -193,7 +204,16 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             bool toGap = true;
             if (!n.vertical) {
                 if (std::fabs(dy) > 0.6f * l.fontSize && std::fabs(dy) > 0.6f * n.fontSize) {
-                    if (dx > 0.345f * n.fontSize || cheakCodeNum(n.length, n.text, charset))
+                    // A single character right under another one, at most
+                    // a loose line below it, is the next glyph of a stack
+                    // (text set glyph under glyph) and joins it; under a
+                    // longer piece (a heading over a paragraph opening
+                    // with a letter and an apostrophe) or further down (a
+                    // column of one-character lines) it starts a line.
+                    const bool stacked = !cheakCodeNum(n.length, n.text, charset) &&
+                                         !cheakCodeNum(l.length, lines.textOf(l), charset) &&
+                                         std::fabs(dy) <= 1.5f * std::max(l.fontSize, n.fontSize);
+                    if (dx > 0.345f * n.fontSize || !stacked)
                         newLine = true;
                 }
             } else if (dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize) {
@@ -220,7 +240,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
 
     if (verdict == NewLine) {
-        openLine(n);
+        if (!placeLatePiece(n))
+            openLine(n);
         return;
     }
     // A piece that brings its own blank needs none more.
@@ -244,6 +265,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
     lineLeft = std::min(lineLeft, n.x);
     lineRight = std::max(lineRight, n.x + n.width);
+    lineSize = std::max(lineSize, n.fontSize);
 }
 
 namespace {
@@ -265,6 +287,12 @@ bool sameBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n)
 // stands at its left end, after it in reading order.
 bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
 {
+    // Two marks of no advance over one letter (a Thai vowel and its tone
+    // mark) keep the order they are drawn in, however the producer nudged
+    // them apart.
+    if (!b.rightToLeft && n.width <= 0.001f * n.fontSize && b.width <= 0.001f * b.fontSize &&
+        std::fabs(n.x - b.x) <= 0.5f * std::max(n.fontSize, b.fontSize))
+        return false;
     if (n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize)
         return true;
     return b.rightToLeft && (n.rightToLeft || n.length == 0) && n.width <= 0.001f * n.fontSize &&
@@ -278,40 +306,104 @@ bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
 // right-to-left text may be), else where the search stopped.
 constexpr size_t kMoveBack = 256;
 
+// How many baselines stay open for a block to come back to: a row of a
+// table and the lines of its cells that wrap.
+constexpr size_t kOpenRuns = 4;
+
 } // namespace
+
+size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
+{
+    for (size_t k = runs_.size() - 1; k-- > 0;) {
+        const Run& r = runs_[k];
+        const tagBLOCKINFONODE& first = r.held.front();
+        if (!sameBaseline(first, block))
+            continue;
+        const float gap = 0.4f * block.fontSize;
+        if (!(block.x >= r.right + gap || block.x + block.width + gap <= r.left))
+            return SIZE_MAX;
+        // Every run since is a line or more under it (not a raised or
+        // lowered mark) and within its reach (the rest of its cells, not
+        // another column); y grows down the page.
+        for (size_t j = k + 1; j < runs_.size(); ++j) {
+            const Run& other = runs_[j];
+            const tagBLOCKINFONODE& o = other.held.front();
+            if (o.y - first.y <= 0.6f * std::max(o.fontSize, first.fontSize) ||
+                other.right < r.left || other.left > r.right)
+                return SIZE_MAX;
+        }
+        return k;
+    }
+    return SIZE_MAX;
+}
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
     block.drawn = ++drawn_;
-    if (!held_.empty() && !sameBaseline(held_.front(), block))
-        flush(text);
     if (!upright(block)) {
+        flush(text);
         text.AddBlock(block);
         if (block.isoFlag)
             text.previousState = block.isoState;
         return;
     }
-    const uint32_t index = uint32_t(held_.size());
-    size_t at = order_.size();
+    // The run of the block before (a cell that went back up goes on
+    // there), else the last one, else one it goes back to.
+    size_t into = SIZE_MAX;
+    if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
+        into = lastRun_;
+    else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
+        into = runs_.size() - 1;
+    else if (!runs_.empty())
+        into = returnedTo(block);
+    if (into == SIZE_MAX) {
+        if (runs_.size() >= kOpenRuns)
+            flushOldest(text);
+        if (spare_.empty()) {
+            runs_.emplace_back();
+        } else {
+            runs_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+        into = runs_.size() - 1;
+        runs_.back().left = block.x;
+        runs_.back().right = block.x + block.width;
+    }
+    lastRun_ = into;
+    Run& r = runs_[into];
+    r.left = std::min(r.left, block.x);
+    r.right = std::max(r.right, block.x + block.width);
+    const uint32_t index = uint32_t(r.held.size());
+    size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
-    while (at > stop && whollyBefore(block, held_[order_[at - 1]]))
+    while (at > stop && whollyBefore(block, r.held[r.order[at - 1]]))
         --at;
-    if (at == stop && stop > 0 && whollyBefore(block, held_[order_.front()]))
+    if (at == stop && stop > 0 && whollyBefore(block, r.held[r.order.front()]))
         at = 0;
-    order_.insert(order_.begin() + std::ptrdiff_t(at), index);
-    held_.push_back(block);
+    r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
+    r.held.push_back(block);
+}
+
+void BaselineRun::flushOldest(CPdfText& text)
+{
+    Run& r = runs_.front();
+    for (uint32_t i : r.order) {
+        text.AddBlock(r.held[i]);
+        // The state line building compares the next block with.
+        if (r.held[i].isoFlag)
+            text.previousState = r.held[i].isoState;
+    }
+    r.held.clear();
+    r.order.clear();
+    spare_.push_back(std::move(r));
+    runs_.pop_front();
+    lastRun_ = lastRun_ > 0 ? lastRun_ - 1 : runs_.size();
 }
 
 void BaselineRun::flush(CPdfText& text)
 {
-    for (uint32_t i : order_) {
-        text.AddBlock(held_[i]);
-        // The state line building compares the next block with.
-        if (held_[i].isoFlag)
-            text.previousState = held_[i].isoState;
-    }
-    held_.clear();
-    order_.clear();
+    while (!runs_.empty())
+        flushOldest(text);
 }
 
 // A strong right-to-left character (Hebrew, Arabic, Syriac, Thaana, ...);
@@ -324,13 +416,36 @@ bool rightToLeftCharacter(int32_t c)
     return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
 }
 
+namespace {
+
+// A wide or fullwidth East Asian character (ideographs, kana, Hangul,
+// fullwidth forms).
+bool eastAsianWide(int32_t c)
+{
+    if (c < 0x1100)
+        return false;
+    const int w = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+    return w == U_EA_WIDE || w == U_EA_FULLWIDTH;
+}
+
+} // namespace
+
+void markEnd(tagBLOCKINFONODE& b, int32_t c)
+{
+    b.endsWithSpace = c == 0x20;
+    // Text set without word gaps: Chinese and Japanese. Hangul is wide too,
+    // but Korean parts its words with blanks, as every alphabet does.
+    UErrorCode err = U_ZERO_ERROR;
+    b.wideEnd = eastAsianWide(c) && uscript_getScript(c, &err) != USCRIPT_HANGUL;
+    b.rightToLeftEnd = rightToLeftCharacter(c);
+}
+
 void markStart(tagBLOCKINFONODE& b, int32_t c)
 {
     b.startsWithSpace = c == 0x20;
     bool joins = false;
     if (c >= 0x1100) {
-        const int w = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-        joins = w == U_EA_WIDE || w == U_EA_FULLWIDTH;
+        joins = eastAsianWide(c);
     } else if (c > 0x20) {
         const int8_t type = u_charType(c);
         joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
@@ -519,11 +634,118 @@ bool toReadingOrder(std::u16string& line, int direction, const std::vector<Glyph
 
 void CPdfText::finishLine()
 {
+    const size_t line = lines.size() - 1;
+    LineInfo info;
+    info.start = lineLeft;
+    info.end = lineRight;
+    info.size = lineSize;
+    info.textEnd = lines.text().size();
+    info.rightToLeft = rightToLeftInLine;
+    const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[line];
+    info.y = span.front().y;
+    info.upright = true;
+    for (const tagBLOCKINFONODE& b : span)
+        info.upright = info.upright && upright(b);
+    if (lineInfo.size() == line) {
+        lineInfo.push_back(info);
+        if (info.upright)
+            linesByBaseline.emplace(info.y, line);
+    }
     if (!rightToLeftInLine && !cellBeforeLine)
         return;
     rightToLeftInLine = false;
     cellBeforeLine = false;
-    pending.push_back({lines.size() - 1, lines.text().size()});
+    pending.push_back({line, info.textEnd});
+}
+
+bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
+{
+    if (n.isoFlag || !upright(n) || n.length <= 0 || n.length > 64 || linesByBaseline.empty())
+        return false;
+    // A list's marker: a bullet, a number, a letter and its mark.
+    std::u16string text;
+    if (!toUtf16(n.text, size_t(n.length), outputSet, text))
+        return false;
+    int32_t count = 0;
+    for (int32_t i = 0; i < int32_t(text.size());) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, int32_t(text.size()), c);
+        count += !u_isUWhiteSpace(c);
+    }
+    if (count == 0 || count > 4)
+        return false;
+    // On the baseline of a line drawn before, right in front of it: left of
+    // its start, or right of its end when it reads from the right. A
+    // bullet stands within two sizes of its item.
+    const float tolerance = 0.1f * n.fontSize, reach = 2 * n.fontSize;
+    const float nEnd = n.x + n.width;
+    auto it = linesByBaseline.lower_bound(n.y - tolerance);
+    for (int looked = 0; it != linesByBaseline.end() && it->first <= n.y + tolerance && looked < 16;
+         ++it, ++looked) {
+        const LineInfo& line = lineInfo[it->second];
+        if (std::fabs(line.size - n.fontSize) > 0.5f * std::max(line.size, n.fontSize))
+            continue;
+        const bool front = !line.rightToLeft && n.x < line.start &&
+                           nEnd <= line.start + tolerance && nEnd >= line.start - reach;
+        const bool back = line.rightToLeft && nEnd > line.end && n.x >= line.end - tolerance &&
+                          n.x <= line.end + reach;
+        if (!front && !back)
+            continue;
+        LineList::Insert piece;
+        piece.line = it->second;
+        piece.front = front;
+        piece.block = n;
+        piece.block.text = nullptr;
+        piece.block.glyphs = nullptr;
+        piece.block.glyphCount = 0;
+        // The piece's own blanks stay on the side away from the line, one
+        // blank parts them.
+        const unsigned char* bytes = n.text;
+        size_t length = size_t(n.length);
+        const size_t blankBytes = size_t(blankLength);
+        auto endsInBlank = [&] {
+            return blankBytes > 0 && length > blankBytes &&
+                   std::memcmp(bytes + length - blankBytes, blank, blankBytes) == 0;
+        };
+        if (front) {
+            piece.bytes.assign(bytes, bytes + length);
+            if (!endsInBlank())
+                piece.bytes.insert(piece.bytes.end(), blank, blank + blankLength);
+        } else {
+            while (endsInBlank())
+                length -= blankBytes;
+            piece.bytes.assign(blank, blank + blankLength);
+            piece.bytes.insert(piece.bytes.end(), bytes, bytes + length);
+        }
+        latePieces.push_back(std::move(piece));
+        return true;
+    }
+    return false;
+}
+
+void CPdfText::insertLatePieces()
+{
+    if (lineInfo.size() != lines.size())
+        return;
+    // In line order, each line's front pieces from the left, then its back
+    // ones from the left.
+    std::stable_sort(latePieces.begin(), latePieces.end(),
+                     [](const LineList::Insert& a, const LineList::Insert& b) {
+                         if (a.line != b.line)
+                             return a.line < b.line;
+                         if (a.front != b.front)
+                             return a.front;
+                         return a.block.x < b.block.x;
+                     });
+    std::vector<size_t> ends(lineInfo.size());
+    for (size_t i = 0; i < ends.size(); ++i)
+        ends[i] = lineInfo[i].textEnd;
+    lines.insertBlocks(latePieces, ends);
+    for (size_t i = 0; i < ends.size(); ++i)
+        lineInfo[i].textEnd = ends[i];
+    for (Pending& p : pending)
+        p.end = ends[p.line];
+    latePieces.clear();
 }
 
 namespace {
@@ -647,17 +869,18 @@ LineShape shapeOf(LineSpan<const tagBLOCKINFONODE> line)
     return s;
 }
 
-// The direction of the table rows of a page: which margin the rows keep
-// to (a sheet narrower than the page starts at its first column), else
-// which ends of the cells line up from row to row (a cell's paragraph
-// starts where its direction starts); -1 when neither tells.
-int tableDirection(const std::vector<LineShape>& shapes, float pageWidth)
+// The direction of table rows: which margin the rows keep to (a sheet
+// narrower than the page starts at its first column), else which ends of
+// the cells line up from row to row (a cell's paragraph starts where its
+// direction starts); -1 when neither tells.
+int tableDirection(const std::vector<const LineShape*>& shapes, float pageWidth)
 {
     float left = 0, right = 0, size = 0;
     bool any = false;
     int starts = 0, ends = 0;
     const LineShape* before = nullptr;
-    for (const LineShape& s : shapes) {
+    for (const LineShape* p : shapes) {
+        const LineShape& s = *p;
         if (!s.upright || s.cellFirst.size() < 2)
             continue;
         left = any ? std::min(left, s.start) : s.start;
@@ -699,46 +922,99 @@ bool sameColumns(const LineShape& a, const LineShape& b)
     return true;
 }
 
-// The direction the rows of a page's tables were drawn in: producers draw
-// a table's cells in the table's own order, whichever side of the page its
-// first column stands on (mutool sets a right-to-left HTML table's first
-// column at the left, its cells' text flush right). A row that shares its
-// columns with the row above or below it, drawn one cell after another
-// from the left, says left to right; from the right, right to left. The
-// rows that say one more often decide (-1: none). rows tells which lines
-// are such rows.
-int drawnDirection(const LineList& lines, const std::vector<LineShape>& shapes,
-                   std::vector<bool>& rows)
+// A line under a row with fewer cells than it, each of them under one of
+// the row's cells alone: the rest of cells that wrap.
+bool wrappedCells(const LineShape& line, const LineShape& row)
 {
-    int ltr = 0, rtl = 0;
-    rows.assign(shapes.size(), false);
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        const LineShape& s = shapes[i];
-        if (!(i > 0 && sameColumns(s, shapes[i - 1])) &&
-            !(i + 1 < shapes.size() && sameColumns(s, shapes[i + 1])))
-            continue;
-        rows[i] = true;
-        const LineSpan<const tagBLOCKINFONODE> span = lines[i];
-        bool rising = true, falling = true;
-        uint32_t before = 0;
-        for (size_t k = 0; k < s.cellFirst.size() && (rising || falling); ++k) {
-            uint32_t first = UINT32_MAX;
-            for (size_t b = s.cellFirst[k]; b < s.cellStop[k]; ++b)
-                first = std::min(first, span.first[b].drawn);
-            if (first == 0) {
-                rising = falling = false;
-                break;
-            }
-            if (k > 0) {
-                rising = rising && first > before;
-                falling = falling && first < before;
-            }
-            before = first;
-        }
-        ltr += rising;
-        rtl += falling;
+    if (!line.upright || line.cellFirst.empty() || line.cellFirst.size() >= row.cellFirst.size())
+        return false;
+    for (size_t c = 0; c < line.cellFirst.size(); ++c) {
+        int columns = 0;
+        for (size_t k = 0; k < row.cellFirst.size(); ++k)
+            columns += line.cellEnd[c] >= row.cellStart[k] && line.cellStart[c] <= row.cellEnd[k];
+        if (columns != 1)
+            return false;
     }
-    return ltr > rtl ? 0 : rtl > ltr ? 1 : -1;
+    return true;
+}
+
+// The order a row's cells were drawn in: from the left (0), from the right
+// (1), or neither (-1).
+int drawnOrder(LineSpan<const tagBLOCKINFONODE> span, const LineShape& s)
+{
+    bool rising = true, falling = true;
+    uint32_t before = 0;
+    for (size_t k = 0; k < s.cellFirst.size(); ++k) {
+        uint32_t first = UINT32_MAX;
+        for (size_t b = s.cellFirst[k]; b < s.cellStop[k]; ++b)
+            first = std::min(first, span.first[b].drawn);
+        if (first == 0)
+            return -1;
+        if (k > 0) {
+            rising = rising && first > before;
+            falling = falling && first < before;
+        }
+        before = first;
+    }
+    return rising ? 0 : falling ? 1 : -1;
+}
+
+// The tables of a page, each read in its own direction: runs of lines that
+// share their columns, with at most two lines of wrapping cells between
+// two rows (those lines read as their table too). Producers draw a table's cells in the table's own
+// order, whichever side of the page its first column stands on (mutool sets a right-to-left HTML
+// table's first column at the left, its cells' text flush right; Writer draws a right-to-left table
+// from its right edge), so the order most of its rows were drawn in decides; else where the table
+// stands (-1 when that does not tell either).
+struct PageTables {
+    std::vector<int> of;        // each line's table, -1 for none
+    std::vector<int> direction; // each table's: 0 left to right, 1 right to left, -1
+};
+
+PageTables tablesOf(const LineList& lines, const std::vector<LineShape>& shapes, float pageWidth)
+{
+    PageTables t;
+    t.of.assign(shapes.size(), -1);
+    size_t lastRow = SIZE_MAX;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i].cellFirst.size() < 2)
+            continue;
+        bool joins =
+            lastRow != SIZE_MAX && i - lastRow <= 3 && sameColumns(shapes[lastRow], shapes[i]);
+        for (size_t j = lastRow + 1; joins && j < i; ++j)
+            joins = wrappedCells(shapes[j], shapes[lastRow]);
+        if (joins) {
+            if (t.of[lastRow] < 0) {
+                t.of[lastRow] = int(t.direction.size());
+                t.direction.push_back(-1);
+            }
+            t.of[i] = t.of[lastRow];
+            for (size_t j = lastRow + 1; j < i; ++j)
+                t.of[j] = t.of[i];
+        }
+        lastRow = i;
+    }
+    // Each table's rows and how many were drawn from either side.
+    struct Votes {
+        std::vector<const LineShape*> rows;
+        int ltr = 0, rtl = 0;
+    };
+    std::vector<Votes> votes(t.direction.size());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const int table = t.of[i];
+        if (table < 0 || shapes[i].cellFirst.size() < 2)
+            continue;
+        Votes& v = votes[size_t(table)];
+        v.rows.push_back(&shapes[i]);
+        const int order = drawnOrder(lines[i], shapes[i]);
+        v.ltr += order == 0;
+        v.rtl += order == 1;
+    }
+    for (size_t k = 0; k < votes.size(); ++k)
+        t.direction[k] = votes[k].ltr > votes[k].rtl   ? 0
+                         : votes[k].rtl > votes[k].ltr ? 1
+                                                       : tableDirection(votes[k].rows, pageWidth);
+    return t;
 }
 
 // Blanks off both ends of a cell, its glyphs moved with it.
@@ -811,6 +1087,8 @@ bool cellText(const LineList& lines, LineSpan<const tagBLOCKINFONODE> span, size
 
 void CPdfText::finishPage()
 {
+    if (!latePieces.empty())
+        insertLatePieces();
     if (pending.empty())
         return;
     const size_t count = lines.size();
@@ -828,26 +1106,54 @@ void CPdfText::finishPage()
             anyUpright = true;
         }
     }
+    // Cells go in their table's direction, else in the one the page's
+    // tables keep to; else a line parted by wide gaps that is no row of a
+    // table (a paragraph line of pieces placed apart) reads in its own
+    // direction, and a table's row in the one most lines of the page take.
+    const PageTables tables = tablesOf(static_cast<const LineList&>(lines), shapes, pageWidth);
+    // Where the text of each line held for reordering ends (0: not held).
+    std::vector<size_t> held(count, 0);
+    for (const Pending& p : pending)
+        if (p.line < count)
+            held[p.line] = p.end;
     struct Work {
         size_t line, end;
         std::vector<std::u16string> cells;
         std::vector<std::vector<GlyphSpan>> glyphs;
         int direction = -1;
+        bool paragraph = false;
+        // The line as it stands on the page, its cells one blank apart.
+        std::u16string visual() const
+        {
+            std::u16string all;
+            for (const std::u16string& cell : cells) {
+                if (!all.empty())
+                    all += u' ';
+                all += cell;
+            }
+            return all;
+        }
     };
     std::vector<Work> work;
-    for (const Pending& p : pending) {
-        const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[p.line];
+    for (size_t i = 0; i < count; ++i) {
+        // The rows of a right-to-left table are read from the right even
+        // when they hold no right-to-left letter.
+        const int table = tables.of[i];
+        const bool rightToLeftRow = table >= 0 && tables.direction[size_t(table)] == 1;
+        if (!held[i] && !(rightToLeftRow && lineInfo.size() == count))
+            continue;
+        const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[i];
         if (span.empty())
             continue;
-        const LineShape& s = shapes[p.line];
+        const LineShape& s = shapes[i];
         Work w;
-        w.line = p.line;
-        w.end = p.end;
-        bool ok = true;
+        w.line = i;
+        w.end = held[i] ? held[i] : lineInfo[i].textEnd;
+        bool ok = w.end > 0;
         for (size_t k = 0; k < s.cellFirst.size() && ok; ++k) {
             const size_t from = span.first[s.cellFirst[k]].offset;
             const size_t last = s.cellStop[k];
-            const size_t to = last < span.size() ? span.first[last].offset : p.end;
+            const size_t to = last < span.size() ? span.first[last].offset : w.end;
             std::u16string cell;
             std::vector<GlyphSpan> glyphs;
             ok = to >= from &&
@@ -859,11 +1165,16 @@ void CPdfText::finishPage()
         }
         if (!ok || w.cells.empty())
             continue;
-        // A line whose both ends read one way tells its direction; else a
-        // paragraph set flush with one side of the column and not the other
-        // reads from that side.
-        if (w.cells.size() == 1) {
-            w.direction = firstStrongDirection(w.cells.front());
+        // A line of a paragraph (one cell, or pieces placed apart that are
+        // no row of a table) reads in its own direction: a line whose both
+        // ends read one way tells it; else a paragraph set flush with one
+        // side of the column and not the other reads from that side.
+        w.paragraph = w.cells.size() == 1 || table < 0;
+        if (w.paragraph) {
+            w.direction = firstStrongDirection(w.visual());
+            // The rest of a wrapping cell reads as its table.
+            if (w.direction < 0 && table >= 0)
+                w.direction = tables.direction[size_t(table)];
             if (w.direction < 0 && s.upright && count > 1) {
                 const float tolerance = 0.5f * s.size;
                 const bool atLeft = s.start - columnLeft <= tolerance;
@@ -880,9 +1191,8 @@ void CPdfText::finishPage()
     auto near = [&](const Work& a, const Work& b) {
         const LineShape& s = shapes[a.line];
         const LineShape& t = shapes[b.line];
-        return (a.line + 1 == b.line || b.line + 1 == a.line) && a.cells.size() == 1 &&
-               b.cells.size() == 1 && s.upright && t.upright &&
-               std::fabs(s.y - t.y) <= 2 * std::max(s.size, t.size);
+        return (a.line + 1 == b.line || b.line + 1 == a.line) && a.paragraph && b.paragraph &&
+               s.upright && t.upright && std::fabs(s.y - t.y) <= 2 * std::max(s.size, t.size);
     };
     for (size_t k = 1; k < work.size(); ++k)
         if (work[k].direction < 0 && work[k - 1].direction >= 0 && near(work[k], work[k - 1]))
@@ -891,44 +1201,59 @@ void CPdfText::finishPage()
         if (work[k - 1].direction < 0 && work[k].direction >= 0 && near(work[k - 1], work[k]))
             work[k - 1].direction = work[k].direction;
     for (Work& w : work)
-        if (w.cells.size() == 1 && w.direction < 0)
-            w.direction = textDirection(w.cells.front());
-    // Cells go in the table's direction: the one its rows were drawn in,
-    // else their own, else the one most lines of the page take. A line
-    // parted by wide gaps that is no row of a table (a paragraph line of
-    // pieces placed apart) takes one of the last two.
-    std::vector<bool> rows;
-    const int drawn = drawnDirection(static_cast<const LineList&>(lines), shapes, rows);
-    int table = tableDirection(shapes, pageWidth);
-    if (table < 0) {
+        if (w.paragraph && w.direction < 0)
+            w.direction = textDirection(w.visual());
+    std::vector<const LineShape*> all;
+    for (const LineShape& s : shapes)
+        all.push_back(&s);
+    const int pageTables = tableDirection(all, pageWidth);
+    int page = pageTables;
+    if (page < 0) {
         int rtl = 0, ltr = 0;
         size_t next = 0;
         for (size_t i = 0; i < count; ++i) {
             while (next < work.size() && work[next].line < i)
                 ++next;
-            const bool held = next < work.size() && work[next].line == i;
+            const bool isHeld = next < work.size() && work[next].line == i;
             if (shapes[i].cellFirst.size() > 1)
                 continue;
-            if (held ? work[next].direction == 1 : false)
+            if (isHeld ? work[next].direction == 1 : false)
                 ++rtl;
             else
                 ++ltr;
         }
-        table = rtl > ltr ? 1 : 0;
+        page = rtl > ltr ? 1 : 0;
     }
     std::vector<LineList::Rewrite> rewrites;
     for (Work& w : work) {
         std::u16string line;
-        if (w.cells.size() == 1) {
-            line = std::move(w.cells.front());
-            if (!toReadingOrder(line, w.direction, w.glyphs.front()))
+        const int table = tables.of[w.line];
+        const int own = table >= 0 ? tables.direction[size_t(table)] : -1;
+        // A line of a paragraph whose pieces no table's direction orders
+        // reads as one text in its own direction, its pieces a blank apart.
+        const bool whole = w.cells.size() == 1 || (own < 0 && pageTables < 0 && w.paragraph);
+        if (whole) {
+            std::vector<GlyphSpan> glyphs;
+            for (size_t k = 0; k < w.cells.size(); ++k) {
+                if (!line.empty())
+                    line += u' ';
+                for (GlyphSpan g : w.glyphs[k]) {
+                    g.start += int32_t(line.size());
+                    glyphs.push_back(g);
+                }
+                line += w.cells[k];
+            }
+            if (!toReadingOrder(line, w.direction, glyphs))
                 continue;
         } else {
-            const int order = drawn >= 0 && rows[w.line] ? drawn : table;
+            const int order = own >= 0 ? own : pageTables >= 0 ? pageTables : page;
             for (size_t k = 0; k < w.cells.size(); ++k) {
                 const size_t c = order == 1 ? w.cells.size() - 1 - k : k;
                 std::u16string& cell = w.cells[c];
-                toReadingOrder(cell, -1, w.glyphs[c]);
+                // A cell of numbers and signs alone reads in its table's
+                // direction.
+                const Strong strong = strongOf(cell);
+                toReadingOrder(cell, strong.ltr || strong.rtl ? -1 : order, w.glyphs[c]);
                 if (!line.empty())
                     line += u' ';
                 line += cell;
@@ -989,6 +1314,85 @@ void LineList::rewriteLines(const std::vector<Rewrite>& rewrites)
                 fresh.glyphs.insert(fresh.glyphs.end(), g, g + b.glyphCount);
             }
             fresh.blocks.push_back(b);
+        }
+    }
+    std::swap(s->blocks, fresh.blocks);
+    std::swap(s->starts, fresh.starts);
+    std::swap(s->text, fresh.text);
+    std::swap(s->glyphs, fresh.glyphs);
+}
+
+void LineList::insertBlocks(const std::vector<Insert>& inserts, std::vector<size_t>& ends)
+{
+    if (inserts.empty())
+        return;
+    LineStore fresh;
+    auto put = [&](const Insert& in) {
+        tagBLOCKINFONODE b = in.block;
+        b.text = nullptr;
+        b.offset = fresh.text.size();
+        b.length = int32_t(in.bytes.size());
+        if (!in.bytes.empty())
+            std::memcpy(fresh.text.extend(in.bytes.size()), in.bytes.data(), in.bytes.size());
+        b.glyphs = nullptr;
+        b.glyphCount = 0;
+        b.glyphOffset = fresh.glyphs.size();
+        fresh.blocks.push_back(b);
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < s->starts.size(); ++i) {
+        const size_t from = s->starts[i], to = endOf(i);
+        fresh.starts.push_back(fresh.blocks.size());
+        while (k < inserts.size() && inserts[k].line < i)
+            ++k;
+        const size_t first = k;
+        bool back = false;
+        for (; k < inserts.size() && inserts[k].line == i; ++k) {
+            if (inserts[k].front)
+                put(inserts[k]);
+            else
+                back = true;
+        }
+        if (from == to)
+            continue;
+        const size_t end = i < ends.size() ? ends[i] : 0;
+        const size_t lineStart = s->blocks[from].offset;
+        const size_t freshStart = fresh.text.size();
+        size_t tail = 0, tailLength = 0;
+        for (size_t b = from; b < to; ++b) {
+            tagBLOCKINFONODE block = s->blocks[b];
+            const size_t old = block.offset;
+            size_t length = size_t(std::max(block.length, 0));
+            // The line end goes after the pieces put behind the line.
+            if (back && b + 1 == to && end >= old && end <= old + length) {
+                tail = end;
+                tailLength = old + length - end;
+                length = end - old;
+            }
+            block.offset = fresh.text.size();
+            block.length = int32_t(length);
+            if (length > 0)
+                std::memcpy(fresh.text.extend(length), s->text.data() + old, length);
+            if (block.glyphCount > 0) {
+                const uint8_t* g = s->glyphs.data() + block.glyphOffset;
+                block.glyphOffset = fresh.glyphs.size();
+                fresh.glyphs.insert(fresh.glyphs.end(), g, g + block.glyphCount);
+            }
+            fresh.blocks.push_back(block);
+        }
+        if (i >= ends.size())
+            continue;
+        if (!back) {
+            ends[i] = freshStart + (end >= lineStart ? end - lineStart : 0);
+            continue;
+        }
+        for (size_t j = first; j < k; ++j)
+            if (!inserts[j].front)
+                put(inserts[j]);
+        ends[i] = fresh.text.size();
+        if (tailLength > 0) {
+            std::memcpy(fresh.text.extend(tailLength), s->text.data() + tail, tailLength);
+            fresh.blocks.back().length += int32_t(tailLength);
         }
     }
     std::swap(s->blocks, fresh.blocks);

@@ -326,7 +326,9 @@ int MarkedTakeItem(WorkInfoTD* work, TxtTD* item)
         return kMarkedCarrier;
     }
     // A later glyph gives no text; the carrier reaches to its end along
-    // the carrier's baseline.
+    // the carrier's baseline (a glyph kerned back a little over the
+    // carrier's start, as SARA AA after the NIKHAHIT of a Thai SARA AM,
+    // still does).
     TxtTD* carrier = page.txtList[size_t(m.carrier)];
     const CmTD& cm = carrier->prop.matrix;
     float ux = carrier->prop.vertical ? -cm.c : cm.a;
@@ -338,7 +340,7 @@ int MarkedTakeItem(WorkInfoTD* work, TxtTD* item)
         const float along =
             (item->prop.x - carrier->prop.x) * ux + (item->prop.y - carrier->prop.y) * uy;
         const float reach = along + item->prop.width;
-        if (std::isfinite(reach) && along >= 0 && reach > carrier->prop.width)
+        if (std::isfinite(reach) && along > -item->prop.width && reach > carrier->prop.width)
             carrier->prop.width = reach;
     }
     return kMarkedNoText;

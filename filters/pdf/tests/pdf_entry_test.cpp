@@ -3,7 +3,10 @@
 #include "vyr_comm.h"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -529,6 +532,135 @@ TEST(DriverWordGaps, EastAsianRunAfterLatinInATextObjectOfItsOwn)
     }
 }
 
+// The code points of UTF-8 text.
+std::u32string codePoints(const std::string& utf8)
+{
+    std::u32string points;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+        points += cp;
+        i += size_t(n);
+    }
+    return points;
+}
+
+TEST(DriverWordGaps, TeXGapsInEveryScript)
+{
+    // Words as TeX sets them in a font without a space glyph: each word a
+    // string of a TJ array, the gap an adjustment of a third of the size
+    // (one code a character of a font whose glyphs are all half the size
+    // wide). Every script parts its words there, whatever the codes of its
+    // letters; Chinese and Japanese have no word gaps to find.
+    const struct {
+        const char* name;
+        std::vector<const char*> words;
+        const char* line;
+    } cases[] = {
+        {"Russian", {"Пример", "документа.", "ТОВАР", "ЦЕНА"}, "Пример документа. ТОВАР ЦЕНА"},
+        {"Greek", {"Ξεσκεπάζω", "την", "ψυχή"}, "Ξεσκεπάζω την ψυχή"},
+        {"Turkish", {"Pijamalı", "hasta"}, "Pijamalı hasta"},
+        {"Vietnamese", {"thể", "ăn"}, "thể ăn"},
+        {"Polish", {"można", "znaleźć"}, "można znaleźć"},
+        {"Devanagari", {"कागज़", "बेचा"}, "कागज़ बेचा"},
+        {"Korean", {"품목", "가격"}, "품목 가격"},
+        {"English", {"David", "A.", "Freedman"}, "David A. Freedman"},
+        {"Chinese", {"北方", "门店"}, "北方门店"},
+    };
+    std::u32string all;
+    for (const auto& c : cases)
+        for (const char* w : c.words)
+            all += codePoints(w);
+    std::vector<char32_t> chars;
+    for (char32_t cp : all)
+        if (std::find(chars.begin(), chars.end(), cp) == chars.end())
+            chars.push_back(cp);
+    ASSERT_LT(chars.size(), 255u);
+    std::vector<std::string> units;
+    for (char32_t cp : chars) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%04X", unsigned(cp));
+        units.push_back(hex);
+    }
+    std::vector<const char*> unitNames;
+    for (const std::string& u : units)
+        unitNames.push_back(u.c_str());
+    std::string content, widths = "[0";
+    for (size_t i = 0; i < chars.size(); ++i)
+        widths += " 500";
+    widths += "]";
+    float y = 760;
+    for (const auto& c : cases) {
+        content += "BT /F1 10 Tf 72 " + std::to_string(int(y)) + " Td [";
+        for (size_t k = 0; k < c.words.size(); ++k) {
+            if (k)
+                content += " -333 ";
+            content += "<";
+            for (char32_t cp : codePoints(c.words[k])) {
+                char code[4];
+                const size_t at = size_t(std::find(chars.begin(), chars.end(), cp) - chars.begin());
+                std::snprintf(code, sizeof code, "%02zX", at + 1);
+                content += code;
+            }
+            content += ">";
+        }
+        content += "] TJ ET\n";
+        y -= 20;
+    }
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "tex.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+NotoSerif /FirstChar 0 "
+            "/LastChar " +
+                std::to_string(chars.size()) + " /Widths " + widths + " /ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode(unitNames),
+        }));
+    const qftest::Extracted e = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    std::string want;
+    for (const auto& c : cases)
+        want += std::string(c.line) + "\r\n";
+    EXPECT_EQ(text(e), want);
+}
+
+TEST(DriverWordGaps, ActualTextOverGlyphsKernedBack)
+{
+    // As LibreOffice writes a Thai SARA AM: NIKHAHIT (no advance) and SARA
+    // AA kerned back a little, inside a sequence whose ActualText is the
+    // vowel, between two pieces of one word placed by Tm. The vowel's
+    // text reaches over both glyphs: the word keeps together.
+    const std::string content =
+        "BT 56.8 700 Td /F1 11 Tf [<01>] TJ\n"
+        "/Span << /ActualText <FEFF0E33> >> BDC 1 0 0 1 62.65 700 Tm /F1 11 Tf [<02> 9 <03>] TJ "
+        "EMC\n"
+        "1 0 0 1 67.05 700 Tm /F1 11 Tf [<04>] TJ ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "saraam.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+NotoSansThai /FirstChar 0 "
+            "/LastChar 4 /Widths [0 532 0 400 710] /ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode({"0E08", "0E4D", "0E32", "0E44"}),
+        }));
+    const qftest::Extracted e = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "\u0E08\u0E33\u0E44\r\n");
+}
+
 // ---- right-to-left lines ----------------------------------------------------------
 
 // UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in
@@ -690,9 +822,40 @@ TEST_P(ProducedReadingOrder, GivesTheSourceText)
 // direction with Hebrew and Arabic cells. cairo_sheet: a sheet that cairo
 // draws (right-to-left glyphs from the right). cjk_writer: Japanese, Korean
 // and Chinese beside Latin words and numbers, and a letter-spaced run.
+// writer_tables: Writer tables of both directions on one page (each drawn
+// from its own first column), Hebrew and Arabic cells, a row of Latin words
+// in a right-to-left table, a number that wraps inside its column, and an
+// Arabic paragraph holding addresses after them.
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProducedReadingOrder,
                          ::testing::Values("bidi_writer", "bidi_table", "calc_ltr", "calc_rtl",
-                                           "cairo_sheet", "cjk_writer"));
+                                           "cairo_sheet", "cjk_writer", "writer_tables"));
+
+// Pages TeX typeset (make_wordgaps.sh): fonts without a space glyph, every
+// word gap an adjustment or a move. The lines compare in NFKC: XeTeX maps
+// Persian glyphs to presentation forms.
+std::string nfkc(const std::string& utf8)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(err);
+    std::string out;
+    if (U_SUCCESS(err))
+        n->normalize(icu::UnicodeString::fromUTF8(utf8), err).toUTF8String(out);
+    return U_SUCCESS(err) ? out : utf8;
+}
+
+TEST(DriverWordGaps, TeXPagesPartTheirWords)
+{
+    for (const char* name : {"wordgaps_xetex", "wordgaps_pdftex"}) {
+        SCOPED_TRACE(name);
+        const qftest::Extracted e = qftest::extract(fx((std::string(name) + ".pdf").c_str()),
+                                                    qftest::textInfo("UTF-8"), kDi);
+        ASSERT_EQ(e.status, 0);
+        std::string got = text(e);
+        for (size_t at; (at = got.find("\r\n")) != std::string::npos;)
+            got.replace(at, 2, "\n");
+        EXPECT_EQ(nfkc(got), fileText(fx((std::string(name) + ".txt").c_str())));
+    }
+}
 
 // ---- cells drawn as text objects of their own -------------------------------------
 

@@ -40,19 +40,19 @@ tagBLOCKINFONODE block(const B& in)
     n.a = in.a;
     n.b = in.b;
     n.quarterTurns = in.turns;
-    n.wideEnd = in.wideEnd;
-    n.endsWithSpace = in.endsWithSpace;
     n.textObject = in.textObject;
     n.ownPosition = in.ownPosition;
     n.rightToLeft = holdsRightToLeft(n.text, n.length, UnitForm::Utf8);
-    // As the driver marks them: by the first and the last character.
+    // As the driver marks them: by the first and the last character (a
+    // case may mark an end wide or a blank besides).
     markStart(n, firstCharacter(n.text, n.length, UnitForm::Utf8));
     int32_t end = n.length;
     while (end > 0 && (n.text[end - 1] & 0xC0) == 0x80)
         --end;
     if (end > 0)
-        n.rightToLeftEnd = rightToLeftCharacter(
-            firstCharacter(n.text + end - 1, n.length - end + 1, UnitForm::Utf8));
+        markEnd(n, firstCharacter(n.text + end - 1, n.length - end + 1, UnitForm::Utf8));
+    n.wideEnd = n.wideEnd || in.wideEnd;
+    n.endsWithSpace = n.endsWithSpace || in.endsWithSpace;
     return n;
 }
 
@@ -116,7 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", 300, 700, 20, 10},
                  "A B"},
         JoinCase{"lower_20_many", {"A", 100, 700, 50, 10}, {"BC", 100, 680, 20, 10}, "A\r\n|BC"},
-        JoinCase{"lower_20_single", {"A", 100, 700, 50, 10}, {"B", 100, 680, 20, 10}, "AB"},
+        // One character under another, a line or more below it: lines of
+        // their own (a column of one-character lines); a loose line below
+        // it, the next glyph of a stack of glyphs. Under a longer piece
+        // (a heading, a paragraph opening with "L'") it starts a line.
+        JoinCase{"lower_20_single", {"A", 100, 700, 5, 10}, {"B", 100, 680, 5, 10}, "A\r\n|B"},
+        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 688, 5, 10}, "AB"},
+        JoinCase{"heading_then_letter",
+                 {"Rapport annuel", 62.69f, 700, 170.9f, 22, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"L", 62.69f, 667.05f, 5.76f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "Rapport annuel\r\n|L"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
@@ -192,6 +201,78 @@ INSTANTIATE_TEST_SUITE_P(
                  {"words", 0, 700, 30, 10, 0, 1, 0, 0, 0, 0, 1, 1},
                  {" and", 32, 700, 20, 10, 0, 1, 0, 0, 0, 0, 2, 1},
                  "words and"},
+        // The next cell of a table placed in the same text object 0.27 of
+        // the size on (weasyprint): a word gap in every script but Chinese
+        // and Japanese, Korean included, whatever the letters' codes.
+        JoinCase{"cell_after_cyrillic",
+                 {"Бумага", 64.94f, 700, 37.69f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"120 ₽", 105.63f, 700, 28.14f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "Бумага 120 ₽"},
+        JoinCase{"cell_after_greek",
+                 {"Είδος", 64.94f, 700, 30, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"Τιμή", 97.94f, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "Είδος Τιμή"},
+        JoinCase{"cell_after_thai",
+                 {"กระดาษ", 64.94f, 700, 36, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"120 บาท", 103.94f, 700, 30, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "กระดาษ 120 บาท"},
+        JoinCase{"cell_after_devanagari",
+                 {"कागज़", 64.94f, 700, 25.59f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"₹120", 93.53f, 700, 25.17f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "कागज़ ₹120"},
+        JoinCase{"cell_after_hangul",
+                 {"품목", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"가격", 89.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "품목 가격"},
+        // Turkish and Vietnamese words a TeX word gap (a third of the size)
+        // apart, in one text object.
+        JoinCase{"word_after_dotless_i",
+                 {"Pijamalı", 0, 700, 40, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"hasta", 43.3f, 700, 25, 10, 0, 1, 0, 0, 0, 0, 1, 0},
+                 "Pijamalı hasta"},
+        JoinCase{"word_after_vietnamese",
+                 {"thể", 0, 700, 15, 10, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"ăn", 18.3f, 700, 11, 10, 0, 1, 0, 0, 0, 0, 1, 0},
+                 "thể ăn"},
+        // Chinese cells: a number after Chinese comes with the spacing
+        // between the scripts at most, a wider gap parts them, as it parts
+        // Chinese placed after Chinese; characters on a grid keep together,
+        // and so do those of one piece whatever its spacing.
+        JoinCase{"number_cell_after_chinese",
+                 {"纸张", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"120元", 89.94f, 700, 27, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "纸张 120元"},
+        JoinCase{"number_after_chinese_at_script_spacing",
+                 {"增长", 0, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"12.5%", 24.39f, 700, 27, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "增长12.5%"},
+        JoinCase{"chinese_cell_after_chinese",
+                 {"商品", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"价格", 89.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 "商品 价格"},
+        JoinCase{"chinese_on_a_grid",
+                 {"商品", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"价格", 87.5f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "商品价格"},
+        JoinCase{"chinese_spaced_within_a_piece",
+                 {"商品", 64.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"价格", 89.94f, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 0},
+                 "商品价格"},
+        // A blank before Hangul or kana is wider than LibreOffice's spacing
+        // between the scripts (0.217 of the size at most): a CJK font's own
+        // blank is 0.224 of it.
+        JoinCase{"own_object_before_kana_after_blank",
+                 {"USB", 0, 700, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\u30E1\u30E2\u30EA", 24.47f, 700, 33, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "USB \u30E1\u30E2\u30EA"},
+        JoinCase{"own_object_before_hangul_after_blank",
+                 {"Samsung", 0, 700, 44, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\uAC24\uB7ED\uC2DC", 47.08f, 700, 33, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "Samsung \uAC24\uB7ED\uC2DC"},
+        JoinCase{"own_object_before_hangul_at_script_spacing",
+                 {"2024", 0, 700, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                 {"\uB144", 27.39f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                 "2024\uB144"},
         // Hebrew letters are no wide characters: the next cell 4.7 points
         // after a Hebrew one is a piece apart.
         JoinCase{"own_object_after_hebrew",
@@ -316,6 +397,14 @@ INSTANTIATE_TEST_SUITE_P(
         // "\uFEDF\uFE8E \u0628\u0623\u0633" drawn in reading order as a
         // shaper draws it, the lam-alef as lam and then alef at the lam's
         // origin with no advance: the alef stands at the lam's left end.
+        // A Thai vowel and its tone mark over one consonant, drawn with no
+        // advance and nudged apart (weasyprint): drawing order.
+        OrderCase{"marks_nudged_apart",
+                  {{"\u0E21\u0E02", 110.03f, 700, 12.77f, 11},
+                   {"\u0E36", 122.88f, 700, 0, 11},
+                   {"\u0E49", 122.55f, 700, 0, 11},
+                   {"\u0E19", 122.8f, 700, 6.74f, 11}},
+                  "\u0E21\u0E02\u0E36\u0E49\u0E19"},
         OrderCase{"alef_of_no_advance_at_the_lams_origin",
                   {{"\uFEDF", 73, 700, 5, 10},
                    {"\uFE8E", 73, 700, 0, 10},
@@ -323,6 +412,93 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\u0633\u0623\u0628", 50, 700, 20, 10}},
                   "\uFEDF\uFE8E \u0628\u0623\u0633"}),
     [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+// A page drawn as the producers draw it, through a baseline run into one
+// collector: each block a text object of its own at its own position
+// unless it names one (x from the left, y down the page).
+struct DrawnPage {
+    const char* name;
+    std::vector<B> drawn;
+    const char* expected;
+};
+
+class DrawnPageOrder : public ::testing::TestWithParam<DrawnPage>
+{};
+
+TEST_P(DrawnPageOrder, LinesInReadingOrder)
+{
+    const DrawnPage& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    t.pageWidth = 595;
+    BaselineRun run;
+    int object = 100;
+    for (B in : c.drawn) {
+        if (!in.textObject) {
+            in.textObject = ++object;
+            in.ownPosition = 1;
+        }
+        tagBLOCKINFONODE n = block(in);
+        run.add(n, t);
+    }
+    run.flush(t);
+    t.AddEnter();
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+// A right-to-left table drawn from its right edge and a left-to-right one
+// drawn from its left on one page, Hebrew cells in both (as Writer draws
+// them; their words as they stand on the page).
+const std::vector<B> kRightToLeftTable = {
+    {"םש", 523.3f, 100, 15.3f, 11},   {"ריע", 410, 100, 15.3f, 11},
+    {"םוכס", 326.3f, 100, 23.4f, 11}, {"יול דוד", 508.3f, 115, 30.3f, 11},
+    {"הפיח", 401.5f, 115, 23.8f, 11}, {"500", 332.1f, 115, 17.5f, 11},
+    {"Paid", 517.1f, 130, 21.5f, 11}, {"Haifa", 396, 130, 29.3f, 11},
+    {"1,250", 326, 130, 23.6f, 11}};
+const std::vector<B> kLeftToRightTable = {
+    {"םש", 57, 160, 15.3f, 11},       {"ריע", 170.3f, 160, 15.3f, 11},
+    {"םוכס", 245.9f, 160, 23.4f, 11}, {"יול דוד", 57, 175, 30.3f, 11},
+    {"הפיח", 170.3f, 175, 23.8f, 11}, {"1,250 ₪", 245.8f, 175, 36, 11}};
+
+std::vector<B> joined(std::vector<B> a, const std::vector<B>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawnPageOrder,
+    ::testing::Values(
+        // Each table in its own direction; a row of Latin words reads from
+        // the right in the right-to-left table, and a cell of a number and
+        // a sign in its table's direction.
+        DrawnPage{"tables_of_both_directions", joined(kRightToLeftTable, kLeftToRightTable),
+                  "שם עיר סכום\r\n|דוד לוי חיפה 500\r\n|Paid Haifa 1,250\r\n"
+                  "|שם עיר סכום\r\n|דוד לוי חיפה 1,250 ₪\r\n"},
+        // A list whose bullets are drawn after the whole page (weasyprint):
+        // each in front of its item, from the left or, for right-to-left
+        // items, from the right.
+        DrawnPage{"bullets_drawn_last",
+                  {{"Check the size", 92.69f, 100, 66, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Order new paper", 92.69f, 115, 70, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"לדוגה תא קודבל", 460, 130, 71.6f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Item", 64.94f, 160, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"\u2022 ", 85.7f, 100, 7, 11},
+                   {"\u2022 ", 85.7f, 115, 7, 11},
+                   {"\u2022 ", 531.6f, 130, 7, 11}},
+                  "\u2022 Check the size\r\n|\u2022 Order new paper\r\n"
+                  "|\u2022 לבדוק את הגודל\r\n|Item\r\n"},
+        // Short pieces drawn late that stand in front of no line: a number
+        // of a second column on a first column's baseline, a word in front
+        // of a line, a bullet on no line's baseline.
+        DrawnPage{"late_pieces_in_front_of_no_line",
+                  {{"Left column line", 50, 100, 150, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Right column", 300, 130, 60, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"42", 320, 100, 11, 11},
+                   {"Hello", 20, 130, 28, 11},
+                   {"\u2022 ", 85.7f, 145, 7, 11}},
+                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"}),
+    [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position
 // (as LibreOffice draws table cells and runs of one direction), handed to
@@ -414,6 +590,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "|כתובת הדואר: info@example.com והאתר www.example.org.\r\n"
                  "|התוכנה LibreOffice Writer של The Document Foundation\r\n"
                  "|בשנת 2024\r\n"},
+        // An Arabic line as wide as the column whose pieces (each direction
+        // run a text object of its own) stand apart, among lines of
+        // English: its pieces read from the right, as the line does.
+        PageCase{"pieces_of_an_arabic_line",
+                 595,
+                 {{"English line one is here.", 56.8f, 700, 120, 10},
+                  {"English line two.", 56.8f, 686, 80, 10},
+                  {".", 56.8f, 672, 3, 10},
+                  {"www.example.org", 59.8f, 672, 120, 10},
+                  {"عقوملاو", 190, 672, 60, 10},
+                  {"info@example.com", 255, 672, 130, 10},
+                  {":ينورتكلإلا ديربلا", 390, 672, 148.2f, 10}},
+                 "English line one is here.\r\n|English line two.\r\n"
+                 "|البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n"},
         // A right-to-left sheet whose cells sit at the bottom of their row:
         // the Hebrew cell's font reaches deeper, so its baseline stands
         // 5.5 points above the numbers', and its line comes first. Still

@@ -1,9 +1,10 @@
 // PDFs that real producers made of ten languages (fixtures/producers: a
 // text document and a sheet each, from LibreOffice, gnumeric's cairo
-// output, ghostscript and mutool), and of eleven languages as the TeX
-// workflows write them (fixtures/producers/tex: pdfTeX with Type 1 fonts,
-// with and without ToUnicode maps, and with bitmap fonts; dvips with
-// ghostscript; LuaTeX; XeTeX), each read in order against the lines its
+// output, ghostscript and mutool), web pages of sixteen printed by
+// Chromium and weasyprint, and of eleven languages as the TeX workflows
+// write them (fixtures/producers/tex: pdfTeX with Type 1 fonts, with and
+// without ToUnicode maps, and with bitmap fonts; dvips with ghostscript;
+// LuaTeX; XeTeX), each read in order against the lines its
 // generator wrote. A rule tuned for one producer's output shows here what
 // it does to the others'.
 #include "filter_test_support.h"
@@ -103,9 +104,17 @@ std::string withoutBlanks(const std::vector<std::string>& lines)
 class Producers : public ::testing::TestWithParam<const char*>
 {};
 
+// Pages that wait for the reading of Type 3 fonts (Chromium prints
+// Chinese, Japanese and Korean with them): only a few of their glyphs
+// print yet.
+const char* const kWaitingForType3Fonts[] = {"chromium_zh", "chromium_ja", "chromium_ko"};
+
 TEST_P(Producers, GiveTheirSourceLinesInOrder)
 {
     const std::string name = GetParam();
+    for (const char* waiting : kWaitingForType3Fonts)
+        if (name == waiting)
+            GTEST_SKIP() << name << " waits for Type 3 fonts to be read";
     const std::string expected = fileText(kDir + name + ".txt");
     ASSERT_FALSE(expected.empty()) << name;
     const qftest::Extracted e =
@@ -183,6 +192,22 @@ INSTANTIATE_TEST_SUITE_P(TeX, Producers,
                              "tex/xetex_ru", "tex/xetex_el", "tex/xetex_pl", "tex/xetex_tr",
                              "tex/xetex_vi", "tex/xetex_fa", "tex/xetex_hi", "tex/xetex_zh",
                              "tex/xetex_ja", "tex/xetex_ko"),
+                         byName);
+INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
+                         ::testing::Values("chromium_en", "chromium_de", "chromium_fr",
+                                           "chromium_pl", "chromium_ru", "chromium_el",
+                                           "chromium_tr", "chromium_vi", "chromium_he",
+                                           "chromium_ar", "chromium_fa", "chromium_hi",
+                                           "chromium_th", "chromium_zh", "chromium_ja",
+                                           "chromium_ko"),
+                         byName);
+INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
+                         ::testing::Values("weasyprint_en", "weasyprint_de", "weasyprint_fr",
+                                           "weasyprint_pl", "weasyprint_ru", "weasyprint_el",
+                                           "weasyprint_tr", "weasyprint_vi", "weasyprint_he",
+                                           "weasyprint_ar", "weasyprint_fa", "weasyprint_hi",
+                                           "weasyprint_th", "weasyprint_zh", "weasyprint_ja",
+                                           "weasyprint_ko"),
                          byName);
 
 } // namespace
