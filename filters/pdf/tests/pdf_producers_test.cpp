@@ -15,7 +15,6 @@
 #include <unicode/unistr.h>
 
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,67 +72,23 @@ std::string joined(const std::vector<std::string>& lines)
     return s;
 }
 
-// TeX sets no space glyph: it writes a word gap as a move of the text
-// position, which the line builder does not yet tell from the kerning
-// inside a word in these files. Until it does, these rows are held to
-// their characters in order, white space aside, and then skipped.
-const std::set<std::string> kWaitingForWordGaps = {
-    "tex/dvips_el",     "tex/dvips_pl",     "tex/dvips_ru",     "tex/dvips_tr",
-    "tex/dvips_vi",     "tex/luatex_el",    "tex/luatex_en",    "tex/luatex_fa",
-    "tex/luatex_hi",    "tex/luatex_ko",    "tex/luatex_pl",    "tex/luatex_ru",
-    "tex/luatex_tr",    "tex/luatex_vi",    "tex/pdftex_el",    "tex/pdftex_pl",
-    "tex/pdftex_ru",    "tex/pdftex_tr",    "tex/pdftex_vi",    "tex/pdftexold_el",
-    "tex/pdftexold_pl", "tex/pdftexold_ru", "tex/pdftexold_tr", "tex/pdftexold_vi",
-    "tex/xetex_el",     "tex/xetex_en",     "tex/xetex_fa",     "tex/xetex_hi",
-    "tex/xetex_ja",     "tex/xetex_ko",     "tex/xetex_pl",     "tex/xetex_ru",
-    "tex/xetex_tr",     "tex/xetex_vi",     "tex/xetex_zh",
-};
-
-std::string withoutBlanks(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const std::string& l : lines) {
-        for (char c : l) {
-            if (c != ' ')
-                s += c;
-        }
-    }
-    return s;
-}
-
 class Producers : public ::testing::TestWithParam<const char*>
 {};
-
-// Pages that wait for the reading of Type 3 fonts (Chromium prints
-// Chinese, Japanese and Korean with them): only a few of their glyphs
-// print yet.
-const char* const kWaitingForType3Fonts[] = {"chromium_zh", "chromium_ja", "chromium_ko"};
 
 TEST_P(Producers, GiveTheirSourceLinesInOrder)
 {
     const std::string name = GetParam();
-    for (const char* waiting : kWaitingForType3Fonts)
-        if (name == waiting)
-            GTEST_SKIP() << name << " waits for Type 3 fonts to be read";
     const std::string expected = fileText(kDir + name + ".txt");
     ASSERT_FALSE(expected.empty()) << name;
     const qftest::Extracted e =
         qftest::extract(kDir + name + ".pdf", qftest::textInfo("UTF-8"), qftest::docInfo(-1, 2000));
     ASSERT_EQ(e.status, 0) << name;
     const std::string got = qftest::withoutUtf8Bom(e.bytes);
-    const bool waiting = kWaitingForWordGaps.count(name) > 0;
-    if (waiting)
-        EXPECT_EQ(withoutBlanks(foldedLines(got)), withoutBlanks(foldedLines(expected))) << name;
-    else
-        EXPECT_EQ(joined(foldedLines(got)), joined(foldedLines(expected))) << name;
+    EXPECT_EQ(joined(foldedLines(got)), joined(foldedLines(expected))) << name;
     // A UTF-8 output has room for every character: a glyph whose character
     // is unknown gives nothing, never a substitute mark.
     EXPECT_EQ(got.find("\xE3\x80\x93"), std::string::npos) << name; // U+3013
     EXPECT_EQ(got.find("\xEF\xBF\xBD"), std::string::npos) << name; // U+FFFD
-    if (waiting && !HasFailure())
-        GTEST_SKIP() << name
-                     << ": its characters are right; its word gaps wait for the line "
-                        "builder to tell TeX's word gaps from its kerning";
 }
 
 std::string byName(const ::testing::TestParamInfo<const char*>& i)
