@@ -68,20 +68,30 @@ public:
         ZtNameEnum localName;
     };
 
-    // The first WORD_LENGTH bytes of a name of length bytes, zeros behind
-    // it; available: how many bytes may be read at bytes.
+    // The first WORD_LENGTH bytes of a name of length bytes, its first byte
+    // lowest, zeros behind it; available: how many bytes may be read at
+    // bytes. The word is put together from the bytes, never copied from
+    // memory as the host lays it out: a mask keeping the low bytes of a
+    // copied word keeps the name only on a little-endian host, and on a
+    // big-endian one keeps the bytes after a short name instead, so that
+    // "ab" and "cd" followed by the same bytes would share a head.
     static uint64_t headOf(const char* bytes, size_t length, size_t available)
     {
-        uint64_t head = 0;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
         if (available >= WORD_LENGTH) {
-            std::memcpy(&head, bytes, WORD_LENGTH);
+            // Compilers make one load of the eight (and a byte swap where
+            // the host is big-endian).
+            uint64_t head = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 |
+                            uint64_t(b[3]) << 24 | uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 |
+                            uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
             if (length < WORD_LENGTH)
-                head &= ~uint64_t(0) >> (8 * (WORD_LENGTH - length));
+                head &= (uint64_t(1) << (8 * length)) - 1;
             return head;
         }
+        uint64_t head = 0;
         const size_t n = length < WORD_LENGTH ? length : WORD_LENGTH;
         for (size_t i = 0; i < n; ++i)
-            head |= uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+            head |= uint64_t(b[i]) << (8 * i);
         return head;
     }
     static uint32_t hashOf(const char* bytes, size_t length, uint64_t head)
