@@ -28,6 +28,11 @@ public:
     bool removeElement(ZtCommonNS::ZtNode* node);
     // The entry this document holds; null before loading.
     ZtCommonNS::ZtZipFileEntry* getPartEntry() const { return m_partEntry; }
+    // Notes to the package the part being read when its parser left
+    // attributes or names out (see OoxZipFile::noteMarkupCut). A part is
+    // noted when it is closed; a driver asks for the one still open
+    // before it tells the cuts.
+    void noteMarkupCut();
 
 protected:
     PackageDocument();
@@ -61,6 +66,9 @@ private:
     // The part's content, a stream of this document's own: another reader
     // of the same entry cannot rewind it under the lazy parser.
     std::unique_ptr<std::istream> m_partStream;
+    // The part being read, as noteMarkupCut names it, and its package.
+    UnicodeString m_readPartName;
+    const OoxZipFile* m_readPackage = nullptr;
 };
 
 } // namespace OoxCommon

@@ -190,6 +190,15 @@ public:
     // (a part read where nobody watched, such as a relationship part).
     bool isOwnPartCut() const;
 
+    // ---- Parts whose markup was cut ---------------------------------------------------
+    //
+    // A part's parser left attributes or names out past its budgets
+    // (ZtXmlUtil::isMarkupCut): the part's text was read, what those
+    // attributes said was not. Its readers note the part here, each name
+    // once, and the filters tell the cut.
+    void noteMarkupCut(const UnicodeString& name) const;
+    const std::vector<UnicodeString>& getMarkupCutParts() const { return m_markupCutParts; }
+
 private:
     OoxRelationships& relationshipsOf(ZtCommonNS::ZtZipFileEntry* source) const;
     OoxZipFileEntry* lookupOoxEntry(const UnicodeString& name) const;
@@ -200,6 +209,8 @@ private:
     // The names of m_cutParts: once the budget is spent every part read
     // after is cut, and a package may hold many thousands.
     mutable std::set<UnicodeString> m_cutNames;
+    mutable std::vector<UnicodeString> m_markupCutParts;
+    mutable std::set<UnicodeString> m_markupCutNames;
 };
 
 // Tells whether one read from a part's stream was cut by the package's

@@ -235,6 +235,28 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
     }
 }
 
+void reportMarkupCuts(OoxCommon::PackageDocument* document, const OoxCommon::OoxZipFile* package,
+                      const Log& log, OleErrCallback cb, const FEN* fen, const char* engineTag)
+{
+    if (!package)
+        return;
+    if (document)
+        document->noteMarkupCut();
+    for (const icu::UnicodeString& part : package->getMarkupCutParts()) {
+        std::string name;
+        part.toUTF8String(name);
+        // A line end in a name would forge a line of the log.
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        const std::string line = "Part " + name +
+                                 " of the package holds more attributes or names than are kept: "
+                                 "those past the budget were left out.";
+        log.print((line + "\r\n").c_str());
+        VYR_ReportTextCut(cb, fen, engineTag, line.c_str());
+    }
+}
+
 void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,
                     const char* engineTag)
 {
@@ -475,6 +497,12 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         code = QF_ERR_IO;
     }
 
+    try {
+        reportMarkupCuts(this, getPackage(), ownLog, callback, parentFen ? parentFen : &ownFen,
+                         engineTagOf(logTag));
+    } catch (const std::bad_alloc&) {
+        code = QF_ERR_MEMORY;
+    }
     DecodeCutNote cut;
     cut.take(getPackage());
     const int failed = code;
