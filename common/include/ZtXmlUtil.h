@@ -35,6 +35,13 @@ public:
     // elements stay plain elements. A parser set later is not covered.
     static void denyOutsideResources(ZtDocument* document);
 
+    // Whether parser (one of this library's) left attributes or names out
+    // of what it read since its input was set: past its budgets of the
+    // attributes open elements keep and of the names an input may add. Its
+    // text is read all the same; a user that keeps the text of a document
+    // tells such a cut. False for any other parser.
+    static bool isMarkupCut(const ZtXmlParser* parser);
+
     // A parser positioned on the START_TAG of the document element (idValue
     // empty) or of the first element, in document order, with an attribute
     // of local name "id" whose value is idValue; null when there is none.

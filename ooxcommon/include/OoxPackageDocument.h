@@ -34,6 +34,12 @@ public:
     // again what the part holds of theirs).
     void wroteBeforeBreak(const ZtCommonNS::ZtNode* element) { m_wroteBeforeBreak = element; }
 
+    // Notes to the package the part being read when its parser left
+    // attributes or names out (see OoxZipFile::noteMarkupCut). A part is
+    // noted when it is closed; a driver asks for the one still open
+    // before it tells the cuts.
+    void noteMarkupCut();
+
 protected:
     PackageDocument();
     // Ends loading, then deletes the package this document owns.
@@ -75,6 +81,9 @@ private:
     // The part's content, a stream of this document's own: another reader
     // of the same entry cannot rewind it under the lazy parser.
     std::unique_ptr<std::istream> m_partStream;
+    // The part being read, as noteMarkupCut names it, and its package.
+    UnicodeString m_readPartName;
+    const OoxZipFile* m_readPackage = nullptr;
 };
 
 } // namespace OoxCommon

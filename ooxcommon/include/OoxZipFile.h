@@ -222,6 +222,15 @@ public:
     bool isDamaged() const { return m_damaged; }
     const DamagedPart& getDamagedPart() const { return m_damagedPart; }
 
+    // ---- Parts whose markup was cut ---------------------------------------------------
+    //
+    // A part's parser left attributes or names out past its budgets
+    // (ZtXmlUtil::isMarkupCut): the part's text was read, what those
+    // attributes said was not. Its readers note the part here, each name
+    // once, and the filters tell the cut.
+    void noteMarkupCut(const UnicodeString& name) const;
+    const std::vector<UnicodeString>& getMarkupCutParts() const { return m_markupCutParts; }
+
 private:
     // Inside a catch of error: notes the break of part and throws it again,
     // as the package's own error when it is the parser's.
@@ -239,6 +248,8 @@ private:
     mutable std::set<UnicodeString> m_cutNames;
     mutable bool m_damaged = false;
     mutable DamagedPart m_damagedPart;
+    mutable std::vector<UnicodeString> m_markupCutParts;
+    mutable std::set<UnicodeString> m_markupCutNames;
 };
 
 // Tells whether one read from a part's stream was cut by the package's

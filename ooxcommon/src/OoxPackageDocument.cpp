@@ -28,8 +28,20 @@ PackageDocument::~PackageDocument()
     m_package = nullptr;
 }
 
+void PackageDocument::noteMarkupCut()
+{
+    if (m_readPackage && ZtXmlUtil::isMarkupCut(m_parser.get()))
+        m_readPackage->noteMarkupCut(m_readPartName);
+}
+
 void PackageDocument::closePart()
 {
+    try {
+        noteMarkupCut();
+    } catch (...) {
+        // Out of memory for the note (closing runs in the destructor too).
+    }
+    m_readPackage = nullptr;
     abort();
     m_walk = ZtTreeIterator{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH};
     if (m_parser)
@@ -153,6 +165,8 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package
         m_partStream.reset(new WatchedPartStream(std::move(content), package, *entry));
     else
         m_partStream = std::move(content);
+    m_readPackage = package;
+    m_readPartName = entry->m_name;
     beginLoad(*m_partStream);
     return true;
 }

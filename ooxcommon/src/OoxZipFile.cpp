@@ -211,6 +211,36 @@ void loadPropertyPart(ZtZipFileEntry* entry, int32_t depth, ZtValue& out,
     }
 }
 
+namespace {
+
+// Notes, however the reading of a part ends, that its parser left
+// attributes or names out.
+class MarkupCutNote
+{
+public:
+    MarkupCutNote(const OoxZipFile& package, const ZtXmlParser* parser, const ZtZipFileEntry* part)
+        : m_package(package), m_parser(parser), m_part(part)
+    {}
+    ~MarkupCutNote()
+    {
+        try {
+            if (m_part && ZtXmlUtil::isMarkupCut(m_parser))
+                m_package.noteMarkupCut(m_part->m_name);
+        } catch (...) {
+            // Out of memory for the note: the reading's own answer stands.
+        }
+    }
+    MarkupCutNote(const MarkupCutNote&) = delete;
+    MarkupCutNote& operator=(const MarkupCutNote&) = delete;
+
+private:
+    const OoxZipFile& m_package;
+    const ZtXmlParser* m_parser;
+    const ZtZipFileEntry* m_part;
+};
+
+} // namespace
+
 // ---- Entries ----------------------------------------------------------------------------
 
 OoxZipFileEntry::OoxZipFileEntry(std::istream& archive) : ZtZipFileEntry(archive) {}
@@ -246,6 +276,8 @@ void OoxZipFile::init()
     m_cutNames.clear();
     m_damaged = false;
     m_damagedPart = DamagedPart();
+    m_markupCutParts.clear();
+    m_markupCutNames.clear();
     ZtZipFile::init();
 }
 
@@ -303,6 +335,12 @@ void OoxZipFile::noteCutPart(const UnicodeString& name, bool embedded) const
         m_cutParts.push_back({name, embedded});
 }
 
+void OoxZipFile::noteMarkupCut(const UnicodeString& name) const
+{
+    if (m_markupCutNames.insert(name).second)
+        m_markupCutParts.push_back(name);
+}
+
 bool OoxZipFile::isOwnPartCut() const
 {
     if (!isDecodeCut())
@@ -350,9 +388,11 @@ const UnicodeString& OoxZipFile::getContentType(ZtZipFileEntry* entry) const
 void OoxZipFile::setContentType() const
 {
     m_contentTypesRead = true;
-    ZtPtr<ZtXmlParser> parser = openPartParser(getFileEntry(kContentTypesPart), false);
+    ZtZipFileEntry* const part = getFileEntry(kContentTypesPart);
+    ZtPtr<ZtXmlParser> parser = openPartParser(part, false);
     if (!parser)
         return;
+    MarkupCutNote cutNote(*this, parser.get(), part);
     const ZtName ns(kContentTypesNS);
     const ZtName types(UnicodeString(u"Types"));
     const ZtName defaultName(UnicodeString(u"Default"));
@@ -459,6 +499,7 @@ void OoxZipFile::makeRelationships(ZtZipFileEntry* source, bool noCharCheck) con
         rels.read = true;
         return;
     }
+    MarkupCutNote cutNote(*this, parser.get(), part);
     const ZtName ns(kRelationshipsNS);
     const ZtName relationships(UnicodeString(u"Relationships"));
     const ZtName relationship(UnicodeString(u"Relationship"));

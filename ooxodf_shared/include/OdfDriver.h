@@ -241,6 +241,12 @@ int runOdfDriver(const OdfDriverNames& names, const unsigned char* inPath,
     }
     if (doc && doc->blanks.isCut())
         reportBlankCut(log, "content.xml", cb, nullptr, names.logTag);
+    try {
+        if (doc)
+            reportMarkupCuts(doc.get(), doc->getPackage(), log, cb, nullptr, names.logTag);
+    } catch (const std::bad_alloc&) {
+        status = QF_ERR_MEMORY;
+    }
     if (doc)
         decodeCut.take(doc->getPackage());
     const int failed = status;

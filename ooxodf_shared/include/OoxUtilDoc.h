@@ -94,6 +94,15 @@ bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut
 void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,
                     const char* engineTag);
 
+// The one report of each part whose parser left attributes or names out
+// past its budgets (a start tag of too many attributes, too many new
+// names): a line of the log naming the part and a report to the error
+// callback cb (VYR_ReportTextCut, at fen's level, with engineTag). The text
+// after such markup was read as ever; the status stays as it is. document:
+// the call's root document, whose part may still be open.
+void reportMarkupCuts(OoxCommon::PackageDocument* document, const OoxCommon::OoxZipFile* package,
+                      const Log& log, OleErrCallback cb, const FEN* fen, const char* engineTag);
+
 // Notes, when it goes (on every way out of a walk), how many bytes the
 // stream wrote.
 class WrittenNote

@@ -291,6 +291,22 @@ bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut
     return true;
 }
 
+void reportMarkupCuts(OoxCommon::PackageDocument* document, const OoxCommon::OoxZipFile* package,
+                      const Log& log, OleErrCallback cb, const FEN* fen, const char* engineTag)
+{
+    if (!package)
+        return;
+    if (document)
+        document->noteMarkupCut();
+    for (const icu::UnicodeString& part : package->getMarkupCutParts()) {
+        const std::string line = "Part " + oneLine(part) +
+                                 " of the package holds more attributes or names than are kept: "
+                                 "those past the budget were left out.";
+        log.print((line + "\r\n").c_str());
+        VYR_ReportTextCut(cb, fen, engineTag, line.c_str());
+    }
+}
+
 void reportBlankCut(const Log& log, const char* part, OleErrCallback cb, const FEN* fen,
                     const char* engineTag)
 {
@@ -531,6 +547,12 @@ int OoxUtilDoc::getTextContent(const char* logTag, const char* moduleName,
         code = QF_ERR_IO;
     }
 
+    try {
+        reportMarkupCuts(this, getPackage(), ownLog, callback, parentFen ? parentFen : &ownFen,
+                         engineTagOf(logTag));
+    } catch (const std::bad_alloc&) {
+        code = QF_ERR_MEMORY;
+    }
     DecodeCutNote cut;
     cut.take(getPackage());
     const int failed = code;

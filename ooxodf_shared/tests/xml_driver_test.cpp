@@ -3,6 +3,7 @@
 #include "xml_plugin.h"
 
 #include "ZipBuilder.h"
+#include "vyr_comm.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,106 @@ TEST(XmlDriver, AContentPartCutInTheSecondPageKeepsTheTextAndCountsThePages)
         EXPECT_NE(std::string::npos, plain(r.bytes).find("Alpha")) << r.bytes;
         EXPECT_EQ(2, page);
     }
+}
+
+// The reports of text cut a call made: "tag code: message".
+std::vector<std::string> g_cutReports;
+int recordCut(LDVYR_OLEERR* e)
+{
+    g_cutReports.push_back(std::string(e->DtctResult) + " " + std::to_string(e->ErrCode) + ": " +
+                           (e->ErrCode == QF_TEXT_CUT ? VYR_TextCutMessage(e) : ""));
+    return 1;
+}
+
+// Markup past the parser's budgets (one start tag of more attributes than
+// the open elements may keep, more new names than an input may add) is
+// left out of the tree, but the text around it is read as ever, and the
+// caller hears of the cut once per part.
+TEST(XmlDriver, MarkupPastTheBudgetsIsToldAndTheTextAfterItComesOut)
+{
+    std::string attributes, half;
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    for (int i = 0; i < 20000; ++i)
+        half += " a" + std::to_string(i) + "=\"1\"";
+    std::string names;
+    for (int i = 0; i < 70000; ++i)
+        names += "<n" + std::to_string(i) + "/>";
+    const std::string docxStart =
+        "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>before</w:t></w:r></w:p>";
+    const std::string docxEnd =
+        "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>";
+    const std::string odtStart =
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:"
+        "opendocument:xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:"
+        "text:1.0\"><office:body><office:text><text:p>before</text:p>";
+    const std::string odtEnd = "<text:p>after</text:p></office:text></office:body>"
+                               "</office:document-content>";
+    const struct {
+        const char* label;
+        std::string docxMiddle, odtMiddle;
+    } shapes[] = {
+        {"attributes", "<w:p" + attributes + "><w:r><w:t>within</w:t></w:r></w:p>",
+         "<text:p" + attributes + ">within</text:p>"},
+        {"names", "<w:p><w:r><w:t>within</w:t></w:r>" + names + "</w:p>",
+         "<text:p>within" + names + "</text:p>"},
+        // The open elements keep their attributes together.
+        {"attributes on the path",
+         "<w:p" + half + "><w:r" +
+             half + "><w:t>within</w:t></w:r></w:p>",
+         "<text:p" + half + "><text:span" +
+             half + ">within</text:span></text:p>"},
+    };
+    const std::vector<std::pair<std::string, std::string>> docxHead = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+         "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"}};
+    TempDir dir;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.label);
+        ziptest::ZipBuilder docx;
+        for (const auto& member : docxHead)
+            docx.add(member.first, member.second);
+        docx.add("word/document.xml", docxStart + shape.docxMiddle + docxEnd, true);
+        ziptest::ZipBuilder odt;
+        odt.add("mimetype", "application/vnd.oasis.opendocument.text")
+            .add("content.xml", odtStart + shape.odtMiddle + odtEnd, true);
+        const struct {
+            const char* lib;
+            const char* tag;
+            std::string path;
+            const char* part;
+        } docs[] = {
+            {"docx2016", "docx", dir.write("m.docx", docx.bytes()), "word/document.xml"},
+            {"odt", "odt", dir.write("m.odt", odt.bytes()), "content.xml"},
+        };
+        for (const auto& d : docs) {
+            SCOPED_TRACE(d.lib);
+            g_cutReports.clear();
+            Result r = extract(d.lib, d.path, textInfo(), nullptr, recordCut);
+            EXPECT_EQ(0, r.status);
+            const std::string text = plain(r.bytes);
+            EXPECT_EQ(0u, text.find("before\n")) << text;
+            EXPECT_NE(std::string::npos, text.find("within")) << text;
+            EXPECT_NE(std::string::npos, text.find("after\n")) << text;
+            EXPECT_EQ(std::vector<std::string>{std::string(d.tag) + " 3008: Part " + d.part +
+                                               " of the package holds more attributes or names "
+                                               "than are kept: those past the budget were left "
+                                               "out."},
+                      g_cutReports);
+        }
+    }
+    // A document within the budgets hears of nothing.
+    g_cutReports.clear();
+    Result r = extract("docx2016", kDocx + "/word.docx", textInfo(), nullptr, recordCut);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::vector<std::string>(), g_cutReports);
 }
 
 } // namespace

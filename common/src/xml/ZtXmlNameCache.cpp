@@ -26,12 +26,26 @@ bool sameUnits(const char16_t* a, const UChar* b, int32_t length)
 
 } // namespace
 
-ZtXmlNameCache::ZtXmlNameCache() : m_slots(256), m_count(0) {}
+ZtXmlNameCache::ZtXmlNameCache()
+    : m_slots(256), m_count(0), m_newNames(0), m_newUnits(0), m_refused(false),
+      m_unkept(UnicodeString(u"#unkept-name"))
+{}
+
+void ZtXmlNameCache::clear()
+{
+    if (m_count != 0 || m_slots.size() != 256)
+        std::vector<Slot>(256).swap(m_slots);
+    m_count = 0;
+    m_newNames = 0;
+    m_newUnits = 0;
+    m_refused = false;
+    m_unkept = ZtName(UnicodeString(u"#unkept-name"));
+}
 
 ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length)
 {
-    if (length <= 0 || length > MAX_LENGTH)
-        return intern(text, length, 0);
+    if (length <= 0)
+        return ZtName();
     return intern(text, length, hashText(text, length));
 }
 
@@ -39,10 +53,6 @@ ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length, uint32_t h)
 {
     if (length <= 0)
         return ZtName();
-    if (length > MAX_LENGTH) {
-        ZtNameEnum id = ZtNameTable::getBuiltinNameEnum(text, length);
-        return id ? ZtName(id) : ZtName(UnicodeString(text, length));
-    }
     size_t mask = m_slots.size() - 1;
     size_t i = h & mask;
     for (;;) {
@@ -54,10 +64,20 @@ ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length, uint32_t h)
             return ZtName(slot.id);
         i = (i + 1) & mask;
     }
-    ZtNameEnum id = ZtNameTable::getBuiltinNameEnum(text, length);
-    ZtName name = id ? ZtName(id) : ZtName(UnicodeString(text, length));
-    if (name.getID() <= 0 || m_count >= MAX_ENTRIES)
-        return name;
+    ZtName name;
+    if (ZtNameEnum id = ZtNameTable::getBuiltinNameEnum(text, length)) {
+        name = ZtName(id);
+    } else {
+        if (m_newNames >= MAX_NEW_NAMES || m_newUnits + length > MAX_NEW_UNITS) {
+            m_refused = true;
+            return m_unkept;
+        }
+        name = ZtName(UnicodeString(text, length));
+        if (name.getID() <= 0)
+            return name;
+        ++m_newNames;
+        m_newUnits += length;
+    }
     Slot& slot = m_slots[i];
     slot.hash = h;
     slot.id = name.getID();
@@ -65,6 +85,11 @@ ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length, uint32_t h)
     if (++m_count * 2 > static_cast<int>(m_slots.size()))
         grow();
     return name;
+}
+
+void ZtXmlQNameCache::clear()
+{
+    m_entries.reset();
 }
 
 void ZtXmlQNameCache::add(const char* bytes, size_t length, uint64_t head, uint32_t hash,

@@ -13,15 +13,21 @@ namespace ZtCommonNS {
 
 // A parser's own memory of the names it has read: text to interned name,
 // without the shared name table's lock. Element and attribute names repeat
-// endlessly in a document, so nearly every name read is found here. The
-// cache stops growing at MAX_ENTRIES (names read after that go to the shared
-// table each time), so a document of ever new names cannot make it grow
-// without bound.
+// endlessly in a document, so nearly every name read is found here.
+//
+// It is also the budget of the names one input may add: every name the
+// shared table holds stays there for the life of the process, so an input
+// of ever new names (millions of distinct element and attribute names in a
+// few megabytes of a package) would hold hundreds of megabytes for good.
+// Past MAX_NEW_NAMES names that are not builtin, or past MAX_NEW_UNITS
+// units of them, a name not met before is answered as unkeptName() and the
+// refusal is recorded: the parser leaves such names' attributes out and
+// reads such elements as nameless, and its user tells the cut.
 class ZtXmlNameCache
 {
 public:
-    static constexpr int MAX_ENTRIES = 8192;
-    static constexpr int MAX_LENGTH = 128; // longer names are not cached
+    static constexpr int MAX_NEW_NAMES = 65536;
+    static constexpr int64_t MAX_NEW_UNITS = int64_t(1) << 22;
 
     ZtXmlNameCache();
 
@@ -29,6 +35,15 @@ public:
     // The same, with the text's hash already taken (a reader that hashes
     // while it reads spares the second pass over the name).
     ZtName intern(const UChar* text, int32_t length, uint32_t hash);
+    // Forgets every name and refusal: the budget starts again (a new input).
+    void clear();
+
+    // The name that stands for every name past the budget. Its text is no
+    // XML name ("#" cannot start one), so no document can write it.
+    ZtName unkeptName() const { return m_unkept; }
+    bool isUnkept(ZtName name) const { return name == m_unkept; }
+    // A name was refused since the last clear.
+    bool refusedNames() const { return m_refused; }
 
     static constexpr uint32_t HASH_START = 2166136261u;
     static uint32_t hashStep(uint32_t h, UChar unit) { return (h ^ unit) * 16777619u; }
@@ -45,6 +60,12 @@ private:
 
     std::vector<Slot> m_slots; // open addressing, a power of two in size
     int m_count;
+    int m_newNames;
+    int64_t m_newUnits;
+    bool m_refused;
+    // Interned with the cache: the shared table is made again after the
+    // library's clean-up, so the name's id is not a process constant.
+    ZtName m_unkept;
 };
 
 // Qualified names as their ASCII bytes stand in the input ("w:p") to the
@@ -68,20 +89,30 @@ public:
         ZtNameEnum localName;
     };
 
-    // The first WORD_LENGTH bytes of a name of length bytes, zeros behind
-    // it; available: how many bytes may be read at bytes.
+    // The first WORD_LENGTH bytes of a name of length bytes, its first byte
+    // lowest, zeros behind it; available: how many bytes may be read at
+    // bytes. The word is put together from the bytes, never copied from
+    // memory as the host lays it out: a mask keeping the low bytes of a
+    // copied word keeps the name only on a little-endian host, and on a
+    // big-endian one keeps the bytes after a short name instead, so that
+    // "ab" and "cd" followed by the same bytes would share a head.
     static uint64_t headOf(const char* bytes, size_t length, size_t available)
     {
-        uint64_t head = 0;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
         if (available >= WORD_LENGTH) {
-            std::memcpy(&head, bytes, WORD_LENGTH);
+            // Compilers make one load of the eight (and a byte swap where
+            // the host is big-endian).
+            uint64_t head = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 |
+                            uint64_t(b[3]) << 24 | uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 |
+                            uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
             if (length < WORD_LENGTH)
-                head &= ~uint64_t(0) >> (8 * (WORD_LENGTH - length));
+                head &= (uint64_t(1) << (8 * length)) - 1;
             return head;
         }
+        uint64_t head = 0;
         const size_t n = length < WORD_LENGTH ? length : WORD_LENGTH;
         for (size_t i = 0; i < n; ++i)
-            head |= uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+            head |= uint64_t(b[i]) << (8 * i);
         return head;
     }
     static uint32_t hashOf(const char* bytes, size_t length, uint64_t head)
@@ -107,6 +138,9 @@ public:
     }
     void add(const char* bytes, size_t length, uint64_t head, uint32_t hash, ZtName prefix,
              ZtName localName);
+    // Forgets every name (what a name maps to may change with the budget
+    // of a new input).
+    void clear();
     // The slot a name of this hash is held in, and the entry there (null
     // before the first name; an empty one has length 0).
     static uint8_t slotOf(uint32_t hash) { return static_cast<uint8_t>(hash & (SLOTS - 1)); }

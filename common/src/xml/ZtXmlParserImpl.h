@@ -434,6 +434,21 @@ public:
     // counted instead.
     static constexpr size_t LITERAL_BLANKS_HELD = 1024;
 
+    // Attributes the open elements keep together, on the whole path from
+    // the document element down: every attribute kept costs its tree a node
+    // of a few hundred bytes, so one start tag of millions of them (or a
+    // deep nest of such tags) would hold gigabytes for a few megabytes of
+    // input. Attributes past it are read and left out (a namespace
+    // declaration among them still binds its prefix), and the parser
+    // records the cut. No real document comes near it: a package's
+    // document element declares some fifty namespaces.
+    static constexpr uint32_t MAX_OPEN_ATTRIBUTES = 32768;
+    // Since the input was set: attributes were left out past
+    // MAX_OPEN_ATTRIBUTES, or names past the name budget (ZtXmlNameCache)
+    // were not kept (their attributes left out, their elements nameless).
+    // The text is read all the same; the user tells the cut.
+    bool isMarkupCut() const { return m_attributesLeftOut || m_nameCache.refusedNames(); }
+
 private:
     struct Expansion {
         ZtName name;
@@ -557,6 +572,16 @@ private:
 
     void readTagName(ZtName& prefix, ZtName& localName, unsigned short error);
     const std::u16string& writtenTagName(ZtName prefix, ZtName localName);
+    // Interns text through the name cache and its budget.
+    ZtName internText(const UnicodeString& text)
+    {
+        return m_nameCache.intern(text.getBuffer(), text.length());
+    }
+    ZtName lowerName(ZtName name);
+    // The attributes the open elements hold together (MAX_OPEN_ATTRIBUTES),
+    // those of the new top scope counting kept.
+    uint32_t attributesAbove() const;
+    void setOpenAttributes(uint32_t kept);
     // Appends a run of white space to the text buffer; false when none.
     bool appendWhitespace();
     void appendText(int c);
@@ -756,6 +781,10 @@ private:
     // -1: not known.
     mutable int8_t m_htmlType = -1;
     std::vector<uint8_t> m_tagSlots;
+    // Per depth, the attributes kept by the open elements down to that
+    // depth (an entry is good while its element is open).
+    std::vector<uint32_t> m_openAttributes;
+    bool m_attributesLeftOut = false;
 };
 
 } // namespace ZtCommonNS

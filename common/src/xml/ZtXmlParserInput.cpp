@@ -562,6 +562,12 @@ void ZtXmlParserImpl::init()
     m_packing = false;
     m_textStart = 0;
     m_attributeCount = 0;
+    // The budgets of names and attributes are the input's: what a name
+    // maps to may change with them.
+    m_nameCache.clear();
+    m_qnameCache.clear();
+    m_openAttributes.clear();
+    m_attributesLeftOut = false;
     m_entityName = ZtName();
     EntityMap& general = m_entities.generalEntities;
     if (general.size() != 5) {

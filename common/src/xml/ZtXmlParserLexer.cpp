@@ -357,9 +357,12 @@ UnicodeString ZtXmlParserImpl::readLiteral(LiteralType type)
 
 // First pass: the literal as written (line ends already folded), up to its
 // closing delimiter or, unquoted, up to what ends it. A quoted literal's
-// run of white space is held up to LITERAL_BLANKS_HELD characters and
-// counted beyond (a gap): a document may hold hundreds of megabytes of it
-// in one attribute.
+// run of white space longer than LITERAL_BLANKS_HELD characters is counted
+// (a gap) from its second character on: a document may hold hundreds of
+// megabytes of it in one attribute, or many runs each just past the
+// threshold, which would each keep the threshold's worth of blanks. The
+// first character stays, so that whatever stands before the run (a
+// reference cut short) meets the character it met before.
 void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string& raw, bool& closed,
                                      std::vector<BlankGap>& gaps)
 {
@@ -385,8 +388,15 @@ void ZtXmlParserImpl::readRawLiteral(LiteralType type, int quote, std::u16string
             }
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 if (blanks >= LITERAL_BLANKS_HELD) {
-                    if (gaps.empty() || gaps.back().at != raw.size())
-                        gaps.push_back(BlankGap{raw.size(), 0, 0, 0, false});
+                    if (gaps.empty() || gaps.back().at != raw.size()) {
+                        const size_t second = raw.size() - blanks + 1;
+                        bool folds = false;
+                        for (size_t i = second; i < raw.size(); ++i)
+                            folds = folds || raw[i] != u' ';
+                        const int64_t moved = static_cast<int64_t>(raw.size() - second);
+                        raw.resize(second);
+                        gaps.push_back(BlankGap{raw.size(), moved, 0, 0, folds});
+                    }
                     BlankGap& gap = gaps.back();
                     ++gap.count;
                     gap.line = m_line;

@@ -31,7 +31,9 @@ bool allWhitespace(const std::u16string& text, size_t from)
     return true;
 }
 
-ZtName lowerName(ZtName name)
+} // namespace
+
+ZtName ZtXmlParserImpl::lowerName(ZtName name)
 {
     const UnicodeString& text = name.toString();
     for (int32_t i = 0; i < text.length(); ++i) {
@@ -39,18 +41,31 @@ ZtName lowerName(ZtName name)
         if (c >= 'A' && c <= 'Z') {
             UnicodeString lower(text);
             lower.toLower(Locale::getRoot());
-            return ZtName(lower);
+            return internText(lower);
         }
         if (c >= 0x80) {
             UnicodeString lower(text);
             lower.toLower(Locale::getRoot());
-            return lower == text ? name : ZtName(lower);
+            return lower == text ? name : internText(lower);
         }
     }
     return name;
 }
 
-} // namespace
+uint32_t ZtXmlParserImpl::attributesAbove() const
+{
+    const size_t parent = static_cast<size_t>(getDepth()) - 1;
+    return getDepth() > 1 && parent < m_openAttributes.size() ? m_openAttributes[parent] : 0;
+}
+
+void ZtXmlParserImpl::setOpenAttributes(uint32_t kept)
+{
+    const size_t depth = static_cast<size_t>(getDepth());
+    const uint32_t above = attributesAbove();
+    if (depth >= m_openAttributes.size())
+        m_openAttributes.resize(depth + 64);
+    m_openAttributes[depth] = above + kept;
+}
 
 // ---- Helpers ----------------------------------------------------------------------------
 
@@ -720,6 +735,12 @@ void ZtXmlParserImpl::parseStartTag()
 
     m_namespaces->pushScope();
     m_attributeCount = 0;
+    // What the open elements above keep leaves this one its room.
+    const uint32_t above = attributesAbove();
+    const uint32_t room = above < MAX_OPEN_ATTRIBUTES ? MAX_OPEN_ATTRIBUTES - above : 0;
+    // One unkept prefix bound per tag: the declarations of names past the
+    // name budget all bind that one name.
+    bool unkeptPrefixBound = false;
     if (html) {
         if (lower.getID() == ZtNAME_svg) {
             m_namespaces->addNamespace(ZtName(), ZtName(ZtNAME_NS_SVG));
@@ -761,7 +782,7 @@ void ZtXmlParserImpl::parseStartTag()
             } else if (html && c != '"' && c != '\'') {
                 UnicodeString text = readLiteral(LITERAL_HTML_NAME);
                 text.toLower(Locale::getRoot());
-                al = ZtName(text);
+                al = internText(text);
             } else {
                 UnicodeString text = readLiteral(LITERAL_BAD_NAME);
                 throwError(189, text, ZtEmptyString::EMPTY_VALUE);
@@ -792,14 +813,25 @@ void ZtXmlParserImpl::parseStartTag()
             readLiteralInto(LITERAL_ATTRIBUTE, m_literalBuf, &m_literalGaps);
             setAttributeValue(a, m_literalBuf, m_literalGaps);
         }
+        // A name past the budget is left out with its attribute (kept, a
+        // second one would read as a duplicate of the first); so is every
+        // attribute past the open elements' room. A namespace declaration
+        // left out still binds, so that the names it scopes resolve.
+        const bool unkeptName = m_nameCache.isUnkept(ap) || m_nameCache.isUnkept(al);
+        const bool kept = !unkeptName && static_cast<uint32_t>(m_attributeCount) < room;
         if (ap.getID() == ZtNAME_xmlns) {
-            m_namespaces->addNamespace(al, ZtName(attributeText(a)));
+            if (!m_nameCache.isUnkept(al) || !unkeptPrefixBound)
+                m_namespaces->addNamespace(al, internText(attributeText(a)));
+            unkeptPrefixBound = unkeptPrefixBound || m_nameCache.isUnkept(al);
             a.namespaceUri = ZtName(ZtNAME_NS_XMLNS);
         } else if (ap.isEmpty() && al.getID() == ZtNAME_xmlns) {
-            m_namespaces->addNamespace(ZtName(), ZtName(attributeText(a)));
+            m_namespaces->addNamespace(ZtName(), internText(attributeText(a)));
             a.namespaceUri = ZtName(ZtNAME_NS_XMLNS);
         }
-        ++m_attributeCount;
+        if (kept)
+            ++m_attributeCount;
+        else if (!unkeptName)
+            m_attributesLeftOut = true;
         if (meta && ap.isEmpty()) {
             if (al.getID() == ZtNAME_http_equiv) {
                 metaValues->httpEquiv = attributeText(a);
@@ -901,6 +933,7 @@ void ZtXmlParserImpl::parseStartTag()
     scope.namespaceUri = ns;
     scope.prefix = prefix;
     scope.localName = localName;
+    setOpenAttributes(static_cast<uint32_t>(m_attributeCount));
     if (m_state != STATE_EMPTY_END) {
         // Where readEndTagFast looks for the name of the end tag to come.
         const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());

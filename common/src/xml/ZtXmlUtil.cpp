@@ -76,6 +76,12 @@ void ZtXmlUtil::denyOutsideResources(ZtXmlParser* parser)
     parser->setFeature(ZtXmlParser::FEATURE_NO_EXTERNAL_ENTITIES, true);
 }
 
+bool ZtXmlUtil::isMarkupCut(const ZtXmlParser* parser)
+{
+    return parser && parser->isA(ZtXmlParserImpl::TYPE_ID) &&
+           static_cast<const ZtXmlParserImpl*>(parser)->isMarkupCut();
+}
+
 void ZtXmlUtil::denyOutsideResources(ZtDocument* document)
 {
     document->setXIncludeEnabled(false);
