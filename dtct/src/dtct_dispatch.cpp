@@ -166,8 +166,9 @@ int mailHeaders(const KvFileDetect* ctx)
     // value, continued on lines that begin with white space) up to the first
     // empty line. Prose that names header fields ("Content-Type tells ...",
     // later a quoted "MIME-Version: 1.0") is no such block. The block must
-    // name MIME-Version and Content-Type (in either order: Python's email
-    // package writes the content type first), or From, To and Date.
+    // name a Content-Type (mail written before or without MIME-Version
+    // still has one; Python's email package writes it before MIME-Version),
+    // or From, To and Date; MIME-Version alone is no message.
     const int n = scanLength(ctx);
     const unsigned char* text = ctx->head;
     auto named = [&](int pos, int len, const char* word) {
@@ -177,7 +178,7 @@ int mailHeaders(const KvFileDetect* ctx)
     int pos = 0;
     if (n >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
         pos = 3; // a UTF-8 byte-order mark
-    bool mime = false, type = false, from = false, to = false, date = false;
+    bool type = false, from = false, to = false, date = false;
     bool first = true;
     while (pos < n) {
         int end = pos;
@@ -198,7 +199,6 @@ int mailHeaders(const KvFileDetect* ctx)
             if (colon == pos || colon == end || text[colon] != ':')
                 return 0;
             const int len = colon - pos;
-            mime = mime || named(pos, len, "MIME-VERSION");
             type = type || named(pos, len, "CONTENT-TYPE");
             from = from || named(pos, len, "FROM");
             to = to || named(pos, len, "TO");
@@ -212,7 +212,7 @@ int mailHeaders(const KvFileDetect* ctx)
         if (pos < n && text[pos] == '\n')
             ++pos;
     }
-    return (mime && type) || (from && to && date) ? 1 : 0;
+    return type || (from && to && date) ? 1 : 0;
 }
 
 int IsNoFileType(KvFileDetect* ctx)

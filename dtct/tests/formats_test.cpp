@@ -437,6 +437,12 @@ TEST(Mail, OnlyAHeaderBlockAtTheStartMakesMail)
         {"byte-order mark", "\xEF\xBB\xBFMIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n",
          true},
         {"headers only", "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n", true},
+        {"a content type without MIME-Version or Date (a digest)",
+         "From: list@example.com\r\nTo: b@example.com\r\nSubject: digest\r\n"
+         "Content-Type: multipart/digest; boundary=\"D\"\r\n\r\n--D\r\n\r\nFrom: one@example.com\r\n"
+         "Date: Thu, 02 Jan 2020 03:04:05 +0000\r\n\r\nentry\r\n--D--\r\n",
+         true},
+        {"a header block of MIME-Version alone", "MIME-Version: 1.0\nX-Note: none\n\nbody\n", false},
     };
     TempDir dir;
     int n = 0;
