@@ -22,13 +22,6 @@ size_t count(const std::string& s, const std::string& what)
     return n;
 }
 
-std::string bodyOf(const std::string& output)
-{
-    const std::string label = "Content: \r\n";
-    size_t p = output.find(label);
-    return p == std::string::npos ? std::string() : output.substr(p + label.size());
-}
-
 struct BodyCase {
     const char* file;
     const char* body; // after "Content: " and its line end; "\n" is CR LF

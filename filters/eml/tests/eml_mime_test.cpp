@@ -18,13 +18,6 @@ using namespace emltest;
 
 namespace {
 
-std::string bodyOf(const std::string& output)
-{
-    const std::string label = "Content: \r\n";
-    size_t p = output.find(label);
-    return p == std::string::npos ? std::string() : output.substr(p + label.size());
-}
-
 // The body as the test writes it: "\n" for each line end, no mark.
 std::string body(const std::string& text)
 {

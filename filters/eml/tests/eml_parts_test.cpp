@@ -16,13 +16,6 @@ using namespace emltest;
 
 namespace {
 
-std::string bodyOf(const std::string& output)
-{
-    const std::string label = "Content: \r\n";
-    size_t p = output.find(label);
-    return p == std::string::npos ? std::string() : output.substr(p + label.size());
-}
-
 size_t count(const std::string& s, const std::string& what)
 {
     size_t n = 0;

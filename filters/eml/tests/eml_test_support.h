@@ -28,6 +28,14 @@ inline std::string out(const std::string& text)
     return mailtest::utf8Output(text);
 }
 
+// What the filter wrote after the "Content: " label and its line end.
+inline std::string bodyOf(const std::string& output)
+{
+    const std::string label = "Content: \r\n";
+    const size_t p = output.find(label);
+    return p == std::string::npos ? std::string() : output.substr(p + label.size());
+}
+
 } // namespace emltest
 
 #endif

@@ -1,5 +1,6 @@
 // The PDF filter through its exported entries, as a host calls them.
 #include "filter_test_support.h"
+#include "pdf_test_docs.h"
 #include "vyr_comm.h"
 
 #include <gtest/gtest.h>
@@ -347,27 +348,7 @@ std::string streamObject(const std::string& data)
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// A document of the given objects, numbered from 1, written with a classic
-// cross-reference table.
-std::string pdfOf(const std::vector<std::string>& objects)
-{
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> at;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        at.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
-    for (size_t offset : at) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
+using pdftest::pdfOf;
 
 // A one-page document of the given content with F1 Helvetica and F2
 // Helvetica-Bold (WinAnsi).

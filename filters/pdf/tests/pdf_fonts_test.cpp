@@ -4,6 +4,7 @@
 // and characters beyond the Basic Multilingual Plane in every Unicode
 // output.
 #include "filter_test_support.h"
+#include "pdf_test_docs.h"
 #include "vyr_comm.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,11 @@ std::string streamObject(const std::string& data, const std::string& extra = "")
            "\nendstream";
 }
 
-// A document of the given objects, numbered from 1: 1 the catalog, 2 the
+using pdftest::pdfOf;
+
+// The documents here number their objects from 1: 1 the catalog, 2 the
 // page tree, 3 the page, whose resources name F1 as object 4 (and F2 as
 // object 6 when there is one), and 5 the content.
-std::string pdfOf(const std::vector<std::string>& objects)
-{
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> at;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        at.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
-    for (size_t offset : at) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 // The page of a document whose font F1 is object 4 and content object 5;
 // more objects follow from 6 on.

@@ -1,0 +1,35 @@
+// PDF documents built in the tests from their objects.
+#ifndef VYR_PDF_TEST_DOCS_H
+#define VYR_PDF_TEST_DOCS_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pdftest {
+
+// A document of the given objects, numbered from 1 (object 1 is the
+// catalog), written with a classic cross-reference table.
+inline std::string pdfOf(const std::vector<std::string>& objects)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> at;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        at.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (size_t offset : at) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+} // namespace pdftest
+
+#endif
