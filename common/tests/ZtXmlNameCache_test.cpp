@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace ZtCommonNS;
 using namespace xmltest;
@@ -71,6 +72,71 @@ TEST(ZtXmlQNameCache, ShortNamesFollowedByTheSameBytesAreTwoNames)
     // Through the parser: each tag keeps its own name.
     EXPECT_EQ("S(r) S(ab/) E(ab) S(cd/) E(cd) E(r) END",
               traceOf("<r><ab x=\"1\"/><cd x=\"1\"/></r>"));
+}
+
+// Two names whose hashes choose the same place, met in turn (an element
+// and its attribute, millions of times), are both held: neither pushes the
+// other out, and the third name of that place takes the one met longest
+// ago. The names' slots are what the end tag's check goes back to.
+TEST(ZtXmlQNameCache, TwoNamesOfOnePlaceAreBothHeld)
+{
+    const std::string p = "t:s", c = "t:c", x = "t:x";
+    const uint64_t pHead = ZtXmlQNameCache::headOf(p.data(), 3, 3);
+    const uint64_t cHead = ZtXmlQNameCache::headOf(c.data(), 3, 3);
+    const uint64_t xHead = ZtXmlQNameCache::headOf(x.data(), 3, 3);
+    const uint32_t hash = 77; // one place for all three
+    const ZtName prefix(UnicodeString(u"t"));
+    ZtXmlQNameCache cache;
+    const int pSlot = cache.add(p.data(), 3, pHead, hash, prefix, ZtName(UnicodeString(u"s")));
+    const int cSlot = cache.add(c.data(), 3, cHead, hash, prefix, ZtName(UnicodeString(u"c")));
+    ASSERT_GE(pSlot, 0);
+    ASSERT_GE(cSlot, 0);
+    EXPECT_NE(pSlot, cSlot);
+    for (int i = 0; i < 3; ++i) {
+        const ZtXmlQNameCache::Entry* e = cache.find(p.data(), 3, pHead, hash);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(ZtName(UnicodeString(u"s")).getID(), e->localName);
+        EXPECT_EQ(pSlot, cache.slotOf(e));
+        e = cache.find(c.data(), 3, cHead, hash);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(ZtName(UnicodeString(u"c")).getID(), e->localName);
+        EXPECT_EQ(cSlot, cache.slotOf(e));
+    }
+    // c was met last: x takes the place of p.
+    EXPECT_EQ(pSlot, cache.add(x.data(), 3, xHead, hash, prefix, ZtName(UnicodeString(u"x"))));
+    EXPECT_EQ(nullptr, cache.find(p.data(), 3, pHead, hash));
+    EXPECT_NE(nullptr, cache.find(c.data(), 3, cHead, hash));
+    EXPECT_NE(nullptr, cache.find(x.data(), 3, xHead, hash));
+    // A name the cache does not hold takes no slot.
+    EXPECT_EQ(-1, cache.add(p.data(), 0, pHead, hash, prefix, ZtName(UnicodeString(u"s"))));
+}
+
+// Names that differ only in their last byte (a namespace's elements and
+// attributes: "text:p", "text:s", "text:c") are spread over the cache's
+// sets: each of twenty such names added in turn is still held.
+TEST(ZtXmlQNameCache, NamesPartedOnlyByTheirLastByteAreAllHeld)
+{
+    for (const std::string stem : {"text:", "w:", "table:table-", "draw:frame-x"}) {
+        std::vector<std::string> names;
+        for (char last = 'a'; last < 'a' + 20; ++last)
+            names.push_back(stem + last);
+        ZtXmlQNameCache cache;
+        const ZtName prefix(UnicodeString(u"p"));
+        auto hashOf = [](const std::string& n) {
+            return ZtXmlQNameCache::hashOf(n.data(), n.size(),
+                                           ZtXmlQNameCache::headOf(n.data(), n.size(), n.size()));
+        };
+        for (const std::string& n : names) {
+            const uint64_t head = ZtXmlQNameCache::headOf(n.data(), n.size(), n.size());
+            ASSERT_GE(cache.add(n.data(), n.size(), head, hashOf(n), prefix,
+                                ZtName(UnicodeString::fromUTF8(n.substr(stem.size())))),
+                      0);
+        }
+        for (const std::string& n : names) {
+            const uint64_t head = ZtXmlQNameCache::headOf(n.data(), n.size(), n.size());
+            EXPECT_NE(nullptr, cache.find(n.data(), n.size(), head, hashOf(n))) << n;
+        }
+    }
 }
 
 } // namespace

@@ -90,22 +90,29 @@ ZtName ZtXmlNameCache::intern(const UChar* text, int32_t length, uint32_t h)
 void ZtXmlQNameCache::clear()
 {
     m_entries.reset();
+    m_next.reset();
 }
 
-void ZtXmlQNameCache::add(const char* bytes, size_t length, uint64_t head, uint32_t hash,
-                          ZtName prefix, ZtName localName)
+int ZtXmlQNameCache::add(const char* bytes, size_t length, uint64_t head, uint32_t hash,
+                         ZtName prefix, ZtName localName)
 {
     if (length == 0 || length > MAX_LENGTH || localName.getID() <= 0 || prefix.getID() < 0)
-        return;
-    if (!m_entries)
-        m_entries.reset(new Entry[SLOTS]());
-    Entry& e = m_entries[hash & (SLOTS - 1)];
+        return -1;
+    if (!m_entries) {
+        m_entries.reset(new Entry[SETS * WAYS]());
+        m_next.reset(new uint8_t[SETS]());
+    }
+    const size_t set = hash & (SETS - 1);
+    const size_t slot = set * WAYS + m_next[set];
+    m_next[set] ^= 1;
+    Entry& e = m_entries[slot];
     e.head = head;
     e.hash = hash;
     e.length = static_cast<uint8_t>(length);
     std::memcpy(e.bytes, bytes, length);
     e.prefix = prefix.getID();
     e.localName = localName.getID();
+    return static_cast<int>(slot);
 }
 
 void ZtXmlNameCache::grow()

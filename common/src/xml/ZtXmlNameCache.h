@@ -71,8 +71,12 @@ private:
 // Qualified names as their ASCII bytes stand in the input ("w:p") to the
 // two interned halves: a tag or attribute name found here costs one
 // comparison of its bytes instead of a trip through the name cache per
-// half. A slot holds the last name whose hash chose it, so a document of
-// ever new names only makes the slots change hands.
+// half. A name's hash chooses a set of two slots; a new name takes the one
+// used less recently, so two names that take turns (an element and its
+// attribute, met millions of times) keep their places even when their
+// hashes choose one set, and a document of ever new names only makes the
+// slots change hands. A name once written stays in its slot until another
+// takes the slot: the slot is the name's place (see at).
 class ZtXmlQNameCache
 {
 public:
@@ -120,6 +124,13 @@ public:
         uint64_t h = (head ^ length) * 0x9E3779B97F4A7C15u;
         for (size_t i = WORD_LENGTH; i < length; ++i)
             h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3u;
+        // A product's low bits depend only on the factors' low bits, so the
+        // set (the hash's low byte) would not see a name's later bytes:
+        // "text:p", "text:s" and "text:c" would share one set of two slots
+        // and push each other out at every tag. The high half folded in
+        // and multiplied again spreads every byte over the low ones.
+        h ^= h >> 32;
+        h *= 0x9E3779B97F4A7C15u;
         return static_cast<uint32_t>(h >> 32);
     }
 
@@ -128,28 +139,41 @@ public:
     {
         if (!m_entries)
             return nullptr;
-        const Entry& e = m_entries[hash & (SLOTS - 1)];
-        if (e.head != head || e.length != length)
-            return nullptr;
-        if (length > WORD_LENGTH &&
-            std::memcmp(e.bytes + WORD_LENGTH, bytes + WORD_LENGTH, length - WORD_LENGTH) != 0)
-            return nullptr;
-        return &e;
+        const size_t set = hash & (SETS - 1);
+        for (size_t way = 0; way < WAYS; ++way) {
+            const Entry& e = m_entries[set * WAYS + way];
+            if (e.head != head || e.length != length)
+                continue;
+            if (length > WORD_LENGTH && std::memcmp(e.bytes + WORD_LENGTH, bytes + WORD_LENGTH,
+                                                    length - WORD_LENGTH) != 0)
+                continue;
+            m_next[set] = static_cast<uint8_t>(way ^ 1);
+            return &e;
+        }
+        return nullptr;
     }
-    void add(const char* bytes, size_t length, uint64_t head, uint32_t hash, ZtName prefix,
-             ZtName localName);
+    // Holds the name; the slot it took, or -1 when it is not held (too long,
+    // or without a local name).
+    int add(const char* bytes, size_t length, uint64_t head, uint32_t hash, ZtName prefix,
+            ZtName localName);
     // Forgets every name (what a name maps to may change with the budget
     // of a new input).
     void clear();
-    // The slot a name of this hash is held in, and the entry there (null
-    // before the first name; an empty one has length 0).
-    static uint8_t slotOf(uint32_t hash) { return static_cast<uint8_t>(hash & (SLOTS - 1)); }
-    const Entry* at(uint8_t slot) const { return m_entries ? &m_entries[slot] : nullptr; }
+    // The slot of an entry find answered.
+    uint16_t slotOf(const Entry* e) const { return static_cast<uint16_t>(e - m_entries.get()); }
+    // The entry of a slot (null before the first name; an empty one has
+    // length 0).
+    const Entry* at(uint16_t slot) const
+    {
+        return m_entries && slot < SETS * WAYS ? &m_entries[slot] : nullptr;
+    }
 
 private:
-    static constexpr size_t SLOTS = 256;
-    static_assert(SLOTS <= 256, "a slot is named by one byte");
+    static constexpr size_t SETS = 256;
+    static constexpr size_t WAYS = 2;
     std::unique_ptr<Entry[]> m_entries; // from the first name on
+    // Per set, the way a new name takes.
+    mutable std::unique_ptr<uint8_t[]> m_next;
 };
 
 } // namespace ZtCommonNS

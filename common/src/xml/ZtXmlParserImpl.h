@@ -578,10 +578,21 @@ private:
         return m_nameCache.intern(text.getBuffer(), text.length());
     }
     ZtName lowerName(ZtName name);
-    // The attributes the open elements hold together (MAX_OPEN_ATTRIBUTES),
-    // those of the new top scope counting kept.
-    uint32_t attributesAbove() const;
-    void setOpenAttributes(uint32_t kept);
+    // The attributes the open elements above the new top scope hold
+    // together (MAX_OPEN_ATTRIBUTES), and the record of the top scope's
+    // kept ones. Inline: every start tag asks.
+    uint32_t attributesAbove() const
+    {
+        const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());
+        return depth > 1 && depth - 1 < m_openAttributes.size() ? m_openAttributes[depth - 1] : 0;
+    }
+    void setOpenAttributes(uint32_t above, uint32_t kept)
+    {
+        const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());
+        if (depth >= m_openAttributes.size())
+            m_openAttributes.resize(depth + 64);
+        m_openAttributes[depth] = above + kept;
+    }
     // Appends a run of white space to the text buffer; false when none.
     bool appendWhitespace();
     void appendText(int c);
@@ -775,12 +786,12 @@ private:
     // The cache slot of the last name readQNameFast read, and per open
     // element (by depth) the slot of its start tag's name: only a hint for
     // readEndTagFast, which checks the entry there against the element.
-    uint8_t m_qnameSlot = 0;
+    uint16_t m_qnameSlot = 0;
     // isHtmlType's answer, asked once per change of what it is decided
     // by (every place that sets one of those members sets this to -1);
     // -1: not known.
     mutable int8_t m_htmlType = -1;
-    std::vector<uint8_t> m_tagSlots;
+    std::vector<uint16_t> m_tagSlots;
     // Per depth, the attributes kept by the open elements down to that
     // depth (an entry is good while its element is open).
     std::vector<uint32_t> m_openAttributes;

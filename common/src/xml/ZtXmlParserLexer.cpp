@@ -250,10 +250,10 @@ bool ZtXmlParserImpl::readQNameFast(ZtName& prefix, ZtName& localName)
     const size_t length = static_cast<size_t>(p - start);
     const uint64_t head = ZtXmlQNameCache::headOf(start, length, static_cast<size_t>(end - start));
     const uint32_t hash = ZtXmlQNameCache::hashOf(start, length, head);
-    m_qnameSlot = ZtXmlQNameCache::slotOf(hash);
     if (const ZtXmlQNameCache::Entry* e = m_qnameCache.find(start, length, head, hash)) {
         prefix = ZtName(e->prefix);
         localName = ZtName(e->localName);
+        m_qnameSlot = m_qnameCache.slotOf(e);
     } else if (!internQName(start, length, head, hash, prefix, localName)) {
         return false;
     }
@@ -291,7 +291,9 @@ ZT_XML_RARE bool ZtXmlParserImpl::internQName(const char* start, size_t length, 
         prefix = ZtName();
         localName = name;
     }
-    m_qnameCache.add(start, length, head, hash, prefix, localName);
+    const int slot = m_qnameCache.add(start, length, head, hash, prefix, localName);
+    // Not held: a slot whose entry cannot match (readEndTagFast compares).
+    m_qnameSlot = static_cast<uint16_t>(slot >= 0 ? slot : 0);
     return true;
 }
 

@@ -52,21 +52,6 @@ ZtName ZtXmlParserImpl::lowerName(ZtName name)
     return name;
 }
 
-uint32_t ZtXmlParserImpl::attributesAbove() const
-{
-    const size_t parent = static_cast<size_t>(getDepth()) - 1;
-    return getDepth() > 1 && parent < m_openAttributes.size() ? m_openAttributes[parent] : 0;
-}
-
-void ZtXmlParserImpl::setOpenAttributes(uint32_t kept)
-{
-    const size_t depth = static_cast<size_t>(getDepth());
-    const uint32_t above = attributesAbove();
-    if (depth >= m_openAttributes.size())
-        m_openAttributes.resize(depth + 64);
-    m_openAttributes[depth] = above + kept;
-}
-
 // ---- Helpers ----------------------------------------------------------------------------
 
 bool ZtXmlParserImpl::appendWhitespace()
@@ -720,7 +705,7 @@ void ZtXmlParserImpl::parseStartTag()
     ZtName prefix, localName;
     if (!readQNameFast(prefix, localName))
         readTagName(prefix, localName, 132);
-    const uint8_t nameSlot = m_qnameSlot;
+    const uint16_t nameSlot = m_qnameSlot;
     if (!m_contentStarted) {
         m_documentElementName = localName;
         m_htmlType = -1;
@@ -933,7 +918,7 @@ void ZtXmlParserImpl::parseStartTag()
     scope.namespaceUri = ns;
     scope.prefix = prefix;
     scope.localName = localName;
-    setOpenAttributes(static_cast<uint32_t>(m_attributeCount));
+    setOpenAttributes(above, static_cast<uint32_t>(m_attributeCount));
     if (m_state != STATE_EMPTY_END) {
         // Where readEndTagFast looks for the name of the end tag to come.
         const size_t depth = static_cast<size_t>(m_namespaces->getScopeDepth());

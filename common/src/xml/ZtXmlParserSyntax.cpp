@@ -230,7 +230,7 @@ void ZtXmlParserImpl::startImpliedElement(ZtName localName)
 {
     m_namespaces->pushScope();
     m_attributeCount = 0;
-    setOpenAttributes(0);
+    setOpenAttributes(attributesAbove(), 0);
     ZtNamespaceManager::NSScope& scope = m_namespaces->getCurrentScope();
     scope.namespaceUri = ZtName(ZtNAME_NS_XHTML);
     scope.prefix = ZtName();
@@ -296,7 +296,7 @@ int ZtXmlParserImpl::applyHtmlEndTagRules(ZtName prefix, ZtName localName, ZtNam
             // A stray end tag: reported as an empty element of its own.
             m_namespaces->pushScope();
             m_attributeCount = 0;
-            setOpenAttributes(0);
+            setOpenAttributes(attributesAbove(), 0);
             ZtNamespaceManager::NSScope& scope = m_namespaces->getCurrentScope();
             scope.namespaceUri = ns;
             scope.prefix = prefix;
