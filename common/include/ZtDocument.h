@@ -18,6 +18,7 @@ namespace ZtCommonNS {
 class ZtAttr;
 class ZtDocumentFragment;
 class ZtElement;
+struct LoadedAttributes;
 class ZtNameTable;
 class ZtProcessingInstruction;
 class ZtTextNode;
@@ -183,6 +184,62 @@ protected:
     // that is in the tree, null when it was left out.
     virtual bool keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent);
 
+    // ---- Empty elements taken as events ---------------------------------------
+    //
+    // A document whose walk hands elements to handlers can take an empty
+    // element (a start tag closing itself) as an event of its own, without
+    // a node: its handler runs from the parser's start tag, and the tree
+    // never holds the element. Everything before it must have been walked
+    // by then, so the builder asks only while the document allows it (from
+    // a step of its walk, which stands where the tree ends), and such a
+    // step ends where an element of the tree closes, for the walk to leave
+    // it first.
+
+    // Whether the document took the empty element the parser stands on
+    // (its start tag); its end tag then closes nothing. parent: the node it
+    // would have been appended to. False here.
+    virtual bool takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent);
+    void setTakingEmptyElements(bool on) { m_takingEmpty = on; }
+    // A document that takes empty elements has every step of loading end
+    // where an element of the tree closes, not only the walk's: a load a
+    // handler makes (reading its element's text) then stops at the
+    // element's end, and leaves the empty elements after it to the walk.
+    void setClosesEndSteps(bool on) { m_closesEndSteps = on; }
+
+public:
+    // A reader walking the tree as it loads (the text of one paragraph, say)
+    // may take empty elements it reads for what they stand for (a blank, a
+    // tab) the same way, while it is set here: the builder offers it each
+    // empty element met before the step closes an element of the tree,
+    // after what the reader has already seen. The reader answers whether it
+    // took the element (then no node is made), reading only the names, the
+    // parent the element would have had and the parser's attributes; it may
+    // not load.
+    class EmptyElementReader
+    {
+    public:
+        virtual bool takeEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent,
+                                      ZtXmlParser& parser) = 0;
+
+    protected:
+        ~EmptyElementReader() = default;
+    };
+    // Sets the reader (null: none); answers the one it replaces.
+    EmptyElementReader* setEmptyElementReader(EmptyElementReader* reader)
+    {
+        EmptyElementReader* before = m_emptyElementReader;
+        m_emptyElementReader = reader;
+        return before;
+    }
+
+protected:
+    // Unlinks and releases the children of parent but keep (the place a
+    // walk stands on), loading nothing.
+    void dropLoadedChildren(ZtNode* parent, const ZtNode* keep);
+    // Gives element the attributes of the parser's start tag in place of
+    // whatever it held: an element a document reuses from event to event.
+    static void loadEventAttributes(ZtElement& element, ZtXmlParser& parser);
+
     ZtNameTable* m_nameTable;
     ZtPtr<ZtXmlParser> m_parser;
     UnicodeString m_baseUri;
@@ -208,6 +265,9 @@ private:
     class LoadingGuard;
 
     long m_attributeMapsMade = 0;
+    bool m_takingEmpty = false;
+    bool m_closesEndSteps = false;
+    EmptyElementReader* m_emptyElementReader = nullptr;
     // The loading lock: 0 free, 1 held, 2 held with a thread waiting for
     // it. The usual step (one thread reading its own document) costs a
     // compare-exchange and an exchange, where a mutex took a hundred
@@ -219,6 +279,12 @@ private:
     std::mutex m_loadingWaitMutex;
     std::condition_variable m_loadingWait;
 
+public:
+    // The tree builder's: hands element the attributes it read (see
+    // ZtElement), taken over.
+    static void keepLoadedAttributes(ZtElement& element, LoadedAttributes* attributes);
+
+private:
     // Handles a start tag in the XInclude namespace. Answers true when the
     // input ended inside it.
     bool processXInclude(ZtElement* element);

@@ -9,6 +9,7 @@ namespace ZtCommonNS {
 
 class AttrNodeMap;
 class ZtAttr;
+struct LoadedAttributes;
 
 // An element: a node with an ordered attribute map (held by it, and made
 // only when the element gets its first attribute or a caller asks for the
@@ -17,13 +18,19 @@ class ZtAttr;
 // Attributes keep their document order; setting an existing one again keeps
 // its place. Lookups walk the attributes comparing interned names, without
 // allocation.
+// The attributes the tree builder reads are kept as their names and
+// values; their nodes and the map are made the first time a caller asks for
+// a node or the map or changes an attribute (through the owner document's
+// factory, as at load), while reading a value, or whether there is one,
+// needs neither: most attributes of a document are never read.
 class ZtElement : public ZtNode
 {
 public:
     static constexpr unsigned TYPE_ID = 0x9B60777Du;
 
     explicit ZtElement(ZtDocument* ownerDocument)
-        : ZtNode(ownerDocument), m_attributes(nullptr), m_sourceLine(-1), m_sourceColumn(-1)
+        : ZtNode(ownerDocument), m_attributes(nullptr), m_loaded(nullptr), m_sourceLine(-1),
+          m_sourceColumn(-1)
     {}
     ~ZtElement() override;
 
@@ -99,18 +106,34 @@ public:
 
 protected:
     // The map, or null while the element has never had one; read through
-    // attributeMap(), made through ensureAttributeMap().
+    // attributeMap(), made through ensureAttributeMap(). Both make the map
+    // of the attributes the builder read, when there are such.
     AttrNodeMap* attributeMap() const;
     AttrNodeMap* ensureAttributeMap() const;
 
     mutable AttrNodeMap* m_attributes;
+    // The attributes the builder read, until the map is made from them (kept
+    // after: another thread may be reading them at that moment).
+    LoadedAttributes* m_loaded;
     int m_sourceLine;
     int m_sourceColumn;
 
 private:
     friend class ZtNode;
+    friend class ZtDocument;
 
     ZtPtr<ZtNode> cloneShallow() const;
+    // The builder's attributes, taken over, for an element without any.
+    void setLoadedAttributes(LoadedAttributes* attributes);
+    // Drops the map and the builder's attributes (an element a document
+    // reuses from event to event); the builder's storage is kept for the
+    // next ones, which answers.
+    LoadedAttributes* clearAttributesForReuse();
+    // The builder's attributes while no map is made; null otherwise.
+    const LoadedAttributes* loadedAttributes() const;
+    // Makes the map of the builder's attributes (or finds the one another
+    // thread made).
+    AttrNodeMap* makeLoadedMap() const;
 };
 
 // An element named as written: its namespace is not stored but resolved

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -863,4 +864,83 @@ TEST(ZtDocumentLoad, TheInnerTextOfOneLongTextIsThatText)
     EXPECT_LE(qftest::bytesInUse() - before, 2 * int64_t(whole.length()) + 4096);
     EXPECT_TRUE(inner == whole);
     EXPECT_EQ("abc", utf8(t->getNextSibling()->getInnerText()));
+}
+
+namespace {
+
+// Takes the empty elements named "s" whose parent is container, writing
+// each into the log with its attribute n, as a reader of a paragraph's text
+// takes its space elements.
+struct SpaceReader final : ZtDocument::EmptyElementReader {
+    const ZtNode* container = nullptr;
+    std::string* log = nullptr;
+    bool throwAtNext = false;
+    bool takeEmptyElement(ZtName, ZtName localName, ZtNode* parent, ZtXmlParser& parser) override
+    {
+        if (parent != container || localName != nm("s"))
+            return false;
+        if (throwAtNext) {
+            throwAtNext = false;
+            throw std::runtime_error("reader");
+        }
+        *log += "(s" + utf8(parser.getAttributeValue(ZtName(), nm("n"))) + ")";
+        return true;
+    }
+};
+
+// Walks the children of r as a reader does, node by node, with the
+// reader's container kept to r; the log holds the texts, the element
+// names and what the reader took, in the order they came.
+std::string walkTaking(const char* xml, bool throwOnce = false)
+{
+    ZtPtr<LazyDocument> doc(new LazyDocument());
+    std::istringstream in(xml);
+    doc->load(in, nullptr, UnicodeString());
+    ZtElement* r = doc->getDocumentElement();
+    std::string log;
+    SpaceReader reader;
+    reader.log = &log;
+    reader.throwAtNext = throwOnce;
+    EXPECT_EQ(nullptr, doc->setEmptyElementReader(&reader));
+    reader.container = r;
+    ZtNode* node = nullptr;
+    for (;;) {
+        try {
+            node = node ? node->getNextSibling() : r->getFirstChild();
+        } catch (const std::runtime_error&) {
+            log += "!";
+            continue;
+        }
+        if (!node)
+            break;
+        if (node->isText())
+            log += utf8(node->getText());
+        else
+            log += "<" + nameOf(node) + ":" + utf8(node->getInnerText()) + ">";
+    }
+    EXPECT_EQ(&reader, doc->setEmptyElementReader(nullptr));
+    return log;
+}
+
+} // namespace
+
+// A reader of the tree as it loads takes the empty elements it asks for in
+// their place among the nodes around them, and no node is made for them.
+// Not taken: those of another parent; a start tag with its own end tag;
+// and one met after the step closed an element, which the reader has not
+// left yet (it comes as a node after that element).
+TEST(ZtDocumentLoad, AReaderTakesEmptyElementsInTheirPlace)
+{
+    EXPECT_EQ("a(s1)b(s2)(s3)c", walkTaking("<r>a<s n=\"1\"/>b<s n=\"2\"/><s n=\"3\"/>c</r>"));
+    EXPECT_EQ("(s1)<b:x><s:>y",
+              walkTaking("<r><s n=\"1\"/><b><s n=\"9\"/>x</b><s n=\"2\"/>y</r>"));
+    EXPECT_EQ("<s:>x(s2)", walkTaking("<r><s n=\"1\"></s>x<s n=\"2\"/></r>"));
+    EXPECT_EQ("<t:>x(s1)<u:y>", walkTaking("<r><t/>x<s n=\"1\"/><u>y</u></r>"));
+}
+
+// A reader that throws leaves the load where a taken element would: its
+// end tag closes nothing, and the next step goes on after it.
+TEST(ZtDocumentLoad, AReaderThatThrowsLeavesTheLoadWhole)
+{
+    EXPECT_EQ("a!b(s2)c", walkTaking("<r>a<s n=\"1\"/>b<s n=\"2\"/>c</r>", true));
 }

@@ -309,7 +309,8 @@ TEST(ZtElementAttributes, MapHeldAfterItsElementIsGone)
 // ---- The map is made on first need ---------------------------------------------------------
 
 // A tree of elements without attributes makes no attribute map, loaded at
-// once or lazily; asking for a map makes one, which the element keeps.
+// once or lazily, nor does an element whose loaded attributes are only
+// read; asking for a map makes one, which the element keeps.
 TEST(ZtElementAttributeMap, ElementsWithoutAttributesMakeNone)
 {
     for (bool lazy : {false, true}) {
@@ -329,14 +330,84 @@ TEST(ZtElementAttributeMap, ElementsWithoutAttributesMakeNone)
             EXPECT_EQ(n->getLocalName() == nm("q"), n->hasAttributes());
         }
         EXPECT_EQ(201, count);
-        EXPECT_EQ(1, doc->getAttributeMapsMade());
+        // The attributes the builder read are kept without a map until one
+        // is asked for.
+        EXPECT_EQ(0, doc->getAttributeMapsMade());
         EXPECT_FALSE(r->hasAttributes());
         EXPECT_TRUE(r->getAttribute(nm("a")).isNull());
-        EXPECT_EQ(1, doc->getAttributeMapsMade());
+        EXPECT_EQ(0, doc->getAttributeMapsMade());
         ZtNamedNodeMap* map = r->getAttributes();
-        EXPECT_EQ(2, doc->getAttributeMapsMade());
+        EXPECT_EQ(1, doc->getAttributeMapsMade());
         EXPECT_EQ(map, r->getAttributes());
-        EXPECT_EQ(2, doc->getAttributeMapsMade());
+        EXPECT_EQ(1, doc->getAttributeMapsMade());
+    }
+}
+
+// The attributes the builder reads are kept as their names and values:
+// reading them makes no node and no map (and asks nothing of the
+// document's factory); the first question for a node, the map or a change
+// makes them, in document order, with the same names and values.
+TEST(ZtElementAttributeMap, LoadedAttributesAreReadWithoutNodes)
+{
+    const std::string blanks(3000, ' ');
+    const std::string xml = "<r xmlns:p=\"urn:p\" a=\"1\" p:b=\"2\" c=\"x" + blanks +
+                            "y\" p:a=\"3\"><p:e/></r>";
+    for (int ask = 0; ask < 6; ++ask) {
+        SCOPED_TRACE(ask);
+        ZtPtr<TestDocument> doc(new TestDocument());
+        std::istringstream in(xml);
+        doc->load(in, nullptr, UnicodeString());
+        ZtElement* r = doc->getDocumentElement();
+        ASSERT_NE(nullptr, r);
+        // Reading answers from what the builder read.
+        EXPECT_TRUE(r->hasAttributes());
+        EXPECT_EQ("1", utf8(r->getAttribute(nm("a")).toString()));
+        EXPECT_EQ("2", utf8(r->getAttribute(nm("p:b")).toString()));
+        EXPECT_EQ("3", utf8(r->getAttributeNS(nm("urn:p"), nm("a")).toString()));
+        EXPECT_EQ("x" + blanks + "y", utf8(r->getAttributeNS(ZtName(), nm("c")).toString()));
+        EXPECT_EQ(nm("c").getID(), r->getAttribute(nm("c")).getMemberNameID());
+        EXPECT_TRUE(r->getAttribute(nm("b")).isNull());
+        EXPECT_TRUE(r->hasAttribute(nm("p:a")));
+        EXPECT_FALSE(r->hasAttributeNS(ZtName(), nm("b")));
+        EXPECT_TRUE(r->hasAttributeLocal(nm("b")));
+        std::vector<ZtValue> values;
+        r->getAttributeLocal(nm("a"), &values);
+        ASSERT_EQ(2u, values.size());
+        EXPECT_EQ("1", utf8(values[0].toString()));
+        EXPECT_EQ("3", utf8(values[1].toString()));
+        EXPECT_EQ(0, doc->getAttributeMapsMade());
+        // Each road to a node makes the nodes, as they were loaded.
+        switch (ask) {
+        case 0:
+            r->getAttributes();
+            break;
+        case 1:
+            EXPECT_EQ("2", utf8(r->getAttributeNode(nm("p:b"))->getValue().toString()));
+            break;
+        case 2:
+            r->setAttribute(nm("d"), ZtValue(4));
+            break;
+        case 3:
+            r->removeAttribute(nm("a"));
+            break;
+        case 4:
+            EXPECT_EQ(nm("urn:p"), r->lookupNamespaceUri(nm("p")));
+            break;
+        default:
+            r->cloneNode(false);
+            break;
+        }
+        // (A clone of the element makes its own.)
+        EXPECT_EQ(ask == 5 ? 2 : 1, doc->getAttributeMapsMade());
+        const std::vector<std::string> expected[] = {
+            list({"xmlns:p=urn:p", "a=1", "p:b=2", ("c=x" + blanks + "y").c_str(), "p:a=3"}),
+            list({"xmlns:p=urn:p", "a=1", "p:b=2", ("c=x" + blanks + "y").c_str(), "p:a=3",
+                  "d=4"}),
+            list({"xmlns:p=urn:p", "p:b=2", ("c=x" + blanks + "y").c_str(), "p:a=3"}),
+        };
+        EXPECT_EQ(expected[ask == 2 ? 1 : ask == 3 ? 2 : 0], attrs(r));
+        EXPECT_EQ(r, r->getAttributeNode(nm("p:b"))->getOwnerElement());
+        EXPECT_EQ(nm("urn:p"), r->getAttributeNodeNS(nm("urn:p"), nm("b"))->getNamespaceUri());
     }
 }
 

@@ -100,6 +100,7 @@ private:
 protected:
     bool keepsWithoutHandler(OoxCommon::OXName ns, OoxCommon::OXName local,
                              const ZtCommonNS::ZtNode* parent) const override;
+    bool takesAsEvent(OoxCommon::OOX_HANDLER handler) const override;
 };
 
 int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,

@@ -69,12 +69,14 @@ const OOX_HANDLERMAP WordprocessingML::handlerMap = {&OoxDocument::handlerMap,
 WordprocessingML::WordprocessingML() : inPicture(0), objectCount(0), inEqField(0)
 {
     setSparseTree(true);
+    setTakesEmptyElements(true);
 }
 
 WordprocessingML::WordprocessingML(WordprocessingML* parent)
     : OoxUtil::OoxUtilDoc(parent), inPicture(0), objectCount(0), inEqField(0)
 {
     setSparseTree(true);
+    setTakesEmptyElements(true);
     OoxUtil::OoxUtilDoc::init(parent->out);
     OoxUtil::OoxUtilDoc::copyFromParent(parent);
     copyFromParent(parent);
@@ -97,6 +99,29 @@ bool WordprocessingML::keepsWithoutHandler(OXName, OXName local,
     // one, for a tab below it to find its own parent.
     return local == OXName(OX_tabs) ||
            (parent && OXName(parent->getLocalName()) == OXName(OX_tabs));
+}
+
+bool WordprocessingML::takesAsEvent(OOX_HANDLER handler) const
+{
+    // Empty paragraph and run marks need no node: these handlers read
+    // their element's names and attributes, its (absent) text and at most
+    // its parent's name.
+    static const OOX_HANDLER kEvents[] = {
+        static_cast<OOX_HANDLER>(&WordprocessingML::paraHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::tabHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::textHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::delTextHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::specTextHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::fldCharHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::footnoteReferenceHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::endnoteReferenceHandler),
+        static_cast<OOX_HANDLER>(&WordprocessingML::commentReferenceHandler),
+    };
+    for (OOX_HANDLER h : kEvents) {
+        if (h == handler)
+            return true;
+    }
+    return false;
 }
 
 void WordprocessingML::copyFromParent(WordprocessingML* parent)

@@ -15,8 +15,10 @@
 
 #include "OdfDriver.h"
 #include "OdfName.h"
+#include "ZtDocument.h"
 #include "ZtElement.h"
 #include "ZtNode.h"
+#include "ZtXmlParser.h"
 
 #include <algorithm>
 #include <ostream>
@@ -29,19 +31,48 @@ using icu::UnicodeString;
 // table in a frame, in a cell of a table in a frame, in a paragraph.
 constexpr int kNestedLineLevels = 3;
 
+// The names the text readers compare, interned once: a node's names are
+// then compared as numbers (a reader meets every node of a paragraph, and a
+// paragraph may hold millions of space elements).
+struct TextNames {
+    ZtCommonNS::ZtName text, office, drawing, dc;
+    ZtCommonNS::ZtName p, h, s, tab, lineBreak, noteBody, annotation, textBox, creator, date, c;
+
+    static const TextNames& get()
+    {
+        static const TextNames names;
+        return names;
+    }
+
+private:
+    TextNames()
+        : text(OdfCommon::ODFName(OdfCommon::ODFNS_TEXT)),
+          office(OdfCommon::ODFName(OdfCommon::ODFNS_OFFICE)),
+          drawing(OdfCommon::ODFName(OdfCommon::ODFNS_DRAWING)),
+          dc(OdfCommon::ODFName(OdfCommon::ODFNS_DC)), p(OdfCommon::ODFName(OdfCommon::ODF_p)),
+          h(OdfCommon::ODFName(OdfCommon::ODF_h)), s(name(u"s")), tab(name(u"tab")),
+          lineBreak(name(u"line-break")), noteBody(name(u"note-body")),
+          annotation(name(u"annotation")), textBox(OdfCommon::ODFName(OdfCommon::ODF_text_box)),
+          creator(OdfCommon::ODFName(OdfCommon::ODF_creator)), date(name(u"date")), c(name(u"c"))
+    {}
+    static ZtCommonNS::ZtName name(const char16_t* text)
+    {
+        return ZtCommonNS::ZtName(UnicodeString(text));
+    }
+};
+
 // An element of the text namespace with the given local name.
-inline bool isTextElement(const ZtCommonNS::ZtNode* node, OdfCommon::ODFNameEnum local)
+inline bool isTextElement(const ZtCommonNS::ZtNode* node, ZtCommonNS::ZtName local)
 {
-    return node->isElementNode() &&
-           OdfCommon::ODFName(node->getNamespaceUri()).getID() == OdfCommon::ODFNS_TEXT &&
-           OdfCommon::ODFName(node->getLocalName()).getID() == local;
+    return node->isElementNode() && node->getNamespaceUri() == TextNames::get().text &&
+           node->getLocalName() == local;
 }
 
 // The paragraphs of spreadsheets and presentations, each of which makes
 // a line (or joins its row) of its own.
 inline bool isParagraph(const ZtCommonNS::ZtNode* node)
 {
-    return isTextElement(node, OdfCommon::ODF_p);
+    return isTextElement(node, TextNames::get().p);
 }
 
 // A run of blanks is one element with a count: more than this many in one
@@ -49,16 +80,12 @@ inline bool isParagraph(const ZtCommonNS::ZtNode* node)
 // must not make gigabytes of blanks.
 constexpr int32_t kMaxBlanksPerElement = 1024;
 
-// The blanks of a space element: its count attribute, 1 when that is absent
-// or holds no number.
-inline int32_t blankCountOf(const ZtCommonNS::ZtNode* node)
+// The blanks a space element's count attribute asks for (present: the
+// element has one): 1 when that is absent or holds no number.
+inline int32_t blankCountOfValue(bool present, const UnicodeString& text)
 {
-    const ZtCommonNS::ZtValue v = static_cast<const ZtCommonNS::ZtElement*>(node)->getAttributeNS(
-        static_cast<ZtCommonNS::ZtName>(OdfCommon::ODFName(OdfCommon::ODFNS_TEXT)),
-        ZtCommonNS::ZtName(UnicodeString(u"c")));
-    if (v.isNull())
+    if (!present)
         return 1;
-    const UnicodeString text = v.toString();
     int32_t i = 0;
     while (i < text.length() && (text.charAt(i) == u' ' || text.charAt(i) == u'\t' ||
                                  text.charAt(i) == u'\n' || text.charAt(i) == u'\r'))
@@ -74,15 +101,56 @@ inline int32_t blankCountOf(const ZtCommonNS::ZtNode* node)
     return digits ? count : 1;
 }
 
+// The blanks of a space element: its count attribute, 1 when that is absent
+// or holds no number.
+inline int32_t blankCountOf(const ZtCommonNS::ZtNode* node)
+{
+    const TextNames& names = TextNames::get();
+    const ZtCommonNS::ZtValue v =
+        static_cast<const ZtCommonNS::ZtElement*>(node)->getAttributeNS(names.text, names.c);
+    return v.isNull() ? 1 : blankCountOfValue(true, v.toString());
+}
+
+// The same of the space element the parser stands on (its start tag). A
+// count given twice counts as an element keeps it: the last one.
+inline int32_t blankCountOf(const ZtCommonNS::ZtXmlParser& parser)
+{
+    const TextNames& names = TextNames::get();
+    int found = -1;
+    for (int i = 0; i < parser.getAttributeCount(); ++i) {
+        if (parser.getAttributeName(i) == names.c && parser.getAttributeNamespace(i) == names.text)
+            found = i;
+    }
+    return found < 0 ? 1 : blankCountOfValue(true, parser.getAttributeValue(found));
+}
+
+// What an element of a paragraph stands for: a line break, a tab, a space
+// element, or none of these.
+enum class BreakKind { None, LineBreak, Tab, Space };
+
+inline BreakKind breakKindOf(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName local)
+{
+    const TextNames& names = TextNames::get();
+    if (namespaceUri != names.text)
+        return BreakKind::None;
+    return local == names.s           ? BreakKind::Space
+           : local == names.tab       ? BreakKind::Tab
+           : local == names.lineBreak ? BreakKind::LineBreak
+                                      : BreakKind::None;
+}
+
+inline BreakKind breakKindOf(const ZtCommonNS::ZtNode* node)
+{
+    if (!node->isElementNode())
+        return BreakKind::None;
+    return breakKindOf(node->getNamespaceUri(), node->getLocalName());
+}
+
 // The elements of a paragraph that stand for characters: a line break, a
 // tab and a space element.
 inline bool isBreakElement(const ZtCommonNS::ZtNode* node)
 {
-    if (!node->isElementNode() ||
-        OdfCommon::ODFName(node->getNamespaceUri()).getID() != OdfCommon::ODFNS_TEXT)
-        return false;
-    const UnicodeString& local = node->getLocalName().toString();
-    return local == u"line-break" || local == u"tab" || local == u"s";
+    return breakKindOf(node) != BreakKind::None;
 }
 
 // White space of a line's text.
@@ -97,27 +165,38 @@ inline bool isBlankUnit(UChar c)
 // feed. A space element gives its blanks wherever it stands: after a
 // field, a link or a span as much as between two words; blanks pays for
 // them (afterBlank: the text so far is empty or ends in white space).
-inline UnicodeString breakTextOf(const ZtCommonNS::ZtNode* node, OdfUtil::BlankBudget& blanks,
+inline UnicodeString breakTextOf(BreakKind kind, int32_t blankCount, OdfUtil::BlankBudget& blanks,
                                  bool afterBlank)
 {
-    if (!isBreakElement(node))
-        return UnicodeString();
-    const UnicodeString& local = node->getLocalName().toString();
-    if (local == u"line-break")
+    // The blanks of a space element alias these (read-only, no copy): a
+    // paragraph may hold millions of space elements.
+    static const struct Blanks {
+        UChar units[kMaxBlanksPerElement];
+        Blanks() { std::fill(units, units + kMaxBlanksPerElement, u' '); }
+    } kBlanks;
+    switch (kind) {
+    case BreakKind::LineBreak:
         return UnicodeString(u'\n');
-    if (local == u"tab")
+    case BreakKind::Tab:
         return UnicodeString(u'\t');
-    const int32_t n = blanks.take(blankCountOf(node), afterBlank);
-    return UnicodeString(n, UChar32(u' '), n);
+    case BreakKind::Space: {
+        const int32_t n = std::min(blanks.take(blankCount, afterBlank), kMaxBlanksPerElement);
+        return UnicodeString(false, kBlanks.units, n);
+    }
+    default:
+        return UnicodeString();
+    }
 }
 
 // Walks the nodes below top in document order, with no stack so that deep
 // trees cost no recursion: visit.text(text) for each text node and for the
 // text of each line break, tab and space element (breakTextOf), and
-// visit.edge(node) where each other node starts and where it ends. An
+// visit.edge(node) where each other node but those three starts and where
+// it ends. An
 // element for which ownsLine(element) holds, met below kNestedLineLevels
 // others of its kind, is passed over with everything below it (its edges
-// are still visited).
+// are still visited). ownsLine never holds for a line break, a tab or a
+// space element, and is not asked of them.
 //
 // The texts and break elements that belong to top's own line and to no
 // nested one leave the tree once visited: nothing reads them again (the
@@ -132,6 +211,49 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
     int levels = 0;
     // Whether the text visited so far is empty or ends in white space.
     bool afterBlank = true;
+    // The text of a line break, tab or space element.
+    auto visitBreak = [&](BreakKind kind, int32_t blankCount) {
+        const UnicodeString text = breakTextOf(kind, blankCount, blanks, afterBlank);
+        if (!text.isEmpty()) {
+            visit.text(text);
+            afterBlank = isBlankUnit(text.charAt(text.length() - 1));
+        }
+    };
+    // Empty break elements of top's own line that are still to be loaded
+    // are read from the parser as the walk asks for the nodes around them,
+    // and never become nodes: a paragraph may hold millions. container is
+    // the node whose children the walk asks for, null where those belong
+    // to a nested line (they stay in the tree for its own walk).
+    struct Breaks final : ZtCommonNS::ZtDocument::EmptyElementReader {
+        const ZtCommonNS::ZtNode* container = nullptr;
+        const decltype(visitBreak)& take;
+        explicit Breaks(const decltype(visitBreak)& v) : take(v) {}
+        bool takeEmptyElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
+                              ZtCommonNS::ZtNode* parent,
+                              ZtCommonNS::ZtXmlParser& parser) override
+        {
+            if (!container || parent != container)
+                return false;
+            const BreakKind kind = breakKindOf(namespaceUri, localName);
+            if (kind == BreakKind::None)
+                return false;
+            take(kind, kind == BreakKind::Space ? blankCountOf(parser) : 0);
+            return true;
+        }
+    } breaks(visitBreak);
+    struct Reading {
+        ZtCommonNS::ZtDocument* document;
+        ZtCommonNS::ZtDocument::EmptyElementReader* before;
+        ~Reading()
+        {
+            if (document)
+                document->setEmptyElementReader(before);
+        }
+    } reading{top->getOwnerDocument(), nullptr};
+    if (reading.document)
+        reading.before = reading.document->setEmptyElementReader(&breaks);
+
+    breaks.container = top;
     ZtCommonNS::ZtNode* node = top->getFirstChild();
     while (node) {
         if (node->isText()) {
@@ -140,14 +262,15 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
             if (!text.isEmpty())
                 afterBlank = isBlankUnit(text.charAt(text.length() - 1));
         } else {
-            visit.edge(node);
-            const UnicodeString breakText = breakTextOf(node, blanks, afterBlank);
-            if (!breakText.isEmpty()) {
-                visit.text(breakText);
-                afterBlank = isBlankUnit(breakText.charAt(breakText.length() - 1));
+            const BreakKind kind = breakKindOf(node);
+            if (kind == BreakKind::None) {
+                visit.edge(node);
+            } else {
+                visitBreak(kind, kind == BreakKind::Space ? blankCountOf(node) : 0);
             }
-            const bool owns = ownsLine(node);
+            const bool owns = kind == BreakKind::None && ownsLine(node);
             if (!owns || levels < kNestedLineLevels) {
+                breaks.container = levels == 0 && !owns ? node : nullptr;
                 if (ZtCommonNS::ZtNode* child = node->getFirstChild()) {
                     levels += owns;
                     node = child;
@@ -160,11 +283,14 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
         // then go.
         bool leaf = true;
         for (;;) {
-            if (!node->isText())
+            const bool text = node->isText();
+            const bool breakElement = !text && isBreakElement(node);
+            if (!text && !breakElement)
                 visit.edge(node);
-            ZtCommonNS::ZtNode* next = node->getNextSibling();
             ZtCommonNS::ZtNode* parent = node->getParentNode();
-            if (leaf && levels == 0 && parent && (!node->isElementNode() || isBreakElement(node)))
+            breaks.container = levels == 0 ? parent : nullptr;
+            ZtCommonNS::ZtNode* next = node->getNextSibling();
+            if (leaf && levels == 0 && parent && (breakElement || !node->isElementNode()))
                 parent->removeChild(node);
             leaf = false;
             if (next) {
@@ -182,31 +308,43 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
 }
 
 // Text written out in pieces of a few thousand units as it comes, so that
-// a paragraph of any length takes no more memory than one piece.
+// a paragraph of any length takes no more memory than one piece. A text is
+// never parted between two pieces (a surrogate pair stays whole).
 class TextSink
 {
 public:
     explicit TextSink(std::ostream& out) : m_out(out) {}
+    TextSink(TextSink&& other) noexcept
+        : m_out(other.m_out), m_length(other.m_length), m_units(other.m_units)
+    {
+        std::copy(other.m_buffer, other.m_buffer + other.m_length, m_buffer);
+    }
     void put(const UnicodeString& text)
     {
-        m_units += text.length();
-        m_buffer.append(text);
-        if (m_buffer.length() >= kPieceUnits)
+        const int32_t n = text.length();
+        m_units += n;
+        if (m_length + n > kPieceUnits)
             flush();
+        if (n >= kPieceUnits) {
+            OoxOdfUtil::writeText(m_out, text);
+            return;
+        }
+        std::copy(text.getBuffer(), text.getBuffer() + n, m_buffer + m_length);
+        m_length += n;
     }
     void put(UChar c)
     {
         ++m_units;
-        m_buffer.append(c);
-        if (m_buffer.length() >= kPieceUnits)
+        if (m_length == kPieceUnits)
             flush();
+        m_buffer[m_length++] = c;
     }
     void flush()
     {
-        if (m_buffer.isEmpty())
+        if (m_length == 0)
             return;
-        OoxOdfUtil::writeText(m_out, m_buffer);
-        m_buffer.truncate(0);
+        OoxOdfUtil::writeText(m_out, m_buffer, m_length);
+        m_length = 0;
     }
     // The 16-bit units put so far.
     int64_t units() const { return m_units; }
@@ -214,7 +352,8 @@ public:
 private:
     static constexpr int32_t kPieceUnits = 16384;
     std::ostream& m_out;
-    UnicodeString m_buffer;
+    UChar m_buffer[kPieceUnits];
+    int32_t m_length = 0;
     int64_t m_units = 0;
 };
 

@@ -19,19 +19,18 @@ bool standsApart(const ZtCommonNS::ZtNode* node)
 {
     if (!node->isElementNode())
         return false;
-    const UnicodeString& local = node->getLocalName().toString();
-    switch (ODFName(node->getNamespaceUri()).getID()) {
-    case ODFNS_TEXT:
-        return local == u"note-body" || local == u"p" || local == u"h";
-    case ODFNS_OFFICE:
-        return local == u"annotation";
-    case ODFNS_DRAWING:
-        return local == u"text-box";
-    case ODFNS_DC:
-        return local == u"creator" || local == u"date";
-    default:
-        return false;
-    }
+    const OdfFilter::TextNames& names = OdfFilter::TextNames::get();
+    const ZtCommonNS::ZtName ns = node->getNamespaceUri();
+    const ZtCommonNS::ZtName local = node->getLocalName();
+    if (ns == names.text)
+        return local == names.noteBody || local == names.p || local == names.h;
+    if (ns == names.office)
+        return local == names.annotation;
+    if (ns == names.drawing)
+        return local == names.textBox;
+    if (ns == names.dc)
+        return local == names.creator || local == names.date;
+    return false;
 }
 
 // A line of texts with one blank where a part that stands apart begins or
@@ -69,13 +68,14 @@ private:
 // paragraph that anchors the note or the frame.
 bool ownsLine(const ZtCommonNS::ZtNode* node)
 {
-    if (!OdfFilter::isTextElement(node, ODF_p) && !OdfFilter::isTextElement(node, ODF_h))
+    const OdfFilter::TextNames& names = OdfFilter::TextNames::get();
+    if (!OdfFilter::isTextElement(node, names.p) && !OdfFilter::isTextElement(node, names.h))
         return false;
     const ZtCommonNS::ZtNode* parent = node->getParentNode();
     if (!parent)
         return true;
-    const UnicodeString& local = parent->getLocalName().toString();
-    return local != u"note-body" && local != u"text-box";
+    const ZtCommonNS::ZtName local = parent->getLocalName();
+    return local != names.noteBody && local != names.textBox;
 }
 
 // Writes the text below a paragraph or heading in document order, with the
@@ -109,9 +109,19 @@ int64_t writeParagraphText(const ZtCommonNS::ZtNode* paragraph, OdfUtil::BlankBu
 class OdtDocument : public OdfUtil::OdfReaderDoc
 {
 public:
-    explicit OdtDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s) {}
+    explicit OdtDocument(OoxOdfUtil::withConvertStream* s) : OdfReaderDoc(s)
+    {
+        setTakesEmptyElements(true);
+    }
 
     const ODF_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+
+    // An empty paragraph or heading needs no node: its handler reads its
+    // names, its parent's name and its (absent) children.
+    bool takesAsEvent(ODF_HANDLER handler) const override
+    {
+        return handler == static_cast<ODF_HANDLER>(&OdtDocument::textHandler);
+    }
 
     void textHandler(OdfElement* e, bool end)
     {

@@ -162,6 +162,17 @@ public:
     static const ODF_HANDLERMAP handlerMap;
 
 protected:
+    // Whether an empty element whose handler is handler is taken as an
+    // event, without a node (see PackageDocument::setTakesEmptyElements):
+    // for handlers that read nothing of the tree but their element. False
+    // here.
+    virtual bool takesAsEvent(ODF_HANDLER handler) const;
+    bool takesEmptyElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
+                           ZtCommonNS::ZtNode* parent) override;
+    ZtCommonNS::ZtPtr<OoxCommon::PackageElement>
+    makeEventElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName prefix,
+                     ZtCommonNS::ZtName localName) override;
+
     OdfDocument* m_parent;
     mutable ZtCommonNS::ZtValue m_properties;
 

@@ -170,6 +170,7 @@ ZtZipFileEntry* OdfDocument::getOfficeDocument() const
 void OdfDocument::setParse()
 {
     m_walk = ZtTreeIterator{getOdfDocumentElement(), nullptr, false, ZtTreeIterator::MODE_BOTH};
+    m_walkStopped = false;
 }
 
 void OdfDocument::parseDocument()
@@ -216,6 +217,52 @@ ODF_HANDLER OdfDocument::findHandler(ODFName ns, ODFName local)
     return m_handlers.find(ns.getID(), local.getID());
 }
 
+bool OdfDocument::takesAsEvent(ODF_HANDLER) const
+{
+    return false;
+}
+
+ZtPtr<OoxCommon::PackageElement> OdfDocument::makeEventElement(ZtName namespaceUri, ZtName prefix,
+                                                               ZtName localName)
+{
+    return ZtPtr<OoxCommon::PackageElement>(
+        new OdfElement(this, namespaceUri, prefix, localName));
+}
+
+bool OdfDocument::takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent)
+{
+    if (m_walkStopped)
+        return false;
+    // Only what the walk would hand to a handler: an OdfElement of a name.
+    const ODFNameEnum ns = ODFName(namespaceUri).getID();
+    const ODFName local(localName);
+    if (ns < ODFNS_OFFICE || ns > ODFNS_ANIMATION || local.isEmpty())
+        return false;
+    const ODF_HANDLER start = findHandler(ODFName(ns), local);
+    if (!start || !takesAsEvent(start))
+        return false;
+    OoxCommon::PackageElement* event = beginEvent(namespaceUri, localName, parent);
+    if (!event)
+        return false;
+    struct Unlink {
+        OdfDocument* document;
+        OoxCommon::PackageElement* element;
+        ~Unlink() { document->endEvent(element); }
+    } unlink{this, event};
+    OdfElement* element = static_cast<OdfElement*>(event);
+    // The two events the walk would dispatch, and no further once the
+    // document asks the walk to end.
+    (this->*start)(element, false);
+    if (isParseError()) {
+        m_walkStopped = true;
+        return true;
+    }
+    if (ODF_HANDLER end = findHandler(ODFName(ns), local))
+        (this->*end)(element, true);
+    m_walkStopped = isParseError();
+    return true;
+}
+
 bool OdfDocument::nextElement()
 {
     try {
@@ -231,8 +278,15 @@ bool OdfDocument::nextElement()
 bool OdfDocument::dispatchNext()
 {
     bool end = false;
-    while (ZtNode* node =
-               OoxCommon::nextWalkNode(m_walk, OdfElement::TYPE_ID, nullptr, m_autoRemove, end)) {
+    for (;;) {
+        ZtNode* node;
+        {
+            WalkStep step(*this);
+            node = OoxCommon::nextWalkNode(m_walk, OdfElement::TYPE_ID, nullptr, m_autoRemove, end);
+        }
+        // An event taken on the way asked the walk to end.
+        if (!node || m_walkStopped)
+            return false;
         OdfElement* element = static_cast<OdfElement*>(node);
         ODFName local(element->getLocalName());
         if (local.isEmpty())
@@ -248,7 +302,6 @@ bool OdfDocument::dispatchNext()
             return true;
         }
     }
-    return false;
 }
 
 void OdfDocument::setNextElement(OdfElement* element, bool end)

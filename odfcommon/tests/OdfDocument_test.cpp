@@ -200,6 +200,58 @@ TEST(OdfDocumentWalk, SetNextElementSkipsTheSubtree)
     EXPECT_EQ("office:text text:h /text:h text:p /text:p /office:text", doc->joined());
 }
 
+// A walk that may take the empty elements of its rows as events, without
+// nodes, recording what each handler sees and the elements made.
+class EventWalkDocument : public WalkDocument
+{
+public:
+    int built = 0;
+    size_t stopAt = 0;
+
+    explicit EventWalkDocument(bool takes) { setTakesEmptyElements(takes); }
+    bool isParseError() override { return stopAt && events.size() >= stopAt; }
+    ZtPtr<ZtElement> createElementNS(ZtName ns, ZtName prefix, ZtName local) override
+    {
+        ++built;
+        return OdfDocument::createElementNS(ns, prefix, local);
+    }
+    bool takesAsEvent(ODF_HANDLER) const override { return true; }
+};
+
+// The same events as the nodes give, in the same order, with what each
+// handler reads (its name, its text, its parent's name), and no node for
+// each empty paragraph.
+TEST(OdfDocumentWalk, EmptyElementsTakenAsEventsGiveTheSameEventsWithoutNodes)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "<text:p/>\n<text:h>H<text:p/></text:h><text:p>a<text:s/>b</text:p>"
+                "<ext:x><text:p/></ext:x><xl:title xl:n=\"1\"/><text:p></text:p>";
+    for (size_t stopAt : {size_t(0), size_t(5), size_t(99)}) {
+        SCOPED_TRACE(stopAt);
+        ZtPtr<EventWalkDocument> nodes(new EventWalkDocument(false));
+        ZtPtr<EventWalkDocument> events(new EventWalkDocument(true));
+        for (EventWalkDocument* d : {nodes.get(), events.get()}) {
+            d->stopAt = stopAt;
+            d->hook = [d](OdfElement* e, bool end) {
+                // (The body's text would load the whole body at its start.)
+                if (e->getLocalName() == ZtName(ODFName(ODF_text)))
+                    return;
+                const ZtNode* parent = e->getParentNode();
+                d->events.back() += "[" + utf8(e->getInnerText()) + "<" +
+                                    (parent ? utf8(parent->getNodeName().toString()) : "") +
+                                    (end ? "" : "|" + std::to_string(e->hasAttributes())) + "]";
+            };
+            d->open(textPackage(text), true);
+            d->parseDocument();
+        }
+        EXPECT_EQ(nodes->events, events->events);
+        if (stopAt == 0) {
+            EXPECT_EQ(nodes->built - 30 * 3, events->built);
+        }
+    }
+}
+
 TEST(OdfDocumentWalk, PackageWithoutContentWalksNothing)
 {
     PackageBuilder b;

@@ -221,6 +221,17 @@ protected:
     virtual bool keepsWithoutHandler(OXName ns, OXName local,
                                      const ZtCommonNS::ZtNode* parent) const;
 
+    // Whether an empty element whose handler is handler is taken as an
+    // event, without a node (see PackageDocument::setTakesEmptyElements):
+    // for handlers that read nothing of the tree but their element (no
+    // children, no siblings, at most the parent's names). False here.
+    virtual bool takesAsEvent(OOX_HANDLER handler) const;
+    bool takesEmptyElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
+                           ZtCommonNS::ZtNode* parent) override;
+    ZtCommonNS::ZtPtr<PackageElement> makeEventElement(ZtCommonNS::ZtName namespaceUri,
+                                                       ZtCommonNS::ZtName prefix,
+                                                       ZtCommonNS::ZtName localName) override;
+
     ZtCommonNS::ZtNPtr<OoxDocument> m_parent;
     std::vector<ZtCommonNS::ZtTreeIterator> m_savedWalks;
     mutable ZtCommonNS::ZtValue m_coreProperties;
@@ -251,6 +262,7 @@ private:
         OOX_HANDLER handler;
         OXName ns, local;
         bool handled;
+        bool asEvent; // taken as an event when empty (takesAsEvent)
     };
     // Empties the slots when the handler table or the Strict flag changed
     // since they were filled.

@@ -4,6 +4,7 @@
 #include <istream>
 #include <memory>
 
+#include "OoxPackageElement.h"
 #include "OoxZipFile.h"
 #include "ZtDocument.h"
 #include "ZtTreeIterator.h"
@@ -61,6 +62,7 @@ protected:
     // the walk has no root.
     void closePart();
     // The next event of the walk will be element's end (end true) or start.
+    // Nothing for the element of an event taken without a node.
     void positionWalk(ZtCommonNS::ZtNode* element, bool end);
     // Names this document's part to its package as damaged where the parser
     // stopped, when error is the parser's (the part's XML breaks there).
@@ -68,6 +70,59 @@ protected:
     // go on: a break of the part's XML that no decode cut made (the XML a
     // cut ends early is told as the cut).
     bool notePartDamage(const ZtCommonNS::ZtError& error) const;
+
+    // ---- Empty elements taken as events ----------------------------------------
+    //
+    // A part of millions of empty paragraphs, breaks or tabs would make and
+    // drop a node for each. A document class whose handlers of such an
+    // empty element read nothing but the element itself (its names, its
+    // attributes, its parent's name) turns this on and names those
+    // elements: the builder then hands them to their handlers from the
+    // parser's start tag while the walk steps (see
+    // ZtDocument::takesEmptyElement), in the walk's order, the start event
+    // and the end event in turn, each with one element the document reuses
+    // (it stands below the node it would have been appended to without
+    // being its child). Handlers run nowhere else.
+    void setTakesEmptyElements(bool on)
+    {
+        m_takesEmpty = on;
+        setClosesEndSteps(on);
+    }
+    // Turns the builder's taking on for one step of the walk (the walk
+    // moving on to its next report; no handler running).
+    class WalkStep
+    {
+    public:
+        explicit WalkStep(PackageDocument& document) : m_document(document)
+        {
+            document.setTakingEmptyElements(document.m_takesEmpty);
+        }
+        ~WalkStep() { m_document.setTakingEmptyElements(false); }
+        WalkStep(const WalkStep&) = delete;
+        WalkStep& operator=(const WalkStep&) = delete;
+
+    private:
+        PackageDocument& m_document;
+    };
+    // The element of one event: named, given the parser's attributes and
+    // its source position, below parent. As the walk's entry of an element
+    // would, the walked children of parent leave the tree first (with
+    // auto-remove: all but the walk's place). endEvent unlinks it again.
+    PackageElement* beginEvent(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
+                               ZtCommonNS::ZtNode* parent);
+    void endEvent(PackageElement* element) { element->setEventParent(nullptr); }
+    bool isEventElement(const ZtCommonNS::ZtNode* node) const
+    {
+        return node && node == m_eventElement.get();
+    }
+    // A new element of the document's class for events (null: none).
+    virtual ZtCommonNS::ZtPtr<PackageElement> makeEventElement(ZtCommonNS::ZtName namespaceUri,
+                                                               ZtCommonNS::ZtName prefix,
+                                                               ZtCommonNS::ZtName localName);
+
+    bool m_takesEmpty = false;
+    // A handler of an event asked the walk to end (isParseError).
+    bool m_walkStopped = false;
 
     OoxZipFile* m_package;
     ZtCommonNS::ZtZipFileEntry* m_partEntry;
@@ -81,6 +136,7 @@ private:
     // The part's content, a stream of this document's own: another reader
     // of the same entry cannot rewind it under the lazy parser.
     std::unique_ptr<std::istream> m_partStream;
+    ZtCommonNS::ZtPtr<PackageElement> m_eventElement;
     // The part being read, as noteMarkupCut names it, and its package.
     UnicodeString m_readPartName;
     const OoxZipFile* m_readPackage = nullptr;

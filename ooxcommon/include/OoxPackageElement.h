@@ -25,6 +25,19 @@ public:
         return ZtElement::getAttributeNS(namespaceUri, localName);
     }
 
+    // For the element a part document reuses for the events of empty
+    // elements (see PackageDocument): the names of the next one, and the
+    // parent it stands below without being one of its children (null after
+    // the event).
+    void setEventNames(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName prefix,
+                       ZtCommonNS::ZtName localName)
+    {
+        m_namespaceUri = namespaceUri;
+        m_prefix = prefix;
+        m_localName = localName;
+    }
+    void setEventParent(ZtCommonNS::ZtNode* parent) { m_parent = parent; }
+
 protected:
     PackageElement(ZtCommonNS::ZtDocument* ownerDocument, ZtCommonNS::ZtName namespaceUri,
                    ZtCommonNS::ZtName prefix, ZtCommonNS::ZtName localName)

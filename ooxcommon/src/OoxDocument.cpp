@@ -189,6 +189,52 @@ void OoxDocument::fillNameSlot(NameSlot& slot, uint64_t key, ZtName namespaceUri
     // What the walk passes over without a call: elements of other
     // namespaces (not OoxElements), nameless ones and those of no handler.
     slot.handled = isOoxNamespace(slot.ns.getID()) && slot.handler != nullptr;
+    slot.asEvent = slot.handled && m_takesEmpty && takesAsEvent(slot.handler);
+}
+
+bool OoxDocument::takesAsEvent(OOX_HANDLER) const
+{
+    return false;
+}
+
+ZtPtr<PackageElement> OoxDocument::makeEventElement(ZtName namespaceUri, ZtName prefix,
+                                                    ZtName localName)
+{
+    return ZtPtr<PackageElement>(new OoxElement(this, namespaceUri, prefix, localName));
+}
+
+bool OoxDocument::takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent)
+{
+    if (m_walkStopped)
+        return false;
+    // The slots are checked before each step of the walk and after each
+    // event: no handler ran since.
+    const NameSlot& slot = nameSlot(namespaceUri, localName);
+    if (!slot.asEvent)
+        return false;
+    const OOX_HANDLER start = slot.handler;
+    PackageElement* event = beginEvent(namespaceUri, localName, parent);
+    if (!event)
+        return false;
+    struct Unlink {
+        OoxDocument* document;
+        PackageElement* element;
+        ~Unlink() { document->endEvent(element); }
+    } unlink{this, event};
+    OoxElement* element = static_cast<OoxElement*>(event);
+    // The two events the walk would dispatch, each after the tables are
+    // checked again, and no further once the document asks the walk to end.
+    (this->*start)(element, false);
+    checkNameSlots();
+    if (isParseError()) {
+        m_walkStopped = true;
+        return true;
+    }
+    if (OOX_HANDLER end = nameSlot(namespaceUri, localName).handler)
+        (this->*end)(element, true);
+    checkNameSlots();
+    m_walkStopped = isParseError();
+    return true;
 }
 
 bool OoxDocument::keepsElement(ZtName namespaceUri, ZtName localName, const ZtNode* parent)
@@ -264,6 +310,7 @@ void OoxDocument::loadRelationship(const UnicodeString& target)
 void OoxDocument::setParse()
 {
     m_walk = ZtTreeIterator{getOoxDocumentElement(), nullptr, false, ZtTreeIterator::MODE_BOTH};
+    m_walkStopped = false;
 }
 
 OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
@@ -281,11 +328,18 @@ OOX_HANDLER OoxDocument::findHandler(OXName ns, OXName local)
 
 inline bool OoxDocument::dispatchNext(OoxElement* stop)
 {
-    // No handler runs before the loop ends, so the tables checked here hold
-    // for every element it passes.
-    checkNameSlots();
     bool end = false;
-    while (ZtNode* node = nextWalkNode(m_walk, OoxElement::TYPE_ID, stop, m_autoRemove, end)) {
+    for (;;) {
+        // The handler of the last event may have changed the tables.
+        checkNameSlots();
+        ZtNode* node;
+        {
+            WalkStep step(*this);
+            node = nextWalkNode(m_walk, OoxElement::TYPE_ID, stop, m_autoRemove, end);
+        }
+        // An event taken on the way asked the walk to end.
+        if (!node || m_walkStopped)
+            return false;
         OoxElement* element = static_cast<OoxElement*>(node);
         const NameSlot& slot = nameSlot(element->getNamespaceUri(), element->getLocalName());
         if (OOX_HANDLER handler = slot.handler) {
@@ -299,7 +353,6 @@ inline bool OoxDocument::dispatchNext(OoxElement* stop)
             return true;
         }
     }
-    return false;
 }
 
 bool OoxDocument::nextElement(OoxElement* stop)
@@ -358,6 +411,8 @@ void OoxDocument::setNextElement(OoxElement* element, bool end)
 
 void OoxDocument::setCurrentElement(OoxElement* element, bool end)
 {
+    if (isEventElement(element))
+        return;
     m_walk.current = element;
     m_walk.leaving = end;
 }

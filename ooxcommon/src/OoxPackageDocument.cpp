@@ -203,6 +203,10 @@ bool PackageDocument::notePartDamage(const ZtError& error) const
 
 void PackageDocument::positionWalk(ZtNode* element, bool end)
 {
+    // An event's end follows its start anyway, and its element is in no
+    // tree to walk from.
+    if (isEventElement(element))
+        return;
     m_walk.current = element;
     m_walk.leaving = end;
     m_walk.previousNode();
@@ -210,7 +214,35 @@ void PackageDocument::positionWalk(ZtNode* element, bool end)
 
 bool PackageDocument::removeElement(ZtNode* node)
 {
-    return removeWalkedNode(m_walk, node);
+    return !isEventElement(node) && removeWalkedNode(m_walk, node);
+}
+
+ZtPtr<PackageElement> PackageDocument::makeEventElement(ZtName, ZtName, ZtName)
+{
+    return ZtPtr<PackageElement>();
+}
+
+PackageElement* PackageDocument::beginEvent(ZtName namespaceUri, ZtName localName, ZtNode* parent)
+{
+    ZtXmlParser* parser = m_parser.get();
+    const ZtName prefix = parser->getPrefix();
+    // One element serves every event unless a handler kept it.
+    if (m_eventElement && m_eventElement->getRefCount() == 1)
+        m_eventElement->setEventNames(namespaceUri, prefix, localName);
+    else
+        m_eventElement = makeEventElement(namespaceUri, prefix, localName);
+    PackageElement* element = m_eventElement.get();
+    if (!element)
+        return nullptr;
+    element->setSourceLineNumber(parser->getLineNumber());
+    element->setSourceColumnNumber(parser->getColumnNumber());
+    loadEventAttributes(*element, *parser);
+    if (m_autoRemove)
+        dropLoadedChildren(parent, m_walk.current);
+    element->clearFlags(FLAG_LOADING);
+    element->addFlags(FLAG_CLOSED);
+    element->setEventParent(parent);
+    return element;
 }
 
 } // namespace OoxCommon

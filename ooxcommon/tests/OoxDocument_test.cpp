@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -506,6 +507,106 @@ TEST(OoxDocumentWalk, ASparseTreeBuildsOnlyTheElementsOfAHandler)
         // two children, the tab below the run, the two texts and the last
         // tab.
         EXPECT_EQ(sparse ? 1 + 50 * 8 : 2 + 50 * 17, doc->built) << sparse;
+    }
+}
+
+// The events of a walk whose handled empty elements may be taken as events
+// without a node: what each handler sees (names, an attribute, the text
+// below, the parent's name, the tree around it), and how many elements the
+// builder made.
+class EventDocument : public OoxDocument
+{
+public:
+    std::vector<std::string> events;
+    int built = 0;
+    size_t stopAt = 0;     // isParseError once this many events are in
+    bool skipRuns = false; // the handler of r skips its subtree
+
+    explicit EventDocument(bool takes, bool sparse)
+    {
+        setTakesEmptyElements(takes);
+        setSparseTree(sparse);
+    }
+    const OOX_HANDLERMAP* getHandlerMap() const override { return &handlerMap; }
+    bool isParseError() override { return stopAt && events.size() >= stopAt; }
+    ZtPtr<ZtElement> createElementNS(ZtName ns, ZtName prefix, ZtName local) override
+    {
+        ++built;
+        return OoxDocument::createElementNS(ns, prefix, local);
+    }
+    bool takesAsEvent(OOX_HANDLER) const override { return true; }
+    void onElement(OoxElement* e, bool end)
+    {
+        const ZtNode* parent = e->getParentNode();
+        std::string event = (end ? "/" : "") + utf8(e->getLocalName().toString());
+        ZtValue n = e->getAttribute(ZtName(UnicodeString(u"n")));
+        event += "[" + (n.isNull() ? std::string() : utf8(n.toString())) + "|" +
+                 utf8(e->getInnerText()) + "<" +
+                 (parent ? utf8(parent->getLocalName().toString()) : "") + "]";
+        events.push_back(event);
+        if (!end && skipRuns && e->getLocalName() == ZtName(OXName(OX_r)))
+            setNextElement(e, true);
+    }
+
+    static const OOX_HANDLERENTRY handlerEntries[];
+    static const OOX_HANDLERMAP handlerMap;
+};
+
+const OOX_HANDLERENTRY EventDocument::handlerEntries[] = {
+    OOX_HANDLER_ROW(OXNS_WML, OX_p, EventDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_r, EventDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_t, EventDocument::onElement),
+    OOX_HANDLER_ROW(OXNS_WML, OX_tab, EventDocument::onElement), OOX_HANDLER_END};
+const OOX_HANDLERMAP EventDocument::handlerMap = {&OoxDocument::handlerMap,
+                                                  EventDocument::handlerEntries};
+
+// Empty elements taken as events give every handler the same events in the
+// same order as their nodes would, whatever surrounds them (text, nested
+// elements, a skipped subtree, sparse trees, auto-remove, a walk that
+// ends), without a node each; the walked text between them still leaves
+// the tree.
+TEST(OoxDocumentWalk, EmptyElementsTakenAsEventsGiveTheSameEventsWithoutNodes)
+{
+    const std::string group =
+        "<w:p/>\n<w:p n=\"1\"/><w:p><w:r/><w:r n=\"2\"><w:t>a</w:t><w:tab/></w:r>"
+        "<w:pPr><w:tabs><w:tab n=\"3\"/></w:tabs></w:pPr><w:r><w:t/><w:t n=\"4\"></w:t>"
+        "</w:r></w:p>text<w:r><w:p/><w:t>b<w:p/></w:t></w:r><w:tbl><w:p/></w:tbl>";
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += group;
+    for (bool sparse : {false, true}) {
+        for (bool autoRemove : {true, false}) {
+            for (bool skipRuns : {false, true}) {
+                for (size_t stopAt : {size_t(0), size_t(7), size_t(301)}) {
+                    SCOPED_TRACE(::testing::Message() << "sparse " << sparse << " autoRemove "
+                                                      << autoRemove << " skip " << skipRuns
+                                                      << " stop " << stopAt);
+                    ZtPtr<EventDocument> nodes(new EventDocument(false, sparse));
+                    ZtPtr<EventDocument> events(new EventDocument(true, sparse));
+                    for (EventDocument* d : {nodes.get(), events.get()}) {
+                        d->setAutoRemove(autoRemove);
+                        d->skipRuns = skipRuns;
+                        d->stopAt = stopAt;
+                        openWord(*d, body);
+                        d->parseDocument();
+                    }
+                    EXPECT_EQ(nodes->events, events->events);
+                    ASSERT_FALSE(events->events.empty());
+                    if (stopAt == 0) {
+                        // Three a group: the subtrees their handlers read
+                        // are built as nodes.
+                        EXPECT_EQ(nodes->built - 40 * 3, events->built);
+                        // What the walk passed left the tree all the same.
+                        ZtNode* bodyOfNodes = nodes->getOoxDocumentElement()->getFirstChild();
+                        ZtNode* bodyOfEvents = events->getOoxDocumentElement()->getFirstChild();
+                        if (autoRemove) {
+                            EXPECT_LE(childNames(bodyOfEvents).size(),
+                                      childNames(bodyOfNodes).size() + 8);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

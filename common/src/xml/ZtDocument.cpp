@@ -3,6 +3,7 @@
 #include <unicode/platform.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ZtDomInternal.h"
 #include "ZtElement.h"
 #include "ZtNameTable.h"
+#include "ZtNamedNodeMap.h"
 #include "ZtProcessingInstruction.h"
 #include "ZtStreamBuf.h"
 #include "ZtTextNode.h"
@@ -270,6 +272,78 @@ bool isAttr(ZtNode* node)
     return node && node->isA(ZtAttr::TYPE_ID);
 }
 
+// The attributes of the parser's start tag as the element keeps them until
+// their nodes are asked for: in the parser's order, a name seen again (the
+// parser keeps a repeated attribute when a callback lets it go on) taking
+// the first one's place with its prefix and value, as setAttributeEx for
+// each would leave them.
+void fillLoadedAttributes(ZtXmlParserImpl& parser, int count, LoadedAttributes& loaded)
+{
+    std::vector<LoadedAttribute>& list = loaded.list;
+    list.clear();
+    list.reserve(static_cast<size_t>(count));
+    auto key = [](ZtName ns, ZtName local) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(ns.getID())) << 32) |
+               static_cast<uint32_t>(local.getID());
+    };
+    std::unordered_map<uint64_t, size_t> byName;
+    const bool keyed = count > kAttributesSetOneByOne;
+    if (keyed)
+        byName.reserve(static_cast<size_t>(count));
+    std::vector<ZtTextRun> runs;
+    for (int i = 0; i < count; ++i) {
+        const ZtName ns = parser.getAttributeNamespace(i);
+        const ZtName local = parser.getAttributeName(i);
+        size_t at = list.size();
+        if (keyed) {
+            auto seen = byName.find(key(ns, local));
+            if (seen != byName.end())
+                at = seen->second;
+            else
+                byName.emplace(key(ns, local), at);
+        } else {
+            for (size_t j = 0; j < list.size(); ++j) {
+                if (list[j].localName == local && list[j].namespaceUri == ns) {
+                    at = j;
+                    break;
+                }
+            }
+        }
+        if (at == list.size()) {
+            list.emplace_back();
+            list.back().namespaceUri = ns;
+            list.back().localName = local;
+        }
+        LoadedAttribute& a = list[at];
+        a.prefix = parser.getAttributePrefix(i);
+        if (parser.getAttributeRuns(i, runs)) {
+            a.value.remove();
+            a.runs.reset(new std::vector<ZtTextRun>(std::move(runs)));
+        } else {
+            a.value = parser.getAttributeValue(i);
+            a.runs.reset();
+        }
+    }
+}
+
+LoadedAttributes* loadedAttributesOf(ZtXmlParserImpl& parser, int count)
+{
+    std::unique_ptr<LoadedAttributes> loaded(new LoadedAttributes());
+    fillLoadedAttributes(parser, count, *loaded);
+    return loaded.release();
+}
+
+// Whether every attribute of the parser's start tag carries its namespace
+// or has no prefix (see loadAttributes).
+bool hasPlainAttributeNames(ZtXmlParser& parser, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (parser.getAttributeNamespace(i).isEmpty() && !parser.getAttributePrefix(i).isEmpty())
+            return false;
+    }
+    return true;
+}
+
 // The attributes of the parser's start tag, in its order, as setAttributeEx
 // for each would add them: a name seen again (the parser keeps a repeated
 // attribute when a callback lets it go on) sets the first one's prefix and
@@ -297,10 +371,12 @@ void loadAttributes(ZtElement& element, ZtXmlParser& parser)
     // A prefix without a namespace is resolved through the element each
     // time it is asked, and a factory's own attributes could be anything:
     // such tags keep the one-by-one road, whose matching they define.
-    bool keyed = count > kAttributesSetOneByOne && !element.hasAttributes();
-    for (int i = 0; keyed && i < count; ++i)
-        keyed =
-            !parser.getAttributeNamespace(i).isEmpty() || parser.getAttributePrefix(i).isEmpty();
+    const bool plainNames = hasPlainAttributeNames(parser, count);
+    if (plainNames && impl && !element.hasAttributes()) {
+        ZtDocument::keepLoadedAttributes(element, loadedAttributesOf(*impl, count));
+        return;
+    }
+    bool keyed = count > kAttributesSetOneByOne && !element.hasAttributes() && plainNames;
     if (!keyed) {
         for (int i = 0; i < count; ++i) {
             if (!compact(i)) {
@@ -355,6 +431,44 @@ void closeNode(ZtNode* node)
 
 } // namespace
 
+void ZtDocument::keepLoadedAttributes(ZtElement& element, LoadedAttributes* attributes)
+{
+    element.setLoadedAttributes(attributes);
+}
+
+void ZtDocument::loadEventAttributes(ZtElement& element, ZtXmlParser& parser)
+{
+    LoadedAttributes* loaded = element.clearAttributesForReuse();
+    const int count = parser.getAttributeCount();
+    if (count <= 0)
+        return;
+    ZtXmlParserImpl* impl = parser.isA(ZtXmlParserImpl::TYPE_ID)
+                                ? static_cast<ZtXmlParserImpl*>(&parser)
+                                : nullptr;
+    if (!impl || !hasPlainAttributeNames(parser, count)) {
+        loadAttributes(element, parser);
+        return;
+    }
+    fillLoadedAttributes(*impl, count, *loaded);
+}
+
+bool ZtDocument::takesEmptyElement(ZtName, ZtName, ZtNode*)
+{
+    return false;
+}
+
+void ZtDocument::dropLoadedChildren(ZtNode* parent, const ZtNode* keep)
+{
+    // The raw links: asking through the navigation would load.
+    while (ZtNode* last = parent ? parent->m_lastChild : nullptr) {
+        ZtNode* first = last->m_nextSibling;
+        ZtNode* drop = first != keep ? first : first != last ? first->m_nextSibling : nullptr;
+        if (!drop || drop == keep)
+            return;
+        parent->removeChild(drop);
+    }
+}
+
 ZtNode* ZtDocument::buildNextNode()
 {
     ZtXmlParser* parser = m_parser.get();
@@ -364,6 +478,9 @@ ZtNode* ZtDocument::buildNextNode()
     ZtNode* parent = position->isText() || position->isProcessingInstruction()
                          ? position->getParentNode()
                          : position;
+    // Whether this step closed an element of the tree: the walk has not
+    // left it yet, so nothing after it may be taken as an event.
+    bool closedInStep = false;
     for (;;) {
         ZtXmlParser::EventType event = parser->next();
         if (m_skipDepth != 0) {
@@ -382,14 +499,24 @@ ZtNode* ZtDocument::buildNextNode()
             return nullptr;
         }
         switch (event) {
-        case ZtXmlParser::END_TAG:
+        case ZtXmlParser::END_TAG: {
             if (!m_passedDepths.empty() && m_passedDepths.back() == parser->getDepth()) {
                 m_passedDepths.pop_back();
                 continue;
             }
             closeNode(parent);
+            ZtNode* closed = parent;
             parent = parent->getParentNodeUncomplemental();
+            if ((m_takingEmpty || m_closesEndSteps) && parent && parent != this) {
+                // The step ends here: the walk leaves the element before
+                // what follows may be taken (the root's close goes on to the
+                // end of the input).
+                m_loadPosition = parent;
+                return closed;
+            }
+            closedInStep = true;
             continue;
+        }
         case ZtXmlParser::END_DOCUMENT:
             m_passedDepths.clear();
             closeNode(parent);
@@ -442,6 +569,16 @@ ZtNode* ZtDocument::buildNextNode()
                               : nullptr)) {
             m_passedDepths.push_back(parser->getDepth());
             continue;
+        }
+        if ((m_takingEmpty || m_emptyElementReader) && !closedInStep && parent != this &&
+            !xinclude && parser->isEmptyElementTag()) {
+            // Its end tag closes nothing, whether the taker returns or
+            // throws.
+            m_passedDepths.push_back(parser->getDepth());
+            if (m_takingEmpty ? takesEmptyElement(ns, name, parent)
+                              : m_emptyElementReader->takeEmptyElement(ns, name, parent, *parser))
+                continue;
+            m_passedDepths.pop_back();
         }
         ZtPtr<ZtElement> element = createElementNS(ns, parser->getPrefix(), name);
         if (element) {

@@ -6,9 +6,30 @@
 #include "ZtName.h"
 #include "ZtPtr.h"
 
+#include <memory>
+#include <vector>
+
+#include "ZtTextNode.h"
+
 namespace ZtCommonNS {
 
 class ZtNode;
+
+// An attribute as the tree builder read it: its names, and its value as
+// text or, for a value of long runs of white space, as those runs.
+struct LoadedAttribute {
+    ZtName namespaceUri;
+    ZtName prefix;
+    ZtName localName;
+    UnicodeString value;
+    std::unique_ptr<std::vector<ZtTextRun>> runs;
+};
+
+// The attributes of one start tag, in document order, a name read twice
+// already in its first place (see ZtElement).
+struct LoadedAttributes {
+    std::vector<LoadedAttribute> list;
+};
 
 // Splits a qualified name at its first colon: the prefix is the text before
 // it unless the colon comes first, the local name the text after it (the

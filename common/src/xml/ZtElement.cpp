@@ -19,22 +19,103 @@ ZtAttr* asAttr(ZtNode* node)
     return node && node->isA(ZtAttr::TYPE_ID) ? static_cast<ZtAttr*>(node) : nullptr;
 }
 
+// The value of a loaded attribute, as its node would answer it.
+ZtValue loadedValue(const LoadedAttribute& a)
+{
+    if (!a.runs) {
+        ZtValue value(a.value);
+        value.setMemberNameID(a.localName.getID());
+        return value;
+    }
+    UnicodeString text(ZtTextRun::lengthOf(*a.runs), 0, 0);
+    ZtTextRun::appendAll(*a.runs, text);
+    ZtValue value(text);
+    value.setMemberNameID(a.localName.getID());
+    return value;
+}
+
 } // namespace
 
 // ---- ZtElement ------------------------------------------------------------------------
 
 ZtElement::~ZtElement()
 {
-    if (AttrNodeMap* map = attributeMap()) {
+    if (AttrNodeMap* map = __atomic_load_n(&m_attributes, __ATOMIC_ACQUIRE)) {
         // A map still held elsewhere must not keep pointing to this element.
         map->detachOwner();
         map->release();
     }
+    delete m_loaded;
 }
 
 AttrNodeMap* ZtElement::attributeMap() const
 {
-    return __atomic_load_n(&m_attributes, __ATOMIC_ACQUIRE);
+    AttrNodeMap* map = __atomic_load_n(&m_attributes, __ATOMIC_ACQUIRE);
+    if (map || !m_loaded)
+        return map;
+    return makeLoadedMap();
+}
+
+const LoadedAttributes* ZtElement::loadedAttributes() const
+{
+    return m_loaded && !__atomic_load_n(&m_attributes, __ATOMIC_ACQUIRE) ? m_loaded : nullptr;
+}
+
+void ZtElement::setLoadedAttributes(LoadedAttributes* attributes)
+{
+    delete m_loaded;
+    m_loaded = attributes;
+}
+
+LoadedAttributes* ZtElement::clearAttributesForReuse()
+{
+    if (AttrNodeMap* map = __atomic_load_n(&m_attributes, __ATOMIC_ACQUIRE)) {
+        map->detachOwner();
+        map->release();
+        __atomic_store_n(&m_attributes, nullptr, __ATOMIC_RELEASE);
+    }
+    if (!m_loaded)
+        m_loaded = new LoadedAttributes();
+    m_loaded->list.clear();
+    return m_loaded;
+}
+
+AttrNodeMap* ZtElement::makeLoadedMap() const
+{
+    AttrNodeMap* made = new AttrNodeMap(const_cast<ZtElement*>(this));
+    made->addRef();
+    try {
+        for (const LoadedAttribute& a : m_loaded->list) {
+            if (!m_ownerDocument)
+                break;
+            ZtPtr<ZtAttr> attr =
+                m_ownerDocument->createAttributeNS(a.namespaceUri, a.prefix, a.localName);
+            // A subclassed factory may refuse the attribute.
+            if (!attr || attr->getOwnerElement())
+                continue;
+            made->append(attr.get());
+            Attr* plain = a.runs ? dynamic_cast<Attr*>(attr.get()) : nullptr;
+            if (plain)
+                plain->setValueRuns(*a.runs);
+            else
+                attr->setValue(a.runs ? loadedValue(a) : ZtValue(a.value));
+        }
+    } catch (...) {
+        made->detachOwner();
+        made->release();
+        throw;
+    }
+    // As in ensureAttributeMap: several readers may ask at once.
+    AttrNodeMap* expected = nullptr;
+    if (!__atomic_compare_exchange_n(&m_attributes, &expected, made, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_ACQUIRE)) {
+        made->detachOwner();
+        made->release();
+        return expected;
+    }
+    if (m_ownerDocument)
+        __atomic_add_fetch(&m_ownerDocument->m_attributeMapsMade, 1, __ATOMIC_RELAXED);
+    return made;
 }
 
 AttrNodeMap* ZtElement::ensureAttributeMap() const
@@ -83,6 +164,8 @@ ZtNamedNodeMap* ZtElement::getAttributes() const
 
 bool ZtElement::hasAttributes() const
 {
+    if (const LoadedAttributes* loaded = loadedAttributes())
+        return !loaded->list.empty();
     AttrNodeMap* map = attributeMap();
     return map && !map->isEmpty();
 }
@@ -163,6 +246,13 @@ void ZtElement::setSourceColumnNumber(int column)
 
 ZtValue ZtElement::getAttribute(ZtName name) const
 {
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        for (const LoadedAttribute& a : loaded->list) {
+            if (qualifiedNameEquals(name, a.prefix, a.localName))
+                return loadedValue(a);
+        }
+        return ZtValue::NULL_VALUE;
+    }
     AttrNodeMap* map = attributeMap();
     ZtAttr* attr = map ? asAttr(map->getNamedItem(name)) : nullptr;
     return attr ? attr->getValue() : ZtValue::NULL_VALUE;
@@ -170,6 +260,15 @@ ZtValue ZtElement::getAttribute(ZtName name) const
 
 ZtValue ZtElement::getAttributeNS(ZtName namespaceUri, ZtName localName) const
 {
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        // Loaded attributes carry their namespace (the builder keeps the
+        // others as nodes, which resolve it through the tree).
+        for (const LoadedAttribute& a : loaded->list) {
+            if (a.localName == localName && a.namespaceUri == namespaceUri)
+                return loadedValue(a);
+        }
+        return ZtValue::NULL_VALUE;
+    }
     AttrNodeMap* map = attributeMap();
     ZtAttr* attr = map ? asAttr(map->getNamedItemNS(namespaceUri, localName)) : nullptr;
     return attr ? attr->getValue() : ZtValue::NULL_VALUE;
@@ -257,6 +356,13 @@ void ZtElement::getAttributeLocal(ZtName localName, std::vector<ZtValue>* out) c
 {
     if (!out)
         return;
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        for (const LoadedAttribute& a : loaded->list) {
+            if (a.localName == localName)
+                out->push_back(loadedValue(a));
+        }
+        return;
+    }
     AttrNodeMap* map = attributeMap();
     for (ZtNode* a = map ? map->getFirstNode() : nullptr; a; a = map->getNextNode(a)) {
         if (a->getLocalName() == localName)
@@ -288,18 +394,39 @@ ZtPtr<ZtAttr> ZtElement::removeAttributeNode(ZtAttr* oldAttr)
 
 bool ZtElement::hasAttribute(ZtName name) const
 {
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        for (const LoadedAttribute& a : loaded->list) {
+            if (qualifiedNameEquals(name, a.prefix, a.localName))
+                return true;
+        }
+        return false;
+    }
     AttrNodeMap* map = attributeMap();
     return map && map->getNamedItem(name) != nullptr;
 }
 
 bool ZtElement::hasAttributeNS(ZtName namespaceUri, ZtName localName) const
 {
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        for (const LoadedAttribute& a : loaded->list) {
+            if (a.localName == localName && a.namespaceUri == namespaceUri)
+                return true;
+        }
+        return false;
+    }
     AttrNodeMap* map = attributeMap();
     return map && map->getNamedItemNS(namespaceUri, localName) != nullptr;
 }
 
 bool ZtElement::hasAttributeLocal(ZtName localName) const
 {
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        for (const LoadedAttribute& a : loaded->list) {
+            if (a.localName == localName)
+                return true;
+        }
+        return false;
+    }
     AttrNodeMap* map = attributeMap();
     for (ZtNode* a = map ? map->getFirstNode() : nullptr; a; a = map->getNextNode(a)) {
         if (a->getLocalName() == localName)

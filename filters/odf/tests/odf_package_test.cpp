@@ -102,3 +102,32 @@ TEST(OdfBlanks, EverySpaceElementGivesItsBlanksWhereverItStands)
 }
 
 } // namespace
+
+namespace {
+
+// Space elements, tabs and line breaks in every place a paragraph's reader
+// meets them: after text and after closed spans, first and last, in a
+// comment's paragraph (a line of its own, nested in the line around it),
+// in a footnote's and a text box's paragraphs (part of the line around
+// them only).
+TEST(OdfBlanks, BreakElementsReadTheSameInOwnAndNestedLines)
+{
+    const std::vector<std::string> paragraphs = {
+        "<text:p><text:s/>a<text:s text:c=\"2\"/>b<office:annotation><dc:creator>Ann</dc:creator>"
+        "<text:p>r<text:s/>s<text:tab/>t</text:p></office:annotation><text:span>c</text:span>"
+        "<text:s/><text:line-break/>d<text:tab/></text:p>",
+        "<text:p>n<text:note><text:note-citation>1</text:note-citation><text:note-body>"
+        "<text:p>f<text:s text:c=\"3\"/>g</text:p></text:note-body></text:note>"
+        "<text:s text:c=\"4\"/>h</text:p>",
+        "<text:p>x<draw:frame><draw:text-box><text:p>i<text:tab/>j<text:span><text:s/>"
+        "</text:span></text:p></draw:text-box></draw:frame><text:span/><text:s/>y</text:p>"};
+    Result r = run("odt", odftest::package("odt", odftest::body("odt", paragraphs)));
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(" a  b Ann r s\tt c \nd\t\n"
+              "r s\tt\n"
+              "n1 f   g    h\n"
+              "x i\tj  y\n",
+              plain(r.bytes));
+}
+
+} // namespace
