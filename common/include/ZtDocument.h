@@ -191,19 +191,23 @@ protected:
     // a node: its handler runs from the parser's start tag, and the tree
     // never holds the element. Everything before it must have been walked
     // by then, so the builder asks only while the document allows it (from
-    // a step of its walk, which stands where the tree ends), and such a
-    // step ends where an element of the tree closes, for the walk to leave
-    // it first.
+    // a step of its walk, which stands where the tree ends) and before the
+    // step closed an element of the tree, which the walk has yet to leave.
+    // One met after such a close waits: the step ends there and the next
+    // one starts with it.
 
     // Whether the document took the empty element the parser stands on
     // (its start tag); its end tag then closes nothing. parent: the node it
     // would have been appended to. False here.
     virtual bool takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent);
+    // Whether a step of the walk would take such an empty element (asked
+    // where it waits for one). False here.
+    virtual bool takesEmptyElementLater(ZtName namespaceUri, ZtName localName);
     void setTakingEmptyElements(bool on) { m_takingEmpty = on; }
-    // A document that takes empty elements has every step of loading end
-    // where an element of the tree closes, not only the walk's: a load a
-    // handler makes (reading its element's text) then stops at the
-    // element's end, and leaves the empty elements after it to the walk.
+    // A document that takes empty elements has them wait after a close in
+    // every step of loading, not only the walk's: a load a handler makes
+    // (reading its element's text) leaves those after the element's end to
+    // the walk.
     void setClosesEndSteps(bool on) { m_closesEndSteps = on; }
 
 public:
@@ -214,12 +218,14 @@ public:
     // after what the reader has already seen. The reader answers whether it
     // took the element (then no node is made), reading only the names, the
     // parent the element would have had and the parser's attributes; it may
-    // not load.
+    // not load. An element it reads (readsEmptyElement) met after a close
+    // waits for the next step.
     class EmptyElementReader
     {
     public:
         virtual bool takeEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent,
                                       ZtXmlParser& parser) = 0;
+        virtual bool readsEmptyElement(ZtName namespaceUri, ZtName localName) const = 0;
 
     protected:
         ~EmptyElementReader() = default;
@@ -267,6 +273,8 @@ private:
     long m_attributeMapsMade = 0;
     bool m_takingEmpty = false;
     bool m_closesEndSteps = false;
+    // The parser stands on a start tag the next step begins with.
+    bool m_startTagWaits = false;
     EmptyElementReader* m_emptyElementReader = nullptr;
     // The loading lock: 0 free, 1 held, 2 held with a thread waiting for
     // it. The usual step (one thread reading its own document) costs a

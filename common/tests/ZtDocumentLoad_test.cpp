@@ -886,6 +886,10 @@ struct SpaceReader final : ZtDocument::EmptyElementReader {
         *log += "(s" + utf8(parser.getAttributeValue(ZtName(), nm("n"))) + ")";
         return true;
     }
+    bool readsEmptyElement(ZtName, ZtName localName) const override
+    {
+        return container && localName == nm("s");
+    }
 };
 
 // Walks the children of r as a reader does, node by node, with the
@@ -926,16 +930,16 @@ std::string walkTaking(const char* xml, bool throwOnce = false)
 
 // A reader of the tree as it loads takes the empty elements it asks for in
 // their place among the nodes around them, and no node is made for them.
-// Not taken: those of another parent; a start tag with its own end tag;
-// and one met after the step closed an element, which the reader has not
-// left yet (it comes as a node after that element).
+// Not taken: those of another parent, and a start tag with its own end
+// tag. One met after the step closed an element the reader has not left
+// yet waits for the next step, and is taken there.
 TEST(ZtDocumentLoad, AReaderTakesEmptyElementsInTheirPlace)
 {
     EXPECT_EQ("a(s1)b(s2)(s3)c", walkTaking("<r>a<s n=\"1\"/>b<s n=\"2\"/><s n=\"3\"/>c</r>"));
-    EXPECT_EQ("(s1)<b:x><s:>y",
+    EXPECT_EQ("(s1)<b:x>(s2)y",
               walkTaking("<r><s n=\"1\"/><b><s n=\"9\"/>x</b><s n=\"2\"/>y</r>"));
-    EXPECT_EQ("<s:>x(s2)", walkTaking("<r><s n=\"1\"></s>x<s n=\"2\"/></r>"));
-    EXPECT_EQ("<t:>x(s1)<u:y>", walkTaking("<r><t/>x<s n=\"1\"/><u>y</u></r>"));
+    EXPECT_EQ("<s:>(s2)", walkTaking("<r><s n=\"1\"></s><s n=\"2\"/></r>"));
+    EXPECT_EQ("<t:>(s1)<u:y>(s2)", walkTaking("<r><t/><s n=\"1\"/><u>y</u><s n=\"2\"/></r>"));
 }
 
 // A reader that throws leaves the load where a taken element would: its

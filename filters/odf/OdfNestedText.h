@@ -240,6 +240,11 @@ void walkNestedText(const ZtCommonNS::ZtNode* top, const OwnsLine& ownsLine, Vis
             take(kind, kind == BreakKind::Space ? blankCountOf(parser) : 0);
             return true;
         }
+        bool readsEmptyElement(ZtCommonNS::ZtName namespaceUri,
+                               ZtCommonNS::ZtName localName) const override
+        {
+            return container && breakKindOf(namespaceUri, localName) != BreakKind::None;
+        }
     } breaks(visitBreak);
     struct Reading {
         ZtCommonNS::ZtDocument* document;

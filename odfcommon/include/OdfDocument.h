@@ -167,8 +167,13 @@ protected:
     // for handlers that read nothing of the tree but their element. False
     // here.
     virtual bool takesAsEvent(ODF_HANDLER handler) const;
+    // The handler of an empty element of these names a step of the walk
+    // takes as an event, or null.
+    ODF_HANDLER eventHandlerOf(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName);
     bool takesEmptyElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
                            ZtCommonNS::ZtNode* parent) override;
+    bool takesEmptyElementLater(ZtCommonNS::ZtName namespaceUri,
+                                ZtCommonNS::ZtName localName) override;
     ZtCommonNS::ZtPtr<OoxCommon::PackageElement>
     makeEventElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName prefix,
                      ZtCommonNS::ZtName localName) override;

@@ -229,18 +229,31 @@ ZtPtr<OoxCommon::PackageElement> OdfDocument::makeEventElement(ZtName namespaceU
         new OdfElement(this, namespaceUri, prefix, localName));
 }
 
-bool OdfDocument::takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent)
+ODF_HANDLER OdfDocument::eventHandlerOf(ZtName namespaceUri, ZtName localName)
 {
-    if (m_walkStopped)
-        return false;
+    if (!m_takesEmpty || m_walkStopped)
+        return nullptr;
     // Only what the walk would hand to a handler: an OdfElement of a name.
     const ODFNameEnum ns = ODFName(namespaceUri).getID();
     const ODFName local(localName);
     if (ns < ODFNS_OFFICE || ns > ODFNS_ANIMATION || local.isEmpty())
+        return nullptr;
+    const ODF_HANDLER handler = findHandler(ODFName(ns), local);
+    return handler && takesAsEvent(handler) ? handler : nullptr;
+}
+
+bool OdfDocument::takesEmptyElementLater(ZtName namespaceUri, ZtName localName)
+{
+    return eventHandlerOf(namespaceUri, localName) != nullptr;
+}
+
+bool OdfDocument::takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent)
+{
+    const ODF_HANDLER start = eventHandlerOf(namespaceUri, localName);
+    if (!start)
         return false;
-    const ODF_HANDLER start = findHandler(ODFName(ns), local);
-    if (!start || !takesAsEvent(start))
-        return false;
+    const ODFNameEnum ns = ODFName(namespaceUri).getID();
+    const ODFName local(localName);
     OoxCommon::PackageElement* event = beginEvent(namespaceUri, localName, parent);
     if (!event)
         return false;

@@ -228,6 +228,8 @@ protected:
     virtual bool takesAsEvent(OOX_HANDLER handler) const;
     bool takesEmptyElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
                            ZtCommonNS::ZtNode* parent) override;
+    bool takesEmptyElementLater(ZtCommonNS::ZtName namespaceUri,
+                                ZtCommonNS::ZtName localName) override;
     ZtCommonNS::ZtPtr<PackageElement> makeEventElement(ZtCommonNS::ZtName namespaceUri,
                                                        ZtCommonNS::ZtName prefix,
                                                        ZtCommonNS::ZtName localName) override;

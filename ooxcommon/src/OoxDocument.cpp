@@ -203,6 +203,14 @@ ZtPtr<PackageElement> OoxDocument::makeEventElement(ZtName namespaceUri, ZtName 
     return ZtPtr<PackageElement>(new OoxElement(this, namespaceUri, prefix, localName));
 }
 
+bool OoxDocument::takesEmptyElementLater(ZtName namespaceUri, ZtName localName)
+{
+    if (!m_takesEmpty || m_walkStopped)
+        return false;
+    checkNameSlots();
+    return nameSlot(namespaceUri, localName).asEvent;
+}
+
 bool OoxDocument::takesEmptyElement(ZtName namespaceUri, ZtName localName, ZtNode* parent)
 {
     if (m_walkStopped)

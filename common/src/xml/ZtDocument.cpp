@@ -221,6 +221,7 @@ void ZtDocument::doLoad(ZtNode* parent, bool lazy)
     ZtNode* target = parent ? parent : this;
     m_skipDepth = 0;
     m_passedDepths.clear();
+    m_startTagWaits = false;
     target->removeAllChildNodes();
     target->clearFlags(FLAG_CLOSED);
     target->addFlags(FLAG_LOADING);
@@ -457,6 +458,11 @@ bool ZtDocument::takesEmptyElement(ZtName, ZtName, ZtNode*)
     return false;
 }
 
+bool ZtDocument::takesEmptyElementLater(ZtName, ZtName)
+{
+    return false;
+}
+
 void ZtDocument::dropLoadedChildren(ZtNode* parent, const ZtNode* keep)
 {
     // The raw links: asking through the navigation would load.
@@ -478,11 +484,15 @@ ZtNode* ZtDocument::buildNextNode()
     ZtNode* parent = position->isText() || position->isProcessingInstruction()
                          ? position->getParentNode()
                          : position;
-    // Whether this step closed an element of the tree: the walk has not
-    // left it yet, so nothing after it may be taken as an event.
-    bool closedInStep = false;
+    // The last element of the tree this step closed: the walk has not left
+    // it yet, so nothing after it may be taken as an event.
+    ZtNode* closedInStep = nullptr;
     for (;;) {
-        ZtXmlParser::EventType event = parser->next();
+        // A start tag the last step left for this one is still the
+        // parser's event.
+        ZtXmlParser::EventType event =
+            m_startTagWaits ? ZtXmlParser::START_TAG : parser->next();
+        m_startTagWaits = false;
         if (m_skipDepth != 0) {
             if (event == ZtXmlParser::END_DOCUMENT) {
                 m_skipDepth = 0;
@@ -505,16 +515,8 @@ ZtNode* ZtDocument::buildNextNode()
                 continue;
             }
             closeNode(parent);
-            ZtNode* closed = parent;
+            closedInStep = parent;
             parent = parent->getParentNodeUncomplemental();
-            if ((m_takingEmpty || m_closesEndSteps) && parent && parent != this) {
-                // The step ends here: the walk leaves the element before
-                // what follows may be taken (the root's close goes on to the
-                // end of the input).
-                m_loadPosition = parent;
-                return closed;
-            }
-            closedInStep = true;
             continue;
         }
         case ZtXmlParser::END_DOCUMENT:
@@ -570,15 +572,27 @@ ZtNode* ZtDocument::buildNextNode()
             m_passedDepths.push_back(parser->getDepth());
             continue;
         }
-        if ((m_takingEmpty || m_emptyElementReader) && !closedInStep && parent != this &&
+        if ((m_takingEmpty || m_emptyElementReader || m_closesEndSteps) && parent != this &&
             !xinclude && parser->isEmptyElementTag()) {
-            // Its end tag closes nothing, whether the taker returns or
-            // throws.
-            m_passedDepths.push_back(parser->getDepth());
-            if (m_takingEmpty ? takesEmptyElement(ns, name, parent)
-                              : m_emptyElementReader->takeEmptyElement(ns, name, parent, *parser))
-                continue;
-            m_passedDepths.pop_back();
+            if (closedInStep) {
+                // One the walk or the reader could take once it has left
+                // what closed waits for the next step, which this one ends.
+                if (takesEmptyElementLater(ns, name) ||
+                    (m_emptyElementReader && m_emptyElementReader->readsEmptyElement(ns, name))) {
+                    m_startTagWaits = true;
+                    m_loadPosition = parent;
+                    return closedInStep;
+                }
+            } else if (m_takingEmpty || m_emptyElementReader) {
+                // Its end tag closes nothing, whether the taker returns or
+                // throws.
+                m_passedDepths.push_back(parser->getDepth());
+                if (m_takingEmpty
+                        ? takesEmptyElement(ns, name, parent)
+                        : m_emptyElementReader->takeEmptyElement(ns, name, parent, *parser))
+                    continue;
+                m_passedDepths.pop_back();
+            }
         }
         ZtPtr<ZtElement> element = createElementNS(ns, parser->getPrefix(), name);
         if (element) {
