@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stream_child.h"
 #include "bench_zip.h"
 #include "vyr_protocol.h"
 
@@ -154,53 +155,6 @@ const Shape kShapes[] = {
      [](long n) { return uint64_t(n / 100) * 7; }},
 };
 
-class Counted : public std::streambuf
-{
-public:
-    uint64_t size = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override
-    {
-        size += static_cast<uint64_t>(n);
-        return n;
-    }
-    int_type overflow(int_type c) override
-    {
-        ++size;
-        return c;
-    }
-};
-
-// The child's run: the package through the filter's stream entry. The
-// status and the bytes written go back through the pipe.
-void convert(const std::string& dir, const char* kind, const std::string& path, int pipe)
-{
-    struct {
-        int status;
-        uint64_t size;
-    } result = {-1, 0};
-    const std::string lib = dir + "/libvyr_tx" + kind + ".so";
-    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = handle ? reinterpret_cast<PFN_GetTextStreamWithErrCallback>(
-                              dlsym(handle, "GetTextStreamWithErrCallback"))
-                        : nullptr;
-    if (!entry) {
-        std::fprintf(stderr, "%s: %s\n", lib.c_str(), dlerror());
-    } else {
-        TEXTINFO_V5 ti;
-        std::memset(&ti, 0, sizeof ti);
-        std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-        Counted counted;
-        std::ostream os(&counted);
-        result.status = entry(path.c_str(), &os, &ti, nullptr, nullptr);
-        result.size = counted.size;
-    }
-    if (write(pipe, &result, sizeof result) != sizeof result)
-        _exit(2);
-    _exit(0);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,13 +211,10 @@ int main(int argc, char** argv)
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
-                convert(dir, shape.kind, path, fds[1]);
+                qfbench::streamInChild(dir, shape.kind, path, fds[1]);
             }
             close(fds[1]);
-            struct {
-                int status;
-                uint64_t size;
-            } result = {-1, 0};
+            qfbench::StreamRun result = {-1, 0};
             const bool read = ::read(fds[0], &result, sizeof result) == sizeof result;
             close(fds[0]);
             int waited = 0;
@@ -278,9 +229,9 @@ int main(int argc, char** argv)
             // The shape's own text, the byte-order mark and the line end
             // of the paragraph that spent the last of the budget come on
             // top.
-            const bool over = result.size > budget + shape.own(count) + 3 + 2;
+            const bool over = result.written > budget + shape.own(count) + 3 + 2;
             std::printf("%-11s %10ld %12ld %14llu %12llu %12ld %9.2f %7d%s%s\n", shape.name, count,
-                        packageSize, static_cast<unsigned long long>(result.size),
+                        packageSize, static_cast<unsigned long long>(result.written),
                         static_cast<unsigned long long>(budget), usage.ru_maxrss, seconds,
                         result.status, read && WIFEXITED(waited) ? "" : " (died)",
                         over ? " over" : "");

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stream_child.h"
 #include "bench_zip.h"
 #include "vyr_protocol.h"
 
@@ -133,54 +134,6 @@ uint64_t writePackage(const std::string& path, const Shape& shape, uint64_t mb)
     return zip.finish() ? size : 0;
 }
 
-class Counted : public std::streambuf
-{
-public:
-    uint64_t size = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override
-    {
-        size += static_cast<uint64_t>(n);
-        return n;
-    }
-    int_type overflow(int_type c) override
-    {
-        ++size;
-        return c;
-    }
-};
-
-struct Result {
-    int status;
-    uint64_t written;
-};
-
-[[noreturn]] void convert(const std::string& dir, const Shape& shape, const std::string& path,
-                          int pipe)
-{
-    Result result = {-1, 0};
-    const std::string lib = dir + "/libvyr_tx" + shape.library + ".so";
-    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = handle ? reinterpret_cast<PFN_GetTextStreamWithErrCallback>(
-                              dlsym(handle, "GetTextStreamWithErrCallback"))
-                        : nullptr;
-    if (!entry) {
-        std::fprintf(stderr, "%s: %s\n", lib.c_str(), dlerror());
-    } else {
-        TEXTINFO_V5 ti;
-        std::memset(&ti, 0, sizeof ti);
-        std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-        Counted counted;
-        std::ostream os(&counted);
-        result.status = entry(path.c_str(), &os, &ti, nullptr, nullptr);
-        result.written = counted.size;
-    }
-    if (write(pipe, &result, sizeof result) != sizeof result)
-        _exit(2);
-    _exit(0);
-}
-
 double seconds(const timeval& t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
@@ -230,7 +183,7 @@ int main(int argc, char** argv)
         const long packageSize = std::ftell(f);
         std::fclose(f);
         double best = 0;
-        Result result = {-1, 0};
+        qfbench::StreamRun result = {-1, 0};
         for (int run = 0; run < runs; ++run) {
             int fds[2];
             if (pipe(fds) != 0)
@@ -238,7 +191,7 @@ int main(int argc, char** argv)
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
-                convert(dir, shape, path, fds[1]);
+                qfbench::streamInChild(dir, shape.library, path, fds[1]);
             }
             close(fds[1]);
             const bool read = ::read(fds[0], &result, sizeof result) == sizeof result;
