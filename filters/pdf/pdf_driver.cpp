@@ -466,6 +466,58 @@ struct LogOwner {
 
 } // namespace
 
+void copyBounded(char* dst, const char* src, size_t max)
+{
+    size_t n = 0;
+    while (src && n < max && src[n])
+        ++n;
+    if (n)
+        std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+int ErrorInfoMap(int r)
+{
+    switch (r) {
+    case 0:
+        return 0;
+    case 12:
+        return 12;
+    case 22:
+    case 24:
+    case 25:
+        return r;
+    case 1000:
+    case 1001:
+    case 1002:
+    case 2000:
+    case 2001:
+    case 4000:
+    case 4001:
+    case 4002:
+    case 4003:
+    case 5001:
+    case 5004:
+    case 7000:
+        return QF_ERR_FORMAT;
+    case 1004:
+        return 27;
+    case 3000:
+    case 3001:
+    case 3002:
+    case 3104:
+    case 3116:
+    case 5002:
+        return QF_ERR_PASSWORD;
+    case 5000:
+        return QF_ERR_MEMORY;
+    case 5003:
+        return 11;
+    default:
+        return QF_ERR_IO;
+    }
+}
+
 void InitTextInfoMP(PDF_TEXTINFO& p, const TEXTINFO_V5& ti)
 {
     std::memset(&p, 0, sizeof p);

@@ -269,6 +269,8 @@ protected:
     void endLine(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE* next);
 };
 
+struct GapRule; // pdf_spacing.h
+
 class CPdfText final : public CPdfPageBase
 {
 public:
@@ -285,6 +287,20 @@ private:
     void finishPage() override;
     // Starts a line with n.
     void openLine(const tagBLOCKINFONODE& n);
+    // What the block after the line's last block l makes of the gap
+    // between them.
+    enum class Verdict { Join, Blank, NewLine };
+    // The verdict for n after l when both are no turned text; marks n as a
+    // cell's start where it starts one.
+    Verdict uprightVerdict(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n, const GapRule& rule);
+    // n is the next cell of a table row, on a baseline of its own.
+    bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
+    // n stands on another line than l.
+    bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    // The blank between two words of the line, before n.
+    void addBlank(const tagBLOCKINFONODE& n);
+    // Adds n to the line.
+    void extendLine(const tagBLOCKINFONODE& n);
     bool rightToLeftInLine = false;
     // A cell of the last line came before the cells left of it (a row's
     // cells on two baselines): the line's cells go into order at the end
