@@ -1,0 +1,263 @@
+// Reading order: pages of tables and paragraphs in either direction, as
+// producers draw them, and the bidirectional reordering of a line.
+#include "pdf_layout_test.h"
+
+#include <string>
+#include <vector>
+
+using namespace vyrpdf;
+using namespace pdftest;
+
+namespace {
+
+// A page drawn as the producers draw it, through a baseline run into one
+// collector: each block a text object of its own at its own position
+// unless it names one (x from the left, y down the page).
+struct DrawnPage {
+    const char* name;
+    std::vector<B> drawn;
+    const char* expected;
+};
+
+class DrawnPageOrder : public ::testing::TestWithParam<DrawnPage>
+{};
+
+TEST_P(DrawnPageOrder, LinesInReadingOrder)
+{
+    const DrawnPage& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    t.pageWidth = 595;
+    BaselineRun run;
+    int object = 100;
+    for (B in : c.drawn) {
+        if (!in.textObject) {
+            in.textObject = ++object;
+            in.ownPosition = 1;
+        }
+        tagBLOCKINFONODE n = block(in);
+        run.add(n, t);
+    }
+    run.flush(t);
+    t.AddEnter();
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+// A right-to-left table drawn from its right edge and a left-to-right one
+// drawn from its left on one page, Hebrew cells in both (as Writer draws
+// them; their words as they stand on the page).
+const std::vector<B> kRightToLeftTable = {
+    {"םש", 523.3f, 100, 15.3f, 11},   {"ריע", 410, 100, 15.3f, 11},
+    {"םוכס", 326.3f, 100, 23.4f, 11}, {"יול דוד", 508.3f, 115, 30.3f, 11},
+    {"הפיח", 401.5f, 115, 23.8f, 11}, {"500", 332.1f, 115, 17.5f, 11},
+    {"Paid", 517.1f, 130, 21.5f, 11}, {"Haifa", 396, 130, 29.3f, 11},
+    {"1,250", 326, 130, 23.6f, 11}};
+const std::vector<B> kLeftToRightTable = {
+    {"םש", 57, 160, 15.3f, 11},       {"ריע", 170.3f, 160, 15.3f, 11},
+    {"םוכס", 245.9f, 160, 23.4f, 11}, {"יול דוד", 57, 175, 30.3f, 11},
+    {"הפיח", 170.3f, 175, 23.8f, 11}, {"1,250 ₪", 245.8f, 175, 36, 11}};
+
+std::vector<B> joined(std::vector<B> a, const std::vector<B>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawnPageOrder,
+    ::testing::Values(
+        // Each table in its own direction; a row of Latin words reads from
+        // the right in the right-to-left table, and a cell of a number and
+        // a sign in its table's direction.
+        DrawnPage{"tables_of_both_directions", joined(kRightToLeftTable, kLeftToRightTable),
+                  "שם עיר סכום\r\n|דוד לוי חיפה 500\r\n|Paid Haifa 1,250\r\n"
+                  "|שם עיר סכום\r\n|דוד לוי חיפה 1,250 ₪\r\n"},
+        // A list whose bullets are drawn after the whole page (weasyprint):
+        // each in front of its item, from the left or, for right-to-left
+        // items, from the right.
+        DrawnPage{"bullets_drawn_last",
+                  {{"Check the size", 92.69f, 100, 66, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Order new paper", 92.69f, 115, 70, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"לדוגה תא קודבל", 460, 130, 71.6f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Item", 64.94f, 160, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"\u2022 ", 85.7f, 100, 7, 11},
+                   {"\u2022 ", 85.7f, 115, 7, 11},
+                   {"\u2022 ", 531.6f, 130, 7, 11}},
+                  "\u2022 Check the size\r\n|\u2022 Order new paper\r\n"
+                  "|\u2022 לבדוק את הגודל\r\n|Item\r\n"},
+        // Short pieces drawn late that stand in front of no line: a number
+        // of a second column on a first column's baseline, a word in front
+        // of a line, a bullet on no line's baseline.
+        DrawnPage{"late_pieces_in_front_of_no_line",
+                  {{"Left column line", 50, 100, 150, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Right column", 300, 130, 60, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"42", 320, 100, 11, 11},
+                   {"Hello", 20, 130, 28, 11},
+                   {"\u2022 ", 85.7f, 145, 7, 11}},
+                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"}),
+    [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
+
+// A page of lines, each block a text object of its own at its own position
+// (as LibreOffice draws table cells and runs of one direction), handed to
+// the collector in page order; the page ends with its last line.
+struct PageCase {
+    const char* name;
+    float pageWidth;
+    std::vector<B> blocks;
+    const char* expected;
+};
+
+class PageReadingOrder : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(PageReadingOrder, CellsAndParagraphs)
+{
+    const PageCase& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    t.pageWidth = c.pageWidth;
+    int object = 0;
+    for (B in : c.blocks) {
+        // A block that names its text object keeps it (and its position
+        // flag): glyphs of one object, placed by their advances.
+        if (!in.textObject) {
+            in.textObject = ++object;
+            in.ownPosition = 1;
+        }
+        add(t, in);
+    }
+    t.AddEnter();
+    EXPECT_EQ(lines(t), c.expected);
+}
+
+// Size 10; Hebrew words as they stand on the page (their letters from the
+// left).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageReadingOrder,
+    ::testing::Values(
+        // A left-to-right sheet narrower than the page keeps to the left
+        // margin: its cells read from the left, each in its own order.
+        PageCase{"left_to_right_sheet",
+                 595,
+                 {{"Name", 57.7f, 700, 28, 10},
+                  {"City", 121.7f, 700, 18, 10},
+                  {"Amount", 185.6f, 700, 38, 10},
+                  {"Greeting", 377.6f, 700, 41, 10},
+                  {"ןהכ", 104.9f, 687, 14, 10},
+                  {"םילשורי", 150, 687, 33.5f, 10},
+                  {"1000000", 207.7f, 687, 36, 10},
+                  {"םולש", 417.2f, 687, 22.3f, 10}},
+                 "Name City Amount Greeting\r\n|כהן ירושלים 1000000 שלום\r\n"},
+        // A right-to-left sheet keeps to the right margin: its cells read
+        // from the right.
+        PageCase{"right_to_left_sheet",
+                 595,
+                 {{"בצמ", 327.7f, 700, 18, 10},
+                  {"תומכ", 387.9f, 700, 21.7f, 10},
+                  {"ריע", 459.5f, 700, 14, 10},
+                  {"םש", 523.5f, 700, 14, 10},
+                  {"Paid", 283.7f, 687, 20.4f, 10},
+                  {"500", 392.5f, 687, 17.1f, 10},
+                  {"הפיח", 451.7f, 687, 21.9f, 10},
+                  {"יול דוד", 509.9f, 687, 27.7f, 10}},
+                 "שם עיר כמות מצב\r\n|דוד לוי חיפה 500 Paid\r\n"},
+        // A table as wide as the column: the cells' left ends line up from
+        // row to row, as the cells' paragraphs start on the left.
+        PageCase{"left_to_right_table",
+                 517,
+                 {{"Apple", 56.8f, 700, 29.6f, 10},
+                  {"חופת", 177.3f, 700, 24.4f, 10},
+                  {"3.50", 297.7f, 700, 21.8f, 10},
+                  {"דואמ ירט", 418.3f, 700, 42.3f, 10},
+                  {"Pear", 56.8f, 685, 23.5f, 10},
+                  {"סגא", 177.4f, 685, 18, 10},
+                  {"4.20", 297.7f, 685, 21.8f, 10},
+                  {"לשב", 418.4f, 685, 20, 10}},
+                 "Apple תפוח 3.50 טרי מאוד\r\n|Pear אגס 4.20 בשל\r\n"},
+        // A line that starts with Latin on the left and Hebrew on the
+        // right reads from the side it keeps to; a line as wide as the
+        // column from the side of the lines of its paragraph.
+        PageCase{"paragraphs",
+                 595,
+                 {{"Plain left to right line.", 56.8f, 700, 120, 10},
+                  {".www.example.org רתאהו info@example.com :ראודה תבותכ", 300, 686, 238, 10},
+                  {"The Document Foundation לש LibreOffice Writer הנכותה", 56.8f, 672, 481.2f, 10},
+                  {"2024 תנשב", 480, 658, 58, 10}},
+                 "Plain left to right line.\r\n"
+                 "|כתובת הדואר: info@example.com והאתר www.example.org.\r\n"
+                 "|התוכנה LibreOffice Writer של The Document Foundation\r\n"
+                 "|בשנת 2024\r\n"},
+        // An Arabic line as wide as the column whose pieces (each direction
+        // run a text object of its own) stand apart, among lines of
+        // English: its pieces read from the right, as the line does.
+        PageCase{"pieces_of_an_arabic_line",
+                 595,
+                 {{"English line one is here.", 56.8f, 700, 120, 10},
+                  {"English line two.", 56.8f, 686, 80, 10},
+                  {".", 56.8f, 672, 3, 10},
+                  {"www.example.org", 59.8f, 672, 120, 10},
+                  {"عقوملاو", 190, 672, 60, 10},
+                  {"info@example.com", 255, 672, 130, 10},
+                  {":ينورتكلإلا ديربلا", 390, 672, 148.2f, 10}},
+                 "English line one is here.\r\n|English line two.\r\n"
+                 "|البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n"},
+        // A right-to-left sheet whose cells sit at the bottom of their row:
+        // the Hebrew cell's font reaches deeper, so its baseline stands
+        // 5.5 points above the numbers', and its line comes first. Still
+        // one row, its cells in page order.
+        PageCase{"row_on_two_baselines",
+                 595,
+                 {{"יאלמ", 283.9f, 700, 26.9f, 10},
+                  {"ריחמ", 399.2f, 700, 25, 10},
+                  {"טירפ", 505.8f, 700, 31.8f, 10},
+                  {"חופת", 518.7f, 686.3f, 19, 10},
+                  {"120", 199.5f, 680.8f, 21, 10},
+                  {"3.50", 312.9f, 680.8f, 24.5f, 10}},
+                 "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"},
+        // The glyphs of one text object, placed by their advances (as
+        // cairo and ghostscript write a page): a column gap still parts
+        // the cells, which read in the table's order, each from its own
+        // side. A left-to-right sheet of Hebrew cells, and a right-to-left
+        // table as wide as the column.
+        PageCase{"cells_of_one_object_left_to_right",
+                 595,
+                 {{"טירפ", 118.2f, 700, 21.3f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"ריחמ", 185, 700, 21.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"יאלמ", 252.5f, 700, 21.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"חופת", 116.7f, 685, 22.4f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"3.50", 185.8f, 685, 20.7f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"120", 256.2f, 685, 17.8f, 10, 0, 1, 0, 0, 0, 0, 1}},
+                 "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"},
+        PageCase{"cells_of_one_object_right_to_left",
+                 595,
+                 {{"יאלמ", 190.6f, 700, 26.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"ריחמ", 353.2f, 700, 24.9f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"טירפ", 506.9f, 700, 31.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"120", 198.4f, 685, 18.9f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"3.50", 356.1f, 685, 21.8f, 10, 0, 1, 0, 0, 0, 0, 1},
+                  {"חופת", 519.8f, 685, 19, 10, 0, 1, 0, 0, 0, 0, 1}},
+                 "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"}),
+    [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
+// A glyph that stands for several characters (the lam-alef ligature, whose
+// ToUnicode gives lam and alef in reading order) keeps them in their order
+// while the line around it is turned round; without its span the two
+// letters come out the other way round.
+TEST(ReadingOrder, GlyphKeepsItsCharacters)
+{
+    // "سلام" on the page: meem, lam-alef, seen.
+    const std::u16string drawn = u"\u0645\u0644\u0627\u0633";
+    std::u16string line = drawn;
+    ASSERT_TRUE(toReadingOrder(line, 1, {{1, 2}}));
+    EXPECT_EQ(line, u"\u0633\u0644\u0627\u0645");
+    line = drawn;
+    ASSERT_TRUE(toReadingOrder(line, 1));
+    EXPECT_EQ(line, u"\u0633\u0627\u0644\u0645");
+    // In a left-to-right run the glyph's characters stay as they are, and
+    // spans that do not fit the line are left alone.
+    line = u"ab\uFB00c";
+    ASSERT_TRUE(toReadingOrder(line, 0, {{0, 2}, {3, 5}, {-1, 2}}));
+    EXPECT_EQ(line, u"ab\uFB00c");
+}
+
+} // namespace
