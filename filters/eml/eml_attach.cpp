@@ -16,16 +16,6 @@ bool labels(EmlHobj* h)
     return (h->option1() & kOpt1Attach) && !(h->option1() & kOpt1NoLabels);
 }
 
-// "<attachment name base><number><suffix>", made exclusively; the first
-// number no file has yet.
-bool GetAttachtempfile(EmlHobj* h, qfmail::TempFile& file, const char* suffix)
-{
-    resetDecoders(h);
-    if (!h->attachBase[0])
-        return false;
-    return file.createNumbered(h->attachBase, false, suffix);
-}
-
 int numberLabel(EmlHobj* h)
 {
     WriteCRLFToFile(h);
@@ -85,14 +75,15 @@ void attachmentLeftOut(EmlHobj* h, int code)
     qf_ReportError(h->errCallback, h->fen, kEngineTag, code, QF_OK);
 }
 
-int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
+int attachHandoff(EmlHobj* h, PartData& file)
 {
     const int fin = finishPartFile(h, file);
     if (fin != QF_OK)
         return fin;
-    if (file.close() != 0) {
+    const char* path = file.toFile();
+    if (!path) {
         file.discard();
-        return QF_ERR_WRITE;
+        return QF_ERR_OPEN_INPUT;
     }
     h->fen->ChildNo = h->attachCount - 1;
     const uint32_t o1 = h->option1();
@@ -100,7 +91,7 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
         h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
     int st = QF_OK;
     if (!(o1 & kOpt1NoHandoff))
-        st = insertChild(h, file.path(), h->ti);
+        st = insertChild(h, path, h->ti);
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1;
     if (st == QF_ERR_LIMIT && !(o1 & kOpt1Defer)) {
@@ -164,11 +155,6 @@ AttachName attachmentName(const std::string& disposition, const std::string& typ
 
 } // namespace
 
-bool attachmentFile(EmlHobj* h, qfmail::TempFile& file, const char* suffix)
-{
-    return GetAttachtempfile(h, file, suffix);
-}
-
 int attachmentLabels(EmlHobj* h, const std::string& disposition, const std::string& type,
                      bool message)
 {
@@ -190,7 +176,7 @@ int attachmentLabelsNamed(EmlHobj* h, const std::string& name)
     return nameLabel(h, {name, std::string(), std::string()});
 }
 
-int attachmentHandoff(EmlHobj* h, qfmail::TempFile& file)
+int attachmentHandoff(EmlHobj* h, PartData& file)
 {
     return attachHandoff(h, file);
 }

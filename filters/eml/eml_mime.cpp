@@ -38,7 +38,7 @@ struct PartHead {
 // A held alternative: the text of one part, decoded, kept until the
 // alternative ends and one of its texts is chosen.
 struct Held {
-    std::unique_ptr<qfmail::TempFile> file;
+    std::unique_ptr<PartData> file;
     std::string charset;
     bool undeclared = false;
 };
@@ -391,8 +391,8 @@ private:
         pendingLabels_ = namedBySubject;
         subject_.clear();
         inEntryHead_ = namedBySubject;
-        if (attachWanted_ && !attachmentFile(h_, file_, message_ ? ".eml" : ""))
-            return QF_ERR_OPEN_INPUT;
+        if (attachWanted_)
+            file_.beginAttachment(h_, message_ ? ".eml" : "");
         if (namedBySubject)
             return QF_OK;
         return attachmentLabels(h_, head_.disposition, head_.type, message_);
@@ -402,9 +402,10 @@ private:
     {
         switch (role_) {
         case Role::Text:
-            if (!file_.exists() && !createTemp(h_, file_, ""))
-                return QF_ERR_OPEN_INPUT;
-            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+            if (!file_.exists())
+                file_.begin(h_, "");
+            return writeBodyLine(h_, line, static_cast<size_t>(n), transfer_, &file_,
+                                 h_->lineEnded != 0);
         case Role::Html:
             if (!file_.exists()) {
                 if (n == 0)
@@ -413,7 +414,8 @@ private:
                 if (st != QF_OK)
                     return st;
             }
-            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+            return writeBodyLine(h_, line, static_cast<size_t>(n), transfer_, &file_,
+                                 h_->lineEnded != 0);
         case Role::Attachment:
             if (inEntryHead_) {
                 if (n == 0) {
@@ -428,9 +430,10 @@ private:
                         return st;
                 }
             }
-            if (!file_.file())
-                return QF_OK;
-            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+            if (!file_.exists())
+                return QF_OK; // not asked for
+            return writeBodyLine(h_, line, static_cast<size_t>(n), transfer_, &file_,
+                                 h_->lineEnded != 0);
         default:
             return QF_OK;
         }
@@ -448,14 +451,13 @@ private:
     // page); the META element names the set of the part.
     int openHtml()
     {
-        if (!createTemp(h_, file_, ".htm"))
-            return QF_ERR_OPEN_INPUT;
+        file_.begin(h_, ".htm");
         if (utf7OrHz())
             return QF_OK; // declared when the page is handed on in UTF-8
         std::string d = "<HTML><META CONTENT=\"text/html;charset=";
         d.append(charset_.data(), std::min<size_t>(charset_.size(), 31));
         d += "\">";
-        return std::fwrite(d.data(), 1, d.size(), file_.file()) == d.size() ? QF_OK : QF_ERR_WRITE;
+        return file_.write(d.data(), d.size());
     }
 
     bool utf7OrHz() const
@@ -498,14 +500,10 @@ private:
             if (st != QF_OK)
                 return st;
         }
-        if (file_.close() != 0) {
-            file_.discard();
-            return QF_ERR_WRITE;
-        }
         resetDecoders(h_);
         Held held;
-        held.file.reset(new qfmail::TempFile);
-        held.file->adopt(file_.release());
+        held.file.reset(new PartData);
+        held.file->take(file_);
         held.charset = h_->curCharset;
         held.undeclared = h_->sniffSet;
         if (Frame* alt = holder()) {
@@ -519,26 +517,22 @@ private:
     // knows.
     int pageInUtf8()
     {
-        file_.close();
         std::string data;
-        if (!qfmail::readWholeFile(file_.path(), data, UINT64_MAX)) {
+        if (!file_.readAll(data)) {
             file_.discard();
             return QF_ERR_MEMORY;
         }
-        qfmail::TempFile utf8;
-        if (!createTemp(h_, utf8, ".htm")) {
-            file_.discard();
-            return QF_ERR_OPEN_INPUT;
-        }
+        file_.discard();
+        PartData utf8;
+        utf8.begin(h_, ".htm");
         const std::string d = "<HTML><META CONTENT=\"text/html;charset=utf-8\">";
-        if (std::fwrite(d.data(), 1, d.size(), utf8.file()) != d.size())
-            return QF_ERR_WRITE;
-        int st = writeTextUtf8(h_, h_->curCharset, data.data(), data.size(), utf8.file());
+        int st = utf8.write(d.data(), d.size());
+        if (st == QF_OK)
+            st = writeTextUtf8(h_, h_->curCharset, data.data(), data.size(), &utf8);
         if (st != QF_OK)
             return st;
-        file_.discard();
-        file_.adopt(utf8.release());
-        return file_.reopen("ab") ? QF_OK : QF_ERR_OPEN_INPUT;
+        file_.take(utf8);
+        return QF_OK;
     }
 
     int emitText(Held& held)
@@ -603,7 +597,7 @@ private:
     bool pendingLabels_ = false;
     bool inEntryHead_ = false;
     std::string subject_;
-    qfmail::TempFile file_;
+    PartData file_;
     bool done_ = false;
     bool depthReported_ = false;
 };

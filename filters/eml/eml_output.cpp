@@ -246,11 +246,11 @@ int writeTextInNamedSet(EmlHobj* h, const char* set, const void* text, size_t n,
     return known && !out.empty() ? myfwrite(h, out.data(), out.size()) : QF_OK;
 }
 
-int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file)
+int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, PartData* part)
 {
     std::string out;
     convertText(h, set, "UTF-8", text, n, out);
-    return writeRawTo(h, file, out.data(), out.size());
+    return writeRawTo(h, part, out.data(), out.size());
 }
 
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
@@ -285,78 +285,75 @@ int WriteCRLFToFile(EmlHobj* h)
     return myfwrite(h, out.data(), out.size());
 }
 
-int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n)
+int writeRawTo(EmlHobj* h, PartData* part, const void* data, size_t n)
 {
-    if (n == 0)
+    if (n == 0 || !part)
         return QF_OK;
-    // The body of a message without Content-Type goes to the output as it
-    // stands, in file and stream mode alike.
-    if (!file)
-        return h->streamMode ? myfwrite(h, data, n) : QF_OK;
-    if (file == h->outFile)
-        return myfwrite(h, data, n);
-    return std::fwrite(data, 1, n, file) == n ? QF_OK : QF_ERR_WRITE;
+    return part->write(data, n);
 }
 
-int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file)
+int WriteCRLFToFile_tmp(EmlHobj* h, PartData* part)
 {
-    if (!file && !h->streamMode)
+    if (!part)
         return QF_OK;
-    if (!file || file == h->outFile) {
+    if (part->isOutput()) {
         const char* le = rawLineEnd(h);
-        return writeRawTo(h, file, le, std::strlen(le));
+        return writeRawTo(h, part, le, std::strlen(le));
     }
-    return writeRawTo(h, file, kTmpLineEnd, 2);
+    return writeRawTo(h, part, kTmpLineEnd, 2);
 }
 
-int finishPartFile(EmlHobj* h, qfmail::TempFile& file)
+int finishPartFile(EmlHobj* h, PartData& part)
 {
-    if (!file.file())
+    if (!part.exists())
         return QF_OK;
-    const int st = finishDecoders(h, file.file());
+    const int st = finishDecoders(h, &part);
     if (st != QF_OK)
-        file.discard();
+        part.discard();
     return st;
 }
 
-int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
+int flushTextFile(EmlHobj* h, PartData& part, bool partEnds)
 {
-    if (!file.exists())
+    if (!part.exists())
         return QF_OK;
     if (partEnds) {
-        const int fin = finishPartFile(h, file);
+        const int fin = finishPartFile(h, part);
         if (fin != QF_OK)
             return fin;
     }
-    if (file.close() != 0 || !file.reopen("rb")) {
-        file.discard();
+    if (!part.rewind()) {
+        part.discard();
         return QF_ERR_OPEN_INPUT;
     }
     // Converted in chunks that continue one another: one converter for the
     // whole text, whatever its size.
     const char* set = h->curCharset;
+    std::vector<char> chunk(65536);
     if (h->sniffSet) {
         qfmail::Utf8Sniff sniff;
-        std::vector<char> piece(65536), sample;
-        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.file())) > 0;) {
-            sniff.feed(piece.data(), got);
+        std::vector<char> sample;
+        for (size_t got; (got = part.read(chunk.data(), chunk.size())) > 0;) {
+            sniff.feed(chunk.data(), got);
             if (sample.empty())
-                sample.assign(piece.data(), piece.data() + got);
+                sample.assign(chunk.data(), chunk.data() + got);
         }
-        std::rewind(file.file());
+        if (!part.rewind()) {
+            part.discard();
+            return QF_ERR_OPEN_INPUT;
+        }
         set = sniff.isUtf8() ? "UTF-8" : undeclaredSet(h, sample.data(), sample.size(), false);
     }
-    const int width = std::max(1, VYR_GetGroupCharWidth(set));
     const bool sos = startOfOutput(h);
     if (!h->conv.begin(textSpec(h, set, h->ti.GroupName), sos)) {
-        file.discard();
+        part.discard();
         return QF_OK;
     }
+    const int width = std::max(1, VYR_GetGroupCharWidth(set));
     std::string pending, stripped, out;
-    std::vector<char> chunk(65536);
     int st = QF_OK;
     for (;;) {
-        size_t got = std::fread(chunk.data(), 1, chunk.size(), file.file());
+        size_t got = part.read(chunk.data(), chunk.size());
         const bool last = got < chunk.size();
         pending.append(chunk.data(), got);
         // Whole units only, so that control codes are judged per unit.
@@ -383,7 +380,7 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
         if (last)
             break;
     }
-    file.discard();
+    part.discard();
     if (st == QF_OK && partEnds)
         st = endPart(h);
     return st;
