@@ -238,16 +238,11 @@ void setCurrentCharset(EmlHobj* h, const char* set)
     h->sniffSet = false;
     // Mail programs write sets nobody knows ("unknown-8bit",
     // "x-user-defined", misspelt names): the text is not lost for that.
-    if (copy[0] && h->checkedSet != copy) {
-        h->checkedSet = copy;
-        h->checkedReads = qfmail::converterReads(copy);
-        if (!h->checkedReads)
-            vyr_logfprintf(h->ti.Option, h->logHandle,
-                           "charset \"%s\" unknown to the converter; the part is read as "
-                           "undeclared\r\n",
-                           copy);
-    }
-    if (copy[0] && !h->checkedReads) {
+    if (copy[0] && !setReadable(h, copy)) {
+        vyr_logfprintf(h->ti.Option, h->logHandle,
+                       "charset \"%s\" unknown to the converter; the part is read as "
+                       "undeclared\r\n",
+                       copy);
         readAsUndeclared(h);
         return;
     }

@@ -198,20 +198,17 @@ int analyzeQF(EmlHobj* h, const char* text, int len, PartData* part)
     return WriteCRLFToFile_tmp(h, part);
 }
 
-int analyzeQFWord(EmlHobj* h, const char* text, int len)
+std::string decodeWord(const char* text, size_t n, int form)
 {
     std::string decoded;
-    qpDecode(text, len > 0 ? static_cast<size_t>(len) : 0, true, decoded);
-    return writeText(h, h->curCharset, decoded.data(), decoded.size());
-}
-
-int analyzeBase64(EmlHobj* h, const char* text, int len)
-{
-    Base64State s;
-    std::string decoded;
-    s.decode(text, len > 0 ? static_cast<size_t>(len) : 0, decoded);
-    s.finish(decoded);
-    return writeText(h, h->curCharset, decoded.data(), decoded.size());
+    if (form == 'B') {
+        Base64State s;
+        s.decode(text, n, decoded);
+        s.finish(decoded);
+    } else {
+        qpDecode(text, n, true, decoded);
+    }
+    return decoded;
 }
 
 int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, PartData* part)

@@ -220,9 +220,13 @@ int EMLReadHeader(EmlHobj* h)
 
 const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n)
 {
-    // Current mail programs write header fields in raw UTF-8 (RFC 6532):
-    // bytes that form UTF-8 are read as UTF-8, others in the set of the
-    // caller's language.
+    // 7-bit text with the escape sequences of an ISO 2022 set is in that
+    // set (mail programs write ISO-2022-JP and ISO-2022-KR raw into header
+    // fields). Current mail programs write header fields in raw UTF-8 (RFC
+    // 6532): bytes that form UTF-8 are read as UTF-8, others in the set of
+    // the caller's language.
+    if (const char* iso = qfmail::iso2022SetOf(bytes, n))
+        return iso;
     qfmail::Utf8Sniff sniff;
     sniff.feed(bytes, n);
     return sniff.isUtf8() ? "UTF-8" : h->defCharset;
@@ -296,12 +300,15 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
             const char* text = value + k;
             const char* end = std::strstr(text, "?=");
             // An encoded word without a set name is read in the default set.
-            copyField(h->curCharset, sizeof h->curCharset, wordSet[0] ? wordSet : h->defCharset,
-                      std::strlen(wordSet[0] ? wordSet : h->defCharset));
+            const char* set = wordSet[0] ? wordSet : h->defCharset;
+            copyField(h->curCharset, sizeof h->curCharset, set, std::strlen(set));
             if (end && decoding) {
-                const int n = static_cast<int>(end - text);
-                int r = decoding == 'B' ? analyzeBase64(h, text, n) : analyzeQFWord(h, text, n);
-                st = r;
+                const std::string bytes =
+                    decodeWord(text, static_cast<size_t>(end - text), decoding);
+                // A word in a set nobody knows keeps its text all the same.
+                st = setReadable(h, h->curCharset)
+                         ? writeText(h, h->curCharset, bytes.data(), bytes.size())
+                         : writeUnreadable(h, bytes.data(), bytes.size());
             }
             lastDecoding = decoding;
             i = end ? static_cast<size_t>(end - value) + 2 : len;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyreml {
@@ -168,10 +169,9 @@ struct EmlHobj {
     // converter cannot open (or for none of a single plain body): a text
     // whose bytes read as UTF-8 is UTF-8.
     bool sniffSet = false;
-    // The last set name asked of the converter, and its answer: the set of
-    // an attachment is made current again for each of its lines.
-    std::string checkedSet;
-    bool checkedReads = false;
+    // The set names asked of the converter, and its answers: a part's set
+    // is made current again for each of its lines.
+    std::vector<std::pair<std::string, bool>> readableSets;
     std::ostream* outStream = nullptr;
     int32_t streamMode = 0;
     OleErrCallback errCallback = nullptr;
@@ -213,9 +213,10 @@ int EmlReadAgain(EmlHobj* h);
 void refillWindow(EmlHobj* h);
 // ---- decoders and charset names (eml_decode.cpp) ----
 int analyzeQF(EmlHobj* h, const char* text, int len, PartData* part);
-int analyzeQFWord(EmlHobj* h, const char* text, int len);
-int analyzeBase64(EmlHobj* h, const char* text, int len);
 int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, PartData* part);
+// The bytes an RFC 2047 encoded word's text stands for, in its B ('B') or
+// Q (any other) form.
+std::string decodeWord(const char* text, size_t n, int form);
 int atoi_my(const char* pair);
 // The value of a hexadecimal digit, -1 for any other character.
 int hexValue(unsigned char c);
@@ -305,6 +306,11 @@ void setCurrentCharset(EmlHobj* h, const char* set);
 // The part is read as if it declared no set: the caller's language's set,
 // or UTF-8 when its bytes read as UTF-8.
 void readAsUndeclared(EmlHobj* h);
+// Whether the converter reads set (asked once per name and call).
+bool setReadable(EmlHobj* h, const char* set);
+// A text in a set nobody knows: its ASCII as it is, every other byte the
+// substitute of the output set.
+int writeUnreadable(EmlHobj* h, const void* text, size_t n);
 void WriteNum(EmlHobj* h);
 
 } // namespace vyreml

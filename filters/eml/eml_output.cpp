@@ -86,8 +86,7 @@ bool convertText(EmlHobj* h, const char* set, const char* to, const void* text, 
     if (n > static_cast<size_t>(INT_MAX - 16))
         return false;
     std::string copy(n + 16, '\0');
-    int kept = VYR_CopyStripControlCode(&copy[0], text, static_cast<int>(n),
-                                        VYR_GetGroupCharWidth(set), 1);
+    int kept = qfmail::stripControlCodes(&copy[0], text, static_cast<int>(n), set);
     bool sos = startOfOutput(h);
     if (kept <= 0)
         return true;
@@ -253,6 +252,33 @@ int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, PartD
     return writeRawTo(h, part, out.data(), out.size());
 }
 
+bool setReadable(EmlHobj* h, const char* set)
+{
+    for (const auto& known : h->readableSets)
+        if (known.first == set)
+            return known.second;
+    const bool reads = qfmail::converterReads(set);
+    // A message names few sets; a hostile one may name thousands.
+    if (h->readableSets.size() < 64)
+        h->readableSets.emplace_back(set, reads);
+    return reads;
+}
+
+int writeUnreadable(EmlHobj* h, const void* text, size_t n)
+{
+    // U+FFFD, which the converter writes as the output set's substitute.
+    std::string u;
+    u.reserve(n);
+    const unsigned char* p = static_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80)
+            u += static_cast<char>(p[i]);
+        else
+            u += "\xEF\xBF\xBD";
+    }
+    return writeText(h, "UTF-8", u.data(), u.size());
+}
+
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
 {
     if (h->sniffSet) {
@@ -361,8 +387,8 @@ int flushTextFile(EmlHobj* h, PartData& part, bool partEnds)
         if (last)
             whole = pending.size();
         stripped.resize(whole + 16);
-        int kept = whole ? VYR_CopyStripControlCode(&stripped[0], pending.data(),
-                                                    static_cast<int>(whole), width, 1)
+        int kept = whole ? qfmail::stripControlCodes(&stripped[0], pending.data(),
+                                                     static_cast<int>(whole), set)
                          : 0;
         pending.erase(0, whole);
         out.clear();

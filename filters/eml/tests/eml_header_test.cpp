@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace emltest;
 
 namespace {
@@ -155,6 +157,38 @@ TEST(HeaderBlock, RawUtf8FieldsAreUtf8)
         EXPECT_NE(std::string::npos,
                   r.bytes.find(out("attachmemt_name: R\u00e9sum\u00e9.pdf\n").substr(3)))
             << r.bytes;
+    }
+}
+
+// A word in a set neither the converter nor ICU knows keeps its text: its
+// ASCII as it is, each other byte the output set's substitute (the word
+// was dropped whole). Words in the sets they know are decoded.
+TEST(HeaderBlock, WordsInASetNobodyKnowsKeepTheirText)
+{
+    mailtest::TempDir dir;
+    struct {
+        const char* set;
+        const char* header;
+        const char* expected;
+    } cases[] = {
+        {"UTF-8", "Subject: =?x-unknown?Q?caf=E9_noir?=\r\n", "Subject: caf\ufffd noir\n\n"},
+        {"ISO-8859-1", "Subject: =?x-unknown?Q?caf=E9_noir?=\r\n", "Subject: caf? noir\n\n"},
+        {"UTF-8", "From: =?unknown-8bit?B?Sm9z6Q==?= <jose@example.com>\r\n",
+         "From: Jos\ufffd <jose@example.com>\n\n"},
+        {"UTF-8", "Subject: =?ISO-8859-16?Q?=AAcoal=E3?=\r\n", "Subject: \u0218coal\u0103\n\n"},
+        {"UTF-8", "Subject: =?ISO-2022-KR?B?GyQpQw5HUTE5Pm4P?=\r\n",
+         "Subject: \ud55c\uad6d\uc5b4\n\n"},
+    };
+    for (const auto& c : cases) {
+        std::string src = dir.write("h.eml", std::string(c.header) + "\r\nbody\r\n");
+        Extracted r = extract(src, mailtest::textInfo(c.set));
+        ASSERT_EQ(0, r.status) << c.header;
+        const std::string expected = std::string(c.expected) + "\nContent: \nbody\n";
+        // The ISO-8859-1 case is ASCII: the UTF-8 form without its mark.
+        if (std::strcmp(c.set, "UTF-8") == 0)
+            EXPECT_EQ(out(expected), r.bytes) << c.header;
+        else
+            EXPECT_EQ(out(expected).substr(3), r.bytes) << c.header;
     }
 }
 
