@@ -5,8 +5,6 @@
 
 #include <strings.h>
 
-#include <vector>
-
 namespace vyreml {
 
 namespace {
@@ -110,15 +108,13 @@ int attachHandoff(EmlHobj* h, PartData& file)
     return endPart(h);
 }
 
-// A parameter's plain value, at most a line long; empty without one.
+// A parameter's plain value; empty without one.
 std::string plainParameter(const std::string& field, const char* name)
 {
-    if (field.empty())
-        return std::string();
-    std::vector<char> value(kLineMax + 1, '\0');
-    if (!paramValue(field.c_str(), name, value.data(), value.size()))
-        return std::string();
-    return value.data();
+    std::string value;
+    if (!field.empty())
+        paramValue(field.c_str(), name, value);
+    return value;
 }
 
 // An attachment's name from its header block: the file name of its
@@ -139,8 +135,6 @@ AttachName attachmentName(const std::string& disposition, const std::string& typ
         const std::string star = std::string(src.param) + "*";
         if (strcasestr(f.c_str(), star.c_str()) &&
             extendedParamValue(f.c_str(), src.param, ext.text, ext.set)) {
-            if (ext.text.size() > kLineMax)
-                ext.text.resize(kLineMax);
             ext.plain = plainParameter(f, src.param);
             if (ext.plain.empty())
                 ext.plain = plainParameter(type, "name");

@@ -22,6 +22,10 @@ namespace vyreml {
 constexpr int32_t kWindow = 16384; // bytes of the read window
 constexpr int kLineMax = 2047;     // characters of one line
 constexpr int kRefillBelow = 78;   // walkers slide the window below this
+// The most of one line or header field held whole: far beyond any field a
+// mail program writes, and any boundary such a field can hold. Longer lines
+// come in pieces; a longer field is cut, and the caller hears of it.
+constexpr size_t kLineCap = size_t(1) << 20;
 // Decoded part bytes held in memory: per part, and for all parts held at
 // once (the texts of alternatives wait until one is chosen). Beyond that a
 // part's bytes go to a temporary file.
@@ -145,6 +149,8 @@ struct EmlHobj {
     std::string qpBuf;      // quoted-printable lines joined by soft breaks
     std::vector<char> buff; // the read window, one NUL behind it
     char lineBuf[2048] = {};
+    std::string line;   // readLine's line
+    int64_t lineAt = 0; // the file offset where it began
     int64_t winBase = 0;
     int32_t winPos = 0;
     int32_t winLen = 0;
@@ -183,6 +189,7 @@ struct EmlHobj {
     // whether the header block ended at the first delimiter line itself.
     std::string fullBoundary;
     bool headerAtDelimiter = false;
+    bool fieldCutReported = false;
     int32_t ioStatus = 0; // a window that could not be loaded: 3000
     qfmail::ConvCache conv;
     // The last bytes of the output, children's text included, and the
@@ -208,6 +215,10 @@ void copyField(char* dst, size_t room, const char* src, size_t n);
 int loadWindow(EmlHobj* h, int64_t offset);
 int MemEveryLineRead(EmlHobj* h, int32_t limit);
 int MemLineRead(EmlHobj* h, int32_t limit);
+// The next line whole into h->line, across windows: up to its line end
+// (consumed; lineEnded 1), the end of the file (lineEnded 1) or cap bytes
+// (lineEnded 0: the rest is the next call's). Its length, at most INT32_MAX.
+int readLine(EmlHobj* h, size_t cap);
 int peekLine(EmlHobj* h, char* buffer, int n);
 int EmlReadAgain(EmlHobj* h);
 void refillWindow(EmlHobj* h);
@@ -228,6 +239,9 @@ void resetDecoders(EmlHobj* h);
 int finishDecoders(EmlHobj* h, PartData* part);
 
 // ---- output (eml_output.cpp) ----
+// Text a bound cut: the log and the caller (3008) hear of it, the first
+// time told is false; format takes n.
+void reportCut(EmlHobj* h, bool& told, const char* format, long long n);
 int IsSpace(int c);
 int writeText(EmlHobj* h, const char* set, const void* text, size_t n);
 // As writeText, for a set named in the mail itself: known is false, and
@@ -287,7 +301,10 @@ bool extendedParamValue(const char* text, const char* name, std::string& bytes, 
 const char* skipSpace(const char* p);
 bool holds(const char* text, const char* what);
 bool startsWith(const char* text, const char* what);
-bool isDelimiter(const char* line, const char* boundary);
+// Whether line is a delimiter line of boundary: "--", the boundary, then
+// "--" for the closing one (closing set), then only blanks and tabs.
+bool isDelimiter(const std::string& line, const std::string& boundary, bool* closing = nullptr);
+bool paramValue(const char* text, const char* name, std::string& out);
 
 // ---- body (eml_body.cpp, eml_mime.cpp, eml_attach.cpp) ----
 int EMLReadContent(EmlHobj* h);
@@ -311,6 +328,8 @@ bool setReadable(EmlHobj* h, const char* set);
 // A text in a set nobody knows: its ASCII as it is, every other byte the
 // substitute of the output set.
 int writeUnreadable(EmlHobj* h, const void* text, size_t n);
+// The caller hears (once per call) that a header field was cut at kLineCap.
+void reportFieldCut(EmlHobj* h);
 void WriteNum(EmlHobj* h);
 
 } // namespace vyreml

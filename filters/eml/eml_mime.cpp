@@ -573,16 +573,10 @@ private:
 
     void reportDepthCut()
     {
-        if (depthReported_)
-            return;
-        depthReported_ = true;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Multipart parts nested deeper than %d levels were left out; their text "
-                      "is missing.",
-                      kMaxDepth);
-        vyr_logfprintf(h_->ti.Option, h_->logHandle, "%s\r\n", text);
-        VYR_ReportTextCut(h_->errCallback, h_->fen, kEngineTag, text);
+        reportCut(h_, depthReported_,
+                  "Multipart parts nested deeper than %lld levels were left out; their text is "
+                  "missing.",
+                  kMaxDepth);
     }
 
     EmlHobj* h_;

@@ -146,6 +146,17 @@ int writeOut(EmlHobj* h, const void* data, size_t n)
 
 } // namespace
 
+void reportCut(EmlHobj* h, bool& told, const char* format, long long n)
+{
+    if (told)
+        return;
+    told = true;
+    char text[256];
+    std::snprintf(text, sizeof text, format, n);
+    vyr_logfprintf(h->ti.Option, h->logHandle, "%s\r\n", text);
+    VYR_ReportTextCut(h->errCallback, h->fen, kEngineTag, text);
+}
+
 int IsSpace(int c)
 {
     if (c == 9 || c == 32)
