@@ -88,6 +88,18 @@ TEST(MessageText, DeclaredSetsTheConverterKnows)
         const std::string body = out("Content:\n" + hello + "\n").substr(3);
         EXPECT_NE(std::string::npos, r.bytes.find(body)) << r.bytes;
     }
+    // ISO-8859-16 (28606), a set the converter decodes by a table of its own
+    // (it was read as windows-1252).
+    const std::string romanian = "\u0218coala \u0219i \u021bara, \u0141\u00f3d\u017a";
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "ISO-8859-16, second build" : "ISO-8859-16, first build");
+        Extracted r = extract(fixture("latin10_codepage.msg"),
+                              mailtest::textInfo("UTF-8", 0, 0, "English"), second);
+        ASSERT_EQ(0, r.status);
+        const std::string text =
+            out("Subject:" + romanian + "\nContent:\n" + romanian + "\n").substr(3);
+        EXPECT_NE(std::string::npos, r.bytes.find(text)) << r.bytes;
+    }
 }
 
 // A property's own type decides how its bytes are read. An Internet code
