@@ -5,7 +5,11 @@
 // The message is made once with
 //   python3 filters/eml/tests/fixtures/make_bench_eml.py /tmp/bench.eml
 // (about 10 MB: a 3 MB quoted-printable UTF-8 body and a 5 MB base64
-// attachment). The libraries are loaded and warmed by one run; then the
+// attachment), or, for a message of many parts, with
+//   python3 bench/make_many_attachments.py 10000 /tmp/many
+// (/tmp/many_text.eml: 10,000 text parts, whose text is held in memory:
+// 34 s on a loaded machine, 4.2 s of CPU, when each took a temporary file;
+// 21 ms since). The libraries are loaded and warmed by one run; then the
 // best of RUNS (default 5) in-process runs is reported, first with the
 // attachment decoded and left alone (Option1 0), then decoded and handed to
 // the dispatcher (Option1 0x2, with 0x10 so that a format no filter reads

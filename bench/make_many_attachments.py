@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes a message with many small attachments, as an Outlook message
-(.msg) and as a MIME message (.eml), for timing the mail filters on them.
+(.msg) and as a MIME message (.eml), and a MIME message of as many small
+text parts, for timing the mail filters on them.
 
     python3 bench/make_many_attachments.py COUNT OUT_STEM
-        # writes OUT_STEM.msg and OUT_STEM.eml
+        # writes OUT_STEM.msg, OUT_STEM.eml and OUT_STEM_text.eml
 
 Each .msg attachment is a storage of three streams (its properties, its
-long name and 16 bytes of data); each .eml attachment a base64 part. Run
-the host on them, with and without --option1 2 (attachments asked for).
+long name and 16 bytes of data); each .eml attachment a base64 part; each
+text part a quoted-printable UTF-8 line. Run the host on them, with and
+without --option1 2 (attachments asked for), or bench/mail_bench.
 """
 
 import os
@@ -52,11 +54,24 @@ def mime(count):
     return "".join(out).encode("ascii")
 
 
+def mime_text(count):
+    out = ["From: a@example.com\r\nSubject: Many text parts\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"]
+    for i in range(count):
+        out.append("--b\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                   "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                   "Text part %d, caf=C3=A9.\r\n" % i)
+    out.append("--b--\r\n")
+    return "".join(out).encode("ascii")
+
+
 def main():
     count, stem = int(sys.argv[1]), sys.argv[2]
     cfb.write(stem + ".msg", message(count))
     with open(stem + ".eml", "wb") as f:
         f.write(mime(count))
+    with open(stem + "_text.eml", "wb") as f:
+        f.write(mime_text(count))
 
 
 if __name__ == "__main__":

@@ -5,8 +5,6 @@
 
 #include <strings.h>
 
-#include <vector>
-
 namespace vyreml {
 
 namespace {
@@ -14,16 +12,6 @@ namespace {
 bool labels(EmlHobj* h)
 {
     return (h->option1() & kOpt1Attach) && !(h->option1() & kOpt1NoLabels);
-}
-
-// "<attachment name base><number><suffix>", made exclusively; the first
-// number no file has yet.
-bool GetAttachtempfile(EmlHobj* h, qfmail::TempFile& file, const char* suffix)
-{
-    resetDecoders(h);
-    if (!h->attachBase[0])
-        return false;
-    return file.createNumbered(h->attachBase, false, suffix);
 }
 
 int numberLabel(EmlHobj* h)
@@ -85,14 +73,15 @@ void attachmentLeftOut(EmlHobj* h, int code)
     qf_ReportError(h->errCallback, h->fen, kEngineTag, code, QF_OK);
 }
 
-int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
+int attachHandoff(EmlHobj* h, PartData& file)
 {
     const int fin = finishPartFile(h, file);
     if (fin != QF_OK)
         return fin;
-    if (file.close() != 0) {
+    const char* path = file.toFile();
+    if (!path) {
         file.discard();
-        return QF_ERR_WRITE;
+        return QF_ERR_OPEN_INPUT;
     }
     h->fen->ChildNo = h->attachCount - 1;
     const uint32_t o1 = h->option1();
@@ -100,7 +89,7 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
         h->fen->OutBytes = static_cast<int64_t>(h->bytesWritten);
     int st = QF_OK;
     if (!(o1 & kOpt1NoHandoff))
-        st = insertChild(h, file.path(), h->ti);
+        st = insertChild(h, path, h->ti);
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1;
     if (st == QF_ERR_LIMIT && !(o1 & kOpt1Defer)) {
@@ -119,15 +108,13 @@ int attachHandoff(EmlHobj* h, qfmail::TempFile& file)
     return endPart(h);
 }
 
-// A parameter's plain value, at most a line long; empty without one.
+// A parameter's plain value; empty without one.
 std::string plainParameter(const std::string& field, const char* name)
 {
-    if (field.empty())
-        return std::string();
-    std::vector<char> value(kLineMax + 1, '\0');
-    if (!paramValue(field.c_str(), name, value.data(), value.size()))
-        return std::string();
-    return value.data();
+    std::string value;
+    if (!field.empty())
+        paramValue(field.c_str(), name, value);
+    return value;
 }
 
 // An attachment's name from its header block: the file name of its
@@ -148,8 +135,6 @@ AttachName attachmentName(const std::string& disposition, const std::string& typ
         const std::string star = std::string(src.param) + "*";
         if (strcasestr(f.c_str(), star.c_str()) &&
             extendedParamValue(f.c_str(), src.param, ext.text, ext.set)) {
-            if (ext.text.size() > kLineMax)
-                ext.text.resize(kLineMax);
             ext.plain = plainParameter(f, src.param);
             if (ext.plain.empty())
                 ext.plain = plainParameter(type, "name");
@@ -163,11 +148,6 @@ AttachName attachmentName(const std::string& disposition, const std::string& typ
 }
 
 } // namespace
-
-bool attachmentFile(EmlHobj* h, qfmail::TempFile& file, const char* suffix)
-{
-    return GetAttachtempfile(h, file, suffix);
-}
 
 int attachmentLabels(EmlHobj* h, const std::string& disposition, const std::string& type,
                      bool message)
@@ -190,7 +170,7 @@ int attachmentLabelsNamed(EmlHobj* h, const std::string& name)
     return nameLabel(h, {name, std::string(), std::string()});
 }
 
-int attachmentHandoff(EmlHobj* h, qfmail::TempFile& file)
+int attachmentHandoff(EmlHobj* h, PartData& file)
 {
     return attachHandoff(h, file);
 }

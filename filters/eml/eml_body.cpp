@@ -6,6 +6,7 @@
 #include "eml_internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ostream>
 #include <streambuf>
@@ -14,29 +15,24 @@ namespace vyreml {
 
 namespace {
 
-// The first non-empty line of an HTML body in this window: the HTML file
-// is created, or the one of the earlier windows is continued in place.
+// The first non-empty line of an HTML body in this window: the HTML part is
+// begun, or the one of the earlier windows goes on.
 int openHtmlBody(EmlHobj* h)
 {
     setCurrentCharset(h, h->charset);
-    qfmail::TempFile& html = h->pendingHtml;
-    if (h->htmlPending && html.exists()) {
-        if (!html.reopen("ab"))
-            return QF_ERR_IO;
+    PartData& html = h->pendingHtml;
+    if (h->htmlPending && html.exists())
         return QF_OK;
-    }
-    if (!createTemp(h, html, ".htm"))
-        return QF_ERR_IO;
+    html.begin(h, ".htm");
     // The HTML element in front makes the file HTML to format detection
     // whatever elements the body holds.
     std::string decl = "<HTML><META CONTENT=\"text/html;charset=";
     decl.append(h->charset, strnlen(h->charset, 58));
     decl += "\">";
-    if (std::fwrite(decl.data(), 1, decl.size(), html.file()) != decl.size()) {
+    const int st = html.write(decl.data(), decl.size());
+    if (st != QF_OK)
         html.discard();
-        return QF_ERR_WRITE;
-    }
-    return QF_OK;
+    return st;
 }
 
 int singleBody(EmlHobj* h, bool withBoundary)
@@ -46,11 +42,11 @@ int singleBody(EmlHobj* h, bool withBoundary)
     if (!h->charset[0] && kind == kKindPlain)
         readAsUndeclared(h);
     const int32_t transfer = h->transferEnc;
-    qfmail::TempFile text;
-    if (withBoundary || kind != kKindHtml) {
-        if (!createTemp(h, text, ""))
-            return QF_ERR_OPEN_INPUT;
-    }
+    PartData text;
+    if (withBoundary || kind != kKindHtml)
+        text.begin(h, "");
+    PartData output;
+    output.beginOutput(h);
     bool htmlOpen = false;
     int st = QF_OK;
     while (h->canRead()) {
@@ -58,11 +54,12 @@ int singleBody(EmlHobj* h, bool withBoundary)
         if (h->ioStatus)
             return h->ioStatus;
         const char* line = h->lineBuf;
+        const size_t len = static_cast<size_t>(n);
         const bool html = (kind == kKindHtml || (!withBoundary && kind == kKindMixed));
         if (n == 0 && html && !withBoundary)
             continue; // empty lines of an HTML body mean nothing
         if (n == 0 && html) {
-            WriteCRLFToFile_tmp(h, text.file());
+            WriteCRLFToFile_tmp(h, &text);
             continue;
         }
         if (html) {
@@ -72,7 +69,7 @@ int singleBody(EmlHobj* h, bool withBoundary)
                     return st;
                 htmlOpen = true;
             }
-            st = writeBodyLine(h, line, n, transfer, h->pendingHtml.file(), h->lineEnded != 0);
+            st = writeBodyLine(h, line, len, transfer, &h->pendingHtml, h->lineEnded != 0);
             if (st != QF_OK) {
                 h->pendingHtml.discard();
                 h->htmlPending = 0;
@@ -86,25 +83,24 @@ int singleBody(EmlHobj* h, bool withBoundary)
             // No Content-Type: the body goes to the output as it stands.
             if (!h->streamMode && !ensureOutput(h))
                 return QF_ERR_OPEN_INPUT;
-            st = writeBodyLine(h, line, n, transfer, h->streamMode ? nullptr : h->outFile,
-                               h->lineEnded != 0);
+            st = writeBodyLine(h, line, len, transfer, &output, h->lineEnded != 0);
             if (st != QF_OK)
                 return st;
             continue;
         }
         if (kind == kKindPlain) {
-            st = writeBodyLine(h, line, n, transfer, text.file(), h->lineEnded != 0);
+            st = writeBodyLine(h, line, len, transfer, &text, h->lineEnded != 0);
             if (st != QF_OK)
                 return st;
         }
     }
-    // The finish: the plain text into the output, the HTML file kept for
+    // The finish: the plain text into the output, the HTML part kept for
     // the next window or handed to the dispatcher after the last one. A
     // line cut by the window's end goes on in the next window, so the body
     // ends only with the last window.
     const bool bodyEnds = h->lastWindow != 0;
     if (bodyEnds && kind == kKindNone && !withBoundary) {
-        st = finishDecoders(h, h->streamMode ? nullptr : h->outFile);
+        st = finishDecoders(h, &output);
         if (st != QF_OK && st != QF_ERR_LIMIT)
             return st;
     }
@@ -117,10 +113,6 @@ int singleBody(EmlHobj* h, bool withBoundary)
         if (bodyEnds && (st = finishPartFile(h, h->pendingHtml)) != QF_OK) {
             h->htmlPending = 0;
             return st;
-        }
-        if (h->pendingHtml.close() != 0) {
-            h->pendingHtml.discard();
-            return QF_ERR_WRITE;
         }
         h->htmlPending = 1;
         if (!h->lastWindow)
@@ -246,16 +238,11 @@ void setCurrentCharset(EmlHobj* h, const char* set)
     h->sniffSet = false;
     // Mail programs write sets nobody knows ("unknown-8bit",
     // "x-user-defined", misspelt names): the text is not lost for that.
-    if (copy[0] && h->checkedSet != copy) {
-        h->checkedSet = copy;
-        h->checkedReads = qfmail::converterReads(copy);
-        if (!h->checkedReads)
-            vyr_logfprintf(h->ti.Option, h->logHandle,
-                           "charset \"%s\" unknown to the converter; the part is read as "
-                           "undeclared\r\n",
-                           copy);
-    }
-    if (copy[0] && !h->checkedReads) {
+    if (copy[0] && !setReadable(h, copy)) {
+        vyr_logfprintf(h->ti.Option, h->logHandle,
+                       "charset \"%s\" unknown to the converter; the part is read as "
+                       "undeclared\r\n",
+                       copy);
         readAsUndeclared(h);
         return;
     }
@@ -263,37 +250,33 @@ void setCurrentCharset(EmlHobj* h, const char* set)
 }
 
 // Raw lines keep their line end (unless the line goes on in the next
-// window): joining them would run the last word of one line into the first
+// piece): joining them would run the last word of one line into the first
 // word of the next. An empty line is an empty raw or quoted-printable line;
 // between base64 lines it means nothing, and adding a line end there would
 // change a decoded binary attachment.
-int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
+int writeBodyLine(EmlHobj* h, const char* line, size_t n, int32_t transfer, PartData* part,
                   bool lineEndAfterRaw)
 {
+    const int len = static_cast<int>(std::min<size_t>(n, INT_MAX));
     if (transfer == kXferBase64)
-        return n > 0 ? analyzeBase64_tmpfile(h, line, n, file) : QF_OK;
+        return n > 0 ? analyzeBase64_tmpfile(h, line, len, part) : QF_OK;
     if (transfer == kXferQP)
-        return analyzeQF(h, line, n, file, 0);
+        return analyzeQF(h, line, len, part);
     if (n == 0)
-        return WriteCRLFToFile_tmp(h, file);
-    int st = writeRawTo(h, file, line, static_cast<size_t>(n));
+        return WriteCRLFToFile_tmp(h, part);
+    int st = writeRawTo(h, part, line, n);
     if (st == QF_OK && lineEndAfterRaw)
-        st = WriteCRLFToFile_tmp(h, file);
+        st = WriteCRLFToFile_tmp(h, part);
     return st;
 }
 
-bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext)
-{
-    resetDecoders(h);
-    return file.create((h->ti.Option1 & kOpt1TmpFromFen) ? h->fen : nullptr, ext);
-}
-
-int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
+int htmlHandoff(EmlHobj* h, PartData& html)
 {
     const int fin = finishPartFile(h, html);
     if (fin != QF_OK)
         return fin;
-    if (html.close() != 0) {
+    const char* path = html.toFile();
+    if (!path) {
         html.discard();
         return QF_ERR_WRITE;
     }
@@ -308,7 +291,7 @@ int htmlHandoff(EmlHobj* h, qfmail::TempFile& html)
     child.Option = h->ti.Option | QF_OPT_EMBED | QF_OPT_CONTINUE;
     child.Size = h->ti.Size;
     child.Option1 = kOpt1Attach | kOpt1Count;
-    int st = insertChild(h, html.path(), child);
+    int st = insertChild(h, path, child);
     html.discard();
     if (st == QF_ERR_LIMIT)
         h->limitHit = 1; // the child filled the output to the limit

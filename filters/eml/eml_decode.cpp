@@ -149,7 +149,7 @@ void resetDecoders(EmlHobj* h)
 // A part whose text does not end its last line ends quoted-printable with a
 // soft line break, or base64 without padding: that text is the part's own
 // and is written at its end, never joined to the next part's first line.
-int finishDecoders(EmlHobj* h, FILE* file)
+int finishDecoders(EmlHobj* h, PartData* part)
 {
     std::string rest;
     h->b64.finish(rest);
@@ -157,7 +157,7 @@ int finishDecoders(EmlHobj* h, FILE* file)
         qpDecode(h->qpBuf.data(), h->qpBuf.size(), false, rest);
         h->qpBuf.clear();
     }
-    return writeRawTo(h, file, rest.data(), rest.size());
+    return writeRawTo(h, part, rest.data(), rest.size());
 }
 
 int atoi_my(const char* pair)
@@ -167,15 +167,13 @@ int atoi_my(const char* pair)
     return a >= 0 && b >= 0 ? a * 16 + b : -1;
 }
 
-int analyzeQF(EmlHobj* h, const char* text, int len, FILE* file, int direct)
+int analyzeQF(EmlHobj* h, const char* text, int len, PartData* part)
 {
-    if (direct)
-        return analyzeQFWord(h, text, len);
-    if (!file && !h->streamMode)
+    if (!part)
         return QF_OK;
     size_t n = len > 0 ? static_cast<size_t>(len) : 0;
     if (!h->lineEnded) {
-        // A line cut at 2047 characters or at the window's end: the rest
+        // A line cut by the line cap or at the window's end: the rest
         // follows as the next line.
         h->qpBuf.append(text, n);
         return QF_OK;
@@ -191,38 +189,35 @@ int analyzeQF(EmlHobj* h, const char* text, int len, FILE* file, int direct)
     std::string decoded;
     qpDecode(h->qpBuf.data(), h->qpBuf.size(), false, decoded);
     h->qpBuf.clear();
-    int st = writeRawTo(h, file, decoded.data(), decoded.size());
+    int st = writeRawTo(h, part, decoded.data(), decoded.size());
     if (st != QF_OK)
         return st;
     const char last = decoded.empty() ? '\0' : decoded.back();
-    if (last == '\r' || last == '\n' || h->inHeaderValue)
+    if (last == '\r' || last == '\n')
         return QF_OK;
-    return WriteCRLFToFile_tmp(h, file);
+    return WriteCRLFToFile_tmp(h, part);
 }
 
-int analyzeQFWord(EmlHobj* h, const char* text, int len)
+std::string decodeWord(const char* text, size_t n, int form)
 {
     std::string decoded;
-    qpDecode(text, len > 0 ? static_cast<size_t>(len) : 0, true, decoded);
-    return writeText(h, h->curCharset, decoded.data(), decoded.size());
+    if (form == 'B') {
+        Base64State s;
+        s.decode(text, n, decoded);
+        s.finish(decoded);
+    } else {
+        qpDecode(text, n, true, decoded);
+    }
+    return decoded;
 }
 
-int analyzeBase64(EmlHobj* h, const char* text, int len)
+int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, PartData* part)
 {
-    Base64State s;
-    std::string decoded;
-    s.decode(text, len > 0 ? static_cast<size_t>(len) : 0, decoded);
-    s.finish(decoded);
-    return writeText(h, h->curCharset, decoded.data(), decoded.size());
-}
-
-int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, FILE* file)
-{
-    if (!file && !h->streamMode)
+    if (!part)
         return QF_OK;
     std::string decoded;
     h->b64.decode(line, len > 0 ? static_cast<size_t>(len) : 0, decoded);
-    return writeRawTo(h, file, decoded.data(), decoded.size());
+    return writeRawTo(h, part, decoded.data(), decoded.size());
 }
 
 void normaliseCharset(char* name, size_t room)

@@ -16,11 +16,22 @@ enum Field { kNone = 0, kFrom = 1, kTo = 2, kSubject = 3, kContentType = 5, kCc 
 struct HeaderState {
     bool written = false;
     int flags = 0; // 0x1 From, 0x2 To, 0x4 Cc, 0x8 Bcc, 0x10 Subject; 0x3F: Date written
-    int last = kNone;
-    int listCont = 0;
     bool toLabel = false, ccLabel = false, bccLabel = false;
     char heldDate[80] = {};
 };
+
+// One header field, unfolded: its lines joined with their line ends taken
+// out and nothing else (RFC 5322), so that the white space at each fold
+// stays. Only the fields the header block reads are kept.
+struct PendingField {
+    bool open = false;
+    bool kept = false; // one of the fields read below
+    std::string text;
+};
+
+const char* const kReadFields[] = {
+    "From:",    "To:",   "Cc:",           "Bcc:",
+    "Subject:", "Date:", "content-type:", "Content-Transfer-Encoding:"};
 
 const char* skipBlanks(const char* p)
 {
@@ -36,9 +47,20 @@ const char* valueOf(const char* line, int nameLen)
     return *v == ' ' ? v + 1 : v;
 }
 
-bool endsWithComma(const char* line, int len)
+bool endsWithComma(const std::string& text)
 {
-    return len > 0 && line[len - 1] == ',';
+    return !text.empty() && text.back() == ',';
+}
+
+// A header field's first line: a name of printable ASCII but the colon,
+// then the colon.
+bool isFieldLine(const std::string& line)
+{
+    size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > 32 &&
+           static_cast<unsigned char>(line[i]) < 127 && line[i] != ':')
+        ++i;
+    return i > 0 && i < line.size() && line[i] == ':';
 }
 
 int lineEndThenLabel(EmlHobj* h, HeaderState& s, const char* label)
@@ -55,7 +77,7 @@ void analyzeAddress(EmlHobj* h, const char* value)
 }
 
 // A list field (To, Cc, Bcc): one label for all its lines.
-int listField(EmlHobj* h, HeaderState& s, const char* line, int len, int nameLen, int field,
+int listField(EmlHobj* h, HeaderState& s, const char* line, size_t len, int nameLen, int field,
               bool& labelled, const char* label)
 {
     const bool named = VyrEmlCMPBuf(line, label, nameLen) != 0;
@@ -64,20 +86,96 @@ int listField(EmlHobj* h, HeaderState& s, const char* line, int len, int nameLen
             analyzeAddress(h, skipBlanks(line)); // the line with its own "To:"
         else
             analyzeAddress(h, valueOf(line, nameLen));
-    } else {
-        labelled = true;
-        int st = lineEndThenLabel(h, s, label);
-        if (st != QF_OK)
-            return st;
-        if (len > nameLen)
-            analyzeAddress(h, valueOf(line, nameLen));
+        return QF_OK;
     }
-    s.listCont = endsWithComma(line, len) ? field : 0;
-    s.last = field;
-    return QF_OK;
+    labelled = true;
+    int st = lineEndThenLabel(h, s, label);
+    if (st == QF_OK && len > static_cast<size_t>(nameLen))
+        analyzeAddress(h, valueOf(line, nameLen));
+    return st;
+}
+
+// Writes or records one whole field.
+int readField(EmlHobj* h, HeaderState& s, const std::string& field)
+{
+    const char* line = field.c_str();
+    const size_t len = field.size();
+    int st = QF_OK;
+    if (VyrEmlCMPBuf(line, "From:", 5)) {
+        st = lineEndThenLabel(h, s, "From: ");
+        if (st == QF_OK && len > 5)
+            analyzeAddress(h, valueOf(line, 5));
+        s.flags |= 0x1;
+    } else if (VyrEmlCMPBuf(line, "To:", 3)) {
+        st = listField(h, s, line, len, 3, kTo, s.toLabel, "To: ");
+        s.flags |= 0x2;
+    } else if (VyrEmlCMPBuf(line, "Subject:", 8)) {
+        st = lineEndThenLabel(h, s, "Subject: ");
+        if (st == QF_OK && len > 8)
+            analyzeAddress(h, valueOf(line, 8));
+        s.flags |= 0x10;
+    } else if (VyrEmlCMPBuf(line, "Date:", 5)) {
+        if (s.flags == 0x1F) {
+            if (s.written)
+                WriteCRLFToFile(h);
+            st = writeText(h, "ISO-8859-1", line, len);
+            if (st == QF_ERR_LIMIT)
+                st = QF_OK;
+            WriteCRLFToFile(h);
+            s.flags = 0x3F;
+            s.written = true;
+        } else {
+            std::memset(s.heldDate, 0, sizeof s.heldDate);
+            std::memcpy(s.heldDate, line, std::min<size_t>(len, sizeof s.heldDate));
+        }
+    } else if (VyrEmlCMPBuf(line, "content-type:", 13)) {
+        analyzeContentType(h, valueOf(line, 13));
+        if (holds(line, "boundary=") || holds(line, "Boundary="))
+            findBoundary(h, line);
+        if (holds(line, "charset="))
+            findChartset(h, line);
+    } else if (VyrEmlCMPBuf(line, "Content-Transfer-Encoding:", 26)) {
+        findTransfer(h, line + 26);
+    } else if (VyrEmlCMPBuf(line, "Cc:", 3)) {
+        st = listField(h, s, line, len, 3, kCc, s.ccLabel, "Cc: ");
+        s.flags |= 0x4;
+    } else if (VyrEmlCMPBuf(line, "Bcc:", 4)) {
+        st = listField(h, s, line, len, 4, kBcc, s.bccLabel, "Bcc: ");
+        s.flags |= 0x8;
+    }
+    return st;
+}
+
+// A list field whose text ends with a comma goes on in the next line even
+// where that line is not indented, unless the line is a field of its own.
+bool continuesList(const PendingField& f, const std::string& line)
+{
+    return f.kept && endsWithComma(f.text) && !isFieldLine(line) &&
+           (VyrEmlCMPBuf(f.text.c_str(), "To:", 3) || VyrEmlCMPBuf(f.text.c_str(), "Cc:", 3) ||
+            VyrEmlCMPBuf(f.text.c_str(), "Bcc:", 4));
+}
+
+void append(EmlHobj* h, PendingField& f, const std::string& piece)
+{
+    if (!f.kept)
+        return;
+    if (f.text.size() + piece.size() > kLineCap) {
+        f.text.append(piece, 0, kLineCap - std::min(kLineCap, f.text.size()));
+        reportFieldCut(h);
+        return;
+    }
+    f.text += piece;
 }
 
 } // namespace
+
+void reportFieldCut(EmlHobj* h)
+{
+    reportCut(h, h->fieldCutReported,
+              "A header field or line longer than %lld bytes was cut there; the rest of it is "
+              "missing.",
+              static_cast<long long>(kLineCap));
+}
 
 int VyrEmlCMPBuf(const char* text, const char* name, int n)
 {
@@ -104,112 +202,61 @@ int EMLReadHeader(EmlHobj* h)
     if (h->fileMode && !ensureOutput(h))
         return QF_ERR_OPEN_OUTPUT;
     HeaderState s;
+    PendingField field;
+    auto flush = [&]() {
+        int st = QF_OK;
+        if (field.open && field.kept) {
+            h->inHeaderValue = 0;
+            st = readField(h, s, field.text);
+        }
+        field = PendingField();
+        return st == QF_ERR_LIMIT ? QF_OK : st;
+    };
+    bool atLineStart = true;
     while (h->winBase + h->winPos < h->fileSize) {
-        const int len = MemEveryLineRead(h, kWindow);
+        readLine(h, kLineCap);
         if (h->ioStatus)
             return h->ioStatus;
-        h->inHeaderValue = 0;
-        const char* line = h->lineBuf;
-        if (len == 0) {
+        const std::string& line = h->line;
+        const bool startsLine = atLineStart;
+        atLineStart = h->lineEnded != 0;
+        if (!startsLine) {
+            append(h, field, line); // the rest of a line longer than the cap
+            continue;
+        }
+        if (field.open && (line[0] == ' ' || line[0] == '\t' || continuesList(field, line))) {
+            append(h, field, line);
+            continue;
+        }
+        int st = flush();
+        if (st != QF_OK)
+            return st;
+        if (line.empty()) {
             if (s.flags != 0)
                 break;
             return QF_ERR_FORMAT; // an empty line before any of the five fields
         }
-        const bool continuation = s.listCont == 0 && (line[0] == ' ' || line[0] == '\t');
-        int st = QF_OK;
-        if (continuation) {
-            const char* rest = skipBlanks(line);
-            switch (s.last) {
-            case kFrom:
-            case kSubject:
-                analyzeAddress(h, rest);
-                break;
-            case kTo:
-                analyzeAddress(h, rest);
-                s.listCont = endsWithComma(line, len) ? kTo : 0;
-                break;
-            case kCc:
-            case kBcc: {
-                bool& labelled = s.last == kCc ? s.ccLabel : s.bccLabel;
-                if (!labelled) {
-                    labelled = true;
-                    st = lineEndThenLabel(h, s, s.last == kCc ? "Cc: " : "Bcc: ");
-                }
-                analyzeAddress(h, rest);
-                break;
-            }
-            case kContentType:
-                analyzeContentType(h, line);
-                if (holds(line, "boundary=") || holds(line, "Boundary="))
-                    findBoundary(h, line);
-                if (holds(line, "charset="))
-                    findChartset(h, line);
-                break;
-            default:
-                break;
-            }
-        } else if (VyrEmlCMPBuf(line, "From:", 5)) {
-            st = lineEndThenLabel(h, s, "From: ");
-            if (st == QF_OK && len > 5)
-                analyzeAddress(h, valueOf(line, 5));
-            s.flags |= 0x1;
-            s.last = kFrom;
-        } else if (VyrEmlCMPBuf(line, "To:", 3) || s.listCont == kTo) {
-            st = listField(h, s, line, len, 3, kTo, s.toLabel, "To: ");
-            s.flags |= 0x2;
-        } else if (VyrEmlCMPBuf(line, "Subject:", 8)) {
-            st = lineEndThenLabel(h, s, "Subject: ");
-            if (st == QF_OK && len > 8)
-                analyzeAddress(h, valueOf(line, 8));
-            s.flags |= 0x10;
-            s.last = kSubject;
-        } else if (VyrEmlCMPBuf(line, "Date:", 5)) {
-            if (s.flags == 0x1F) {
-                if (s.written)
-                    WriteCRLFToFile(h);
-                st = writeText(h, "ISO-8859-1", line, static_cast<size_t>(len));
-                if (st == QF_ERR_LIMIT)
-                    st = QF_OK;
-                WriteCRLFToFile(h);
-                s.flags = 0x3F;
-                s.written = true;
-            } else {
-                std::memset(s.heldDate, 0, sizeof s.heldDate);
-                std::memcpy(s.heldDate, line, std::min<size_t>(static_cast<size_t>(len), 80));
-            }
-            s.last = kNone;
-        } else if (VyrEmlCMPBuf(line, "content-type:", 13)) {
-            analyzeContentType(h, valueOf(line, 13));
-            if (holds(line, "boundary=") || holds(line, "Boundary="))
-                findBoundary(h, line);
-            if (holds(line, "charset="))
-                findChartset(h, line);
-            s.last = kContentType;
-        } else if (VyrEmlCMPBuf(line, "Content-Transfer-Encoding:", 26)) {
-            findTransfer(h, line + 26);
-            s.last = kNone;
-        } else if (VyrEmlCMPBuf(line, "Cc:", 3) || s.listCont == kCc) {
-            st = listField(h, s, line, len, 3, kCc, s.ccLabel, "Cc: ");
-            s.flags |= 0x4;
-        } else if (VyrEmlCMPBuf(line, "Bcc:", 4) || s.listCont == kBcc) {
-            st = listField(h, s, line, len, 4, kBcc, s.bccLabel, "Bcc: ");
-            s.flags |= 0x8;
-        } else if (VyrEmlCMPBuf(line, "X-MimeOLE:", 10)) {
-            s.last = kNone;
-        } else if (isDelimiter(line, h->boundary)) {
+        if (line[0] == ' ' || line[0] == '\t')
+            continue; // a continuation of nothing
+        if (!h->fullBoundary.empty() && isDelimiter(line, h->fullBoundary)) {
             h->headerAtDelimiter = true;
             break; // the first part begins: the header block ends here
-        } else {
-            s.last = kNone;
         }
-        if (st != QF_OK && st != QF_ERR_LIMIT)
-            return st;
+        field.open = true;
+        for (const char* name : kReadFields)
+            field.kept =
+                field.kept || VyrEmlCMPBuf(line.c_str(), name, static_cast<int>(std::strlen(name)));
+        if (field.kept)
+            field.text = line;
     }
+    int st = flush();
+    if (st != QF_OK)
+        return st;
     if (s.flags != 0x3F) {
         if (s.written)
             WriteCRLFToFile(h);
         const size_t n = strnlen(s.heldDate, 64);
-        int st = writeText(h, "ISO-8859-1", s.heldDate, n);
+        st = writeText(h, "ISO-8859-1", s.heldDate, n);
         if (st != QF_OK && st != QF_ERR_LIMIT)
             return st;
         WriteCRLFToFile(h);
@@ -220,9 +267,13 @@ int EMLReadHeader(EmlHobj* h)
 
 const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n)
 {
-    // Current mail programs write header fields in raw UTF-8 (RFC 6532):
-    // bytes that form UTF-8 are read as UTF-8, others in the set of the
-    // caller's language.
+    // 7-bit text with the escape sequences of an ISO 2022 set is in that
+    // set (mail programs write ISO-2022-JP and ISO-2022-KR raw into header
+    // fields). Current mail programs write header fields in raw UTF-8 (RFC
+    // 6532): bytes that form UTF-8 are read as UTF-8, others in the set of
+    // the caller's language.
+    if (const char* iso = qfmail::iso2022SetOf(bytes, n))
+        return iso;
     qfmail::Utf8Sniff sniff;
     sniff.feed(bytes, n);
     return sniff.isUtf8() ? "UTF-8" : h->defCharset;
@@ -236,6 +287,7 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
     std::string pending;
     int quote = 0;
     int lastDecoding = 0; // 0 none chosen yet, 'B' or 'Q'
+    bool afterWord = false; // pending follows an encoded word
     int st = QF_OK;
     auto flush = [&](const char* set) {
         if (pending.empty())
@@ -263,9 +315,11 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
                 put("ISO-8859-1", "\"", 1);
                 quote = 0;
             }
+            afterWord = false;
             ++i;
         } else if (c == '<') {
             flush(undeclared);
+            afterWord = false;
             const char* close = std::strchr(value + i, '>');
             if (!close)
                 break; // an address without its '>' is dropped
@@ -273,6 +327,10 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
             put(undeclared, ">", 1);
             i = static_cast<size_t>(close - value) + 1;
         } else if (c == '=' && value[i + 1] == '?') {
+            // White space between two encoded words is no text of either
+            // (RFC 2047, 6.2): a word cut in two at a fold stays whole.
+            if (afterWord && pending.find_first_not_of(" \t") == std::string::npos)
+                pending.clear();
             flush("ISO-8859-1");
             size_t k = i + 2;
             char wordSet[32] = {};
@@ -296,18 +354,23 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
             const char* text = value + k;
             const char* end = std::strstr(text, "?=");
             // An encoded word without a set name is read in the default set.
-            copyField(h->curCharset, sizeof h->curCharset, wordSet[0] ? wordSet : h->defCharset,
-                      std::strlen(wordSet[0] ? wordSet : h->defCharset));
+            const char* set = wordSet[0] ? wordSet : h->defCharset;
+            copyField(h->curCharset, sizeof h->curCharset, set, std::strlen(set));
             if (end && decoding) {
-                const int n = static_cast<int>(end - text);
-                int r = decoding == 'B' ? analyzeBase64(h, text, n) : analyzeQFWord(h, text, n);
-                st = r;
+                const std::string bytes =
+                    decodeWord(text, static_cast<size_t>(end - text), decoding);
+                // A word in a set nobody knows keeps its text all the same.
+                st = setReadable(h, h->curCharset)
+                         ? writeText(h, h->curCharset, bytes.data(), bytes.size())
+                         : writeUnreadable(h, bytes.data(), bytes.size());
+                afterWord = true;
             }
             lastDecoding = decoding;
             i = end ? static_cast<size_t>(end - value) + 2 : len;
         } else {
-            if (pending.size() < kLineMax)
-                pending += c;
+            if (c != ' ' && c != '\t')
+                afterWord = false;
+            pending += c;
             ++i;
         }
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyreml {
@@ -21,6 +22,15 @@ namespace vyreml {
 constexpr int32_t kWindow = 16384; // bytes of the read window
 constexpr int kLineMax = 2047;     // characters of one line
 constexpr int kRefillBelow = 78;   // walkers slide the window below this
+// The most of one line or header field held whole: far beyond any field a
+// mail program writes, and any boundary such a field can hold. Longer lines
+// come in pieces; a longer field is cut, and the caller hears of it.
+constexpr size_t kLineCap = size_t(1) << 20;
+// Decoded part bytes held in memory: per part, and for all parts held at
+// once (the texts of alternatives wait until one is chosen). Beyond that a
+// part's bytes go to a temporary file.
+constexpr size_t kPartMemory = size_t(1) << 20;
+constexpr uint64_t kCallMemory = uint64_t(16) << 20;
 const char* const kEngineTag = "eml";
 
 // Content kinds (message level and part level).
@@ -65,6 +75,62 @@ struct Base64State {
     void finish(std::string& out);
 };
 
+struct EmlHobj;
+
+// The decoded bytes of one part, or the output itself for a body that goes
+// out as it stands. A part's bytes stay in memory while they fit the
+// budgets (a message of ten thousand small parts takes no file per part)
+// and go to a temporary file beyond them; the dispatcher reads a file, so
+// a part handed on is written to one then.
+class PartData
+{
+public:
+    PartData() = default;
+    ~PartData() { discard(); }
+
+    // Starts an empty part whose file, when it needs one, is a temporary
+    // file with ext appended.
+    void begin(EmlHobj* h, const char* ext);
+    // The same for an attachment: its file is named after the mail file
+    // ("<attachment name base><number><suffix>").
+    void beginAttachment(EmlHobj* h, const char* suffix);
+    // The output itself: bytes written go out as they are.
+    void beginOutput(EmlHobj* h);
+    bool exists() const { return h_ != nullptr; }
+    bool isOutput() const { return output_; }
+    // QF_OK, or the status of a write that failed.
+    int write(const void* data, size_t n);
+    uint64_t size() const { return spilled_ ? fileSize_ : mem_.size(); }
+    // The bytes in a file of their own, whose path this returns (null when
+    // it cannot be made); the part keeps the file and removes it.
+    const char* toFile();
+    // Reading from the start: up to n bytes into buf, 0 at the end.
+    bool rewind();
+    size_t read(char* buf, size_t n);
+    // All the bytes.
+    bool readAll(std::string& out);
+    // Frees the memory, removes the file, and the part no longer exists.
+    void discard();
+    // Takes over what other holds; other no longer exists.
+    void take(PartData& other);
+
+private:
+    PartData(const PartData&) = delete;
+    PartData& operator=(const PartData&) = delete;
+    bool spill();
+    bool createFile();
+
+    EmlHobj* h_ = nullptr;
+    bool output_ = false;
+    bool numbered_ = false;
+    std::string ext_;
+    std::string mem_;
+    qfmail::TempFile file_;
+    bool spilled_ = false;
+    uint64_t fileSize_ = 0;
+    size_t readAt_ = 0;
+};
+
 struct EmlHobj {
     FEN* fen = nullptr;
     FILE* outFile = nullptr;
@@ -83,6 +149,8 @@ struct EmlHobj {
     std::string qpBuf;      // quoted-printable lines joined by soft breaks
     std::vector<char> buff; // the read window, one NUL behind it
     char lineBuf[2048] = {};
+    std::string line;   // readLine's line
+    int64_t lineAt = 0; // the file offset where it began
     int64_t winBase = 0;
     int32_t winPos = 0;
     int32_t winLen = 0;
@@ -98,7 +166,8 @@ struct EmlHobj {
     char numText[10] = {};
     int32_t numLen = 0;
     int32_t lastWindow = 0;
-    qfmail::TempFile pendingHtml; // the HTML body of earlier windows
+    uint64_t memHeld = 0; // bytes of parts held in memory
+    PartData pendingHtml; // the HTML body of earlier windows
     int32_t htmlPending = 0;
     int32_t inHeaderValue = 0;
     char defCharset[256] = {};
@@ -106,10 +175,9 @@ struct EmlHobj {
     // converter cannot open (or for none of a single plain body): a text
     // whose bytes read as UTF-8 is UTF-8.
     bool sniffSet = false;
-    // The last set name asked of the converter, and its answer: the set of
-    // an attachment is made current again for each of its lines.
-    std::string checkedSet;
-    bool checkedReads = false;
+    // The set names asked of the converter, and its answers: a part's set
+    // is made current again for each of its lines.
+    std::vector<std::pair<std::string, bool>> readableSets;
     std::ostream* outStream = nullptr;
     int32_t streamMode = 0;
     OleErrCallback errCallback = nullptr;
@@ -121,6 +189,7 @@ struct EmlHobj {
     // whether the header block ended at the first delimiter line itself.
     std::string fullBoundary;
     bool headerAtDelimiter = false;
+    bool fieldCutReported = false;
     int32_t ioStatus = 0; // a window that could not be loaded: 3000
     qfmail::ConvCache conv;
     // The last bytes of the output, children's text included, and the
@@ -130,6 +199,7 @@ struct EmlHobj {
     bool lineEndKnown = false;
 
     EmlHobj() { std::memset(&ti, 0, sizeof ti); }
+    ~EmlHobj() { pendingHtml.discard(); }
     bool canRead() const
     {
         return winPos < winLen && winBase < fileSize && winBase + winPos < fileSize;
@@ -145,14 +215,19 @@ void copyField(char* dst, size_t room, const char* src, size_t n);
 int loadWindow(EmlHobj* h, int64_t offset);
 int MemEveryLineRead(EmlHobj* h, int32_t limit);
 int MemLineRead(EmlHobj* h, int32_t limit);
+// The next line whole into h->line, across windows: up to its line end
+// (consumed; lineEnded 1), the end of the file (lineEnded 1) or cap bytes
+// (lineEnded 0: the rest is the next call's). Its length, at most INT32_MAX.
+int readLine(EmlHobj* h, size_t cap);
 int peekLine(EmlHobj* h, char* buffer, int n);
 int EmlReadAgain(EmlHobj* h);
 void refillWindow(EmlHobj* h);
 // ---- decoders and charset names (eml_decode.cpp) ----
-int analyzeQF(EmlHobj* h, const char* text, int len, FILE* file, int direct);
-int analyzeQFWord(EmlHobj* h, const char* text, int len);
-int analyzeBase64(EmlHobj* h, const char* text, int len);
-int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, FILE* file);
+int analyzeQF(EmlHobj* h, const char* text, int len, PartData* part);
+int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, PartData* part);
+// The bytes an RFC 2047 encoded word's text stands for, in its B ('B') or
+// Q (any other) form.
+std::string decodeWord(const char* text, size_t n, int form);
 int atoi_my(const char* pair);
 // The value of a hexadecimal digit, -1 for any other character.
 int hexValue(unsigned char c);
@@ -160,26 +235,32 @@ int TranType(EmlHobj* h, char* name);
 void normaliseCharset(char* name, size_t room);
 void resetDecoders(EmlHobj* h);
 // What the decoders still hold at the end of a part (quoted-printable text
-// before a soft line break, the last bytes of unpadded base64) into file.
-int finishDecoders(EmlHobj* h, FILE* file);
+// before a soft line break, the last bytes of unpadded base64) into part.
+int finishDecoders(EmlHobj* h, PartData* part);
 
 // ---- output (eml_output.cpp) ----
+// Text a bound cut: the log and the caller (3008) hear of it, the first
+// time told is false; format takes n.
+void reportCut(EmlHobj* h, bool& told, const char* format, long long n);
 int IsSpace(int c);
 int writeText(EmlHobj* h, const char* set, const void* text, size_t n);
 // As writeText, for a set named in the mail itself: known is false, and
 // nothing is written, when the converter cannot read that set.
 int writeTextInNamedSet(EmlHobj* h, const char* set, const void* text, size_t n, bool& known);
-int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file);
+int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, PartData* part);
 int myfwrite(EmlHobj* h, const void* data, size_t n);
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n);
 int WriteCRLFToFile(EmlHobj* h);
-int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file);
-int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n);
-// partEnds: the file holds the rest of a part, which then ends its line.
-int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds);
-// finishDecoders into a part's open temporary file; the file is given up
-// when that fails.
-int finishPartFile(EmlHobj* h, qfmail::TempFile& file);
+// A line end into part: the output's own when part is the output, else
+// CR LF, which the conversion that finally writes the part turns into it.
+int WriteCRLFToFile_tmp(EmlHobj* h, PartData* part);
+// Bytes into part as they are; nothing without a part.
+int writeRawTo(EmlHobj* h, PartData* part, const void* data, size_t n);
+// The text of a part converted into the output; partEnds: the part holds
+// the rest of its text, which then ends its line. The part is used up.
+int flushTextFile(EmlHobj* h, PartData& part, bool partEnds);
+// finishDecoders into a part; the part is given up when that fails.
+int finishPartFile(EmlHobj* h, PartData& part);
 bool ensureOutput(EmlHobj* h);
 // Remembers the last bytes written to the output.
 void noteOutput(EmlHobj* h, const void* data, size_t n);
@@ -220,27 +301,35 @@ bool extendedParamValue(const char* text, const char* name, std::string& bytes, 
 const char* skipSpace(const char* p);
 bool holds(const char* text, const char* what);
 bool startsWith(const char* text, const char* what);
-bool isDelimiter(const char* line, const char* boundary);
+// Whether line is a delimiter line of boundary: "--", the boundary, then
+// "--" for the closing one (closing set), then only blanks and tabs.
+bool isDelimiter(const std::string& line, const std::string& boundary, bool* closing = nullptr);
+bool paramValue(const char* text, const char* name, std::string& out);
 
 // ---- body (eml_body.cpp, eml_mime.cpp, eml_attach.cpp) ----
 int EMLReadContent(EmlHobj* h);
-int htmlHandoff(EmlHobj* h, qfmail::TempFile& html);
+int htmlHandoff(EmlHobj* h, PartData& html);
 // The body of a multipart message, part by part (eml_mime.cpp).
 int mimeWalk(EmlHobj* h);
-// An attachment: its numbered file, its two label lines (named from its
-// header block, or by name), its hand-off to the dispatcher.
-bool attachmentFile(EmlHobj* h, qfmail::TempFile& file, const char* suffix);
+// An attachment: its two label lines (named from its header block, or by
+// name), its hand-off to the dispatcher.
 int attachmentLabels(EmlHobj* h, const std::string& disposition, const std::string& type,
                      bool message);
 int attachmentLabelsNamed(EmlHobj* h, const std::string& name);
-int attachmentHandoff(EmlHobj* h, qfmail::TempFile& file);
-int writeBodyLine(EmlHobj* h, const char* line, int n, int32_t transfer, FILE* file,
+int attachmentHandoff(EmlHobj* h, PartData& part);
+int writeBodyLine(EmlHobj* h, const char* line, size_t n, int32_t transfer, PartData* part,
                   bool lineEndAfterRaw);
 void setCurrentCharset(EmlHobj* h, const char* set);
 // The part is read as if it declared no set: the caller's language's set,
 // or UTF-8 when its bytes read as UTF-8.
 void readAsUndeclared(EmlHobj* h);
-bool createTemp(EmlHobj* h, qfmail::TempFile& file, const char* ext);
+// Whether the converter reads set (asked once per name and call).
+bool setReadable(EmlHobj* h, const char* set);
+// A text in a set nobody knows: its ASCII as it is, every other byte the
+// substitute of the output set.
+int writeUnreadable(EmlHobj* h, const void* text, size_t n);
+// The caller hears (once per call) that a header field was cut at kLineCap.
+void reportFieldCut(EmlHobj* h);
 void WriteNum(EmlHobj* h);
 
 } // namespace vyreml

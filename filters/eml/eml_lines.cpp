@@ -1,9 +1,14 @@
-// Line reading over the read window: lines end at CR, LF or CR LF and hold
-// at most 2047 characters; the window slides along the file, so a large
-// mail file is never held in memory beyond 16384 bytes.
+// Line reading over the read window: lines end at CR, LF or CR LF. The
+// window slides along the file, so a large mail file is never held in
+// memory beyond 16384 bytes and the lines read from it. MemEveryLineRead
+// gives a line in pieces of at most 2047 characters within one window (a
+// single body, read window by window); readLine gives it whole across
+// windows up to a cap (the header block and the parts of a multipart, whose
+// delimiters and header fields are only known whole).
 #include "eml_internal.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vyreml {
 
@@ -12,6 +17,17 @@ namespace {
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
+}
+
+// The length of the run of src[0..n) before its first CR or LF (n when it
+// holds none).
+size_t runBeforeLineEnd(const char* src, size_t n)
+{
+    if (const void* lf = std::memchr(src, '\n', n))
+        n = static_cast<size_t>(static_cast<const char*>(lf) - src);
+    if (const void* cr = std::memchr(src, '\r', n))
+        n = static_cast<size_t>(static_cast<const char*>(cr) - src);
+    return n;
 }
 
 // The copy loop shared by both line readers; the line goes to lineBuf.
@@ -28,11 +44,7 @@ int copyLine(EmlHobj* h, int32_t limit, bool everyLine)
         const int64_t avail = std::min<int64_t>(
             end - h->winPos, std::min<int64_t>(kLineMax - n, static_cast<int64_t>(limit) - n));
         const char* src = h->buff.data() + h->winPos;
-        int64_t k = avail;
-        if (const void* lf = std::memchr(src, '\n', static_cast<size_t>(k)))
-            k = static_cast<const char*>(lf) - src;
-        if (const void* cr = std::memchr(src, '\r', static_cast<size_t>(k)))
-            k = static_cast<const char*>(cr) - src;
+        const int64_t k = static_cast<int64_t>(runBeforeLineEnd(src, static_cast<size_t>(avail)));
         std::memcpy(h->lineBuf + n, src, static_cast<size_t>(k));
         n += static_cast<int>(k);
         h->winPos += static_cast<int32_t>(k);
@@ -121,6 +133,48 @@ int MemLineRead(EmlHobj* h, int32_t limit)
     h->lineStart = h->winPos;
     h->lineLen = copyLine(h, limit, false);
     return h->lineLen;
+}
+
+int readLine(EmlHobj* h, size_t cap)
+{
+    std::string& line = h->line;
+    line.clear();
+    h->lineEnded = 0;
+    h->lineAt = h->winBase + h->winPos;
+    for (;;) {
+        if (h->winPos >= h->winLen) {
+            if (h->winBase + h->winPos >= h->fileSize) {
+                h->lineEnded = 1; // the end of the file ends the line
+                break;
+            }
+            if (loadWindow(h, h->winBase + h->winPos) != QF_OK)
+                break;
+            continue;
+        }
+        if (line.size() >= cap)
+            break; // the rest is the next call's
+        const char* src = h->buff.data() + h->winPos;
+        const size_t avail =
+            std::min(static_cast<size_t>(h->winLen - h->winPos), cap - line.size());
+        const size_t k = runBeforeLineEnd(src, avail);
+        line.append(src, k);
+        h->winPos += static_cast<int32_t>(k);
+        if (k == avail)
+            continue;
+        const char c = src[k];
+        ++h->winPos;
+        if (c == '\r') {
+            // Its LF may open the next window.
+            if (h->winPos >= h->winLen && h->winBase + h->winPos < h->fileSize &&
+                loadWindow(h, h->winBase + h->winPos) != QF_OK)
+                break;
+            if (h->winPos < h->winLen && h->buff[static_cast<size_t>(h->winPos)] == '\n')
+                ++h->winPos;
+        }
+        h->lineEnded = 1;
+        break;
+    }
+    return static_cast<int>(std::min<size_t>(line.size(), INT32_MAX));
 }
 
 int peekLine(EmlHobj* h, char* buffer, int n)

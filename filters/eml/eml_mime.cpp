@@ -21,8 +21,6 @@ namespace {
 // Multiparts inside multiparts: as deep as documents embedded in
 // documents may nest. Deeper parts are left out, and the caller hears of it.
 constexpr int kMaxDepth = 32;
-// The most of one header field that is kept (its value is what counts).
-constexpr size_t kFieldMax = 4 * kLineMax;
 
 enum class Role { Skip, Multipart, Text, Html, Attachment };
 
@@ -38,7 +36,7 @@ struct PartHead {
 // A held alternative: the text of one part, decoded, kept until the
 // alternative ends and one of its texts is chosen.
 struct Held {
-    std::unique_ptr<qfmail::TempFile> file;
+    std::unique_ptr<PartData> file;
     std::string charset;
     bool undeclared = false;
 };
@@ -51,6 +49,14 @@ struct Frame {
     // Mail's HTML with pictures between its pieces): that form went out as
     // it was read, and the plain form must not follow it.
     bool formOfParts = false;
+    // Until its first delimiter line the body of a multipart is its
+    // preamble, which is kept: a body that holds no delimiter at all (prose
+    // that names a multipart type in a header block) is the text there is.
+    bool delimited = false;
+    std::unique_ptr<PartData> preamble;
+    bool preambleText = false;    // a line of it holds more than white space
+    int32_t transfer = kXferNone; // the transfer and set of the multipart's own body
+    std::string charset;
 };
 
 bool fieldNamed(const std::string& line, const char* name)
@@ -78,12 +84,10 @@ bool startsWithText(const std::string& s, const char* what)
 
 std::string parameter(const std::string& field, const char* name)
 {
-    if (field.empty())
-        return std::string();
-    std::vector<char> value(1024, '\0');
-    if (!paramValue(field.c_str(), name, value.data(), value.size()))
-        return std::string();
-    return value.data();
+    std::string value;
+    if (!field.empty())
+        paramValue(field.c_str(), name, value);
+    return value;
 }
 
 int32_t frameKind(const std::string& type)
@@ -119,19 +123,23 @@ public:
         default:
             top.kind = kKindMixed;
         }
-        frames_.push_back(std::move(top));
         // The message's header block may end at the first delimiter itself.
+        top.delimited = h_->headerAtDelimiter;
+        top.transfer = h_->transferEnc;
+        top.charset = h_->charset;
+        frames_.push_back(std::move(top));
         state_ = h_->headerAtDelimiter ? State::Header : State::Skip;
         bool atLineStart = true;
         int st = QF_OK;
         while (st == QF_OK && !done_ && nextLine()) {
-            const char* line = h_->lineBuf;
-            const int n = h_->lineLen;
+            const std::string& line = h_->line;
             const bool startsLine = atLineStart;
             atLineStart = h_->lineEnded != 0;
-            if (startsLine && n >= 2 && line[0] == '-' && line[1] == '-') {
+            // A stored message carries its lines as written: a lone "."
+            // is a line of text like any other, wherever it stands.
+            if (startsLine && line.size() >= 2 && line[0] == '-' && line[1] == '-') {
                 bool closing = false;
-                const int k = delimiterOf(line, n, closing);
+                const int k = delimiterOf(line, closing);
                 if (k >= 0) {
                     st = delimiter(static_cast<size_t>(k), closing);
                     continue;
@@ -139,17 +147,13 @@ public:
             }
             switch (state_) {
             case State::Skip:
+                st = preambleLine(line);
+                break;
             case State::Header:
-                if (startsLine && n == 1 && line[0] == '.') {
-                    // A lone "." ends the message: nothing behind it is read.
-                    done_ = true;
-                    break;
-                }
-                if (state_ == State::Header)
-                    st = headerLine(line, n, startsLine);
+                st = headerLine(line, startsLine);
                 break;
             case State::Body:
-                st = bodyLine(line, n);
+                st = bodyLine(line.data(), line.size());
                 break;
             }
             if (st == QF_OK && h_->limitHit)
@@ -178,38 +182,42 @@ private:
     {
         if (h_->winBase + h_->winPos >= h_->fileSize)
             return false;
-        refillWindow(h_);
-        MemEveryLineRead(h_, h_->winLen);
+        readLine(h_, kLineCap);
         return h_->ioStatus == 0;
     }
 
     // The open multipart whose delimiter the line is (the innermost one
     // first: a nested multipart may reuse the boundary of the one around
-    // it), -1 for none. After "--" and the boundary only "--" and white
-    // space may follow.
-    int delimiterOf(const char* line, int n, bool& closing) const
+    // it), -1 for none.
+    int delimiterOf(const std::string& line, bool& closing) const
     {
-        for (size_t k = frames_.size(); k-- > 0;) {
-            const std::string& b = frames_[k].boundary;
-            if (b.empty() || static_cast<size_t>(n) < b.size() + 2 ||
-                std::memcmp(line + 2, b.data(), b.size()) != 0)
-                continue;
-            size_t i = b.size() + 2;
-            const bool close =
-                static_cast<size_t>(n) >= i + 2 && line[i] == '-' && line[i + 1] == '-';
-            if (close)
-                i += 2;
-            while (i < static_cast<size_t>(n) && (line[i] == ' ' || line[i] == '\t'))
-                ++i;
-            closing = close;
-            if (i == static_cast<size_t>(n))
+        for (size_t k = frames_.size(); k-- > 0;)
+            if (isDelimiter(line, frames_[k].boundary, &closing))
                 return static_cast<int>(k);
-        }
         return -1;
+    }
+
+    // A line the walk passes over: the preamble of a multipart that has
+    // shown no delimiter yet is kept, as its body's text.
+    int preambleLine(const std::string& line)
+    {
+        Frame& f = frames_.back();
+        if (f.delimited)
+            return QF_OK;
+        if (!f.preamble) {
+            f.preamble.reset(new PartData);
+            f.preamble->begin(h_, "");
+        }
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            f.preambleText = true;
+        return writeBodyLine(h_, line.data(), line.size(), f.transfer, f.preamble.get(),
+                             h_->lineEnded != 0);
     }
 
     int delimiter(size_t k, bool closing)
     {
+        frames_[k].delimited = true;
+        frames_[k].preamble.reset();
         int st = endLeaf();
         // Multiparts inside this one that were never closed end here.
         while (st == QF_OK && frames_.size() > k + 1)
@@ -229,40 +237,51 @@ private:
         return QF_OK;
     }
 
-    int headerLine(const char* line, int n, bool startsLine)
+    int headerLine(const std::string& line, bool startsLine)
     {
-        if (startsLine && n == 0 && h_->lineEnded)
+        if (startsLine && line.empty() && h_->lineEnded)
             return beginBody(); // the empty line that ends the block
         if (!startsLine || (line[0] == ' ' || line[0] == '\t')) {
-            // A folded line, or the rest of a line too long for one piece.
-            if (head_.last && head_.last->size() < kFieldMax)
-                head_.last->append(line, static_cast<size_t>(n));
+            // A folded line (its white space kept), or the rest of a line
+            // too long for one piece.
+            if (head_.last)
+                appendCapped(*head_.last, line);
             return QF_OK;
         }
         // A line that is no header field ends a block that lacks its empty
         // line; the line is the body's first.
-        const char* colon =
-            static_cast<const char*>(std::memchr(line, ':', static_cast<size_t>(n)));
-        bool field = colon && colon > line;
-        for (const char* p = line; field && p < colon; ++p)
-            field = static_cast<unsigned char>(*p) > 32 && static_cast<unsigned char>(*p) < 127;
+        const size_t colon = line.find(':');
+        bool field = colon != std::string::npos && colon > 0;
+        for (size_t p = 0; field && p < colon; ++p)
+            field = static_cast<unsigned char>(line[p]) > 32 &&
+                    static_cast<unsigned char>(line[p]) < 127;
         if (!field) {
             int st = beginBody();
             if (st == QF_OK && state_ == State::Body)
-                st = bodyLine(line, n);
+                st = bodyLine(line.data(), line.size());
             return st;
         }
         head_.lines = true;
-        const std::string text(line, static_cast<size_t>(std::min<int>(n, kFieldMax)));
         head_.last = nullptr;
         // The first of each field counts, as a reader takes it.
-        if (fieldNamed(text, "Content-Type:") && head_.type.empty())
-            head_.last = &(head_.type = text);
-        else if (fieldNamed(text, "Content-Disposition:") && head_.disposition.empty())
-            head_.last = &(head_.disposition = text);
-        else if (fieldNamed(text, "Content-Transfer-Encoding:") && head_.transfer.empty())
-            head_.last = &(head_.transfer = text);
+        if (fieldNamed(line, "Content-Type:") && head_.type.empty())
+            head_.last = &(head_.type = line);
+        else if (fieldNamed(line, "Content-Disposition:") && head_.disposition.empty())
+            head_.last = &(head_.disposition = line);
+        else if (fieldNamed(line, "Content-Transfer-Encoding:") && head_.transfer.empty())
+            head_.last = &(head_.transfer = line);
         return QF_OK;
+    }
+
+    // A field is held up to kLineCap; the caller hears of a cut.
+    void appendCapped(std::string& field, const std::string& piece)
+    {
+        if (field.size() + piece.size() <= kLineCap) {
+            field += piece;
+            return;
+        }
+        field.append(piece, 0, kLineCap - std::min(kLineCap, field.size()));
+        reportFieldCut(h_);
     }
 
     // The innermost alternative the texts of the current level are
@@ -345,6 +364,8 @@ private:
             frames_.push_back(Frame());
             frames_.back().boundary = boundary;
             frames_.back().kind = frameKind(type);
+            frames_.back().transfer = transfer_;
+            frames_.back().charset = parameter(head_.type, "charset");
             state_ = State::Skip; // its preamble
             return QF_OK;
         case Role::Text:
@@ -391,20 +412,20 @@ private:
         pendingLabels_ = namedBySubject;
         subject_.clear();
         inEntryHead_ = namedBySubject;
-        if (attachWanted_ && !attachmentFile(h_, file_, message_ ? ".eml" : ""))
-            return QF_ERR_OPEN_INPUT;
+        if (attachWanted_)
+            file_.beginAttachment(h_, message_ ? ".eml" : "");
         if (namedBySubject)
             return QF_OK;
         return attachmentLabels(h_, head_.disposition, head_.type, message_);
     }
 
-    int bodyLine(const char* line, int n)
+    int bodyLine(const char* line, size_t n)
     {
         switch (role_) {
         case Role::Text:
-            if (!file_.exists() && !createTemp(h_, file_, ""))
-                return QF_ERR_OPEN_INPUT;
-            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+            if (!file_.exists())
+                file_.begin(h_, "");
+            return writeBodyLine(h_, line, n, transfer_, &file_, h_->lineEnded != 0);
         case Role::Html:
             if (!file_.exists()) {
                 if (n == 0)
@@ -413,13 +434,13 @@ private:
                 if (st != QF_OK)
                     return st;
             }
-            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+            return writeBodyLine(h_, line, n, transfer_, &file_, h_->lineEnded != 0);
         case Role::Attachment:
             if (inEntryHead_) {
                 if (n == 0) {
                     inEntryHead_ = false;
                 } else if (subject_.empty() && fieldNamed(std::string(line, n), "Subject:")) {
-                    subject_.assign(line + 8, static_cast<size_t>(n) - 8);
+                    subject_.assign(line + 8, n - 8);
                 }
                 if (pendingLabels_ && (!inEntryHead_ || !subject_.empty())) {
                     pendingLabels_ = false;
@@ -428,9 +449,9 @@ private:
                         return st;
                 }
             }
-            if (!file_.file())
-                return QF_OK;
-            return writeBodyLine(h_, line, n, transfer_, file_.file(), h_->lineEnded != 0);
+            if (!file_.exists())
+                return QF_OK; // not asked for
+            return writeBodyLine(h_, line, n, transfer_, &file_, h_->lineEnded != 0);
         default:
             return QF_OK;
         }
@@ -448,14 +469,13 @@ private:
     // page); the META element names the set of the part.
     int openHtml()
     {
-        if (!createTemp(h_, file_, ".htm"))
-            return QF_ERR_OPEN_INPUT;
+        file_.begin(h_, ".htm");
         if (utf7OrHz())
             return QF_OK; // declared when the page is handed on in UTF-8
         std::string d = "<HTML><META CONTENT=\"text/html;charset=";
         d.append(charset_.data(), std::min<size_t>(charset_.size(), 31));
         d += "\">";
-        return std::fwrite(d.data(), 1, d.size(), file_.file()) == d.size() ? QF_OK : QF_ERR_WRITE;
+        return file_.write(d.data(), d.size());
     }
 
     bool utf7OrHz() const
@@ -498,47 +518,46 @@ private:
             if (st != QF_OK)
                 return st;
         }
-        if (file_.close() != 0) {
-            file_.discard();
-            return QF_ERR_WRITE;
-        }
         resetDecoders(h_);
+        return hold(role == Role::Html, file_);
+    }
+
+    // A part's text or page goes out, or waits in the alternative it is a
+    // form of.
+    int hold(bool html, PartData& part)
+    {
         Held held;
-        held.file.reset(new qfmail::TempFile);
-        held.file->adopt(file_.release());
+        held.file.reset(new PartData);
+        held.file->take(part);
         held.charset = h_->curCharset;
         held.undeclared = h_->sniffSet;
         if (Frame* alt = holder()) {
-            (role == Role::Html ? alt->html : alt->plain) = std::move(held);
+            (html ? alt->html : alt->plain) = std::move(held);
             return QF_OK;
         }
-        return role == Role::Html ? emitHtml(held) : emitText(held);
+        return html ? emitHtml(held) : emitText(held);
     }
 
     // UTF-7 and HZ pages are handed over as UTF-8, which every HTML reader
     // knows.
     int pageInUtf8()
     {
-        file_.close();
         std::string data;
-        if (!qfmail::readWholeFile(file_.path(), data, UINT64_MAX)) {
+        if (!file_.readAll(data)) {
             file_.discard();
             return QF_ERR_MEMORY;
         }
-        qfmail::TempFile utf8;
-        if (!createTemp(h_, utf8, ".htm")) {
-            file_.discard();
-            return QF_ERR_OPEN_INPUT;
-        }
+        file_.discard();
+        PartData utf8;
+        utf8.begin(h_, ".htm");
         const std::string d = "<HTML><META CONTENT=\"text/html;charset=utf-8\">";
-        if (std::fwrite(d.data(), 1, d.size(), utf8.file()) != d.size())
-            return QF_ERR_WRITE;
-        int st = writeTextUtf8(h_, h_->curCharset, data.data(), data.size(), utf8.file());
+        int st = utf8.write(d.data(), d.size());
+        if (st == QF_OK)
+            st = writeTextUtf8(h_, h_->curCharset, data.data(), data.size(), &utf8);
         if (st != QF_OK)
             return st;
-        file_.discard();
-        file_.adopt(utf8.release());
-        return file_.reopen("ab") ? QF_OK : QF_ERR_OPEN_INPUT;
+        file_.take(utf8);
+        return QF_OK;
     }
 
     int emitText(Held& held)
@@ -564,6 +583,8 @@ private:
     {
         Frame frame = std::move(frames_.back());
         frames_.pop_back();
+        if (!frame.delimited && frame.preamble && frame.preambleText)
+            return preambleAsText(frame);
         if (frame.kind != kKindAlternative || frame.formOfParts)
             return QF_OK;
         Held* chosen = frame.html.file ? &frame.html : frame.plain.file ? &frame.plain : nullptr;
@@ -577,18 +598,30 @@ private:
         return html ? emitHtml(*chosen) : emitText(*chosen);
     }
 
+    // A multipart whose body held no delimiter line: its body is read as
+    // the text of a plain part in the set the multipart names.
+    int preambleAsText(Frame& frame)
+    {
+        int st = finishPartFile(h_, *frame.preamble);
+        if (st != QF_OK)
+            return st;
+        if (!frame.charset.empty()) {
+            char copy[32] = {};
+            copyField(copy, sizeof copy, frame.charset.data(), frame.charset.size());
+            setCurrentCharset(h_, copy);
+        } else {
+            readAsUndeclared(h_);
+        }
+        resetDecoders(h_);
+        return hold(false, *frame.preamble);
+    }
+
     void reportDepthCut()
     {
-        if (depthReported_)
-            return;
-        depthReported_ = true;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Multipart parts nested deeper than %d levels were left out; their text "
-                      "is missing.",
-                      kMaxDepth);
-        vyr_logfprintf(h_->ti.Option, h_->logHandle, "%s\r\n", text);
-        VYR_ReportTextCut(h_->errCallback, h_->fen, kEngineTag, text);
+        reportCut(h_, depthReported_,
+                  "Multipart parts nested deeper than %lld levels were left out; their text is "
+                  "missing.",
+                  kMaxDepth);
     }
 
     EmlHobj* h_;
@@ -603,7 +636,7 @@ private:
     bool pendingLabels_ = false;
     bool inEntryHead_ = false;
     std::string subject_;
-    qfmail::TempFile file_;
+    PartData file_;
     bool done_ = false;
     bool depthReported_ = false;
 };

@@ -86,8 +86,7 @@ bool convertText(EmlHobj* h, const char* set, const char* to, const void* text, 
     if (n > static_cast<size_t>(INT_MAX - 16))
         return false;
     std::string copy(n + 16, '\0');
-    int kept = VYR_CopyStripControlCode(&copy[0], text, static_cast<int>(n),
-                                        VYR_GetGroupCharWidth(set), 1);
+    int kept = qfmail::stripControlCodes(&copy[0], text, static_cast<int>(n), set);
     bool sos = startOfOutput(h);
     if (kept <= 0)
         return true;
@@ -146,6 +145,17 @@ int writeOut(EmlHobj* h, const void* data, size_t n)
 }
 
 } // namespace
+
+void reportCut(EmlHobj* h, bool& told, const char* format, long long n)
+{
+    if (told)
+        return;
+    told = true;
+    char text[256];
+    std::snprintf(text, sizeof text, format, n);
+    vyr_logfprintf(h->ti.Option, h->logHandle, "%s\r\n", text);
+    VYR_ReportTextCut(h->errCallback, h->fen, kEngineTag, text);
+}
 
 int IsSpace(int c)
 {
@@ -246,11 +256,38 @@ int writeTextInNamedSet(EmlHobj* h, const char* set, const void* text, size_t n,
     return known && !out.empty() ? myfwrite(h, out.data(), out.size()) : QF_OK;
 }
 
-int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, FILE* file)
+int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, PartData* part)
 {
     std::string out;
     convertText(h, set, "UTF-8", text, n, out);
-    return writeRawTo(h, file, out.data(), out.size());
+    return writeRawTo(h, part, out.data(), out.size());
+}
+
+bool setReadable(EmlHobj* h, const char* set)
+{
+    for (const auto& known : h->readableSets)
+        if (known.first == set)
+            return known.second;
+    const bool reads = qfmail::converterReads(set);
+    // A message names few sets; a hostile one may name thousands.
+    if (h->readableSets.size() < 64)
+        h->readableSets.emplace_back(set, reads);
+    return reads;
+}
+
+int writeUnreadable(EmlHobj* h, const void* text, size_t n)
+{
+    // U+FFFD, which the converter writes as the output set's substitute.
+    std::string u;
+    u.reserve(n);
+    const unsigned char* p = static_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80)
+            u += static_cast<char>(p[i]);
+        else
+            u += "\xEF\xBF\xBD";
+    }
+    return writeText(h, "UTF-8", u.data(), u.size());
 }
 
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n)
@@ -285,78 +322,75 @@ int WriteCRLFToFile(EmlHobj* h)
     return myfwrite(h, out.data(), out.size());
 }
 
-int writeRawTo(EmlHobj* h, FILE* file, const void* data, size_t n)
+int writeRawTo(EmlHobj* h, PartData* part, const void* data, size_t n)
 {
-    if (n == 0)
+    if (n == 0 || !part)
         return QF_OK;
-    // The body of a message without Content-Type goes to the output as it
-    // stands, in file and stream mode alike.
-    if (!file)
-        return h->streamMode ? myfwrite(h, data, n) : QF_OK;
-    if (file == h->outFile)
-        return myfwrite(h, data, n);
-    return std::fwrite(data, 1, n, file) == n ? QF_OK : QF_ERR_WRITE;
+    return part->write(data, n);
 }
 
-int WriteCRLFToFile_tmp(EmlHobj* h, FILE* file)
+int WriteCRLFToFile_tmp(EmlHobj* h, PartData* part)
 {
-    if (!file && !h->streamMode)
+    if (!part)
         return QF_OK;
-    if (!file || file == h->outFile) {
+    if (part->isOutput()) {
         const char* le = rawLineEnd(h);
-        return writeRawTo(h, file, le, std::strlen(le));
+        return writeRawTo(h, part, le, std::strlen(le));
     }
-    return writeRawTo(h, file, kTmpLineEnd, 2);
+    return writeRawTo(h, part, kTmpLineEnd, 2);
 }
 
-int finishPartFile(EmlHobj* h, qfmail::TempFile& file)
+int finishPartFile(EmlHobj* h, PartData& part)
 {
-    if (!file.file())
+    if (!part.exists())
         return QF_OK;
-    const int st = finishDecoders(h, file.file());
+    const int st = finishDecoders(h, &part);
     if (st != QF_OK)
-        file.discard();
+        part.discard();
     return st;
 }
 
-int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
+int flushTextFile(EmlHobj* h, PartData& part, bool partEnds)
 {
-    if (!file.exists())
+    if (!part.exists())
         return QF_OK;
     if (partEnds) {
-        const int fin = finishPartFile(h, file);
+        const int fin = finishPartFile(h, part);
         if (fin != QF_OK)
             return fin;
     }
-    if (file.close() != 0 || !file.reopen("rb")) {
-        file.discard();
+    if (!part.rewind()) {
+        part.discard();
         return QF_ERR_OPEN_INPUT;
     }
     // Converted in chunks that continue one another: one converter for the
     // whole text, whatever its size.
     const char* set = h->curCharset;
+    std::vector<char> chunk(65536);
     if (h->sniffSet) {
         qfmail::Utf8Sniff sniff;
-        std::vector<char> piece(65536), sample;
-        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.file())) > 0;) {
-            sniff.feed(piece.data(), got);
+        std::vector<char> sample;
+        for (size_t got; (got = part.read(chunk.data(), chunk.size())) > 0;) {
+            sniff.feed(chunk.data(), got);
             if (sample.empty())
-                sample.assign(piece.data(), piece.data() + got);
+                sample.assign(chunk.data(), chunk.data() + got);
         }
-        std::rewind(file.file());
+        if (!part.rewind()) {
+            part.discard();
+            return QF_ERR_OPEN_INPUT;
+        }
         set = sniff.isUtf8() ? "UTF-8" : undeclaredSet(h, sample.data(), sample.size(), false);
     }
-    const int width = std::max(1, VYR_GetGroupCharWidth(set));
     const bool sos = startOfOutput(h);
     if (!h->conv.begin(textSpec(h, set, h->ti.GroupName), sos)) {
-        file.discard();
+        part.discard();
         return QF_OK;
     }
+    const int width = std::max(1, VYR_GetGroupCharWidth(set));
     std::string pending, stripped, out;
-    std::vector<char> chunk(65536);
     int st = QF_OK;
     for (;;) {
-        size_t got = std::fread(chunk.data(), 1, chunk.size(), file.file());
+        size_t got = part.read(chunk.data(), chunk.size());
         const bool last = got < chunk.size();
         pending.append(chunk.data(), got);
         // Whole units only, so that control codes are judged per unit.
@@ -364,8 +398,8 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
         if (last)
             whole = pending.size();
         stripped.resize(whole + 16);
-        int kept = whole ? VYR_CopyStripControlCode(&stripped[0], pending.data(),
-                                                    static_cast<int>(whole), width, 1)
+        int kept = whole ? qfmail::stripControlCodes(&stripped[0], pending.data(),
+                                                     static_cast<int>(whole), set)
                          : 0;
         pending.erase(0, whole);
         out.clear();
@@ -383,7 +417,7 @@ int flushTextFile(EmlHobj* h, qfmail::TempFile& file, bool partEnds)
         if (last)
             break;
     }
-    file.discard();
+    part.discard();
     if (st == QF_OK && partEnds)
         st = endPart(h);
     return st;

@@ -69,9 +69,9 @@ bool isTokenEnd(char c)
 
 // Reads a parameter value at p: a quoted string (backslash escapes
 // honoured; an unclosed one runs to the end of the text) or a token.
-void readValue(const char* p, char* out, size_t room)
+void readValue(const char* p, std::string& v)
 {
-    std::string v;
+    v.clear();
     if (*p == '"') {
         for (++p; *p && *p != '"'; ++p) {
             if (*p == '\\' && p[1])
@@ -82,6 +82,12 @@ void readValue(const char* p, char* out, size_t room)
         for (; !isTokenEnd(*p); ++p)
             v += *p;
     }
+}
+
+void readValue(const char* p, char* out, size_t room)
+{
+    std::string v;
+    readValue(p, v);
     copyField(out, room, v.data(), v.size());
 }
 
@@ -118,13 +124,27 @@ bool startsWith(const char* text, const char* what)
     return std::strncmp(text, what, std::strlen(what)) == 0;
 }
 
-bool isDelimiter(const char* line, const char* boundary)
+bool isDelimiter(const std::string& line, const std::string& boundary, bool* closing)
 {
-    const size_t n = std::strlen(boundary);
-    return n > 0 && line[0] == '-' && line[1] == '-' && std::strncmp(line + 2, boundary, n) == 0;
+    const size_t b = boundary.size();
+    if (b == 0 || line.size() < b + 2 || line[0] != '-' || line[1] != '-' ||
+        line.compare(2, b, boundary) != 0)
+        return false;
+    size_t i = b + 2;
+    const bool close = line.size() >= i + 2 && line[i] == '-' && line[i + 1] == '-';
+    if (close)
+        i += 2;
+    // Transport padding: blanks and tabs behind the boundary.
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (i != line.size())
+        return false;
+    if (closing)
+        *closing = close;
+    return true;
 }
 
-bool paramValue(const char* text, const char* name, char* out, size_t room)
+bool paramValue(const char* text, const char* name, std::string& out)
 {
     const size_t n = std::strlen(name);
     bool quoted = false;
@@ -141,13 +161,22 @@ bool paramValue(const char* text, const char* name, char* out, size_t room)
                 ++q;
                 while (*q == ' ' || *q == '\t')
                     ++q;
-                readValue(q, out, room);
+                readValue(q, out);
                 return true;
             }
         }
         prev = *p;
     }
     return false;
+}
+
+bool paramValue(const char* text, const char* name, char* out, size_t room)
+{
+    std::string v;
+    if (!paramValue(text, name, v))
+        return false;
+    copyField(out, room, v.data(), v.size());
+    return true;
 }
 
 bool namesAFile(const char* line)
@@ -228,13 +257,13 @@ bool extendedParamValue(const char* text, const char* name, std::string& bytes, 
             ++q;
             while (*q == ' ' || *q == '\t')
                 ++q;
-            char value[kLineMax + 1];
-            readValue(q, value, sizeof value);
+            std::string value;
+            readValue(q, value);
             Section& s = sections[static_cast<size_t>(index + 1)];
             if (!s.present) {
                 s.present = true;
                 s.encoded = encoded;
-                s.value = value;
+                s.value.swap(value);
             }
         }
         prev = *p;
@@ -291,10 +320,9 @@ int32_t transferOf(const char* value)
 
 void findBoundary(EmlHobj* h, const char* line)
 {
-    paramValue(line, "boundary", h->boundary, sizeof h->boundary);
-    std::vector<char> whole(1024, '\0');
-    if (paramValue(line, "boundary", whole.data(), whole.size()))
-        h->fullBoundary = whole.data();
+    // Kept whole: a delimiter line matches the boundary of any length.
+    if (paramValue(line, "boundary", h->fullBoundary))
+        copyField(h->boundary, sizeof h->boundary, h->fullBoundary.data(), h->fullBoundary.size());
 }
 
 void findChartset(EmlHobj* h, const char* line)

@@ -195,6 +195,66 @@ bool converterReads(const char* set)
     return ok;
 }
 
+namespace {
+
+bool isIso2022Name(const char* set)
+{
+    for (const char* p = set; p && *p; ++p)
+        if (std::strncmp(p, "2022", 4) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int stripControlCodes(void* dst, const void* src, int n, const char* set)
+{
+    const int width = VYR_GetGroupCharWidth(set);
+    if (width != 1 || !isIso2022Name(set))
+        return VYR_CopyStripControlCode(dst, src, n, width, 1);
+    char* d = static_cast<char*>(dst);
+    const char* s = static_cast<const char*>(src);
+    int kept = 0, from = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && s[i] != 0x0E && s[i] != 0x0F)
+            continue;
+        kept += VYR_CopyStripControlCode(d + kept, s + from, i - from, 1, 1);
+        if (i < n)
+            d[kept++] = s[i];
+        from = i + 1;
+    }
+    return kept;
+}
+
+const char* iso2022SetOf(const void* bytes, size_t n)
+{
+    // The designations each set's text opens with (RFC 1468, RFC 1557,
+    // RFC 1922).
+    static const struct {
+        const char* escape;
+        const char* set;
+    } kDesignations[] = {
+        {"\x1B$B", "ISO-2022-JP"},  {"\x1B$@", "ISO-2022-JP"},  {"\x1B(J", "ISO-2022-JP"},
+        {"\x1B$)C", "ISO-2022-KR"}, {"\x1B$)A", "ISO-2022-CN"}, {"\x1B$)G", "ISO-2022-CN"},
+    };
+    const char* p = static_cast<const char*>(bytes);
+    const char* found = nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return nullptr;
+        if (p[i] != 0x1B || found)
+            continue;
+        for (const auto& d : kDesignations) {
+            const size_t k = std::strlen(d.escape);
+            if (n - i >= k && std::memcmp(p + i, d.escape, k) == 0) {
+                found = d.set;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 void Utf8Sniff::feed(const void* bytes, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(bytes);

@@ -107,6 +107,17 @@ private:
 // Whether the converter opens the set under this name (as a source set).
 bool converterReads(const char* set);
 
+// VYR_CopyStripControlCode for text in set (big-endian wide units): the
+// controls other than TAB, LF, CR and ESC are dropped, except that the ISO
+// 2022 sets keep SO and SI, with which they shift between their graphic
+// sets (RFC 1557's Korean between ASCII and KS C 5601). The kept length.
+int stripControlCodes(void* dst, const void* src, int n, const char* set);
+
+// The ISO 2022 set whose escape sequences 7-bit text uses (ISO-2022-JP,
+// ISO-2022-KR or ISO-2022-CN), null for text that uses none or holds 8-bit
+// bytes: such text names its set itself.
+const char* iso2022SetOf(const void* bytes, size_t n);
+
 // Checks bytes fed piece by piece for the form of UTF-8: at least one
 // character beyond ASCII and no byte outside a well-formed sequence (a
 // sequence cut by the end of the last piece counts as well-formed).

@@ -99,6 +99,8 @@ std::string codePageSet(uint16_t cp)
         return "ISO-8859-13";
     if (cp == 28605)
         return "ISO-8859-15";
+    if (cp == 28606)
+        return "ISO-8859-16";
     return std::string();
 }
 

@@ -22,33 +22,49 @@ int readInto(Stream& s, char* buf, size_t n)
     return s.read(buf, static_cast<long>(n));
 }
 
-// Writes the address of a recipient storage: its e-mail address, else
-// (for a recipient of the "To:" line, whose address another recipient
-// must never stand in for) its display name when asked; nothing when it
-// has neither.
-void writeRecipient(MsgCtx* c, tag_VYR_STORAGE* recip, FILE* out, char* buf, TextKind kind,
-                    bool orDisplayName)
+// The address of a recipient storage: its e-mail address, else (for a
+// recipient of the "To:" line, whose address another recipient must never
+// stand in for) its display name when asked; empty when it has neither.
+std::string recipientText(tag_VYR_STORAGE* recip, char* buf, TextKind kind, bool orDisplayName)
 {
     for (const char* tag : {"3003", "3001"}) {
         if (std::strcmp(tag, "3001") == 0 && !orDisplayName)
-            return;
+            break;
         Stream s = openProp(recip, tag, kind);
         if (!s)
             continue;
         int got = readInto(s, buf, 512);
-        if (got > 0) {
-            WriteStrToFile(c, buf, static_cast<size_t>(got), out, 0, kind == kUtf16);
-            return;
-        }
+        // A property of NUL characters only is no text either.
+        const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+        const bool text = kind == kEightBit ? strnlen(buf, n) > 0 : strlenWord(buf, n / 2) > 0;
+        if (text)
+            return std::string(buf, n);
     }
+    return std::string();
 }
 
-void getAddressFromRecip(MsgCtx* c, tag_VYR_STORAGE* st, FILE* out, char* buf, TextKind kind, int j)
+// The recipients' addresses, "; " between two of them and none beside a
+// recipient that gives nothing.
+class RecipientList
 {
-    Storage recip(st, ("__recip_version1.0_#" + itoch(static_cast<uint32_t>(j))).c_str());
-    if (recip)
-        writeRecipient(c, recip.get(), out, buf, kind, false);
-}
+public:
+    RecipientList(MsgCtx* c, FILE* out, TextKind kind) : c_(c), out_(out), kind_(kind) {}
+    void add(const std::string& text)
+    {
+        if (text.empty())
+            return;
+        if (any_)
+            writeLabel(c_, "; ", out_);
+        any_ = true;
+        WriteStrToFile(c_, text.data(), text.size(), out_, 0, kind_ == kUtf16);
+    }
+
+private:
+    MsgCtx* c_;
+    FILE* out_;
+    TextKind kind_;
+    bool any_ = false;
+};
 
 // The recipient type (0x0C15: 1 To, 2 Cc, 3 Bcc) from a recipient's
 // property stream (an 8-byte header, then 16-byte entries of type, id,
@@ -120,26 +136,23 @@ void dealWithFileHead_2(MsgCtx* c, tag_VYR_STORAGE* st, FILE* out, char* buf, Te
         anyTyped = anyTyped || type >= 0;
         typed.emplace_back(entry.first, type);
     }
+    RecipientList list(c, out, kind);
     if (anyTyped) {
-        bool first = true;
         for (const auto& r : typed) {
             if (r.second != kRecipientTo)
                 continue;
-            if (!first)
-                writeLabel(c, "; ", out);
-            first = false;
             Storage recip(st, ("__recip_version1.0_#" + itoch(r.first)).c_str());
             if (recip)
-                writeRecipient(c, recip.get(), out, addrBuf.data(), kind, true);
+                list.add(recipientText(recip.get(), addrBuf.data(), kind, true));
         }
         writeLabel(c, ">", out);
         return;
     }
     const int separators = got > 0 ? countSeparators(buf, kind, static_cast<size_t>(got)) : 0;
     for (int j = 0; j <= separators; ++j) {
-        getAddressFromRecip(c, st, out, addrBuf.data(), kind, j);
-        if (j < separators)
-            writeLabel(c, "; ", out);
+        Storage recip(st, ("__recip_version1.0_#" + itoch(static_cast<uint32_t>(j))).c_str());
+        if (recip)
+            list.add(recipientText(recip.get(), addrBuf.data(), kind, false));
     }
     writeLabel(c, ">", out);
 }

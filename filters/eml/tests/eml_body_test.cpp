@@ -60,8 +60,9 @@ const BodyCase kBodies[] = {
     // An unquoted boundary is a boundary; the empty line that ends the
     // part's header block is no line of its text.
     {"unquoted_boundary.eml", "text of the only part\n"},
-    // A lone "." ends the message.
-    {"dot_line.eml", "before the dot\n"},
+    // A lone "." is a line of text like any other, here a part of its own
+    // without header lines: a stored message carries its lines as written.
+    {"dot_line.eml", "before the dot\n.\nafter the dot\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SingleBody, ::testing::ValuesIn(kBodies),

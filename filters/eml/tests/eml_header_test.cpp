@@ -4,9 +4,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using namespace emltest;
 
 namespace {
+
+// The line cap of the reader (1 MiB) and a field beyond it.
+constexpr size_t kLineCapBytes = size_t(1) << 20;
+constexpr size_t kLongField = kLineCapBytes + 4096;
+
+std::vector<LDVYR_OLEERR> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.push_back(*e);
+    return 1;
+}
+
+// A header block, the body "body" behind it, and the header lines it gives
+// ("\n" for each CR LF) in the output set named (UTF-8, or ASCII in
+// another set).
+struct FieldCase {
+    const char* header;
+    const char* expected;
+    const char* set = "UTF-8";
+};
+
+template <size_t N> void expectHeaderLines(const FieldCase (&cases)[N])
+{
+    mailtest::TempDir dir;
+    for (const FieldCase& c : cases) {
+        std::string src = dir.write("h.eml", std::string(c.header) + "\r\nbody\r\n");
+        Extracted r = extract(src, mailtest::textInfo(c.set));
+        ASSERT_EQ(0, r.status) << c.header;
+        const std::string expected = out(std::string(c.expected) + "\nContent: \nbody\n");
+        EXPECT_EQ(std::strcmp(c.set, "UTF-8") == 0 ? expected : expected.substr(3), r.bytes)
+            << c.header;
+    }
+}
 
 struct HeaderCase {
     const char* file;
@@ -92,31 +129,23 @@ TEST(HeaderBlock, EmptyFileAndHeaderlessTextAreStillMail)
 
 TEST(HeaderBlock, FieldsInBytes)
 {
-    mailtest::TempDir dir;
-    struct {
-        const char* header;
-        const char* expected;
-    } cases[] = {
+    const FieldCase cases[] = {
         // Two From lines are two lines; a Cc list with a second Cc line
         // decodes only the value of the second; a Bcc continuation in
         // column one after a comma.
         {"From: a@x\r\nFrom: b@x\r\n", "From: a@x\nFrom: b@x\n\n"},
         {"From: a@x\r\nCc: c@x\r\nCc: d@x\r\n", "From: a@x\nCc: c@xd@x\n\n"},
         {"Bcc: e@x,\r\nf@x\r\n", "Bcc: e@x,f@x\n\n"},
-        // A folded Subject: the continuation joins without a blank.
-        {"Subject: one\r\n two\r\n", "Subject: onetwo\n\n"},
+        // A folded Subject: unfolding takes out the line end, and only it
+        // (RFC 5322): the blank at the fold stays.
+        {"Subject: one\r\n two\r\n", "Subject: one two\n\n"},
         // All five fields before Date: the Date line is written in place.
         {"From: a\r\nTo: b\r\nCc: c\r\nBcc: d\r\nSubject: e\r\nDate: today\r\nX-A: 1\r\n",
          "From: a\nTo: b\nCc: c\nBcc: d\nSubject: e\nDate: today\n"},
         // A header value with an address left open: the address is dropped.
         {"From: Name <a@x\r\n", "From: Name \n\n"},
     };
-    for (const auto& c : cases) {
-        std::string src = dir.write("h.eml", std::string(c.header) + "\r\nbody\r\n");
-        Extracted r = extract(src, mailtest::textInfo());
-        ASSERT_EQ(0, r.status) << c.header;
-        EXPECT_EQ(out(std::string(c.expected) + "\nContent: \nbody\n"), r.bytes) << c.header;
-    }
+    expectHeaderLines(cases);
 }
 
 // Header fields in raw UTF-8 (RFC 6532, as Python's SMTPUTF8 policy and
@@ -156,6 +185,89 @@ TEST(HeaderBlock, RawUtf8FieldsAreUtf8)
                   r.bytes.find(out("attachmemt_name: R\u00e9sum\u00e9.pdf\n").substr(3)))
             << r.bytes;
     }
+}
+
+// Folded fields lose only their line ends (RFC 5322): the blank at a fold
+// stays, between a word and an address or between addresses as between
+// plain words; the white space between two encoded words is no text of
+// either (RFC 2047), on one line or across a fold. A list field that ends
+// with a comma goes on in a line in column one unless that line is a field
+// of its own.
+TEST(HeaderBlock, UnfoldingKeepsTheBlankAtTheFold)
+{
+    const FieldCase cases[] = {
+        {"From: =?utf-8?Q?Zo=C3=AB?=\r\n <zoe@example.com>\r\n",
+         "From: Zo\u00eb <zoe@example.com>\n\n"},
+        {"To: a@x,\r\n b@x,\r\n\t=?utf-8?B?w6k=?= <c@x>\r\n", "To: a@x, b@x,\t\u00e9 <c@x>\n\n"},
+        {"Subject: =?utf-8?Q?a?= =?utf-8?Q?b?=\r\n", "Subject: ab\n\n"},
+        {"Subject: =?utf-8?Q?a?=\r\n =?utf-8?Q?b?=\r\n\t=?utf-8?Q?c?=\r\n", "Subject: abc\n\n"},
+        {"Subject: =?utf-8?Q?a?=  b =?utf-8?Q?c?=\r\n", "Subject: a  b c\n\n"},
+        {"Subject: one\r\n  two\r\n", "Subject: one  two\n\n"},
+        {"To: a@x,\r\nb@x\r\n", "To: a@x,b@x\n\n"},
+        {"To: a@x,\r\nSubject: s\r\n", "To: a@x,\nSubject: s\n\n"},
+    };
+    expectHeaderLines(cases);
+}
+
+// A word in a set neither the converter nor ICU knows keeps its text: its
+// ASCII as it is, each other byte the output set's substitute (the word
+// was dropped whole). Words in the sets they know are decoded.
+TEST(HeaderBlock, WordsInASetNobodyKnowsKeepTheirText)
+{
+    const FieldCase cases[] = {
+        {"Subject: =?x-unknown?Q?caf=E9_noir?=\r\n", "Subject: caf\ufffd noir\n\n"},
+        {"Subject: =?x-unknown?Q?caf=E9_noir?=\r\n", "Subject: caf? noir\n\n", "ISO-8859-1"},
+        {"From: =?unknown-8bit?B?Sm9z6Q==?= <jose@example.com>\r\n",
+         "From: Jos\ufffd <jose@example.com>\n\n"},
+        {"Subject: =?ISO-8859-16?Q?=AAcoal=E3?=\r\n", "Subject: \u0218coal\u0103\n\n"},
+        {"Subject: =?ISO-2022-KR?B?GyQpQw5HUTE5Pm4P?=\r\n", "Subject: \ud55c\uad6d\uc5b4\n\n"},
+    };
+    expectHeaderLines(cases);
+}
+
+// A header field is read whole however long its one line is (raw UTF-8 is
+// not cut into pieces of a line buffer, nor a character in two), and a
+// header block longer than the read window is read to its end. A field
+// beyond the line cap is cut there, and the caller hears of it.
+TEST(HeaderBlock, LongFieldsAndBlocksWhole)
+{
+    mailtest::TempDir dir;
+    std::string han;
+    for (int i = 0; i < 700; ++i)
+        han += i % 2 ? "\u6f22" : "\u5b57"; // 2,100 bytes of UTF-8
+    std::string to;
+    for (int i = 0; i < 120; ++i)
+        to += std::string(i ? ", " : "") + "J\u00fcrgen " + std::to_string(i) + " <j" +
+              std::to_string(i) + "@example.de>";
+    std::string filler;
+    for (int i = 0; i < 300; ++i)
+        filler += "X-Filler-" + std::to_string(i) + ": " + std::string(70, 'f') + "\r\n";
+    const std::string src = dir.write("long.eml", "Content-Type: text/plain; charset=utf-8\r\n" +
+                                                      filler + "From: a@example.com\r\nTo: " + to +
+                                                      "\r\nSubject: " + han + "\r\n\r\nbody\r\n");
+    Extracted r = extract(src, mailtest::textInfo());
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(
+        out("From: a@example.com\nTo: " + to + "\nSubject: " + han + "\n\n\nContent: \nbody\n"),
+        r.bytes);
+
+    const std::string longSubject(kLongField, 'x');
+    const std::string cut =
+        dir.write("cut.eml", "From: a@example.com\r\nSubject: " + longSubject + "\r\n\r\nbody\r\n");
+    const std::string outPath = dir.file("cut.txt");
+    TEXTINFO_V5 ti = mailtest::textInfo();
+    VYR_DOCINFO di{};
+    g_reports.clear();
+    ASSERT_EQ(0, GetTextWithErrCallback(cut.c_str(), outPath.c_str(), &ti, &di, recordReport));
+    const std::string text = mailtest::readFile(outPath);
+    const std::string subject = "Subject: ";
+    const size_t at = text.find(subject);
+    ASSERT_NE(std::string::npos, at);
+    // The field, "Subject: " included, is held up to the cap.
+    EXPECT_EQ(kLineCapBytes - subject.size(), text.find('\r', at) - at - subject.size());
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_EQ(QF_TEXT_CUT, g_reports[0].ErrCode);
+    EXPECT_NE(std::string::npos, text.find(out("\nContent: \nbody\n").substr(3)));
 }
 
 TEST(HeaderBlock, DefaultSetFollowsTheLanguage)

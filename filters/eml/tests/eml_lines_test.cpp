@@ -102,6 +102,36 @@ TEST(LineReader, PeekAcrossTheWindowMovesIt)
     EXPECT_EQ(0, h->winPos);
 }
 
+// readLine gives a line whole across windows, whatever its length up to
+// the cap; beyond the cap the rest comes as the next line, not ended. A CR
+// LF split by the window is one line end; the end of the file ends a line.
+TEST(LineReader, WholeLinesAcrossWindows)
+{
+    // The first line's CR is the first window's last byte.
+    const std::string longLine(3 * kWindow + 5, 'a');
+    Reader r(std::string(kWindow - 1, 'x') + "\r\n" + longLine + "\r\nnext\rlast");
+    EmlHobj* h = r.h();
+    EXPECT_EQ(kWindow - 1, readLine(h, kLineCap));
+    EXPECT_EQ(1, h->lineEnded);
+    EXPECT_EQ(static_cast<int>(longLine.size()), readLine(h, kLineCap));
+    EXPECT_EQ(longLine, h->line);
+    EXPECT_EQ(static_cast<int64_t>(kWindow + 1), h->lineAt);
+    EXPECT_EQ(1, h->lineEnded);
+    readLine(h, kLineCap);
+    EXPECT_EQ("next", h->line);
+    readLine(h, kLineCap);
+    EXPECT_EQ("last", h->line);
+    EXPECT_EQ(1, h->lineEnded);
+
+    Reader capped(std::string(10, 'c') + "\n");
+    EXPECT_EQ(4, readLine(capped.h(), 4));
+    EXPECT_EQ(0, capped.h()->lineEnded);
+    EXPECT_EQ(4, readLine(capped.h(), 4));
+    EXPECT_EQ(2, readLine(capped.h(), 4));
+    EXPECT_EQ("cc", capped.h()->line);
+    EXPECT_EQ(1, capped.h()->lineEnded);
+}
+
 TEST(LineReader, FailedLoadIsAStatusNotALength)
 {
     // A window that cannot be loaded (here: an input that cannot seek)

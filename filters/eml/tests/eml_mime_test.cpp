@@ -352,3 +352,195 @@ TEST(Composers, TheLimitHoldsForTheTextsChildrenWrite)
 }
 
 } // namespace
+
+// A boundary longer than the line cap of the reader (1 MiB).
+constexpr size_t kLongBoundary = (size_t(1) << 20) + 4096;
+
+// A message and the body it gives ("\n" for each line end).
+struct BodyCase {
+    const char* what;
+    std::string message;
+    std::string body;
+};
+
+template <size_t N> void expectBodies(const BodyCase (&cases)[N])
+{
+    mailtest::TempDir dir;
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Extracted r = extract(dir.write("m.eml", c.message), mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(body(c.body), bodyOf(r.bytes));
+    }
+}
+
+// Text with "\n" line ends, with CR LF ones.
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char ch : text)
+        out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+}
+
+// Delimiters of any length the input holds: a boundary of 1,100 characters
+// (kept only up to 1,024, and then never matched: both parts lost), of
+// 3,000 (beyond a 2,047-byte line piece), and nested ones of that length.
+TEST(Boundaries, DelimitersOfAnyLength)
+{
+    const std::string head = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+    auto part = [](const std::string& b, const std::string& text) {
+        return "--" + b + "\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + text + "\r\n";
+    };
+    const std::string b1100(1100, 'b'), b3000 = std::string(2999, 'c') + "x",
+                                        b1500 = std::string(1500, 'd');
+    const BodyCase cases[] = {
+        {"1,100 characters",
+         head + "Content-Type: multipart/mixed; boundary=\"" + b1100 + "\"\r\n\r\n" +
+             part(b1100, "first part") + part(b1100, "second part") + "--" + b1100 + "--\r\n",
+         "first part\nsecond part\n"},
+        // A delimiter must be the whole boundary: one that stops short of it
+        // or runs on is a line of text.
+        {"3,000 characters, a line one short and one long",
+         head + "Content-Type: multipart/mixed;\r\n boundary=\"" + b3000 + "\"\r\n\r\n" +
+             part(b3000, "first part\r\n--" + b3000.substr(0, 2999) + "\r\n--" + b3000 + "y") +
+             part(b3000, "second part") + "--" + b3000 + "--\r\n",
+         "first part\n--" + b3000.substr(0, 2999) + "\n--" + b3000 + "y\nsecond part\n"},
+        {"nested, 3,000 around 1,500",
+         head + "Content-Type: multipart/mixed; boundary=\"" + b3000 + "\"\r\n\r\n" +
+             part(b3000, "before") + "--" + b3000 +
+             "\r\nContent-Type: multipart/alternative;\r\n\tboundary=\"" + b1500 + "\"\r\n\r\n" +
+             part(b1500, "plain form") + "--" + b1500 + "--\r\n" + part(b3000, "after") + "--" +
+             b3000 + "--\r\n",
+         "before\nplain form\nafter\n"},
+    };
+    expectBodies(cases);
+}
+
+// A boundary longer than a header field can be held is cut with its field,
+// and the caller hears of it; the text of the body is not lost for that.
+TEST(Boundaries, BeyondTheLineCapIsACutTheCallerHears)
+{
+    const std::string b(kLongBoundary, 'e');
+    mailtest::TempDir dir;
+    const std::string src = dir.write(
+        "cap.eml", "From: a@example.com\r\nContent-Type: multipart/mixed; boundary=\"" + b +
+                       "\"\r\n\r\n--" + b + "\r\nContent-Type: text/plain\r\n\r\npart text\r\n--" +
+                       b + "--\r\n");
+    const std::string outPath = dir.file("cap.txt");
+    TEXTINFO_V5 ti = mailtest::textInfo();
+    VYR_DOCINFO di{};
+    g_reports.clear();
+    ASSERT_EQ(0, GetTextWithErrCallback(src.c_str(), outPath.c_str(), &ti, &di, recordReport));
+    EXPECT_NE(std::string::npos, mailtest::readFile(outPath).find("part text"));
+    ASSERT_LE(1u, g_reports.size());
+    EXPECT_EQ(QF_TEXT_CUT, g_reports[0].ErrCode);
+}
+
+// A stored message carries its lines as written: a lone "." is text
+// wherever it stands, in a part the walk skips (a calendar), in the
+// preamble of a nested multipart, in a text part. It ended the message,
+// and every part behind it was lost without a word.
+TEST(LoneDots, AreTextWhereverTheyStand)
+{
+    const std::string head = "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n";
+    const BodyCase cases[] = {
+        {"in a calendar part",
+         head + "--m\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n"
+                ".\r\nEND:VCALENDAR\r\n--m\r\nContent-Type: text/plain\r\n\r\nafter\r\n--m--\r\n",
+         "after\n"},
+        {"in a nested alternative's preamble",
+         head + "--m\r\nContent-Type: multipart/alternative; boundary=\"a\"\r\n\r\n.\r\n"
+                "--a\r\nContent-Type: text/plain\r\n\r\nplain form\r\n--a--\r\n"
+                "--m\r\nContent-Type: text/plain\r\n\r\nafter\r\n--m--\r\n",
+         "plain form\nafter\n"},
+        {"in a text part",
+         head + "--m\r\nContent-Type: text/plain\r\n\r\none\r\n.\r\ntwo\r\n--m--\r\n",
+         "one\n.\ntwo\n"},
+    };
+    expectBodies(cases);
+}
+
+// A multipart whose body holds no delimiter line is read as the text of
+// its body: prose that names a multipart type in a header block (it printed
+// nothing), and a nested multipart whose delimiters never come. A preamble
+// in front of delimiters is no text.
+TEST(NoDelimiter, TheBodyIsText)
+{
+    std::string prose;
+    for (int i = 1; i <= 200; ++i)
+        prose += "Line " + std::to_string(i) + " of notes on MIME and its boundaries.\n";
+    const std::string notes =
+        "Subject: notes on MIME\r\nContent-Type: multipart/mixed; boundary=\"=_x\"\r\n\r\n" +
+        crlf(prose);
+    const BodyCase cases[] = {
+        {"prose", notes, prose},
+        {"a nested multipart without delimiters",
+         "From: a@example.com\r\nContent-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+         "--m\r\nContent-Type: multipart/related; boundary=\"never\"\r\n\r\n"
+         "caf\xC3\xA9 inside\r\n--m\r\nContent-Type: text/plain\r\n\r\nafter\r\n--m--\r\n",
+         "caf\u00e9 inside\nafter\n"},
+        {"a preamble before delimiters",
+         "From: a@example.com\r\nContent-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+         "This is a multi-part message in MIME format.\r\n--m\r\n\r\npart\r\n--m--\r\n",
+         "part\n"},
+    };
+    expectBodies(cases);
+}
+
+// Text parts are read from memory: the files a call makes do not grow with
+// the number of its text parts (each took a file: 10,000 parts, 3.9 s).
+// Alternatives hold their plain texts the same way.
+TEST(PartsInMemory, TextPartsMakeNoFiles)
+{
+    auto mixed = [](int n) {
+        std::string m = "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+        for (int i = 0; i < n; ++i)
+            m += "--b\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                 "Content-Transfer-Encoding: quoted-printable\r\n\r\npart " +
+                 std::to_string(i) +
+                 " caf=C3=A9\r\n--b\r\nContent-Type: multipart/alternative; "
+                 "boundary=\"a\"\r\n\r\n--a\r\nContent-Type: text/plain\r\n\r\n"
+                 "form " +
+                 std::to_string(i) + "\r\n--a--\r\n";
+        return m + "--b--\r\n";
+    };
+    mailtest::TempDir dir;
+    long made[2] = {};
+    const int counts[2] = {1, 41};
+    for (int k = 0; k < 2; ++k) {
+        const std::string src = dir.write("many.eml", mixed(counts[k]));
+        mailtest::TemporariesMade files;
+        Extracted r = extract(src, mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        made[k] = files.take();
+        ASSERT_GE(made[k], 0);
+        std::string expected;
+        for (int i = 0; i < counts[k]; ++i)
+            expected +=
+                "part " + std::to_string(i) + " caf\u00e9\nform " + std::to_string(i) + "\n";
+        EXPECT_EQ(body(expected), bodyOf(r.bytes));
+    }
+    EXPECT_EQ(0, made[1] - made[0]);
+    EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}
+
+// A part beyond the memory budget goes to a file and comes back whole.
+TEST(PartsInMemory, ALargePartComesBackWhole)
+{
+    std::string text;
+    for (int i = 0; text.size() < (size_t(5) << 18); ++i) // 1.25 MiB
+        text += "line " + std::to_string(i) + " \u00e9t\u00e9\n";
+    mailtest::TempDir dir;
+    const std::string src = dir.write(
+        "big.eml", "From: a@example.com\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                   "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+                       crlf(text) + "--b--\r\n");
+    Extracted r = extract(src, mailtest::textInfo());
+    ASSERT_EQ(0, r.status);
+    EXPECT_TRUE(bodyOf(r.bytes) == body(text))
+        << "sizes " << bodyOf(r.bytes).size() << " and " << body(text).size();
+    EXPECT_TRUE(mailtest::leftoverTemporaries().empty());
+}

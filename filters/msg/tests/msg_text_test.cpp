@@ -88,6 +88,18 @@ TEST(MessageText, DeclaredSetsTheConverterKnows)
         const std::string body = out("Content:\n" + hello + "\n").substr(3);
         EXPECT_NE(std::string::npos, r.bytes.find(body)) << r.bytes;
     }
+    // ISO-8859-16 (28606), a set the converter decodes by a table of its own
+    // (it was read as windows-1252).
+    const std::string romanian = "\u0218coala \u0219i \u021bara, \u0141\u00f3d\u017a";
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "ISO-8859-16, second build" : "ISO-8859-16, first build");
+        Extracted r = extract(fixture("latin10_codepage.msg"),
+                              mailtest::textInfo("UTF-8", 0, 0, "English"), second);
+        ASSERT_EQ(0, r.status);
+        const std::string text =
+            out("Subject:" + romanian + "\nContent:\n" + romanian + "\n").substr(3);
+        EXPECT_NE(std::string::npos, r.bytes.find(text)) << r.bytes;
+    }
 }
 
 // A property's own type decides how its bytes are read. An Internet code
@@ -182,9 +194,9 @@ std::string messageWithRecipients(const char* displayTo, const std::vector<Recip
 // The "To:" line names the recipients whose type is To, in the order of
 // their storages, whatever order the recipient table lists To, Cc and Bcc
 // recipients in: a To recipient without an address gives its display name
-// or nothing, never the address of the recipient that happens to stand at
-// its place in the table. Recipients without a type keep one place per
-// display name.
+// or nothing (and no separator: "; " stands only between two names), never
+// the address of the recipient that happens to stand at its place in the
+// table. Recipients without a type keep one place per display name.
 TEST(MessageText, ToLineNamesTheRecipientsOfTypeTo)
 {
     struct Case {
@@ -199,7 +211,17 @@ TEST(MessageText, ToLineNamesTheRecipientsOfTypeTo)
           {2, "ccsomeoneelse2@example.com", "Else Two"},
           {1, nullptr, "someone1@example.com"},
           {1, nullptr, nullptr}},
-         "To: \"someone1@example.com; someone2@example.com\"<someone1@example.com; >"},
+         "To: \"someone1@example.com; someone2@example.com\"<someone1@example.com>"},
+        {"a To recipient with nothing between two with addresses",
+         "Bob; ; Carol",
+         {{1, "bob@example.com", "Bob"}, {1, nullptr, nullptr}, {1, "carol@example.com", "Carol"}},
+         "To: \"Bob; ; Carol\"<bob@example.com; carol@example.com>"},
+        {"an untyped recipient with no address",
+         "Bob; Carol; Dave",
+         {{-1, "bob@example.com", nullptr},
+          {-1, nullptr, "Carol"},
+          {-1, "dave@example.com", nullptr}},
+         "To: \"Bob; Carol; Dave\"<bob@example.com; dave@example.com>"},
         {"To, Bcc and Cc recipients interleaved",
          "Bob; Carol",
          {{3, "hidden@example.com", nullptr},

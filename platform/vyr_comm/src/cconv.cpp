@@ -44,7 +44,9 @@
  * windows-936, ChineseBIG5 windows-950, KoreanKSC windows-949, ISO-646IRV
  * US-ASCII, UCS-2 UTF-16, UCS-4 UTF-32, ISO8859-n ISO-8859-n; any other name
  * goes to ICU as it is. The WordPerfect sets "JWPCODE" and "JWP_SPEC_CODE",
- * which ICU lacks, are source sets decoded by our own table (cconv_wp.cpp).
+ * which ICU lacks, are source sets decoded by our own table (cconv_wp.cpp);
+ * so is ISO-8859-16, which ICU names but Debian's ICU data leaves out
+ * (cconv_single.cpp).
  *
  * The record. Callers own it and may lose the heap state between steps: the
  * Word filter terminates after every buffer and switches the source again
@@ -65,6 +67,7 @@
 #include "cconv_cid.h"
 #include "cconv_fast.h"
 #include "cconv_names.h"
+#include "cconv_single.h"
 #include "cconv_wp.h"
 #include "vyr_comm.h"
 
@@ -253,7 +256,7 @@ uint32_t scanIso2022(uint32_t state, IsoFamily family, const uint8_t* src, int32
 /* ---- the heap part of a record ------------------------------------------ */
 
 enum class OutKind { Utf8, Utf16BE, Utf16LE, Utf32BE, Utf32LE, Icu, IcuStateful };
-enum class SrcKind { Icu, Iso2022, OtherStateful, WordPerfect, Cid };
+enum class SrcKind { Icu, Iso2022, OtherStateful, WordPerfect, Cid, Single };
 
 struct Converter {
     bool icuOnly = false;
@@ -280,6 +283,7 @@ struct Converter {
     IsoFamily isoFamily = IsoFamily::Japanese;
     WpSet wpSet = WpSet::None; /* SrcKind::WordPerfect: the set decoded here */
     const std::vector<uint32_t>* cidTable = nullptr; /* SrcKind::Cid: the collection's table */
+    const SingleSet* single = nullptr;               /* SrcKind::Single: the set decoded here */
     /* JIS X 0208 row/cell codes ("H", "V"): decoded as EUC-JP with the high
      * bit of each graphic byte set (hb holds the shifted source). */
     bool srcHighBit = false;
@@ -525,30 +529,30 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
         c.sourceReady = true;
         return true;
     }
-    const WpSet wp = wpSetOfName(name);
-    if (wp != WpSet::None) {
-        // Decoded by our own table; only the output side may need ICU.
+    // The sets decoded by our own tables: only the output side may need ICU.
+    auto ownTable = [&](SrcKind kind) {
         if (!ensureIcuOutput(c))
             return false;
-        c.srcKind = SrcKind::WordPerfect;
-        c.wpSet = wp;
+        c.srcKind = kind;
         c.srcBigEndian = bigEndian;
         c.srcAsciiFix = false;
         c.srcKey = key;
         c.sourceReady = true;
         return true;
+    };
+    const WpSet wp = wpSetOfName(name);
+    if (wp != WpSet::None) {
+        c.wpSet = wp;
+        return ownTable(SrcKind::WordPerfect);
     }
     const int cid = cidCollectionOfName(name);
     if (cid >= 0) {
-        if (!ensureIcuOutput(c))
-            return false;
-        c.srcKind = SrcKind::Cid;
         c.cidTable = &cidTable(cid);
-        c.srcBigEndian = bigEndian;
-        c.srcAsciiFix = false;
-        c.srcKey = key;
-        c.sourceReady = true;
-        return true;
+        return ownTable(SrcKind::Cid);
+    }
+    if (const SingleSet* single = singleSetOfName(name)) {
+        c.single = single;
+        return ownTable(SrcKind::Single);
     }
     UConverter* cnv = openIcu(name);
     if (!cnv)
@@ -759,6 +763,22 @@ Decoded decodeCid(Converter& c, const uint8_t* src, int32_t pos, int32_t end, si
     }
     complete = i;
     return end - i >= 2 ? Decoded::Overflow : Decoded::Ok;
+}
+
+/* The single-byte sets of our own table: one unit per byte. As decodeWp(). */
+Decoded decodeSingle(Converter& c, const uint8_t* src, int32_t pos, int32_t end, size_t cap,
+                     size_t& n, int32_t& complete)
+{
+    c.u.resize(cap);
+    c.uoff.resize(cap);
+    n = 0;
+    int32_t i = pos;
+    for (; i < end && n < cap; ++i, ++n) {
+        c.u[n] = singleDecode(*c.single, src[i]);
+        c.uoff[n] = i;
+    }
+    complete = i;
+    return i < end ? Decoded::Overflow : Decoded::Ok;
 }
 
 /* Index of the first unit of the last character in c.u[0..n). */
@@ -1081,7 +1101,7 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
         size_t n = 0;
         int32_t complete = pos;
         if (c.srcKind == SrcKind::Icu || c.srcKind == SrcKind::WordPerfect ||
-            c.srcKind == SrcKind::Cid) {
+            c.srcKind == SrcKind::Cid || c.srcKind == SrcKind::Single) {
             // Every chunk starts afresh; a cut character is decoded again
             // by the next chunk from its first byte.
             size_t cap =
@@ -1091,6 +1111,8 @@ int convertStep(CCONV_ENCODE* st, Converter& c)
                 d = decodeWp(c, src, pos, len, cap, n, complete);
             } else if (c.srcKind == SrcKind::Cid) {
                 d = decodeCid(c, src, pos, len, cap, n, complete);
+            } else if (c.srcKind == SrcKind::Single) {
+                d = decodeSingle(c, src, pos, len, cap, n, complete);
             } else {
                 ucnv_resetToUnicode(c.src);
                 d = decode(c, src, pos, len, cap, true, n, complete);

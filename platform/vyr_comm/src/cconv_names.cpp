@@ -1,5 +1,6 @@
 #include "cconv_names.h"
 #include "cconv_cid.h"
+#include "cconv_single.h"
 #include "cconv_wp.h"
 
 #include <strings.h>
@@ -202,6 +203,8 @@ Layout layoutOf(const std::string& name)
 {
     if (wpSetOfName(name) != WpSet::None || cidCollectionOfName(name) >= 0)
         return Layout::TwoByte;
+    if (singleSetOfName(name))
+        return Layout::Single;
     if (const NameEntry* e = lookupOwnName(name))
         return e->layout;
     if (!isoLatinName(name).empty())
@@ -263,6 +266,8 @@ std::string ownNameFor(const std::string& name)
         }
         return t;
     }();
+    if (const SingleSet* single = singleSetOfName(name))
+        return singleSetName(*single);
     // The JIS X 0208 row/cell codes share EUC-JP's converter, not its bytes.
     if (strcasecmp(name.c_str(), "H") == 0 || strcasecmp(name.c_str(), "V") == 0)
         return std::string();

@@ -581,6 +581,46 @@ TEST(CconvOasys, SingleByteJisAndVendorUnits)
     }
 }
 
+/* ---- the source sets decoded by our own tables ---------------------------- */
+
+/* Bytes of a source set and what they give in an output set whose
+ * substitute is '?'. */
+struct SourceCase {
+    const char* set;
+    const char* out;
+    std::string src;
+    std::string want;
+};
+
+template <size_t N> void expectSourceCases(const SourceCase (&cases)[N])
+{
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " -> " + c.out + ": " + hex(c.src));
+        Record r;
+        Out o;
+        o.subst1 = o.subst2 = '?';
+        ASSERT_EQ(0, r.init(c.out, o));
+        ASSERT_EQ(0, r.source(c.set));
+        int rc = -1;
+        EXPECT_EQ(hex(c.want), hex(r.all(c.src, &rc)));
+        EXPECT_EQ(0, rc);
+    }
+}
+
+/* src from a source set into UTF-8 in steps of the given room, until the
+ * source position reaches end. */
+std::string stepwise(const char* set, const std::string& src, int room, int32_t end)
+{
+    Record r;
+    EXPECT_EQ(0, r.init("UTF-8"));
+    EXPECT_EQ(0, r.source(set));
+    r.st.SrcPos = 0;
+    std::string out;
+    for (int guard = 0; guard < 64 && r.st.SrcPos < end; ++guard)
+        r.step(src, room, out);
+    return out;
+}
+
 /* ---- the WordPerfect source sets ------------------------------------------ */
 
 TEST(CconvWordPerfect, SourceOnlyNamesThatIcuLacks)
@@ -601,12 +641,7 @@ TEST(CconvWordPerfect, SourceOnlyNamesThatIcuLacks)
 
 TEST(CconvWordPerfect, KnownCodesAndTheRest)
 {
-    struct Case {
-        const char* set;
-        const char* out;
-        std::string src;
-        std::string want;
-    } cases[] = {
+    const SourceCase cases[] = {
         // ASCII text of a two-byte document, with its inserted line end
         {"JWPCODE", "UTF-8", std::string("\x01H\x01i\x01\x0D\x01\x0A", 8), "Hi\r\n"},
         {"JWPCODE", "UTF-16",
@@ -640,17 +675,7 @@ TEST(CconvWordPerfect, KnownCodesAndTheRest)
                      4),
          "x?"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.set) + " -> " + c.out + ": " + hex(c.src));
-        Record r;
-        Out o;
-        o.subst1 = o.subst2 = '?';
-        ASSERT_EQ(0, r.init(c.out, o));
-        ASSERT_EQ(0, r.source(c.set));
-        int rc = -1;
-        EXPECT_EQ(hex(c.want), hex(r.all(c.src, &rc)));
-        EXPECT_EQ(0, rc);
-    }
+    expectSourceCases(cases);
 }
 
 TEST(CconvWordPerfect, ByteOrderStepsAndALoneLastByte)
@@ -677,14 +702,59 @@ TEST(CconvWordPerfect, ByteOrderStepsAndALoneLastByte)
     EXPECT_EQ(6, whole.st.SrcPos);
     for (int room = 2; room <= 4; ++room) {
         SCOPED_TRACE(room);
-        Record r;
-        ASSERT_EQ(0, r.init("UTF-8"));
-        ASSERT_EQ(0, r.source("JWPCODE"));
-        r.st.SrcPos = 0;
-        std::string out;
-        for (int guard = 0; guard < 20 && r.st.SrcPos < 6; ++guard)
-            r.step(src, room, out);
-        EXPECT_EQ(all, out);
+        EXPECT_EQ(all, stepwise("JWPCODE", src, room, 6));
+    }
+}
+
+/* ---- ISO-8859-16, a single-byte set ICU's data lacks ----------------------- */
+
+// Polish and Romanian text in ISO-8859-16 (as python3's iso8859_16 codec
+// writes "Zażółć gęślą jaźń" and "Școală, țară"): under every one of its
+// names, into Unicode and legacy output sets; the set is a source only.
+TEST(CconvSingle, Latin10UnderItsNamesIntoEveryOutput)
+{
+    const std::string polish("Za\xBF\xF3\xB3\xE5 g\xFD\xF7l\xA2 ja\xAE\xF1", 17);
+    const std::string romanian("\xAA"
+                               "coal\xE3, \xFE"
+                               "ar\xE3",
+                               12);
+    const SourceCase cases[] = {
+        {"ISO-8859-16", "UTF-8", polish,
+         "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 "
+         "ja\xC5\xBA\xC5\x84"},
+        {"latin10", "UTF-8", romanian,
+         "\xC8\x98"
+         "coal\xC4\x83, \xC8\x9B"
+         "ar\xC4\x83"},
+        {"iso8859-16", "UTF-16", std::string("\xA4\x41", 2), std::string("\x20\xAC\x00\x41", 4)},
+        // the C1 range is itself; bytes below 0xA0 are as in Latin-1
+        {"ISO_8859-16:2001", "UTF-8", std::string("a\x85\xA0", 3), "a\xC2\x85\xC2\xA0"},
+        // into a legacy set: what the set lacks becomes its substitute
+        {"ISO-8859-16", "windows-1250", polish, "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"},
+        {"ISO-8859-16", "ISO-8859-1", romanian, "?coal?, ?ar?"},
+    };
+    expectSourceCases(cases);
+    Record out;
+    EXPECT_NE(0, out.init("ISO-8859-16")); // no output set
+    EXPECT_EQ(1, VYR_GetGroupCharWidth("ISO-8859-16"));
+    char name[32] = {};
+    EXPECT_EQ(11, VYR_GetGroupName("latin10", name, sizeof name));
+    EXPECT_STREQ("ISO-8859-16", name);
+}
+
+// Small rooms and a source switched between records give what one step
+// gives.
+TEST(CconvSingle, StepsOfAnyRoomAddUpToOneStep)
+{
+    const std::string src("\xAA\xE3\xFE x\xA4", 6);
+    Record whole;
+    ASSERT_EQ(0, whole.init("UTF-8"));
+    ASSERT_EQ(0, whole.source("ISO-8859-16"));
+    const std::string all = whole.all(src);
+    EXPECT_EQ("\xC8\x98\xC4\x83\xC8\x9B x\xE2\x82\xAC", all);
+    for (int room = 3; room <= 6; ++room) { // the euro sign takes three
+        SCOPED_TRACE(room);
+        EXPECT_EQ(all, stepwise("ISO-8859-16", src, room, static_cast<int32_t>(src.size())));
     }
 }
 
