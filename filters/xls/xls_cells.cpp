@@ -86,10 +86,10 @@ int textTypeOf(int codePage)
     }
 }
 
-int writeNumber(COMDT* c, uint16_t xf, double value)
+// A number in the format fmt, whose text is in fmtCodePage (0: the
+// workbook's code page).
+int writeNumber(COMDT* c, const char* fmt, int fmtCodePage, double value)
 {
-    int fmtCodePage = 0;
-    const char* fmt = GetFmtStr(c, xf, &fmtCodePage);
     const int workbook = c->codePage == 1200 ? CountryToCodePage(c->country) : c->codePage;
     const int cp = fmtCodePage ? fmtCodePage : workbook;
     int rc = FormatString(fmt, c, value, cp);
@@ -102,6 +102,13 @@ int writeNumber(COMDT* c, uint16_t xf, double value)
         return CodeConvF(c, kTypeUtf16);
     }
     return CodeConvF(c, cp == workbook ? kTypeWorkbook : textTypeOf(cp));
+}
+
+int writeNumber(COMDT* c, uint16_t xf, double value)
+{
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStr(c, xf, &fmtCodePage);
+    return writeNumber(c, fmt, fmtCodePage, value);
 }
 
 // Text of a record field: at most what the record holds from offset on.
@@ -144,6 +151,29 @@ int writeBiff8String(COMDT* c, size_t optOffset, uint32_t cch, bool widen8)
 bool isBiff8(const COMDT* c)
 {
     return c->biffVersion == 0x0600 || (c->flags & kFlagBiff8);
+}
+
+// The 8-bit text of a LABEL (c->text) in the workbook's code page.
+int writeLabelText(COMDT* c)
+{
+    if (std::strcmp(c->tiCopy.GroupName, "ISO-8859-1") == 0)
+        c->codePage = 1252;
+    switch (c->codePage) {
+    case 936:
+        return CodeConvF(c, kTypeCp936);
+    case 949:
+        return CodeConvF(c, kTypeCp949);
+    case 950:
+        return CodeConvF(c, kTypeCp950);
+    case 1252:
+    case 0x8001:
+        // Western text is read as such whatever the output set.
+        return CodeConvF(c, kTypeLatin);
+    case 932:
+        return CodeConvF(c, kTypeCp932);
+    default:
+        return CodeConvF(c, kTypeWorkbook);
+    }
 }
 
 } // namespace
@@ -241,25 +271,8 @@ int Label(COMDT* c)
     const uint32_t cch = Le16(&c->recData[6]);
     if (c->codePage == 1200 || isBiff8(c))
         return writeBiff8String(c, 8, cch, true);
-    if (std::strcmp(c->tiCopy.GroupName, "ISO-8859-1") == 0)
-        c->codePage = 1252;
     SetText(c, &c->recData[8], fieldBytes(c, 8, cch));
-    switch (c->codePage) {
-    case 936:
-        return CodeConvF(c, kTypeCp936);
-    case 949:
-        return CodeConvF(c, kTypeCp949);
-    case 950:
-        return CodeConvF(c, kTypeCp950);
-    case 1252:
-    case 0x8001:
-        // Western text is read as such whatever the output set.
-        return CodeConvF(c, kTypeLatin);
-    case 932:
-        return CodeConvF(c, kTypeCp932);
-    default:
-        return CodeConvF(c, kTypeWorkbook);
-    }
+    return writeLabelText(c);
 }
 
 int RString(COMDT* c)
@@ -391,6 +404,58 @@ double NumFromRk(uint32_t rk)
     if (rk & 0x1)
         v /= 100.0;
     return v;
+}
+
+int Biff2Cell(COMDT* c, uint16_t type)
+{
+    // Row, column, then three attribute bytes, the second of which names
+    // the cell's number format (bits 0-5) among the FORMAT records.
+    if (c->recLen < 7)
+        return QF_OK;
+    const size_t format = (c->option1 & 0x100000) ? 0 : (c->recData[5] & 0x3F);
+    const size_t len = static_cast<size_t>(c->recLen);
+    auto number = [&](double value) {
+        int fmtCodePage = 0;
+        const char* fmt = GetFmtStrOfFormat(c, format, &fmtCodePage);
+        return writeNumber(c, fmt, fmtCodePage, value);
+    };
+    switch (type) {
+    case 0x0002: // INTEGER: an unsigned 16-bit value
+        return len >= 9 ? number(Le16(&c->recData[7])) : QF_OK;
+    case 0x0003: // NUMBER
+        return len >= 15 ? number(GetDouble(&c->recData[7])) : QF_OK;
+    case 0x0004: // LABEL: a length byte and the 8-bit text
+        if (len < 8)
+            return QF_OK;
+        SetText(c, &c->recData[8], fieldBytes(c, 8, c->recData[7]));
+        return writeLabelText(c);
+    case 0x0005: // BOOLERR
+        return len >= 9 ? BoolerrRec(c, c->recData[7], c->recData[8]) : QF_OK;
+    case 0x0006: // FORMULA: its result as in later versions, one byte on
+        if (len < 15)
+            return QF_OK;
+        if (Le16(&c->recData[13]) == 0xFFFF) {
+            switch (c->recData[7]) {
+            case 1:
+                return BoolerrRec(c, c->recData[9], 0);
+            case 2:
+                return BoolerrRec(c, c->recData[9], 1);
+            default:
+                return QF_OK; // a string comes in the next STRING record; 3 is empty
+            }
+        }
+        return number(GetDouble(&c->recData[7]));
+    default:
+        return QF_OK;
+    }
+}
+
+int Biff2String(COMDT* c)
+{
+    if (c->recLen < 1)
+        return QF_OK;
+    SetText(c, &c->recData[1], fieldBytes(c, 1, c->recData[0]));
+    return CodeConvF(c, kTypeWorkbook);
 }
 
 int IsNumber(const char* s, int len)

@@ -49,6 +49,9 @@ constexpr int kPendingFlush = 32768;
 constexpr size_t kMaxDepth = 256;
 // FormatCode of a plain BIFF2-4 record file (no compound file).
 constexpr uint16_t kRecordFile = 6000;
+// biffVersion of a BIFF2 worksheet (BOF record 0x0009), whose cell records
+// carry their number format in three attribute bytes.
+constexpr uint16_t kBiff2 = 2;
 
 // Bits of COMDT::flags.
 enum : uint32_t {
@@ -315,6 +318,8 @@ int Excel4Fmt(std::string& s);
 // *codePage (when given) gets the code page of the format text, 0 for the
 // workbook's.
 const char* GetFmtStr(COMDT* c, uint16_t xfIndex, int* codePage = nullptr);
+// The same for a format index (BIFF2 cells name their format directly).
+const char* GetFmtStrOfFormat(COMDT* c, size_t format, int* codePage = nullptr);
 const char* GetDefaultFmt(const COMDT* c, int formatIndex);
 int WriteSheetName(COMDT* c, const BNDSHT& sheet);
 
@@ -338,6 +343,10 @@ int Formula(COMDT* c);
 int NumberRec(COMDT* c);
 int MulRkRec(COMDT* c);
 int BoolerrRec(COMDT* c, uint8_t value, uint8_t isError);
+// The cell records of BIFF2 (INTEGER, NUMBER, LABEL, BOOLERR, FORMULA) and
+// its STRING; type is the record type.
+int Biff2Cell(COMDT* c, uint16_t type);
+int Biff2String(COMDT* c);
 double NumFromRk(uint32_t rk);
 int IsNumber(const char* s, int len);
 
