@@ -92,12 +92,13 @@ int writeNumber(COMDT* c, const char* fmt, int fmtCodePage, double value)
 {
     const int workbook = c->codePage == 1200 ? CountryToCodePage(c->country) : c->codePage;
     const int cp = fmtCodePage ? fmtCodePage : workbook;
-    int rc = FormatString(fmt, c, value, cp);
+    int textPage = cp;
+    int rc = FormatString(fmt, c, value, cp, &textPage);
     if (rc != QF_OK)
         return rc;
     if (IsNumber(reinterpret_cast<const char*>(c->text.data()), c->textLen))
         c->noQuote = kNumberText;
-    if (cp == kCodePageUtf8) {
+    if (textPage == kCodePageUtf8) {
         Utf8TextToUtf16(c);
         return CodeConvF(c, kTypeUtf16);
     }

@@ -156,6 +156,13 @@ struct FmtSections {
     bool general = false; // one section, exactly GENERAL: no walk needed
 };
 
+struct FmtUnicode {
+    bool valid = false;
+    std::string raw; // the code as the cell gave it
+    int codePage = 0;
+    std::string utf8;
+};
+
 struct COMDT {
     COMDT()
     {
@@ -268,6 +275,8 @@ struct COMDT {
     // ---- number formats (xls_numfmt.cpp) ----
     FmtSections fmtCache;
     std::string fmtWork;
+    // The last code whose engine texts needed UTF-8, and that code in UTF-8.
+    FmtUnicode fmtUnicode;
 
     bool walkLimit() const { return (option & QF_OPT_WALK_LIMIT) != 0; }
     // One step of an inner loop under the walk-limit option; false past the limit.
@@ -401,7 +410,11 @@ int Msodrawing(COMDT* c);
 int OleStg(COMDT* c);
 
 // ---- number formats (xls_numfmt.cpp, xls_dates.cpp, xls_dbnum.cpp) ----
-int FormatString(const char* format, COMDT* c, double value, int codepage);
+// Renders value through format (8-bit text of codepage) into c->text, in
+// codepage, or in UTF-8 (*textPage then kCodePageUtf8) where the engine's
+// own texts (numerals, era and weekday names) need characters codepage
+// does not hold.
+int FormatString(const char* format, COMDT* c, double value, int codepage, int* textPage = nullptr);
 double exc_round(double x, int n);
 int getcodenum(int codepage);
 int func_ismblead(int codepage, int byte);

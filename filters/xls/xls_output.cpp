@@ -11,6 +11,7 @@
 // numbers and separators (8-bit) stays one batch instead of a flush per
 // cell.
 #include "xls_internal.h"
+#include "xls_numfmt.h"
 
 #include "vyr_oscomm.h"
 
@@ -512,53 +513,6 @@ int CodeConvS(const COMDT* c, const uint8_t* data, int len, int sourceType, std:
 
 namespace {
 
-// The code page of the language of a format code's locale bracket
-// ("[$-411]", "[$-1030411]"), or 0 when it names no East Asian language.
-int localeCodePage(const uint8_t* units, size_t count)
-{
-    auto at = [&](size_t k) { return Le16(units + 2 * k); };
-    for (size_t k = 0; k + 2 < count; ++k) {
-        if (at(k) != '[' || at(k + 1) != '$')
-            continue;
-        size_t m = k + 2;
-        while (m < count && at(m) != '-' && at(m) != ']')
-            ++m;
-        if (m >= count || at(m) != '-')
-            continue;
-        uint32_t id = 0;
-        size_t digits = 0;
-        for (++m; m < count && digits < 8; ++m, ++digits) {
-            const uint16_t u = at(m);
-            int v;
-            if (u >= '0' && u <= '9')
-                v = u - '0';
-            else if (u >= 'A' && u <= 'F')
-                v = u - 'A' + 10;
-            else if (u >= 'a' && u <= 'f')
-                v = u - 'a' + 10;
-            else
-                break;
-            id = (id << 4) | static_cast<uint32_t>(v);
-        }
-        switch (id & 0xFFFF) {
-        case 0x0411:
-            return 932;
-        case 0x0412:
-            return 949;
-        case 0x0804:
-        case 0x1004:
-            return 936;
-        case 0x0404:
-        case 0x0C04:
-        case 0x1404:
-            return 950;
-        default:
-            return 0;
-        }
-    }
-    return 0;
-}
-
 // Whether 8-bit text of codePage reads back as the UTF-16LE units: no
 // character was replaced on the way in.
 bool readsBackAs(const std::string& text, int codePage, const std::vector<uint8_t>& units)
@@ -605,7 +559,7 @@ int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string
     // other token (the other East Asian pages turn date slashes into
     // dashes and eras into the calendar of Taiwan, so they are only taken
     // for characters that need them).
-    const int locale = localeCodePage(units, count);
+    const int locale = localeCodePage([units](size_t k) { return Le16(units + 2 * k); }, count);
     const int candidates[] = {locale == 932 ? 932 : 0, workbook, locale, 932, 936, 950, 949};
     for (int cp : candidates) {
         if (cp == 0)
