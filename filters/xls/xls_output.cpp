@@ -15,6 +15,8 @@
 
 #include "vyr_oscomm.h"
 
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -581,42 +583,14 @@ int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string
 
 void Utf8TextToUtf16(COMDT* c)
 {
-    const uint8_t* t = c->text.data();
-    const size_t n = static_cast<size_t>(std::max(c->textLen, 0));
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(reinterpret_cast<const char*>(c->text.data()), std::max(c->textLen, 0)));
     std::vector<uint8_t>& w = c->work;
-    w.clear();
-    w.reserve(2 * n + 4);
-    auto put = [&w](uint32_t u) {
-        w.push_back(static_cast<uint8_t>(u & 0xFF));
-        w.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    for (size_t i = 0; i < n;) {
-        const uint8_t b = t[i];
-        size_t len = b < 0x80                 ? 1
-                     : b >= 0xC2 && b <= 0xDF ? 2
-                     : b >= 0xE0 && b <= 0xEF ? 3
-                     : b >= 0xF0 && b <= 0xF4 ? 4
-                                              : 0;
-        uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
-        bool ok = len != 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            ok = (t[i + k] & 0xC0) == 0x80;
-            cp = (cp << 6) | (t[i + k] & 0x3Fu);
-        }
-        ok = ok && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-             !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-        if (!ok) {
-            put(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            put(0xD800 + ((cp - 0x10000) >> 10));
-            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            put(cp);
-        }
-        i += len;
+    w.resize(2 * static_cast<size_t>(u.length()));
+    for (int32_t k = 0; k < u.length(); ++k) {
+        const char16_t unit = u.charAt(k);
+        w[2 * static_cast<size_t>(k)] = static_cast<uint8_t>(unit & 0xFF);
+        w[2 * static_cast<size_t>(k) + 1] = static_cast<uint8_t>(unit >> 8);
     }
     c->text.swap(w);
     c->textLen = static_cast<int32_t>(c->text.size());
