@@ -3,7 +3,7 @@
 // it, one XF naming it, one NUMBER cell) and read through the exported
 // entry. The expected texts are what the spreadsheet application shows
 // for the cell.
-#include "CompoundBuilder.h"
+#include "compound_builder.h"
 #include "xls_test_support.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,7 @@ std::string workbook(const std::string& codeUtf8, double value)
         stream[sheetAt + k] = static_cast<char>((bofAt >> (8 * k)) & 0xFF);
     // Past the small-stream cutoff, as workbooks written by applications are.
     stream.append(4096 > stream.size() ? 4096 - stream.size() : 0, '\0');
-    return ooxtest::buildCompoundFile({{"Workbook", stream}});
+    return cfbtest::buildCompoundFile({{"Workbook", stream}});
 }
 
 // The text written for the one cell: the second line, without the quotes
