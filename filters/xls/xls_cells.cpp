@@ -105,6 +105,24 @@ int writeNumber(COMDT* c, const char* fmt, int fmtCodePage, double value)
     return CodeConvF(c, cp == workbook ? kTypeWorkbook : textTypeOf(cp));
 }
 
+// The 8-byte result of a FORMULA at offset at: a number in the cell's
+// format, or, marked by 0xFFFF in its last two bytes, a Boolean, an error,
+// a string (its text comes in the next STRING record) or nothing.
+int writeFormulaResult(COMDT* c, size_t at, const char* fmt, int fmtCodePage)
+{
+    if (Le16(&c->recData[at + 6]) == 0xFFFF) {
+        switch (c->recData[at]) {
+        case 1:
+            return BoolerrRec(c, c->recData[at + 2], 0);
+        case 2:
+            return BoolerrRec(c, c->recData[at + 2], 1);
+        default:
+            return QF_OK; // a string comes in the next STRING record; 3 is empty
+        }
+    }
+    return writeNumber(c, fmt, fmtCodePage, GetDouble(&c->recData[at]));
+}
+
 int writeNumber(COMDT* c, uint16_t xf, double value)
 {
     int fmtCodePage = 0;
@@ -304,17 +322,9 @@ int Formula(COMDT* c)
 {
     if (c->recLen < 14)
         return QF_OK;
-    if (Le16(&c->recData[12]) == 0xFFFF) {
-        switch (c->recData[6]) {
-        case 1:
-            return BoolerrRec(c, c->recData[8], 0);
-        case 2:
-            return BoolerrRec(c, c->recData[8], 1);
-        default:
-            return QF_OK; // a string comes in the next STRING record; 3 is empty
-        }
-    }
-    return writeNumber(c, Le16(&c->recData[4]), GetDouble(&c->recData[6]));
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStr(c, Le16(&c->recData[4]), &fmtCodePage);
+    return writeFormulaResult(c, 6, fmt, fmtCodePage);
 }
 
 int NumberRec(COMDT* c)
@@ -415,11 +425,9 @@ int Biff2Cell(COMDT* c, uint16_t type)
         return QF_OK;
     const size_t format = (c->option1 & 0x100000) ? 0 : (c->recData[5] & 0x3F);
     const size_t len = static_cast<size_t>(c->recLen);
-    auto number = [&](double value) {
-        int fmtCodePage = 0;
-        const char* fmt = GetFmtStrOfFormat(c, format, &fmtCodePage);
-        return writeNumber(c, fmt, fmtCodePage, value);
-    };
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStrOfFormat(c, format, &fmtCodePage);
+    auto number = [&](double value) { return writeNumber(c, fmt, fmtCodePage, value); };
     switch (type) {
     case 0x0002: // INTEGER: an unsigned 16-bit value
         return len >= 9 ? number(Le16(&c->recData[7])) : QF_OK;
@@ -433,19 +441,7 @@ int Biff2Cell(COMDT* c, uint16_t type)
     case 0x0005: // BOOLERR
         return len >= 9 ? BoolerrRec(c, c->recData[7], c->recData[8]) : QF_OK;
     case 0x0006: // FORMULA: its result as in later versions, one byte on
-        if (len < 15)
-            return QF_OK;
-        if (Le16(&c->recData[13]) == 0xFFFF) {
-            switch (c->recData[7]) {
-            case 1:
-                return BoolerrRec(c, c->recData[9], 0);
-            case 2:
-                return BoolerrRec(c, c->recData[9], 1);
-            default:
-                return QF_OK; // a string comes in the next STRING record; 3 is empty
-            }
-        }
-        return number(GetDouble(&c->recData[7]));
+        return len >= 15 ? writeFormulaResult(c, 7, fmt, fmtCodePage) : QF_OK;
     default:
         return QF_OK;
     }

@@ -41,22 +41,6 @@ TEST(XlsProducers, SheetJsWorkbooksInEveryVersionItWrites)
     }
 }
 
-// One BIFF2 record.
-std::string record(uint16_t type, const std::string& data)
-{
-    std::string r;
-    for (uint16_t v : {type, static_cast<uint16_t>(data.size())}) {
-        r += static_cast<char>(v & 0xFF);
-        r += static_cast<char>(v >> 8);
-    }
-    return r + data;
-}
-
-std::string le16(uint16_t v)
-{
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-
 std::string le64(double v)
 {
     uint64_t bits;

@@ -18,22 +18,12 @@ using namespace xlstest;
 
 void put16(std::string& s, uint16_t v)
 {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
+    s += le16(v);
 }
 
 void put32(std::string& s, uint32_t v)
 {
-    put16(s, static_cast<uint16_t>(v & 0xFFFF));
-    put16(s, static_cast<uint16_t>(v >> 16));
-}
-
-std::string record(uint16_t type, const std::string& data)
-{
-    std::string r;
-    put16(r, type);
-    put16(r, static_cast<uint16_t>(data.size()));
-    return r + data;
+    s += le32(v);
 }
 
 std::string bof(uint16_t kind)
