@@ -149,13 +149,15 @@ std::optional<std::string> convertText(const std::string& text, int from, int to
 }
 
 // An engine text in another code page, each conversion made once for the
-// process (the texts are a few hundred short strings).
+// process. The texts are a few hundred short strings of the tables and the
+// pages are keyed by the converter that reads them, so that the code pages
+// documents name, any 16-bit number, add no entries of their own.
 std::optional<std::string> ownTextIn(const std::string& text, int from, int to)
 {
     static std::mutex lock;
-    static std::map<std::tuple<int, int, std::string>, std::optional<std::string>> done;
+    static std::map<std::tuple<int, std::string, std::string>, std::optional<std::string>> done;
     const std::lock_guard<std::mutex> hold(lock);
-    auto key = std::make_tuple(from, to, text);
+    auto key = std::make_tuple(from, icuName(to), text);
     auto it = done.find(key);
     if (it == done.end())
         it = done.emplace(std::move(key), convertText(text, from, to)).first;
