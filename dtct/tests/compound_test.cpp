@@ -1,6 +1,7 @@
 // The compound-file classifier and its probes. Most cases are storages of
 // fixtures/compound.cfb (made by make_compound.py), detected the way an
 // embedded object is: from its storage.
+#include "compound_builder.h"
 #include "dtct_storage.h"
 #include "dtct_test_support.h"
 #include "largest_allocation.h"
@@ -219,55 +220,12 @@ TEST(PackagesInStorages, FirstStreamDecidesAndLengthsAreChecked)
 
 namespace {
 
-// A compound file of four sectors (header, FAT, directory, one data sector)
-// whose root holds one stream, "Package", starting with "PK": its directory
-// entry states `stated` bytes, the data sector holds 512.
+// A compound file whose root holds one stream, "Package", of one sector
+// starting with "PK": its directory entry states `stated` bytes.
 std::string packageFile(uint32_t stated)
 {
-    const uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE;
-    std::string f(4 * 512, '\0');
-    const char magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    f.replace(0, 8, magic, 8);
-    put16le(f, 0x18, 0x3E);
-    put16le(f, 0x1A, 3);
-    put16le(f, 0x1C, 0xFFFE);
-    put16le(f, 0x1E, 9);
-    put16le(f, 0x20, 6);
-    put32le(f, 0x2C, 1); // one FAT sector
-    put32le(f, 0x30, 1); // the directory in sector 1
-    put32le(f, 0x38, 0); // no mini stream: every stream in regular sectors
-    put32le(f, 0x3C, kEnd);
-    put32le(f, 0x44, kEnd);
-    put32le(f, 0x4C, 0);
-    for (int i = 1; i < 109; ++i)
-        put32le(f, 0x4C + 4 * i, kFree);
-    const size_t fat = 512, dir = 1024, data = 1536;
-    for (int i = 0; i < 128; ++i)
-        put32le(f, fat + 4 * i, kFree);
-    put32le(f, fat, 0xFFFFFFFD);
-    put32le(f, fat + 4, kEnd);
-    put32le(f, fat + 8, kEnd);
-    auto entry = [&](size_t at, const std::string& name, int type, uint32_t child, uint32_t start,
-                     uint32_t size) {
-        for (size_t k = 0; k < name.size(); ++k)
-            put16le(f, at + 2 * k, static_cast<unsigned char>(name[k]));
-        put16le(f, at + 0x40, static_cast<unsigned>(2 * (name.size() + 1)));
-        f[at + 0x42] = static_cast<char>(type);
-        f[at + 0x43] = 1;
-        put32le(f, at + 0x44, kFree);
-        put32le(f, at + 0x48, kFree);
-        put32le(f, at + 0x4C, child);
-        put32le(f, at + 0x74, start);
-        put32le(f, at + 0x78, size);
-    };
-    entry(dir, "Root Entry", 5, 1, kEnd, 0);
-    entry(dir + 128, "Package", 2, kFree, 2, stated);
-    for (size_t at = dir + 256; at < dir + 512; at += 128) {
-        put32le(f, at + 0x44, kFree);
-        put32le(f, at + 0x48, kFree);
-        put32le(f, at + 0x4C, kFree);
-    }
-    f.replace(data, 4, "PK\x03\x04", 4);
+    std::string f = cfbtest::buildCompoundFile({{"Package", padded("PK\x03\x04", 512)}});
+    cfbtest::put32(f, cfbtest::directoryEntryAt(f, 1) + 0x78, stated);
     return f;
 }
 

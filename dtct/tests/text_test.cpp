@@ -1,6 +1,7 @@
 // The fallback classifier (XML and its variants, IGES, MacWrite II,
 // AppleWorks), the text detector and its encoding names, and the image
 // formats that only look like text.
+#include "compound_builder.h"
 #include "dtct_test_support.h"
 
 #include <gtest/gtest.h>
@@ -248,57 +249,11 @@ std::string utf16leProse(size_t bytes)
     return s;
 }
 
-// A compound file of no kind detection knows: a header sector, one FAT
-// sector, one directory sector and the sectors of one stream, named name,
-// holding data (at least 4,096 bytes, so in regular sectors; at most 126
-// sectors).
+// A compound file of no kind detection knows: one stream, named name,
+// holding data.
 std::string compoundFile(const std::string& name, const std::string& data)
 {
-    const uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE;
-    const uint32_t sectors = static_cast<uint32_t>((data.size() + 511) / 512);
-    std::string f(3 * 512, '\0');
-    f.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    put16le(f, 0x18, 0x3E);
-    put16le(f, 0x1A, 3);
-    put16le(f, 0x1C, 0xFFFE);
-    put16le(f, 0x1E, 9);
-    put16le(f, 0x20, 6);
-    put32le(f, 0x2C, 1); // one FAT sector
-    put32le(f, 0x30, 1); // the directory in sector 1
-    put32le(f, 0x38, 4096);
-    put32le(f, 0x3C, kEnd);
-    put32le(f, 0x44, kEnd);
-    put32le(f, 0x4C, 0);
-    for (int i = 1; i < 109; ++i)
-        put32le(f, 0x4C + 4 * i, kFree);
-    const size_t fat = 512, dir = 1024;
-    for (uint32_t i = 0; i < 128; ++i)
-        put32le(f, fat + 4 * i, kFree);
-    put32le(f, fat, 0xFFFFFFFD);
-    put32le(f, fat + 4, kEnd);
-    for (uint32_t s = 0; s < sectors; ++s)
-        put32le(f, fat + 4 * (2 + s), s + 1 < sectors ? 3 + s : kEnd);
-    auto entry = [&](size_t at, const std::string& n, int type, uint32_t child, uint32_t start,
-                     uint32_t size) {
-        for (size_t k = 0; k < n.size(); ++k)
-            put16le(f, at + 2 * k, static_cast<unsigned char>(n[k]));
-        put16le(f, at + 0x40, static_cast<unsigned>(2 * (n.size() + 1)));
-        f[at + 0x42] = static_cast<char>(type);
-        f[at + 0x43] = 1;
-        put32le(f, at + 0x44, kFree);
-        put32le(f, at + 0x48, kFree);
-        put32le(f, at + 0x4C, child);
-        put32le(f, at + 0x74, start);
-        put32le(f, at + 0x78, size);
-    };
-    entry(dir, "Root Entry", 5, 1, kEnd, 0);
-    entry(dir + 128, name, 2, kFree, 2, static_cast<uint32_t>(data.size()));
-    for (size_t at = dir + 256; at < dir + 512; at += 128) {
-        put32le(f, at + 0x44, kFree);
-        put32le(f, at + 0x48, kFree);
-        put32le(f, at + 0x4C, kFree);
-    }
-    return f + padded(data, sectors * 512);
+    return cfbtest::buildCompoundFile({{name, data}});
 }
 
 // A stored ZIP archive of one member, name, holding data: no package,

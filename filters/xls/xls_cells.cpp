@@ -86,22 +86,48 @@ int textTypeOf(int codePage)
     }
 }
 
-int writeNumber(COMDT* c, uint16_t xf, double value)
+// A number in the format fmt, whose text is in fmtCodePage (0: the
+// workbook's code page).
+int writeNumber(COMDT* c, const char* fmt, int fmtCodePage, double value)
 {
-    int fmtCodePage = 0;
-    const char* fmt = GetFmtStr(c, xf, &fmtCodePage);
     const int workbook = c->codePage == 1200 ? CountryToCodePage(c->country) : c->codePage;
     const int cp = fmtCodePage ? fmtCodePage : workbook;
-    int rc = FormatString(fmt, c, value, cp);
+    int textPage = cp;
+    int rc = FormatString(fmt, c, value, cp, &textPage);
     if (rc != QF_OK)
         return rc;
     if (IsNumber(reinterpret_cast<const char*>(c->text.data()), c->textLen))
         c->noQuote = kNumberText;
-    if (cp == kCodePageUtf8) {
+    if (textPage == kCodePageUtf8) {
         Utf8TextToUtf16(c);
         return CodeConvF(c, kTypeUtf16);
     }
     return CodeConvF(c, cp == workbook ? kTypeWorkbook : textTypeOf(cp));
+}
+
+// The 8-byte result of a FORMULA at offset at: a number in the cell's
+// format, or, marked by 0xFFFF in its last two bytes, a Boolean, an error,
+// a string (its text comes in the next STRING record) or nothing.
+int writeFormulaResult(COMDT* c, size_t at, const char* fmt, int fmtCodePage)
+{
+    if (Le16(&c->recData[at + 6]) == 0xFFFF) {
+        switch (c->recData[at]) {
+        case 1:
+            return BoolerrRec(c, c->recData[at + 2], 0);
+        case 2:
+            return BoolerrRec(c, c->recData[at + 2], 1);
+        default:
+            return QF_OK; // a string comes in the next STRING record; 3 is empty
+        }
+    }
+    return writeNumber(c, fmt, fmtCodePage, GetDouble(&c->recData[at]));
+}
+
+int writeNumber(COMDT* c, uint16_t xf, double value)
+{
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStr(c, xf, &fmtCodePage);
+    return writeNumber(c, fmt, fmtCodePage, value);
 }
 
 // Text of a record field: at most what the record holds from offset on.
@@ -144,6 +170,29 @@ int writeBiff8String(COMDT* c, size_t optOffset, uint32_t cch, bool widen8)
 bool isBiff8(const COMDT* c)
 {
     return c->biffVersion == 0x0600 || (c->flags & kFlagBiff8);
+}
+
+// The 8-bit text of a LABEL (c->text) in the workbook's code page.
+int writeLabelText(COMDT* c)
+{
+    if (std::strcmp(c->tiCopy.GroupName, "ISO-8859-1") == 0)
+        c->codePage = 1252;
+    switch (c->codePage) {
+    case 936:
+        return CodeConvF(c, kTypeCp936);
+    case 949:
+        return CodeConvF(c, kTypeCp949);
+    case 950:
+        return CodeConvF(c, kTypeCp950);
+    case 1252:
+    case 0x8001:
+        // Western text is read as such whatever the output set.
+        return CodeConvF(c, kTypeLatin);
+    case 932:
+        return CodeConvF(c, kTypeCp932);
+    default:
+        return CodeConvF(c, kTypeWorkbook);
+    }
 }
 
 } // namespace
@@ -241,25 +290,8 @@ int Label(COMDT* c)
     const uint32_t cch = Le16(&c->recData[6]);
     if (c->codePage == 1200 || isBiff8(c))
         return writeBiff8String(c, 8, cch, true);
-    if (std::strcmp(c->tiCopy.GroupName, "ISO-8859-1") == 0)
-        c->codePage = 1252;
     SetText(c, &c->recData[8], fieldBytes(c, 8, cch));
-    switch (c->codePage) {
-    case 936:
-        return CodeConvF(c, kTypeCp936);
-    case 949:
-        return CodeConvF(c, kTypeCp949);
-    case 950:
-        return CodeConvF(c, kTypeCp950);
-    case 1252:
-    case 0x8001:
-        // Western text is read as such whatever the output set.
-        return CodeConvF(c, kTypeLatin);
-    case 932:
-        return CodeConvF(c, kTypeCp932);
-    default:
-        return CodeConvF(c, kTypeWorkbook);
-    }
+    return writeLabelText(c);
 }
 
 int RString(COMDT* c)
@@ -290,17 +322,9 @@ int Formula(COMDT* c)
 {
     if (c->recLen < 14)
         return QF_OK;
-    if (Le16(&c->recData[12]) == 0xFFFF) {
-        switch (c->recData[6]) {
-        case 1:
-            return BoolerrRec(c, c->recData[8], 0);
-        case 2:
-            return BoolerrRec(c, c->recData[8], 1);
-        default:
-            return QF_OK; // a string comes in the next STRING record; 3 is empty
-        }
-    }
-    return writeNumber(c, Le16(&c->recData[4]), GetDouble(&c->recData[6]));
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStr(c, Le16(&c->recData[4]), &fmtCodePage);
+    return writeFormulaResult(c, 6, fmt, fmtCodePage);
 }
 
 int NumberRec(COMDT* c)
@@ -391,6 +415,44 @@ double NumFromRk(uint32_t rk)
     if (rk & 0x1)
         v /= 100.0;
     return v;
+}
+
+int Biff2Cell(COMDT* c, uint16_t type)
+{
+    // Row, column, then three attribute bytes, the second of which names
+    // the cell's number format (bits 0-5) among the FORMAT records.
+    if (c->recLen < 7)
+        return QF_OK;
+    const size_t format = (c->option1 & 0x100000) ? 0 : (c->recData[5] & 0x3F);
+    const size_t len = static_cast<size_t>(c->recLen);
+    int fmtCodePage = 0;
+    const char* fmt = GetFmtStrOfFormat(c, format, &fmtCodePage);
+    auto number = [&](double value) { return writeNumber(c, fmt, fmtCodePage, value); };
+    switch (type) {
+    case 0x0002: // INTEGER: an unsigned 16-bit value
+        return len >= 9 ? number(Le16(&c->recData[7])) : QF_OK;
+    case 0x0003: // NUMBER
+        return len >= 15 ? number(GetDouble(&c->recData[7])) : QF_OK;
+    case 0x0004: // LABEL: a length byte and the 8-bit text
+        if (len < 8)
+            return QF_OK;
+        SetText(c, &c->recData[8], fieldBytes(c, 8, c->recData[7]));
+        return writeLabelText(c);
+    case 0x0005: // BOOLERR
+        return len >= 9 ? BoolerrRec(c, c->recData[7], c->recData[8]) : QF_OK;
+    case 0x0006: // FORMULA: its result as in later versions, one byte on
+        return len >= 15 ? writeFormulaResult(c, 7, fmt, fmtCodePage) : QF_OK;
+    default:
+        return QF_OK;
+    }
+}
+
+int Biff2String(COMDT* c)
+{
+    if (c->recLen < 1)
+        return QF_OK;
+    SetText(c, &c->recData[1], fieldBytes(c, 1, c->recData[0]));
+    return CodeConvF(c, kTypeWorkbook);
 }
 
 int IsNumber(const char* s, int len)

@@ -50,7 +50,7 @@ void putPart(fmtstr& fs, int v, int run)
 {
     std::string s = number(run >= 2 ? "%02lld" : "%lld", v);
     if (fs.dbnum == 1 || fs.dbnum == 2)
-        turndbnum2(fs.lang, fs.dbnum - 1, s);
+        turndbnum2(fs, s);
     fs.out += s;
 }
 
@@ -173,7 +173,7 @@ bool dateToken(fmtstr& fs, size_t& i)
     const size_t run = runLength(f, i);
     const bool numerals = (fs.dbnum == 1 || fs.dbnum == 2);
     if (!fs.dbampm.empty() && startsAt(f, i, fs.dbampm.c_str())) {
-        fs.out += getcampm(fs.lang, fs.ampm < 0);
+        putCampm(fs, fs.ampm < 0);
         i += fs.dbampm.size();
         return true;
     }
@@ -182,7 +182,7 @@ bool dateToken(fmtstr& fs, size_t& i)
         std::string s = run >= 3 ? number("%4lld", 1900LL + fs.year)
                                  : number("%02lld", ((fs.year % 100) + 100) % 100);
         if (numerals)
-            turndbnum(fs.lang, fs.dbnum - 1, s);
+            turndbnum(fs, s);
         fs.out += s;
         i += run;
         return true;
@@ -240,7 +240,7 @@ bool dateToken(fmtstr& fs, size_t& i)
         return true;
     }
     case '/':
-        fs.out += (fs.codepage == 936 || fs.codepage == 949) ? '-' : '/';
+        fs.out += (fs.rules == 936 || fs.rules == 949) ? '-' : '/';
         ++i;
         return true;
     case 'A':
@@ -250,11 +250,11 @@ bool dateToken(fmtstr& fs, size_t& i)
             return true;
         }
         if (run == 3 || run == 4)
-            fs.out += getweek(fs.lang, fs.weekday, run == 3);
+            putWeekday(fs, run == 3);
         i += run;
         return true;
     case 'G': {
-        if (fs.codepage == 950) {
+        if (fs.rules == 950) {
             fs.era = static_cast<int>(run);
             i += run;
             return true;
@@ -262,39 +262,39 @@ bool dateToken(fmtstr& fs, size_t& i)
         int era = eraOf(fs.serial);
         fs.era = eraYearOffset(era);
         if (run >= 2)
-            fs.out += eraName(era);
+            putEraName(fs, era);
         else if (!(fs.flags & kFlagBiff4Bof))
             fs.out += eraLetter(era);
         else if (era < 3)
-            fs.out += eraName(era);
+            putEraName(fs, era);
         i += run;
         return true;
     }
     case 'E': {
-        if (fs.codepage != 950) {
+        if (fs.rules != 950) {
             fs.out += number("%lld", static_cast<long long>(fs.year0) - fs.era);
             i += run;
             return true;
         }
         if (fs.era == 3)
-            fs.out += twnianText(0);
+            putTwnian(fs, 0);
         else if (fs.era == 2)
-            fs.out += twnianText(1);
+            putTwnian(fs, 1);
         long long y = fs.year;
         while (y > 1900)
             y -= 1900;
         std::string s;
         if (y < 11) {
-            fs.out += twnianText(2);
+            putTwnian(fs, 2);
             s = number("%lld", 12 - y);
         } else if (y == 11) {
-            fs.out += twnianText(3);
+            putTwnian(fs, 3);
             s = "0";
         } else {
             s = number("%lld", y - 11);
         }
         if (numerals)
-            turndbnum2(fs.lang, fs.dbnum - 1, s);
+            turndbnum2(fs, s);
         fs.out += s;
         i += run;
         return true;

@@ -1,11 +1,21 @@
 // East Asian numerals of [DBNum1] and [DBNum2] sections, the weekday, AM/PM
 // and era texts of the date tokens, and the code-page helpers of the filter.
-// All texts are 8-bit text in the code page of their language.
+// The tables are 8-bit text in the code page of their language; a text is
+// written in the code page the format code is read in, converted where
+// that is another one (a code read as UTF-8 because it holds a rouble
+// sign, or a Western workbook's code whose locale bracket names Chinese).
 #include "xls_internal.h"
 #include "xls_numfmt.h"
 
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
 
 namespace vyrxls {
 
@@ -76,18 +86,129 @@ const int kJpnYear[5] = {-33, 11, 25, 88, 118};
 const char* const kTwnian[4] = {"\xA4\xA4\xB5\xD8\xA5\xC1\xB0\xEA", "\xA5\xC1\xB0\xEA", "\xAB\x65",
                                 "\xB8\xA6"};
 
+// The code pages the tables are written in: numeral blocks, and the
+// weekday tables by language.
+const int kBlockPage[6] = {932, 932, 936, 936, 950, 950};
+const int kLanguagePage[4] = {932, 936, 950, 949};
+
+// ICU's name of a code page; as in the text output, a page the filter has
+// no name for is read as Shift_JIS.
+std::string icuName(int codePage)
+{
+    switch (codePage) {
+    case 936:
+    case 949:
+    case 950:
+    case 874:
+        return "windows-" + std::to_string(codePage);
+    case kCodePageUtf8:
+        return "UTF-8";
+    default:
+        if (codePage >= 1250 && codePage <= 1258)
+            return "windows-" + std::to_string(codePage);
+        return "windows-31j";
+    }
+}
+
+// text (bytes of code page from) in code page to, or nothing when to
+// cannot hold every character of it; strict: a byte from does not map
+// fails too, else it becomes U+FFFD.
+std::optional<std::string> convertText(const std::string& text, int from, int to,
+                                       bool strict = true)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* in = ucnv_open(icuName(from).c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (in)
+            ucnv_close(in);
+        return std::nullopt;
+    }
+    if (strict)
+        ucnv_setToUCallBack(in, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()), in, err);
+    ucnv_close(in);
+    if (U_FAILURE(err))
+        return std::nullopt;
+    std::string out;
+    if (to == kCodePageUtf8)
+        return u.toUTF8String(out);
+    UConverter* cnv = ucnv_open(icuName(to).c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (cnv)
+            ucnv_close(cnv);
+        return std::nullopt;
+    }
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    out.resize(static_cast<size_t>(u.length()) * 4 + 8);
+    const int32_t n = u.extract(&out[0], static_cast<int32_t>(out.size()), cnv, err);
+    ucnv_close(cnv);
+    if (U_FAILURE(err))
+        return std::nullopt;
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// An engine text in another code page, each conversion made once for the
+// process. The texts are a few hundred short strings of the tables and the
+// pages are keyed by the converter that reads them, so that the code pages
+// documents name, any 16-bit number, add no entries of their own.
+std::optional<std::string> ownTextIn(const std::string& text, int from, int to)
+{
+    static std::mutex lock;
+    static std::map<std::tuple<int, std::string, std::string>, std::optional<std::string>> done;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto key = std::make_tuple(from, icuName(to), text);
+    auto it = done.find(key);
+    if (it == done.end())
+        it = done.emplace(std::move(key), convertText(text, from, to)).first;
+    return it->second;
+}
+
+bool isAscii(const char* text, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<uint8_t>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends an engine text written in code page tablePage to out, in the
+// code page of the rendering.
+void putOwn(fmtstr& fs, std::string& out, const char* text, size_t n, int tablePage)
+{
+    if (tablePage == fs.codepage || isAscii(text, n)) {
+        out.append(text, n);
+        return;
+    }
+    const std::optional<std::string> held = ownTextIn(std::string(text, n), tablePage, fs.codepage);
+    if (held)
+        out += *held;
+    else
+        fs.needsUnicode = true;
+}
+
 int blockOf(int lang, int kind)
 {
     int block = lang * 2 + kind;
     return block > 5 || block < 0 ? 0 : block;
 }
 
-void put(std::string& out, int block, int k)
+// The numerals of one block as the rendering writes them.
+struct Numerals {
+    fmtstr& fs;
+    int block;
+    void put(std::string& out, int k) const
+    {
+        putOwn(fs, out, &kNumerals[block][2 * k], 2, kBlockPage[block]);
+    }
+};
+
+Numerals numeralsOf(fmtstr& fs)
 {
-    out.append(&kNumerals[block][2 * k], 2);
+    return Numerals{fs, blockOf(fs.lang, fs.dbnum - 1)};
 }
 
-void adigit(int block, int type, int pos, int digit, std::string& out, int* ingroup)
+void adigit(const Numerals& numerals, int type, int pos, int digit, std::string& out, int* ingroup)
 {
     const int g = pos / 4, r = pos % 4;
     if (digit > 9)
@@ -95,17 +216,17 @@ void adigit(int block, int type, int pos, int digit, std::string& out, int* ingr
     if (digit != 0) {
         *ingroup = 1;
         if (pos == 0 || pos >= 16) {
-            put(out, block, digit);
+            numerals.put(out, digit);
         } else if (type == 1 && g == 3) {
-            put(out, block, digit);
+            numerals.put(out, digit);
             if (r == 0)
-                put(out, block, 15);
+                numerals.put(out, 15);
         } else {
-            put(out, block, digit);
+            numerals.put(out, digit);
             if (r != 0) {
-                put(out, block, 9 + r);
+                numerals.put(out, 9 + r);
             } else {
-                put(out, block, 12 + g);
+                numerals.put(out, 12 + g);
                 *ingroup = 0;
             }
         }
@@ -113,16 +234,16 @@ void adigit(int block, int type, int pos, int digit, std::string& out, int* ingr
     }
     if (pos == 0) {
         if (type == 2)
-            put(out, block, 0);
+            numerals.put(out, 0);
     } else if (pos >= 16) {
-        put(out, block, 0);
+        numerals.put(out, 0);
     } else if (type == 1 && g == 3) {
-        put(out, block, 0);
+        numerals.put(out, 0);
         if (r == 0)
-            put(out, block, 15);
+            numerals.put(out, 15);
     } else if (r == 0) {
         if (*ingroup)
-            put(out, block, 12 + g);
+            numerals.put(out, 12 + g);
         *ingroup = 0;
     }
 }
@@ -182,33 +303,33 @@ bool copyMultibyte(int codepage, const std::string& f, size_t& i, std::string& o
     return true;
 }
 
-bool hasNumerals(int lang)
+std::string textInUtf8(const std::string& text, int codepage)
 {
-    // Korean has no numeral block of its own: its digits stay ASCII.
-    return lang >= 0 && lang <= 2;
+    return convertText(text, codepage, kCodePageUtf8, false).value_or(std::string());
 }
 
-void turndbnum(int lang, int kind, std::string& text)
+bool isEastAsianPage(int codepage)
 {
-    if (!hasNumerals(lang))
-        return;
-    const int block = blockOf(lang, kind);
+    return codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950;
+}
+
+void turndbnum(fmtstr& fs, std::string& text)
+{
+    const Numerals numerals = numeralsOf(fs);
     std::string out;
     out.reserve(text.size() * 2);
     for (char ch : text) {
         if (ch >= '0' && ch <= '9')
-            put(out, block, ch - '0');
+            numerals.put(out, ch - '0');
         else
             out += ch;
     }
     text.swap(out);
 }
 
-void turndbnum2(int lang, int kind, std::string& text)
+void turndbnum2(fmtstr& fs, std::string& text)
 {
-    if (!hasNumerals(lang))
-        return;
-    const int block = blockOf(lang, kind);
+    const Numerals numerals = numeralsOf(fs);
     std::string out;
     auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
     if (text.size() == 2) {
@@ -217,21 +338,21 @@ void turndbnum2(int lang, int kind, std::string& text)
         if (!isDigit(a)) {
             out += a;
         } else if (a == '1') {
-            put(out, block, 10);
+            numerals.put(out, 10);
         } else if (a == '0') {
-            put(out, block, 0);
+            numerals.put(out, 0);
         } else {
-            put(out, block, a - '0');
-            put(out, block, 10);
+            numerals.put(out, a - '0');
+            numerals.put(out, 10);
         }
         if (!isDigit(b))
             out += b;
         else if (b != '0')
-            put(out, block, b - '0');
+            numerals.put(out, b - '0');
     } else {
         for (char ch : text) {
             if (isDigit(ch))
-                put(out, block, ch - '0');
+                numerals.put(out, ch - '0');
             else
                 out += ch;
         }
@@ -239,14 +360,14 @@ void turndbnum2(int lang, int kind, std::string& text)
     text.swap(out);
 }
 
-std::string getdbnum(int lang, int kind, double value)
+std::string getdbnum(fmtstr& fs, double value)
 {
     std::string out;
     if (value < 0) {
         out += '-';
         value = -value;
     }
-    const int block = blockOf(lang, kind);
+    const Numerals numerals = numeralsOf(fs);
     // The integer digits exactly as the double holds them; digits after
     // the sixteenth count as 0.
     double ip = std::floor(value);
@@ -257,12 +378,12 @@ std::string getdbnum(int lang, int kind, double value)
     int ingroup = 0;
     for (int e = n - 1, k = 0; e >= 0; --e, ++k) {
         int digit = k < 16 ? digits[k] - '0' : 0;
-        adigit(block, type, e, digit, out, &ingroup);
+        adigit(numerals, type, e, digit, out, &ingroup);
     }
     if (n >= 15)
         return out;
     if (n == 0)
-        put(out, block, 0); // a zero integer part
+        numerals.put(out, 0); // a zero integer part
     double remainder = (value - ip) * 10;
     int held = 0;
     bool point = false;
@@ -282,29 +403,37 @@ std::string getdbnum(int lang, int kind, double value)
             point = true;
         }
         for (; held > 0; --held)
-            adigit(block, 2, 0, 0, out, &ingroup);
-        adigit(block, 2, 0, digit, out, &ingroup);
+            adigit(numerals, 2, 0, 0, out, &ingroup);
+        adigit(numerals, 2, 0, digit, out, &ingroup);
     }
     return out;
 }
 
-const char* getweek(int lang, int weekday, int isshort)
+void putWeekday(fmtstr& fs, bool isshort)
 {
-    if (lang < 0 || lang > 3)
-        lang = 0;
-    if (weekday < 0 || weekday >= 7)
-        weekday = 0;
-    return kWeekCode[lang][(isshort ? 7 : 0) + weekday];
+    const int lang = (fs.lang < 0 || fs.lang > 3) ? 0 : fs.lang;
+    const int weekday = (fs.weekday < 0 || fs.weekday >= 7) ? 0 : fs.weekday;
+    const char* text = kWeekCode[lang][(isshort ? 7 : 0) + weekday];
+    putOwn(fs, fs.out, text, std::strlen(text), kLanguagePage[lang]);
 }
 
-const char* getdbampm(int lang)
+std::string dbampmMarker(fmtstr& fs)
 {
-    return kDbAmPm[(lang < 0 || lang > 2) ? 0 : lang];
+    if (fs.lang != 1 && fs.lang != 2)
+        return std::string();
+    const std::string marker = kDbAmPm[fs.lang];
+    const int page = kLanguagePage[fs.lang];
+    if (page == fs.codepage)
+        return marker;
+    // A code in a page that cannot hold the marker cannot hold it either.
+    return ownTextIn(marker, page, fs.codepage).value_or(std::string());
 }
 
-const char* getcampm(int lang, int pm)
+void putCampm(fmtstr& fs, bool pm)
 {
-    return kCAmPm[(lang < 0 || lang > 2) ? 0 : lang][pm ? 1 : 0];
+    const int lang = (fs.lang < 0 || fs.lang > 2) ? 0 : fs.lang;
+    const char* text = kCAmPm[lang][pm ? 1 : 0];
+    putOwn(fs, fs.out, text, std::strlen(text), kLanguagePage[lang]);
 }
 
 int eraOf(double serial)
@@ -315,9 +444,9 @@ int eraOf(double serial)
     return 4;
 }
 
-const char* eraName(int era)
+void putEraName(fmtstr& fs, int era)
 {
-    return kJapanYear[era];
+    putOwn(fs, fs.out, kJapanYear[era], std::strlen(kJapanYear[era]), 932);
 }
 
 char eraLetter(int era)
@@ -330,9 +459,9 @@ int eraYearOffset(int era)
     return kJpnYear[era];
 }
 
-const char* twnianText(int index)
+void putTwnian(fmtstr& fs, int index)
 {
-    return kTwnian[index];
+    putOwn(fs, fs.out, kTwnian[index], std::strlen(kTwnian[index]), 950);
 }
 
 } // namespace vyrxls

@@ -49,6 +49,9 @@ constexpr int kPendingFlush = 32768;
 constexpr size_t kMaxDepth = 256;
 // FormatCode of a plain BIFF2-4 record file (no compound file).
 constexpr uint16_t kRecordFile = 6000;
+// biffVersion of a BIFF2 worksheet (BOF record 0x0009), whose cell records
+// carry their number format in three attribute bytes.
+constexpr uint16_t kBiff2 = 2;
 
 // Bits of COMDT::flags.
 enum : uint32_t {
@@ -151,6 +154,13 @@ struct FmtSections {
     double condValue[3] = {0, 0, 0};
     int dbnum = 0;
     bool general = false; // one section, exactly GENERAL: no walk needed
+};
+
+struct FmtUnicode {
+    bool valid = false;
+    std::string raw; // the code as the cell gave it
+    int codePage = 0;
+    std::string utf8;
 };
 
 struct COMDT {
@@ -265,6 +275,8 @@ struct COMDT {
     // ---- number formats (xls_numfmt.cpp) ----
     FmtSections fmtCache;
     std::string fmtWork;
+    // The last code whose engine texts needed UTF-8, and that code in UTF-8.
+    FmtUnicode fmtUnicode;
 
     bool walkLimit() const { return (option & QF_OPT_WALK_LIMIT) != 0; }
     // One step of an inner loop under the walk-limit option; false past the limit.
@@ -315,6 +327,8 @@ int Excel4Fmt(std::string& s);
 // *codePage (when given) gets the code page of the format text, 0 for the
 // workbook's.
 const char* GetFmtStr(COMDT* c, uint16_t xfIndex, int* codePage = nullptr);
+// The same for a format index (BIFF2 cells name their format directly).
+const char* GetFmtStrOfFormat(COMDT* c, size_t format, int* codePage = nullptr);
 const char* GetDefaultFmt(const COMDT* c, int formatIndex);
 int WriteSheetName(COMDT* c, const BNDSHT& sheet);
 
@@ -338,6 +352,10 @@ int Formula(COMDT* c);
 int NumberRec(COMDT* c);
 int MulRkRec(COMDT* c);
 int BoolerrRec(COMDT* c, uint8_t value, uint8_t isError);
+// The cell records of BIFF2 (INTEGER, NUMBER, LABEL, BOOLERR, FORMULA) and
+// its STRING; type is the record type.
+int Biff2Cell(COMDT* c, uint16_t type);
+int Biff2String(COMDT* c);
 double NumFromRk(uint32_t rk);
 int IsNumber(const char* s, int len);
 
@@ -392,7 +410,11 @@ int Msodrawing(COMDT* c);
 int OleStg(COMDT* c);
 
 // ---- number formats (xls_numfmt.cpp, xls_dates.cpp, xls_dbnum.cpp) ----
-int FormatString(const char* format, COMDT* c, double value, int codepage);
+// Renders value through format (8-bit text of codepage) into c->text, in
+// codepage, or in UTF-8 (*textPage then kCodePageUtf8) where the engine's
+// own texts (numerals, era and weekday names) need characters codepage
+// does not hold.
+int FormatString(const char* format, COMDT* c, double value, int codepage, int* textPage = nullptr);
 double exc_round(double x, int n);
 int getcodenum(int codepage);
 int func_ismblead(int codepage, int byte);

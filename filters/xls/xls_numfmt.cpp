@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vyrxls {
 
@@ -508,8 +509,8 @@ void genout(fmtstr& fs)
         fs.out = integer(static_cast<long long>(v));
         return;
     }
-    if ((fs.dbnum == 1 || fs.dbnum == 2) && hasNumerals(fs.lang)) {
-        fs.out = getdbnum(fs.lang, fs.dbnum - 1, v);
+    if (fs.dbnum == 1 || fs.dbnum == 2) {
+        fs.out = getdbnum(fs, v);
         return;
     }
     const double a = std::fabs(v);
@@ -977,7 +978,7 @@ struct Walk {
 
 int outfmt(fmtstr& fs, const FmtSections& sections)
 {
-    fs.dbampm = getdbampm(fs.lang);
+    fs.dbampm = dbampmMarker(fs);
     getfmt(fs, sections);
     gettype(fs);
     if (fs.isgeneral || fs.textcnt) {
@@ -1011,7 +1012,7 @@ int outfmt(fmtstr& fs, const FmtSections& sections)
     }
     Walk(fs).run();
     if (!fs.percent && !fs.isexp && !(fs.slashes && !fs.isdate) && (fs.dbnum == 1 || fs.dbnum == 2))
-        turndbnum(fs.lang, fs.dbnum - 1, fs.out);
+        turndbnum(fs, fs.out);
     return QF_OK;
 }
 
@@ -1028,10 +1029,26 @@ double exc_round(double x, int n)
     return std::floor(y) / scale;
 }
 
-int FormatString(const char* format, COMDT* c, double value, int codepage)
+namespace {
+
+// The language of the engine's texts: that of an East Asian code page; a
+// code read in another page speaks the language its locale bracket names,
+// else Japanese.
+int languageOf(const char* format, int rules)
 {
-    if (!format)
-        format = "";
+    if (isEastAsianPage(rules))
+        return getcodenum(rules);
+    return getcodenum(
+        localeCodePage([format](size_t k) { return format[k]; }, std::strlen(format)));
+}
+
+// One rendering of value through format, read in codepage; rules is the
+// code page whose language and date conventions apply (the caller's, also
+// where the code is read in UTF-8). *needsUnicode: an engine text was met
+// that codepage cannot hold (the text written is then not to be used).
+int render(const char* format, COMDT* c, double value, int codepage, int rules, bool* needsUnicode)
+{
+    *needsUnicode = false;
     const bool finite = std::isfinite(value);
     if (finite) {
         const FmtSections& sections = sectionsOf(c, format, codepage);
@@ -1048,7 +1065,7 @@ int FormatString(const char* format, COMDT* c, double value, int codepage)
     fmtstr fs;
     fs.flags = c->flags;
     fs.codepage = codepage;
-    fs.lang = getcodenum(codepage);
+    fs.rules = rules;
     fs.date1904 = c->date1904;
     fs.value = value;
     int rc = QF_OK;
@@ -1061,7 +1078,12 @@ int FormatString(const char* format, COMDT* c, double value, int codepage)
             SetText(c, fs.out.data(), fs.out.size());
             return QF_OK;
         }
+        fs.lang = languageOf(format, rules);
         rc = outfmt(fs, sections);
+        if (fs.needsUnicode) {
+            *needsUnicode = true;
+            return QF_OK;
+        }
     }
     // Quoted runs lose their quotes, '*' its fill character's star, and
     // an exponent's "+-" becomes "-".
@@ -1098,6 +1120,36 @@ int FormatString(const char* format, COMDT* c, double value, int codepage)
         w = "#####";
     SetText(c, w.data(), w.size());
     return QF_OK;
+}
+
+} // namespace
+
+int FormatString(const char* format, COMDT* c, double value, int codepage, int* textPage)
+{
+    if (!format)
+        format = "";
+    if (textPage)
+        *textPage = codepage;
+    FmtUnicode& u = c->fmtUnicode;
+    const bool known = u.valid && u.codePage == codepage && u.raw == format;
+    bool needsUnicode = false;
+    if (!known || codepage == kCodePageUtf8) {
+        const int rc = render(format, c, value, codepage, codepage, &needsUnicode);
+        if (!needsUnicode || codepage == kCodePageUtf8)
+            return rc;
+    }
+    // Numerals, era or weekday names the code's page cannot hold: the code
+    // is rendered again in UTF-8, which holds them all, and kept so for the
+    // cells that follow with it.
+    if (!known) {
+        u.valid = true;
+        u.codePage = codepage;
+        u.raw = format;
+        u.utf8 = textInUtf8(format, codepage);
+    }
+    if (textPage)
+        *textPage = kCodePageUtf8;
+    return render(u.utf8.c_str(), c, value, kCodePageUtf8, codepage, &needsUnicode);
 }
 
 } // namespace vyrxls

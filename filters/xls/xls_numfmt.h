@@ -34,9 +34,16 @@ struct fmtstr {
     int year = 0, year0 = 0, month = 0, day = 0, hour = 0, minute = 0, weekday = 0;
     int leap = 0;
     int dbnum = 0;
-    int codepage = 0;
+    int codepage = 0; // the code page of the code and of the text written
+    // The code page whose date conventions the tokens follow (dashes for
+    // 936 and 949, the calendar of Taiwan for 950): the caller's, also when
+    // the text is written in UTF-8.
+    int rules = 0;
     int era = 0;
     int lang = 0;
+    // An engine text (numerals, era and weekday names, AM/PM) was met that
+    // codepage cannot hold: the caller renders the code again in UTF-8.
+    bool needsUnicode = false;
     bool date1904 = false;
     double serial = 0;  // the day count of the 1900 system (1904 workbooks shifted)
     std::string dbampm; // the Chinese AM/PM marker of the language, or empty
@@ -50,23 +57,80 @@ bool caldate(fmtstr& fs);
 bool dateToken(fmtstr& fs, size_t& i);
 
 // ---- xls_dbnum.cpp ----
-void turndbnum(int lang, int kind, std::string& text);
-void turndbnum2(int lang, int kind, std::string& text);
-std::string getdbnum(int lang, int kind, double value);
-const char* getweek(int lang, int weekday, int isshort);
-const char* getdbampm(int lang);
-const char* getcampm(int lang, int pm);
-// Japanese eras: the era of a serial (0 Meiji .. 4 Reiwa), its name in
-// Shift_JIS, its letter and the year offset.
+// The engine's own texts are kept in the code pages of their languages;
+// each is written in fs.codepage (converted where that is another page),
+// or, where fs.codepage cannot hold it, fs.needsUnicode is set.
+//
+// The ASCII digits of text as East Asian numerals of fs.dbnum, digit by
+// digit (turndbnum) or as a short number with the tens sign (turndbnum2).
+void turndbnum(fmtstr& fs, std::string& text);
+void turndbnum2(fmtstr& fs, std::string& text);
+// The numeral of value with its units (General under [DBNum1]/[DBNum2]).
+std::string getdbnum(fmtstr& fs, double value);
+// The weekday name of the date in fs.lang, short or long.
+void putWeekday(fmtstr& fs, bool isshort);
+// The Chinese AM/PM marker of fs.lang as fs.codepage writes it (empty when
+// the language has none or the page cannot hold it), and the AM or PM text.
+std::string dbampmMarker(fmtstr& fs);
+void putCampm(fmtstr& fs, bool pm);
+// Japanese eras: the era of a serial (0 Meiji .. 4 Reiwa), its name, its
+// letter and the year offset.
 int eraOf(double serial);
-const char* eraName(int era);
+void putEraName(fmtstr& fs, int era);
 char eraLetter(int era);
 int eraYearOffset(int era);
 // The calendar of Taiwan: prefix texts by G-run length, "before", and the
 // text written for year 0.
-const char* twnianText(int index);
-// Whether East Asian numerals exist for the language.
-bool hasNumerals(int lang);
+void putTwnian(fmtstr& fs, int index);
+// text, 8-bit text of codepage, in UTF-8 (a byte the page does not map
+// becoming U+FFFD).
+std::string textInUtf8(const std::string& text, int codepage);
+// Whether a code page is one of the four East Asian ones, whose language
+// (getcodenum) the engine's texts follow.
+bool isEastAsianPage(int codepage);
+// The East Asian code page a locale bracket of the code names ("[$-411]",
+// "[$-1030411]", "[$\xA3-804]"), 0 for none; at reads character i of n
+// (bytes or UTF-16 units), so that 8-bit and Unicode codes share it.
+template <class At> int localeCodePage(At at, size_t n)
+{
+    for (size_t i = 0; i + 2 < n; ++i) {
+        if (at(i) != '[' || at(i + 1) != '$')
+            continue;
+        size_t k = i + 2;
+        while (k < n && at(k) != '-' && at(k) != ']')
+            ++k;
+        if (k >= n || at(k) != '-')
+            continue;
+        uint32_t id = 0;
+        size_t digits = 0;
+        for (++k; k < n && digits < 8; ++k, ++digits) {
+            const uint32_t ch = at(k);
+            const int v = ch >= '0' && ch <= '9'   ? int(ch - '0')
+                          : ch >= 'A' && ch <= 'F' ? int(ch - 'A' + 10)
+                          : ch >= 'a' && ch <= 'f' ? int(ch - 'a' + 10)
+                                                   : -1;
+            if (v < 0)
+                break;
+            id = (id << 4) | static_cast<uint32_t>(v);
+        }
+        switch (id & 0xFFFF) {
+        case 0x0411:
+            return 932;
+        case 0x0412:
+            return 949;
+        case 0x0804:
+        case 0x1004:
+            return 936;
+        case 0x0404:
+        case 0x0C04:
+        case 0x1404:
+            return 950;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
 
 // Appends one character of the multibyte code page when f[i] is a lead
 // byte followed by its trail byte; true when it did.

@@ -11,8 +11,11 @@
 // numbers and separators (8-bit) stays one batch instead of a flush per
 // cell.
 #include "xls_internal.h"
+#include "xls_numfmt.h"
 
 #include "vyr_oscomm.h"
+
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <climits>
@@ -512,53 +515,6 @@ int CodeConvS(const COMDT* c, const uint8_t* data, int len, int sourceType, std:
 
 namespace {
 
-// The code page of the language of a format code's locale bracket
-// ("[$-411]", "[$-1030411]"), or 0 when it names no East Asian language.
-int localeCodePage(const uint8_t* units, size_t count)
-{
-    auto at = [&](size_t k) { return Le16(units + 2 * k); };
-    for (size_t k = 0; k + 2 < count; ++k) {
-        if (at(k) != '[' || at(k + 1) != '$')
-            continue;
-        size_t m = k + 2;
-        while (m < count && at(m) != '-' && at(m) != ']')
-            ++m;
-        if (m >= count || at(m) != '-')
-            continue;
-        uint32_t id = 0;
-        size_t digits = 0;
-        for (++m; m < count && digits < 8; ++m, ++digits) {
-            const uint16_t u = at(m);
-            int v;
-            if (u >= '0' && u <= '9')
-                v = u - '0';
-            else if (u >= 'A' && u <= 'F')
-                v = u - 'A' + 10;
-            else if (u >= 'a' && u <= 'f')
-                v = u - 'a' + 10;
-            else
-                break;
-            id = (id << 4) | static_cast<uint32_t>(v);
-        }
-        switch (id & 0xFFFF) {
-        case 0x0411:
-            return 932;
-        case 0x0412:
-            return 949;
-        case 0x0804:
-        case 0x1004:
-            return 936;
-        case 0x0404:
-        case 0x0C04:
-        case 0x1404:
-            return 950;
-        default:
-            return 0;
-        }
-    }
-    return 0;
-}
-
 // Whether 8-bit text of codePage reads back as the UTF-16LE units: no
 // character was replaced on the way in.
 bool readsBackAs(const std::string& text, int codePage, const std::vector<uint8_t>& units)
@@ -605,7 +561,7 @@ int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string
     // other token (the other East Asian pages turn date slashes into
     // dashes and eras into the calendar of Taiwan, so they are only taken
     // for characters that need them).
-    const int locale = localeCodePage(units, count);
+    const int locale = localeCodePage([units](size_t k) { return Le16(units + 2 * k); }, count);
     const int candidates[] = {locale == 932 ? 932 : 0, workbook, locale, 932, 936, 950, 949};
     for (int cp : candidates) {
         if (cp == 0)
@@ -627,42 +583,14 @@ int ConvertFormatCode(const COMDT* c, const uint8_t* units, int len, std::string
 
 void Utf8TextToUtf16(COMDT* c)
 {
-    const uint8_t* t = c->text.data();
-    const size_t n = static_cast<size_t>(std::max(c->textLen, 0));
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(reinterpret_cast<const char*>(c->text.data()), std::max(c->textLen, 0)));
     std::vector<uint8_t>& w = c->work;
-    w.clear();
-    w.reserve(2 * n + 4);
-    auto put = [&w](uint32_t u) {
-        w.push_back(static_cast<uint8_t>(u & 0xFF));
-        w.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    for (size_t i = 0; i < n;) {
-        const uint8_t b = t[i];
-        size_t len = b < 0x80                 ? 1
-                     : b >= 0xC2 && b <= 0xDF ? 2
-                     : b >= 0xE0 && b <= 0xEF ? 3
-                     : b >= 0xF0 && b <= 0xF4 ? 4
-                                              : 0;
-        uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
-        bool ok = len != 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            ok = (t[i + k] & 0xC0) == 0x80;
-            cp = (cp << 6) | (t[i + k] & 0x3Fu);
-        }
-        ok = ok && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-             !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-        if (!ok) {
-            put(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            put(0xD800 + ((cp - 0x10000) >> 10));
-            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            put(cp);
-        }
-        i += len;
+    w.resize(2 * static_cast<size_t>(u.length()));
+    for (int32_t k = 0; k < u.length(); ++k) {
+        const char16_t unit = u.charAt(k);
+        w[2 * static_cast<size_t>(k)] = static_cast<uint8_t>(unit & 0xFF);
+        w[2 * static_cast<size_t>(k) + 1] = static_cast<uint8_t>(unit >> 8);
     }
     c->text.swap(w);
     c->textLen = static_cast<int32_t>(c->text.size());

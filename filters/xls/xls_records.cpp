@@ -12,12 +12,19 @@ namespace vyrxls {
 namespace {
 
 enum : uint16_t {
+    kRecInteger2 = 0x0002,
+    kRecNumber2 = 0x0003,
+    kRecLabel2 = 0x0004,
+    kRecBoolErr2 = 0x0005,
     kRecFormula = 0x0006,
+    kRecString2 = 0x0007,
+    kRecBof2 = 0x0009,
     kRecEof = 0x000A,
     kRecHeader = 0x0014,
     kRecFooter = 0x0015,
     kRecNote = 0x001C,
     kRecDateMode = 0x0022,
+    kRecFormat2 = 0x001E,
     kRecFilePass = 0x002F,
     kRecContinue = 0x003C,
     kRecCodePage = 0x0042,
@@ -102,8 +109,10 @@ int readRecord(COMDT* c, bool skipIndexRepeats, int endCode)
     return QF_OK;
 }
 
-bool isCellRecord(uint16_t type)
+bool isCellRecord(const COMDT* c, uint16_t type)
 {
+    if (c->biffVersion == kBiff2)
+        return type >= kRecInteger2 && type <= kRecFormula;
     switch (type) {
     case kRecFormula:
     case kRecFormula4:
@@ -122,12 +131,28 @@ bool isCellRecord(uint16_t type)
 // The handler of one record, dispatched as type.
 int dispatch(COMDT* c, uint16_t type)
 {
-    if (isCellRecord(type)) {
+    if (isCellRecord(c, type)) {
         if (c->recLen < 4)
             return QF_OK;
         int rc = WriteCell(c, Le16(&c->recData[0]), Le16(&c->recData[2]));
         if (rc != QF_OK)
             return rc;
+    }
+    // A BIFF2 worksheet: its cell records have numbers of their own, and
+    // FORMULA and STRING a layout of their own.
+    if (c->biffVersion == kBiff2) {
+        switch (type) {
+        case kRecInteger2:
+        case kRecNumber2:
+        case kRecLabel2:
+        case kRecBoolErr2:
+        case kRecFormula:
+            return Biff2Cell(c, type);
+        case kRecString2:
+            return Biff2String(c);
+        default:
+            break;
+        }
     }
     switch (type) {
     case kRecFormula:
@@ -199,6 +224,15 @@ int dispatch(COMDT* c, uint16_t type)
         return c->recLen >= 8 ? BoolerrRec(c, c->recData[6], c->recData[7]) : QF_OK;
     case kRecString:
         return String(c);
+    case kRecBof2:
+        // Only a plain record file holds a BIFF2 worksheet.
+        if (c->formatCode == kRecordFile && !(c->flags & kFlagVersionKnown)) {
+            c->biffVersion = kBiff2;
+            c->flags |= kFlagVersionKnown;
+        }
+        return QF_OK;
+    case kRecFormat2:
+        return c->formatCode == kRecordFile ? AddFormat(c) : QF_OK;
     case kRecBof4:
         c->biffVersion = 4;
         c->flags |= kFlagBiff4Bof;

@@ -283,9 +283,12 @@ int AddFormat(COMDT* c)
     e.text.clear();
     e.codePage = 0;
     if (c->formatCode == kRecordFile) {
-        if (len >= 3) {
-            size_t n = std::min<size_t>(c->recData[2], len - 3);
-            e.text.assign(reinterpret_cast<const char*>(&c->recData[3]), n);
+        // BIFF2 and BIFF3 give the length at 0 (FORMAT 0x001E), BIFF4 after
+        // the index it keeps (0x041E).
+        const size_t at = c->recType == 0x001E ? 0 : 2;
+        if (len >= at + 1) {
+            size_t n = std::min<size_t>(c->recData[at], len - at - 1);
+            e.text.assign(reinterpret_cast<const char*>(&c->recData[at + 1]), n);
             Excel4Fmt(e.text);
         }
     } else if (isBiff8(c)) {
@@ -378,11 +381,16 @@ const char* GetDefaultFmt(const COMDT* c, int index)
 
 const char* GetFmtStr(COMDT* c, uint16_t xfIndex, int* codePage)
 {
-    if (codePage)
-        *codePage = 0;
     if (c->option1 & 0x100000)
         xfIndex = 0;
-    size_t format = xfIndex < c->xfFormats.size() ? c->xfFormats[xfIndex] : 0;
+    return GetFmtStrOfFormat(c, xfIndex < c->xfFormats.size() ? c->xfFormats[xfIndex] : 0,
+                             codePage);
+}
+
+const char* GetFmtStrOfFormat(COMDT* c, size_t format, int* codePage)
+{
+    if (codePage)
+        *codePage = 0;
     if (format < c->formats.size() && (c->formats[format].flags & 0x80)) {
         if (codePage)
             *codePage = c->formats[format].codePage;

@@ -186,6 +186,8 @@ public:
     std::vector<OoxXlsSst> sst;
     // A cell named a shared string the table does not have (logged once).
     bool missingStringLogged = false;
+    // A number cell named a style the table does not have (logged once).
+    bool missingStyleLogged = false;
     std::map<uint32_t, UnicodeString> numFmts;
     std::vector<UnicodeString> xfNumFmtIds;
     OoxXlsDocument* parentDoc;

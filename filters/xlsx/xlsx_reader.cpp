@@ -791,15 +791,27 @@ void OoxXlsDocument::putQuotedRC(const OoxXlsText& text)
 void OoxXlsDocument::numberCell(double value)
 {
     OoxXlsDocument* r = root();
-    const int32_t style = cellStyleIndex;
-    if (style < 0 || static_cast<size_t>(style) >= r->xfNumFmtIds.size())
-        throw OoxOdfError(QF_ERR_IO);
-    // The compiled code of each style, found once per part.
-    if (m_styleFormats.size() <= static_cast<size_t>(style))
-        m_styleFormats.resize(static_cast<size_t>(style) + 1);
-    std::shared_ptr<const XlsFormatNS::CompiledFormat>& f =
-        m_styleFormats[static_cast<size_t>(style)];
-    if (!f) {
+    int32_t style = cellStyleIndex;
+    if (style < 0 || static_cast<size_t>(style) >= r->xfNumFmtIds.size()) {
+        // A style the table does not hold (a styles part cut before its
+        // cell formats, one without them, or none at all, which minimal
+        // writers leave out) costs the cell its format, not the sheet its
+        // values: the number is written in General.
+        if (!r->missingStyleLogged)
+            log.print("A cell names a style the table does not have: such numbers are written "
+                      "in General.\r\n");
+        r->missingStyleLogged = true;
+        style = -1;
+    }
+    // The compiled code of each style, found once per part; slot 0 holds
+    // General for the styles the table lacks.
+    const size_t slot = style < 0 ? 0 : static_cast<size_t>(style) + 1;
+    if (m_styleFormats.size() <= slot)
+        m_styleFormats.resize(slot + 1);
+    std::shared_ptr<const XlsFormatNS::CompiledFormat>& f = m_styleFormats[slot];
+    if (!f && style < 0) {
+        f = r->formatter.compiled(UnicodeString(u"General"));
+    } else if (!f) {
         int32_t id = integerValue(r->xfNumFmtIds[static_cast<size_t>(style)]);
         if ((option1 & 0x100000) || id < 0 || !r->numFmts.count(static_cast<uint32_t>(id)))
             id = 0;

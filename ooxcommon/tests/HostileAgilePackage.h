@@ -9,7 +9,7 @@
 // verifier fits no password, so any password goes through the same parse
 // and ends as a wrong one.
 
-#include "CompoundBuilder.h"
+#include "compound_builder.h"
 
 #include <cstdint>
 #include <string>
@@ -72,7 +72,7 @@ inline std::string hostileAgilePackage(const std::string& base, const std::strin
     std::string package("\x00\x10\x00\x00\x00\x00\x00\x00", 8);
     for (int i = 0; i < 4096; ++i)
         package.push_back(static_cast<char>((i * 7) & 0xFF));
-    return buildCompoundFile({{"EncryptionInfo", info}, {"EncryptedPackage", package}});
+    return cfbtest::buildCompoundFile({{"EncryptionInfo", info}, {"EncryptedPackage", package}});
 }
 
 // What the test's listener answers: a DTD that asks for one more resource

@@ -1,28 +1,14 @@
 #include "doc_builder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace doctest {
 
 namespace {
 
-constexpr uint32_t kFree = 0xFFFFFFFF;
-constexpr uint32_t kEnd = 0xFFFFFFFE;
-constexpr uint32_t kFatSect = 0xFFFFFFFD;
-
-void put16(std::string& s, size_t at, uint32_t v)
-{
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& s, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using cfbtest::put16;
+using cfbtest::put32;
 
 void add16(std::string& s, uint32_t v)
 {
@@ -42,14 +28,6 @@ void padTo(std::string& s, size_t align)
         s.push_back('\0');
 }
 
-std::string upper(const std::string& s)
-{
-    std::string u = s;
-    for (char& c : u)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 } // namespace
 
 void patchFib32(std::string& file, size_t offset, uint32_t v)
@@ -66,95 +44,6 @@ std::u16string u16(const std::string& ascii)
     for (unsigned char c : ascii)
         out.push_back(c);
     return out;
-}
-
-std::string buildCompoundFile(const std::vector<CfbStream>& in)
-{
-    // Streams sorted the way the directory tree orders names: by length,
-    // then case-blind; the tree is a chain of right siblings.
-    std::vector<CfbStream> streams = in;
-    std::sort(streams.begin(), streams.end(), [](const CfbStream& a, const CfbStream& b) {
-        if (a.name.size() != b.name.size())
-            return a.name.size() < b.name.size();
-        return upper(a.name) < upper(b.name);
-    });
-    const uint32_t entries = static_cast<uint32_t>(streams.size()) + 1;
-    const uint32_t dirSectors = (entries + 3) / 4;
-    std::vector<uint32_t> start(streams.size(), kEnd), count(streams.size(), 0);
-    uint32_t next = dirSectors;
-    for (size_t i = 0; i < streams.size(); ++i) {
-        count[i] = static_cast<uint32_t>((streams[i].data.size() + 511) / 512);
-        if (count[i]) {
-            start[i] = next;
-            next += count[i];
-        }
-    }
-    uint32_t fatSectors = 1;
-    while ((next + fatSectors) > 128 * fatSectors)
-        ++fatSectors;
-    if (fatSectors > 109)
-        throw std::runtime_error("test file too large");
-    const uint32_t total = next + fatSectors;
-
-    std::string file(512, '\0');
-    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    for (int i = 0; i < 8; ++i)
-        file[i] = static_cast<char>(magic[i]);
-    put16(file, 0x18, 0x3E);
-    put16(file, 0x1A, 3);
-    put16(file, 0x1C, 0xFFFE);
-    put16(file, 0x1E, 9);
-    put16(file, 0x20, 6);
-    put32(file, 0x2C, fatSectors);
-    put32(file, 0x30, 0);
-    put32(file, 0x38, 0); // no mini stream: every stream in regular sectors
-    put32(file, 0x3C, kEnd);
-    put32(file, 0x44, kEnd);
-    for (uint32_t i = 0; i < 109; ++i)
-        put32(file, 0x4C + 4 * i, i < fatSectors ? next + i : kFree);
-
-    std::string dir(dirSectors * 512, '\0');
-    auto entry = [&](uint32_t index, const std::string& name, uint8_t type, uint32_t child,
-                     uint32_t right, uint32_t sector, uint32_t size) {
-        size_t at = 128 * static_cast<size_t>(index);
-        for (size_t k = 0; k < name.size() && k < 31; ++k)
-            put16(dir, at + 2 * k, static_cast<unsigned char>(name[k]));
-        put16(dir, at + 0x40, static_cast<uint32_t>(2 * (std::min<size_t>(name.size(), 31) + 1)));
-        dir[at + 0x42] = static_cast<char>(type);
-        dir[at + 0x43] = 1;
-        put32(dir, at + 0x44, kFree);
-        put32(dir, at + 0x48, right);
-        put32(dir, at + 0x4C, child);
-        put32(dir, at + 0x74, sector);
-        put32(dir, at + 0x78, size);
-    };
-    for (uint32_t i = entries; i < dirSectors * 4; ++i) {
-        put32(dir, 128 * static_cast<size_t>(i) + 0x44, kFree);
-        put32(dir, 128 * static_cast<size_t>(i) + 0x48, kFree);
-        put32(dir, 128 * static_cast<size_t>(i) + 0x4C, kFree);
-    }
-    entry(0, "Root Entry", 5, streams.empty() ? kFree : 1, kFree, kEnd, 0);
-    for (size_t i = 0; i < streams.size(); ++i)
-        entry(static_cast<uint32_t>(i + 1), streams[i].name, 2, kFree,
-              i + 1 < streams.size() ? static_cast<uint32_t>(i + 2) : kFree, start[i],
-              static_cast<uint32_t>(streams[i].data.size()));
-    file += dir;
-    for (const CfbStream& s : streams) {
-        file += s.data;
-        padTo(file, 512);
-    }
-    std::vector<uint32_t> fat(128 * static_cast<size_t>(fatSectors), kFree);
-    for (uint32_t i = 0; i < dirSectors; ++i)
-        fat[i] = i + 1 < dirSectors ? i + 1 : kEnd;
-    for (size_t i = 0; i < streams.size(); ++i)
-        for (uint32_t k = 0; k < count[i]; ++k)
-            fat[start[i] + k] = k + 1 < count[i] ? start[i] + k + 1 : kEnd;
-    for (uint32_t i = 0; i < fatSectors; ++i)
-        fat[next + i] = kFatSect;
-    (void)total;
-    for (uint32_t v : fat)
-        add32(file, v);
-    return file;
 }
 
 std::string buildWord97(const WordDoc& doc)

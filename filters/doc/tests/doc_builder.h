@@ -5,19 +5,17 @@
 #ifndef VYR_DOC_TEST_BUILDER_H
 #define VYR_DOC_TEST_BUILDER_H
 
+#include "compound_builder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace doctest {
 
-struct CfbStream {
-    std::string name; // UTF-8, ASCII in practice
-    std::string data;
-};
-
 // A compound file holding the streams at its root.
-std::string buildCompoundFile(const std::vector<CfbStream>& streams);
+using cfbtest::buildCompoundFile;
+using cfbtest::CfbStream;
 
 // One piece of text; narrow pieces hold characters below 256, one byte each.
 struct WordPiece {

@@ -3,7 +3,7 @@
 // it, one XF naming it, one NUMBER cell) and read through the exported
 // entry. The expected texts are what the spreadsheet application shows
 // for the cell.
-#include "CompoundBuilder.h"
+#include "compound_builder.h"
 #include "xls_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +18,12 @@ using namespace xlstest;
 
 void put16(std::string& s, uint16_t v)
 {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
+    s += le16(v);
 }
 
 void put32(std::string& s, uint32_t v)
 {
-    put16(s, static_cast<uint16_t>(v & 0xFFFF));
-    put16(s, static_cast<uint16_t>(v >> 16));
-}
-
-std::string record(uint16_t type, const std::string& data)
-{
-    std::string r;
-    put16(r, type);
-    put16(r, static_cast<uint16_t>(data.size()));
-    return r + data;
+    s += le32(v);
 }
 
 std::string bof(uint16_t kind)
@@ -126,7 +116,7 @@ std::string workbook(const std::string& codeUtf8, double value)
         stream[sheetAt + k] = static_cast<char>((bofAt >> (8 * k)) & 0xFF);
     // Past the small-stream cutoff, as workbooks written by applications are.
     stream.append(4096 > stream.size() ? 4096 - stream.size() : 0, '\0');
-    return ooxtest::buildCompoundFile({{"Workbook", stream}});
+    return cfbtest::buildCompoundFile({{"Workbook", stream}});
 }
 
 // The text written for the one cell: the second line, without the quotes
@@ -189,6 +179,24 @@ const Case kCases[] = {
     {"[$-411]ggge\"年\"m\"月\"d\"日\"", 45383, "令和6年4月1日"},
     {"[$-1030411]ggge\\年m\\月d\\日", 45383, "令和6年4月1日"},
     {"[$-411]ggge.m.d", 45383, "令和6.4.1"},
+    // the engine's own texts in the characters they name, also where the
+    // code is read as UTF-8 (a rouble sign) or in the Western code page of
+    // the workbook (an ASCII code)
+    {"[$-411]ggge\"年\"m\"月\"d\"日 ₽\"", 45473, "令和6年6月30日 ₽"},
+    {"[DBNum1][$-411]0\"₽\"", 12, "一二₽"},
+    {"[DBNum1][$-412]0", 12, "一二"},
+    {"[DBNum1][$-804]0", 12, "一二"},
+    {"[DBNum1][$-804]General", 12, "一十二"},
+    {"[DBNum2][$-804]0", 123, "壹贰叁"},
+    {"[DBNum2][$-404]0\" ₽\"", 123, "壹貳參 ₽"},
+    {"[DBNum1][$-411]yyyy\"年\"", 45473, "二〇二四年"},
+    {"ggge", 45473, "令和6"},
+    {"[$-411]aaaa", 45473, "日曜日"},
+    {"[$-411]aaa \"₽\"", 45473, "日 ₽"},
+    {"[$-804]aaaa", 45473, "星期日"},
+    {"[$-404]aaaa", 45473, "星期日"},
+    {"[$-412]aaaa", 45473, "일요일"},
+    {"[$-804]上午/下午h\"时\"mm\"分 ₽\"", 0.75, "下午6时00分 ₽"},
     {"[$-411]ge.m.d", 45383, "R6.4.1"},
     {"h\"时\"mm\"分\"", 0.5, "12时00分"},
     {"h\"시\"mm\"분\"", 0.5, "12시00분"},

@@ -1,5 +1,6 @@
 // The number-format engine as one table: FormatString(format, value, code
-// page) gives 8-bit text in that code page.
+// page) gives 8-bit text in that code page, or UTF-8 where the engine's own
+// texts need characters the page lacks.
 #include "xls_internal.h"
 
 #include <gtest/gtest.h>
@@ -135,9 +136,18 @@ const FormatCase kFormatCases[] = {
     {"[DBNum1]d", 5, 932, "\x8C\xDC"},
     {"[DBNum1]dd", 5, 932, "\x81Z\x8C\xDC"},
     {"[DBNum1]d", 25, 932, "\x93\xF1\x8F\\\x8C\xDC"},
-    // Korean has no numerals of its own: its digits stay.
-    {"[DBNum1]0", 123, 949, "123"},
-    {"[DBNum1]General", 123, 949, "123"},
+    // Korean numerals are the Han ones (一二三, 一百二十三 in code page 949);
+    // a text with 〇, which 949 lacks, is written in UTF-8.
+    {"[DBNum1]0", 123, 949, "\xEC\xE9\xEC\xA3\xDF\xB2"},
+    {"[DBNum1]General", 123, 949, "\xEC\xE9\xDB\xDD\xEC\xA3\xE4\xA8\xDF\xB2"},
+    {"[DBNum1]0", 102, 949, "一〇二"},
+    // A Western page holds none of them: UTF-8, in the language the locale
+    // bracket names (壹贰叁 Chinese, 壱弐参 Japanese), Japanese without one.
+    {"[DBNum2][$-804]0", 123, 1252, "壹贰叁"},
+    {"[DBNum2][$-404]0", 123, 1252, "壹貳參"},
+    {"[DBNum2]0", 123, 1252, "壱弐参"},
+    {"[$-411]ggge", 43586, 1252, "令和1"},
+    {"[$-804]aaaa", 45473, 1251, "星期日"},
     // A trail byte of Shift_JIS is no token: ソ is 83 5C.
     {"0\x83\\", 5, 932, "5\x83\\"},
     {"[$\xA3-809]#,##0", 5, 932,

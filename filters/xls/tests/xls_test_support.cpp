@@ -38,4 +38,19 @@ Extracted page(const std::string& src, int* pageNumber, TEXTINFO_V5 ti, VYR_DOCI
     return qftest::extractPage(src, pageNumber, ti, di, password);
 }
 
+std::string le16(uint16_t v)
+{
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+std::string le32(uint32_t v)
+{
+    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
+}
+
+std::string record(uint16_t type, const std::string& data)
+{
+    return le16(type) + le16(static_cast<uint16_t>(data.size())) + data;
+}
+
 } // namespace xlstest

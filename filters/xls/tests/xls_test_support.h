@@ -36,6 +36,12 @@ Extracted text(const std::string& fixtureName, uint32_t option = 0, uint32_t opt
 Extracted page(const std::string& src, int* page, TEXTINFO_V5 ti, VYR_DOCINFO di = formatCode(),
                const char* password = nullptr);
 
+// Workbooks built as bytes: one record (type, length, data), and the
+// little-endian integers of its fields.
+std::string record(uint16_t type, const std::string& data);
+std::string le16(uint16_t v);
+std::string le32(uint32_t v);
+
 } // namespace xlstest
 
 #endif

@@ -68,4 +68,64 @@ TEST(XlsxCells, OutputGrowsWithTheCellsNotTheJumps)
               text);
 }
 
+// A number cell whose style the table does not hold is written in General
+// and the sheet goes on: a styles part cut before its cell formats, one
+// without them, none at all (minimal writers leave it out), or a style index
+// past the table. Numbers whose style the table holds keep their formats.
+TEST(XlsxCells, NumbersWhoseStyleTheTableLacksAreWrittenInGeneral)
+{
+    const std::string numFmts = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+                                "formatCode=\"0.000\"/></numFmts>";
+    const std::string head = std::string("<styleSheet xmlns=\"") + kMain + "\">" + numFmts;
+    // Fourteen values, the first cell with a style of its own.
+    std::string cells = "<c r=\"A1\" s=\"1\"><v>2.5</v></c>";
+    std::string general = "2.5";
+    for (int i = 2; i <= 14; ++i) {
+        cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i - 1)) + "1\" s=\"" +
+                 std::to_string(i % 3) + "\"><v>" + std::to_string(i) + ".25</v></c>";
+        general += "," + std::to_string(i) + ".25";
+    }
+    struct {
+        const char* what;
+        const char* styles; // nullptr: no styles part
+        std::string xml;
+        std::string text;
+    } const cases[] = {
+        {"no styles part", nullptr, "", general},
+        {"no cell formats", "styles.xml", head + "<fonts count=\"0\"/></styleSheet>", general},
+        {"cut before the cell formats", "styles.xml",
+         head + "<fonts count=\"1\"><font><b/></fonts><cellXfs count=\"3\"><xf numFmtId=\"0\"/>"
+                "<xf numFmtId=\"164\"/><xf numFmtId=\"2\"/></cellXfs></styleSheet>",
+         general},
+        {"a style past the table", "styles.xml",
+         head + "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>"
+                "</styleSheet>",
+         // styles 0 and 1 are held (General and 0.000), 2 is not
+         "2.500,2.25,3.25,4.250,5.25,6.25,7.250,8.25,9.25,10.250,11.25,12.25,13.250,14.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qftest::TempDir dir;
+        std::vector<Rel> rels{{"rId1", "worksheet", "sheet1.xml"}};
+        if (c.styles)
+            rels.push_back({"rIdT", "styles", c.styles});
+        OoxPackage p = workbook({{"S", "rId1"}}, rels);
+        p.part("xl/sheet1.xml", worksheet(row("1", cells)));
+        if (c.styles)
+            p.part(std::string("xl/") + c.styles, c.xml);
+        const std::string file = p.write(dir, "styles.xlsx");
+        Result r = extract("xlsx", file, qftest::textInfo("UTF-8"));
+        // The damage of a styles part is the XML road's to tell; the values
+        // are this reader's.
+        if (std::string(c.what) != "cut before the cell formats")
+            EXPECT_EQ(0, r.status);
+        EXPECT_EQ("\"S\"\n" + c.text + "\n\n", plain(r.bytes));
+    }
+    // A committed package whose only cell names style 5 of five.
+    Result r =
+        extract("xlsx", std::string(QF_XLSX_FIXTURES) + "/bad_style.xlsx", qftest::textInfo());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("\"F\"\n1\n\n", plain(r.bytes));
+}
+
 } // namespace

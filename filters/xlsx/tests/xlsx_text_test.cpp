@@ -231,18 +231,11 @@ TEST(XlsxText, CellsNamingMissingSharedStringsAreLeftOut)
 
 TEST(XlsxText, DamagedTablesFail)
 {
-    struct {
-        const char* file;
-        int status;
-    } cases[] = {
-        {"bad_style.xlsx", 3000},
-        {"missing_sst.xlsx", 3002},
-    };
-    for (const auto& c : cases) {
-        Result r = extract("xlsx", kDir + "/" + c.file, textInfo());
-        EXPECT_EQ(c.status, r.status) << c.file;
-        EXPECT_FALSE(r.exists) << c.file;
-    }
+    // A cell style past the table is no failure: bad_style.xlsx is read in
+    // XlsxCells.NumbersWhoseStyleTheTableLacksAreWrittenInGeneral.
+    Result r = extract("xlsx", kDir + "/missing_sst.xlsx", textInfo());
+    EXPECT_EQ(3002, r.status);
+    EXPECT_FALSE(r.exists);
 }
 
 TEST(XlsxText, ProtectedWorkbook)

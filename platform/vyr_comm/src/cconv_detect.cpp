@@ -5,6 +5,12 @@
  *   byte-order marks      "UTF-8"; "UTF-16" (FE FF big-endian, FF FE little);
  *                         "ISO-10646-UCS-4" (00 00 FE FF, FF FE 00 00)
  *   no mark, NUL pattern  "ISO-10646-UCS-4" or "UTF-16" with the byte order
+ *   no mark, one script   "UTF-16": the units are letters of one script's
+ *                         block, and bytes rule windows-1252 out (NUL,
+ *                         controls, its undefined bytes; Devanagari and
+ *                         Thai put a tab or shift-out in every second
+ *                         byte), or, where windows-1252 reads the bytes
+ *                         cleanly, the units are many
  *   7-bit with ESC sets   "ISO-2022-JP" (also -KR and -CN by their designations)
  *   plain 7-bit           "US-ASCII": every ASCII-based set reads it alike.
  *                         Callers keep their own default for any name they
@@ -39,6 +45,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <string>
@@ -300,10 +307,12 @@ int nulPattern(const uint8_t* p, int32_t n, int width)
             ++little;
     }
     // Latin letters, digits and markup leave a NUL in one half of most
-    // units, always the same half; data seldom does.
-    if (big * 10 >= units * 3 && little * 10 <= big)
+    // units, always the same half; data seldom does. In a sample of a few
+    // units one such unit is chance: two are wanted (or all there are).
+    const int64_t least = std::min<int64_t>(2, units);
+    if (big >= least && big * 10 >= units * 3 && little * 10 <= big)
         return 1;
-    if (little * 10 >= units * 3 && big * 10 <= little)
+    if (little >= least && little * 10 >= units * 3 && big * 10 <= little)
         return 0;
     return -1;
 }
@@ -363,13 +372,43 @@ Script scriptOf(uint32_t u)
     return Script::Bad;
 }
 
-/* How one byte order reads the sample: whether it is text of one script,
- * its ASCII units (spaces, line ends, digits) and the distinct high bytes
- * of its letters, which vary little in a real text. */
+/* How one byte order reads the sample: whether it is text of one script
+ * (and which), its ASCII units (spaces, line ends, digits) and the
+ * distinct high bytes of its letters, which vary little in a real text. */
 struct Utf16Reading {
     bool text = false;
+    Script script = Script::Neutral;
     int64_t ascii = 0;
     int highBytes = 0;
+};
+
+/* Whether the letters of a reading rise and fall in long runs, as the
+ * samples of a sound wave do (a tone centred on U+3042 reads as kana);
+ * in a text one letter seldom lies between its neighbours. Only readings
+ * without an ASCII unit are judged: a text has spaces or line ends, and a
+ * kana table, whose letters do run in order, has them too. */
+class WaveCheck
+{
+public:
+    void add(uint32_t u)
+    {
+        if (have_ >= 2) {
+            const int64_t d1 = int64_t(prev_) - int64_t(before_), d2 = int64_t(u) - int64_t(prev_);
+            ++triples_;
+            if ((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0))
+                ++runs_;
+        }
+        before_ = prev_;
+        prev_ = u;
+        have_ = have_ < 2 ? have_ + 1 : 2;
+    }
+    void gap() { have_ = 0; }
+    bool wave() const { return triples_ >= 16 && runs_ * 4 >= triples_ * 3; }
+
+private:
+    uint32_t before_ = 0, prev_ = 0;
+    int have_ = 0;
+    int64_t triples_ = 0, runs_ = 0;
 };
 
 Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
@@ -379,6 +418,7 @@ Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
     Script script = Script::Neutral;
     int64_t letters = 0, own = 0, frequent = 0;
     std::bitset<256> high;
+    WaveCheck wave;
     for (int64_t i = 0; i < units; ++i) {
         const uint8_t* b = p + 2 * i;
         uint32_t u = big ? (uint32_t(b[0]) << 8 | b[1]) : (uint32_t(b[1]) << 8 | b[0]);
@@ -392,6 +432,7 @@ Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
             if (v < 0xDC00 || v > 0xDFFF)
                 return r;
             ++i;
+            wave.gap();
             continue;
         }
         const Script s = scriptOf(u);
@@ -401,6 +442,7 @@ Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
             ++r.ascii;
         if (s == Script::Neutral || s == Script::Latin) {
             letters += s == Script::Latin;
+            wave.gap();
             continue;
         }
         if (script != Script::Neutral && s != script)
@@ -408,6 +450,7 @@ Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
         script = s;
         ++own;
         high.set(u >> 8);
+        wave.add(u);
         // The East Asian blocks are a third of the code space: most of a
         // text's characters there are kana, marks or frequent Han and
         // Hangul, few of random data's.
@@ -418,50 +461,70 @@ Utf16Reading readUtf16(const uint8_t* p, int32_t n, bool big)
     }
     // Letters of the script carry the text; a stray one among Latin words
     // does not make UTF-16 of them.
+    // A few letters are all frequent ones in a text; random pairs of bytes
+    // seldom give even one.
+    const bool frequentEnough = own < 6 ? frequent == own : frequent * 2 >= own;
     r.text = own >= 3 && own * 2 >= letters && own * 4 >= units &&
-             (script != Script::EastAsian || frequent * 2 >= own);
+             (script != Script::EastAsian || frequentEnough) && !(r.ascii == 0 && wave.wave());
+    r.script = script;
     r.highBytes = static_cast<int>(high.count());
     return r;
 }
 
-/* The byte order in which the sample is such a text, -1 for none. Where
- * both orders read as text the one with more ASCII units (spaces and line
- * ends come out as 0x2000 and 0x0A00 the other way round) wins, then the
- * one whose letters share fewer high bytes (kana are all 0x30xx; the same
- * bytes the other way round spread over the Hangul block). */
-int scriptPattern(const uint8_t* p, int32_t n)
+/* The byte order in which the sample is such a text (order -1 for none),
+ * with its script and its count of units. Where both orders read as text
+ * the one with more ASCII units (spaces and line ends come out as 0x2000
+ * and 0x0A00 the other way round) wins, then the one whose letters share
+ * fewer high bytes (kana are all 0x30xx; the same bytes the other way
+ * round spread over the Hangul block). */
+struct Utf16Guess {
+    int order = -1;
+    Script script = Script::Neutral;
+    int64_t units = 0;
+};
+
+Utf16Guess scriptPattern(const uint8_t* p, int32_t n)
 {
-    // Samples are whole files or even-sized windows: an odd count is no
-    // UTF-16.
-    if (n < 4 || n % 2 != 0)
-        return -1;
+    Utf16Guess g;
+    // A sample of an odd length (a file with a stray byte, a window cut
+    // inside a unit) is read as far as its units are whole.
+    n &= ~1;
+    if (n < 4)
+        return g;
+    g.units = n / 2;
     const Utf16Reading be = readUtf16(p, n, true), le = readUtf16(p, n, false);
     if (be.text != le.text)
-        return be.text ? 1 : 0;
-    if (!be.text)
-        return -1;
-    if (be.ascii != le.ascii)
-        return be.ascii > le.ascii ? 1 : 0;
-    if (be.highBytes != le.highBytes)
-        return be.highBytes < le.highBytes ? 1 : 0;
-    return -1;
+        g.order = be.text ? 1 : 0;
+    else if (!be.text)
+        g.order = -1;
+    else if (be.ascii != le.ascii)
+        g.order = be.ascii > le.ascii ? 1 : 0;
+    else if (be.highBytes != le.highBytes)
+        g.order = be.highBytes < le.highBytes ? 1 : 0;
+    if (g.order >= 0)
+        g.script = g.order == 1 ? be.script : le.script;
+    return g;
 }
 
-/* Bytes no 8-bit text holds: NUL and the C0 controls but tab, line ends,
- * form feed, escape and the shifts of ISO-2022 (c1: also 0x7F-0x9F, which
- * ISO-8859 text does not hold either). */
-bool hasNonTextByte(const uint8_t* p, int32_t n, bool c1)
+/* Bytes that rule windows-1252 out: NUL, the C0 controls but tab, line
+ * ends, form feed, escape and the shifts of ISO-2022, DEL, and the five
+ * bytes the code page leaves undefined. (Its dash, quotes, euro sign and
+ * ellipsis stand in 0x80-0x9F: those bytes are text.) */
+bool rulesOutWindows1252(const uint8_t* p, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t b = p[i];
-        if (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D && b != 0x0C && b != 0x1B &&
-            b != 0x0E && b != 0x0F)
-            return true;
-        if (c1 && b >= 0x7F && b <= 0x9F)
+        if ((b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D && b != 0x0C && b != 0x1B &&
+             b != 0x0E && b != 0x0F) ||
+            b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
             return true;
     }
     return false;
 }
+
+/* Units enough for a reading as UTF-16 to outweigh a clean 8-bit one: a
+ * handful of byte pairs reads as some script by chance. */
+constexpr int64_t kManyUnits = 32;
 
 bool hasEscape(const uint8_t* p, int32_t n, const char* seq)
 {
@@ -512,9 +575,14 @@ int detect(CCONV_ENCODE* rec)
     if (order >= 0)
         return answer(rec, "UTF-16", order, 1);
     // Bytes no 8-bit text holds and the units of one script: UTF-16 of a
-    // text beyond Latin. Without such bytes the 8-bit sets come first.
-    if (hasNonTextByte(p, n, false) && (order = scriptPattern(p, n)) >= 0)
-        return answer(rec, "UTF-16", order, 1);
+    // text beyond Latin. Devanagari and Thai units put a tab or a shift-out
+    // in every second byte, which no 8-bit text does either. Without such
+    // bytes the 8-bit sets come first.
+    const bool ruledOut = rulesOutWindows1252(p, n);
+    const Utf16Guess utf16 = scriptPattern(p, n);
+    if (utf16.order >= 0 &&
+        (ruledOut || utf16.script == Script::Devanagari || utf16.script == Script::Thai))
+        return answer(rec, "UTF-16", utf16.order, 1);
 
     int64_t high = 0, controls = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -544,6 +612,11 @@ int detect(CCONV_ENCODE* rec)
     bool multiByte = false;
     if (validUtf8(p, n, multiByte) && multiByte)
         return answer(rec, "UTF-8", 1, 1);
+    // Windows-1252 reads the bytes cleanly: UTF-16 (Han or kana without a
+    // space between them) only where its units are many, as the legacy
+    // sets would read a handful of such units as some characters of theirs.
+    if (utf16.order >= 0 && utf16.units >= kManyUnits)
+        return answer(rec, "UTF-16", utf16.order, 1);
 
     const int lang = rec->Word4;
     const Candidate* best = nullptr;
@@ -565,10 +638,6 @@ int detect(CCONV_ENCODE* rec)
         return answer(rec, own->name, 1, 1);
     if (best)
         return answer(rec, best->name, 1, 1);
-    // No set reads the bytes as its language, and bytes of the C1 range
-    // rule out Latin-1: Han or kana in UTF-16 without a space between them.
-    if (hasNonTextByte(p, n, true) && (order = scriptPattern(p, n)) >= 0)
-        return answer(rec, "UTF-16", order, 1);
     return answer(rec, "unknown", -1, 0);
 }
 

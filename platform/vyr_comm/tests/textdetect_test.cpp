@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -165,6 +166,74 @@ TEST(DtctText, Utf16WithoutAMarkBeyondLatin)
             b = next();
         EXPECT_NE(0x4, dtctText(dir.write(data).c_str(), "") & 0xFFFF) << i;
     }
+}
+
+// UTF-16 without a mark is preferred over a clean 8-bit reading only where
+// the bytes rule windows-1252 out (NUL, controls, its five undefined bytes)
+// or the units are many: windows-1252 text with its dash, quotes, euro sign
+// and ellipsis in 0x80-0x9F stays 8-bit text, long or short, and so do a
+// handful of random bytes and a 16-bit tone whose samples read as kana.
+// Thai and Devanagari lines are UTF-16 in both orders (their units put a
+// shift-out or a tab in every second byte), and a UTF-16 file with one
+// stray byte is read as far as its units are whole.
+TEST(DtctText, Utf16WithoutAMarkOnlyWhereEightBitTextIsRuledOut)
+{
+    Folder dir;
+    const std::string western[] = {
+        "page\x97ok\n",
+        "\x97",
+        "ab\x85",
+        "\x93Hi\x94",
+        "It\x92s \x80 5\x85 \x96 fine\n",
+        repeat("\x93Quoted\x94 \x96 it costs \x80 5\x85 and that\x92s all.\n", 60),
+        repeat("\x84\x8A\x9A\x9F\x8C\x9C\x83\x88\x89\x99\x8B\x9B", 40),
+    };
+    for (const std::string& text : western) {
+        SCOPED_TRACE(text.substr(0, 16) + " (" + std::to_string(text.size()) + " bytes)");
+        EXPECT_EQ(0x200, dtctText(dir.write(text).c_str(), ""));
+    }
+
+    uint32_t seed = 4242;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<char>(seed >> 16);
+    };
+    for (int i = 0; i < 4000; ++i) {
+        std::string data(4 + i % 8, '\0');
+        for (char& b : data)
+            b = next();
+        EXPECT_NE(0x4, dtctText(dir.write(data).c_str(), "") & 0xFFFF) << i;
+    }
+
+    // A tone centred on U+3042 (16-bit samples, little-endian).
+    std::string tone;
+    for (int i = 0; i < 2048; ++i) {
+        const int v = 0x3042 + static_cast<int>(std::lround(48 * std::sin(2 * M_PI * i / 64)));
+        tone += static_cast<char>(v & 0xFF);
+        tone += static_cast<char>(v >> 8);
+    }
+    EXPECT_NE(0x4, dtctText(dir.write(tone).c_str(), "") & 0xFFFF);
+
+    const std::string lines[] = {
+        "สวัสดีครับ",  "ภาษาไทยเป็นภาษาที่สวยงาม", "नमस्ते", "यह हिंदी में लिखा गया पाठ है।",
+        "日本語。", // short, with the control byte of the full stop
+    };
+    for (const std::string& line : lines) {
+        for (const std::string& text : {line, line + "\n", repeat(line + "\n", 200)}) {
+            SCOPED_TRACE(line + " (" + std::to_string(text.size()) + " bytes)");
+            EXPECT_EQ(0x40000004, dtctText(dir.write(encode("UTF-16LE", text)).c_str(), ""));
+            EXPECT_EQ(0x60000004, dtctText(dir.write(encode("UTF-16BE", text)).c_str(), ""));
+        }
+    }
+    // Many units of Han and kana whose bytes windows-1252 reads cleanly.
+    const std::string clean = repeat("日本語のテキスト", 6);
+    EXPECT_EQ(0x40000004, dtctText(dir.write(encode("UTF-16LE", clean)).c_str(), ""));
+    EXPECT_EQ(0x60000004, dtctText(dir.write(encode("UTF-16BE", clean)).c_str(), ""));
+    // One stray byte at the end.
+    const std::string text = repeat("Это русский текст.\n", 20);
+    EXPECT_EQ(0x40000004, dtctText(dir.write(encode("UTF-16LE", text) + "x").c_str(), ""));
+    EXPECT_EQ(0x60000004, dtctText(dir.write(encode("UTF-16BE", text) + "\n").c_str(), ""));
+    EXPECT_EQ(0x40000004, dtctText(dir.write(encode("UTF-16LE", "日本語。") + "x").c_str(), ""));
 }
 
 TEST(DtctText, UnreadableInputs)

@@ -150,10 +150,11 @@ std::string utf16Of(const std::u16string& text, bool big)
 } // namespace
 
 // UTF-16 without a byte-order mark is text beyond Latin too: a line of a
-// few words in Japanese, Chinese, Korean, Russian, Greek, Arabic or Hebrew,
-// in either byte order, with its line end or without, is read as the text
-// it is (such lines answered 1001, no filter). The same lines in the 8-bit
-// sets of their languages stay those sets.
+// few words in Japanese, Chinese, Korean, Russian, Greek, Arabic, Hebrew,
+// Thai or Devanagari, in either byte order, with its line end or without,
+// is read as the text it is (such lines answered 1001, no filter). The same
+// lines in the 8-bit sets of their languages stay those sets, and so does
+// windows-1252 text with its punctuation of 0x80-0x9F.
 TEST(DetectEndToEnd, Utf16WithoutAMarkInEveryScript)
 {
     struct Line {
@@ -168,6 +169,8 @@ TEST(DetectEndToEnd, Utf16WithoutAMarkInEveryScript)
         {"Greek", u"Αυτό είναι ελληνικό κείμενο.", "Αυτό είναι ελληνικό κείμενο."},
         {"Arabic", u"هذا نص عربي.", "هذا نص عربي."},
         {"Hebrew", u"זהו טקסט בעברית.", "זהו טקסט בעברית."},
+        {"Thai", u"สวัสดีครับ", "สวัสดีครับ"},
+        {"Devanagari", u"नमस्ते", "नमस्ते"},
     };
     TempDir dir;
     int n = 0;
@@ -194,6 +197,9 @@ TEST(DetectEndToEnd, Utf16WithoutAMarkInEveryScript)
         {"\xd5\xe2\xca\xc7\xd6\xd0\xce\xc4\xce\xc4\xb1\xbe\xa1\xa3", "GBK", "这是中文文本。"},
         {"\xc7\xd1\xb1\xb9\xbe\xee \xc5\xd8\xbd\xba\xc6\xae\xc0\xd4\xb4\xcf\xb4\xd9.",
          "KS_C_5601-1987", "한국어 텍스트입니다."},
+        // windows-1252 text with its dash, quotes, euro sign and ellipsis
+        {"page\x97ok\n", "windows-1252", "page—ok"},
+        {"\x93Quoted\x94 \x80 5\x85", "windows-1252", "“Quoted” € 5…"},
     };
     for (const EightBit& e : eightBit) {
         SCOPED_TRACE(e.set);

@@ -1,6 +1,7 @@
 // Detection as the dispatcher runs it: which filter and FormatCode each kind
 // of input reaches, what the file information entries report, and damaged
 // containers that must end quickly.
+#include "compound_builder.h"
 #include "containers.h"
 #include "detect.h"
 #include "test_support.h"
@@ -18,94 +19,16 @@ using namespace txiftest;
 
 namespace {
 
-constexpr uint32_t kEnd = 0xFFFFFFFE;  // end of a sector chain
-constexpr uint32_t kFree = 0xFFFFFFFF; // free sector, and "no entry" in the directory
-constexpr uint32_t kFatSect = 0xFFFFFFFD;
+using cfbtest::put16;
+using cfbtest::put32;
 
-void put16(std::string& s, size_t at, uint16_t v)
+// A root storage whose children are the given streams, empty.
+std::string compoundWith(std::vector<std::string> names, unsigned shift = 9)
 {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& s, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-struct DirSpec {
-    std::string name;
-    uint8_t type; // 1 storage, 2 stream, 5 root
-    uint32_t left = kFree, right = kFree, child = kFree;
-};
-
-// A minimal compound file: the header, sector 0 holding the FAT and sector 1
-// holding the directory. The knobs make the damaged variants.
-struct CompoundSpec {
-    uint16_t shift = 9;
-    std::vector<DirSpec> entries;
-    uint32_t firstDirSector = 1;
-    uint32_t dirNext = kEnd; // FAT entry of the directory sector
-    uint16_t nameLengthOverride = 0;
-};
-
-std::string compoundFile(const CompoundSpec& spec)
-{
-    const size_t sectorSize = size_t(1) << (spec.shift > 12 ? 12 : spec.shift);
-    std::string header(sectorSize, '\0');
-    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(&header[0], magic, 8);
-    put16(header, 0x18, 0x3E);
-    put16(header, 0x1A, spec.shift == 12 ? 4 : 3);
-    put16(header, 0x1C, 0xFFFE);
-    put16(header, 0x1E, spec.shift);
-    put16(header, 0x20, 6);
-    put32(header, 0x2C, 1); // one FAT sector
-    put32(header, 0x30, spec.firstDirSector);
-    put32(header, 0x38, 4096);
-    put32(header, 0x3C, kEnd); // no mini FAT
-    put32(header, 0x44, kEnd); // no DIFAT sectors
-    put32(header, 0x48, 0);
-    for (int i = 0; i < 109; ++i)
-        put32(header, 0x4C + 4 * i, kFree);
-    put32(header, 0x4C, 0); // the FAT is sector 0
-
-    std::string fat(sectorSize, '\xFF');
-    put32(fat, 0, kFatSect);
-    put32(fat, 4, spec.dirNext);
-
-    std::string dir(sectorSize, '\0');
-    for (size_t i = 0; i < spec.entries.size() && (i + 1) * 128 <= sectorSize; ++i) {
-        const DirSpec& e = spec.entries[i];
-        size_t at = i * 128;
-        for (size_t k = 0; k < e.name.size() && k < 31; ++k)
-            put16(dir, at + 2 * k, static_cast<uint8_t>(e.name[k]));
-        put16(dir, at + 0x40,
-              spec.nameLengthOverride ? spec.nameLengthOverride
-                                      : static_cast<uint16_t>((e.name.size() + 1) * 2));
-        dir[at + 0x42] = static_cast<char>(e.type);
-        dir[at + 0x43] = 1; // black
-        put32(dir, at + 0x44, e.left);
-        put32(dir, at + 0x48, e.right);
-        put32(dir, at + 0x4C, e.child);
-        put32(dir, at + 0x74, kEnd);
-    }
-    return header + fat + dir;
-}
-
-// A root storage whose children are the given streams, as one right-leaning
-// sibling chain.
-std::string compoundWith(std::vector<std::string> names, uint16_t shift = 9)
-{
-    CompoundSpec spec;
-    spec.shift = shift;
-    spec.entries.push_back({"Root Entry", 5, kFree, kFree, names.empty() ? kFree : 1});
-    for (size_t i = 0; i < names.size(); ++i) {
-        uint32_t next = i + 1 < names.size() ? static_cast<uint32_t>(i + 2) : kFree;
-        spec.entries.push_back({names[i], 2, kFree, next, kFree});
-    }
-    return compoundFile(spec);
+    std::vector<cfbtest::CfbStream> streams;
+    for (const std::string& name : names)
+        streams.push_back({name, std::string()});
+    return cfbtest::buildCompoundFile(streams, shift);
 }
 
 uint32_t crc32(const std::string& data)
@@ -444,40 +367,42 @@ TEST(Detect, DamagedContainersEndQuickly)
     };
     std::vector<Damaged> damaged;
 
-    CompoundSpec loop; // the directory sector's FAT entry points to itself
-    loop.entries = {{"Root Entry", 5, kFree, kFree, 1}, {"WordDocument", 2}};
-    loop.dirNext = 1;
-    damaged.push_back({"FAT loop in the directory chain", compoundFile(loop), -1});
+    // A root holding "WordDocument", damaged where each case says.
+    const std::string word = compoundWith({"WordDocument"});
+    const uint32_t dirSector = cfbtest::get32(word, 0x30);
+    std::string loop = word; // the directory sector's FAT entry points to itself
+    cfbtest::put32(loop, cfbtest::fatEntryAt(loop, dirSector), dirSector);
+    damaged.push_back({"FAT loop in the directory chain", loop, -1});
 
-    CompoundSpec outside = loop;
-    outside.dirNext = kEnd;
-    outside.firstDirSector = 1000000;
-    damaged.push_back({"directory beyond the end", compoundFile(outside), -1});
+    std::string outside = word;
+    cfbtest::put32(outside, 0x30, 1000000);
+    damaged.push_back({"directory beyond the end", outside, -1});
 
-    CompoundSpec chainOut = loop;
-    chainOut.dirNext = 0x7FFFFFF0; // next directory sector far outside
-    damaged.push_back({"chain leaving the file", compoundFile(chainOut), -1});
+    std::string chainOut = word; // next directory sector far outside
+    cfbtest::put32(chainOut, cfbtest::fatEntryAt(chainOut, dirSector), 0x7FFFFFF0);
+    damaged.push_back({"chain leaving the file", chainOut, -1});
 
-    CompoundSpec shift13 = loop;
-    shift13.dirNext = kEnd;
-    shift13.shift = 13;
-    damaged.push_back({"sector shift 13", compoundFile(shift13), -1});
+    std::string shift13 = word;
+    cfbtest::put16(shift13, 0x1E, 13);
+    damaged.push_back({"sector shift 13", shift13, -1});
 
-    CompoundSpec cycle; // a sibling pointing back to itself and to the root
-    cycle.entries = {{"Root Entry", 5, kFree, kFree, 1},
-                     {"Foo", 2, 1, 0, 1},
-                     {"WordDocument", 2, kFree, kFree, kFree}};
-    damaged.push_back({"cycle in the sibling tree", compoundFile(cycle), 183});
+    // A sibling pointing back to itself and to the root.
+    damaged.push_back(
+        {"cycle in the sibling tree",
+         cfbtest::compoundFile(
+             {{"Root Entry", 5, -1, -1, 1}, {"Foo", 2, 1, 0, 1}, {"WordDocument", 2, -1, -1, -1}}),
+         183});
 
-    CompoundSpec badName = loop;
-    badName.dirNext = kEnd;
-    badName.nameLengthOverride = 0xFFFF;
-    damaged.push_back({"name length beyond the field", compoundFile(badName), -1});
+    std::string badName = word;
+    for (uint32_t entry : {0u, 1u})
+        cfbtest::put16(badName, cfbtest::directoryEntryAt(badName, entry) + 0x40, 0xFFFF);
+    damaged.push_back({"name length beyond the field", badName, -1});
 
-    CompoundSpec noRoot = loop;
-    noRoot.dirNext = kEnd;
-    noRoot.entries[0].type = 2;
-    damaged.push_back({"no root entry", compoundFile(noRoot), 308});
+    // The first entry a stream: the empty stream, below the mini-stream
+    // cut-off of 4,096 bytes, would stand in a mini stream only a root has.
+    std::string noRoot = cfbtest::compoundFile({{"Root Entry", 2, -1, -1, 1}, {"WordDocument", 2}});
+    cfbtest::put32(noRoot, 0x38, 4096);
+    damaged.push_back({"no root entry", noRoot, 308});
 
     damaged.push_back({"header cut short", compoundWith({"WordDocument"}).substr(0, 100), -1});
     damaged.push_back(
@@ -509,12 +434,10 @@ TEST(Detect, DamagedContainersEndQuickly)
 // storage does not make the file a Word document.
 TEST(Detect, OnlyTheRootsChildrenDecide)
 {
-    CompoundSpec spec;
-    spec.entries = {{"Root Entry", 5, kFree, kFree, 1},
-                    {"ObjectPool", 1, kFree, kFree, 2},
-                    {"WordDocument", 2}};
     TempDir dir;
-    std::string path = dir.write("nested.bin", compoundFile(spec));
+    std::string path = dir.write(
+        "nested.bin", cfbtest::compoundFileOf(
+                          {cfbtest::storage("ObjectPool", {cfbtest::stream("WordDocument")})}));
     txif::Detection d;
     EXPECT_EQ(QF_OK, txif::detectFile(path.c_str(), nullptr, &d));
     EXPECT_EQ(183, d.info.adFormat);

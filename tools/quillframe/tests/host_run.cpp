@@ -55,7 +55,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 // Forks the host with its standard streams on the given descriptors.
 pid_t spawn(const HostCall& call, int in, int out, int err)
 {
-    std::vector<std::string> argText{QF_HOST_PATH};
+    const std::string program = call.program.empty() ? QF_HOST_PATH : call.program;
+    std::vector<std::string> argText{program};
     argText.insert(argText.end(), call.args.begin(), call.args.end());
     std::vector<std::string> envText = environmentFor(call);
     std::vector<char*> argv = pointers(argText), envp = pointers(envText);
@@ -77,7 +78,7 @@ pid_t spawn(const HostCall& call, int in, int out, int err)
         signal(SIGXFSZ, SIG_DFL);
     }
     signal(SIGPIPE, SIG_DFL);
-    execve(QF_HOST_PATH, argv.data(), envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
 }
 

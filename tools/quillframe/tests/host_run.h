@@ -36,6 +36,9 @@ std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 
 struct HostCall {
+    // The program run: empty for the host; the harness's own tests give a
+    // stand-in whose behaviour they know.
+    std::string program;
     std::vector<std::string> args;
     std::string cwd;              // empty: the test's own
     std::string input;            // the bytes on standard input

@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -244,36 +243,6 @@ TEST(HostInput, PipesAndDevicesAreReadAsStandardInputIs)
     r = host({"/dev/null"});
     EXPECT_EQ(1, r.exit);
     EXPECT_EQ(0u, r.err.find("quillframe: /dev/null: status ")) << r.err;
-}
-
-// The deadline of a run covers the writing of its piped input: a host that
-// takes none of it (here it waits for a FIFO no one opens, with a
-// megabyte, far more than a pipe holds, waiting on its standard input) is
-// killed at the deadline instead of holding the test in a write. Should
-// the run not come back in time, the FIFO is opened to set the host free,
-// so that the test fails instead of hanging.
-TEST(HostInput, PipedInputIsWrittenUnderTheDeadline)
-{
-    TempDir dir;
-    const std::string fifo = dir.file("fifo");
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    HostCall call;
-    call.args = {fifo};
-    call.input = std::string(1 << 20, 'x');
-    call.pipeInput = true;
-    call.deadlineSeconds = 2;
-    call.deadlineFails = false;
-    std::future<HostRun> run = std::async(std::launch::async, [&] { return runHost(call); });
-    const bool inTime = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    if (!inTime) {
-        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            close(fd);
-    }
-    HostRun r = run.get();
-    EXPECT_TRUE(inTime) << "the run waited in a write to a host that took no input";
-    EXPECT_TRUE(r.timedOut);
-    EXPECT_EQ(SIGKILL, r.signal);
 }
 
 // Input that is not a regular file is copied before it is read; an endless
