@@ -144,19 +144,43 @@ bool tokenEquals(const unsigned char* tok, size_t len, const char* s)
     return std::strlen(s) == len && std::memcmp(tok, s, len) == 0;
 }
 
-// The code of a "dup CODE /name put" entry: a decimal (or radix) integer
-// in 0..255, else -1.
+// The code of a "dup CODE /name put" entry: a decimal integer or a
+// PostScript radix one (8#101, 16#41: base 2 to 36, digits and letters of
+// either case), in 0..255; else -1.
 int codeOf(const unsigned char* tok, size_t len)
 {
-    if (len == 0 || len > 3)
-        return -1;
-    int v = 0;
-    for (size_t i = 0; i < len; ++i) {
-        if (tok[i] < '0' || tok[i] > '9')
+    auto digitOf = [](unsigned char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A' + 10;
+        return 99;
+    };
+    // A value in base over the bytes [from, to); -1 when one is no digit
+    // of it or the value passes 255.
+    auto valueOf = [&](size_t from, size_t to, int base) {
+        if (from >= to)
             return -1;
-        v = v * 10 + (tok[i] - '0');
-    }
-    return v <= 255 ? v : -1;
+        int v = 0;
+        for (size_t i = from; i < to; ++i) {
+            const int d = digitOf(tok[i]);
+            if (d >= base)
+                return -1;
+            v = v * base + d;
+            if (v > 255)
+                return -1;
+        }
+        return v;
+    };
+    const unsigned char* hash = static_cast<const unsigned char*>(std::memchr(tok, '#', len));
+    if (!hash)
+        return valueOf(0, len, 10);
+    const int base = valueOf(0, size_t(hash - tok), 10);
+    if (base < 2 || base > 36)
+        return -1;
+    return valueOf(size_t(hash - tok) + 1, len, base);
 }
 
 // The encoding the clear text of a Type 1 program defines: "/Encoding

@@ -70,33 +70,6 @@ bool equals(const BinaryBuffer& b, const char* s)
     return std::strcmp(b.c_str(), s) == 0;
 }
 
-// A Type 3 font's FontMatrix, kept in the record (its public part keeps
-// the default matrix, as the font table has always handed it out).
-int readGlyphMatrix(WorkInfoTD* work)
-{
-    FontTD* font = lastFont(work);
-    std::istream* s = work->stream;
-    if (int rc = FindKey(s, "[", 1))
-        return rc;
-    BinaryBuffer t;
-    float m[6] = {0, 0, 0, 0, 0, 0};
-    int n = 0;
-    for (int i = 0; i < 7; ++i) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "]"))
-            break;
-        if (i < 6) {
-            m[i] = toFloat(t);
-            n = i + 1;
-        }
-    }
-    // Only a whole matrix of finite numbers replaces the default.
-    if (font && n == 6 && std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
-        std::memcpy(font->glyphMatrix, m, sizeof m);
-    return PF_OK;
-}
-
 } // namespace
 
 void FontInfoRecord::publish(FontInfoTD& out) const
@@ -350,7 +323,7 @@ int ReadFont(WorkInfoTD* work)
             } else if (tokenIs(key, "Widths")) {
                 rc = GetObj(work, ReadWidths);
             } else if (tokenIs(key, "FontMatrix")) {
-                rc = GetObj(work, readGlyphMatrix);
+                rc = GetObj(work, ReadFontMatrix);
             } else if (tokenIs(key, "FontDescriptor")) {
                 rc = GetObj(work, ReadFontDescriptor);
                 work->pageInfo.curObj = fontObj;
@@ -641,16 +614,31 @@ int ReadWidths(WorkInfoTD* work)
     return GetKey(s, t);
 }
 
+// A font's FontMatrix (a Type 3 font's glyph space), kept in the record;
+// its public part keeps the default matrix, as the font table has always
+// handed it out.
 int ReadFontMatrix(WorkInfoTD* work)
 {
+    FontTD* font = lastFont(work);
     std::istream* s = work->stream;
     if (int rc = FindKey(s, "[", 1))
         return rc;
     BinaryBuffer t;
+    float m[6] = {0, 0, 0, 0, 0, 0};
+    int n = 0;
     for (int i = 0; i < 7; ++i) {
         if (int rc = GetKey(s, t))
             return rc;
+        if (tokenIs(t, "]"))
+            break;
+        if (i < 6) {
+            m[i] = toFloat(t);
+            n = i + 1;
+        }
     }
+    // Only a whole matrix of finite numbers replaces the default.
+    if (font && n == 6 && std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
+        std::memcpy(font->glyphMatrix, m, sizeof m);
     return PF_OK;
 }
 

@@ -5,6 +5,7 @@
 // names of their own (the lcdf-typetools extensions of the list). The
 // list is generated (tools/gen_glyph_list.py) into PfGlyphList.inc.
 #include "PdfFont.h"
+#include "pf_internal.h"
 
 #include <cstring>
 
@@ -46,23 +47,12 @@ int listedUnits(const char* name, size_t n, uint16_t* out, int room)
     return 0;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A run of hexadecimal digits as one value; -1 when a byte is no digit.
 int64_t hexRun(const char* s, size_t n)
 {
     int64_t v = 0;
     for (size_t i = 0; i < n; ++i) {
-        const int d = hexValue(s[i]);
+        const int d = hexDigitValue(s[i]);
         if (d < 0)
             return -1;
         v = v << 4 | d;

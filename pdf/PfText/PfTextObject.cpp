@@ -94,11 +94,6 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
-bool isHexDigit(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
-}
-
 bool arraySpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';

@@ -191,11 +191,6 @@ bool numberByte(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
 }
 
-bool hexByte(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
-}
-
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
 bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len)
 {
@@ -289,18 +284,13 @@ float quickValue(const char* s, int len)
     return toFloat(text);
 }
 
-int hexValue(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)];
-}
-
 // Whether the hex string just behind its "<" at pos holds hex digits only
 // up to its ">" (at close); n is then its byte count (an odd last digit is
 // dropped).
 bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
 {
     int q = pos;
-    while (q < end && hexByte(bytes[q]))
+    while (q < end && isHexDigit(bytes[q]))
         ++q;
     if (q >= end || bytes[q] != '>')
         return false;
@@ -314,7 +304,7 @@ bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
 bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::string& out)
 {
     int q = *pos;
-    while (q < end && hexByte(bytes[q]))
+    while (q < end && isHexDigit(bytes[q]))
         ++q;
     if (q >= end || bytes[q] != '>')
         return false;
@@ -450,8 +440,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                     break;
                 unsigned char* out = item->codes.data;
                 for (int k = 0; k < n; ++k)
-                    out[k] = static_cast<unsigned char>(hexValue(bytes[pos + 2 * k]) * 16 +
-                                                        hexValue(bytes[pos + 2 * k + 1]));
+                    out[k] = static_cast<unsigned char>(hexDigitValue(bytes[pos + 2 * k]) * 16 +
+                                                        hexDigitValue(bytes[pos + 2 * k + 1]));
                 item->codes.position = item->codes.length = n;
                 pos = close + 1;
                 quickFirst = n > 0 ? static_cast<char>(out[0]) : 0;

@@ -6,6 +6,7 @@
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "WorkInfoTD.h"
+#include "pdf_font_programs.h"
 #include "pdf_test_support.h"
 #include "pdfres.h"
 
@@ -880,41 +881,7 @@ TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
     EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
 }
 
-// A TrueType program of one table, "post" (format 2), naming glyphs 1, 2,
-// ... by the names given (glyph 0 is .notdef).
-std::string programNaming(const std::vector<std::string>& names)
-{
-    auto u16 = [](std::string& o, uint32_t v) {
-        o.push_back(static_cast<char>(v >> 8));
-        o.push_back(static_cast<char>(v & 0xFF));
-    };
-    auto u32 = [&](std::string& o, uint32_t v) {
-        u16(o, v >> 16);
-        u16(o, v & 0xFFFF);
-    };
-    std::string post;
-    u32(post, 0x00020000);
-    post.append(28, '\0');
-    u16(post, uint32_t(names.size()) + 1);
-    u16(post, 0);
-    for (size_t i = 0; i < names.size(); ++i)
-        u16(post, 258 + uint32_t(i));
-    for (const std::string& n : names) {
-        post.push_back(static_cast<char>(n.size()));
-        post += n;
-    }
-    std::string program;
-    u32(program, 0x00010000);
-    u16(program, 1);
-    u16(program, 16);
-    u16(program, 0);
-    u16(program, 0);
-    program += "post";
-    u32(program, 0);
-    u32(program, 28);
-    u32(program, uint32_t(post.size()));
-    return program + post;
-}
+using pdftest::programNaming;
 
 TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
 {
@@ -1186,7 +1153,7 @@ TEST(PdfFontWidths, ValueReadersCallersMayUse)
     const std::string bytes =
         buildPdf("<< /F1 10 0 R >>", {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /X >>"},
                                       {20, "[-10 -20 1000.5 900]"},
-                                      {21, "[0.001 0 0 0.001 0 0]"},
+                                      {21, "[0.002 0 0 0.002 0 0]"},
                                       {22, stream(std::string("\x00\x01\x00\x02", 4))},
                                       {23, "/Identity"}});
     Doc d(bytes);
@@ -1204,7 +1171,8 @@ TEST(PdfFontWidths, ValueReadersCallersMayUse)
     EXPECT_FLOAT_EQ(f->info.fontBBox[2], 1000.5);
     at(21);
     EXPECT_EQ(ReadFontMatrix(&d.w()), 0);
-    EXPECT_FLOAT_EQ(f->info.fontMatrix[0], 1); // read and not stored
+    EXPECT_FLOAT_EQ(f->glyphMatrix[0], 0.002f); // the record's glyph space
+    EXPECT_FLOAT_EQ(f->info.fontMatrix[0], 1);  // not its public part
     at(23);
     EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
     EXPECT_EQ(f->info.cidToGidMap.length, 0);

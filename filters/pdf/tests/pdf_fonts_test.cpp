@@ -164,7 +164,9 @@ TEST(DriverFontPrograms, AType1ProgramEncodesTheCodesItsFontLeavesOpen)
     // (a Japanese default read the codes as Shift-JIS).
     const std::string own = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                             "dup 12 /fi put\ndup 65 /afii10017 put\ndup 66 /alpha put\n"
-                            "dup 67/B put dup 300 /C put\ndup 193 /eacute put\nreadonly def";
+                            "dup 67/B put dup 300 /C put\ndup 193 /eacute put\n"
+                            "dup 8#104 /delta put dup 16#45 /epsilon put dup 2#1000110 /phi put\n"
+                            "dup 8#9 /psi put dup 37#1 /chi put\nreadonly def";
     const std::string standard = "/Encoding StandardEncoding def";
     const struct {
         const char* name;
@@ -179,7 +181,9 @@ TEST(DriverFontPrograms, AType1ProgramEncodesTheCodesItsFontLeavesOpen)
          "fi\u0410\u03B1B\u00E9"},
         {"Differences over it", own, " /Encoding << /Type /Encoding /Differences [66 /beta] >>",
          "English", "\\014ABC", "fi\u0410\u03B2B"},
-        {"a code it leaves out gives nothing", own, "", "English", "AD", "\u0410"},
+        {"a code it leaves out gives nothing", own, "", "English", "AG", "\u0410"},
+        // PostScript radix numbers (base#digits); 8#9 and 37#1 are none.
+        {"codes in radix numbers", own, "", "English", "DEF\011\001", "\u03B4\u03B5\u03C6"},
         {"standard encoding, Japanese default", standard, "", "Japanese", "A\\361", "A\u00E6"},
         {"a named encoding wins", own, " /Encoding /WinAnsiEncoding", "English", "AB\\301",
          "AB\u00C1"},
