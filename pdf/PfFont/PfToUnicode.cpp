@@ -21,7 +21,7 @@ constexpr size_t kMaxUnitsPerCode = 32;
 
 bool blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
 }
 
 // Moves pos past the next "<" token and gives the text up to the ">" that
@@ -89,8 +89,198 @@ bool widthMatches(const CID_UNICODE& e, int width)
     return (width == 2 && e.srcDigits == 4) || (width == 1 && e.srcDigits == 2);
 }
 
+// The strings an array destination holds.
+size_t arrayStrings(const CID_UNICODE& e)
+{
+    return e.starts.empty() ? e.dsts.size() : e.starts.size() - 1;
+}
+
+// Appends the units the code at offset in e's codes gives: an array's
+// string at that place, or the entry's string with its last unit raised
+// by the offset (a range of ligatures or of surrogate pairs counts in its
+// last unit). False when an array holds no string for the offset.
+bool appendUnits(const CID_UNICODE& e, uint32_t offset, std::vector<uint32_t>& out)
+{
+    if (e.isArray) {
+        if (offset >= arrayStrings(e))
+            return false;
+        if (e.starts.empty()) {
+            out.push_back(e.dsts[offset]);
+        } else {
+            const auto from = e.dsts.begin() + std::ptrdiff_t(e.starts[offset]);
+            out.insert(out.end(), from, e.dsts.begin() + std::ptrdiff_t(e.starts[offset + 1]));
+        }
+        return true;
+    }
+    if (e.dsts.size() > 1) {
+        out.insert(out.end(), e.dsts.begin(), e.dsts.end());
+        out.back() = (out.back() + offset) & 0xFFFF;
+        return true;
+    }
+    out.push_back(e.dst + offset);
+    return true;
+}
+
+// A string destination: one unit in dst, several in dsts (dst their first).
+void setString(CID_UNICODE& e, std::vector<uint32_t>& units)
+{
+    e.dst = units.empty() ? 0 : units.front();
+    if (units.size() > 1)
+        e.dsts.swap(units);
+    else
+        e.dsts.clear();
+}
+
+// Adds one string to an array destination.
+void addArrayString(CID_UNICODE& e, const std::vector<uint32_t>& units)
+{
+    if (units.size() != 1 && e.starts.empty()) {
+        // The strings so far were one unit each.
+        e.starts.resize(e.dsts.size() + 1);
+        for (size_t i = 0; i < e.starts.size(); ++i)
+            e.starts[i] = static_cast<uint32_t>(i);
+    }
+    e.dsts.insert(e.dsts.end(), units.begin(), units.end());
+    if (!e.starts.empty())
+        e.starts.push_back(static_cast<uint32_t>(e.dsts.size()));
+}
+
+// The reading of a decoded ToUnicode program.
+struct MapText {
+    WorkInfoTD* work;
+    CMemBlockTD data;
+    const char* bytes;
+    int end;
+    int pos;
+};
+
+// A bad hex digit fails the whole map; any other failure to read a value
+// (the data ends) ends the reading with what was read.
+int failing(int rc)
+{
+    return rc == PF_ERR_TOUNICODE ? rc : PF_OK;
+}
+
+// Passes over a section of no entries to its end keyword; false when the
+// data ends first.
+bool skipEmptySection(MapText& m, const char* close)
+{
+    BinaryBuffer t;
+    while (m.pos < m.end && walkStep(m.work)) {
+        GetBufKeyHF(m.bytes, &m.pos, m.end, t);
+        if (t.length() == 0)
+            return false;
+        if (tokenIs(t, close))
+            return true;
+    }
+    return false;
+}
+
+// The destination of a bfrange entry: an array of strings, one for each
+// code, or one string. Sets more to false when the data ends inside it.
+int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
+{
+    std::vector<uint32_t> units;
+    int digits = 0;
+    int look = m.pos;
+    while (look < m.end && look < m.pos + 4 && m.bytes[look] != '[')
+        ++look;
+    if (!(look < m.end && look < m.pos + 4 && m.bytes[look] == '[')) {
+        if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
+            more = false;
+            return failing(rc);
+        }
+        setString(e, units);
+        return PF_OK;
+    }
+    e.isArray = 1;
+    m.pos = look + 1;
+    for (int32_t i = 0; i < e.count; ++i) {
+        int q = m.pos;
+        while (q < m.end && blank(m.bytes[q]))
+            ++q;
+        if (q >= m.end || m.bytes[q] == ']')
+            break;
+        if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
+            if (failing(rc))
+                return rc;
+            break;
+        }
+        addArrayString(e, units);
+    }
+    while (m.pos < m.end && m.bytes[m.pos] != ']')
+        ++m.pos;
+    if (m.pos < m.end)
+        ++m.pos;
+    return PF_OK;
+}
+
+// One entry of a bfchar (range false) or bfrange section into e. Sets
+// more to false when the data ends inside it.
+int readEntry(MapText& m, bool range, CID_UNICODE& e, bool& more)
+{
+    unsigned low = 0;
+    int digits = 0;
+    if (int rc = ReadCidCode(m.work, m.data, &m.pos, &low, &digits)) {
+        more = false;
+        return failing(rc);
+    }
+    e.code = static_cast<uint16_t>(low);
+    e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
+    if (!range) {
+        e.count = 1;
+        std::vector<uint32_t> units;
+        if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
+            more = false;
+            return failing(rc);
+        }
+        setString(e, units);
+        return PF_OK;
+    }
+    unsigned high = 0;
+    if (int rc = ReadCidCode(m.work, m.data, &m.pos, &high, &digits)) {
+        more = false;
+        return failing(rc);
+    }
+    const int64_t count = int64_t(high) - int64_t(low) + 1;
+    e.count = high < low ? 0 : static_cast<int32_t>(std::min<int64_t>(count, 0x10000));
+    return readRangeDestination(m, e, more);
+}
+
+// The entries of one section of count entries. Sets more to false when
+// the data ends inside it.
+int readSection(MapText& m, FontTD* font, bool range, int64_t count, bool& more)
+{
+    for (int64_t k = 0; k < count && m.pos < m.end; ++k) {
+        CID_UNICODE e;
+        if (int rc = readEntry(m, range, e, more))
+            return rc;
+        if (!more)
+            break;
+        font->toUnicode.push_back(std::move(e));
+    }
+    return PF_OK;
+}
+
+// Sorts the map by code and indexes the reach of its ranges, so that every
+// look-up is a binary search, whether or not the program was whole.
+void indexMap(FontTD* font)
+{
+    // Stable, O(n log n): CJK maps hold tens of thousands of entries.
+    std::stable_sort(font->toUnicode.begin(), font->toUnicode.end(),
+                     [](const CID_UNICODE& a, const CID_UNICODE& b) { return a.code < b.code; });
+    font->toUnicodeReach.resize(font->toUnicode.size());
+    int64_t reach = 0;
+    for (size_t i = 0; i < font->toUnicode.size(); ++i) {
+        const CID_UNICODE& e = font->toUnicode[i];
+        reach = std::max(reach, int64_t(e.code) + e.count);
+        font->toUnicodeReach[i] = reach;
+    }
+}
+
 } // namespace
 
+// The digits of a hex string; white space between them is no digit.
 int ReadCidCode(WorkInfoTD*, CMemBlockTD data, int* pos, unsigned* value, int* digits)
 {
     int begin = 0, stop = 0;
@@ -101,7 +291,7 @@ int ReadCidCode(WorkInfoTD*, CMemBlockTD data, int* pos, unsigned* value, int* d
     for (int p = begin; p < stop; ++p) {
         const char c = bytes[p];
         if (blank(c))
-            break;
+            continue;
         const int d = hexDigitValue(c);
         if (d < 0)
             return PF_ERR_TOUNICODE;
@@ -158,19 +348,17 @@ int ReadCidCodeVec(WorkInfoTD*, CMemBlockTD data, int* pos, std::vector<uint32_t
 
 int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
 {
-    const char* bytes = reinterpret_cast<const char*>(data.data);
-    const int end = data.data ? std::max(data.length, 0) : 0;
-    int pos = 0;
+    MapText m{work, data, reinterpret_cast<const char*>(data.data),
+              data.data ? std::max(data.length, 0) : 0, 0};
     int64_t pending = 0;
     int charBalance = 0, rangeBalance = 0;
     BinaryBuffer t;
-    bool complete = true;
+    int rc = PF_OK;
     walkStart(work);
-    auto stopOrFail = [&](int rc) { return rc == PF_ERR_TOUNICODE ? rc : PF_OK; };
-    while (pos < end) {
+    while (m.pos < m.end) {
         if (!walkStep(work))
             break;
-        GetBufKeyHF(bytes, &pos, end, t);
+        GetBufKeyHF(m.bytes, &m.pos, m.end, t);
         if (t.length() == 0)
             break;
         if (IsNum(t) && charBalance == 0 && rangeBalance == 0) {
@@ -178,110 +366,26 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             continue;
         }
         if (tokenIs(t, "<")) {
-            GetBufKeyHF(bytes, &pos, end, t);
-            GetBufKeyHF(bytes, &pos, end, t);
+            GetBufKeyHF(m.bytes, &m.pos, m.end, t);
+            GetBufKeyHF(m.bytes, &m.pos, m.end, t);
             continue;
         }
-        if (tokenIs(t, "beginbfrange") || tokenIs(t, "beginbfchar")) {
-            const bool range = tokenIs(t, "beginbfrange");
+        const bool range = tokenIs(t, "beginbfrange");
+        if (range || tokenIs(t, "beginbfchar")) {
             if (pending < 1) {
                 // A section of no entries (LuaTeX opens its maps with
                 // "0 beginbfrange endbfrange") holds nothing; the sections
                 // after it still hold their entries. Without its end the
                 // rest of the program cannot be told apart from it.
-                const char* close = range ? "endbfrange" : "endbfchar";
-                bool closed = false;
-                while (pos < end && walkStep(work)) {
-                    GetBufKeyHF(bytes, &pos, end, t);
-                    if (t.length() == 0)
-                        break;
-                    if (tokenIs(t, close)) {
-                        closed = true;
-                        break;
-                    }
-                }
-                if (!closed) {
-                    complete = false;
+                if (!skipEmptySection(m, range ? "endbfrange" : "endbfchar"))
                     break;
-                }
                 continue;
             }
-            bool exhausted = false;
-            for (int64_t k = 0; k < pending && pos < end; ++k) {
-                CID_UNICODE e;
-                unsigned low = 0;
-                int digits = 0;
-                if (int rc = ReadCidCode(work, data, &pos, &low, &digits)) {
-                    if (stopOrFail(rc))
-                        return rc;
-                    exhausted = true;
-                    break;
-                }
-                e.code = static_cast<uint16_t>(low);
-                e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
-                if (range) {
-                    unsigned high = 0;
-                    int hd = 0;
-                    if (int rc = ReadCidCode(work, data, &pos, &high, &hd)) {
-                        if (stopOrFail(rc))
-                            return rc;
-                        exhausted = true;
-                        break;
-                    }
-                    const int64_t count = int64_t(high) - int64_t(low) + 1;
-                    e.count =
-                        high < low ? 0 : static_cast<int32_t>(std::min<int64_t>(count, 0x10000));
-                    int look = pos;
-                    while (look < end && look < pos + 4 && bytes[look] != '[')
-                        ++look;
-                    if (look < end && look < pos + 4 && bytes[look] == '[') {
-                        e.isArray = 1;
-                        pos = look + 1;
-                        for (int32_t i = 0; i < e.count; ++i) {
-                            int q = pos;
-                            while (q < end && blank(bytes[q]))
-                                ++q;
-                            if (q >= end || bytes[q] == ']')
-                                break;
-                            unsigned v = 0;
-                            int vd = 0;
-                            if (int rc = ReadCidCode(work, data, &pos, &v, &vd)) {
-                                if (stopOrFail(rc))
-                                    return rc;
-                                break;
-                            }
-                            e.dsts.push_back(v);
-                        }
-                        while (pos < end && bytes[pos] != ']')
-                            ++pos;
-                        if (pos < end)
-                            ++pos;
-                    } else {
-                        unsigned v = 0;
-                        int vd = 0;
-                        if (int rc = ReadCidCode(work, data, &pos, &v, &vd)) {
-                            if (stopOrFail(rc))
-                                return rc;
-                            exhausted = true;
-                            break;
-                        }
-                        e.dst = v;
-                    }
-                } else {
-                    e.count = 1;
-                    int vd = 0;
-                    if (int rc = ReadCidCodeVec(work, data, &pos, e.dsts, &vd)) {
-                        if (stopOrFail(rc))
-                            return rc;
-                        exhausted = true;
-                        break;
-                    }
-                    e.dst = e.dsts.empty() ? 0 : e.dsts.front();
-                }
-                font->toUnicode.push_back(std::move(e));
-            }
+            bool more = true;
+            if ((rc = readSection(m, font, range, pending, more)) != PF_OK)
+                return rc;
             (range ? rangeBalance : charBalance) += 1;
-            if (exhausted)
+            if (!more)
                 break;
             continue;
         }
@@ -293,21 +397,7 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             break;
         }
     }
-    if (complete) {
-        // Stable, O(n log n): CJK maps hold tens of thousands of entries.
-        std::stable_sort(
-            font->toUnicode.begin(), font->toUnicode.end(),
-            [](const CID_UNICODE& a, const CID_UNICODE& b) { return a.code < b.code; });
-        font->toUnicodeReach.resize(font->toUnicode.size());
-        int64_t reach = 0;
-        for (size_t i = 0; i < font->toUnicode.size(); ++i) {
-            const CID_UNICODE& e = font->toUnicode[i];
-            reach = std::max(reach, int64_t(e.code) + e.count);
-            font->toUnicodeReach[i] = reach;
-        }
-    } else {
-        font->toUnicodeReach.clear();
-    }
+    indexMap(font);
     return PF_OK;
 }
 
@@ -354,9 +444,12 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, int n, uint
         return def;
     const uint32_t offset = uint32_t(code) - e->code;
     if (widthMatches(*e, width)) {
-        if (!e->isArray)
-            return e->dst + offset;
-        return offset < e->dsts.size() ? e->dsts[offset] : 0;
+        if (e->isArray) {
+            if (offset >= arrayStrings(*e))
+                return 0;
+            return e->dsts[e->starts.empty() ? offset : e->starts[offset]];
+        }
+        return e->dsts.size() > 1 ? e->dsts.front() : e->dst + offset;
     }
     alt = static_cast<uint16_t>(code + e->dst - e->code);
     return 0;
@@ -379,23 +472,17 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector
         if (!widthMatches(*e, width)) {
             alt = static_cast<uint16_t>(code + e->dst - e->code);
             if (width == 2 && !e->isArray && e->dsts.size() >= 2) {
-                for (uint32_t u : e->dsts)
-                    units.push_back(offset + u);
+                appendUnits(*e, offset, units);
                 return units.back();
             }
             return v;
         }
-        if (e->isArray) {
-            if (offset >= e->dsts.size())
-                return 0;
-            v = e->dsts[offset];
-        } else if (e->dsts.size() > 1) {
-            for (uint32_t u : e->dsts)
-                units.push_back(offset + u);
+        if (!appendUnits(*e, offset, units))
+            return 0;
+        if (units.size() > 1)
             return units.back();
-        } else {
-            v = e->dst + offset;
-        }
+        v = units.front();
+        units.clear();
     }
     units.push_back(v);
     return v;

@@ -177,6 +177,11 @@ struct DescendantFontTD {
     std::vector<std::array<int64_t, 3>> wIndex;
 };
 
+// One entry of a ToUnicode map: the codes code .. code + count - 1.
+// A string destination of one unit is dst, of several units dsts (a range
+// raises its last unit by the code's offset). An array destination holds
+// its strings' units in dsts: one unit each while starts is empty, else
+// string i is dsts[starts[i]] .. dsts[starts[i + 1]].
 struct CID_UNICODE {
     uint16_t code = 0;
     int32_t count = 0;
@@ -184,6 +189,7 @@ struct CID_UNICODE {
     uint8_t srcDigits = 0;
     int32_t isArray = 0;
     std::vector<uint32_t> dsts;
+    std::vector<uint32_t> starts;
 };
 
 // The "Differences" names of a font, in the order read. The 256 slots are

@@ -757,6 +757,49 @@ TEST(PdfToUnicode, DestinationsLongerThanAnyLigatureAreCut)
     w.fontList.clear();
 }
 
+TEST(PdfToUnicode, DestinationsAreWholeStringsInEveryForm)
+{
+    // A destination is a whole UTF-16 string however it is written: pdfkit
+    // writes one range of an array with blanks between a string's units,
+    // groff a range of ligatures without blanks; a range of one string of
+    // several units raises its last unit.
+    MapFont m;
+    m.font.kind = 1; // two-byte codes
+    ASSERT_EQ(m.parse("1 beginbfrange\n<0000> <0004> [<0000> <0054> <0066 0069> "
+                      "<0937 094d 091f> <0066 0066 0069>]\nendbfrange\n"
+                      "4 beginbfrange\n<008b> <008d> [<00660066> <00660069> <006600660069>]\n"
+                      "<0010> <0012> <006600660069>\n<0020> <0020> <0066 0069>\n"
+                      "<0030> <0031> <D835 DC4E>\nendbfrange\n"
+                      "2 beginbfchar\n<0040> <0066 0066 006C>\n<00 50> <0041>\nendbfchar"),
+              0);
+    WorkInfoTD w;
+    w.fontList.push_back(&m.font);
+    struct Case {
+        const char* name;
+        std::string codes;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"array with blanks", std::string("\x00\x01\x00\x02\x00\x03\x00\x04", 8),
+         {'T', 'f', 'i', 0x937, 0x94D, 0x91F, 'f', 'f', 'i'}},
+        {"array without blanks", std::string("\x00\x8b\x00\x8c\x00\x8d", 6),
+         {'f', 'f', 'f', 'i', 'f', 'f', 'i'}},
+        {"range of a three-unit string", std::string("\x00\x10\x00\x12", 4),
+         {'f', 'f', 'i', 'f', 'f', 'k'}},
+        {"range of a string with a blank", std::string("\x00\x20", 2), {'f', 'i'}},
+        {"range of a surrogate pair", std::string("\x00\x30\x00\x31", 4),
+         {0xD835, 0xDC4E, 0xD835, 0xDC4F}},
+        {"bfchar with blanks", std::string("\x00\x40", 2), {'f', 'f', 'l'}},
+        {"source code with a blank", std::string("\x00\x50", 2), {'A'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item item(0, c.codes);
+        EXPECT_EQ(ConvStringB(&item.t, &w), 1);
+        EXPECT_EQ(item.units(), c.units);
+    }
+    w.fontList.clear();
+}
+
 TEST(PdfToUnicode, UnmappedTwoByteCodes)
 {
     MapFont wide;
@@ -963,7 +1006,7 @@ TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
     EXPECT_NE(d.w().pageInfo.caps & PDF_CAP_STREAM_ROOM, 0);
 }
 
-TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)
+TEST(PdfToUnicode, LargeMapIsSortedAndIndexedWhetherOrNotItCloses)
 {
     std::string body;
     char line[64];
@@ -979,18 +1022,24 @@ TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)
         body += "endbfchar\n";
     }
     body += "1 beginbfrange <7000> <FFFF> <0030> endbfrange\n";
-    MapFont m;
-    ASSERT_EQ(m.parse(body), 0);
-    const auto& list = m.font.toUnicode;
-    ASSERT_EQ(list.size(), 20001u);
-    for (size_t i = 1; i < list.size(); ++i)
-        ASSERT_LE(list[i - 1].code, list[i].code);
-    uint16_t alt = 0;
-    const int n = int(list.size());
-    EXPECT_EQ(GetCode(&m.font, list, n, 0x8002, 2, alt), uint32_t(0x4E00 + 0x8002 % 4096));
-    EXPECT_EQ(GetCode(&m.font, list, n, 0xD000, 2, alt), uint32_t(0x30 + 0x6000));
-    EXPECT_EQ(GetCode(&m.font, list, n, 0x7001, 2, alt), uint32_t(0x31));
-    EXPECT_EQ(GetCode(&m.font, list, n, 0x6FFF, 2, alt), 0u);
+    // The same map cut short by a section that never closes: its entries
+    // stand, and a look-up costs what it costs in the closed map.
+    for (const std::string& tail : {std::string(), std::string("0 beginbfchar\n")}) {
+        SCOPED_TRACE(tail.empty() ? "closed" : "never closed");
+        MapFont m;
+        ASSERT_EQ(m.parse(body + tail), 0);
+        const auto& list = m.font.toUnicode;
+        ASSERT_EQ(list.size(), 20001u);
+        for (size_t i = 1; i < list.size(); ++i)
+            ASSERT_LE(list[i - 1].code, list[i].code);
+        EXPECT_EQ(m.font.toUnicodeReach.size(), list.size());
+        uint16_t alt = 0;
+        const int n = int(list.size());
+        EXPECT_EQ(GetCode(&m.font, list, n, 0x8002, 2, alt), uint32_t(0x4E00 + 0x8002 % 4096));
+        EXPECT_EQ(GetCode(&m.font, list, n, 0xD000, 2, alt), uint32_t(0x30 + 0x6000));
+        EXPECT_EQ(GetCode(&m.font, list, n, 0x7001, 2, alt), uint32_t(0x31));
+        EXPECT_EQ(GetCode(&m.font, list, n, 0x6FFF, 2, alt), 0u);
+    }
 }
 
 // ---- widths and advances ------------------------------------------------------------------------
