@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -114,7 +115,30 @@ constexpr size_t kMaxCodeTextUnits = size_t(1) << 20;
 
 } // namespace
 
+NamedGlyph ResolveGlyphName(const char* name, size_t n)
+{
+    NamedGlyph out;
+    n = std::min(n, kMaxGlyphNameBytes);
+    out.given = n > 0 && !(n == 7 && std::memcmp(name, ".notdef", 7) == 0);
+    if (!out.given)
+        return out;
+    // No name of the table is as long as the longest name read.
+    const std::string whole(name, n);
+    const int row = LookupGlyphName(whole.c_str());
+    if (row >= 0 && STR_TO_GL_TBL[row].code != 0) {
+        out.byte = STR_TO_GL_TBL[row].code;
+        return out;
+    }
+    out.count = static_cast<uint8_t>(GlyphNameUnits(name, n, out.units, kMaxNameUnits));
+    return out;
+}
+
 void SetCodeName(FontTD* font, int code, const char* name)
+{
+    SetCodeText(font, code, ResolveGlyphName(name, std::strlen(name)));
+}
+
+void SetCodeText(FontTD* font, int code, const NamedGlyph& named)
 {
     if (code < 0 || code > 255)
         return;
@@ -123,13 +147,11 @@ void SetCodeName(FontTD* font, int code, const char* name)
         had = font->codeTextAt[size_t(code)];
         font->codeTextAt[size_t(code)] = 0;
     }
-    const int row = LookupGlyphName(name);
-    if (row >= 0 && STR_TO_GL_TBL[row].code != 0) {
-        font->codeTable[code] = STR_TO_GL_TBL[row].code;
+    if (named.byte != 0) {
+        font->codeTable[code] = named.byte;
         return;
     }
-    uint16_t units[kMaxNameUnits];
-    const int n = GlyphNameUnits(name, std::strlen(name), units, kMaxNameUnits);
+    const int n = named.count;
     if (n == 0) {
         // A Type 3 glyph named for its code alone says nothing of its
         // character: pdfTeX names the glyphs of its bitmap fonts a65 and
@@ -153,7 +175,7 @@ void SetCodeName(FontTD* font, int code, const char* name)
         font->codeTextAt.assign(256, 0);
     if (font->codeText.size() < from + size_t(n))
         font->codeText.resize(from + size_t(n));
-    std::copy(units, units + n, font->codeText.begin() + std::ptrdiff_t(from));
+    std::copy(named.units, named.units + n, font->codeText.begin() + std::ptrdiff_t(from));
     font->codeTextAt[size_t(code)] = static_cast<uint32_t>(from) << 8 | static_cast<uint32_t>(n);
 }
 

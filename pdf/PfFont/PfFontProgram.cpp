@@ -213,7 +213,7 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
         out.standardEncoding = true;
         return;
     }
-    out.encoding.assign(256, std::string());
+    out.encoding.assign(256, NamedGlyph());
     const unsigned char* prev[2] = {nullptr, nullptr};
     size_t prevLen[2] = {0, 0};
     // A program cut before its encoding ends, with no entry read, says
@@ -231,8 +231,9 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
             prev[1][0] == '/') {
             const int code = codeOf(prev[0], prevLen[0]);
             if (code >= 0) {
-                out.encoding[size_t(code)].assign(reinterpret_cast<const char*>(prev[1]) + 1,
-                                                  prevLen[1] - 1);
+                // Resolved here, once for every font over the program.
+                out.encoding[size_t(code)] =
+                    ResolveGlyphName(reinterpret_cast<const char*>(prev[1]) + 1, prevLen[1] - 1);
                 any = true;
             }
         }

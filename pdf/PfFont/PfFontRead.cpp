@@ -406,12 +406,15 @@ int ReadFont(WorkInfoTD* work)
     if (font->kind == 2 && noBase && font->toUnicode.empty() && !font->cid) {
         if (const FontProgramTD* program = ProgramEncoding(work, font)) {
             if (!program->standardEncoding) {
+                // The names were resolved once for every font over the
+                // program: only the codes this font's dictionary leaves
+                // open take them.
                 for (int c = 0; c < 256; ++c) {
-                    const std::string& name = program->encoding[size_t(c)];
+                    const NamedGlyph& named = program->encoding[size_t(c)];
                     const uint16_t* text = nullptr;
                     const bool differs = font->codeTable[c] != 0 || CodeTextOf(font, c, &text) > 0;
-                    if (!name.empty() && !differs && name != ".notdef")
-                        SetCodeName(font, c, name.c_str());
+                    if (named.given && !differs)
+                        SetCodeText(font, c, named);
                 }
                 marked = true;
             }

@@ -7,6 +7,7 @@
 #include "PdfFont.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DER_OVOZOZUZU {
@@ -139,6 +140,7 @@ int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room)
 {
     if (!name)
         return 0;
+    n = std::min(n, kMaxGlyphNameBytes);
     // A variant's suffix says nothing of the character.
     for (size_t i = 0; i < n; ++i) {
         if (name[i] == '.' || name[i] == 0) {

@@ -44,15 +44,21 @@ extern const uint16_t SYMBOL_TABLE[256];
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);
 
-// The most UTF-16 units one glyph name gives: a ligature of a few letters.
-constexpr int kMaxNameUnits = 8;
-// The UTF-16 units of the characters the glyph name (n bytes) stands for,
-// at most room of them (PfGlyphList.cpp); 0 when it says nothing.
+// The longest glyph name read: a name in a font dictionary is cut there by
+// the tokenizer, and no name of a list comes near it.
+constexpr size_t kMaxGlyphNameBytes = 255;
+// The UTF-16 units of the characters the glyph name (n bytes, read as far
+// as kMaxGlyphNameBytes) stands for, at most room of them
+// (PfGlyphList.cpp); 0 when it says nothing.
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room);
+// What the glyph name (n bytes) gives a code of a simple font.
+NamedGlyph ResolveGlyphName(const char* name, size_t n);
 // Sets what code of a simple font gives by the name of its glyph: the
 // engine code set's byte when the glyph-name table has one, else the
 // characters the name stands for ('?' when it stands for none).
 void SetCodeName(FontTD* font, int code, const char* name);
+// The same with the name resolved.
+void SetCodeText(FontTD* font, int code, const NamedGlyph& named);
 // The UTF-16 units SetCodeName gave a code, in *units; 0 when the code
 // table answers for it.
 int CodeTextOf(const FontTD* font, int code, const uint16_t** units);

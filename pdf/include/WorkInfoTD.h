@@ -245,18 +245,33 @@ struct FontInfoRecord {
 constexpr int64_t kFontProgramRoom = int64_t(512) << 20;
 constexpr int64_t kFontProgramBytes = int64_t(64) << 20;
 
+// The most UTF-16 units one glyph name gives: a ligature of a few letters.
+constexpr int kMaxNameUnits = 8;
+
+// What a glyph name gives the code of a simple font it is given to: the
+// engine code set's byte when the glyph-name table has one, else the
+// characters the name stands for (none: byte 0 and count 0). given tells
+// whether there was a name at all (.notdef is none).
+struct NamedGlyph {
+    bool given = false;
+    uint8_t byte = 0;
+    uint8_t count = 0;
+    uint16_t units[kMaxNameUnits] = {};
+};
+
 struct FontProgramTD {
     // TrueType: the characters the "post" table's glyph names give, by
     // glyph id: the units of glyph g are units[at[g]] .. units[at[g + 1]].
     bool namesRead = false;
     std::vector<uint32_t> at;
     std::vector<uint16_t> units;
-    // Type 1: the program's own encoding, the glyph name of each code
-    // (empty: none); standard when it is StandardEncoding.
+    // Type 1: the program's own encoding, what the glyph name of each code
+    // gives (resolved once, whatever number of fonts use it); standard
+    // when it is StandardEncoding.
     bool encodingRead = false;
     bool hasEncoding = false;
     bool standardEncoding = false;
-    std::vector<std::string> encoding;
+    std::vector<NamedGlyph> encoding;
 };
 
 struct FontTD {

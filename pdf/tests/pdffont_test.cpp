@@ -930,31 +930,33 @@ TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
 {
     // 40 CID fonts embed one TrueType program (a megabyte once inflated)
     // whose glyph names tell the code each font's ToUnicode map leaves
-    // out, as a subset program shared by fonts of several encodings. The
-    // program is decoded once for them all, and not charged to the room
-    // of the page being read: a page that has spent it still has the
-    // names.
+    // out, as a subset program shared by fonts of several encodings: each
+    // font maps code 0001 to a character of its own. The program is
+    // decoded once for them all, and not charged to the room of the page
+    // being read: a page that has spent it still has the names.
     constexpr int kFonts = 40;
     constexpr uint64_t kInflated = uint64_t(1) << 20;
     const std::string program = programNaming({"uni0E2A", "uni0E47.narrow"});
     const pdftest::Bytes packed = pdftest::flateOf(program, 0, kInflated);
-    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                            "1 beginbfchar <0001> <0E2A> endbfchar\n"
-                            "endcmap CMapName currentdict /CMap defineresource pop end end";
     std::map<int, std::string> objects;
     std::string names;
     for (int i = 0; i < kFonts; ++i) {
-        const int at = 10 + 2 * i;
+        const int at = 100 + 3 * i;
         names += "/F" + std::to_string(i) + " " + std::to_string(at) + " 0 R ";
         objects[at] = "<< /Type /Font /Subtype /Type0 /BaseFont /Thai /Encoding /Identity-H "
                       "/DescendantFonts [" +
-                      std::to_string(at + 1) + " 0 R] /ToUnicode 7 0 R >>";
+                      std::to_string(at + 1) + " 0 R] /ToUnicode " + std::to_string(at + 2) +
+                      " 0 R >>";
         objects[at + 1] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Thai /CIDSystemInfo << "
                           "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
                           "8 0 R /DW 500 >>";
+        char map[64];
+        std::snprintf(map, sizeof map, "1 beginbfchar <0001> <%04X> endbfchar", 0x0E01 + i);
+        objects[at + 2] = stream(
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+            std::string(map) + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
     }
-    objects[7] = stream(map);
     objects[8] = "<< /Type /FontDescriptor /FontName /Thai /Flags 32 /FontBBox [0 0 1000 1000] "
                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 "
                  "0 R >>";
@@ -969,11 +971,56 @@ TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
         ASSERT_TRUE(f);
         Item item(indexOf(d, f), std::string("\x00\x01\x00\x02", 4));
         EXPECT_EQ(ConvStringB(&item.t, &d.w()), 1);
-        EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x0E2A, 0x0E47}));
+        EXPECT_EQ(item.units(), (std::vector<uint16_t>{uint16_t(0x0E01 + i), 0x0E47}));
     }
     EXPECT_EQ(d.w().decodedStreamBytes - before, int64_t(kInflated));
     EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
     EXPECT_EQ(d.w().pageInfo.caps, 0);
+}
+
+TEST(PdfFontPrograms, FontsOfTheirOwnEncodingsOverOneType1Program)
+{
+    // 40 Type 1 fonts over one program (a megabyte once inflated) whose
+    // own encoding names code 66 beta and code 67 by a name of 64 KB that
+    // gives nothing; each font's Differences give code 65 a letter of its
+    // own. The program is decoded and its names resolved once; every font
+    // keeps what its own dictionary says.
+    constexpr int kFonts = 40;
+    constexpr uint64_t kInflated = uint64_t(1) << 20;
+    std::string longName;
+    while (longName.size() + 3 <= 65535)
+        longName += longName.empty() ? "zz" : "_zz";
+    const std::string program = "%!PS-AdobeFont-1.0: Shared 001\n12 dict begin\n"
+                                "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                                "dup 66 /beta put\ndup 67 /" +
+                                longName + " put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
+    const pdftest::Bytes packed = pdftest::flateOf(program, ' ', kInflated);
+    auto letter = [](int i) { return char(i < 26 ? 'a' + i : 'A' + i - 26); };
+    std::map<int, std::string> objects;
+    std::string names;
+    for (int i = 0; i < kFonts; ++i) {
+        const int at = 100 + i;
+        names += "/F" + std::to_string(i) + " " + std::to_string(at) + " 0 R ";
+        objects[at] = "<< /Type /Font /Subtype /Type1 /BaseFont /Shared /FirstChar 65 /LastChar 67 "
+                      "/Widths [500 500 500] /FontDescriptor 8 0 R /Encoding << /Type /Encoding "
+                      "/Differences [65 /" +
+                      std::string(1, letter(i)) + "] >> >>";
+    }
+    objects[8] = "<< /Type /FontDescriptor /FontName /Shared /Flags 4 /FontBBox [0 0 1000 1000] "
+                 "/FontFile 9 0 R >>";
+    objects[9] = stream(std::string(packed.begin(), packed.end()), " /Filter /FlateDecode");
+    Doc d(buildPdf("<< " + names + ">>", objects));
+    ASSERT_EQ(d.page, 0);
+    for (int i = 0; i < kFonts; ++i) {
+        SCOPED_TRACE(i);
+        FontTD* f = d.font(("F" + std::to_string(i)).c_str());
+        ASSERT_TRUE(f);
+        Item item(indexOf(d, f), "ABC");
+        EXPECT_EQ(ConvStringA(&item.t, &d.w()), 1);
+        EXPECT_EQ(item.units(), (std::vector<uint16_t>{uint16_t(letter(i)), 0x03B2, '?'}));
+    }
+    EXPECT_GE(d.w().decodedStreamBytes, int64_t(kInflated));
+    EXPECT_LT(d.w().decodedStreamBytes, 2 * int64_t(kInflated));
 }
 
 TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
