@@ -191,6 +191,43 @@ int CodeTextOf(const FontTD* font, int code, const uint16_t** units)
     return static_cast<int>(n);
 }
 
+int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out)
+{
+    if (code < 0 || code > 255)
+        return 0;
+    const uint16_t* text = nullptr;
+    int n = CodeTextOf(font, code, &text);
+    uint8_t byte = font->codeTable[code];
+    if (n == 0 && !font->programCodes.empty() && font->programCodes[size_t(code)]) {
+        // A code the dictionary left to the program's own encoding.
+        // As a font without a map reads it: a name of no character is
+        // '?', a code the program does not name is none.
+        const FontProgramTD* program = ProgramEncoding(work, font);
+        if (program && !program->standardEncoding) {
+            const NamedGlyph& named = program->encoding[size_t(code)];
+            byte = named.byte != 0 || !named.given ? named.byte : named.count ? 0 : '?';
+            n = named.count;
+            text = named.units;
+        }
+    }
+    if (n > 0) {
+        std::copy(text, text + n, out);
+        return n;
+    }
+    const uint32_t* glyphs = font->glyphTable ? font->glyphTable : GLYPH_TABLE;
+    const uint32_t u = glyphs[byte];
+    if (u == 0)
+        return 0;
+    if (u > 0xFFFF) {
+        // Two characters in one entry (a ligature's letters).
+        out[0] = static_cast<uint16_t>(u >> 16);
+        out[1] = static_cast<uint16_t>(u & 0xFFFF);
+        return 2;
+    }
+    out[0] = static_cast<uint16_t>(u);
+    return 1;
+}
+
 void KnowSpeciBaseFont(BinaryBuffer& name)
 {
     // 256 bytes of decoded name at most; the style suffix is kept whole.
@@ -268,28 +305,21 @@ int ConvStringA(TxtTD* item, WorkInfoTD* work)
     std::vector<unsigned char> codes;
     if (int rc = takeCodes(item, codes))
         return rc;
-    const uint32_t* glyphs = font->glyphTable ? font->glyphTable : GLYPH_TABLE;
-    const bool named = !font->codeTextAt.empty();
     // The units each glyph gave, kept once a glyph gives other than one (a
     // ligature's letters, a character beyond the BMP): right-to-left text
     // is reordered glyph by glyph.
     std::vector<uint8_t> glyphUnits;
+    uint16_t text[kMaxNameUnits];
     for (size_t i = 0; i < codes.size(); ++i) {
         const unsigned char b = codes[i];
         const int64_t before = item->codes.position;
-        const uint16_t* text = nullptr;
-        if (const int n = named ? CodeTextOf(font, b, &text) : 0) {
-            for (int k = 0; k < n; ++k) {
-                if (int rc = writeUnit(item, text[k]))
-                    return rc;
-            }
-        } else {
-            const uint32_t u = glyphs[font->codeTable[b]];
-            if (u > 0xFFFF) {
-                if (int rc = writeUnit(item, u >> 16))
-                    return rc;
-            }
-            if (int rc = writeUnit(item, u & 0xFFFF))
+        const int n = EncodedCodeText(work, font, b, text);
+        // A code of no character leaves a zero unit, which the converter
+        // drops with the other control codes.
+        if (n == 0 && writeUnit(item, 0))
+            return PF_ERR_MEMORY;
+        for (int k = 0; k < n; ++k) {
+            if (int rc = writeUnit(item, text[k]))
                 return rc;
         }
         const int64_t gave = (item->codes.position - before) / 2;

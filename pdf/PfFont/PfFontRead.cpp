@@ -70,6 +70,39 @@ bool equals(const BinaryBuffer& b, const char* s)
     return std::strcmp(b.c_str(), s) == 0;
 }
 
+// The codes a font's dictionary leaves open (neither its encoding nor its
+// Differences give them), noted for its program's encoding.
+bool codeOpen(const FontTD* font, int c)
+{
+    const uint16_t* text = nullptr;
+    return font->codeTable[c] == 0 && CodeTextOf(font, c, &text) == 0;
+}
+
+void noteProgramCodes(FontTD* font)
+{
+    font->programCodes.assign(256, false);
+    bool any = false;
+    for (int c = 0; c < 256; ++c) {
+        if (codeOpen(font, c)) {
+            font->programCodes[size_t(c)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        font->programCodes.clear();
+}
+
+// Gives the codes the dictionary leaves open what the program's own
+// encoding names them.
+void applyProgramEncoding(FontTD* font, const FontProgramTD& program)
+{
+    for (int c = 0; c < 256; ++c) {
+        const NamedGlyph& named = program.encoding[size_t(c)];
+        if (named.given && codeOpen(font, c))
+            SetCodeText(font, c, named);
+    }
+}
+
 } // namespace
 
 void FontInfoRecord::publish(FontInfoTD& out) const
@@ -400,22 +433,17 @@ int ReadFont(WorkInfoTD* work)
     // Vietnamese fonts, and the Computer Modern text fonts with their
     // ligatures below 32, place glyphs where the standard encoding has
     // other characters or none. Without a ToUnicode map the codes then go
-    // by the program's glyph names, whatever the document's language.
+    // by the program's glyph names, whatever the document's language; with
+    // one, the codes the map lacks do, and the program is read only once
+    // such a code is met.
     const bool noBase =
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
-    if (font->kind == 2 && noBase && font->toUnicode.empty() && !font->cid) {
-        if (const FontProgramTD* program = ProgramEncoding(work, font)) {
+    if (font->kind == 2 && noBase && !font->cid) {
+        if (!font->toUnicode.empty()) {
+            noteProgramCodes(font);
+        } else if (const FontProgramTD* program = ProgramEncoding(work, font)) {
             if (!program->standardEncoding) {
-                // The names were resolved once for every font over the
-                // program: only the codes this font's dictionary leaves
-                // open take them.
-                for (int c = 0; c < 256; ++c) {
-                    const NamedGlyph& named = program->encoding[size_t(c)];
-                    const uint16_t* text = nullptr;
-                    const bool differs = font->codeTable[c] != 0 || CodeTextOf(font, c, &text) > 0;
-                    if (named.given && !differs)
-                        SetCodeText(font, c, named);
-                }
+                applyProgramEncoding(font, *program);
                 marked = true;
             }
             font->method = 3;
@@ -758,6 +786,16 @@ int ReadCIDFontType2(WorkInfoTD* work)
         }
         if (tokenIs(key, "W2"))
             return ReadW(in, cid->w2, 3);
+        if (tokenIs(key, "CIDToGIDMap")) {
+            // Noted, and decoded only once a glyph must be found by it.
+            const std::streamoff p = pftell(in);
+            objrTDEx r;
+            *in >> r;
+            in->clear();
+            pfseek(in, p, 0);
+            font->cidToGidRef = r.objNum > 0 ? r : objrTDEx();
+            font->cidToGidRead = false;
+        }
         return PF_OK;
     });
 }
@@ -820,11 +858,12 @@ void IndexWidths(DescendantFontTD* cid)
     cid->wIndex = std::move(index);
 }
 
-int ReadCIDToGIDMap(WorkInfoTD* work)
+namespace {
+
+// Reads the CIDToGIDMap value at the stream's position into the font's
+// info.cidToGidMap.
+int readCidToGidMap(WorkInfoTD* work, FontTD* font)
 {
-    FontTD* font = lastFont(work);
-    if (!font)
-        return PF_OK;
     CFilterListTD filters;
     filters.decodedLimit = kFontMapStreamBytes;
     filters.forDocument = true; // the font keeps its map
@@ -856,6 +895,37 @@ int ReadCIDToGIDMap(WorkInfoTD* work)
     MemClear(&font->info.cidToGidMap);
     font->info.cidToGidMap = data;
     return PF_OK;
+}
+
+} // namespace
+
+int ReadCIDToGIDMap(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    return font ? readCidToGidMap(work, font) : PF_OK;
+}
+
+const CMemBlockTD& CidToGidMapOf(WorkInfoTD* work, FontTD* font)
+{
+    if (font->cidToGidRead || font->cidToGidRef.objNum < 1)
+        return font->info.cidToGidMap;
+    font->cidToGidRead = true;
+    std::istream* s = work->stream;
+    const std::streamoff behind = pftell(s);
+    const CurObjTD savedObj = work->pageInfo.curObj;
+    const int32_t savedLength = work->streamLength;
+    if (MovetoObj(work, font->cidToGidRef) == PF_OK) {
+        work->pageInfo.curObj.objNum = font->cidToGidRef.objNum;
+        work->pageInfo.curObj.genNum = font->cidToGidRef.genNum;
+        readCidToGidMap(work, font);
+        RestoreFileStatus(work, std::streampos(behind));
+    } else {
+        work->stream->clear();
+        pfseek(work->stream, behind, 0);
+    }
+    work->streamLength = savedLength;
+    work->pageInfo.curObj = savedObj;
+    return font->info.cidToGidMap;
 }
 
 } // namespace DER_OVOZOZUZU

@@ -61,10 +61,16 @@ int64_t hexRun(const char* s, size_t n)
     return v;
 }
 
+// A control (C0, DEL, C1) is no character a glyph draws.
+bool control(int64_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // A character named by its value: controls and surrogates are none.
 bool namedCharacter(int64_t c)
 {
-    return c >= 0x20 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    return !control(c) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
 }
 
 int putCharacter(uint32_t c, uint16_t* out, int room)

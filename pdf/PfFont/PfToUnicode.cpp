@@ -490,6 +490,199 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector
 
 namespace {
 
+// A control a glyph must not put into the text: C0 (but tab, line feed,
+// form feed and carriage return), DEL and C1. The four units the spaces
+// of some ToUnicode fonts are mapped to (0x02, 0x07, 0x08, 0x19) pass:
+// they are read as spaces (SwapSpeUnicode).
+bool controlUnit(uint32_t u)
+{
+    if (u < 0x20)
+        return !(u == 0x09 || u == 0x0A || u == 0x0C || u == 0x0D || u == 0x02 || u == 0x07 ||
+                 u == 0x08 || u == 0x19);
+    return u >= 0x7F && u <= 0x9F;
+}
+
+// Appends the UTF-16 units of the character c.
+void appendCharacter(uint32_t c, std::vector<uint32_t>& units)
+{
+    if (c > 0xFFFF) {
+        units.push_back(0xD800 + ((c - 0x10000) >> 10));
+        units.push_back(0xDC00 + (c & 0x3FF));
+    } else {
+        units.push_back(c);
+    }
+}
+
+// The codes of one text item read through its font's map: a one-byte
+// font's codes each by its value, a composite font's as the map's widths
+// tell them apart. Every code's units go to units (none: nothing).
+struct MapDecoder {
+    WorkInfoTD* work;
+    FontTD* font;
+    const std::vector<CID_UNICODE>& list;
+    int entries;
+    // What the conversion found for each one-byte code (FontTD::byteUnits).
+    int64_t* byteUnits;
+    // A code the map leaves out and no glyph name tells stands for a
+    // character nobody knows. An output in a Unicode form could hold any
+    // character, so the wide substitute there would read as text the page
+    // never had: it gets nothing. Other sets keep it, and a one-byte code
+    // keeps its '?' everywhere (pages of nothing else still answer with
+    // text, as they always did).
+    bool unicodeOutput;
+    bool twoByteMiss = false;
+
+    // The units of code b of a simple font, whose codes are one byte
+    // whatever width the map writes them in: the map's answer, or for a
+    // code the map lacks what the font gives without it (its encoding,
+    // Differences, glyph names, its program's encoding). A control from
+    // the map goes by the glyph's name instead; '?' when nothing tells.
+    void oneByte(unsigned char b, std::vector<uint32_t>& units)
+    {
+        units.clear();
+        const CID_UNICODE* e = findEntry(font, list, entries, b);
+        if (e && appendUnits(*e, uint32_t(b) - e->code, units)) {
+            // An empty destination gives the glyph no text of its own (a
+            // shaper's glyph whose characters another glyph of its
+            // cluster stands for).
+            if (units.size() == 1 && units[0] == 0) {
+                units.clear();
+                return;
+            }
+            if (!(units.size() == 1 && controlUnit(units[0])))
+                return;
+        }
+        units.clear();
+        uint16_t text[kMaxNameUnits];
+        const int n = EncodedCodeText(work, font, b, text);
+        if (n == 1 && controlUnit(text[0]))
+            units.push_back('?');
+        else
+            units.assign(text, text + n);
+        if (units.empty())
+            units.push_back('?');
+    }
+
+    // The units of the two-byte code pair that its map gives no text (or
+    // a control): the name of its glyph in the embedded TrueType program,
+    // else, when the map lacks the code, the character the program's cmap
+    // gives the glyph. (A code the map sends to an empty string has the
+    // text its producer gave it: none.) False when neither tells.
+    bool byProgram(uint16_t pair, std::vector<uint32_t>& units)
+    {
+        units.clear();
+        const uint16_t* nameUnits = nullptr;
+        const int named = GlyphNameText(work, font, pair, &nameUnits);
+        if (named > 0) {
+            units.assign(nameUnits, nameUnits + named);
+            return true;
+        }
+        if (findEntry(font, list, entries, pair))
+            return false;
+        if (const uint32_t c = GlyphCmapChar(work, font, pair)) {
+            appendCharacter(c, units);
+            return true;
+        }
+        return false;
+    }
+
+    // The substitute of a two-byte code nothing decodes.
+    void miss(std::vector<uint32_t>& units)
+    {
+        twoByteMiss = true;
+        units.clear();
+        if (!unicodeOutput)
+            units.push_back(0x3013);
+    }
+
+    // The units of the code at codes[i] of a composite font; gives the
+    // position after it.
+    int twoByte(const unsigned char* codes, int n, int i, std::vector<uint32_t>& units)
+    {
+        uint16_t alt = 0;
+        const unsigned char b = codes[size_t(i)];
+        uint32_t c;
+        bool several;
+        if (byteUnits[b] >= 0) {
+            c = static_cast<uint32_t>(byteUnits[b]);
+            units.assign(1, c);
+            several = false;
+        } else {
+            c = GetCode(font, list, units, entries, b, 1, alt);
+            several = units.size() >= 2;
+            // A control is decided code by code (below): not kept.
+            if (byteUnits[b] == -1)
+                byteUnits[b] = several || controlUnit(c) ? -2 : int64_t(c);
+        }
+        int next = i + 1;
+        if (c == 0 && i + 1 < n) {
+            const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
+            next = i + 2;
+            if (pair == 0 && (list.empty() || list.front().code != 0 || list.front().dst <= 32)) {
+                if (!several)
+                    units.assign(1, 0x20);
+                return next;
+            }
+            c = GetCode(font, list, units, entries, pair, 2, alt);
+            several = units.size() >= 2;
+            if (c == 0) {
+                // A glyph the map leaves out may still say by its name in
+                // the embedded program, or by its cmap, what it draws.
+                const bool wide = !list.empty() && list.front().srcDigits == 4;
+                if (!several && wide && byProgram(pair, units))
+                    return next;
+                if (wide) {
+                    twoByteMiss = true;
+                    if (!several)
+                        miss(units);
+                    return next;
+                }
+                c = alt;
+                next = i + 1;
+            } else if (!several && controlUnit(c)) {
+                if (!byProgram(pair, units))
+                    miss(units);
+                return next;
+            }
+        }
+        if (several)
+            return next;
+        units.clear();
+        if (c == 0) {
+            if (!(unicodeOutput && twoByteMiss))
+                units.push_back(twoByteMiss ? 0x3013 : '?');
+        } else if (c > 0xFFFF) {
+            units.push_back(c >> 16);
+            units.push_back(c & 0xFFFF);
+        } else {
+            units.push_back(controlUnit(c) ? '?' : c);
+        }
+        return next;
+    }
+
+    // The units of the code at codes[i] of a composite TrueType font
+    // without a map (Identity-H, as cups-filters prints text): its glyph's
+    // name, else its cmap's character, else nothing (as the codes of such
+    // a font gave before its program was read); gives the position after
+    // it.
+    int byProgramOnly(const unsigned char* codes, int n, int i, std::vector<uint32_t>& units)
+    {
+        units.clear();
+        if (i + 1 >= n)
+            return n;
+        const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
+        if (!byProgram(pair, units) || (units.size() == 1 && controlUnit(units[0])))
+            units.clear();
+        return i + 2;
+    }
+};
+
+// A font whose codes are one byte each: any but a composite (Type0) one.
+bool oneByteCodes(const FontTD* font)
+{
+    return font->kind != 1 && !font->cid;
+}
+
 int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n, CMemBlockTD& out)
 {
     FontTD* font = work->fontList[size_t(item->prop.fontIndex)];
@@ -501,25 +694,22 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
     else if (MemInit(&out, need))
         return PF_ERR_MEMORY;
     const std::vector<CID_UNICODE>& list = font->toUnicode;
-    const int entries = static_cast<int>(list.size());
     if (font->byteUnits.size() != 256 || font->byteUnitsFor != list.size()) {
         font->byteUnits.assign(256, -1);
         font->byteUnitsFor = list.size();
     }
-    int64_t* const byteUnits = font->byteUnits.data();
-    bool twoByteMiss = false;
-    // A code the map leaves out and no glyph name tells stands for a
-    // character nobody knows. An output in a Unicode form could hold any
-    // character, so the wide substitute there would read as text the page
-    // never had: it gets nothing. Other sets keep it, and a one-byte code
-    // keeps its '?' everywhere (pages of nothing else still answer with
-    // text, as they always did).
     const char* group = work->textInfo.GroupName;
-    const bool unicodeOutput =
-        strncasecmp(group, "UTF", 3) == 0 || strncasecmp(group, "ISO-10646", 9) == 0;
+    MapDecoder decoder{work,
+                       font,
+                       list,
+                       static_cast<int>(list.size()),
+                       font->byteUnits.data(),
+                       strncasecmp(group, "UTF", 3) == 0 ||
+                           strncasecmp(group, "ISO-10646", 9) == 0};
+    const bool oneByte = oneByteCodes(font);
+    const bool programOnly = !oneByte && list.empty() && font->programKind == 2;
+    int64_t* const byteUnits = font->byteUnits.data();
     std::vector<uint32_t>& units = work->textConv.units;
-    // Whether the last look-up gave several units (then held in units).
-    bool several = false;
     auto put = [&](uint32_t u) {
         const unsigned char pair[2] = {static_cast<unsigned char>((u >> 8) & 0xFF),
                                        static_cast<unsigned char>(u & 0xFF)};
@@ -534,13 +724,6 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         out.data[out.position + 1] = pair[1];
         out.position += 2;
         out.length = out.position;
-        return int(PF_OK);
-    };
-    auto putUnits = [&]() {
-        for (uint32_t u : units) {
-            if (int rc = put(u & 0xFFFF))
-                return rc;
-        }
         return int(PF_OK);
     };
     int i = 0;
@@ -578,68 +761,21 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             break;
         }
         const int32_t before = out.position;
-        uint16_t alt = 0;
-        const unsigned char b = codes[size_t(i)];
-        uint32_t c;
-        if (byteUnits[b] >= 0) {
-            c = static_cast<uint32_t>(byteUnits[b]);
-            several = false;
+        int next;
+        if (oneByte) {
+            const unsigned char b = codes[size_t(i)];
+            decoder.oneByte(b, units);
+            // What a one-byte code gives holds for the font: kept when it
+            // is one unit.
+            byteUnits[b] = units.size() == 1 ? int64_t(units[0]) : -2;
+            next = i + 1;
+        } else if (programOnly) {
+            next = decoder.byProgramOnly(codes, n, i, units);
         } else {
-            c = GetCode(font, list, units, entries, b, 1, alt);
-            several = units.size() >= 2;
-            if (byteUnits[b] == -1)
-                byteUnits[b] = several ? -2 : int64_t(c);
+            next = decoder.twoByte(codes, n, i, units);
         }
-        int next = i + 1;
-        bool decided = false;
-        if (c == 0 && i + 1 < n) {
-            const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
-            next = i + 2;
-            if (pair == 0 && (list.empty() || list.front().code != 0 || list.front().dst <= 32)) {
-                if (int rc = several ? putUnits() : put(0x20))
-                    return rc;
-                decided = true;
-            } else {
-                c = GetCode(font, list, units, entries, pair, 2, alt);
-                several = units.size() >= 2;
-                if (c == 0) {
-                    // A glyph the map leaves out may still say by its
-                    // name in the embedded program what it draws.
-                    const uint16_t* nameUnits = nullptr;
-                    const int named = several || list.empty() || list.front().srcDigits != 4
-                                          ? 0
-                                          : GlyphNameText(work, font, pair, &nameUnits);
-                    if (named > 0) {
-                        for (int k = 0; k < named; ++k) {
-                            if (int rc = put(nameUnits[k]))
-                                return rc;
-                        }
-                        decided = true;
-                    } else if (!list.empty() && list.front().srcDigits == 4) {
-                        twoByteMiss = true;
-                        if (int rc = several         ? putUnits()
-                                     : unicodeOutput ? int(PF_OK)
-                                                     : put(0x3013))
-                            return rc;
-                        decided = true;
-                    } else {
-                        c = alt;
-                        next = i + 1;
-                    }
-                }
-            }
-        }
-        if (!decided) {
-            int rc;
-            if (several)
-                rc = putUnits();
-            else if (c > 0xFFFF)
-                rc = put(c >> 16) ? PF_ERR_MEMORY : put(c & 0xFFFF);
-            else if (c == 0)
-                rc = unicodeOutput && twoByteMiss ? int(PF_OK) : put(twoByteMiss ? 0x3013 : '?');
-            else
-                rc = put(c);
-            if (rc)
+        for (uint32_t u : units) {
+            if (int rc = put(u & 0xFFFF))
                 return rc;
         }
         if (room >= 0 && unitsWritten() > room) {

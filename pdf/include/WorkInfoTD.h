@@ -260,11 +260,14 @@ struct NamedGlyph {
 };
 
 struct FontProgramTD {
-    // TrueType: the characters the "post" table's glyph names give, by
-    // glyph id: the units of glyph g are units[at[g]] .. units[at[g + 1]].
-    bool namesRead = false;
+    // TrueType (both tables read at once): the characters the "post"
+    // table's glyph names give, by glyph id: the units of glyph g are
+    // units[at[g]] .. units[at[g + 1]]; and the character the "cmap" table
+    // maps to each glyph id (the first of several), 0 none.
+    bool tablesRead = false;
     std::vector<uint32_t> at;
     std::vector<uint16_t> units;
+    std::vector<uint32_t> glyphChars;
     // Type 1: the program's own encoding, what the glyph name of each code
     // gives (resolved once, whatever number of fonts use it); standard
     // when it is StandardEncoding.
@@ -321,6 +324,10 @@ struct FontTD {
     objrTDEx programRef;
     int32_t programKind = 0;
     std::shared_ptr<FontProgramTD> program;
+    // The descendant font's CIDToGIDMap stream, decoded into
+    // info.cidToGidMap on first use (a glyph its program must name).
+    objrTDEx cidToGidRef;
+    bool cidToGidRead = false;
     // The UTF-16 text of codes whose glyph names (of the Differences array
     // or of the program's own encoding) stand for characters the engine
     // code set has no byte for: codeTextAt is empty, or holds per code
@@ -328,6 +335,10 @@ struct FontTD {
     // there are (bits 0-7; 0: the code table answers).
     std::vector<uint16_t> codeText;
     std::vector<uint32_t> codeTextAt;
+    // The codes the font dictionary leaves to the program's own encoding
+    // when a ToUnicode map answers first: the program is read only once a
+    // code the map lacks is met (bit c of the 256).
+    std::vector<bool> programCodes;
     // A Type 3 font's FontMatrix, and its Widths as written, in its own
     // glyph space (the matrix may follow them): scaled into the widths
     // array once the dictionary is read, then released.

@@ -1,12 +1,14 @@
 // Font programs the PDF tests embed, built as bytes: TrueType programs of
-// the tables the engine reads (glyph names of a "post" table). Shared by
-// the engine's tests and the filter's.
+// the tables the engine reads (glyph names of a "post" table, the
+// characters of a "cmap" table). Shared by the engine's tests and the
+// filter's.
 #ifndef PDF_FONT_PROGRAMS_H
 #define PDF_FONT_PROGRAMS_H
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdftest {
@@ -61,6 +63,40 @@ inline std::string programNaming(const std::vector<std::string>& names)
         post += n;
     }
     return trueTypeOf({{"post", post}});
+}
+
+// A TrueType program of one table, "cmap", with a Unicode subtable
+// (platform 3, encoding 1, format 4) mapping each character given to its
+// glyph, one segment a character.
+inline std::string programMapping(const std::vector<std::pair<uint16_t, uint16_t>>& charGlyphs)
+{
+    std::map<uint16_t, uint16_t> sorted(charGlyphs.begin(), charGlyphs.end());
+    sorted[0xFFFF] = 0; // the segment that ends every format 4 table
+    const uint32_t segments = uint32_t(sorted.size());
+    std::string sub;
+    putU16(sub, 4);
+    putU16(sub, 16 + 8 * segments);
+    putU16(sub, 0);
+    putU16(sub, 2 * segments);
+    putU16(sub, 0);
+    putU16(sub, 0);
+    putU16(sub, 0);
+    for (const auto& m : sorted)
+        putU16(sub, m.first); // end codes
+    putU16(sub, 0);
+    for (const auto& m : sorted)
+        putU16(sub, m.first); // start codes
+    for (const auto& m : sorted)
+        putU16(sub, m.first == 0xFFFF ? 1 : uint16_t(m.second - m.first)); // deltas
+    for (size_t i = 0; i < sorted.size(); ++i)
+        putU16(sub, 0); // range offsets
+    std::string cmap;
+    putU16(cmap, 0);
+    putU16(cmap, 1);
+    putU16(cmap, 3);
+    putU16(cmap, 1);
+    putU32(cmap, 12);
+    return trueTypeOf({{"cmap", cmap + sub}});
 }
 
 } // namespace pdftest

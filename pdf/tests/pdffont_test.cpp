@@ -803,6 +803,7 @@ TEST(PdfToUnicode, DestinationsAreWholeStringsInEveryForm)
 TEST(PdfToUnicode, UnmappedTwoByteCodes)
 {
     MapFont wide;
+    wide.font.kind = 1; // a composite font: its codes are two bytes
     ASSERT_EQ(wide.parse("1 beginbfchar <0041> <3042> endbfchar"), 0);
     WorkInfoTD w;
     w.fontList.push_back(&wide.font);

@@ -151,11 +151,14 @@ INSTANTIATE_TEST_SUITE_P(TeX, Producers,
                              "tex/xetex_vi", "tex/xetex_fa", "tex/xetex_hi", "tex/xetex_zh",
                              "tex/xetex_ja", "tex/xetex_ko"),
                          byName);
-// Fonts whose text maps the JavaScript libraries write
-// (fixtures/maps/make_maps.sh): ToUnicode ranges of arrays of ligatures
-// and conjuncts (pdfkit, pdfmake).
+// Fonts whose text maps the JavaScript libraries, groff, ghostscript and
+// the print path write (fixtures/maps/make_maps.sh): ToUnicode ranges of
+// arrays of ligatures and conjuncts (pdfkit, pdfmake), a map of the
+// ligatures alone over a 1-byte font named in Differences (groff), and an
+// Identity-H TrueType font without a map (cups-filters' texttopdf).
 INSTANTIATE_TEST_SUITE_P(Maps, Producers,
-                         ::testing::Values("../maps/pdfkit", "../maps/pdfmake"),
+                         ::testing::Values("../maps/pdfkit", "../maps/pdfmake",
+                                           "../maps/groff_gropdf", "../maps/texttopdf"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
                          ::testing::Values("chromium_en", "chromium_de", "chromium_fr",
