@@ -370,6 +370,23 @@ TEST(DriverFontMaps, CidTrueTypeFontsWithoutAMapReadTheirProgramsCmap)
     }
 }
 
+// ---- strings -----------------------------------------------------------------------------
+
+TEST(DriverStrings, ABackslashIsAnEscapeOrNothing)
+{
+    // In a literal string a backslash before a byte that is no escape is
+    // dropped (gropdf writes \[u0141 ]); a hex string's bytes are the
+    // codes as they are, a backslash byte once (it was doubled for fonts
+    // of a simple encoding).
+    const std::string pdf = pdfOf(pageOf(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "BT /F1 12 Tf 72 700 Td (a\\\\b \\q \\[u0141 ]) Tj ET BT /F1 12 Tf 72 650 Td <615C62> Tj "
+        "ET BT /F1 12 Tf 72 600 Td [(c\\q) <5C64>] TJ ET"));
+    const qftest::Extracted e = extractBytes(pdf);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "a\\b q [u0141 ]\r\na\\b\r\ncq\\d\r\n");
+}
+
 // ---- Type 3 fonts ---------------------------------------------------------------------------
 
 // A Type 3 font of glyphs 65 and 66 (and 200) whose glyph space is a
