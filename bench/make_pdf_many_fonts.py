@@ -33,6 +33,18 @@ def flate(data, extra=b""):
     return b"<</Length %d/Filter/FlateDecode%s>>\nstream\n" % (len(z), extra) + z + b"\nendstream"
 
 
+def page_objects(names, content):
+    """Catalog, page tree, the page whose fonts names lists and its
+    content (objects 1 to 4)."""
+    return [
+        b"<</Type/Catalog/Pages 2 0 R>>",
+        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
+        b"/Resources<</Font<<" + bytes(names) + b">>>>/Contents 4 0 R>>",
+        flate(content),
+    ]
+
+
 def many_fonts(count, direct):
     font = b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
     first_font = 5
@@ -45,13 +57,7 @@ def many_fonts(count, direct):
             names += b"/F%d %d 0 R" % (i, first_font + i)
         content += b"/F%d 9 Tf(w%d)Tj\n" % (i, i % 10)
     content += b"ET\n"
-    objects = [
-        b"<</Type/Catalog/Pages 2 0 R>>",
-        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
-        b"/Resources<</Font<<" + bytes(names) + b">>>>/Contents 4 0 R>>",
-        flate(content),
-    ]
+    objects = page_objects(names, content)
     if not direct:
         objects += [font] * count
     return pdf_bytes(objects)
@@ -70,12 +76,7 @@ def program_fonts(count):
         names += b"/F%d %d 0 R" % (i, 7 + i)
         content += b"/F%d 9 Tf(ABC)Tj\n" % i
     content += b"ET\n"
-    objects = [
-        b"<</Type/Catalog/Pages 2 0 R>>",
-        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
-        b"/Resources<</Font<<" + bytes(names) + b">>>>/Contents 4 0 R>>",
-        flate(content),
+    objects = page_objects(names, content) + [
         b"<</Type/FontDescriptor/FontName/Long/Flags 4/FontBBox[0 0 1000 1000]/FontFile 6 0 R>>",
         flate(program, b"/Length1 %d" % len(program)),
     ]
@@ -99,12 +100,7 @@ def open_map(glyphs):
         content += b"<" + b"FFFF" * n + b"> Tj\n"
         left -= n
     content += b"ET\n"
-    return pdf_bytes([
-        b"<</Type/Catalog/Pages 2 0 R>>",
-        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
-        b"/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-        flate(content),
+    return pdf_bytes(page_objects(b"/F1 5 0 R", content) + [
         b"<</Type/Font/Subtype/Type0/BaseFont/Open/Encoding/Identity-H"
         b"/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
         b"<</Type/Font/Subtype/CIDFontType2/BaseFont/Open/CIDSystemInfo"
