@@ -205,6 +205,15 @@ int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out)
         const FontProgramTD* program = ProgramEncoding(work, font);
         if (program && !program->standardEncoding) {
             const NamedGlyph& named = program->encoding[size_t(code)];
+            if (named.byte == 0 && named.count == 0 && code >= 0x20 && code < 0x7F) {
+                // TeX's math and national fonts keep ASCII punctuation and
+                // letters where ASCII has them under names of their own
+                // (plusmath, armparenleft, summationdisplay), and their
+                // maps leave those codes out: such a code reads as itself,
+                // as it did before the program was read for it.
+                out[0] = static_cast<uint16_t>(code);
+                return 1;
+            }
             byte = named.byte != 0 || !named.given ? named.byte : named.count ? 0 : '?';
             n = named.count;
             text = named.units;

@@ -236,7 +236,8 @@ TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
         toUnicodeMap("<0000> <FFFF>", "1 beginbfrange <008c> <008d> [<00660069> <0066006C>] "
                                       "endbfrange");
     const std::string own = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-                            "dup 65 /A put\ndup 66 /beta put\nreadonly def";
+                            "dup 65 /A put\ndup 66 /beta put\ndup 43 /plusmath put\n"
+                            "dup 40 /armparenleft put\ndup 200 /internalchar2 put\nreadonly def";
     const struct {
         const char* name;
         std::string font;
@@ -263,6 +264,12 @@ TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
         {"the program's own encoding, read once a code the map lacks comes", fontWithProgram(""),
          toUnicodeMap("<00> <FF>", "1 beginbfchar <41> <0041> endbfchar"),
          programObjects(type1Program(own)), "AB", "A\u03B2"},
+        // TeX's math and national fonts name ASCII punctuation their own
+        // way (plusmath, armparenleft): an ASCII code whose name gives no
+        // character reads as itself, any other code as '?'.
+        {"names of no character in the program's encoding", fontWithProgram(""),
+         toUnicodeMap("<00> <FF>", "1 beginbfchar <41> <0041> endbfchar"),
+         programObjects(type1Program(own)), "B+\\(D\\310\\311", "\u03B2+(D??"},
         {"controls from the map go by the glyph's name",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
          "/Differences [65 /fi 67 /uni0085] >> >>",
