@@ -46,8 +46,8 @@ std::string buildPdf(const std::string& fontDict, const std::map<int, std::strin
         all[p ? 100 + p : 3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
                                "<< /Font " +
                                fontDict + " >> /Contents 4 0 R >>";
-    all[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-             "\nendstream";
+    all[4] =
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
     return pdftest::assemblePdf(all, version);
 }
 
@@ -779,14 +779,18 @@ TEST(PdfToUnicode, DestinationsAreWholeStringsInEveryForm)
         std::string codes;
         std::vector<uint16_t> units;
     } cases[] = {
-        {"array with blanks", std::string("\x00\x01\x00\x02\x00\x03\x00\x04", 8),
+        {"array with blanks",
+         std::string("\x00\x01\x00\x02\x00\x03\x00\x04", 8),
          {'T', 'f', 'i', 0x937, 0x94D, 0x91F, 'f', 'f', 'i'}},
-        {"array without blanks", std::string("\x00\x8b\x00\x8c\x00\x8d", 6),
+        {"array without blanks",
+         std::string("\x00\x8b\x00\x8c\x00\x8d", 6),
          {'f', 'f', 'f', 'i', 'f', 'f', 'i'}},
-        {"range of a three-unit string", std::string("\x00\x10\x00\x12", 4),
+        {"range of a three-unit string",
+         std::string("\x00\x10\x00\x12", 4),
          {'f', 'f', 'i', 'f', 'f', 'k'}},
         {"range of a string with a blank", std::string("\x00\x20", 2), {'f', 'i'}},
-        {"range of a surrogate pair", std::string("\x00\x30\x00\x31", 4),
+        {"range of a surrogate pair",
+         std::string("\x00\x30\x00\x31", 4),
          {0xD835, 0xDC4E, 0xD835, 0xDC4F}},
         {"bfchar with blanks", std::string("\x00\x40", 2), {'f', 'f', 'l'}},
         {"source code with a blank", std::string("\x00\x50", 2), {'A'}},
@@ -953,10 +957,10 @@ TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
                           "8 0 R /DW 500 >>";
         char map[64];
         std::snprintf(map, sizeof map, "1 beginbfchar <0001> <%04X> endbfchar", 0x0E01 + i);
-        objects[at + 2] = stream(
-            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
-            std::string(map) + "\nendcmap CMapName currentdict /CMap defineresource pop end end");
+        objects[at + 2] = stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                 "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                                 std::string(map) +
+                                 "\nendcmap CMapName currentdict /CMap defineresource pop end end");
     }
     objects[8] = "<< /Type /FontDescriptor /FontName /Thai /Flags 32 /FontBBox [0 0 1000 1000] "
                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 "
@@ -994,7 +998,8 @@ TEST(PdfFontPrograms, FontsOfTheirOwnEncodingsOverOneType1Program)
     const std::string program = "%!PS-AdobeFont-1.0: Shared 001\n12 dict begin\n"
                                 "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                                 "dup 66 /beta put\ndup 67 /" +
-                                longName + " put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
+                                longName +
+                                " put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
     const pdftest::Bytes packed = pdftest::flateOf(program, ' ', kInflated);
     auto letter = [](int i) { return char(i < 26 ? 'a' + i : 'A' + i - 26); };
     std::map<int, std::string> objects;
