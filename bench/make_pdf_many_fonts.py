@@ -1,14 +1,26 @@
 #!/usr/bin/env python3
-"""A one-page PDF whose page names COUNT fonts, each shown once, for the
-cost of font look-up and set-up (time and peak memory through the host):
+"""Font shapes for the host (time and peak memory):
 
   python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] [--direct]
+  python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] --program
+  python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] --open-map
   /usr/bin/time -v build/bin/quillframe OUT.pdf
 
-COUNT defaults to 100,000. Each font is its own object (/F<i> <n> 0 R in
-the page's Font dictionary), or with --direct a dictionary standing in the
-Font dictionary itself. The content stream selects every font once and
-shows one short string with it; it is Flate-compressed.
+Default: a one-page PDF whose page names COUNT fonts (default 100,000),
+each shown once, for the cost of font look-up and set-up. Each font is its
+own object (/F<i> <n> 0 R in the page's Font dictionary), or with --direct
+a dictionary standing in the Font dictionary itself.
+
+--program: COUNT fonts (default 40) over one embedded Type 1 program whose
+clear-text /Encoding names all 256 codes with names of 64 KB, each font
+showing three codes.
+
+--open-map: a page of COUNT glyphs (default 1,000,000) of a code that the
+ToUnicode map of its font lacks; the map holds 200,000 entries and then
+opens a section it never closes.
+
+pdffonts_bench.cpp builds the same shapes in memory. Content, programs and
+maps are Flate-compressed.
 """
 import sys
 import zlib
@@ -16,7 +28,24 @@ import zlib
 from pdf_objects import pdf_bytes
 
 
-def build(count, direct):
+def flate(data, extra=b""):
+    z = zlib.compress(bytes(data), 9)
+    return b"<</Length %d/Filter/FlateDecode%s>>\nstream\n" % (len(z), extra) + z + b"\nendstream"
+
+
+def page_objects(names, content):
+    """Catalog, page tree, the page whose fonts names lists and its
+    content (objects 1 to 4)."""
+    return [
+        b"<</Type/Catalog/Pages 2 0 R>>",
+        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
+        b"/Resources<</Font<<" + bytes(names) + b">>>>/Contents 4 0 R>>",
+        flate(content),
+    ]
+
+
+def many_fonts(count, direct):
     font = b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
     first_font = 5
     names = bytearray()
@@ -28,26 +57,72 @@ def build(count, direct):
             names += b"/F%d %d 0 R" % (i, first_font + i)
         content += b"/F%d 9 Tf(w%d)Tj\n" % (i, i % 10)
     content += b"ET\n"
-    data = zlib.compress(bytes(content), 9)
-    objects = [
-        b"<</Type/Catalog/Pages 2 0 R>>",
-        b"<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
-        b"/Resources<</Font<<" + bytes(names) + b">>>>/Contents 4 0 R>>",
-        b"<</Length %d/Filter/FlateDecode>>\nstream\n" % len(data) + data + b"\nendstream",
-    ]
+    objects = page_objects(names, content)
     if not direct:
         objects += [font] * count
     return pdf_bytes(objects)
 
 
+def program_fonts(count):
+    name = b"_".join([b"zz"] * 21845)
+    program = bytearray(b"%!PS-AdobeFont-1.0: Long 001\n12 dict begin\n/FontName /Long def\n"
+                        b"/Encoding 256 array\n")
+    for c in range(256):
+        program += b"dup %d /%s put\n" % (c, name)
+    program += b"readonly def\ncurrentdict end\ncurrentfile eexec\n"
+    names = bytearray()
+    content = bytearray(b"BT 72 720 Td\n")
+    for i in range(count):
+        names += b"/F%d %d 0 R" % (i, 7 + i)
+        content += b"/F%d 9 Tf(ABC)Tj\n" % i
+    content += b"ET\n"
+    objects = page_objects(names, content) + [
+        b"<</Type/FontDescriptor/FontName/Long/Flags 4/FontBBox[0 0 1000 1000]/FontFile 6 0 R>>",
+        flate(program, b"/Length1 %d" % len(program)),
+    ]
+    objects += [b"<</Type/Font/Subtype/Type1/BaseFont/Long/FirstChar 0/LastChar 255"
+                b"/FontDescriptor 5 0 R>>"] * count
+    return pdf_bytes(objects)
+
+
+def open_map(glyphs):
+    cmap = bytearray(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                     b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                     b"200000 beginbfchar\n")
+    for i in range(200000):
+        code = (i * 40503) % 0xFFFF
+        cmap += b"<%04X> <%04X>\n" % (code, 0x4E00 + code % 20000)
+    cmap += b"endbfchar\n0 beginbfrange\n"
+    content = bytearray(b"BT /F1 9 Tf 72 720 Td\n")
+    left = glyphs
+    while left > 0:
+        n = min(left, 10000)
+        content += b"<" + b"FFFF" * n + b"> Tj\n"
+        left -= n
+    content += b"ET\n"
+    return pdf_bytes(page_objects(b"/F1 5 0 R", content) + [
+        b"<</Type/Font/Subtype/Type0/BaseFont/Open/Encoding/Identity-H"
+        b"/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
+        b"<</Type/Font/Subtype/CIDFontType2/BaseFont/Open/CIDSystemInfo"
+        b"<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/DW 500>>",
+        flate(cmap),
+    ])
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--direct"]
-    if not 1 <= len(args) <= 2:
-        sys.exit("usage: make_pdf_many_fonts.py OUT.pdf [COUNT] [--direct]")
-    count = int(args[1]) if len(args) > 1 else 100000
+    flags = {a for a in sys.argv[1:] if a.startswith("--")}
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if not 1 <= len(args) <= 2 or not flags <= {"--direct", "--program", "--open-map"}:
+        sys.exit("usage: make_pdf_many_fonts.py OUT.pdf [COUNT] [--direct|--program|--open-map]")
+    count = int(args[1]) if len(args) > 1 else None
+    if "--program" in flags:
+        data = program_fonts(count or 40)
+    elif "--open-map" in flags:
+        data = open_map(count or 1000000)
+    else:
+        data = many_fonts(count or 100000, "--direct" in flags)
     with open(args[0], "wb") as f:
-        f.write(build(count, "--direct" in sys.argv))
+        f.write(data)
 
 
 if __name__ == "__main__":

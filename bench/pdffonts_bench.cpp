@@ -1,16 +1,32 @@
-// pdffonts_bench: one page naming N fonts, each its own object and each
-// selected once by the content (N = 25,000, 50,000 and 100,000), read by
-// the PDF engine in process. The documents are generated here: no input
-// file (bench/make_pdf_many_fonts.py writes the same shape for the host).
+// pdffonts_bench: the PDF engine's cost of fonts against what a document
+// asks of it, over documents generated here (no input file), read in
+// process:
 //
-//   pdffonts_bench [RUNS]   (default: 3 runs of each size)
+//   pdffonts_bench [RUNS] [SHAPE]   (default: 3 runs of every shape;
+//                                    SHAPE is many, program or map)
+//
+// many: one page naming N fonts, each its own object and each selected
+//    once by the content (N = 25,000, 50,000 and 100,000). The cost must
+//    stay linear: the largest page may cost at most twice as much per font
+//    as the smallest. bench/make_pdf_many_fonts.py writes the same shape
+//    for the host.
+// program: N fonts (40 and 1,000) over one embedded Type 1 program whose
+//    clear-text /Encoding names all 256 codes with names of 64 KB (21,845
+//    parts "zz" that no list knows). The program's names are resolved to
+//    characters once, and a name is read only as far as it can give
+//    characters: the time must not grow with the number of fonts (the
+//    1,000 fonts at most 10 s).
+// map: one font whose ToUnicode map holds 200,000 entries and then opens
+//    a section it never closes, and a page of 200,000 and 1,000,000 glyphs
+//    of a code the map lacks. A look-up costs what it costs in a closed
+//    map: the larger page at most 10 s.
+// (make_pdf_many_fonts.py --program and --open-map write the last two for
+// the host.)
 //
 // Each run opens the document and times Pdf_PageBegin (fonts read and
 // registered, content run: every Tf resolved), Pdf_GetContent to the end
-// item and Pdf_PageEnd. The best of RUNS runs of each size is reported with
-// its cost per font; the cost must stay linear: the largest page may cost
-// at most twice as much per font as the smallest. The peak resident memory
-// of the whole run (the largest page's) is printed too.
+// item and Pdf_PageEnd. The best of RUNS runs of each size is reported.
+// The peak resident memory of the whole run is printed too.
 #include "PdfInterface.h"
 #include "WorkInfoTD.h"
 
@@ -20,10 +36,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -55,16 +73,151 @@ std::string document(int count)
         std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
         out += line;
     }
-    out += "trailer\n<</Size " + std::to_string(objs.size() + 1) +
-           "/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n<</Size " + std::to_string(objs.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+std::string flateStream(const std::string& data, const std::string& extra = "")
+{
+    uLongf n = compressBound(data.size());
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(data.data()),
+              data.size(), 9);
+    z.resize(n);
+    return "<</Length " + std::to_string(z.size()) + "/Filter/FlateDecode" + extra +
+           ">>\nstream\n" + z + "\nendstream";
+}
+
+// The document of numbered objects, objects[i] being object i + 1.
+std::string assemble(const std::vector<std::string>& objs)
+{
+    std::map<int, std::string> numbered;
+    for (size_t i = 0; i < objs.size(); ++i)
+        numbered[int(i) + 1] = objs[i];
+    return qfbench::assembleObjects(numbered);
+}
+
+// fonts fonts over one Type 1 program whose encoding names every code
+// with a 64 KB name, each font showing three codes.
+std::string programDocument(int fonts)
+{
+    std::string name;
+    while (name.size() + 3 <= 65535)
+        name += name.empty() ? "zz" : "_zz";
+    std::string program = "%!PS-AdobeFont-1.0: Long 001\n12 dict begin\n/FontName /Long def\n"
+                          "/Encoding 256 array\n";
+    for (int c = 0; c < 256; ++c)
+        program += "dup " + std::to_string(c) + " /" + name + " put\n";
+    program += "readonly def\ncurrentdict end\ncurrentfile eexec\n";
+    std::string names, content = "BT 72 720 Td\n";
+    std::vector<std::string> objs = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "",
+        "",
+        "<</Type/FontDescriptor/FontName/Long/Flags 4"
+        "/FontBBox[0 0 1000 1000]/FontFile 6 0 R>>",
+        flateStream(program, "/Length1 " + std::to_string(program.size()))};
+    for (int i = 0; i < fonts; ++i) {
+        names += "/F" + std::to_string(i) + " " + std::to_string(objs.size() + 1) + " 0 R";
+        objs.push_back("<</Type/Font/Subtype/Type1/BaseFont/Long/FirstChar 0/LastChar 255"
+                       "/FontDescriptor 5 0 R>>");
+        content += "/F" + std::to_string(i) + " 9 Tf(ABC)Tj\n";
+    }
+    content += "ET\n";
+    objs[2] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<<" + names +
+              ">>>>/Contents 4 0 R>>";
+    objs[3] = flateStream(content);
+    return assemble(objs);
+}
+
+// A page of glyphs glyphs of code FFFF of a font whose ToUnicode map holds
+// 200,000 entries (of the codes 0000 to FFFE) and then a section it never
+// closes.
+std::string openMapDocument(int glyphs)
+{
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                      "200000 beginbfchar\n";
+    char line[32];
+    for (int i = 0; i < 200000; ++i) {
+        const int code = int((uint32_t(i) * 40503u) % 0xFFFF);
+        std::snprintf(line, sizeof line, "<%04X> <%04X>\n", code, 0x4E00 + code % 20000);
+        map += line;
+    }
+    map += "endbfchar\n0 beginbfrange\n";
+    std::string content = "BT /F1 9 Tf 72 720 Td\n";
+    const std::string run(4 * 10000, 'F');
+    for (int left = glyphs; left > 0; left -= 10000)
+        content += "<" + run.substr(0, size_t(std::min(left, 10000)) * 4) + "> Tj\n";
+    content += "ET\n";
+    return assemble({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font"
+                     "<</F1 5 0 R>>>>/Contents 4 0 R>>",
+                     flateStream(content),
+                     "<</Type/Font/Subtype/Type0/BaseFont/Open/Encoding/Identity-H"
+                     "/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
+                     "<</Type/Font/Subtype/CIDFontType2/BaseFont/Open/CIDSystemInfo"
+                     "<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/DW 500>>",
+                     flateStream(map)});
+}
+
+// Reads the first page of bytes; the text items it handed out in items.
+int readFirstPage(const std::string& bytes, long& items, int64_t& steps)
+{
+    std::istringstream in(bytes);
+    PDF_TEXTINFO ti = qfbench::pdfTextInfo();
+    PDFHANDLE h = nullptr;
+    int rc = qfbench::openPdf(in, &h, ti);
+    int page = 1;
+    items = 0;
+    if (rc == 0 && (rc = Pdf_PageBegin(h, &page, 0x330)) == 0) {
+        PageTD item;
+        int index = 0;
+        do {
+            rc = Pdf_GetContent(h, &item, &index);
+            items += item.kind == 1;
+        } while (rc == 0 && item.kind != 254 && item.kind != 255);
+        steps = h->fontLookupSteps;
+        Pdf_PageEnd(h);
+    }
+    if (h) {
+        Pdf_FileEnd(h);
+        Pdf_FileClose(h);
+    }
+    return rc;
+}
+
+// Times a shape at two sizes; the larger must stay within 10 s.
+bool timeShape(const char* shape, const char* unit, int runs, const int (&sizes)[2],
+               std::string (*make)(int))
+{
+    double seconds[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const std::string bytes = make(sizes[k]);
+        long items = 0;
+        int64_t steps = 0;
+        int rc = 0;
+        seconds[k] = qfbench::bestSeconds(runs, [&] { rc = readFirstPage(bytes, items, steps); });
+        if (rc != 0) {
+            std::fprintf(stderr, "%s: %d %s: failed with %d\n", shape, sizes[k], unit, rc);
+            return false;
+        }
+        std::printf("pdffonts_bench %s: %7d %s (%zu bytes): best of %d runs %9.1f ms, %ld text "
+                    "items\n",
+                    shape, sizes[k], unit, bytes.size(), runs, seconds[k] * 1000, items);
+    }
+    std::printf("  %s: the larger %.2fx the smaller (within 10 s: %s)\n", shape,
+                seconds[1] / std::max(seconds[0], 1e-9), seconds[1] <= 10 ? "yes" : "NO");
+    return seconds[1] <= 10;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+// The many-fonts shape; false when the cost per font grows past 2x.
+bool manyFonts(int runs)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int sizes[] = {25000, 50000, 100000};
     double perFont[3] = {};
     for (int k = 0; k < 3; ++k) {
@@ -72,31 +225,11 @@ int main(int argc, char** argv)
         long items = 0;
         int64_t steps = 0;
         int rc = 0;
-        const double best = qfbench::bestSeconds(runs, [&] {
-            std::istringstream in(bytes);
-            PDF_TEXTINFO ti = qfbench::pdfTextInfo();
-            PDFHANDLE h = nullptr;
-            rc = qfbench::openPdf(in, &h, ti);
-            int page = 1;
-            if (rc == 0 && (rc = Pdf_PageBegin(h, &page, 0x330)) == 0) {
-                PageTD item;
-                int index = 0;
-                items = 0;
-                do {
-                    rc = Pdf_GetContent(h, &item, &index);
-                    items += item.kind == 1;
-                } while (rc == 0 && item.kind != 254 && item.kind != 255);
-                steps = h->fontLookupSteps;
-                Pdf_PageEnd(h);
-            }
-            if (h) {
-                Pdf_FileEnd(h);
-                Pdf_FileClose(h);
-            }
-        });
+        const double best =
+            qfbench::bestSeconds(runs, [&] { rc = readFirstPage(bytes, items, steps); });
         if (rc != 0) {
             std::fprintf(stderr, "%d fonts: failed with %d\n", sizes[k], rc);
-            return 1;
+            return false;
         }
         perFont[k] = best / sizes[k];
         std::printf("pdffonts_bench: %6d fonts (%zu bytes): best of %d runs %8.1f ms, "
@@ -107,8 +240,26 @@ int main(int argc, char** argv)
     const double growth = perFont[2] / perFont[0];
     std::printf("  cost per font, 100,000 against 25,000 fonts: %.2fx (linear: at most 2x)\n",
                 growth);
+    return growth <= 2.0;
+}
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string only = argc > 2 ? argv[2] : "";
+    bool ok = true;
+    if (only.empty() || only == "many")
+        ok = manyFonts(runs) && ok;
+    if (only.empty() || only == "program") {
+        const int sizes[] = {40, 1000};
+        ok = timeShape("program", "fonts", runs, sizes, programDocument) && ok;
+    }
+    if (only.empty() || only == "map") {
+        const int sizes[] = {200000, 1000000};
+        ok = timeShape("map", "glyphs", runs, sizes, openMapDocument) && ok;
+    }
     struct rusage usage;
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         std::printf("  peak resident memory: %ld KB\n", usage.ru_maxrss);
-    return growth <= 2.0 ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -65,7 +65,13 @@ void resolve(BinaryBuffer& s, int& length, const EscapePair (&table)[N], bool oc
             }
         }
         if (!mapped) {
-            out.Add('\\');
+            // A backslash before a byte that is no escape is dropped in a
+            // literal string as written (gropdf writes \[u0141] into its
+            // titles). The letter escapes alone are resolved again in
+            // decrypted text, whose backslashes are its own. (A backslash
+            // that ends the string has nothing to escape: it stays.)
+            if (!octal || i + 1 >= n)
+                out.Add('\\');
             out.Add(d);
         }
         i += 2;

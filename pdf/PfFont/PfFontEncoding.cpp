@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -114,7 +115,30 @@ constexpr size_t kMaxCodeTextUnits = size_t(1) << 20;
 
 } // namespace
 
+NamedGlyph ResolveGlyphName(const char* name, size_t n)
+{
+    NamedGlyph out;
+    n = std::min(n, kMaxGlyphNameBytes);
+    out.given = n > 0 && !(n == 7 && std::memcmp(name, ".notdef", 7) == 0);
+    if (!out.given)
+        return out;
+    // No name of the table is as long as the longest name read.
+    const std::string whole(name, n);
+    const int row = LookupGlyphName(whole.c_str());
+    if (row >= 0 && STR_TO_GL_TBL[row].code != 0) {
+        out.byte = STR_TO_GL_TBL[row].code;
+        return out;
+    }
+    out.count = static_cast<uint8_t>(GlyphNameUnits(name, n, out.units, kMaxNameUnits));
+    return out;
+}
+
 void SetCodeName(FontTD* font, int code, const char* name)
+{
+    SetCodeText(font, code, ResolveGlyphName(name, std::strlen(name)));
+}
+
+void SetCodeText(FontTD* font, int code, const NamedGlyph& named)
 {
     if (code < 0 || code > 255)
         return;
@@ -123,13 +147,11 @@ void SetCodeName(FontTD* font, int code, const char* name)
         had = font->codeTextAt[size_t(code)];
         font->codeTextAt[size_t(code)] = 0;
     }
-    const int row = LookupGlyphName(name);
-    if (row >= 0 && STR_TO_GL_TBL[row].code != 0) {
-        font->codeTable[code] = STR_TO_GL_TBL[row].code;
+    if (named.byte != 0) {
+        font->codeTable[code] = named.byte;
         return;
     }
-    uint16_t units[kMaxNameUnits];
-    const int n = GlyphNameUnits(name, std::strlen(name), units, kMaxNameUnits);
+    const int n = named.count;
     if (n == 0) {
         // A Type 3 glyph named for its code alone says nothing of its
         // character: pdfTeX names the glyphs of its bitmap fonts a65 and
@@ -153,7 +175,7 @@ void SetCodeName(FontTD* font, int code, const char* name)
         font->codeTextAt.assign(256, 0);
     if (font->codeText.size() < from + size_t(n))
         font->codeText.resize(from + size_t(n));
-    std::copy(units, units + n, font->codeText.begin() + std::ptrdiff_t(from));
+    std::copy(named.units, named.units + n, font->codeText.begin() + std::ptrdiff_t(from));
     font->codeTextAt[size_t(code)] = static_cast<uint32_t>(from) << 8 | static_cast<uint32_t>(n);
 }
 
@@ -167,6 +189,52 @@ int CodeTextOf(const FontTD* font, int code, const uint16_t** units)
         return 0;
     *units = font->codeText.data() + from;
     return static_cast<int>(n);
+}
+
+int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out)
+{
+    if (code < 0 || code > 255)
+        return 0;
+    const uint16_t* text = nullptr;
+    int n = CodeTextOf(font, code, &text);
+    uint8_t byte = font->codeTable[code];
+    if (n == 0 && !font->programCodes.empty() && font->programCodes[size_t(code)]) {
+        // A code the dictionary left to the program's own encoding.
+        // As a font without a map reads it: a name of no character is
+        // '?', a code the program does not name is none.
+        const FontProgramTD* program = ProgramEncoding(work, font);
+        if (program && !program->standardEncoding) {
+            const NamedGlyph& named = program->encoding[size_t(code)];
+            if (named.byte == 0 && named.count == 0 && code >= 0x20 && code < 0x7F) {
+                // TeX's math and national fonts keep ASCII punctuation and
+                // letters where ASCII has them under names of their own
+                // (plusmath, armparenleft, summationdisplay), and their
+                // maps leave those codes out: such a code reads as itself,
+                // as it did before the program was read for it.
+                out[0] = static_cast<uint16_t>(code);
+                return 1;
+            }
+            byte = named.byte != 0 || !named.given ? named.byte : named.count ? 0 : '?';
+            n = named.count;
+            text = named.units;
+        }
+    }
+    if (n > 0) {
+        std::copy(text, text + n, out);
+        return n;
+    }
+    const uint32_t* glyphs = font->glyphTable ? font->glyphTable : GLYPH_TABLE;
+    const uint32_t u = glyphs[byte];
+    if (u == 0)
+        return 0;
+    if (u > 0xFFFF) {
+        // Two characters in one entry (a ligature's letters).
+        out[0] = static_cast<uint16_t>(u >> 16);
+        out[1] = static_cast<uint16_t>(u & 0xFFFF);
+        return 2;
+    }
+    out[0] = static_cast<uint16_t>(u);
+    return 1;
 }
 
 void KnowSpeciBaseFont(BinaryBuffer& name)
@@ -246,28 +314,21 @@ int ConvStringA(TxtTD* item, WorkInfoTD* work)
     std::vector<unsigned char> codes;
     if (int rc = takeCodes(item, codes))
         return rc;
-    const uint32_t* glyphs = font->glyphTable ? font->glyphTable : GLYPH_TABLE;
-    const bool named = !font->codeTextAt.empty();
     // The units each glyph gave, kept once a glyph gives other than one (a
     // ligature's letters, a character beyond the BMP): right-to-left text
     // is reordered glyph by glyph.
     std::vector<uint8_t> glyphUnits;
+    uint16_t text[kMaxNameUnits];
     for (size_t i = 0; i < codes.size(); ++i) {
         const unsigned char b = codes[i];
         const int64_t before = item->codes.position;
-        const uint16_t* text = nullptr;
-        if (const int n = named ? CodeTextOf(font, b, &text) : 0) {
-            for (int k = 0; k < n; ++k) {
-                if (int rc = writeUnit(item, text[k]))
-                    return rc;
-            }
-        } else {
-            const uint32_t u = glyphs[font->codeTable[b]];
-            if (u > 0xFFFF) {
-                if (int rc = writeUnit(item, u >> 16))
-                    return rc;
-            }
-            if (int rc = writeUnit(item, u & 0xFFFF))
+        const int n = EncodedCodeText(work, font, b, text);
+        // A code of no character leaves a zero unit, which the converter
+        // drops with the other control codes.
+        if (n == 0 && writeUnit(item, 0))
+            return PF_ERR_MEMORY;
+        for (int k = 0; k < n; ++k) {
+            if (int rc = writeUnit(item, text[k]))
                 return rc;
         }
         const int64_t gave = (item->codes.position - before) / 2;

@@ -1,7 +1,10 @@
 // What the engine reads of embedded font programs: the glyph names of a
-// TrueType program's "post" table, for the codes of a CID font that its
-// ToUnicode map leaves out, and the encoding a Type 1 program carries, for
-// a simple font whose dictionary gives none (or only Differences over it).
+// TrueType program's "post" table and the characters its "cmap" table
+// maps to its glyphs, for the codes of a CID font that its ToUnicode map
+// leaves out (or that has no map: cups-filters prints text with whole
+// TrueType fonts as Identity-H CID fonts without one), and the encoding a
+// Type 1 program carries, for a simple font whose dictionary gives none
+// (or only Differences over it).
 //
 // Shaping engines choose glyph variants (the narrow or lowered forms of
 // Thai marks, for one) that no character maps to, and producers that build
@@ -18,6 +21,7 @@
 #include "PdfObjLayer.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,25 +42,32 @@ uint32_t be32(const unsigned char* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+// Where a TrueType program's table tag lies: false when the program has
+// none, or one that does not fit inside it.
+bool findTable(const unsigned char* d, size_t n, const char* tag, size_t& at, size_t& length)
+{
+    if (n < 12)
+        return false;
+    const uint32_t tables = be16(d + 4);
+    for (uint32_t i = 0; i < tables; ++i) {
+        const size_t entry = 12 + size_t(i) * 16;
+        if (entry + 16 > n)
+            return false;
+        if (std::memcmp(d + entry, tag, 4) == 0) {
+            at = be32(d + entry + 8);
+            length = be32(d + entry + 12);
+            return at > 0 && at < n && length <= n - at;
+        }
+    }
+    return false;
+}
+
 // The characters of the glyphs a TrueType program's "post" table (format
 // 2) names, by glyph id; nothing when the program has no such table.
 void readPostNames(FontProgramTD& out, const unsigned char* d, size_t n)
 {
-    if (n < 12)
-        return;
-    const uint32_t tables = be16(d + 4);
     size_t post = 0, postLength = 0;
-    for (uint32_t i = 0; i < tables; ++i) {
-        const size_t at = 12 + size_t(i) * 16;
-        if (at + 16 > n)
-            return;
-        if (std::memcmp(d + at, "post", 4) == 0) {
-            post = be32(d + at + 8);
-            postLength = be32(d + at + 12);
-            break;
-        }
-    }
-    if (post == 0 || post >= n || postLength > n - post || postLength < 34 ||
+    if (!findTable(d, n, "post", post, postLength) || postLength < 34 ||
         be32(d + post) != 0x00020000)
         return;
     const unsigned char* p = d + post;
@@ -88,6 +99,120 @@ void readPostNames(FontProgramTD& out, const unsigned char* d, size_t n)
         out.units.insert(out.units.end(), units, units + k);
     }
     out.at[glyphs] = static_cast<uint32_t>(out.units.size());
+}
+
+// A character a glyph may stand for: no control (a font maps the carriage
+// return or the tab to its space glyph too) and no surrogate.
+bool drawnCharacter(uint32_t c)
+{
+    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
+// The characters a cmap table is walked for: every character twice over.
+// Its ranges may overlap, and a table of a few kilobytes could otherwise
+// ask for billions of steps.
+constexpr int64_t kCmapSteps = int64_t(0x110000) * 2;
+
+// Notes that glyph g draws c, unless an earlier character was noted for it.
+void noteGlyph(FontProgramTD& out, uint32_t g, uint32_t c)
+{
+    if (g == 0 || g >= kMaxGlyphs || !drawnCharacter(c))
+        return;
+    if (out.glyphChars.size() <= g)
+        out.glyphChars.resize(size_t(g) + 1, 0);
+    if (out.glyphChars[g] == 0)
+        out.glyphChars[g] = c;
+}
+
+// A format 4 subtable (segments of 16-bit characters) at p, n bytes.
+void readCmap4(FontProgramTD& out, const unsigned char* p, size_t n)
+{
+    int64_t steps = kCmapSteps;
+    if (n < 14)
+        return;
+    const size_t segments = be16(p + 6) / 2;
+    const size_t ends = 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+                 offsets = deltas + 2 * segments;
+    if (offsets + 2 * segments > n)
+        return;
+    for (size_t s = 0; s < segments; ++s) {
+        const uint32_t end = be16(p + ends + 2 * s), start = be16(p + starts + 2 * s);
+        const uint32_t delta = be16(p + deltas + 2 * s);
+        const uint32_t rangeOffset = be16(p + offsets + 2 * s);
+        for (uint32_t c = start; c <= end && c != 0xFFFF && --steps > 0; ++c) {
+            uint32_t g;
+            if (rangeOffset == 0) {
+                g = (c + delta) & 0xFFFF;
+            } else {
+                // The glyph's place counts from the range offset's own.
+                const size_t at = offsets + 2 * s + rangeOffset + 2 * size_t(c - start);
+                if (at + 2 > n)
+                    break;
+                g = be16(p + at);
+                if (g != 0)
+                    g = (g + delta) & 0xFFFF;
+            }
+            noteGlyph(out, g, c);
+        }
+    }
+}
+
+// A format 12 subtable (groups of characters of any plane) at p, n bytes.
+void readCmap12(FontProgramTD& out, const unsigned char* p, size_t n)
+{
+    if (n < 16)
+        return;
+    int64_t steps = kCmapSteps;
+    const size_t groups = be32(p + 12);
+    if (groups > (n - 16) / 12)
+        return;
+    for (size_t k = 0; k < groups && steps > 0; ++k) {
+        const unsigned char* g = p + 16 + 12 * k;
+        const uint32_t first = be32(g), last = std::min<uint32_t>(be32(g + 4), 0x10FFFF);
+        const uint32_t glyph = be32(g + 8);
+        for (uint32_t c = first;
+             c <= last && uint64_t(glyph) + (c - first) < kMaxGlyphs && --steps > 0; ++c)
+            noteGlyph(out, glyph + (c - first), c);
+    }
+}
+
+// The characters a TrueType program's "cmap" table maps to its glyphs, by
+// glyph id: of its Unicode subtables the widest, the first character of
+// each glyph (a glyph that several characters share takes the first).
+void readCmap(FontProgramTD& out, const unsigned char* d, size_t n)
+{
+    size_t cmap = 0, length = 0;
+    if (!findTable(d, n, "cmap", cmap, length) || length < 4)
+        return;
+    const unsigned char* p = d + cmap;
+    const size_t tables = be16(p + 2);
+    size_t best = 0;
+    int bestRank = 0;
+    for (size_t i = 0; i < tables && 4 + 8 * (i + 1) <= length; ++i) {
+        const uint32_t platform = be16(p + 4 + 8 * i), encoding = be16(p + 6 + 8 * i);
+        const size_t at = be32(p + 8 + 8 * i);
+        if (at + 4 > length)
+            continue;
+        const uint32_t format = be16(p + at);
+        // Unicode subtables only: a symbol font's (3, 0) characters are
+        // its codes moved to U+F000.
+        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        const int rank = !unicode ? 0 : format == 12 ? 2 : format == 4 ? 1 : 0;
+        if (rank > bestRank) {
+            best = at;
+            bestRank = rank;
+        }
+    }
+    if (bestRank == 0)
+        return;
+    const size_t room = length - best;
+    if (bestRank == 2) {
+        const size_t size = room >= 8 ? std::min<size_t>(be32(p + best + 4), room) : 0;
+        readCmap12(out, p + best, size);
+    } else {
+        const size_t size = std::min<size_t>(be16(p + best + 2), room);
+        readCmap4(out, p + best, size);
+    }
 }
 
 // ---- the clear text of a Type 1 program ----
@@ -144,19 +269,43 @@ bool tokenEquals(const unsigned char* tok, size_t len, const char* s)
     return std::strlen(s) == len && std::memcmp(tok, s, len) == 0;
 }
 
-// The code of a "dup CODE /name put" entry: a decimal (or radix) integer
-// in 0..255, else -1.
+// The code of a "dup CODE /name put" entry: a decimal integer or a
+// PostScript radix one (8#101, 16#41: base 2 to 36, digits and letters of
+// either case), in 0..255; else -1.
 int codeOf(const unsigned char* tok, size_t len)
 {
-    if (len == 0 || len > 3)
-        return -1;
-    int v = 0;
-    for (size_t i = 0; i < len; ++i) {
-        if (tok[i] < '0' || tok[i] > '9')
+    auto digitOf = [](unsigned char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A' + 10;
+        return 99;
+    };
+    // A value in base over the bytes [from, to); -1 when one is no digit
+    // of it or the value passes 255.
+    auto valueOf = [&](size_t from, size_t to, int base) {
+        if (from >= to)
             return -1;
-        v = v * 10 + (tok[i] - '0');
-    }
-    return v <= 255 ? v : -1;
+        int v = 0;
+        for (size_t i = from; i < to; ++i) {
+            const int d = digitOf(tok[i]);
+            if (d >= base)
+                return -1;
+            v = v * base + d;
+            if (v > 255)
+                return -1;
+        }
+        return v;
+    };
+    const unsigned char* hash = static_cast<const unsigned char*>(std::memchr(tok, '#', len));
+    if (!hash)
+        return valueOf(0, len, 10);
+    const int base = valueOf(0, size_t(hash - tok), 10);
+    if (base < 2 || base > 36)
+        return -1;
+    return valueOf(size_t(hash - tok) + 1, len, base);
 }
 
 // The encoding the clear text of a Type 1 program defines: "/Encoding
@@ -189,7 +338,7 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
         out.standardEncoding = true;
         return;
     }
-    out.encoding.assign(256, std::string());
+    out.encoding.assign(256, NamedGlyph());
     const unsigned char* prev[2] = {nullptr, nullptr};
     size_t prevLen[2] = {0, 0};
     // A program cut before its encoding ends, with no entry read, says
@@ -207,8 +356,9 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
             prev[1][0] == '/') {
             const int code = codeOf(prev[0], prevLen[0]);
             if (code >= 0) {
-                out.encoding[size_t(code)].assign(reinterpret_cast<const char*>(prev[1]) + 1,
-                                                  prevLen[1] - 1);
+                // Resolved here, once for every font over the program.
+                out.encoding[size_t(code)] =
+                    ResolveGlyphName(reinterpret_cast<const char*>(prev[1]) + 1, prevLen[1] - 1);
                 any = true;
             }
         }
@@ -297,34 +447,67 @@ template <class Read> void readProgram(WorkInfoTD* work, const FontTD* font, Rea
 
 } // namespace
 
-int GlyphNameText(WorkInfoTD* work, FontTD* font, uint32_t cid, const uint16_t** units)
+namespace {
+
+// The TrueType program of the font with its tables read (on first use),
+// or null.
+FontProgramTD* trueTypeOf(WorkInfoTD* work, FontTD* font)
 {
-    *units = nullptr;
     FontProgramTD* program = font && font->programKind == 2 ? programOf(work, font) : nullptr;
-    if (!program)
-        return 0;
-    if (!program->namesRead) {
-        program->namesRead = true;
-        readProgram(work, font,
-                    [&](const unsigned char* d, size_t n) { readPostNames(*program, d, n); });
+    if (program && !program->tablesRead) {
+        program->tablesRead = true;
+        readProgram(work, font, [&](const unsigned char* d, size_t n) {
+            readPostNames(*program, d, n);
+            readCmap(*program, d, n);
+        });
     }
-    // The glyph of the CID: through the CIDToGIDMap stream when there is
-    // one (two bytes a CID), else the CID itself.
-    uint32_t gid = cid;
-    const CMemBlockTD& map = font->info.cidToGidMap;
+    return program;
+}
+
+// The glyph of the CID: through the CIDToGIDMap stream when there is one
+// (two bytes a CID), else the CID itself. False when the map has none.
+bool glyphOf(WorkInfoTD* work, FontTD* font, uint32_t cid, uint32_t& gid)
+{
+    gid = cid;
+    const CMemBlockTD& map = CidToGidMapOf(work, font);
     if (map.data && map.length > 0) {
         const int64_t at = int64_t(cid) * 2;
         if (at + 1 >= map.length)
-            return 0;
+            return false;
         gid = be16(map.data + at);
     }
-    if (size_t(gid) + 1 >= program->at.size())
+    return true;
+}
+
+} // namespace
+
+int GlyphNameText(WorkInfoTD* work, FontTD* font, uint32_t cid, const uint16_t** units)
+{
+    *units = nullptr;
+    const FontProgramTD* program = trueTypeOf(work, font);
+    uint32_t gid = 0;
+    if (!program || !glyphOf(work, font, cid, gid) || size_t(gid) + 1 >= program->at.size())
         return 0;
     const uint32_t from = program->at[gid], to = program->at[size_t(gid) + 1];
     if (to <= from || to > program->units.size())
         return 0;
     *units = program->units.data() + from;
     return static_cast<int>(to - from);
+}
+
+uint32_t GlyphCmapChar(WorkInfoTD* work, FontTD* font, uint32_t cid)
+{
+    const FontProgramTD* program = trueTypeOf(work, font);
+    uint32_t gid = 0;
+    if (!program || !glyphOf(work, font, cid, gid) || gid >= program->glyphChars.size())
+        return 0;
+    return program->glyphChars[gid];
+}
+
+bool HasGlyphCmap(WorkInfoTD* work, FontTD* font)
+{
+    const FontProgramTD* program = trueTypeOf(work, font);
+    return program && !program->glyphChars.empty();
 }
 
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font)

@@ -70,31 +70,37 @@ bool equals(const BinaryBuffer& b, const char* s)
     return std::strcmp(b.c_str(), s) == 0;
 }
 
-// A Type 3 font's FontMatrix, kept in the record (its public part keeps
-// the default matrix, as the font table has always handed it out).
-int readGlyphMatrix(WorkInfoTD* work)
+// The codes a font's dictionary leaves open (neither its encoding nor its
+// Differences give them), noted for its program's encoding.
+bool codeOpen(const FontTD* font, int c)
 {
-    FontTD* font = lastFont(work);
-    std::istream* s = work->stream;
-    if (int rc = FindKey(s, "[", 1))
-        return rc;
-    BinaryBuffer t;
-    float m[6] = {0, 0, 0, 0, 0, 0};
-    int n = 0;
-    for (int i = 0; i < 7; ++i) {
-        if (int rc = GetKey(s, t))
-            return rc;
-        if (tokenIs(t, "]"))
-            break;
-        if (i < 6) {
-            m[i] = toFloat(t);
-            n = i + 1;
+    const uint16_t* text = nullptr;
+    return font->codeTable[c] == 0 && CodeTextOf(font, c, &text) == 0;
+}
+
+void noteProgramCodes(FontTD* font)
+{
+    font->programCodes.assign(256, false);
+    bool any = false;
+    for (int c = 0; c < 256; ++c) {
+        if (codeOpen(font, c)) {
+            font->programCodes[size_t(c)] = true;
+            any = true;
         }
     }
-    // Only a whole matrix of finite numbers replaces the default.
-    if (font && n == 6 && std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
-        std::memcpy(font->glyphMatrix, m, sizeof m);
-    return PF_OK;
+    if (!any)
+        font->programCodes.clear();
+}
+
+// Gives the codes the dictionary leaves open what the program's own
+// encoding names them.
+void applyProgramEncoding(FontTD* font, const FontProgramTD& program)
+{
+    for (int c = 0; c < 256; ++c) {
+        const NamedGlyph& named = program.encoding[size_t(c)];
+        if (named.given && codeOpen(font, c))
+            SetCodeText(font, c, named);
+    }
 }
 
 } // namespace
@@ -237,26 +243,12 @@ int ReadFontRef(WorkInfoTD* work)
     return PF_OK;
 }
 
-int ReadFont(WorkInfoTD* work)
-{
-    std::unique_ptr<FontTD> fresh(new FontTD());
-    fresh->objNum = work->pageInfo.curObj.objNum;
-    fresh->genNum = work->pageInfo.curObj.genNum;
-    work->fontList.push_back(fresh.get());
-    FontTD* font = fresh.release();
-    const int32_t fontIndex = static_cast<int32_t>(work->fontList.size() - 1);
-    // The stream length word of the stream being read around this font
-    // comes back on every path (the font's own streams overwrite it).
-    struct LengthGuard {
-        WorkInfoTD* w;
-        int32_t saved;
-        ~LengthGuard() { w->streamLength = saved; }
-    } lengthGuard{work, work->streamLength};
-    const CurObjTD fontObj = work->pageInfo.curObj;
-    std::istream* s = work->stream;
-    const std::streamoff start = pftell(s);
+namespace {
 
-    // First pass: the kind and whether the BaseFont is a standard font.
+// The first pass over a font dictionary: its kind, and a standard font's
+// widths when its BaseFont is one of the 14.
+int readKindAndStandardWidths(WorkInfoTD* work, FontTD* font)
+{
     BinaryBuffer baseName;
     const int first = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
         if (tokenIs(key, "Subtype")) {
@@ -280,113 +272,128 @@ int ReadFont(WorkInfoTD* work)
         font->widthsCount = 256;
         font->stdWidths = 1;
     }
-    font->firstChar = 0;
-    font->lastChar = 255;
-    font->method = 3;
+    return PF_OK;
+}
 
-    // Second pass: every key.
-    pfseek(s, start, 0);
-    bool marked = false;
-    {
-        const int walked = walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
-            std::istream* s = work->stream;
-            BinaryBuffer t;
-            int rc = PF_OK;
-            if (tokenIs(key, "Type")) {
-                rc = GetKey(s, t);
-            } else if (tokenIs(key, "Subtype")) {
-                if ((rc = GetKey(s, t)) == PF_OK) {
-                    const int32_t method = font->method;
-                    KnowFontSubType(font, t.c_str());
-                    font->method = method;
-                }
-            } else if (tokenIs(key, "Name")) {
-                rc = GetKey(s, font->resName);
-            } else if (tokenIs(key, "BaseFont")) {
-                if ((rc = GetKey(s, font->baseFont)) == PF_OK)
-                    KnowSpeciBaseFont(font->baseFont);
-            } else if (tokenIs(key, "CIDSystemInfo")) {
-                if (!font->cid)
-                    font->cid = new DescendantFontTD();
-                rc = GetObj(work, ReadCIDSystemInfo);
-            } else if (tokenIs(key, "Encoding")) {
-                if ((rc = GetObj(work, ReadEncoding)) != PF_OK)
-                    return rc;
-                if (font->descriptor && font->descriptor->embedded && font->method == 2)
-                    font->method = 0;
-                const BinaryBuffer& name = font->encoding.name;
-                const unsigned char* table = nullptr;
-                if (equals(name, "MacRomanEncoding"))
-                    table = MACROMAN_ENCODING;
-                else if (equals(name, "MacExpertEncoding"))
-                    table = MACEXPERT_ENCODING;
-                else if (equals(name, "PDFDocEncoding"))
-                    table = PDFDOC_ENCODING;
-                else if (equals(name, "WinAnsiEncoding") && name.length() &&
-                         font->encoding.type.length() && !equals(font->encoding.type, "Encoding"))
-                    table = WINANSI_ENCODING;
-                if (table) {
-                    font->method = 3;
-                    font->wMode = 0;
-                    GetFontEncoding(font->codeTable, table);
-                    marked = true;
-                } else if (GetCMAPTable(work, name.c_str(), font) && font->toUnicode.empty()) {
-                    font->method = 4;
-                }
-                if (equals(name, "WinAnsiEncoding"))
-                    GetFontEncoding(font->codeTable, WINANSI_ENCODING);
-                if (name.length() == 0)
-                    font->encoding.name = "encodeobj";
-            } else if (tokenIs(key, "ToUnicode")) {
-                font->method = 1;
-                const std::streamoff at = pftell(s);
-                rc = GetToUnicodeCmap(work, font);
-                s = work->stream;
-                pfseek(s, at, 0);
-            } else if (tokenIs(key, "FirstChar")) {
-                rc = readIntValue(work, font->firstChar);
-            } else if (tokenIs(key, "LastChar")) {
-                rc = readIntValue(work, font->lastChar);
-            } else if (tokenIs(key, "Widths")) {
-                rc = GetObj(work, ReadWidths);
-            } else if (tokenIs(key, "FontMatrix")) {
-                rc = GetObj(work, readGlyphMatrix);
-            } else if (tokenIs(key, "FontDescriptor")) {
-                rc = GetObj(work, ReadFontDescriptor);
-                work->pageInfo.curObj = fontObj;
-                if (font->descriptor && font->descriptor->embedded && font->method == 3)
-                    font->method = 0;
-            } else if (tokenIs(key, "DescendantFonts")) {
-                const std::streamoff at = pftell(s);
-                if ((rc = GetKey(s, t)) != PF_OK)
-                    return rc;
-                if (!tokenIs(t, "[")) {
-                    s->clear();
-                    if (pfseek(s, at, 0))
-                        return PF_ERR_READ;
-                }
-                rc = GetObj(work, ReadCIDFontType2);
-                work->pageInfo.curObj = fontObj;
-                s = work->stream;
-                if (rc == PF_OK) {
-                    const std::streamoff behind = pftell(s);
-                    if ((rc = GetKey(s, t)) == PF_OK && !tokenIs(t, "]")) {
-                        s->clear();
-                        if (pfseek(s, behind, 0))
-                            return PF_ERR_READ;
-                    }
-                }
-            }
-            return rc;
-        });
-        if (walked != PF_OK)
-            return walked;
+// The "Encoding" value: a named simple encoding fills the code table (and
+// marks it), a CMap name makes the font read by its converter.
+int readEncodingKey(WorkInfoTD* work, FontTD* font, bool& marked)
+{
+    if (int rc = GetObj(work, ReadEncoding))
+        return rc;
+    if (font->descriptor && font->descriptor->embedded && font->method == 2)
+        font->method = 0;
+    const BinaryBuffer& name = font->encoding.name;
+    const unsigned char* table = nullptr;
+    if (equals(name, "MacRomanEncoding"))
+        table = MACROMAN_ENCODING;
+    else if (equals(name, "MacExpertEncoding"))
+        table = MACEXPERT_ENCODING;
+    else if (equals(name, "PDFDocEncoding"))
+        table = PDFDOC_ENCODING;
+    else if (equals(name, "WinAnsiEncoding") && name.length() && font->encoding.type.length() &&
+             !equals(font->encoding.type, "Encoding"))
+        table = WINANSI_ENCODING;
+    if (table) {
+        font->method = 3;
+        font->wMode = 0;
+        GetFontEncoding(font->codeTable, table);
+        marked = true;
+    } else if (GetCMAPTable(work, name.c_str(), font) && font->toUnicode.empty()) {
+        font->method = 4;
     }
+    if (equals(name, "WinAnsiEncoding"))
+        GetFontEncoding(font->codeTable, WINANSI_ENCODING);
+    if (name.length() == 0)
+        font->encoding.name = "encodeobj";
+    return PF_OK;
+}
 
-    // A Type 3 font's widths are in its glyph space, which its matrix
-    // maps to text space: kept in thousandths of text space, as the
-    // other fonts' widths are (pdfTeX's bitmap fonts count in pixels of
-    // their bitmaps' resolution, Chromium's in thousandths).
+// The "DescendantFonts" value: an array of one CID font (or the font
+// itself), read into the font's CID record.
+int readDescendants(WorkInfoTD* work, const CurObjTD& fontObj)
+{
+    std::istream* s = work->stream;
+    BinaryBuffer t;
+    const std::streamoff at = pftell(s);
+    if (int rc = GetKey(s, t))
+        return rc;
+    if (!tokenIs(t, "[")) {
+        s->clear();
+        if (pfseek(s, at, 0))
+            return PF_ERR_READ;
+    }
+    int rc = GetObj(work, ReadCIDFontType2);
+    work->pageInfo.curObj = fontObj;
+    s = work->stream;
+    if (rc == PF_OK) {
+        const std::streamoff behind = pftell(s);
+        if ((rc = GetKey(s, t)) == PF_OK && !tokenIs(t, "]")) {
+            s->clear();
+            if (pfseek(s, behind, 0))
+                return PF_ERR_READ;
+        }
+    }
+    return rc;
+}
+
+// The second pass: every key of the font dictionary.
+int readFontKeys(WorkInfoTD* work, FontTD* font, const CurObjTD& fontObj, bool& marked)
+{
+    return walkDict(work, 0, [&](const BinaryBuffer& key) -> int {
+        std::istream* s = work->stream;
+        BinaryBuffer t;
+        int rc = PF_OK;
+        if (tokenIs(key, "Type")) {
+            rc = GetKey(s, t);
+        } else if (tokenIs(key, "Subtype")) {
+            if ((rc = GetKey(s, t)) == PF_OK) {
+                const int32_t method = font->method;
+                KnowFontSubType(font, t.c_str());
+                font->method = method;
+            }
+        } else if (tokenIs(key, "Name")) {
+            rc = GetKey(s, font->resName);
+        } else if (tokenIs(key, "BaseFont")) {
+            if ((rc = GetKey(s, font->baseFont)) == PF_OK)
+                KnowSpeciBaseFont(font->baseFont);
+        } else if (tokenIs(key, "CIDSystemInfo")) {
+            if (!font->cid)
+                font->cid = new DescendantFontTD();
+            rc = GetObj(work, ReadCIDSystemInfo);
+        } else if (tokenIs(key, "Encoding")) {
+            rc = readEncodingKey(work, font, marked);
+        } else if (tokenIs(key, "ToUnicode")) {
+            font->method = 1;
+            const std::streamoff at = pftell(s);
+            rc = GetToUnicodeCmap(work, font);
+            pfseek(work->stream, at, 0);
+        } else if (tokenIs(key, "FirstChar")) {
+            rc = readIntValue(work, font->firstChar);
+        } else if (tokenIs(key, "LastChar")) {
+            rc = readIntValue(work, font->lastChar);
+        } else if (tokenIs(key, "Widths")) {
+            rc = GetObj(work, ReadWidths);
+        } else if (tokenIs(key, "FontMatrix")) {
+            rc = GetObj(work, ReadFontMatrix);
+        } else if (tokenIs(key, "FontDescriptor")) {
+            rc = GetObj(work, ReadFontDescriptor);
+            work->pageInfo.curObj = fontObj;
+            if (font->descriptor && font->descriptor->embedded && font->method == 3)
+                font->method = 0;
+        } else if (tokenIs(key, "DescendantFonts")) {
+            rc = readDescendants(work, fontObj);
+        }
+        return rc;
+    });
+}
+
+// A Type 3 font's widths are in its glyph space, which its matrix maps to
+// text space: kept in thousandths of text space, as the other fonts'
+// widths are (pdfTeX's bitmap fonts count in pixels of their bitmaps'
+// resolution, Chromium's in thousandths).
+void scaleType3Widths(FontTD* font)
+{
     if (font->kind == 3 && font->widths && font->type3Widths.size() == size_t(font->widthsCount)) {
         const double scale = std::fabs(double(font->glyphMatrix[0])) * 1000.0;
         for (size_t i = 0; i < font->type3Widths.size(); ++i) {
@@ -397,14 +404,12 @@ int ReadFont(WorkInfoTD* work)
         }
     }
     font->type3Widths = std::vector<float>();
+}
 
-    if (work->pageInfo.curFontResName.length()) {
-        font->resName = work->pageInfo.curFontResName;
-        work->pageInfo.curFontResName.Empty();
-    }
-
-    // A Type0 font needs its predefined CMap; one the CMap library does not
-    // know (an embedded CMap stream included) cannot be read.
+// A Type0 font needs its predefined CMap; one the CMap library does not
+// know (an embedded CMap stream included) cannot be read: its result.
+int findPredefinedCMap(WorkInfoTD* work, FontTD* font)
+{
     if (font->kind == 1 && font->encoding.name.length()) {
         if (!font->cmap)
             font->cmap = new ResCMapTD();
@@ -422,24 +427,27 @@ int ReadFont(WorkInfoTD* work)
     }
     if (font->cid)
         IndexWidths(font->cid);
-    // A Type 1 font whose dictionary names no encoding (none at all, or
-    // Differences only) is encoded by its program: TeX's Greek, Polish and
-    // Vietnamese fonts, and the Computer Modern text fonts with their
-    // ligatures below 32, place glyphs where the standard encoding has
-    // other characters or none. Without a ToUnicode map the codes then go
-    // by the program's glyph names, whatever the document's language.
+    return PF_OK;
+}
+
+// A Type 1 font whose dictionary names no encoding (none at all, or
+// Differences only) is encoded by its program: TeX's Greek, Polish and
+// Vietnamese fonts, and the Computer Modern text fonts with their
+// ligatures below 32, place glyphs where the standard encoding has other
+// characters or none. Without a ToUnicode map the codes then go by the
+// program's glyph names, whatever the document's language; with one, the
+// codes the map lacks do, and the program is read only once such a code
+// is met. Then the codes still open take the standard encoding.
+void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
+{
     const bool noBase =
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
-    if (font->kind == 2 && noBase && font->toUnicode.empty() && !font->cid) {
-        if (const FontProgramTD* program = ProgramEncoding(work, font)) {
+    if (font->kind == 2 && noBase && !font->cid) {
+        if (!font->toUnicode.empty()) {
+            noteProgramCodes(font);
+        } else if (const FontProgramTD* program = ProgramEncoding(work, font)) {
             if (!program->standardEncoding) {
-                for (int c = 0; c < 256; ++c) {
-                    const std::string& name = program->encoding[size_t(c)];
-                    const uint16_t* text = nullptr;
-                    const bool differs = font->codeTable[c] != 0 || CodeTextOf(font, c, &text) > 0;
-                    if (!name.empty() && !differs && name != ".notdef")
-                        SetCodeName(font, c, name.c_str());
-                }
+                applyProgramEncoding(font, *program);
                 marked = true;
             }
             font->method = 3;
@@ -451,8 +459,12 @@ int ReadFont(WorkInfoTD* work)
         font->method = 3;
     else if (equals(font->encoding.name, "WinAnsiEncoding") && font->method == 0)
         font->method = 3;
+}
 
-    // Whether the codes have a known road to text.
+// Whether the font's codes have a known road to text (info.textKind 1) or
+// none (2).
+void decideTextKind(WorkInfoTD* work, FontTD* font)
+{
     font->info.textKind = 1;
     const char* encName = font->encoding.name.c_str();
     const bool simple = font->kind == 2 || font->kind == 3 || font->kind == 4 ||
@@ -493,9 +505,12 @@ int ReadFont(WorkInfoTD* work)
     if (font->toUnicode.empty() && std::strcmp(encName, "Identity-H") == 0 && !known &&
         identityUnknown)
         font->info.textKind = 2;
-    if (font->method == 0 && font->kind == 4)
-        font->method = 4;
+}
 
+// Registers the font under its resource name on the current page and
+// fills the public part of the record.
+void registerFont(WorkInfoTD* work, FontTD* font, int32_t fontIndex)
+{
     font->page = work->curPageNo;
     IdxName key;
     key.name = font->resName;
@@ -503,7 +518,8 @@ int ReadFont(WorkInfoTD* work)
     work->fontNameMap.emplace(key, fontIndex);
 
     stringcpy(font->info.baseFontName, font->baseFont.c_str(), sizeof font->info.baseFontName - 1);
-    stringcpy(font->info.encodingName, encName, sizeof font->info.encodingName - 1);
+    stringcpy(font->info.encodingName, font->encoding.name.c_str(),
+              sizeof font->info.encodingName - 1);
     if (font->descriptor) {
         font->info.fontProgram = font->descriptor->program;
         font->info.descriptorMark = font->descriptor->mark;
@@ -511,6 +527,50 @@ int ReadFont(WorkInfoTD* work)
     }
     if (work->curPageNo > 65535)
         font->collection = 255;
+}
+
+} // namespace
+
+int ReadFont(WorkInfoTD* work)
+{
+    std::unique_ptr<FontTD> fresh(new FontTD());
+    fresh->objNum = work->pageInfo.curObj.objNum;
+    fresh->genNum = work->pageInfo.curObj.genNum;
+    work->fontList.push_back(fresh.get());
+    FontTD* font = fresh.release();
+    const int32_t fontIndex = static_cast<int32_t>(work->fontList.size() - 1);
+    // The stream length word of the stream being read around this font
+    // comes back on every path (the font's own streams overwrite it).
+    struct LengthGuard {
+        WorkInfoTD* w;
+        int32_t saved;
+        ~LengthGuard() { w->streamLength = saved; }
+    } lengthGuard{work, work->streamLength};
+    const CurObjTD fontObj = work->pageInfo.curObj;
+    const std::streamoff start = pftell(work->stream);
+
+    if (int rc = readKindAndStandardWidths(work, font))
+        return rc;
+    font->firstChar = 0;
+    font->lastChar = 255;
+    font->method = 3;
+
+    pfseek(work->stream, start, 0);
+    bool marked = false;
+    if (int rc = readFontKeys(work, font, fontObj, marked))
+        return rc;
+    scaleType3Widths(font);
+    if (work->pageInfo.curFontResName.length()) {
+        font->resName = work->pageInfo.curFontResName;
+        work->pageInfo.curFontResName.Empty();
+    }
+    if (int rc = findPredefinedCMap(work, font))
+        return rc;
+    encodeOpenCodes(work, font, marked);
+    decideTextKind(work, font);
+    if (font->method == 0 && font->kind == 4)
+        font->method = 4;
+    registerFont(work, font, fontIndex);
     return PF_OK;
 }
 
@@ -641,16 +701,31 @@ int ReadWidths(WorkInfoTD* work)
     return GetKey(s, t);
 }
 
+// A font's FontMatrix (a Type 3 font's glyph space), kept in the record;
+// its public part keeps the default matrix, as the font table has always
+// handed it out.
 int ReadFontMatrix(WorkInfoTD* work)
 {
+    FontTD* font = lastFont(work);
     std::istream* s = work->stream;
     if (int rc = FindKey(s, "[", 1))
         return rc;
     BinaryBuffer t;
+    float m[6] = {0, 0, 0, 0, 0, 0};
+    int n = 0;
     for (int i = 0; i < 7; ++i) {
         if (int rc = GetKey(s, t))
             return rc;
+        if (tokenIs(t, "]"))
+            break;
+        if (i < 6) {
+            m[i] = toFloat(t);
+            n = i + 1;
+        }
     }
+    // Only a whole matrix of finite numbers replaces the default.
+    if (font && n == 6 && std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
+        std::memcpy(font->glyphMatrix, m, sizeof m);
     return PF_OK;
 }
 
@@ -767,6 +842,16 @@ int ReadCIDFontType2(WorkInfoTD* work)
         }
         if (tokenIs(key, "W2"))
             return ReadW(in, cid->w2, 3);
+        if (tokenIs(key, "CIDToGIDMap")) {
+            // Noted, and decoded only once a glyph must be found by it.
+            const std::streamoff p = pftell(in);
+            objrTDEx r;
+            *in >> r;
+            in->clear();
+            pfseek(in, p, 0);
+            font->cidToGidRef = r.objNum > 0 ? r : objrTDEx();
+            font->cidToGidRead = false;
+        }
         return PF_OK;
     });
 }
@@ -829,11 +914,12 @@ void IndexWidths(DescendantFontTD* cid)
     cid->wIndex = std::move(index);
 }
 
-int ReadCIDToGIDMap(WorkInfoTD* work)
+namespace {
+
+// Reads the CIDToGIDMap value at the stream's position into the font's
+// info.cidToGidMap.
+int readCidToGidMap(WorkInfoTD* work, FontTD* font)
 {
-    FontTD* font = lastFont(work);
-    if (!font)
-        return PF_OK;
     CFilterListTD filters;
     filters.decodedLimit = kFontMapStreamBytes;
     filters.forDocument = true; // the font keeps its map
@@ -865,6 +951,37 @@ int ReadCIDToGIDMap(WorkInfoTD* work)
     MemClear(&font->info.cidToGidMap);
     font->info.cidToGidMap = data;
     return PF_OK;
+}
+
+} // namespace
+
+int ReadCIDToGIDMap(WorkInfoTD* work)
+{
+    FontTD* font = lastFont(work);
+    return font ? readCidToGidMap(work, font) : PF_OK;
+}
+
+const CMemBlockTD& CidToGidMapOf(WorkInfoTD* work, FontTD* font)
+{
+    if (font->cidToGidRead || font->cidToGidRef.objNum < 1)
+        return font->info.cidToGidMap;
+    font->cidToGidRead = true;
+    std::istream* s = work->stream;
+    const std::streamoff behind = pftell(s);
+    const CurObjTD savedObj = work->pageInfo.curObj;
+    const int32_t savedLength = work->streamLength;
+    if (MovetoObj(work, font->cidToGidRef) == PF_OK) {
+        work->pageInfo.curObj.objNum = font->cidToGidRef.objNum;
+        work->pageInfo.curObj.genNum = font->cidToGidRef.genNum;
+        readCidToGidMap(work, font);
+        RestoreFileStatus(work, std::streampos(behind));
+    } else {
+        work->stream->clear();
+        pfseek(work->stream, behind, 0);
+    }
+    work->streamLength = savedLength;
+    work->pageInfo.curObj = savedObj;
+    return font->info.cidToGidMap;
 }
 
 } // namespace DER_OVOZOZUZU

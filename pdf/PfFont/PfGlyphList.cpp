@@ -5,7 +5,9 @@
 // names of their own (the lcdf-typetools extensions of the list). The
 // list is generated (tools/gen_glyph_list.py) into PfGlyphList.inc.
 #include "PdfFont.h"
+#include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DER_OVOZOZUZU {
@@ -46,23 +48,12 @@ int listedUnits(const char* name, size_t n, uint16_t* out, int room)
     return 0;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A run of hexadecimal digits as one value; -1 when a byte is no digit.
 int64_t hexRun(const char* s, size_t n)
 {
     int64_t v = 0;
     for (size_t i = 0; i < n; ++i) {
-        const int d = hexValue(s[i]);
+        const int d = hexDigitValue(s[i]);
         if (d < 0)
             return -1;
         v = v << 4 | d;
@@ -70,10 +61,16 @@ int64_t hexRun(const char* s, size_t n)
     return v;
 }
 
+// A control (C0, DEL, C1) is no character a glyph draws.
+bool control(int64_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // A character named by its value: controls and surrogates are none.
 bool namedCharacter(int64_t c)
 {
-    return c >= 0x20 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    return !control(c) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
 }
 
 int putCharacter(uint32_t c, uint16_t* out, int room)
@@ -149,6 +146,7 @@ int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room)
 {
     if (!name)
         return 0;
+    n = std::min(n, kMaxGlyphNameBytes);
     // A variant's suffix says nothing of the character.
     for (size_t i = 0; i < n; ++i) {
         if (name[i] == '.' || name[i] == 0) {

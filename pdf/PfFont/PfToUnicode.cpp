@@ -21,7 +21,7 @@ constexpr size_t kMaxUnitsPerCode = 32;
 
 bool blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
 }
 
 // Moves pos past the next "<" token and gives the text up to the ">" that
@@ -89,8 +89,198 @@ bool widthMatches(const CID_UNICODE& e, int width)
     return (width == 2 && e.srcDigits == 4) || (width == 1 && e.srcDigits == 2);
 }
 
+// The strings an array destination holds.
+size_t arrayStrings(const CID_UNICODE& e)
+{
+    return e.starts.empty() ? e.dsts.size() : e.starts.size() - 1;
+}
+
+// Appends the units the code at offset in e's codes gives: an array's
+// string at that place, or the entry's string with its last unit raised
+// by the offset (a range of ligatures or of surrogate pairs counts in its
+// last unit). False when an array holds no string for the offset.
+bool appendUnits(const CID_UNICODE& e, uint32_t offset, std::vector<uint32_t>& out)
+{
+    if (e.isArray) {
+        if (offset >= arrayStrings(e))
+            return false;
+        if (e.starts.empty()) {
+            out.push_back(e.dsts[offset]);
+        } else {
+            const auto from = e.dsts.begin() + std::ptrdiff_t(e.starts[offset]);
+            out.insert(out.end(), from, e.dsts.begin() + std::ptrdiff_t(e.starts[offset + 1]));
+        }
+        return true;
+    }
+    if (e.dsts.size() > 1) {
+        out.insert(out.end(), e.dsts.begin(), e.dsts.end());
+        out.back() = (out.back() + offset) & 0xFFFF;
+        return true;
+    }
+    out.push_back(e.dst + offset);
+    return true;
+}
+
+// A string destination: one unit in dst, several in dsts (dst their first).
+void setString(CID_UNICODE& e, std::vector<uint32_t>& units)
+{
+    e.dst = units.empty() ? 0 : units.front();
+    if (units.size() > 1)
+        e.dsts.swap(units);
+    else
+        e.dsts.clear();
+}
+
+// Adds one string to an array destination.
+void addArrayString(CID_UNICODE& e, const std::vector<uint32_t>& units)
+{
+    if (units.size() != 1 && e.starts.empty()) {
+        // The strings so far were one unit each.
+        e.starts.resize(e.dsts.size() + 1);
+        for (size_t i = 0; i < e.starts.size(); ++i)
+            e.starts[i] = static_cast<uint32_t>(i);
+    }
+    e.dsts.insert(e.dsts.end(), units.begin(), units.end());
+    if (!e.starts.empty())
+        e.starts.push_back(static_cast<uint32_t>(e.dsts.size()));
+}
+
+// The reading of a decoded ToUnicode program.
+struct MapText {
+    WorkInfoTD* work;
+    CMemBlockTD data;
+    const char* bytes;
+    int end;
+    int pos;
+};
+
+// A bad hex digit fails the whole map; any other failure to read a value
+// (the data ends) ends the reading with what was read.
+int failing(int rc)
+{
+    return rc == PF_ERR_TOUNICODE ? rc : PF_OK;
+}
+
+// Passes over a section of no entries to its end keyword; false when the
+// data ends first.
+bool skipEmptySection(MapText& m, const char* close)
+{
+    BinaryBuffer t;
+    while (m.pos < m.end && walkStep(m.work)) {
+        GetBufKeyHF(m.bytes, &m.pos, m.end, t);
+        if (t.length() == 0)
+            return false;
+        if (tokenIs(t, close))
+            return true;
+    }
+    return false;
+}
+
+// The destination of a bfrange entry: an array of strings, one for each
+// code, or one string. Sets more to false when the data ends inside it.
+int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
+{
+    std::vector<uint32_t> units;
+    int digits = 0;
+    int look = m.pos;
+    while (look < m.end && look < m.pos + 4 && m.bytes[look] != '[')
+        ++look;
+    if (!(look < m.end && look < m.pos + 4 && m.bytes[look] == '[')) {
+        if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
+            more = false;
+            return failing(rc);
+        }
+        setString(e, units);
+        return PF_OK;
+    }
+    e.isArray = 1;
+    m.pos = look + 1;
+    for (int32_t i = 0; i < e.count; ++i) {
+        int q = m.pos;
+        while (q < m.end && blank(m.bytes[q]))
+            ++q;
+        if (q >= m.end || m.bytes[q] == ']')
+            break;
+        if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
+            if (failing(rc))
+                return rc;
+            break;
+        }
+        addArrayString(e, units);
+    }
+    while (m.pos < m.end && m.bytes[m.pos] != ']')
+        ++m.pos;
+    if (m.pos < m.end)
+        ++m.pos;
+    return PF_OK;
+}
+
+// One entry of a bfchar (range false) or bfrange section into e. Sets
+// more to false when the data ends inside it.
+int readEntry(MapText& m, bool range, CID_UNICODE& e, bool& more)
+{
+    unsigned low = 0;
+    int digits = 0;
+    if (int rc = ReadCidCode(m.work, m.data, &m.pos, &low, &digits)) {
+        more = false;
+        return failing(rc);
+    }
+    e.code = static_cast<uint16_t>(low);
+    e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
+    if (!range) {
+        e.count = 1;
+        std::vector<uint32_t> units;
+        if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
+            more = false;
+            return failing(rc);
+        }
+        setString(e, units);
+        return PF_OK;
+    }
+    unsigned high = 0;
+    if (int rc = ReadCidCode(m.work, m.data, &m.pos, &high, &digits)) {
+        more = false;
+        return failing(rc);
+    }
+    const int64_t count = int64_t(high) - int64_t(low) + 1;
+    e.count = high < low ? 0 : static_cast<int32_t>(std::min<int64_t>(count, 0x10000));
+    return readRangeDestination(m, e, more);
+}
+
+// The entries of one section of count entries. Sets more to false when
+// the data ends inside it.
+int readSection(MapText& m, FontTD* font, bool range, int64_t count, bool& more)
+{
+    for (int64_t k = 0; k < count && m.pos < m.end; ++k) {
+        CID_UNICODE e;
+        if (int rc = readEntry(m, range, e, more))
+            return rc;
+        if (!more)
+            break;
+        font->toUnicode.push_back(std::move(e));
+    }
+    return PF_OK;
+}
+
+// Sorts the map by code and indexes the reach of its ranges, so that every
+// look-up is a binary search, whether or not the program was whole.
+void indexMap(FontTD* font)
+{
+    // Stable, O(n log n): CJK maps hold tens of thousands of entries.
+    std::stable_sort(font->toUnicode.begin(), font->toUnicode.end(),
+                     [](const CID_UNICODE& a, const CID_UNICODE& b) { return a.code < b.code; });
+    font->toUnicodeReach.resize(font->toUnicode.size());
+    int64_t reach = 0;
+    for (size_t i = 0; i < font->toUnicode.size(); ++i) {
+        const CID_UNICODE& e = font->toUnicode[i];
+        reach = std::max(reach, int64_t(e.code) + e.count);
+        font->toUnicodeReach[i] = reach;
+    }
+}
+
 } // namespace
 
+// The digits of a hex string; white space between them is no digit.
 int ReadCidCode(WorkInfoTD*, CMemBlockTD data, int* pos, unsigned* value, int* digits)
 {
     int begin = 0, stop = 0;
@@ -101,7 +291,7 @@ int ReadCidCode(WorkInfoTD*, CMemBlockTD data, int* pos, unsigned* value, int* d
     for (int p = begin; p < stop; ++p) {
         const char c = bytes[p];
         if (blank(c))
-            break;
+            continue;
         const int d = hexDigitValue(c);
         if (d < 0)
             return PF_ERR_TOUNICODE;
@@ -158,19 +348,17 @@ int ReadCidCodeVec(WorkInfoTD*, CMemBlockTD data, int* pos, std::vector<uint32_t
 
 int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
 {
-    const char* bytes = reinterpret_cast<const char*>(data.data);
-    const int end = data.data ? std::max(data.length, 0) : 0;
-    int pos = 0;
+    MapText m{work, data, reinterpret_cast<const char*>(data.data),
+              data.data ? std::max(data.length, 0) : 0, 0};
     int64_t pending = 0;
     int charBalance = 0, rangeBalance = 0;
     BinaryBuffer t;
-    bool complete = true;
+    int rc = PF_OK;
     walkStart(work);
-    auto stopOrFail = [&](int rc) { return rc == PF_ERR_TOUNICODE ? rc : PF_OK; };
-    while (pos < end) {
+    while (m.pos < m.end) {
         if (!walkStep(work))
             break;
-        GetBufKeyHF(bytes, &pos, end, t);
+        GetBufKeyHF(m.bytes, &m.pos, m.end, t);
         if (t.length() == 0)
             break;
         if (IsNum(t) && charBalance == 0 && rangeBalance == 0) {
@@ -178,110 +366,26 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             continue;
         }
         if (tokenIs(t, "<")) {
-            GetBufKeyHF(bytes, &pos, end, t);
-            GetBufKeyHF(bytes, &pos, end, t);
+            GetBufKeyHF(m.bytes, &m.pos, m.end, t);
+            GetBufKeyHF(m.bytes, &m.pos, m.end, t);
             continue;
         }
-        if (tokenIs(t, "beginbfrange") || tokenIs(t, "beginbfchar")) {
-            const bool range = tokenIs(t, "beginbfrange");
+        const bool range = tokenIs(t, "beginbfrange");
+        if (range || tokenIs(t, "beginbfchar")) {
             if (pending < 1) {
                 // A section of no entries (LuaTeX opens its maps with
                 // "0 beginbfrange endbfrange") holds nothing; the sections
                 // after it still hold their entries. Without its end the
                 // rest of the program cannot be told apart from it.
-                const char* close = range ? "endbfrange" : "endbfchar";
-                bool closed = false;
-                while (pos < end && walkStep(work)) {
-                    GetBufKeyHF(bytes, &pos, end, t);
-                    if (t.length() == 0)
-                        break;
-                    if (tokenIs(t, close)) {
-                        closed = true;
-                        break;
-                    }
-                }
-                if (!closed) {
-                    complete = false;
+                if (!skipEmptySection(m, range ? "endbfrange" : "endbfchar"))
                     break;
-                }
                 continue;
             }
-            bool exhausted = false;
-            for (int64_t k = 0; k < pending && pos < end; ++k) {
-                CID_UNICODE e;
-                unsigned low = 0;
-                int digits = 0;
-                if (int rc = ReadCidCode(work, data, &pos, &low, &digits)) {
-                    if (stopOrFail(rc))
-                        return rc;
-                    exhausted = true;
-                    break;
-                }
-                e.code = static_cast<uint16_t>(low);
-                e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
-                if (range) {
-                    unsigned high = 0;
-                    int hd = 0;
-                    if (int rc = ReadCidCode(work, data, &pos, &high, &hd)) {
-                        if (stopOrFail(rc))
-                            return rc;
-                        exhausted = true;
-                        break;
-                    }
-                    const int64_t count = int64_t(high) - int64_t(low) + 1;
-                    e.count =
-                        high < low ? 0 : static_cast<int32_t>(std::min<int64_t>(count, 0x10000));
-                    int look = pos;
-                    while (look < end && look < pos + 4 && bytes[look] != '[')
-                        ++look;
-                    if (look < end && look < pos + 4 && bytes[look] == '[') {
-                        e.isArray = 1;
-                        pos = look + 1;
-                        for (int32_t i = 0; i < e.count; ++i) {
-                            int q = pos;
-                            while (q < end && blank(bytes[q]))
-                                ++q;
-                            if (q >= end || bytes[q] == ']')
-                                break;
-                            unsigned v = 0;
-                            int vd = 0;
-                            if (int rc = ReadCidCode(work, data, &pos, &v, &vd)) {
-                                if (stopOrFail(rc))
-                                    return rc;
-                                break;
-                            }
-                            e.dsts.push_back(v);
-                        }
-                        while (pos < end && bytes[pos] != ']')
-                            ++pos;
-                        if (pos < end)
-                            ++pos;
-                    } else {
-                        unsigned v = 0;
-                        int vd = 0;
-                        if (int rc = ReadCidCode(work, data, &pos, &v, &vd)) {
-                            if (stopOrFail(rc))
-                                return rc;
-                            exhausted = true;
-                            break;
-                        }
-                        e.dst = v;
-                    }
-                } else {
-                    e.count = 1;
-                    int vd = 0;
-                    if (int rc = ReadCidCodeVec(work, data, &pos, e.dsts, &vd)) {
-                        if (stopOrFail(rc))
-                            return rc;
-                        exhausted = true;
-                        break;
-                    }
-                    e.dst = e.dsts.empty() ? 0 : e.dsts.front();
-                }
-                font->toUnicode.push_back(std::move(e));
-            }
+            bool more = true;
+            if ((rc = readSection(m, font, range, pending, more)) != PF_OK)
+                return rc;
             (range ? rangeBalance : charBalance) += 1;
-            if (exhausted)
+            if (!more)
                 break;
             continue;
         }
@@ -293,21 +397,7 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             break;
         }
     }
-    if (complete) {
-        // Stable, O(n log n): CJK maps hold tens of thousands of entries.
-        std::stable_sort(
-            font->toUnicode.begin(), font->toUnicode.end(),
-            [](const CID_UNICODE& a, const CID_UNICODE& b) { return a.code < b.code; });
-        font->toUnicodeReach.resize(font->toUnicode.size());
-        int64_t reach = 0;
-        for (size_t i = 0; i < font->toUnicode.size(); ++i) {
-            const CID_UNICODE& e = font->toUnicode[i];
-            reach = std::max(reach, int64_t(e.code) + e.count);
-            font->toUnicodeReach[i] = reach;
-        }
-    } else {
-        font->toUnicodeReach.clear();
-    }
+    indexMap(font);
     return PF_OK;
 }
 
@@ -354,9 +444,12 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, int n, uint
         return def;
     const uint32_t offset = uint32_t(code) - e->code;
     if (widthMatches(*e, width)) {
-        if (!e->isArray)
-            return e->dst + offset;
-        return offset < e->dsts.size() ? e->dsts[offset] : 0;
+        if (e->isArray) {
+            if (offset >= arrayStrings(*e))
+                return 0;
+            return e->dsts[e->starts.empty() ? offset : e->starts[offset]];
+        }
+        return e->dsts.size() > 1 ? e->dsts.front() : e->dst + offset;
     }
     alt = static_cast<uint16_t>(code + e->dst - e->code);
     return 0;
@@ -379,29 +472,216 @@ uint32_t GetCode(FontTD* font, const std::vector<CID_UNICODE>& list, std::vector
         if (!widthMatches(*e, width)) {
             alt = static_cast<uint16_t>(code + e->dst - e->code);
             if (width == 2 && !e->isArray && e->dsts.size() >= 2) {
-                for (uint32_t u : e->dsts)
-                    units.push_back(offset + u);
+                appendUnits(*e, offset, units);
                 return units.back();
             }
             return v;
         }
-        if (e->isArray) {
-            if (offset >= e->dsts.size())
-                return 0;
-            v = e->dsts[offset];
-        } else if (e->dsts.size() > 1) {
-            for (uint32_t u : e->dsts)
-                units.push_back(offset + u);
+        if (!appendUnits(*e, offset, units))
+            return 0;
+        if (units.size() > 1)
             return units.back();
-        } else {
-            v = e->dst + offset;
-        }
+        v = units.front();
+        units.clear();
     }
     units.push_back(v);
     return v;
 }
 
 namespace {
+
+// A control a glyph must not put into the text: C0 (but tab, line feed,
+// form feed and carriage return), DEL and C1. The four units the spaces
+// of some ToUnicode fonts are mapped to (0x02, 0x07, 0x08, 0x19) pass:
+// they are read as spaces (SwapSpeUnicode).
+bool controlUnit(uint32_t u)
+{
+    if (u < 0x20)
+        return !(u == 0x09 || u == 0x0A || u == 0x0C || u == 0x0D || u == 0x02 || u == 0x07 ||
+                 u == 0x08 || u == 0x19);
+    return u >= 0x7F && u <= 0x9F;
+}
+
+// Appends the UTF-16 units of the character c.
+void appendCharacter(uint32_t c, std::vector<uint32_t>& units)
+{
+    if (c > 0xFFFF) {
+        units.push_back(0xD800 + ((c - 0x10000) >> 10));
+        units.push_back(0xDC00 + (c & 0x3FF));
+    } else {
+        units.push_back(c);
+    }
+}
+
+// The codes of one text item read through its font's map: a one-byte
+// font's codes each by its value, a composite font's as the map's widths
+// tell them apart. Every code's units go to units (none: nothing).
+struct MapDecoder {
+    WorkInfoTD* work;
+    FontTD* font;
+    const std::vector<CID_UNICODE>& list;
+    int entries;
+    // What the conversion found for each one-byte code (FontTD::byteUnits).
+    int64_t* byteUnits;
+    // A code the map leaves out and no glyph name tells stands for a
+    // character nobody knows. An output in a Unicode form could hold any
+    // character, so the wide substitute there would read as text the page
+    // never had: it gets nothing. Other sets keep it, and a one-byte code
+    // keeps its '?' everywhere (pages of nothing else still answer with
+    // text, as they always did).
+    bool unicodeOutput;
+    bool twoByteMiss = false;
+
+    // The units of code b of a simple font, whose codes are one byte
+    // whatever width the map writes them in: the map's answer, or for a
+    // code the map lacks what the font gives without it (its encoding,
+    // Differences, glyph names, its program's encoding). A control from
+    // the map goes by the glyph's name instead; '?' when nothing tells.
+    void oneByte(unsigned char b, std::vector<uint32_t>& units)
+    {
+        units.clear();
+        const CID_UNICODE* e = findEntry(font, list, entries, b);
+        if (e && appendUnits(*e, uint32_t(b) - e->code, units)) {
+            // An empty destination gives the glyph no text of its own (a
+            // shaper's glyph whose characters another glyph of its
+            // cluster stands for).
+            if (units.size() == 1 && units[0] == 0) {
+                units.clear();
+                return;
+            }
+            if (!(units.size() == 1 && controlUnit(units[0])))
+                return;
+        }
+        units.clear();
+        uint16_t text[kMaxNameUnits];
+        const int n = EncodedCodeText(work, font, b, text);
+        if (n == 1 && controlUnit(text[0]))
+            units.push_back('?');
+        else
+            units.assign(text, text + n);
+        if (units.empty())
+            units.push_back('?');
+    }
+
+    // The units of the two-byte code pair that its map gives no text (or
+    // a control): the name of its glyph in the embedded TrueType program,
+    // else, when the map lacks the code, the character the program's cmap
+    // gives the glyph. (A code the map sends to an empty string has the
+    // text its producer gave it: none.) False when neither tells.
+    bool byProgram(uint16_t pair, std::vector<uint32_t>& units)
+    {
+        units.clear();
+        const uint16_t* nameUnits = nullptr;
+        const int named = GlyphNameText(work, font, pair, &nameUnits);
+        if (named > 0) {
+            units.assign(nameUnits, nameUnits + named);
+            return true;
+        }
+        if (findEntry(font, list, entries, pair))
+            return false;
+        if (const uint32_t c = GlyphCmapChar(work, font, pair)) {
+            appendCharacter(c, units);
+            return true;
+        }
+        return false;
+    }
+
+    // The substitute of a two-byte code nothing decodes.
+    void miss(std::vector<uint32_t>& units)
+    {
+        twoByteMiss = true;
+        units.clear();
+        if (!unicodeOutput)
+            units.push_back(0x3013);
+    }
+
+    // The units of the code at codes[i] of a composite font; gives the
+    // position after it.
+    int twoByte(const unsigned char* codes, int n, int i, std::vector<uint32_t>& units)
+    {
+        uint16_t alt = 0;
+        const unsigned char b = codes[size_t(i)];
+        uint32_t c;
+        bool several;
+        if (byteUnits[b] >= 0) {
+            c = static_cast<uint32_t>(byteUnits[b]);
+            units.assign(1, c);
+            several = false;
+        } else {
+            c = GetCode(font, list, units, entries, b, 1, alt);
+            several = units.size() >= 2;
+            // A control is decided code by code (below): not kept.
+            if (byteUnits[b] == -1)
+                byteUnits[b] = several || controlUnit(c) ? -2 : int64_t(c);
+        }
+        int next = i + 1;
+        if (c == 0 && i + 1 < n) {
+            const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
+            next = i + 2;
+            if (pair == 0 && (list.empty() || list.front().code != 0 || list.front().dst <= 32)) {
+                if (!several)
+                    units.assign(1, 0x20);
+                return next;
+            }
+            c = GetCode(font, list, units, entries, pair, 2, alt);
+            several = units.size() >= 2;
+            if (c == 0) {
+                // A glyph the map leaves out may still say by its name in
+                // the embedded program, or by its cmap, what it draws.
+                const bool wide = !list.empty() && list.front().srcDigits == 4;
+                if (!several && wide && byProgram(pair, units))
+                    return next;
+                if (wide) {
+                    twoByteMiss = true;
+                    if (!several)
+                        miss(units);
+                    return next;
+                }
+                c = alt;
+                next = i + 1;
+            } else if (!several && controlUnit(c)) {
+                if (!byProgram(pair, units))
+                    miss(units);
+                return next;
+            }
+        }
+        if (several)
+            return next;
+        units.clear();
+        if (c == 0) {
+            if (!(unicodeOutput && twoByteMiss))
+                units.push_back(twoByteMiss ? 0x3013 : '?');
+        } else if (c > 0xFFFF) {
+            units.push_back(c >> 16);
+            units.push_back(c & 0xFFFF);
+        } else {
+            units.push_back(controlUnit(c) ? '?' : c);
+        }
+        return next;
+    }
+
+    // The units of the code at codes[i] of a composite TrueType font
+    // without a map (Identity-H, as cups-filters prints text): its glyph's
+    // name, else its cmap's character, else nothing (as the codes of such
+    // a font gave before its program was read); gives the position after
+    // it.
+    int byProgramOnly(const unsigned char* codes, int n, int i, std::vector<uint32_t>& units)
+    {
+        units.clear();
+        if (i + 1 >= n)
+            return n;
+        const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
+        if (!byProgram(pair, units) || (units.size() == 1 && controlUnit(units[0])))
+            units.clear();
+        return i + 2;
+    }
+};
+
+// A font whose codes are one byte each: any but a composite (Type0) one.
+bool oneByteCodes(const FontTD* font)
+{
+    return font->kind != 1 && !font->cid;
+}
 
 int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n, CMemBlockTD& out)
 {
@@ -414,25 +694,22 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
     else if (MemInit(&out, need))
         return PF_ERR_MEMORY;
     const std::vector<CID_UNICODE>& list = font->toUnicode;
-    const int entries = static_cast<int>(list.size());
     if (font->byteUnits.size() != 256 || font->byteUnitsFor != list.size()) {
         font->byteUnits.assign(256, -1);
         font->byteUnitsFor = list.size();
     }
-    int64_t* const byteUnits = font->byteUnits.data();
-    bool twoByteMiss = false;
-    // A code the map leaves out and no glyph name tells stands for a
-    // character nobody knows. An output in a Unicode form could hold any
-    // character, so the wide substitute there would read as text the page
-    // never had: it gets nothing. Other sets keep it, and a one-byte code
-    // keeps its '?' everywhere (pages of nothing else still answer with
-    // text, as they always did).
     const char* group = work->textInfo.GroupName;
-    const bool unicodeOutput =
-        strncasecmp(group, "UTF", 3) == 0 || strncasecmp(group, "ISO-10646", 9) == 0;
+    MapDecoder decoder{work,
+                       font,
+                       list,
+                       static_cast<int>(list.size()),
+                       font->byteUnits.data(),
+                       strncasecmp(group, "UTF", 3) == 0 ||
+                           strncasecmp(group, "ISO-10646", 9) == 0};
+    const bool oneByte = oneByteCodes(font);
+    const bool programOnly = !oneByte && list.empty() && font->programKind == 2;
+    int64_t* const byteUnits = font->byteUnits.data();
     std::vector<uint32_t>& units = work->textConv.units;
-    // Whether the last look-up gave several units (then held in units).
-    bool several = false;
     auto put = [&](uint32_t u) {
         const unsigned char pair[2] = {static_cast<unsigned char>((u >> 8) & 0xFF),
                                        static_cast<unsigned char>(u & 0xFF)};
@@ -447,13 +724,6 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
         out.data[out.position + 1] = pair[1];
         out.position += 2;
         out.length = out.position;
-        return int(PF_OK);
-    };
-    auto putUnits = [&]() {
-        for (uint32_t u : units) {
-            if (int rc = put(u & 0xFFFF))
-                return rc;
-        }
         return int(PF_OK);
     };
     int i = 0;
@@ -491,68 +761,21 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             break;
         }
         const int32_t before = out.position;
-        uint16_t alt = 0;
-        const unsigned char b = codes[size_t(i)];
-        uint32_t c;
-        if (byteUnits[b] >= 0) {
-            c = static_cast<uint32_t>(byteUnits[b]);
-            several = false;
+        int next;
+        if (oneByte) {
+            const unsigned char b = codes[size_t(i)];
+            decoder.oneByte(b, units);
+            // What a one-byte code gives holds for the font: kept when it
+            // is one unit.
+            byteUnits[b] = units.size() == 1 ? int64_t(units[0]) : -2;
+            next = i + 1;
+        } else if (programOnly) {
+            next = decoder.byProgramOnly(codes, n, i, units);
         } else {
-            c = GetCode(font, list, units, entries, b, 1, alt);
-            several = units.size() >= 2;
-            if (byteUnits[b] == -1)
-                byteUnits[b] = several ? -2 : int64_t(c);
+            next = decoder.twoByte(codes, n, i, units);
         }
-        int next = i + 1;
-        bool decided = false;
-        if (c == 0 && i + 1 < n) {
-            const uint16_t pair = uint16_t(codes[size_t(i)] << 8 | codes[size_t(i) + 1]);
-            next = i + 2;
-            if (pair == 0 && (list.empty() || list.front().code != 0 || list.front().dst <= 32)) {
-                if (int rc = several ? putUnits() : put(0x20))
-                    return rc;
-                decided = true;
-            } else {
-                c = GetCode(font, list, units, entries, pair, 2, alt);
-                several = units.size() >= 2;
-                if (c == 0) {
-                    // A glyph the map leaves out may still say by its
-                    // name in the embedded program what it draws.
-                    const uint16_t* nameUnits = nullptr;
-                    const int named = several || list.empty() || list.front().srcDigits != 4
-                                          ? 0
-                                          : GlyphNameText(work, font, pair, &nameUnits);
-                    if (named > 0) {
-                        for (int k = 0; k < named; ++k) {
-                            if (int rc = put(nameUnits[k]))
-                                return rc;
-                        }
-                        decided = true;
-                    } else if (!list.empty() && list.front().srcDigits == 4) {
-                        twoByteMiss = true;
-                        if (int rc = several         ? putUnits()
-                                     : unicodeOutput ? int(PF_OK)
-                                                     : put(0x3013))
-                            return rc;
-                        decided = true;
-                    } else {
-                        c = alt;
-                        next = i + 1;
-                    }
-                }
-            }
-        }
-        if (!decided) {
-            int rc;
-            if (several)
-                rc = putUnits();
-            else if (c > 0xFFFF)
-                rc = put(c >> 16) ? PF_ERR_MEMORY : put(c & 0xFFFF);
-            else if (c == 0)
-                rc = unicodeOutput && twoByteMiss ? int(PF_OK) : put(twoByteMiss ? 0x3013 : '?');
-            else
-                rc = put(c);
-            if (rc)
+        for (uint32_t u : units) {
+            if (int rc = put(u & 0xFFFF))
                 return rc;
         }
         if (room >= 0 && unitsWritten() > room) {

@@ -405,10 +405,16 @@ int convertGlyphs(WorkInfoTD* work, TxtTD* item)
     if (fi < 0 || fi >= static_cast<int>(work->fontList.size()) || !work->fontList[size_t(fi)])
         return 0;
     FontTD* font = work->fontList[size_t(fi)];
+    // A font of the Identity collection without a map has no road to text
+    // but its embedded TrueType program's cmap, read as its map would be.
+    bool byProgram = false;
     if (item->prop.langName[0] == 'I' && std::strcmp(item->prop.langName, "Identity") == 0 &&
         font->toUnicode.empty()) {
-        emptyCodes(item);
-        return 1;
+        byProgram = font->cid && HasGlyphCmap(work, font);
+        if (!byProgram) {
+            emptyCodes(item);
+            return 1;
+        }
     }
     const char* encoding = font->encoding.name.c_str();
     font->glyphTable =
@@ -450,7 +456,7 @@ int convertGlyphs(WorkInfoTD* work, TxtTD* item)
         return 0;
     };
     bool inScratch = false;
-    switch (font->method) {
+    switch (byProgram ? 1 : font->method) {
     case 3:
         if (int rc = unicodeIf(ConvStringA(item, work)))
             return rc;

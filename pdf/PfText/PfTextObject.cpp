@@ -94,11 +94,6 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
-bool isHexDigit(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
-}
-
 bool arraySpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -593,7 +588,7 @@ struct TextObject {
                 token.Add('0'); // an odd last digit counts as its high half
             const FontTD* font = fontOf(work, item.prop.fontIndex);
             if (font) {
-                const int k = GetHexString(font, hex, token, static_cast<int>(token.length()));
+                const int k = GetHexString(nullptr, hex, token, static_cast<int>(token.length()));
                 rc = setCodes(&item.codes, hex.c_str(), k, (int64_t(k) + 1) * 4);
             }
         } else if (kind == 3) {

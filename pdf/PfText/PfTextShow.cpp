@@ -191,11 +191,6 @@ bool numberByte(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
 }
 
-bool hexByte(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
-}
-
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
 bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len)
 {
@@ -289,18 +284,13 @@ float quickValue(const char* s, int len)
     return toFloat(text);
 }
 
-int hexValue(char c)
-{
-    return kHexDigits.value[static_cast<unsigned char>(c)];
-}
-
 // Whether the hex string just behind its "<" at pos holds hex digits only
 // up to its ">" (at close); n is then its byte count (an odd last digit is
 // dropped).
 bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
 {
     int q = pos;
-    while (q < end && hexByte(bytes[q]))
+    while (q < end && isHexDigit(bytes[q]))
         ++q;
     if (q >= end || bytes[q] != '>')
         return false;
@@ -311,22 +301,18 @@ bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
 
 // The body of a hex string of hex digits only, from just behind its "<"
 // to its ">", decoded into out; false when the string holds anything else.
-bool quickHex(const FontTD* font, const char* bytes, int* pos, int end, std::string& out)
+bool quickHex(const char* bytes, int* pos, int end, std::string& out)
 {
     int q = *pos;
-    while (q < end && hexByte(bytes[q]))
+    while (q < end && isHexDigit(bytes[q]))
         ++q;
     if (q >= end || bytes[q] != '>')
         return false;
     out.clear();
-    const bool escape = font->method == 3;
     for (int i = *pos; i + 1 < q; i += 2) {
         const int hi = bytes[i] <= '9' ? bytes[i] - '0' : (bytes[i] | 0x20) - 'a' + 10;
         const int lo = bytes[i + 1] <= '9' ? bytes[i + 1] - '0' : (bytes[i + 1] | 0x20) - 'a' + 10;
-        const int value = hi * 16 + lo;
-        if (escape && value == 0x5C)
-            out.push_back('\\');
-        out.push_back(static_cast<char>(value));
+        out.push_back(static_cast<char>(hi * 16 + lo));
     }
     *pos = q + 1;
     return true;
@@ -450,12 +436,12 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                     break;
                 unsigned char* out = item->codes.data;
                 for (int k = 0; k < n; ++k)
-                    out[k] = static_cast<unsigned char>(hexValue(bytes[pos + 2 * k]) * 16 +
-                                                        hexValue(bytes[pos + 2 * k + 1]));
+                    out[k] = static_cast<unsigned char>(hexDigitValue(bytes[pos + 2 * k]) * 16 +
+                                                        hexDigitValue(bytes[pos + 2 * k + 1]));
                 item->codes.position = item->codes.length = n;
                 pos = close + 1;
                 quickFirst = n > 0 ? static_cast<char>(out[0]) : 0;
-            } else if (font && quickHex(font, bytes, &pos, end, decoded)) {
+            } else if (font && quickHex(bytes, &pos, end, decoded)) {
                 quickBody = true;
                 n = static_cast<int>(decoded.size());
                 if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
@@ -485,7 +471,9 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             }
             const int from = pos;
             GetBufMatchKey(work, item->prop.fontIndex, bytes, "<", ">", body, &pos, end);
-            n = GetHexString(font, hex, body, pos - from - 1);
+            // A text item's codes are bytes as they are: no escape is
+            // resolved in them again.
+            n = GetHexString(nullptr, hex, body, pos - from - 1);
             if ((rc = MemInit(&item->codes, (int64_t(n) + 1) * 4)) != PF_OK)
                 break;
             if (n > 0 && (rc = MemWriteData(&item->codes, hex.c_str(), n)) != PF_OK)

@@ -339,8 +339,13 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
                     used = 1 + n;
                     v = static_cast<char>(value & 0xFF);
                     put = n == 3 || shortOctal;
+                } else if (!arrayMode && d != openC && d != closeC) {
+                    // A backslash before a byte that is no escape is
+                    // dropped; d comes next as an ordinary byte.
+                    used = 1;
+                    put = false;
                 } else {
-                    used = 0; // the backslash is an ordinary byte; d comes next
+                    used = 0; // the delimiter's escape is resolved below
                 }
                 break;
             }

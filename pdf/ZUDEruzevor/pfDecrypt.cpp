@@ -96,17 +96,6 @@ int usedLength(const unsigned char* src, int len)
     return len;
 }
 
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Decodes the raw field into bytes with its length checked: `want` bytes,
 // or (atLeast) that many or more, or none.
 bool decodeChecked(const char* raw, uint8_t* out, int want, bool atLeast, int* count = nullptr)
@@ -513,7 +502,7 @@ int GetHexStringD(const unsigned char* src, unsigned char* dst, int len)
         const unsigned char c = src[i];
         if (c == '>' || (c == 0 && i > 0))
             break;
-        const int v = hexValue(c);
+        const int v = hexDigitValue(static_cast<char>(c));
         if (v < 0)
             continue;
         if (high < 0) {

@@ -63,18 +63,6 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The value of a hexadecimal digit, or -1.
-inline int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 inline bool tokenIs(const BinaryBuffer& t, const char* s)
 {
     return t.length() > 0 && std::strcmp(t.c_str(), s) == 0;
@@ -205,6 +193,18 @@ struct HexDigitTable {
     }
 };
 inline constexpr HexDigitTable kHexDigits;
+
+// The value of a hexadecimal digit, or -1.
+inline int hexDigitValue(char c)
+{
+    const unsigned char v = kHexDigits.value[static_cast<unsigned char>(c)];
+    return v == 0xFF ? -1 : v;
+}
+
+inline bool isHexDigit(char c)
+{
+    return kHexDigits.value[static_cast<unsigned char>(c)] != 0xFF;
+}
 
 } // namespace DER_OVOZOZUZU
 

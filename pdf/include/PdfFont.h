@@ -44,23 +44,39 @@ extern const uint16_t SYMBOL_TABLE[256];
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);
 
-// The most UTF-16 units one glyph name gives: a ligature of a few letters.
-constexpr int kMaxNameUnits = 8;
-// The UTF-16 units of the characters the glyph name (n bytes) stands for,
-// at most room of them (PfGlyphList.cpp); 0 when it says nothing.
+// The longest glyph name read: a name in a font dictionary is cut there by
+// the tokenizer, and no name of a list comes near it.
+constexpr size_t kMaxGlyphNameBytes = 255;
+// The UTF-16 units of the characters the glyph name (n bytes, read as far
+// as kMaxGlyphNameBytes) stands for, at most room of them
+// (PfGlyphList.cpp); 0 when it says nothing.
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room);
+// What the glyph name (n bytes) gives a code of a simple font.
+NamedGlyph ResolveGlyphName(const char* name, size_t n);
 // Sets what code of a simple font gives by the name of its glyph: the
 // engine code set's byte when the glyph-name table has one, else the
 // characters the name stands for ('?' when it stands for none).
 void SetCodeName(FontTD* font, int code, const char* name);
+// The same with the name resolved.
+void SetCodeText(FontTD* font, int code, const NamedGlyph& named);
 // The UTF-16 units SetCodeName gave a code, in *units; 0 when the code
 // table answers for it.
 int CodeTextOf(const FontTD* font, int code, const uint16_t** units);
+// The UTF-16 units code gives by the font's encoding and glyph names (a
+// simple font's road without a ToUnicode map), at most kMaxNameUnits; 0
+// when they give none.
+int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out);
 
 // The UTF-16 units the name of the glyph of cid gives in the font's
 // embedded TrueType program ("uni0E47.narrow": U+0E47), in *units; 0 none
 // (PfFontProgram.cpp).
 int GlyphNameText(WorkInfoTD* work, FontTD* font, uint32_t cid, const uint16_t** units);
+// The character the embedded TrueType program's own cmap table maps to the
+// glyph of cid (through the font's CIDToGIDMap), or 0.
+uint32_t GlyphCmapChar(WorkInfoTD* work, FontTD* font, uint32_t cid);
+// Whether the font embeds a TrueType program whose cmap table maps some
+// glyph to a character.
+bool HasGlyphCmap(WorkInfoTD* work, FontTD* font);
 // The encoding the font's embedded Type 1 program defines, or null.
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font);
 
@@ -100,6 +116,10 @@ int ReadFontMatrix(WorkInfoTD* work);
 int ReadFontBBox(WorkInfoTD* work);
 int ReadCIDFontType2(WorkInfoTD* work);
 int ReadCIDToGIDMap(WorkInfoTD* work);
+// The font's CIDToGIDMap (info.cidToGidMap), decoded on the first call
+// from the stream its descendant font named; the read position and object
+// are as they were afterwards.
+const CMemBlockTD& CidToGidMapOf(WorkInfoTD* work, FontTD* font);
 int ReadW(std::istream* s, std::vector<SubWTD>& list, int count);
 // Builds the sorted index of a descendant font's W list.
 void IndexWidths(DescendantFontTD* cid);

@@ -177,6 +177,11 @@ struct DescendantFontTD {
     std::vector<std::array<int64_t, 3>> wIndex;
 };
 
+// One entry of a ToUnicode map: the codes code .. code + count - 1.
+// A string destination of one unit is dst, of several units dsts (a range
+// raises its last unit by the code's offset). An array destination holds
+// its strings' units in dsts: one unit each while starts is empty, else
+// string i is dsts[starts[i]] .. dsts[starts[i + 1]].
 struct CID_UNICODE {
     uint16_t code = 0;
     int32_t count = 0;
@@ -184,6 +189,7 @@ struct CID_UNICODE {
     uint8_t srcDigits = 0;
     int32_t isArray = 0;
     std::vector<uint32_t> dsts;
+    std::vector<uint32_t> starts;
 };
 
 // The "Differences" names of a font, in the order read. The 256 slots are
@@ -239,18 +245,36 @@ struct FontInfoRecord {
 constexpr int64_t kFontProgramRoom = int64_t(512) << 20;
 constexpr int64_t kFontProgramBytes = int64_t(64) << 20;
 
+// The most UTF-16 units one glyph name gives: a ligature of a few letters.
+constexpr int kMaxNameUnits = 8;
+
+// What a glyph name gives the code of a simple font it is given to: the
+// engine code set's byte when the glyph-name table has one, else the
+// characters the name stands for (none: byte 0 and count 0). given tells
+// whether there was a name at all (.notdef is none).
+struct NamedGlyph {
+    bool given = false;
+    uint8_t byte = 0;
+    uint8_t count = 0;
+    uint16_t units[kMaxNameUnits] = {};
+};
+
 struct FontProgramTD {
-    // TrueType: the characters the "post" table's glyph names give, by
-    // glyph id: the units of glyph g are units[at[g]] .. units[at[g + 1]].
-    bool namesRead = false;
+    // TrueType (both tables read at once): the characters the "post"
+    // table's glyph names give, by glyph id: the units of glyph g are
+    // units[at[g]] .. units[at[g + 1]]; and the character the "cmap" table
+    // maps to each glyph id (the first of several), 0 none.
+    bool tablesRead = false;
     std::vector<uint32_t> at;
     std::vector<uint16_t> units;
-    // Type 1: the program's own encoding, the glyph name of each code
-    // (empty: none); standard when it is StandardEncoding.
+    std::vector<uint32_t> glyphChars;
+    // Type 1: the program's own encoding, what the glyph name of each code
+    // gives (resolved once, whatever number of fonts use it); standard
+    // when it is StandardEncoding.
     bool encodingRead = false;
     bool hasEncoding = false;
     bool standardEncoding = false;
-    std::vector<std::string> encoding;
+    std::vector<NamedGlyph> encoding;
 };
 
 struct FontTD {
@@ -300,6 +324,10 @@ struct FontTD {
     objrTDEx programRef;
     int32_t programKind = 0;
     std::shared_ptr<FontProgramTD> program;
+    // The descendant font's CIDToGIDMap stream, decoded into
+    // info.cidToGidMap on first use (a glyph its program must name).
+    objrTDEx cidToGidRef;
+    bool cidToGidRead = false;
     // The UTF-16 text of codes whose glyph names (of the Differences array
     // or of the program's own encoding) stand for characters the engine
     // code set has no byte for: codeTextAt is empty, or holds per code
@@ -307,6 +335,10 @@ struct FontTD {
     // there are (bits 0-7; 0: the code table answers).
     std::vector<uint16_t> codeText;
     std::vector<uint32_t> codeTextAt;
+    // The codes the font dictionary leaves to the program's own encoding
+    // when a ToUnicode map answers first: the program is read only once a
+    // code the map lacks is met (bit c of the 256).
+    std::vector<bool> programCodes;
     // A Type 3 font's FontMatrix, and its Widths as written, in its own
     // glyph space (the matrix may follow them): scaled into the widths
     // array once the dictionary is read, then released.

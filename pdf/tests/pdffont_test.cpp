@@ -6,6 +6,7 @@
 #include "PdfInterface.h"
 #include "PdfPage.h"
 #include "WorkInfoTD.h"
+#include "pdf_font_programs.h"
 #include "pdf_test_support.h"
 #include "pdfres.h"
 
@@ -45,8 +46,8 @@ std::string buildPdf(const std::string& fontDict, const std::map<int, std::strin
         all[p ? 100 + p : 3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
                                "<< /Font " +
                                fontDict + " >> /Contents 4 0 R >>";
-    all[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-             "\nendstream";
+    all[4] =
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
     return pdftest::assemblePdf(all, version);
 }
 
@@ -756,9 +757,57 @@ TEST(PdfToUnicode, DestinationsLongerThanAnyLigatureAreCut)
     w.fontList.clear();
 }
 
+TEST(PdfToUnicode, DestinationsAreWholeStringsInEveryForm)
+{
+    // A destination is a whole UTF-16 string however it is written: pdfkit
+    // writes one range of an array with blanks between a string's units,
+    // groff a range of ligatures without blanks; a range of one string of
+    // several units raises its last unit.
+    MapFont m;
+    m.font.kind = 1; // two-byte codes
+    ASSERT_EQ(m.parse("1 beginbfrange\n<0000> <0004> [<0000> <0054> <0066 0069> "
+                      "<0937 094d 091f> <0066 0066 0069>]\nendbfrange\n"
+                      "4 beginbfrange\n<008b> <008d> [<00660066> <00660069> <006600660069>]\n"
+                      "<0010> <0012> <006600660069>\n<0020> <0020> <0066 0069>\n"
+                      "<0030> <0031> <D835 DC4E>\nendbfrange\n"
+                      "2 beginbfchar\n<0040> <0066 0066 006C>\n<00 50> <0041>\nendbfchar"),
+              0);
+    WorkInfoTD w;
+    w.fontList.push_back(&m.font);
+    struct Case {
+        const char* name;
+        std::string codes;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"array with blanks",
+         std::string("\x00\x01\x00\x02\x00\x03\x00\x04", 8),
+         {'T', 'f', 'i', 0x937, 0x94D, 0x91F, 'f', 'f', 'i'}},
+        {"array without blanks",
+         std::string("\x00\x8b\x00\x8c\x00\x8d", 6),
+         {'f', 'f', 'f', 'i', 'f', 'f', 'i'}},
+        {"range of a three-unit string",
+         std::string("\x00\x10\x00\x12", 4),
+         {'f', 'f', 'i', 'f', 'f', 'k'}},
+        {"range of a string with a blank", std::string("\x00\x20", 2), {'f', 'i'}},
+        {"range of a surrogate pair",
+         std::string("\x00\x30\x00\x31", 4),
+         {0xD835, 0xDC4E, 0xD835, 0xDC4F}},
+        {"bfchar with blanks", std::string("\x00\x40", 2), {'f', 'f', 'l'}},
+        {"source code with a blank", std::string("\x00\x50", 2), {'A'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item item(0, c.codes);
+        EXPECT_EQ(ConvStringB(&item.t, &w), 1);
+        EXPECT_EQ(item.units(), c.units);
+    }
+    w.fontList.clear();
+}
+
 TEST(PdfToUnicode, UnmappedTwoByteCodes)
 {
     MapFont wide;
+    wide.font.kind = 1; // a composite font: its codes are two bytes
     ASSERT_EQ(wide.parse("1 beginbfchar <0041> <3042> endbfchar"), 0);
     WorkInfoTD w;
     w.fontList.push_back(&wide.font);
@@ -880,71 +929,39 @@ TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
     EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
 }
 
-// A TrueType program of one table, "post" (format 2), naming glyphs 1, 2,
-// ... by the names given (glyph 0 is .notdef).
-std::string programNaming(const std::vector<std::string>& names)
-{
-    auto u16 = [](std::string& o, uint32_t v) {
-        o.push_back(static_cast<char>(v >> 8));
-        o.push_back(static_cast<char>(v & 0xFF));
-    };
-    auto u32 = [&](std::string& o, uint32_t v) {
-        u16(o, v >> 16);
-        u16(o, v & 0xFFFF);
-    };
-    std::string post;
-    u32(post, 0x00020000);
-    post.append(28, '\0');
-    u16(post, uint32_t(names.size()) + 1);
-    u16(post, 0);
-    for (size_t i = 0; i < names.size(); ++i)
-        u16(post, 258 + uint32_t(i));
-    for (const std::string& n : names) {
-        post.push_back(static_cast<char>(n.size()));
-        post += n;
-    }
-    std::string program;
-    u32(program, 0x00010000);
-    u16(program, 1);
-    u16(program, 16);
-    u16(program, 0);
-    u16(program, 0);
-    program += "post";
-    u32(program, 0);
-    u32(program, 28);
-    u32(program, uint32_t(post.size()));
-    return program + post;
-}
+using pdftest::programNaming;
 
 TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
 {
     // 40 CID fonts embed one TrueType program (a megabyte once inflated)
     // whose glyph names tell the code each font's ToUnicode map leaves
-    // out, as a subset program shared by fonts of several encodings. The
-    // program is decoded once for them all, and not charged to the room
-    // of the page being read: a page that has spent it still has the
-    // names.
+    // out, as a subset program shared by fonts of several encodings: each
+    // font maps code 0001 to a character of its own. The program is
+    // decoded once for them all, and not charged to the room of the page
+    // being read: a page that has spent it still has the names.
     constexpr int kFonts = 40;
     constexpr uint64_t kInflated = uint64_t(1) << 20;
     const std::string program = programNaming({"uni0E2A", "uni0E47.narrow"});
     const pdftest::Bytes packed = pdftest::flateOf(program, 0, kInflated);
-    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                            "1 beginbfchar <0001> <0E2A> endbfchar\n"
-                            "endcmap CMapName currentdict /CMap defineresource pop end end";
     std::map<int, std::string> objects;
     std::string names;
     for (int i = 0; i < kFonts; ++i) {
-        const int at = 10 + 2 * i;
+        const int at = 100 + 3 * i;
         names += "/F" + std::to_string(i) + " " + std::to_string(at) + " 0 R ";
         objects[at] = "<< /Type /Font /Subtype /Type0 /BaseFont /Thai /Encoding /Identity-H "
                       "/DescendantFonts [" +
-                      std::to_string(at + 1) + " 0 R] /ToUnicode 7 0 R >>";
+                      std::to_string(at + 1) + " 0 R] /ToUnicode " + std::to_string(at + 2) +
+                      " 0 R >>";
         objects[at + 1] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Thai /CIDSystemInfo << "
                           "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
                           "8 0 R /DW 500 >>";
+        char map[64];
+        std::snprintf(map, sizeof map, "1 beginbfchar <0001> <%04X> endbfchar", 0x0E01 + i);
+        objects[at + 2] = stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                 "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                                 std::string(map) +
+                                 "\nendcmap CMapName currentdict /CMap defineresource pop end end");
     }
-    objects[7] = stream(map);
     objects[8] = "<< /Type /FontDescriptor /FontName /Thai /Flags 32 /FontBBox [0 0 1000 1000] "
                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 "
                  "0 R >>";
@@ -959,11 +976,57 @@ TEST(PdfFontPrograms, AProgramSharedByManyFontsIsReadOncePerDocument)
         ASSERT_TRUE(f);
         Item item(indexOf(d, f), std::string("\x00\x01\x00\x02", 4));
         EXPECT_EQ(ConvStringB(&item.t, &d.w()), 1);
-        EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x0E2A, 0x0E47}));
+        EXPECT_EQ(item.units(), (std::vector<uint16_t>{uint16_t(0x0E01 + i), 0x0E47}));
     }
     EXPECT_EQ(d.w().decodedStreamBytes - before, int64_t(kInflated));
     EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
     EXPECT_EQ(d.w().pageInfo.caps, 0);
+}
+
+TEST(PdfFontPrograms, FontsOfTheirOwnEncodingsOverOneType1Program)
+{
+    // 40 Type 1 fonts over one program (a megabyte once inflated) whose
+    // own encoding names code 66 beta and code 67 by a name of 64 KB that
+    // gives nothing; each font's Differences give code 65 a letter of its
+    // own. The program is decoded and its names resolved once; every font
+    // keeps what its own dictionary says.
+    constexpr int kFonts = 40;
+    constexpr uint64_t kInflated = uint64_t(1) << 20;
+    std::string longName;
+    while (longName.size() + 3 <= 65535)
+        longName += longName.empty() ? "zz" : "_zz";
+    const std::string program = "%!PS-AdobeFont-1.0: Shared 001\n12 dict begin\n"
+                                "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                                "dup 66 /beta put\ndup 67 /" +
+                                longName +
+                                " put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
+    const pdftest::Bytes packed = pdftest::flateOf(program, ' ', kInflated);
+    auto letter = [](int i) { return char(i < 26 ? 'a' + i : 'A' + i - 26); };
+    std::map<int, std::string> objects;
+    std::string names;
+    for (int i = 0; i < kFonts; ++i) {
+        const int at = 100 + i;
+        names += "/F" + std::to_string(i) + " " + std::to_string(at) + " 0 R ";
+        objects[at] = "<< /Type /Font /Subtype /Type1 /BaseFont /Shared /FirstChar 65 /LastChar 67 "
+                      "/Widths [500 500 500] /FontDescriptor 8 0 R /Encoding << /Type /Encoding "
+                      "/Differences [65 /" +
+                      std::string(1, letter(i)) + "] >> >>";
+    }
+    objects[8] = "<< /Type /FontDescriptor /FontName /Shared /Flags 4 /FontBBox [0 0 1000 1000] "
+                 "/FontFile 9 0 R >>";
+    objects[9] = stream(std::string(packed.begin(), packed.end()), " /Filter /FlateDecode");
+    Doc d(buildPdf("<< " + names + ">>", objects));
+    ASSERT_EQ(d.page, 0);
+    for (int i = 0; i < kFonts; ++i) {
+        SCOPED_TRACE(i);
+        FontTD* f = d.font(("F" + std::to_string(i)).c_str());
+        ASSERT_TRUE(f);
+        Item item(indexOf(d, f), "ABC");
+        EXPECT_EQ(ConvStringA(&item.t, &d.w()), 1);
+        EXPECT_EQ(item.units(), (std::vector<uint16_t>{uint16_t(letter(i)), 0x03B2, '?'}));
+    }
+    EXPECT_GE(d.w().decodedStreamBytes, int64_t(kInflated));
+    EXPECT_LT(d.w().decodedStreamBytes, 2 * int64_t(kInflated));
 }
 
 TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
@@ -996,7 +1059,7 @@ TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
     EXPECT_NE(d.w().pageInfo.caps & PDF_CAP_STREAM_ROOM, 0);
 }
 
-TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)
+TEST(PdfToUnicode, LargeMapIsSortedAndIndexedWhetherOrNotItCloses)
 {
     std::string body;
     char line[64];
@@ -1012,18 +1075,24 @@ TEST(PdfToUnicode, LargeMapIsSortedAndIndexed)
         body += "endbfchar\n";
     }
     body += "1 beginbfrange <7000> <FFFF> <0030> endbfrange\n";
-    MapFont m;
-    ASSERT_EQ(m.parse(body), 0);
-    const auto& list = m.font.toUnicode;
-    ASSERT_EQ(list.size(), 20001u);
-    for (size_t i = 1; i < list.size(); ++i)
-        ASSERT_LE(list[i - 1].code, list[i].code);
-    uint16_t alt = 0;
-    const int n = int(list.size());
-    EXPECT_EQ(GetCode(&m.font, list, n, 0x8002, 2, alt), uint32_t(0x4E00 + 0x8002 % 4096));
-    EXPECT_EQ(GetCode(&m.font, list, n, 0xD000, 2, alt), uint32_t(0x30 + 0x6000));
-    EXPECT_EQ(GetCode(&m.font, list, n, 0x7001, 2, alt), uint32_t(0x31));
-    EXPECT_EQ(GetCode(&m.font, list, n, 0x6FFF, 2, alt), 0u);
+    // The same map cut short by a section that never closes: its entries
+    // stand, and a look-up costs what it costs in the closed map.
+    for (const std::string& tail : {std::string(), std::string("0 beginbfchar\n")}) {
+        SCOPED_TRACE(tail.empty() ? "closed" : "never closed");
+        MapFont m;
+        ASSERT_EQ(m.parse(body + tail), 0);
+        const auto& list = m.font.toUnicode;
+        ASSERT_EQ(list.size(), 20001u);
+        for (size_t i = 1; i < list.size(); ++i)
+            ASSERT_LE(list[i - 1].code, list[i].code);
+        EXPECT_EQ(m.font.toUnicodeReach.size(), list.size());
+        uint16_t alt = 0;
+        const int n = int(list.size());
+        EXPECT_EQ(GetCode(&m.font, list, n, 0x8002, 2, alt), uint32_t(0x4E00 + 0x8002 % 4096));
+        EXPECT_EQ(GetCode(&m.font, list, n, 0xD000, 2, alt), uint32_t(0x30 + 0x6000));
+        EXPECT_EQ(GetCode(&m.font, list, n, 0x7001, 2, alt), uint32_t(0x31));
+        EXPECT_EQ(GetCode(&m.font, list, n, 0x6FFF, 2, alt), 0u);
+    }
 }
 
 // ---- widths and advances ------------------------------------------------------------------------
@@ -1186,7 +1255,7 @@ TEST(PdfFontWidths, ValueReadersCallersMayUse)
     const std::string bytes =
         buildPdf("<< /F1 10 0 R >>", {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /X >>"},
                                       {20, "[-10 -20 1000.5 900]"},
-                                      {21, "[0.001 0 0 0.001 0 0]"},
+                                      {21, "[0.002 0 0 0.002 0 0]"},
                                       {22, stream(std::string("\x00\x01\x00\x02", 4))},
                                       {23, "/Identity"}});
     Doc d(bytes);
@@ -1204,7 +1273,8 @@ TEST(PdfFontWidths, ValueReadersCallersMayUse)
     EXPECT_FLOAT_EQ(f->info.fontBBox[2], 1000.5);
     at(21);
     EXPECT_EQ(ReadFontMatrix(&d.w()), 0);
-    EXPECT_FLOAT_EQ(f->info.fontMatrix[0], 1); // read and not stored
+    EXPECT_FLOAT_EQ(f->glyphMatrix[0], 0.002f); // the record's glyph space
+    EXPECT_FLOAT_EQ(f->info.fontMatrix[0], 1);  // not its public part
     at(23);
     EXPECT_EQ(ReadCIDToGIDMap(&d.w()), 0);
     EXPECT_EQ(f->info.cidToGidMap.length, 0);

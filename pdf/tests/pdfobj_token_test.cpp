@@ -326,6 +326,14 @@ TEST(PdfBufferTokens, StringsInContent)
     EXPECT_EQ(str(out), "x(y)z");
     p = 6;
     EXPECT_EQ(GetBufMatchKey(&work, -1, d.data(), "(", ")", out, &p, 6), -1);
+
+    // A backslash before a byte that is no escape is dropped; before a
+    // parenthesis it escapes it.
+    const std::string e = "groff \\[u0141 ] \\q \\( \\)) Tj";
+    p = 0;
+    EXPECT_EQ(GetBufMatchKey(&work, -1, e.data(), "(", ")", out, &p, static_cast<int>(e.size())),
+              20);
+    EXPECT_EQ(str(out), "groff [u0141 ] q ( )");
 }
 
 TEST(PdfBufferTokens, InlineImages)
@@ -380,7 +388,12 @@ TEST(PdfEscapes, LiteralStringEscapes)
     EXPECT_EQ(octal("\\101"), "A");
     EXPECT_EQ(octal("\\5X"), std::string("\x05X"));
     EXPECT_EQ(octal("\\777"), "\xFF");
-    EXPECT_EQ(octal("\\q"), "\\q");
+    // A backslash before a byte that is no escape is dropped (gropdf's
+    // "\[u0141 ]"); in decrypted text, read by the letter escapes only, it
+    // is the text's own.
+    EXPECT_EQ(octal("\\q"), "q");
+    EXPECT_EQ(octal("groff \\[u0141 ] done"), "groff [u0141 ] done");
+    EXPECT_EQ(normal("\\q"), "\\q");
     EXPECT_EQ(octal("\\b"), "\b");
     EXPECT_EQ(normal("\\b"), "\\b");
     EXPECT_EQ(normal("\\101"), "\\101");

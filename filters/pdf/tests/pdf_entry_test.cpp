@@ -1,5 +1,6 @@
 // The PDF filter through its exported entries, as a host calls them.
 #include "filter_test_support.h"
+#include "pdf_font_programs.h"
 #include "pdf_test_docs.h"
 #include "vyr_comm.h"
 
@@ -978,41 +979,7 @@ TEST(DriverActualText, MarkedContentTextStandsForItsGlyphs)
     }
 }
 
-// A TrueType program of one table, "post" (format 2), naming glyphs 1, 2,
-// ... by the names given (glyph 0 is .notdef).
-std::string programNaming(const std::vector<std::string>& names)
-{
-    auto u16 = [](std::string& o, uint32_t v) {
-        o.push_back(static_cast<char>(v >> 8));
-        o.push_back(static_cast<char>(v & 0xFF));
-    };
-    auto u32 = [&](std::string& o, uint32_t v) {
-        u16(o, v >> 16);
-        u16(o, v & 0xFFFF);
-    };
-    std::string post;
-    u32(post, 0x00020000);
-    post.append(28, '\0');
-    u16(post, uint32_t(names.size()) + 1);
-    u16(post, 0);
-    for (size_t i = 0; i < names.size(); ++i)
-        u16(post, 258 + uint32_t(i));
-    for (const std::string& n : names) {
-        post.push_back(static_cast<char>(n.size()));
-        post += n;
-    }
-    std::string program;
-    u32(program, 0x00010000);
-    u16(program, 1);
-    u16(program, 16);
-    u16(program, 0);
-    u16(program, 0);
-    program += "post";
-    u32(program, 0);
-    u32(program, 28);
-    u32(program, uint32_t(post.size()));
-    return program + post;
-}
+using pdftest::programNaming;
 
 TEST(DriverGlyphNames, CodesTheMapLeavesOutTakeTheirGlyphsNames)
 {

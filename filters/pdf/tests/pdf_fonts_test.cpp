@@ -4,6 +4,7 @@
 // and characters beyond the Basic Multilingual Plane in every Unicode
 // output.
 #include "filter_test_support.h"
+#include "pdf_font_programs.h"
 #include "pdf_test_docs.h"
 #include "vyr_comm.h"
 
@@ -164,7 +165,9 @@ TEST(DriverFontPrograms, AType1ProgramEncodesTheCodesItsFontLeavesOpen)
     // (a Japanese default read the codes as Shift-JIS).
     const std::string own = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                             "dup 12 /fi put\ndup 65 /afii10017 put\ndup 66 /alpha put\n"
-                            "dup 67/B put dup 300 /C put\ndup 193 /eacute put\nreadonly def";
+                            "dup 67/B put dup 300 /C put\ndup 193 /eacute put\n"
+                            "dup 8#104 /delta put dup 16#45 /epsilon put dup 2#1000110 /phi put\n"
+                            "dup 8#9 /psi put dup 37#1 /chi put\nreadonly def";
     const std::string standard = "/Encoding StandardEncoding def";
     const struct {
         const char* name;
@@ -179,7 +182,9 @@ TEST(DriverFontPrograms, AType1ProgramEncodesTheCodesItsFontLeavesOpen)
          "fi\u0410\u03B1B\u00E9"},
         {"Differences over it", own, " /Encoding << /Type /Encoding /Differences [66 /beta] >>",
          "English", "\\014ABC", "fi\u0410\u03B2B"},
-        {"a code it leaves out gives nothing", own, "", "English", "AD", "\u0410"},
+        {"a code it leaves out gives nothing", own, "", "English", "AG", "\u0410"},
+        // PostScript radix numbers (base#digits); 8#9 and 37#1 are none.
+        {"codes in radix numbers", own, "", "English", "DEF\011\001", "\u03B4\u03B5\u03C6"},
         {"standard encoding, Japanese default", standard, "", "Japanese", "A\\361", "A\u00E6"},
         {"a named encoding wins", own, " /Encoding /WinAnsiEncoding", "English", "AB\\301",
          "AB\u00C1"},
@@ -215,6 +220,178 @@ TEST(DriverFontPrograms, DamagedProgramsLeaveTheStandardEncoding)
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), "AB\r\n");
     }
+}
+
+// ---- maps that leave codes out ------------------------------------------------------------
+
+TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
+{
+    // groff -Tpdf maps only its ligatures and the soft hyphen, with 2-byte
+    // source codes for a 1-byte font, and names the rest in Differences;
+    // ghostscript's maps leave out a few codes the Differences name. A code
+    // the map lacks reads as the font without a map reads it (encoding,
+    // Differences, glyph names, the program's encoding); no glyph puts a
+    // control into the text.
+    const std::string groffMap =
+        toUnicodeMap("<0000> <FFFF>", "1 beginbfrange <008c> <008d> [<00660069> <0066006C>] "
+                                      "endbfrange");
+    const std::string own = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                            "dup 65 /A put\ndup 66 /beta put\ndup 43 /plusmath put\n"
+                            "dup 40 /armparenleft put\ndup 200 /internalchar2 put\nreadonly def";
+    const struct {
+        const char* name;
+        std::string font;
+        std::string map;
+        std::vector<std::string> more;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"groff: Differences beside a map of ligatures",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding "
+         "/Differences [131 /bullet 140 /fi /fl 144 /dotlessi 156 /lslash] >> >>",
+         groffMap,
+         {},
+         "\\203 \\214\\215 \\220\\234",
+         "\u2022 fifl \u0131\u0142"},
+        {"ghostscript: glyph names the map leaves out",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Greek /Encoding << /Type /Encoding "
+         "/BaseEncoding /WinAnsiEncoding /Differences [97 /alpha /uni03BC /uni1F75 /u1D44F] >> "
+         ">>",
+         toUnicodeMap("<00> <FF>", "1 beginbfchar <61> <03B1> endbfchar"),
+         {},
+         "abcd",
+         "\u03B1\u03BC\u1F75\U0001D44F"},
+        {"the program's own encoding, read once a code the map lacks comes", fontWithProgram(""),
+         toUnicodeMap("<00> <FF>", "1 beginbfchar <41> <0041> endbfchar"),
+         programObjects(type1Program(own)), "AB", "A\u03B2"},
+        // TeX's math and national fonts name ASCII punctuation their own
+        // way (plusmath, armparenleft): an ASCII code whose name gives no
+        // character reads as itself, any other code as '?'.
+        {"names of no character in the program's encoding", fontWithProgram(""),
+         toUnicodeMap("<00> <FF>", "1 beginbfchar <41> <0041> endbfchar"),
+         programObjects(type1Program(own)), "B+\\(D\\310\\311", "\u03B2+(D??"},
+        {"controls from the map go by the glyph's name",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+         "/Differences [65 /fi 67 /uni0085] >> >>",
+         toUnicodeMap("<00> <FF>", "3 beginbfchar <41> <0081> <42> <0001> <43> <0085> "
+                                   "endbfchar"),
+         {},
+         "ABC",
+         "fiB?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The map is the object after the others, named before the font's
+        // last ">>".
+        std::vector<std::string> more = c.more;
+        std::string font = c.font;
+        font.insert(font.rfind(">>"), "/ToUnicode " + std::to_string(6 + more.size()) + " 0 R ");
+        more.push_back(streamObject(c.map));
+        const qftest::Extracted e = extractBytes(pdfOf(
+            pageOf(font, "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET", more)));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontMaps, GroffsPrintsKeepTheGlyphsTheyName)
+{
+    // groff's two roads to PDF (fixtures/maps/make_maps.sh): gropdf maps
+    // only its ligatures, 2-byte source codes over 1-byte codes, and names
+    // the bullet, the dotless i and the Polish l in Differences; through
+    // PostScript and ps2pdf the same glyphs are named over WinAnsiEncoding
+    // without a map. (ghostscript writes some word gaps as character
+    // spacing inside one string: only the words are compared here.)
+    for (const char* name : {"groff_gropdf.pdf", "groff_ps2pdf.pdf"}) {
+        SCOPED_TRACE(name);
+        const qftest::Extracted e =
+            qftest::extract(kDir + "/maps/" + name, qftest::textInfo("UTF-8"), kDi);
+        EXPECT_EQ(e.status, 0);
+        const std::string got = text(e);
+        for (const char* words : {"The first office workflow: fluffy waffles, efficient staff.",
+                                  "\u2022", "Y\u0131ll\u0131k rapor: \u0131l\u0131k s\u00FCt",
+                                  "\u0141uk, \u0142\u00F3dka, 12,50 z\u0142.", "Stra\u00DFe",
+                                  "\u201Cquoted\u201D text."})
+            EXPECT_NE(got.find(words), std::string::npos) << words << "\n" << got;
+    }
+}
+
+TEST(DriverFontMaps, GlyphNamesOfControlsAreNoCharacters)
+{
+    // A Differences name of a control (uni009E, controlBEL) says nothing
+    // of what the glyph draws: '?', as any name of no character.
+    const std::string pdf = pdfOf(pageOf(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Names /FirstChar 65 /LastChar 67 /Widths [500 "
+        "500 500] /Encoding << /Type /Encoding /Differences [65 /uni009E /controlBEL /u007F] >> "
+        ">>",
+        "BT /F1 12 Tf 72 700 Td (ABC) Tj ET"));
+    const qftest::Extracted e = extractBytes(pdf);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "???\r\n");
+}
+
+TEST(DriverFontMaps, CidTrueTypeFontsWithoutAMapReadTheirProgramsCmap)
+{
+    // As cups-filters' texttopdf prints text: an Identity-H CID TrueType
+    // font without a ToUnicode map, the whole font embedded. Its own cmap
+    // maps the glyphs back to characters, through the CIDToGIDMap where
+    // there is one; a glyph the cmap does not map gives nothing.
+    const std::string program = pdftest::programMapping(
+        {{'H', 5}, {'i', 6}, {0x0416, 7}, {0x00A0, 8}, {' ', 8}, {'\t', 8}});
+    auto doc = [&](const std::string& program, const std::string& cidToGid,
+                   const std::string& codes) {
+        std::vector<std::string> more = {
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mono /CIDSystemInfo << /Registry "
+            "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 600" +
+                std::string(cidToGid.empty() ? "" : " /CIDToGIDMap 9 0 R") + " >>",
+            "<< /Type /FontDescriptor /FontName /Mono /Flags 32 /FontBBox [0 0 1000 1000] "
+            "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R "
+            ">>",
+            streamObject(program, " /Length1 " + std::to_string(program.size())),
+        };
+        if (!cidToGid.empty())
+            more.push_back(streamObject(cidToGid));
+        return pdfOf(pageOf("<< /Type /Font /Subtype /Type0 /BaseFont /Mono /Encoding "
+                            "/Identity-H /DescendantFonts [6 0 R] >>",
+                            "BT /F1 12 Tf 72 700 Td <" + codes + "> Tj ET", more));
+    };
+    // CIDs 1 to 4 drawn as glyphs 5 to 8.
+    const std::string gids("\0\0\0\5\0\6\0\7\0\x08", 10);
+    const struct {
+        const char* name;
+        std::string pdf;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"glyph ids as CIDs", doc(program, "", "000500060007000800050009"), 0, "Hi\u0416 H\r\n"},
+        {"through the CIDToGIDMap", doc(program, gids, "0001000200030004000100050009"), 0,
+         "Hi\u0416 H\r\n"},
+        {"a program without a cmap says nothing",
+         doc(pdftest::programNaming({"H"}), "", "00050006"), 3003, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(c.pdf);
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(text(e), c.text);
+    }
+}
+
+// ---- strings -----------------------------------------------------------------------------
+
+TEST(DriverStrings, ABackslashIsAnEscapeOrNothing)
+{
+    // In a literal string a backslash before a byte that is no escape is
+    // dropped (gropdf writes \[u0141 ]); a hex string's bytes are the
+    // codes as they are, a backslash byte once (it was doubled for fonts
+    // of a simple encoding).
+    const std::string pdf = pdfOf(pageOf(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "BT /F1 12 Tf 72 700 Td (a\\\\b \\q \\[u0141 ]) Tj ET BT /F1 12 Tf 72 650 Td <615C62> Tj "
+        "ET BT /F1 12 Tf 72 600 Td [(c\\q) <5C64>] TJ ET"));
+    const qftest::Extracted e = extractBytes(pdf);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "a\\b q [u0141 ]\r\na\\b\r\ncq\\d\r\n");
 }
 
 // ---- Type 3 fonts ---------------------------------------------------------------------------

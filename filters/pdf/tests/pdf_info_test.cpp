@@ -79,6 +79,21 @@ TEST(InfoDic, TextsInUtf16)
     EXPECT_STREQ(info.creationDate, "2024/01/02 03:04:05");
 }
 
+TEST(InfoDic, ABackslashBeforeNoEscapeIsDropped)
+{
+    // gropdf writes the title ".pdfinfo /Title groff report \[u0141] done"
+    // as (groff report \[u0141 ] done) (fixtures/maps/make_maps.sh).
+    Opened d("maps/groff_gropdf.pdf");
+    ASSERT_EQ(d.rc, 0);
+    InfoDicTD info;
+    ASSERT_EQ(Pdf_GetInfoDic(d.h, &info), 0);
+    const std::string want = "groff report [u0141 ] done";
+    std::string utf16;
+    for (char c : want)
+        utf16 += std::string(1, '\0') + c;
+    EXPECT_EQ(std::string(info.title, utf16.size() + 2), utf16 + std::string(2, '\0'));
+}
+
 TEST(FontTable, TwiceChangesNothing)
 {
     Opened d("three_pages.pdf");

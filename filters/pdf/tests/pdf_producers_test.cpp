@@ -6,7 +6,8 @@
 // without ToUnicode maps, and with bitmap fonts; dvips with ghostscript;
 // LuaTeX; XeTeX), each read in order against the lines its
 // generator wrote. A rule tuned for one producer's output shows here what
-// it does to the others'.
+// it does to the others'. The fonts of fixtures/maps carry their text maps
+// as JavaScript libraries, groff and the print filters write them.
 #include "filter_test_support.h"
 #include "vyr_comm.h"
 
@@ -94,6 +95,8 @@ TEST_P(Producers, GiveTheirSourceLinesInOrder)
 std::string byName(const ::testing::TestParamInfo<const char*>& i)
 {
     std::string name = i.param;
+    if (name.compare(0, 3, "../") == 0)
+        name.erase(0, 3);
     for (char& c : name) {
         if (c == '/')
             c = '_';
@@ -147,6 +150,15 @@ INSTANTIATE_TEST_SUITE_P(TeX, Producers,
                              "tex/xetex_ru", "tex/xetex_el", "tex/xetex_pl", "tex/xetex_tr",
                              "tex/xetex_vi", "tex/xetex_fa", "tex/xetex_hi", "tex/xetex_zh",
                              "tex/xetex_ja", "tex/xetex_ko"),
+                         byName);
+// Fonts whose text maps the JavaScript libraries, groff, ghostscript and
+// the print path write (fixtures/maps/make_maps.sh): ToUnicode ranges of
+// arrays of ligatures and conjuncts (pdfkit, pdfmake), a map of the
+// ligatures alone over a 1-byte font named in Differences (groff), and an
+// Identity-H TrueType font without a map (cups-filters' texttopdf).
+INSTANTIATE_TEST_SUITE_P(Maps, Producers,
+                         ::testing::Values("../maps/pdfkit", "../maps/pdfmake",
+                                           "../maps/groff_gropdf", "../maps/texttopdf"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
                          ::testing::Values("chromium_en", "chromium_de", "chromium_fr",
