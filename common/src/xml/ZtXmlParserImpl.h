@@ -504,6 +504,8 @@ private:
     // next() the long way; first: the type of a token next() has read
     // already (its text kept), or -1.
     EventType readNext(int first = -1);
+    // nextToken without setting who reads (m_folding).
+    EventType readNextToken();
     // The tokens of nextToken from the first one not skipped on.
     EventType readToken();
     // An attribute value after its "=": a quoted value of printable ASCII
@@ -796,6 +798,10 @@ private:
     // depth (an entry is good while its element is open).
     std::vector<uint32_t> m_openAttributes;
     bool m_attributesLeftOut = false;
+    // The tokens are read for next(), which folds comments and (unless
+    // asked to report them) processing instructions away: their text is
+    // not held.
+    bool m_folding = false;
 };
 
 } // namespace ZtCommonNS

@@ -170,8 +170,7 @@ void ZtXmlParserImpl::startPacking(size_t first)
     // begins with what the run is.
     ZtTextRun run;
     run.head.setTo(reinterpret_cast<const UChar*>(m_text.data()), static_cast<int32_t>(first + 1));
-    run.blanks = std::make_shared<std::string>();
-    run.blanks->reserve((m_text.size() - first) / 2);
+    run.blanks = std::make_shared<ZtPackedBlanks>();
     for (size_t i = first + 1; i < m_text.size(); ++i)
         run.appendBlank(ZtTextRun::blankCode(m_text[i]));
     m_runsLength += m_text.size();
@@ -382,6 +381,12 @@ bool ZtXmlParserImpl::isRawTextOpen(bool html, bool xhtml) const
 
 ZtXmlParser::EventType ZtXmlParserImpl::nextToken()
 {
+    m_folding = false;
+    return readNextToken();
+}
+
+ZtXmlParser::EventType ZtXmlParserImpl::readNextToken()
+{
     cutText();
     m_tokenTextValid = false;
     m_entityName = ZtName();
@@ -494,6 +499,7 @@ inline void ZtXmlParserImpl::clearEventText()
 
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
+    m_folding = true;
     const EventType last = m_eventType;
     if (last != START_TAG && last != END_TAG)
         return readNext();
@@ -540,7 +546,7 @@ ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
                 setRunApart();
             m_textStart = static_cast<int>(m_text.size());
             m_runsStart = m_runs.size();
-            t = nextToken();
+            t = readNextToken();
         }
         bool fold = true; // step on to the look-ahead; false: drop the token
         switch (t) {
@@ -1374,10 +1380,22 @@ void ZtXmlParserImpl::parseComment()
     m_eventType = COMMENT;
     m_state = STATE_NONE;
     bool xml = !isHtmlType() && !isXhtmlType();
+    // A comment next() folds away is read, not held: a package may inflate
+    // to hundreds of megabytes of one. Only inside script or style is it
+    // text.
+    const bool keep = !m_folding || isRawTextOpen(!xml && isHtmlType(), !xml && isXhtmlType());
+    auto append = [this, keep](int c) {
+        if (keep)
+            appendText(c);
+    };
+    auto appendAll = [this, keep](const char16_t* text) {
+        if (keep)
+            m_text.append(text);
+    };
     int c = readChar();
     if (c == '>') {
         throwError(897, UnicodeString(u">"), ZtEmptyString::EMPTY_VALUE);
-        appendText(c);
+        append(c);
     } else {
         unreadChar(c);
     }
@@ -1390,18 +1408,18 @@ void ZtXmlParserImpl::parseComment()
             return;
         }
         if (c != '-') {
-            appendText(c);
+            append(c);
             continue;
         }
         int d = readChar();
         if (d == NOCHAR) {
-            appendText('-');
+            append('-');
             for (int i = 0; i < 2; ++i)
                 throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
             return;
         }
         if (d != '-') {
-            appendText('-');
+            append('-');
             unreadChar(d);
             continue;
         }
@@ -1411,25 +1429,25 @@ void ZtXmlParserImpl::parseComment()
             if (e == '>')
                 return;
             if (e == NOCHAR) {
-                m_text.append(u"--");
+                appendAll(u"--");
                 throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
                 return;
             }
             if (e == '-') {
                 if (xml) {
                     throwError(147, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-                    m_text.append(u"---");
+                    appendAll(u"---");
                     break;
                 }
                 // HTML and XHTML accept a run of hyphens: one goes into the
                 // text and the last two may still end the comment.
-                appendText('-');
+                append('-');
                 continue;
             }
             if (xml)
                 throwError(147, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-            m_text.append(u"--");
-            appendText(e);
+            appendAll(u"--");
+            append(e);
             break;
         }
     }
