@@ -419,7 +419,9 @@ ZtXmlParser::EventType ZtXmlParserImpl::readToken()
 {
     do {
         m_skippedToken = false;
-        switch (whatsNext()) {
+        const StateType next = whatsNext();
+        m_reading = static_cast<uint8_t>(next);
+        switch (next) {
         case STATE_START_TAG:
             parseStartTag();
             break;
@@ -439,9 +441,11 @@ ZtXmlParser::EventType ZtXmlParserImpl::readToken()
             parseEntityRef();
             break;
         default:
+            m_reading = STATE_NONE;
             parseEnd();
             break;
         }
+        m_reading = STATE_NONE;
     } while (m_skippedToken);
     return m_eventType;
 }
@@ -499,7 +503,22 @@ inline void ZtXmlParserImpl::clearEventText()
 
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
+    if (m_heldBreak)
+        throwHeldBreak();
     m_folding = true;
+    try {
+        return readNextEvent();
+    } catch (const ZtError& error) {
+        // A break met while a text was gathered: the text read before it
+        // is the event, the break the next one.
+        if (!holdBreakBehindText(error))
+            throw;
+        return TEXT;
+    }
+}
+
+inline ZtXmlParser::EventType ZtXmlParserImpl::readNextEvent()
+{
     const EventType last = m_eventType;
     if (last != START_TAG && last != END_TAG)
         return readNext();
@@ -519,10 +538,12 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
     EventType t;
     if (m_state == STATE_NONE && tagAhead()) {
         m_skippedToken = false;
+        m_reading = static_cast<uint8_t>(m_state);
         if (m_state == STATE_START_TAG)
             parseStartTag();
         else
             parseEndTag();
+        m_reading = STATE_NONE;
         t = m_skippedToken ? readToken() : m_eventType;
     } else {
         t = readToken();
@@ -557,7 +578,9 @@ ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
             return t;
         case ENTITY_REF:
             if (!m_entityName.isEmpty()) {
+                m_reading = STATE_ENTITY_REF;
                 expandEntityReference();
+                m_reading = STATE_NONE;
                 fold = false;
             } else {
                 m_eventType = TEXT;
@@ -702,6 +725,8 @@ void ZtXmlParserImpl::parseStartTag()
 {
     m_eventType = START_TAG;
     m_state = STATE_NONE;
+    m_tagDepth = getDepth();
+    m_tagLocalName = ZtName();
     if (getDepth() == m_includeDepthOffset && m_documentElementSeen)
         throwError(130, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
     if (ZtChar::isWhitespace(peekChar()))
@@ -711,6 +736,8 @@ void ZtXmlParserImpl::parseStartTag()
     ZtName prefix, localName;
     if (!readQNameFast(prefix, localName))
         readTagName(prefix, localName, 132);
+    m_tagPrefix = prefix;
+    m_tagLocalName = localName;
     const uint16_t nameSlot = m_qnameSlot;
     if (!m_contentStarted) {
         m_documentElementName = localName;
