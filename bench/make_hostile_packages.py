@@ -28,6 +28,13 @@ deflate makes them. The same copies inside a text element
 member (blank-stored.docx) and between the paragraphs of an OpenDocument
 text (blank-copies.odt).
 
+Parts cut at the package's decode budget (256 MB for a small package):
+comment.docx holds a comment of N MB (default 300, --comment-mb) between
+two paragraphs, pi.docx a processing instruction of as many, cdata.docx
+a CDATA section of as many in a text element and text.docx as many
+letters in a text element. The reader must not hold what the cut part
+gives it past what its text needs.
+
 Sizes of 0xFFFFFFFF: size-central.docx, size-local.docx and
 size-descriptor.docx hold a main part of N MB (default 1024) of empty
 paragraphs whose central directory declares 0xFFFFFFFF; whose local header
@@ -187,6 +194,7 @@ def main():
     ap.add_argument("outdir")
     ap.add_argument("--bomb-mb", type=int, default=1024)
     ap.add_argument("--blank-mb", type=int, default=200)
+    ap.add_argument("--comment-mb", type=int, default=300)
     args = ap.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
 
@@ -222,6 +230,18 @@ def main():
          [member("[Content_Types].xml", [TYPES]), member("_rels/.rels", [RELS]),
           stored("word/document.xml", [HEAD, para % "first", *copies(blank), para % "second",
                                        TAIL])]),
+    ]
+    cut = args.comment_mb << 20
+    shapes += [
+        ("comment.docx", package([HEAD, para % "first", "<!--", *repeated("x", cut), "-->",
+                                  para % "second", TAIL])),
+        ("pi.docx", package([HEAD, para % "first", "<?pi ", *repeated("x", cut), "?>",
+                             para % "second", TAIL])),
+        ("cdata.docx", package([HEAD, '<w:p><w:r><w:t>first<![CDATA[',
+                                *repeated("x", cut), ']]></w:t></w:r></w:p>',
+                                para % "second", TAIL])),
+        ("text.docx", package([HEAD, '<w:p><w:r><w:t>first', *repeated("x", cut),
+                               '</w:t></w:r></w:p>', para % "second", TAIL])),
     ]
     for name, members in shapes:
         path = os.path.join(args.outdir, name)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -208,7 +209,7 @@ protected:
     // every step of loading, not only the walk's: a load a handler makes
     // (reading its element's text) leaves those after the element's end to
     // the walk.
-    void setClosesEndSteps(bool on) { m_closesEndSteps = on; }
+    void setEmptyElementsWaitInEveryStep(bool on) { m_emptyElementsWaitInEveryStep = on; }
 
 public:
     // A reader walking the tree as it loads (the text of one paragraph, say)
@@ -239,6 +240,24 @@ public:
     }
 
 protected:
+    // ---- A break of the input ---------------------------------------------------
+    //
+    // After a step of loading threw the parser's error: whether the input
+    // after the break holds anything a reader of the tree may take as text
+    // (text, or an element mayGiveText accepts) inside the document
+    // element, where a reader looks: not inside skipped, an element of the
+    // tree still open whose rest nobody reads (null: none). Reads the rest
+    // of the input: loading is over after it.
+    bool contentFollowsBreak(const ZtNode* skipped);
+    // Whether an element of these names may give a reader text, asked of
+    // the elements that follow a break. True here.
+    virtual bool mayGiveText(ZtName namespaceUri, ZtName localName);
+    // Throws the break of the input that the last step of loading met
+    // after it closed an element (it waits for the next step); nothing when
+    // there is none. A walk that ends where the document element ends asks
+    // for no further step.
+    void throwWaitingBreak();
+
     // Unlinks and releases the children of parent but keep (the place a
     // walk stands on), loading nothing.
     void dropLoadedChildren(ZtNode* parent, const ZtNode* keep);
@@ -272,7 +291,7 @@ private:
 
     long m_attributeMapsMade = 0;
     bool m_takingEmpty = false;
-    bool m_closesEndSteps = false;
+    bool m_emptyElementsWaitInEveryStep = false;
     // The parser stands on a start tag the next step begins with.
     bool m_startTagWaits = false;
     EmptyElementReader* m_emptyElementReader = nullptr;
@@ -296,8 +315,31 @@ private:
     // Handles a start tag in the XInclude namespace. Answers true when the
     // input ended inside it.
     bool processXInclude(ZtElement* element);
-    // The step of loadNextNode, under the lock.
+    // The step of loadNextNode, under the lock, and its pieces.
     ZtNode* buildNextNode();
+    // The next event of the step: the start tag that waits for it, or the
+    // parser's next. A break of the input that comes after the step closed
+    // an element waits for the next step (false).
+    bool nextLoadEvent(ZtXmlParser::EventType& event, bool closedInStep);
+    // Inside the content of a refused element: whether the event belongs
+    // to it (and is passed over).
+    bool passesRefusedContent(ZtXmlParser::EventType event);
+    // The parser's text appended to parent; null when the factory made no
+    // node of it.
+    ZtNode* appendLoadedText(ZtNode* parent);
+    // What became of an empty element offered to the walk's taker or the
+    // reader (see takesEmptyElement).
+    enum EmptyElementAnswer { EMPTY_ELEMENT_LEFT, EMPTY_ELEMENT_TAKEN, EMPTY_ELEMENT_WAITS };
+    EmptyElementAnswer offerEmptyElement(ZtName ns, ZtName name, ZtNode* parent, bool closedInStep);
+    // The element of the parser's start tag appended to parent, with its
+    // attributes; null when the factory made none or parent refused it (its
+    // content is then passed over), and for an XInclude element, which is
+    // resolved instead (inputEnded: the input ended inside it).
+    ZtElement* appendLoadedElement(ZtName ns, ZtName name, ZtNode* parent, bool xinclude,
+                                   bool& inputEnded);
+    // A break of the input met after a step closed an element: the next
+    // step throws it.
+    std::unique_ptr<ZtError> m_breakAfterClose;
 };
 
 } // namespace ZtCommonNS

@@ -10,6 +10,40 @@
 
 namespace ZtCommonNS {
 
+// Bytes of packed white space, held in blocks: a run of hundreds of
+// megabytes grows without being copied to a buffer twice its size, and
+// holds at most one block's room beyond what it packs (none once trimmed).
+class ZtPackedBlanks
+{
+public:
+    static constexpr size_t BLOCK = size_t(1) << 18;
+
+    size_t size() const { return m_size; }
+    void push_back(char byte)
+    {
+        if (m_size == m_capacity)
+            grow();
+        m_blocks.back()[m_size & (BLOCK - 1)] = byte;
+        ++m_size;
+    }
+    // The last byte (there must be one).
+    char& back() { return m_blocks.back()[(m_size - 1) & (BLOCK - 1)]; }
+    char operator[](size_t i) const { return m_blocks[i / BLOCK][i & (BLOCK - 1)]; }
+    // The bytes held beyond those packed.
+    size_t unused() const { return m_capacity - m_size; }
+    // The last block keeps only what it packs (until more is pushed).
+    void trim();
+
+private:
+    // Room for one byte more: a new block, or the trimmed last one whole
+    // again.
+    void grow();
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // A stretch of a text held compactly: the characters of head, then count
 // more, each the one period places before it (count 0: head alone), then
 // blankCount characters of white space packed four to a byte. A long run of
@@ -21,7 +55,7 @@ struct ZtTextRun {
     int32_t count = 0;
     // Two bits per character (see blankCode), the first character in the
     // lowest bits of the first byte; copies of a stretch share them.
-    std::shared_ptr<std::string> blanks;
+    std::shared_ptr<ZtPackedBlanks> blanks;
     int32_t blankCount = 0;
 
     // The code of a white-space character (0 to 3), or -1 for any other.
@@ -34,7 +68,7 @@ struct ZtTextRun {
     void appendBlank(int code)
     {
         if (!blanks)
-            blanks = std::make_shared<std::string>();
+            blanks = std::make_shared<ZtPackedBlanks>();
         const int shift = (blankCount & 3) * 2;
         if (shift == 0)
             blanks->push_back('\0');
@@ -45,8 +79,8 @@ struct ZtTextRun {
     // The packed characters take no more room than they need.
     void trimBlanks()
     {
-        if (blanks && blanks->capacity() > blanks->size() + blanks->size() / 8)
-            blanks->shrink_to_fit();
+        if (blanks)
+            blanks->trim();
     }
 
     // The stretches one after the other, in full: their length (at most

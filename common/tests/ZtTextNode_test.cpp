@@ -103,4 +103,34 @@ TEST(ZtDocumentFragment, ContainerInsertedAsItself)
     EXPECT_TRUE(frag->isA(ZtDocumentFragment::TYPE_ID));
 }
 
+// A packed run of white space holds a block's room at most beyond what it
+// packs while it grows, and none once trimmed: a run of hundreds of
+// megabytes never takes a buffer twice its size. It reads back as packed,
+// also after more was packed behind a trim.
+TEST(ZtTextRun, PackedWhiteSpaceHoldsWhatItPacks)
+{
+    ZtTextRun run;
+    run.head = u("x");
+    const char* const pattern = " \t\n \r  \t"; // eight characters
+    const int32_t count = static_cast<int32_t>(3 * ZtPackedBlanks::BLOCK * 4 + 5);
+    UnicodeString expected = run.head;
+    for (int32_t i = 0; i < count; ++i) {
+        const int c = pattern[i % 8];
+        run.appendBlank(ZtTextRun::blankCode(c));
+        expected.append(static_cast<UChar>(c));
+        if (i % 100000 == 0)
+            EXPECT_LT(run.blanks->unused(), ZtPackedBlanks::BLOCK) << i;
+        if (i == count / 2) {
+            run.trimBlanks();
+            EXPECT_EQ(0u, run.blanks->unused());
+        }
+    }
+    run.trimBlanks();
+    EXPECT_EQ(0u, run.blanks->unused());
+    EXPECT_EQ(static_cast<size_t>(count + 3) / 4, run.blanks->size());
+    UnicodeString text;
+    ZtTextRun::appendAll({run}, text);
+    EXPECT_TRUE(text == expected) << text.length() << " " << expected.length();
+}
+
 } // namespace

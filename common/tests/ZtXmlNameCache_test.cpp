@@ -15,9 +15,10 @@ namespace {
 
 // The head of a qualified name is the same number on every host: the
 // name's bytes with its first byte lowest, zeros behind it. The expected
-// heads are written out from the bytes' ASCII codes, so that a head copied
-// from memory in the host's order fails here on a big-endian host, where
-// the mask kept the bytes after a short name instead of the name.
+// heads are written out from the bytes' ASCII codes, and the head is
+// computed as a host of each byte order computes it, whatever this host's
+// order: a word masked in the order it was loaded in keeps the bytes after
+// a short name on a big-endian host, and fails here on any host.
 TEST(ZtXmlQNameCache, TheHeadHoldsTheNamesOwnBytesWhateverTheHost)
 {
     const struct {
@@ -43,11 +44,21 @@ TEST(ZtXmlQNameCache, TheHeadHoldsTheNamesOwnBytesWhateverTheHost)
         {"abcdefgh", 8, 8, 0x6867666564636261u},
         {"abcdefgh", 0, 8, 0u},
     };
+    using Order = ZtXmlQNameCache::ByteOrder;
     for (const auto& c : cases) {
         const size_t available = c.available ? c.available : std::string(c.bytes).size();
-        EXPECT_EQ(c.head, ZtXmlQNameCache::headOf(c.bytes, c.length, available))
+        EXPECT_EQ(c.head, ZtXmlQNameCache::headOfOn<Order::LITTLE>(c.bytes, c.length, available))
             << c.bytes << " length " << c.length << " available " << available;
+        EXPECT_EQ(c.head, ZtXmlQNameCache::headOfOn<Order::BIG>(c.bytes, c.length, available))
+            << c.bytes << " length " << c.length << " available " << available
+            << " on a big-endian host";
+        EXPECT_EQ(c.head, ZtXmlQNameCache::headOf(c.bytes, c.length, available)) << c.bytes;
     }
+    // The word each host loads: the first byte at the top of a big-endian
+    // word, at the bottom of a little-endian one.
+    const unsigned char word[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(0x0807060504030201u, ZtXmlQNameCache::loadWord<Order::LITTLE>(word));
+    EXPECT_EQ(0x0102030405060708u, ZtXmlQNameCache::loadWord<Order::BIG>(word));
 }
 
 // Two short names followed by the same bytes stay two names for the cache.

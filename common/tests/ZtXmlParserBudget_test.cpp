@@ -228,4 +228,28 @@ TEST(ZtXmlParserBudget, AReferenceCutShortBeforeALongRunIsTheSameError)
     EXPECT_EQ(shortRun, longRun);
 }
 
+// A comment or an instruction that next() folds away is read, not held: a
+// package may inflate to hundreds of megabytes of one. nextToken still
+// reports them whole.
+TEST(ZtXmlParserBudget, FoldedCommentsAreNotHeld)
+{
+    const std::string big(4 << 20, 'c');
+    const std::string doc = "<r>a<!--" + big + "-->b<?pi " + big + "?>c</r>";
+    Doc d(doc);
+    d.open();
+    ASSERT_EQ(ZtXmlParser::START_TAG, d.parser->next());
+    ASSERT_EQ(ZtXmlParser::TEXT, d.parser->next());
+    EXPECT_EQ("abc", utf8(d.parser->getText()));
+    EXPECT_LT(d.parser->getTextBuffer().capacity(), size_t(1) << 20);
+    Doc tokens(doc);
+    tokens.open();
+    std::vector<size_t> lengths;
+    for (ZtXmlParser::EventType t = tokens.parser->nextToken(); t != ZtXmlParser::END_DOCUMENT;
+         t = tokens.parser->nextToken()) {
+        if (t == ZtXmlParser::COMMENT || t == ZtXmlParser::PROCESSING_INSTRUCTION)
+            lengths.push_back(static_cast<size_t>(tokens.parser->getText().length()));
+    }
+    EXPECT_EQ((std::vector<size_t>{big.size(), big.size()}), lengths);
+}
+
 } // namespace

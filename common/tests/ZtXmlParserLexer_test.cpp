@@ -300,9 +300,11 @@ TEST(ZtXmlParserLexer, Literals)
     // The end of input ends the literal once (no loop with a callback).
     EXPECT_EQ("ab", literal("'ab", A, false, &codes));
     EXPECT_EQ(std::vector<unsigned short>{175}, codes);
-    // Entity values keep entity references and expand character references.
+    // Entity values keep entity references and expand character references;
+    // an entity they name need not be declared yet (it is looked up where
+    // the value is used).
     EXPECT_EQ("&x; A", literal("'&x; &#65;'", ZtXmlParserImpl::LITERAL_ENTITY, false, &codes));
-    EXPECT_EQ(std::vector<unsigned short>{515}, codes);
+    EXPECT_TRUE(codes.empty());
 }
 
 TEST(ZtXmlParserLexer, UnclosedAttributeAtTheEnd)
@@ -429,7 +431,7 @@ TEST(ZtXmlParserLexer, LongWhiteSpaceInALiteralReadsAsBefore)
         {A, "'", run + "a'", blanks + blanks + "a", {}},
         {A, "'", "<'", blanks + "<", {176}},
         {A, "'", "&nope;'", blanks, {515}},
-        {E, "'&#65;", "&e;'", "A" + blanks + "&e;", {515}},
+        {E, "'&#65;", "&e;'", "A" + blanks + "&e;", {}},
         {B, "'", "'", "'" + blanks + "'", {}},
     };
     for (const auto& c : cases) {

@@ -178,6 +178,11 @@ protected:
     makeEventElement(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName prefix,
                      ZtCommonNS::ZtName localName) override;
 
+    // The elements a handler takes (see ZtDocument::mayGiveText).
+    bool mayGiveText(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName) override;
+    void restartHandler(OoxCommon::PackageElement* element) override;
+    bool stepAfterBreak() override;
+
     OdfDocument* m_parent;
     mutable ZtCommonNS::ZtValue m_properties;
 
@@ -185,12 +190,6 @@ private:
     ODF_HANDLER findHandler(ODFName ns, ODFName local);
     // nextElement without its note of a damaged part.
     bool dispatchNext();
-    // Ends the part at its break: loading ends, the start handler the break
-    // stopped runs again over what was read of its element, and the walk
-    // dispatches the rest of the elements built, closing those still open.
-    void resumeWalkAtBreak();
-    // The element whose start handler is running; null between handlers.
-    OdfElement* m_startRunning = nullptr;
 
     OoxCommon::HandlerIndex<ODF_HANDLER> m_handlers;
     const ODF_HANDLERMAP* m_handlersMap;

@@ -178,6 +178,9 @@ void OdfDocument::parseDocument()
     try {
         while (dispatchNext() && !isParseError()) {
         }
+        // A break met after the part's last element closed.
+        if (!isParseError())
+            throwWaitingBreak();
     } catch (const ZtError& e) {
         if (!notePartDamage(e))
             throw;
@@ -185,25 +188,25 @@ void OdfDocument::parseDocument()
     }
 }
 
-void OdfDocument::resumeWalkAtBreak()
+void OdfDocument::restartHandler(OoxCommon::PackageElement* broken)
 {
-    // What the parser built before the break is the whole part now.
-    abort();
-    // A start handler the break stopped reads again what the part holds of
-    // its element, unless it wrote that already; one whose start had run is
-    // not run again.
-    ZtPtr<ZtNode> broken(m_startRunning);
-    m_startRunning = nullptr;
-    if (broken && broken.get() != m_wroteBeforeBreak) {
-        OdfElement* element = static_cast<OdfElement*>(broken.get());
-        if (ODF_HANDLER handler =
-                findHandler(ODFName(element->getNamespaceUri()), ODFName(element->getLocalName())))
-            (this->*handler)(element, false);
-    }
-    // The rest of what was built, and the end events of the elements still
-    // open, as if the part ended at the break.
-    while (!isParseError() && dispatchNext()) {
-    }
+    OdfElement* element = static_cast<OdfElement*>(broken);
+    if (ODF_HANDLER handler =
+            findHandler(ODFName(element->getNamespaceUri()), ODFName(element->getLocalName())))
+        (this->*handler)(element, false);
+}
+
+bool OdfDocument::stepAfterBreak()
+{
+    return !isParseError() && dispatchNext();
+}
+
+bool OdfDocument::mayGiveText(ZtName namespaceUri, ZtName localName)
+{
+    const ODFNameEnum ns = ODFName(namespaceUri).getID();
+    const ODFName local(localName);
+    return ns >= ODFNS_OFFICE && ns <= ODFNS_ANIMATION && !local.isEmpty() &&
+           findHandler(ODFName(ns), local) != nullptr;
 }
 
 ODF_HANDLER OdfDocument::findHandler(ODFName ns, ODFName local)
@@ -305,9 +308,7 @@ bool OdfDocument::dispatchNext()
         if (local.isEmpty())
             continue;
         if (ODF_HANDLER handler = findHandler(ODFName(element->getNamespaceUri()), local)) {
-            // Left set when the handler does not return: a break of the
-            // part's XML met while it reads its element.
-            OdfElement* const outer = m_startRunning;
+            OoxCommon::PackageElement* const outer = m_startRunning;
             if (!end)
                 m_startRunning = element;
             (this->*handler)(element, end);

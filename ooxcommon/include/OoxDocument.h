@@ -240,12 +240,13 @@ protected:
     mutable ZtCommonNS::ZtValue m_appProperties;
     bool m_strict;
 
+    // The elements a handler takes (see ZtDocument::mayGiveText).
+    bool mayGiveText(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName) override;
+    void restartHandler(PackageElement* element) override;
+    bool stepAfterBreak() override;
+
 private:
     OOX_HANDLER findHandler(OXName ns, OXName local);
-    // Ends the part at its break: loading ends, the start handler the break
-    // stopped runs again over what was read of its element, and the walk
-    // dispatches the rest of the elements built, closing those still open.
-    void resumeWalkAtBreak();
     // nextElement, inline for parseDocument.
     bool dispatchNext(OoxElement* stop);
 
@@ -275,9 +276,6 @@ private:
                       ZtCommonNS::ZtName localName);
 
     NameSlot m_nameSlots[64];
-    // The element whose start handler is running, innermost; null between
-    // handlers.
-    OoxElement* m_startRunning = nullptr;
     const OOX_HANDLERMAP* m_nameSlotsMap;
     bool m_nameSlotsStrict;
 };

@@ -64,6 +64,32 @@ protected:
     // The next event of the walk will be element's end (end true) or start.
     // Nothing for the element of an event taken without a node.
     void positionWalk(ZtCommonNS::ZtNode* element, bool end);
+
+    // ---- A break of the part's XML ---------------------------------------------
+    //
+    // The walk of a part whose XML breaks ends at the break: what the parser
+    // built before it is walked to its end, the elements still open closed,
+    // as if the part ended there. The package hears where the part broke
+    // (notePartDamage) and, once the walk has read on, whether the break
+    // may have cost the part text: it did unless nothing after it in the
+    // part would have been read as text (see ZtDocument::contentFollowsBreak)
+    // where the walk reads, outside an element whose rest the walk was
+    // passing over when the break came.
+
+    // Ends the part at its break: loading ends, the start handler the break
+    // stopped (m_startRunning) runs again over what was read of its
+    // element unless it wrote that already (wroteBeforeBreak), and the walk
+    // dispatches the rest of the elements built, closing those still open.
+    void resumeWalkAtBreak();
+    // The start handler of element, run again by resumeWalkAtBreak.
+    virtual void restartHandler(PackageElement* element) = 0;
+    // One step of the walk after a break: false at its end or once the
+    // document asks the walk to end.
+    virtual bool stepAfterBreak() = 0;
+    // The element whose start handler is running, innermost; null between
+    // handlers. Left set when a handler does not return: a break of the
+    // part's XML met while it reads its element.
+    PackageElement* m_startRunning = nullptr;
     // Names this document's part to its package as damaged where the parser
     // stopped, when error is the parser's (the part's XML breaks there).
     // Whether the reading of the part may end at the break and the document
@@ -86,7 +112,7 @@ protected:
     void setTakesEmptyElements(bool on)
     {
         m_takesEmpty = on;
-        setClosesEndSteps(on);
+        setEmptyElementsWaitInEveryStep(on);
     }
     // Turns the builder's taking on for one step of the walk (the walk
     // moving on to its next report; no handler running).
@@ -140,6 +166,13 @@ private:
     // The part being read, as noteMarkupCut names it, and its package.
     UnicodeString m_readPartName;
     const OoxZipFile* m_readPackage = nullptr;
+    // An open element whose rest the walk was passing over (positionWalk to
+    // its end) when the part broke: what follows the break inside it is
+    // not read anyway.
+    const ZtCommonNS::ZtNode* m_skippedAtBreak = nullptr;
+
+    // Tells the package the part's break cost it no text.
+    void noteBreakCostsNoText() const;
 };
 
 } // namespace OoxCommon

@@ -208,11 +208,19 @@ public:
         int line = -1;      // where the parser stopped, counted from 1
         int column = -1;
         UnicodeString reason; // the parser's message, without position
+        // Whether the break may have cost the part text: nothing told the
+        // package otherwise (noteDamageCostsNoText).
+        bool costsText = true;
     };
     // Notes the break; the first one noted stays (the walk of a part
-    // started from another part's handler notes it before the outer one).
+    // started from another part's handler notes it before the outer one),
+    // unless it cost no text: a later break takes its place.
     void noteDamagedPart(const UnicodeString& name, int line, int column,
                          const UnicodeString& reason) const;
+    // The reader of the part named name read on past its break and found
+    // nothing there it would have taken as text (or it was passing over
+    // what follows): the break noted for that part cost no text.
+    void noteDamageCostsNoText(const UnicodeString& name) const;
     // Notes the break the parser reading part met (error, as it threw it);
     // whether error is the parser's, a break of the part's XML (a stream
     // that failed under the parser is not).

@@ -351,9 +351,7 @@ inline bool OoxDocument::dispatchNext(OoxElement* stop)
         OoxElement* element = static_cast<OoxElement*>(node);
         const NameSlot& slot = nameSlot(element->getNamespaceUri(), element->getLocalName());
         if (OOX_HANDLER handler = slot.handler) {
-            // Left set when the handler does not return: a break of the
-            // part's XML met while it reads its element.
-            OoxElement* const outer = m_startRunning;
+            PackageElement* const outer = m_startRunning;
             if (!end)
                 m_startRunning = element;
             (this->*handler)(element, end);
@@ -382,6 +380,9 @@ void OoxDocument::parseDocument()
     try {
         while (dispatchNext(nullptr) && !isParseError()) {
         }
+        // A break met after the part's last element closed.
+        if (!isParseError())
+            throwWaitingBreak();
     } catch (const ZtError& e) {
         if (!notePartDamage(e))
             throw;
@@ -389,27 +390,23 @@ void OoxDocument::parseDocument()
     }
 }
 
-void OoxDocument::resumeWalkAtBreak()
+void OoxDocument::restartHandler(PackageElement* broken)
 {
-    // What the parser built before the break is the whole part now.
-    abort();
-    // A start handler the break stopped reads again what the part holds of
-    // its element, unless it wrote that already; one whose start had run is
-    // not run again.
-    ZtPtr<ZtNode> broken(m_startRunning);
-    m_startRunning = nullptr;
-    if (broken && broken.get() != m_wroteBeforeBreak) {
-        OoxElement* element = static_cast<OoxElement*>(broken.get());
-        checkNameSlots();
-        if (OOX_HANDLER handler =
-                nameSlot(element->getNamespaceUri(), element->getLocalName()).handler) {
-            (this->*handler)(element, false);
-        }
-    }
-    // The rest of what was built, and the end events of the elements still
-    // open, as if the part ended at the break.
-    while (!isParseError() && dispatchNext(nullptr)) {
-    }
+    OoxElement* element = static_cast<OoxElement*>(broken);
+    checkNameSlots();
+    if (OOX_HANDLER handler = nameSlot(element->getNamespaceUri(), element->getLocalName()).handler)
+        (this->*handler)(element, false);
+}
+
+bool OoxDocument::stepAfterBreak()
+{
+    return !isParseError() && dispatchNext(nullptr);
+}
+
+bool OoxDocument::mayGiveText(ZtName namespaceUri, ZtName localName)
+{
+    checkNameSlots();
+    return nameSlot(namespaceUri, localName).handled;
 }
 
 void OoxDocument::setNextElement(OoxElement* element, bool end)

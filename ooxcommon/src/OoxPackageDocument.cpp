@@ -42,6 +42,8 @@ void PackageDocument::closePart()
         // Out of memory for the note (closing runs in the destructor too).
     }
     m_readPackage = nullptr;
+    m_skippedAtBreak = nullptr;
+    m_startRunning = nullptr;
     abort();
     m_walk = ZtTreeIterator{nullptr, nullptr, true, ZtTreeIterator::MODE_BOTH};
     if (m_parser)
@@ -184,11 +186,15 @@ void PackageDocument::beginLoad(std::istream& in)
     } catch (const ZtError& e) {
         // A part broken before its first element reads as a part without
         // elements: the document goes on with its other parts.
-        const bool goesOn = notePartDamage(e);
-        abort();
-        if (!goesOn)
+        if (!notePartDamage(e)) {
+            abort();
             throw;
+        }
+        const bool costsText = contentFollowsBreak(nullptr);
+        abort();
         removeAllChildNodes();
+        if (!costsText)
+            noteBreakCostsNoText();
     } catch (...) {
         abort();
         throw;
@@ -201,6 +207,12 @@ bool PackageDocument::notePartDamage(const ZtError& error) const
            !m_partPackage->isDecodeCut();
 }
 
+void PackageDocument::noteBreakCostsNoText() const
+{
+    if (m_partPackage && m_partEntry)
+        m_partPackage->noteDamageCostsNoText(m_partEntry->m_name);
+}
+
 void PackageDocument::positionWalk(ZtNode* element, bool end)
 {
     // An event's end follows its start anyway, and its element is in no
@@ -209,7 +221,41 @@ void PackageDocument::positionWalk(ZtNode* element, bool end)
         return;
     m_walk.current = element;
     m_walk.leaving = end;
-    m_walk.previousNode();
+    if (!end) {
+        m_walk.previousNode();
+        return;
+    }
+    // The step back to the end of element reads the rest of it, which the
+    // walk passes over.
+    try {
+        m_walk.previousNode();
+    } catch (const ZtError&) {
+        m_skippedAtBreak = element;
+        throw;
+    }
+}
+
+void PackageDocument::resumeWalkAtBreak()
+{
+    // What follows the break is read before loading ends: whether the walk
+    // would have taken text from it.
+    const bool costsText = contentFollowsBreak(m_skippedAtBreak);
+    m_skippedAtBreak = nullptr;
+    // What the parser built before the break is the whole part now.
+    abort();
+    // A start handler the break stopped reads again what the part holds of
+    // its element, unless it wrote that already; one whose start had run is
+    // not run again.
+    ZtPtr<ZtNode> broken(m_startRunning);
+    m_startRunning = nullptr;
+    if (broken && broken.get() != m_wroteBeforeBreak)
+        restartHandler(static_cast<PackageElement*>(broken.get()));
+    // The rest of what was built, and the end events of the elements still
+    // open, as if the part ended at the break.
+    while (stepAfterBreak()) {
+    }
+    if (!costsText)
+        noteBreakCostsNoText();
 }
 
 bool PackageDocument::removeElement(ZtNode* node)

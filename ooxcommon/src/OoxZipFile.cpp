@@ -284,13 +284,20 @@ void OoxZipFile::init()
 void OoxZipFile::noteDamagedPart(const UnicodeString& name, int line, int column,
                                  const UnicodeString& reason) const
 {
-    if (m_damaged)
+    if (m_damaged && m_damagedPart.costsText)
         return;
     m_damaged = true;
     m_damagedPart.name = name;
     m_damagedPart.line = line;
     m_damagedPart.column = column;
     m_damagedPart.reason = reason;
+    m_damagedPart.costsText = true;
+}
+
+void OoxZipFile::noteDamageCostsNoText(const UnicodeString& name) const
+{
+    if (m_damaged && m_damagedPart.name == name)
+        m_damagedPart.costsText = false;
 }
 
 bool OoxZipFile::noteDamagedPart(const ZtZipFileEntry* part, const ZtXmlParser* parser,
@@ -301,7 +308,7 @@ bool OoxZipFile::noteDamagedPart(const ZtZipFileEntry* part, const ZtXmlParser* 
     static const UnicodeString kParser(u"ZtCommonNS::ZtXmlParserImpl");
     if (error.getSource() != kParser)
         return false;
-    if (m_damaged)
+    if (m_damaged && m_damagedPart.costsText)
         return true;
     // The thrown message carries the position as a line of its own.
     UnicodeString reason = error.getRawMessage();

@@ -708,10 +708,12 @@ TEST(OoxDocument, MalformedPartEndsTheWalkAtTheBreak)
 
 TEST(OoxDocument, AHandlerTheBreakStoppedReadsAgainWhatWasRead)
 {
-    // The run's text is read by its handler, which meets the end tags after
-    // the text and the break behind them: once the part ends there it is
-    // given its element again, whole as far as the part goes.
-    const std::string body = "<w:p><w:r><w:t>one</w:t></w:r></w:p></w:x><w:p/>";
+    // The run's text is read by its handler, which meets the break inside
+    // its element: once the part ends there it is given its element again,
+    // whole as far as the part goes. (A break right after the elements the
+    // handler's read closed waits for the walk's next step: the handler
+    // reads its element whole and meets none.)
+    const std::string body = "<w:p><w:r><w:t>one</w:x></w:r></w:p><w:p/>";
     ZtPtr<WalkDocument> doc(new WalkDocument());
     WalkDocument* d = doc.get();
     int broken = 0;

@@ -78,10 +78,13 @@ void answerDecodeCut(const DecodeCutNote& note, unsigned long written, const Log
 // 3000), the log names the part with the line and column of the break, and
 // so does one report to the error callback (3002 through VYR_ReportDamage,
 // at fen's level, with engineTag); the call answers 3002, the damaged
-// file's status, keeping what it wrote (written: its bytes). Nothing is
-// done when the call failed otherwise or when the decode budget cut the
-// package (the XML a cut ends early is answerDecodeCut's). Whether the
-// damage was answered.
+// file's status, keeping what it wrote (written: its bytes). A break that
+// cost the part no text (its reader found nothing it would have taken as
+// text after it, or was passing over what follows) is told the same way
+// as a warning (VYR_ReportDamageWarning, 3009) and the call's status stays
+// as it is. Nothing is done when the call failed otherwise or when the
+// decode budget cut the package (the XML a cut ends early is
+// answerDecodeCut's). Whether the call answers 3002 for the damage.
 bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut,
                   unsigned long written, const Log& log, int& status, OleErrCallback cb,
                   const FEN* fen, const char* engineTag);

@@ -284,6 +284,14 @@ bool answerDamage(const OoxCommon::OoxZipFile* package, const DecodeCutNote& cut
     }
     if (line.back() != '.')
         line += '.';
+    if (!d.costsText) {
+        // Nothing after the break would have been read as text: the text is
+        // whole, and the damage a warning.
+        line += " Nothing after it is read as text: no text is lost.";
+        log.print((line + "\r\n").c_str());
+        VYR_ReportDamageWarning(cb, fen, engineTag, line.c_str());
+        return false;
+    }
     line += written > 0 ? " The text before the damage is kept." : " No text comes before it.";
     log.print((line + "\r\n").c_str());
     VYR_ReportDamage(cb, fen, engineTag, line.c_str());

@@ -4,6 +4,7 @@
 // say which part broke and where.
 #include "PackageBuilder.h"
 #include "vyr_comm.h"
+#include "xml_package.h"
 #include "xml_plugin.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +69,11 @@ const std::vector<Case>& cases()
          "AuthorLater comment\n\nAA\nAnn "
          "AuthorFC\n\nOther\nHL\n\nHR\n\nThirdFC\n\nBack\nHL\n\nHR\n\n"
          "BackgroundFC\n\n"},
-        {"odt", "damaged.odt", "odt", "content.xml", "odt", "Heading One"},
+        // A heading, row or frame closed before the break is whole, its
+        // line end with it.
+        {"odt", "damaged.odt", "odt", "content.xml", "odt", "Heading One\n"},
         {"ods", "damaged.ods", "ods", "content.xml", "ods", "Q1\n\"a\",\"b\""},
-        {"odp", "damaged.odp", "odp", "content.xml", "odp", "Slide one title\nSlide one body"},
+        {"odp", "damaged.odp", "odp", "content.xml", "odp", "Slide one title\nSlide one body\n"},
     };
     return kCases;
 }
@@ -180,13 +183,217 @@ TEST(XmlDamage, TheReasonQuotesLittleOfTheDocument)
     const std::string out = dir.file("out.txt");
     TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
     EXPECT_EQ(3002, plugin("odt").getText(src.c_str(), out.c_str(), &ti, nullptr, nullptr));
-    EXPECT_EQ("kept", plain(qftest::readFile(out)));
+    EXPECT_EQ("kept\n", plain(qftest::readFile(out)));
     const std::string log = qftest::readFile(out + ".odt.log");
     const size_t at = log.find("Part content.xml is damaged at line 1, column ");
     ASSERT_NE(std::string::npos, at) << log.substr(0, 1000);
     const std::string line = log.substr(at, log.find("\r\n", at) - at);
     EXPECT_LT(line.size(), 400u) << line;
     EXPECT_NE(std::string::npos, line.find("aaa... The text before the damage is kept.")) << line;
+}
+
+// ---- Breaks that cost no text, and breaks inside a text ----------------------------
+
+const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+std::string para(const std::string& text)
+{
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// A .docx whose body is body (a prolog may stand before the document
+// element, anything after it) and whose footnotes part, when given, holds
+// footnotes.
+std::string docx(const TempDir& dir, const std::string& name, const std::string& body,
+                 const std::string& after = "", const std::string& footnotes = "",
+                 const std::string& prolog = "")
+{
+    OoxPackage package(
+        "word/document.xml",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    package.part("word/document.xml", prolog + "<w:document xmlns:w=\"" + kW + "\"><w:body>" +
+                                          body + "</w:body></w:document>" + after);
+    if (!footnotes.empty()) {
+        package.rels("word/document.xml", {{"rId1", "footnotes", "footnotes.xml"}});
+        package.part("word/footnotes.xml",
+                     "<w:footnotes xmlns:w=\"" + kW + "\">" + footnotes + "</w:footnotes>");
+    }
+    return package.write(dir, name);
+}
+
+// A body that refers to footnote 1 only.
+const std::string kNotedBody = "<w:p><w:r><w:t>Body</w:t></w:r><w:r><w:footnoteReference "
+                               "w:id=\"1\"/></w:r></w:p>";
+
+std::string footnote(int id, const std::string& inner)
+{
+    return "<w:footnote w:id=\"" + std::to_string(id) + "\">" + inner + "</w:footnote>";
+}
+
+std::string odt(const TempDir& dir, const std::string& name, const std::string& text,
+                const std::string& after = "", const std::string& prolog = "")
+{
+    const std::string content =
+        prolog +
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:"
+        "1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:text>" +
+        text + "</office:text></office:body></office:document-content>" + after;
+    return dir.write(name, packagetest::PackageBuilder()
+                               .add("mimetype", "application/vnd.oasis.opendocument.text")
+                               .add("content.xml", content)
+                               .bytes());
+}
+
+const std::string kNoTextLost = " Nothing after it is read as text: no text is lost.";
+const std::string kTextKept = " The text before the damage is kept.";
+
+struct Shape {
+    const char* what;
+    const char* lib;
+    std::string file;
+    int status;
+    std::string text;
+    int report; // the code of the one report (0: none)
+    // What the report's message holds.
+    std::string said;
+};
+
+// Extracts each shape with an error callback: its status, its text, and
+// its one report (none for 0) with the code and words expected.
+void expectShapes(const std::vector<Shape>& shapes)
+{
+    for (const Shape& s : shapes) {
+        g_reports.clear();
+        Result r = extract(s.lib, s.file, textInfo(), nullptr, record);
+        EXPECT_EQ(s.status, r.status) << s.what;
+        EXPECT_EQ(s.text, plain(r.bytes)) << s.what;
+        if (s.report == 0) {
+            EXPECT_TRUE(g_reports.empty()) << s.what;
+            continue;
+        }
+        ASSERT_EQ(1u, g_reports.size()) << s.what;
+        EXPECT_EQ(s.report, g_reports[0].code) << s.what;
+        EXPECT_NE(std::string::npos, g_reports[0].message.find(s.said))
+            << s.what << ": " << g_reports[0].message;
+    }
+}
+
+// Status 3002 only where the break may have cost its part text; where
+// nothing after it would have been read as text (past the document
+// element, after the last element that gives text, in a note nothing
+// refers to) the text is whole, the call answers as an intact document
+// would, and the damage is told as a warning (3009), once.
+TEST(XmlDamage, ABreakThatCostsNoTextIsAWarning)
+{
+    TempDir dir;
+    const std::string body = para("First") + para("Last");
+    const std::string text = "First\nLast\n";
+    const std::string notes = footnote(1, para("Note one"));
+    const std::vector<Shape> shapes = {
+        {"NUL padding after the document element", "docx2016",
+         docx(dir, "nul.docx", body, std::string(64, '\0')), 0, text, 3009, kNoTextLost},
+        {"a second document element", "docx2016",
+         docx(dir, "second.docx", body,
+              "<w:document xmlns:w=\"" + kW + "\"><w:body>" + para("Unread") +
+                  "</w:body></w:document>"),
+         0, text, 3009, kNoTextLost},
+        {"an end tag misnamed after the last paragraph", "docx2016",
+         docx(dir, "misnamed.docx", body + "</w:bodyx>"), 0, text, 3009, kNoTextLost},
+        {"a start tag of no text after the last paragraph", "docx2016",
+         docx(dir, "sectpr.docx",
+              body + "<w:sectPr><w:pgSz w:w=\"1\" w:w=\"2\"/><w:cols/></w:sectPr>"),
+         0, text, 3009, kNoTextLost},
+        {"a note nothing refers to, broken inside", "docx2016",
+         docx(dir, "note.docx", kNotedBody, "",
+              notes + footnote(2, "<w:p><w:r><w:t>Un</w:b>read</w:t></w:r></w:p>")),
+         0, "Body\nNote one\n", 3009, kNoTextLost},
+        {"an OpenDocument text padded after its end", "odt",
+         odt(dir, "nul.odt", "<text:p>First</text:p><text:p>Last</text:p>", "\x01\x02"), 0,
+         "First\nLast\n", 3009, kNoTextLost},
+        // The break may have cost text: what follows it is read.
+        {"a paragraph after the break", "docx2016",
+         docx(dir, "lost.docx", body + "</x>" + para("Lost")), 3002, text, 3002, kTextKept},
+        {"a note referred to after a broken one", "docx2016",
+         docx(dir, "notes.docx",
+              kNotedBody + "<w:p><w:r><w:footnoteReference w:id=\"3\"/></w:r></w:p>", "",
+              notes + footnote(2, "<w:p><w:r><w:t>Un</w:b>read</w:t></w:r></w:p>") +
+                  footnote(3, para("Note three"))),
+         3002, "Body\n\nNote one\n", 3002, kTextKept},
+        {"a broken start tag of a paragraph", "docx2016",
+         docx(dir, "start.docx", body + "<w:p w:x=\"1\" w:x=\"2\"/>"), 3002, text, 3002, kTextKept},
+    };
+    expectShapes(shapes);
+}
+
+// The spreadsheet that breaks after its last table began: nothing of it is
+// lost (the file ends after the break), and it reads as the intact one.
+TEST(XmlDamage, AnOdsThatEndsAfterItsBreakLosesNothing)
+{
+    g_reports.clear();
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
+    const std::string src = kOdf + "/broken.ods";
+    EXPECT_EQ(0, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, record));
+    const std::string intact = dir.write(
+        "intact.ods",
+        packagetest::PackageBuilder()
+            .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+            .add("content.xml",
+                 "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+                 "xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:"
+                 "table:1.0\"><office:body><office:spreadsheet><table:table></table:table>"
+                 "</office:spreadsheet></office:body></office:document-content>")
+            .bytes());
+    const Result whole = extract("ods", intact, textInfo());
+    EXPECT_EQ(0, whole.status);
+    EXPECT_EQ(plain(whole.bytes), plain(qftest::readFile(out)));
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_EQ(3009, g_reports[0].code);
+    const std::string log = qftest::readFile(out + ".ods.log");
+    EXPECT_NE(std::string::npos, log.find(g_reports[0].message + "\r\n")) << log;
+}
+
+// A break inside a text keeps what the text had read, to the character:
+// its characters, CDATA sections and references before the break.
+TEST(XmlDamage, TheTextReadBeforeABreakInsideItIsKept)
+{
+    TempDir dir;
+    const std::string half = "HALF<![CDATA[ <one> ]]>&amp;&lt; BREAK &bogus; after";
+    const std::vector<Shape> shapes = {
+        {"a docx text", "docx2016",
+         docx(dir, "half.docx", para("First") + para(half) + para("Next")), 3002,
+         "First\nHALF <one> &< BREAK \n", 3002, "Reference to undefined entity"},
+        {"an odt paragraph", "odt",
+         odt(dir, "half.odt", "<text:p>First</text:p><text:p>" + half + "</text:p>"), 3002,
+         "First\nHALF <one> &< BREAK ", 3002, "Reference to undefined entity"},
+    };
+    expectShapes(shapes);
+}
+
+// An entity value may name an entity declared after it: the part reads
+// whole. One that names itself breaks the part where it is used, after
+// the text before it.
+TEST(XmlDamage, EntitiesNamedBeforeTheirDeclarationRead)
+{
+    TempDir dir;
+    const std::string later = "<!DOCTYPE w:document [<!ENTITY a \"x&b;z\"><!ENTITY b \"y\">]>";
+    const std::string loop = "<!DOCTYPE w:document [<!ENTITY a \"x&a;\">]>";
+    const std::string odtLater =
+        "<!DOCTYPE office:document-content [<!ENTITY a \"x&b;z\"><!ENTITY b \"y\">]>";
+    const std::vector<Shape> shapes = {
+        {"declared later", "docx2016",
+         docx(dir, "later.docx", para("First") + para("&a;"), "", "", later), 0, "First\nxyz\n", 0,
+         ""},
+        {"declared later in an odt", "odt",
+         odt(dir, "later.odt", "<text:p>First</text:p><text:p>&a;</text:p>", "", odtLater), 0,
+         "First\nxyz\n", 0, ""},
+        {"naming itself", "docx2016",
+         docx(dir, "loop.docx", para("First") + para("before &a;") + para("Next"), "", "", loop),
+         3002, "First\nbefore x\n", 3002, "Entity reference loop"},
+    };
+    expectShapes(shapes);
 }
 
 } // namespace

@@ -109,6 +109,7 @@ const char* qf_StatusText(int s)
     case QF_ERR_WALK_LIMIT: return "walk limit reached";
     case QF_ERR_DECOMPRESS: return "a compressed part fails to decode";
     case QF_TEXT_CUT: return "text cut at a budget (error callback only)";
+    case QF_DAMAGE_WARNING: return "damage that cost no text (error callback only)";
     case QF_CHILD_UNKNOWN: return "an embedded object's format cannot be recognised";
     case QF_CHILD_OPEN: return "an embedded object cannot be opened";
     case QF_CHILD_PASSWORD: return "an embedded object is password protected or refused";

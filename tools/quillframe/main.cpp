@@ -87,7 +87,10 @@ const char kUsage[] =
     "cut (a page, part or sheet that stops early) is printed as far as it goes,\n"
     "and standard error says where it stopped (\"FILE: text cut: ...\"). A document\n"
     "whose XML breaks prints the text read before the break, standard error says\n"
-    "where the damage is (\"FILE: damaged: ...\"), and the status is 3002.\n"
+    "where the damage is (\"FILE: damaged: ...\"), and the status is 3002; where\n"
+    "nothing after the break would have been read as text (padding after the end,\n"
+    "a note nothing refers to), the text is whole: standard error says where the\n"
+    "damage is (\"FILE: warning: ...\") and the exit status is 0.\n"
     "\n"
     "Status codes:\n";
 
@@ -412,36 +415,42 @@ bool joinsTextsWithSeparatorOnly(const char* path)
 // in through the callback.
 std::string g_shown;
 
+// Says a report that names where it applies on standard error: what it is
+// (a cut, a warning, damage), and inEmbedded before "embedded pdf document
+// (level 1)" when the report's level is past the top.
+void sayReport(const LDVYR_OLEERR* e, const char* what, const char* inEmbedded, const char* message)
+{
+    const int tag = static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult));
+    if (e->LevNum > 0)
+        std::fprintf(stderr, "quillframe: %s: %s embedded %.*s document (level %d): %s\n",
+                     g_shown.c_str(), inEmbedded, tag, e->DtctResult, e->LevNum, message);
+    else
+        std::fprintf(stderr, "quillframe: %s: %s: %s\n", g_shown.c_str(), what, message);
+}
+
 // Embedded objects that fail are reported and keep their code, so the
 // document's status shows that something inside it was lost. A text cut at
 // a budget is said whatever --log says: what is printed is not all the
-// document holds, and the exit status cannot tell.
+// document holds, and the exit status cannot tell. So is damage that cost
+// no text: the text printed is whole, and the exit status 0.
 int reportEmbedded(LDVYR_OLEERR* e)
 {
     // Some filters report every object, those that went well with 0.
     if (!e || e->ErrCode == 0)
         return 1;
     if (e->ErrCode == QF_TEXT_CUT) {
-        const int tag = static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult));
-        if (e->LevNum > 0)
-            std::fprintf(stderr,
-                         "quillframe: %s: text cut in an embedded %.*s document (level %d): %s\n",
-                         g_shown.c_str(), tag, e->DtctResult, e->LevNum, VYR_TextCutMessage(e));
-        else
-            std::fprintf(stderr, "quillframe: %s: text cut: %s\n", g_shown.c_str(),
-                         VYR_TextCutMessage(e));
+        sayReport(e, "text cut", "text cut in an", VYR_TextCutMessage(e));
+        return 1;
+    }
+    if (e->ErrCode == QF_DAMAGE_WARNING) {
+        sayReport(e, "warning", "warning:", VYR_TextCutMessage(e));
         return 1;
     }
     // Damage inside a document says where it is; the call's own status
     // (3002) follows on its own line.
     const char* damage = e->ErrCode == QF_ERR_FORMAT ? VYR_TextCutMessage(e) : "";
     if (*damage) {
-        const int tag = static_cast<int>(strnlen(e->DtctResult, sizeof e->DtctResult));
-        if (e->LevNum > 0)
-            std::fprintf(stderr, "quillframe: %s: damaged embedded %.*s document (level %d): %s\n",
-                         g_shown.c_str(), tag, e->DtctResult, e->LevNum, damage);
-        else
-            std::fprintf(stderr, "quillframe: %s: damaged: %s\n", g_shown.c_str(), damage);
+        sayReport(e, "damaged", "damaged", damage);
         return 1;
     }
     std::fprintf(stderr, "quillframe: embedded object failed: level %d, engine %.*s, status %d\n",

@@ -222,6 +222,7 @@ void ZtDocument::doLoad(ZtNode* parent, bool lazy)
     m_skipDepth = 0;
     m_passedDepths.clear();
     m_startTagWaits = false;
+    m_breakAfterClose.reset();
     target->removeAllChildNodes();
     target->clearFlags(FLAG_CLOSED);
     target->addFlags(FLAG_LOADING);
@@ -475,6 +476,128 @@ void ZtDocument::dropLoadedChildren(ZtNode* parent, const ZtNode* keep)
     }
 }
 
+void ZtDocument::throwWaitingBreak()
+{
+    LoadingGuard guard(*this);
+    if (!m_breakAfterClose)
+        return;
+    const ZtError error(*m_breakAfterClose);
+    m_breakAfterClose.reset();
+    throw error;
+}
+
+bool ZtDocument::nextLoadEvent(ZtXmlParser::EventType& event, bool closedInStep)
+{
+    throwWaitingBreak();
+    // A start tag the last step left for this one is still the parser's
+    // event.
+    if (m_startTagWaits) {
+        m_startTagWaits = false;
+        event = ZtXmlParser::START_TAG;
+        return true;
+    }
+    try {
+        event = m_parser->next();
+    } catch (const ZtError& error) {
+        // What this step closed is whole: a reader of it (the text of a
+        // paragraph) ends there as it would have; the break is the next
+        // step's.
+        if (!closedInStep)
+            throw;
+        m_breakAfterClose.reset(new ZtError(error));
+        return false;
+    }
+    return true;
+}
+
+bool ZtDocument::passesRefusedContent(ZtXmlParser::EventType event)
+{
+    if (event == ZtXmlParser::END_DOCUMENT) {
+        m_skipDepth = 0;
+        return false;
+    }
+    if (event == ZtXmlParser::END_TAG && m_parser->getDepth() == m_skipDepth)
+        m_skipDepth = 0;
+    return true;
+}
+
+ZtNode* ZtDocument::appendLoadedText(ZtNode* parent)
+{
+    ZtXmlParser* parser = m_parser.get();
+    // Long runs of white space that repeat a pattern (a package may inflate
+    // to hundreds of megabytes of them between two paragraphs) are handed
+    // on as stretches that hold each pattern once, and nobody holds them in
+    // full unless the text is read.
+    std::vector<ZtTextRun> runs;
+    ZtXmlParserImpl* impl =
+        parser->isA(ZtXmlParserImpl::TYPE_ID) ? static_cast<ZtXmlParserImpl*>(parser) : nullptr;
+    const bool compact = impl && impl->getTextRuns(runs) && !runs.empty();
+    const UnicodeString first = compact ? runs.front().head : UnicodeString();
+    ZtNode* text = parent->appendChildText(compact ? first : parser->getText());
+    if (!text)
+        return nullptr;
+    if (compact) {
+        if (text->isA(ZtTextNode::TYPE_ID) && text->getText() == first)
+            static_cast<ZtTextNode*>(text)->setTextRuns(std::move(runs));
+        else
+            text->setText(parser->getText());
+    }
+    return text;
+}
+
+ZtDocument::EmptyElementAnswer ZtDocument::offerEmptyElement(ZtName ns, ZtName name, ZtNode* parent,
+                                                             bool closedInStep)
+{
+    if (closedInStep) {
+        // One the walk or the reader could take once it has left what
+        // closed waits for the next step, which this one ends.
+        if (takesEmptyElementLater(ns, name) ||
+            (m_emptyElementReader && m_emptyElementReader->readsEmptyElement(ns, name))) {
+            m_startTagWaits = true;
+            return EMPTY_ELEMENT_WAITS;
+        }
+        return EMPTY_ELEMENT_LEFT;
+    }
+    if (!m_takingEmpty && !m_emptyElementReader)
+        return EMPTY_ELEMENT_LEFT;
+    // Its end tag closes nothing, whether the taker returns or throws.
+    m_passedDepths.push_back(m_parser->getDepth());
+    if (m_takingEmpty ? takesEmptyElement(ns, name, parent)
+                      : m_emptyElementReader->takeEmptyElement(ns, name, parent, *m_parser))
+        return EMPTY_ELEMENT_TAKEN;
+    m_passedDepths.pop_back();
+    return EMPTY_ELEMENT_LEFT;
+}
+
+ZtElement* ZtDocument::appendLoadedElement(ZtName ns, ZtName name, ZtNode* parent, bool xinclude,
+                                           bool& inputEnded)
+{
+    ZtXmlParser* parser = m_parser.get();
+    ZtPtr<ZtElement> element = createElementNS(ns, parser->getPrefix(), name);
+    if (element) {
+        element->addFlags(FLAG_LOADING);
+        element->setSourceLineNumber(parser->getLineNumber());
+        element->setSourceColumnNumber(parser->getColumnNumber());
+        loadAttributes(*element, *parser);
+        if (xinclude) {
+            inputEnded = processXInclude(element.get());
+            return nullptr;
+        }
+    }
+    ZtElement* added = nullptr;
+    if (element) {
+        ZtNode* node = parent->appendChildEx(element.get());
+        if (node == element.get())
+            added = element.get();
+        else if (node && node->isA(ZtElement::TYPE_ID))
+            added = static_cast<ZtElement*>(node);
+    }
+    // A refused element vanishes with its whole content.
+    if (!added)
+        m_skipDepth = parser->getDepth();
+    return added;
+}
+
 ZtNode* ZtDocument::buildNextNode()
 {
     ZtXmlParser* parser = m_parser.get();
@@ -488,20 +611,15 @@ ZtNode* ZtDocument::buildNextNode()
     // it yet, so nothing after it may be taken as an event.
     ZtNode* closedInStep = nullptr;
     for (;;) {
-        // A start tag the last step left for this one is still the
-        // parser's event.
-        ZtXmlParser::EventType event =
-            m_startTagWaits ? ZtXmlParser::START_TAG : parser->next();
-        m_startTagWaits = false;
-        if (m_skipDepth != 0) {
-            if (event == ZtXmlParser::END_DOCUMENT) {
-                m_skipDepth = 0;
-            } else {
-                if (event == ZtXmlParser::END_TAG && parser->getDepth() == m_skipDepth)
-                    m_skipDepth = 0;
-                continue;
-            }
+        ZtXmlParser::EventType event;
+        if (!nextLoadEvent(event, closedInStep != nullptr)) {
+            // Not the parent: the document element may have closed, and the
+            // document must not hold itself.
+            m_loadPosition = closedInStep;
+            return closedInStep;
         }
+        if (m_skipDepth != 0 && passesRefusedContent(event))
+            continue;
         if (!parent) {
             // The end tags climbed above a node that lost its parent while
             // it was loading: the rest of the input has no place to go.
@@ -509,7 +627,7 @@ ZtNode* ZtDocument::buildNextNode()
             return nullptr;
         }
         switch (event) {
-        case ZtXmlParser::END_TAG: {
+        case ZtXmlParser::END_TAG:
             if (!m_passedDepths.empty() && m_passedDepths.back() == parser->getDepth()) {
                 m_passedDepths.pop_back();
                 continue;
@@ -518,36 +636,17 @@ ZtNode* ZtDocument::buildNextNode()
             closedInStep = parent;
             parent = parent->getParentNodeUncomplemental();
             continue;
-        }
         case ZtXmlParser::END_DOCUMENT:
             m_passedDepths.clear();
             closeNode(parent);
             m_loadPosition = nullptr;
             return nullptr;
-        case ZtXmlParser::TEXT: {
-            // Long runs of white space that repeat a pattern (a package may
-            // inflate to hundreds of megabytes of them between two
-            // paragraphs) are handed on as stretches that hold each
-            // pattern once, and nobody holds them in full unless the text
-            // is read.
-            std::vector<ZtTextRun> runs;
-            ZtXmlParserImpl* impl = parser->isA(ZtXmlParserImpl::TYPE_ID)
-                                        ? static_cast<ZtXmlParserImpl*>(parser)
-                                        : nullptr;
-            const bool compact = impl && impl->getTextRuns(runs) && !runs.empty();
-            const UnicodeString first = compact ? runs.front().head : UnicodeString();
-            ZtNode* text = parent->appendChildText(compact ? first : parser->getText());
-            if (!text)
-                continue;
-            if (compact) {
-                if (text->isA(ZtTextNode::TYPE_ID) && text->getText() == first)
-                    static_cast<ZtTextNode*>(text)->setTextRuns(std::move(runs));
-                else
-                    text->setText(parser->getText());
+        case ZtXmlParser::TEXT:
+            if (ZtNode* text = appendLoadedText(parent)) {
+                m_loadPosition = text;
+                return text;
             }
-            m_loadPosition = text;
-            return text;
-        }
+            continue;
         case ZtXmlParser::PROCESSING_INSTRUCTION: {
             ZtPtr<ZtProcessingInstruction> pi =
                 createProcessingInstruction(parser->getTarget(), parser->getText());
@@ -572,56 +671,26 @@ ZtNode* ZtDocument::buildNextNode()
             m_passedDepths.push_back(parser->getDepth());
             continue;
         }
-        if ((m_takingEmpty || m_emptyElementReader || m_closesEndSteps) && parent != this &&
-            !xinclude && parser->isEmptyElementTag()) {
-            if (closedInStep) {
-                // One the walk or the reader could take once it has left
-                // what closed waits for the next step, which this one ends.
-                if (takesEmptyElementLater(ns, name) ||
-                    (m_emptyElementReader && m_emptyElementReader->readsEmptyElement(ns, name))) {
-                    m_startTagWaits = true;
-                    m_loadPosition = parent;
-                    return closedInStep;
-                }
-            } else if (m_takingEmpty || m_emptyElementReader) {
-                // Its end tag closes nothing, whether the taker returns or
-                // throws.
-                m_passedDepths.push_back(parser->getDepth());
-                if (m_takingEmpty
-                        ? takesEmptyElement(ns, name, parent)
-                        : m_emptyElementReader->takeEmptyElement(ns, name, parent, *parser))
-                    continue;
-                m_passedDepths.pop_back();
+        if ((m_takingEmpty || m_emptyElementReader || m_emptyElementsWaitInEveryStep) &&
+            parent != this && !xinclude && parser->isEmptyElementTag()) {
+            const EmptyElementAnswer answer =
+                offerEmptyElement(ns, name, parent, closedInStep != nullptr);
+            if (answer == EMPTY_ELEMENT_WAITS) {
+                m_loadPosition = parent;
+                return closedInStep;
             }
-        }
-        ZtPtr<ZtElement> element = createElementNS(ns, parser->getPrefix(), name);
-        if (element) {
-            element->addFlags(FLAG_LOADING);
-            element->setSourceLineNumber(parser->getLineNumber());
-            element->setSourceColumnNumber(parser->getColumnNumber());
-            loadAttributes(*element, *parser);
-            if (xinclude) {
-                if (processXInclude(element.get())) {
-                    closeNode(parent);
-                    m_loadPosition = nullptr;
-                    return nullptr;
-                }
+            if (answer == EMPTY_ELEMENT_TAKEN)
                 continue;
-            }
         }
-        ZtElement* added = nullptr;
-        if (element) {
-            ZtNode* node = parent->appendChildEx(element.get());
-            if (node == element.get())
-                added = element.get();
-            else if (node && node->isA(ZtElement::TYPE_ID))
-                added = static_cast<ZtElement*>(node);
+        bool inputEnded = false;
+        ZtElement* added = appendLoadedElement(ns, name, parent, xinclude, inputEnded);
+        if (inputEnded) {
+            closeNode(parent);
+            m_loadPosition = nullptr;
+            return nullptr;
         }
-        if (!added) {
-            // A refused element vanishes with its whole content.
-            m_skipDepth = parser->getDepth();
+        if (!added)
             continue;
-        }
         m_loadPosition = added;
         return added;
     }
@@ -630,6 +699,41 @@ ZtNode* ZtDocument::buildNextNode()
 bool ZtDocument::keepsElement(ZtName, ZtName, const ZtNode*)
 {
     return true;
+}
+
+bool ZtDocument::mayGiveText(ZtName, ZtName)
+{
+    return true;
+}
+
+bool ZtDocument::contentFollowsBreak(const ZtNode* skipped)
+{
+    LoadingGuard guard(*this);
+    m_loadPosition = nullptr;
+    ZtXmlParser* parser = m_parser.get();
+    if (!parser || !parser->isA(ZtXmlParserImpl::TYPE_ID))
+        return true;
+    // The parser's depth of skipped: the elements of the tree on its path
+    // take, from the document element down, the depths that the open
+    // elements left out of the tree leave free.
+    int skipDepth = 0;
+    if (skipped && !(skipped->getFlags() & FLAG_CLOSED)) {
+        int inTree = 0;
+        for (const ZtNode* n = skipped; n && n != this; n = n->getParentNodeUncomplemental()) {
+            if (n->isA(ZtElement::TYPE_ID))
+                ++inTree;
+        }
+        size_t passed = 0;
+        for (int placed = 0; placed < inTree;) {
+            ++skipDepth;
+            if (passed < m_passedDepths.size() && m_passedDepths[passed] == skipDepth)
+                ++passed;
+            else
+                ++placed;
+        }
+    }
+    return static_cast<ZtXmlParserImpl*>(parser)->contentFollowsBreak(
+        skipDepth, [this](ZtName ns, ZtName local) { return mayGiveText(ns, local); });
 }
 
 bool ZtDocument::processXInclude(ZtElement* element)

@@ -1,5 +1,7 @@
 #include "ZtTextNode.h"
 
+#include <cstring>
+
 #include "ZtDocument.h"
 #include "ZtNodeList.h"
 
@@ -141,6 +143,30 @@ void ZtTextNode::forEachInnerTextPiece(const ZtNode* node,
          n = TreeNodeList::nextInSubtree(node, n))
         if (n->isText())
             textOf(n);
+}
+
+void ZtPackedBlanks::grow()
+{
+    const size_t used = m_size & (BLOCK - 1);
+    if (used == 0) {
+        m_blocks.emplace_back(new char[BLOCK]);
+    } else {
+        std::unique_ptr<char[]> whole(new char[BLOCK]);
+        std::memcpy(whole.get(), m_blocks.back().get(), used);
+        m_blocks.back() = std::move(whole);
+    }
+    m_capacity = m_blocks.size() * BLOCK;
+}
+
+void ZtPackedBlanks::trim()
+{
+    const size_t used = m_size & (BLOCK - 1);
+    if (m_capacity == m_size || used == 0)
+        return;
+    std::unique_ptr<char[]> last(new char[used]);
+    std::memcpy(last.get(), m_blocks.back().get(), used);
+    m_blocks.back() = std::move(last);
+    m_capacity = m_size;
 }
 
 int32_t ZtTextRun::lengthOf(const std::vector<ZtTextRun>& runs)

@@ -93,22 +93,40 @@ public:
         ZtNameEnum localName;
     };
 
+    // How a host lays a word out in memory.
+    enum class ByteOrder { LITTLE, BIG };
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    static constexpr ByteOrder HOST_ORDER = ByteOrder::BIG;
+#else
+    static constexpr ByteOrder HOST_ORDER = ByteOrder::LITTLE;
+#endif
+
+    // The word a host of that order loads from the eight bytes at b.
+    template <ByteOrder order> static uint64_t loadWord(const unsigned char* b)
+    {
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word |= uint64_t(b[i]) << (order == ByteOrder::LITTLE ? 8 * i : 56 - 8 * i);
+        return word;
+    }
+
     // The first WORD_LENGTH bytes of a name of length bytes, its first byte
     // lowest, zeros behind it; available: how many bytes may be read at
-    // bytes. The word is put together from the bytes, never copied from
-    // memory as the host lays it out: a mask keeping the low bytes of a
-    // copied word keeps the name only on a little-endian host, and on a
-    // big-endian one keeps the bytes after a short name instead, so that
-    // "ab" and "cd" followed by the same bytes would share a head.
-    static uint64_t headOf(const char* bytes, size_t length, size_t available)
+    // bytes. The same number on every host: the word a host loads is put
+    // in the name's order before the mask keeps its low bytes, which hold
+    // the name only then (a big-endian host that masked the word as it
+    // loaded it would keep the bytes after a short name instead, and "ab"
+    // and "cd" followed by the same bytes would share a head).
+    template <ByteOrder order>
+    static uint64_t headOfOn(const char* bytes, size_t length, size_t available)
     {
         const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
         if (available >= WORD_LENGTH) {
             // Compilers make one load of the eight (and a byte swap where
             // the host is big-endian).
-            uint64_t head = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 |
-                            uint64_t(b[3]) << 24 | uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 |
-                            uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
+            uint64_t head = loadWord<order>(b);
+            if (order == ByteOrder::BIG)
+                head = __builtin_bswap64(head);
             if (length < WORD_LENGTH)
                 head &= (uint64_t(1) << (8 * length)) - 1;
             return head;
@@ -118,6 +136,10 @@ public:
         for (size_t i = 0; i < n; ++i)
             head |= uint64_t(b[i]) << (8 * i);
         return head;
+    }
+    static uint64_t headOf(const char* bytes, size_t length, size_t available)
+    {
+        return headOfOn<HOST_ORDER>(bytes, length, available);
     }
     static uint32_t hashOf(const char* bytes, size_t length, uint64_t head)
     {

@@ -42,6 +42,9 @@ void ZtXmlParserImpl::parsePiOrXmlDecl()
     } else if (!ZtChar::isWhitespace(c)) {
         throwError(172, targetText, ZtEmptyString::EMPTY_VALUE);
     }
+    // An instruction next() folds away is read, not held: a package may
+    // inflate to hundreds of megabytes of one.
+    const bool keep = !m_folding || m_features[FEATURE_REPORT_PROCESSING_INSTRUCTIONS];
     UnicodeString data;
     for (;;) {
         c = readChar();
@@ -55,7 +58,8 @@ void ZtXmlParserImpl::parsePiOrXmlDecl()
                 break;
             unreadChar(d);
         }
-        data.append(static_cast<UChar32>(c));
+        if (keep)
+            data.append(static_cast<UChar32>(c));
     }
     data.trim();
     m_tokenText = data;

@@ -57,6 +57,29 @@ unsigned short thrownCode(unsigned short code)
 
 } // namespace
 
+// The event type a declaration's reader set tells a comment or a CDATA
+// section from the other declarations.
+ZtXmlParserImpl::BreakPoint::Piece ZtXmlParserImpl::pieceBeingRead(StateType reading,
+                                                                   EventType event)
+{
+    switch (reading) {
+    case STATE_START_TAG:
+        return BreakPoint::IN_START_TAG;
+    case STATE_END_TAG:
+        return BreakPoint::IN_END_TAG;
+    case STATE_ENTITY_REF:
+        return BreakPoint::IN_REFERENCE;
+    case STATE_PI:
+        return BreakPoint::IN_PI;
+    case STATE_DECL:
+        return event == COMMENT  ? BreakPoint::IN_COMMENT
+               : event == CDSECT ? BreakPoint::IN_CDATA
+                                 : BreakPoint::IN_DECLARATION;
+    default:
+        return BreakPoint::IN_TEXT;
+    }
+}
+
 UnicodeString ZtXmlParserImpl::getErrorMessage(unsigned short code, const UnicodeString& text1,
                                                const UnicodeString& text2)
 {
@@ -87,6 +110,25 @@ void ZtXmlParserImpl::throwError(unsigned short code, const UnicodeString& text1
                                  const UnicodeString& text2)
 {
     UnicodeString message = getErrorMessage(code, text1, text2);
+    // Where the input breaks, should this report end it: a start tag's
+    // element is not open yet. Reports after a break (an input asked for
+    // more) leave it where it was.
+    if (m_state != STATE_ERROR) {
+        m_break.piece = pieceBeingRead(static_cast<StateType>(m_reading), m_eventType);
+        m_break.depth = m_reading == STATE_START_TAG ? m_tagDepth : getDepth();
+        m_break.code = code;
+        // The document element's own start tag (not a second one, 130)
+        // has not begun it.
+        const bool rootTag =
+            m_reading == STATE_START_TAG && m_tagDepth <= m_includeDepthOffset && code != 130;
+        m_break.rootStarted = m_contentStarted && !rootTag;
+        m_break.name.clear();
+        m_break.prefix = m_reading == STATE_START_TAG ? m_tagPrefix : ZtName();
+        m_break.localName = m_reading == STATE_START_TAG ? m_tagLocalName : ZtName();
+        if (code == 134 || code == 513)
+            m_break.name.assign(reinterpret_cast<const char16_t*>(text1.getBuffer()),
+                                static_cast<size_t>(text1.length()));
+    }
     int state = m_state;
     m_state = STATE_ERROR;
     if (m_callback) {

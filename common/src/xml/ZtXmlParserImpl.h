@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -449,6 +450,26 @@ public:
     // The text is read all the same; the user tells the cut.
     bool isMarkupCut() const { return m_attributesLeftOut || m_nameCache.refusedNames(); }
 
+    // ---- Past a break ---------------------------------------------------------------
+    //
+    // A document error thrown while next() gathered a text (an undefined
+    // reference, a "]]>", an invalid character) would lose the characters
+    // read before it with the event. The text read so far is answered as
+    // the event instead, and the next call of next() throws the error.
+    //
+    // After a thrown document error: whether the rest of the input holds
+    // anything a reader of the document may take as text, read tolerantly
+    // (markup recognised, nothing checked or reported, the input used up).
+    // What counts: the token the error broke when it stood for text (a
+    // reference, a start tag), text that is not white space, and start tags
+    // that givesText accepts (an element of a prefix it cannot resolve is
+    // taken unasked), none of them inside the rest of the open element at
+    // parser depth skipDepth (0: none), whose content nobody reads. Before
+    // the document element, everything counts; after it (as the parser
+    // read it before the break), nothing.
+    bool contentFollowsBreak(int skipDepth,
+                             const std::function<bool(ZtName ns, ZtName local)>& givesText);
+
 private:
     struct Expansion {
         ZtName name;
@@ -457,6 +478,64 @@ private:
         int tail;           // units of the unread buffer behind its text; -1: the level
         int64_t sourceMark; // m_charsRead when it began
     };
+
+    // Where the last document error was thrown: in what (a token's reader,
+    // or a reference being expanded; text between tokens), the elements
+    // open before it, its code, and whether the document element had begun.
+    struct BreakPoint {
+        enum Piece {
+            IN_TEXT,
+            IN_REFERENCE,
+            IN_START_TAG,
+            IN_END_TAG,
+            IN_COMMENT,
+            IN_PI,
+            IN_CDATA,
+            IN_DECLARATION
+        };
+        Piece piece = IN_TEXT;
+        int depth = 0;
+        unsigned short code = 0;
+        bool rootStarted = false;
+        // An end tag's name as written when it names another element than
+        // the open one (code 134 or its warning, 513).
+        std::u16string name;
+        // A start tag's names, when they were read.
+        ZtName prefix;
+        ZtName localName;
+    };
+
+    // ---- Past a break internals ----------------------------------------------------
+
+    // What a report made while reading breaks (see BreakPoint).
+    static BreakPoint::Piece pieceBeingRead(StateType reading, EventType event);
+
+    // next() without the holding of a break behind a text.
+    EventType readNextEvent();
+    // Inside a catch of error, thrown while next() gathered a text: keeps
+    // the text read before it as a TEXT event and holds the error for the
+    // next call; false when there is no such text (error goes on).
+    bool holdBreakBehindText(const ZtError& error);
+    ZT_XML_RARE void throwHeldBreak();
+    // The next character of the rest of the input as the scan past a break
+    // reads it: literal levels left at their end; NOCHAR at the end.
+    int readRestChar();
+    // The name that starts here, as written (its first kRestNameMax
+    // units and one more, which tells it is longer).
+    void readRestName(std::u16string& name);
+    // Reads past a tag's rest up to its ">" (quoted values passed over);
+    // whether an attribute name in it began with "xmlns".
+    bool skipRestOfTag();
+    // Reads past the end of a comment ("-->"), a processing instruction
+    // ("?>") or a CDATA section ("]]>"); for the CDATA section, whether it
+    // held any character that is no white space.
+    void skipPast(const char16_t* terminator);
+    bool readCDataPast();
+    // Whether an element of these names gives text: givesText's answer,
+    // true without asking for a name not read or not kept (unkept: the
+    // prefix was not) or a prefix not declared.
+    bool startTagGivesText(ZtName prefix, ZtName localName, bool unkept,
+                           const std::function<bool(ZtName ns, ZtName local)>& givesText) const;
 
     // ---- Character source internals -------------------------------------------
 
@@ -504,6 +583,8 @@ private:
     // next() the long way; first: the type of a token next() has read
     // already (its text kept), or -1.
     EventType readNext(int first = -1);
+    // nextToken without setting who reads (m_folding).
+    EventType readNextToken();
     // The tokens of nextToken from the first one not skipped on.
     EventType readToken();
     // An attribute value after its "=": a quoted value of printable ASCII
@@ -796,6 +877,21 @@ private:
     // depth (an entry is good while its element is open).
     std::vector<uint32_t> m_openAttributes;
     bool m_attributesLeftOut = false;
+    // The elements open before the start tag being read, and its names
+    // once read.
+    int m_tagDepth = 0;
+    ZtName m_tagPrefix;
+    ZtName m_tagLocalName;
+    // The tokens are read for next(), which folds comments and (unless
+    // asked to report them) processing instructions away: their text is
+    // not held.
+    bool m_folding = false;
+    // The state (StateType) whose token is being read, or a reference
+    // being expanded (STATE_ENTITY_REF); STATE_NONE between them.
+    uint8_t m_reading = STATE_NONE;
+    BreakPoint m_break;
+    // The error a text event was answered in place of (see next()).
+    std::unique_ptr<ZtError> m_heldBreak;
 };
 
 } // namespace ZtCommonNS

@@ -616,6 +616,8 @@ void ZtXmlParserImpl::init()
     m_expansions.clear();
     m_expandedUnits = 0;
     m_charsRead = 0;
+    m_break = BreakPoint();
+    m_heldBreak.reset();
     updateFastPath();
 }
 

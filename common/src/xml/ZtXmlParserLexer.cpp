@@ -524,8 +524,13 @@ void ZtXmlParserImpl::readLiteralInto(LiteralType type, std::u16string& out,
                     continue;
                 }
                 ZtName name;
-                UnicodeString value = readCharEntityRef(name, true);
-                if (value.isBogus()) {
+                // A general entity named in an entity value is bypassed
+                // (XML 1.0, 4.4.7): it is looked up where the value is
+                // used, so that it may be declared later, or be the entity
+                // itself (a loop is refused where the value expands).
+                const bool bypassed = type == LITERAL_ENTITY;
+                UnicodeString value = readCharEntityRef(name, !bypassed);
+                if (value.isBogus() && !bypassed) {
                     throwError(515, name.toString(), ZtEmptyString::EMPTY_VALUE);
                     if (type == LITERAL_ATTRIBUTE)
                         continue;

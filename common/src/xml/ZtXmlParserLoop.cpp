@@ -170,8 +170,7 @@ void ZtXmlParserImpl::startPacking(size_t first)
     // begins with what the run is.
     ZtTextRun run;
     run.head.setTo(reinterpret_cast<const UChar*>(m_text.data()), static_cast<int32_t>(first + 1));
-    run.blanks = std::make_shared<std::string>();
-    run.blanks->reserve((m_text.size() - first) / 2);
+    run.blanks = std::make_shared<ZtPackedBlanks>();
     for (size_t i = first + 1; i < m_text.size(); ++i)
         run.appendBlank(ZtTextRun::blankCode(m_text[i]));
     m_runsLength += m_text.size();
@@ -382,6 +381,12 @@ bool ZtXmlParserImpl::isRawTextOpen(bool html, bool xhtml) const
 
 ZtXmlParser::EventType ZtXmlParserImpl::nextToken()
 {
+    m_folding = false;
+    return readNextToken();
+}
+
+ZtXmlParser::EventType ZtXmlParserImpl::readNextToken()
+{
     cutText();
     m_tokenTextValid = false;
     m_entityName = ZtName();
@@ -414,7 +419,9 @@ ZtXmlParser::EventType ZtXmlParserImpl::readToken()
 {
     do {
         m_skippedToken = false;
-        switch (whatsNext()) {
+        const StateType next = whatsNext();
+        m_reading = static_cast<uint8_t>(next);
+        switch (next) {
         case STATE_START_TAG:
             parseStartTag();
             break;
@@ -434,9 +441,11 @@ ZtXmlParser::EventType ZtXmlParserImpl::readToken()
             parseEntityRef();
             break;
         default:
+            m_reading = STATE_NONE;
             parseEnd();
             break;
         }
+        m_reading = STATE_NONE;
     } while (m_skippedToken);
     return m_eventType;
 }
@@ -494,6 +503,22 @@ inline void ZtXmlParserImpl::clearEventText()
 
 ZtXmlParser::EventType ZtXmlParserImpl::next()
 {
+    if (m_heldBreak)
+        throwHeldBreak();
+    m_folding = true;
+    try {
+        return readNextEvent();
+    } catch (const ZtError& error) {
+        // A break met while a text was gathered: the text read before it
+        // is the event, the break the next one.
+        if (!holdBreakBehindText(error))
+            throw;
+        return TEXT;
+    }
+}
+
+inline ZtXmlParser::EventType ZtXmlParserImpl::readNextEvent()
+{
     const EventType last = m_eventType;
     if (last != START_TAG && last != END_TAG)
         return readNext();
@@ -513,10 +538,12 @@ ZtXmlParser::EventType ZtXmlParserImpl::next()
     EventType t;
     if (m_state == STATE_NONE && tagAhead()) {
         m_skippedToken = false;
+        m_reading = static_cast<uint8_t>(m_state);
         if (m_state == STATE_START_TAG)
             parseStartTag();
         else
             parseEndTag();
+        m_reading = STATE_NONE;
         t = m_skippedToken ? readToken() : m_eventType;
     } else {
         t = readToken();
@@ -540,7 +567,7 @@ ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
                 setRunApart();
             m_textStart = static_cast<int>(m_text.size());
             m_runsStart = m_runs.size();
-            t = nextToken();
+            t = readNextToken();
         }
         bool fold = true; // step on to the look-ahead; false: drop the token
         switch (t) {
@@ -551,7 +578,9 @@ ZT_XML_RARE ZtXmlParser::EventType ZtXmlParserImpl::readNext(int first)
             return t;
         case ENTITY_REF:
             if (!m_entityName.isEmpty()) {
+                m_reading = STATE_ENTITY_REF;
                 expandEntityReference();
+                m_reading = STATE_NONE;
                 fold = false;
             } else {
                 m_eventType = TEXT;
@@ -696,6 +725,8 @@ void ZtXmlParserImpl::parseStartTag()
 {
     m_eventType = START_TAG;
     m_state = STATE_NONE;
+    m_tagDepth = getDepth();
+    m_tagLocalName = ZtName();
     if (getDepth() == m_includeDepthOffset && m_documentElementSeen)
         throwError(130, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
     if (ZtChar::isWhitespace(peekChar()))
@@ -705,6 +736,8 @@ void ZtXmlParserImpl::parseStartTag()
     ZtName prefix, localName;
     if (!readQNameFast(prefix, localName))
         readTagName(prefix, localName, 132);
+    m_tagPrefix = prefix;
+    m_tagLocalName = localName;
     const uint16_t nameSlot = m_qnameSlot;
     if (!m_contentStarted) {
         m_documentElementName = localName;
@@ -1374,10 +1407,22 @@ void ZtXmlParserImpl::parseComment()
     m_eventType = COMMENT;
     m_state = STATE_NONE;
     bool xml = !isHtmlType() && !isXhtmlType();
+    // A comment next() folds away is read, not held: a package may inflate
+    // to hundreds of megabytes of one. Only inside script or style is it
+    // text.
+    const bool keep = !m_folding || isRawTextOpen(!xml && isHtmlType(), !xml && isXhtmlType());
+    auto append = [this, keep](int c) {
+        if (keep)
+            appendText(c);
+    };
+    auto appendAll = [this, keep](const char16_t* text) {
+        if (keep)
+            m_text.append(text);
+    };
     int c = readChar();
     if (c == '>') {
         throwError(897, UnicodeString(u">"), ZtEmptyString::EMPTY_VALUE);
-        appendText(c);
+        append(c);
     } else {
         unreadChar(c);
     }
@@ -1390,18 +1435,18 @@ void ZtXmlParserImpl::parseComment()
             return;
         }
         if (c != '-') {
-            appendText(c);
+            append(c);
             continue;
         }
         int d = readChar();
         if (d == NOCHAR) {
-            appendText('-');
+            append('-');
             for (int i = 0; i < 2; ++i)
                 throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
             return;
         }
         if (d != '-') {
-            appendText('-');
+            append('-');
             unreadChar(d);
             continue;
         }
@@ -1411,25 +1456,25 @@ void ZtXmlParserImpl::parseComment()
             if (e == '>')
                 return;
             if (e == NOCHAR) {
-                m_text.append(u"--");
+                appendAll(u"--");
                 throwError(146, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
                 return;
             }
             if (e == '-') {
                 if (xml) {
                     throwError(147, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-                    m_text.append(u"---");
+                    appendAll(u"---");
                     break;
                 }
                 // HTML and XHTML accept a run of hyphens: one goes into the
                 // text and the last two may still end the comment.
-                appendText('-');
+                append('-');
                 continue;
             }
             if (xml)
                 throwError(147, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
-            m_text.append(u"--");
-            appendText(e);
+            appendAll(u"--");
+            append(e);
             break;
         }
     }

@@ -213,6 +213,10 @@ enum {
      * part); the text before the cut is kept and the call answers as the
      * document did. */
     QF_TEXT_CUT = 3008,
+    /* Only ever reported through the error callback: a part of the
+     * document is damaged where the damage cost no text (nothing after it
+     * would have been read as text); the call answers as the document did. */
+    QF_DAMAGE_WARNING = 3009,
     QF_CHILD_UNKNOWN = 4000,
     QF_CHILD_OPEN = 4001,
     QF_CHILD_PASSWORD = 4002,

@@ -101,8 +101,14 @@ QF_EXPORT void VYR_ReportTextCut(OleErrCallback cb, const FEN* fen, const char* 
  * text read before the damage. */
 QF_EXPORT void VYR_ReportDamage(OleErrCallback cb, const FEN* fen, const char* engineTag,
                                 const char* message);
-/* The message of a report of QF_TEXT_CUT or of VYR_ReportDamage: the second
- * string of DtctResult, "" when it holds none. */
+/* The same report for damage that cost no text (a part whose XML breaks
+ * where nothing after the break would have been read as text): ErrCode
+ * QF_DAMAGE_WARNING (3009). The call answers as the document did. */
+QF_EXPORT void VYR_ReportDamageWarning(OleErrCallback cb, const FEN* fen, const char* engineTag,
+                                       const char* message);
+/* The message of a report of QF_TEXT_CUT, of VYR_ReportDamage or of
+ * VYR_ReportDamageWarning: the second string of DtctResult, "" when it
+ * holds none. */
 QF_EXPORT const char* VYR_TextCutMessage(const LDVYR_OLEERR* report);
 
 /* ---- process-wide lock (re-entrant) ------------------------------------ */

@@ -57,6 +57,12 @@ void VYR_ReportDamage(OleErrCallback cb, const FEN* fen, const char* engineTag, 
     reportWithMessage(cb, fen, QF_ERR_FORMAT, engineTag, message);
 }
 
+void VYR_ReportDamageWarning(OleErrCallback cb, const FEN* fen, const char* engineTag,
+                             const char* message)
+{
+    reportWithMessage(cb, fen, QF_DAMAGE_WARNING, engineTag, message);
+}
+
 const char* VYR_TextCutMessage(const LDVYR_OLEERR* report)
 {
     if (!report)

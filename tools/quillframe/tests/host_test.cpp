@@ -434,6 +434,22 @@ TEST(HostCuts, DamageIsToldWhereItIs)
     EXPECT_EQ(0u, readFile(dir.file("out.txt")).find("Minutes of the meeting\n"));
 }
 
+// A break after which nothing would have been read as text costs no text:
+// the text is printed whole, standard error says where the damage is as a
+// warning, and the exit status is a success's.
+TEST(HostCuts, DamageThatCostsNoTextIsAWarning)
+{
+    const std::string broken = filterFixture("odf/tests/fixtures/broken.ods");
+    HostRun r = host({broken});
+    EXPECT_EQ(0, r.exit);
+    EXPECT_EQ("\n", r.out);
+    EXPECT_EQ("quillframe: " + broken +
+                  ": warning: Part content.xml is damaged at line 1, column 459: End tag "
+                  "'office:body' does not match the start tag 'table:table'. Nothing after it "
+                  "is read as text: no text is lost.\n",
+              r.err);
+}
+
 TEST(HostOutput, DashReadsStandardInputAndWritesStandardOutput)
 {
     TempDir dir;

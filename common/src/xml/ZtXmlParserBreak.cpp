@@ -1,0 +1,329 @@
+// Past a break of the input: the text read before a document error kept
+// as an event of its own, and the tolerant reading of what follows the
+// error, which tells whether the break may have cost a reader text.
+#include "ZtXmlParserImpl.h"
+
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ZtChar.h"
+
+namespace ZtCommonNS {
+
+namespace {
+
+// A name in the rest of the input longer than this is not looked at: it
+// counts as content whatever it names.
+constexpr size_t kRestNameMax = 256;
+
+bool isBlank(int c)
+{
+    return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
+}
+
+// A character a reader could take as text: no white space, no control
+// character and none of the non-characters a broken input pads with.
+bool isTextChar(int c)
+{
+    return c > 0x20 && c != 0x7F && c != 0xFFFE && c != 0xFFFF;
+}
+
+std::u16string toChars(const UnicodeString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                          static_cast<size_t>(text.length()));
+}
+
+} // namespace
+
+bool ZtXmlParserImpl::holdBreakBehindText(const ZtError& error)
+{
+    const BreakPoint::Piece piece = pieceBeingRead(static_cast<StateType>(m_reading), m_eventType);
+    m_reading = STATE_NONE;
+    // Text at the top level is trimmed and reported, no event of its own.
+    if (getDepth() <= m_includeDepthOffset)
+        return false;
+    // What the broken token had read is text in a text or a CDATA section;
+    // a comment's, an instruction's or a reference's characters are not.
+    if (piece == BreakPoint::IN_TEXT || piece == BreakPoint::IN_CDATA) {
+        if (m_packing) {
+            m_runs.back().trimBlanks();
+            m_packing = false;
+        }
+    } else {
+        cutText();
+    }
+    if (textLength() == 0)
+        return false;
+    m_eventType = TEXT;
+    m_textStart = 0;
+    m_runsStart = 0;
+    m_tokenTextValid = false;
+    m_heldBreak.reset(new ZtError(error));
+    return true;
+}
+
+void ZtXmlParserImpl::throwHeldBreak()
+{
+    const ZtError error(*m_heldBreak);
+    m_heldBreak.reset();
+    throw error;
+}
+
+// ---- The rest of the input --------------------------------------------------------
+
+int ZtXmlParserImpl::readRestChar()
+{
+    for (;;) {
+        const int c = readChar();
+        if (c != NOCHAR || !m_literalLevel || m_streamStack.empty())
+            return c;
+        // A literal read a second time broke: the input goes on below it.
+        popStream();
+    }
+}
+
+void ZtXmlParserImpl::readRestName(std::u16string& name)
+{
+    name.clear();
+    for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
+        if (c == '>' || c == '/' || isBlank(c)) {
+            unreadChar(c);
+            return;
+        }
+        // Past the length looked at only the length counts.
+        if (name.size() <= kRestNameMax) {
+            if (c > 0xFFFF) {
+                name.push_back(static_cast<char16_t>(U16_LEAD(c)));
+                name.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+            } else {
+                name.push_back(static_cast<char16_t>(c));
+            }
+        }
+    }
+}
+
+bool ZtXmlParserImpl::skipRestOfTag()
+{
+    static const char kXmlns[] = "xmlns";
+    bool declares = false;
+    int quote = 0;
+    // The characters of an attribute name read so far, as far as they
+    // match "xmlns"; -1 once they do not.
+    int matched = 0;
+    for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        } else if (isBlank(c)) {
+            matched = 0;
+        } else if (matched >= 0 && matched < 5 && c == kXmlns[matched]) {
+            if (++matched == 5)
+                declares = true;
+        } else {
+            matched = -1;
+        }
+    }
+    return declares;
+}
+
+void ZtXmlParserImpl::skipPast(const char16_t* terminator)
+{
+    // The terminators ("-->", "?>") repeat no prefix of themselves but
+    // their first character, which a mismatch may start again with.
+    int at = 0;
+    for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
+        if (c == terminator[at]) {
+            if (terminator[++at] == 0)
+                return;
+        } else if (c == terminator[0]) {
+            at = terminator[1] == terminator[0] ? at : 1;
+        } else {
+            at = 0;
+        }
+    }
+}
+
+bool ZtXmlParserImpl::readCDataPast()
+{
+    bool text = false;
+    int brackets = 0;
+    for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
+        if (c == ']') {
+            ++brackets;
+            continue;
+        }
+        if (c == '>' && brackets >= 2)
+            return text || brackets > 2;
+        text = text || brackets > 0 || isTextChar(c);
+        brackets = 0;
+    }
+    return text || brackets > 0;
+}
+
+bool ZtXmlParserImpl::contentFollowsBreak(
+    int skipDepth, const std::function<bool(ZtName ns, ZtName local)>& givesText)
+{
+    const BreakPoint at = m_break;
+    // Nothing after the document element is the document's: a second one,
+    // padding, whatever a writer left there. Only the parser's own reading
+    // tells that it ended: the end tags after a break cannot (a writer that
+    // left one stray may leave more).
+    if (at.rootStarted && at.depth <= m_includeDepthOffset)
+        return false;
+    // Before it, the whole document is lost.
+    if (!at.rootStarted)
+        return true;
+
+    // The rest of the skipped element is passed over up to an end tag that
+    // names it or an element it stands in (which closes it too). Its depth
+    // is not counted for it: a damaged part closes elements by other names.
+    std::vector<std::u16string> skipEnds;
+    for (int d = 1; d <= skipDepth && d <= getDepth(); ++d) {
+        if (const ZtNamespaceManager::NSScope* scope = m_namespaces->getScope(d))
+            skipEnds.push_back(toChars(qualifiedName(scope->prefix, scope->localName)));
+    }
+    bool skipping = !skipEnds.empty();
+    auto endsSkip = [&skipEnds](const std::u16string& name) {
+        return std::find(skipEnds.begin(), skipEnds.end(), name) != skipEnds.end();
+    };
+
+    // Read as it stands: nothing is checked or reported on the way.
+    bool& noCheck = m_features[FEATURE_NO_CHARACTER_CHECK];
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{noCheck, noCheck};
+    noCheck = true;
+
+    std::u16string name;
+    // The piece the error broke.
+    switch (at.piece) {
+    case BreakPoint::IN_START_TAG:
+        // Its element is lost: one that gives text, or of a name not read.
+        if (!skipping && startTagGivesText(at.prefix, at.localName, false, givesText))
+            return true;
+        skipRestOfTag();
+        break;
+    case BreakPoint::IN_END_TAG:
+        // It closes the open element at least, whatever it names (a writer
+        // that closes an element with another's tag may mean one further
+        // out).
+        skipRestOfTag();
+        skipping = skipping && at.depth > skipDepth && !endsSkip(at.name);
+        break;
+    case BreakPoint::IN_COMMENT:
+        skipPast(u"-->");
+        break;
+    case BreakPoint::IN_PI:
+        skipPast(u"?>");
+        break;
+    case BreakPoint::IN_CDATA:
+        if (readCDataPast() && !skipping)
+            return true;
+        break;
+    case BreakPoint::IN_DECLARATION:
+        skipRestOfTag();
+        break;
+    case BreakPoint::IN_REFERENCE:
+        // A reference stands for text that is not known.
+        if (!skipping)
+            return true;
+        break;
+    case BreakPoint::IN_TEXT:
+        // "]]>" in text is characters a writer meant; an invalid character,
+        // or the end of the input, is none.
+        if (at.code == 144 && !skipping)
+            return true;
+        break;
+    }
+
+    for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
+        if (c != '<') {
+            // A reference, or a character of text.
+            if ((c == '&' || isTextChar(c)) && !skipping)
+                return true;
+            continue;
+        }
+        const int d = readRestChar();
+        if (d == '/') {
+            readRestName(name);
+            skipRestOfTag();
+            if (skipping && endsSkip(name))
+                skipping = false;
+            continue;
+        }
+        if (d == '?') {
+            skipPast(u"?>");
+            continue;
+        }
+        if (d == '!') {
+            const int e = readRestChar();
+            if (e == '-' && readRestChar() == '-') {
+                skipPast(u"-->");
+            } else if (e == '[') {
+                // "<![CDATA[": the characters of the section are text.
+                int f = readRestChar();
+                while (f != NOCHAR && f != '[')
+                    f = readRestChar();
+                if (readCDataPast() && !skipping)
+                    return true;
+            } else {
+                skipRestOfTag();
+            }
+            continue;
+        }
+        if (d == NOCHAR)
+            break;
+        if (!ZtChar::isNameStartChar(d)) {
+            // A "<" that opens nothing is a character of text.
+            if (!skipping)
+                return true;
+            continue;
+        }
+        unreadChar(d);
+        readRestName(name);
+        const bool declares = skipRestOfTag();
+        if (skipping)
+            continue;
+        // An element of a name too long to look at, or of a prefix this
+        // part declares after the break, gives text unasked.
+        if (declares || name.size() > kRestNameMax)
+            return true;
+        const size_t colon = name.find(u':');
+        const UChar* const chars = reinterpret_cast<const UChar*>(name.data());
+        ZtName prefix, local;
+        if (colon == std::u16string::npos) {
+            local = m_nameCache.intern(chars, static_cast<int32_t>(name.size()));
+        } else {
+            prefix = m_nameCache.intern(chars, static_cast<int32_t>(colon));
+            local = m_nameCache.intern(chars + colon + 1,
+                                       static_cast<int32_t>(name.size() - colon - 1));
+        }
+        if (startTagGivesText(prefix, local, m_nameCache.isUnkept(prefix), givesText))
+            return true;
+    }
+    return false;
+}
+
+bool ZtXmlParserImpl::startTagGivesText(
+    ZtName prefix, ZtName localName, bool unkept,
+    const std::function<bool(ZtName ns, ZtName local)>& givesText) const
+{
+    if (unkept || localName.isEmpty() || m_nameCache.isUnkept(localName))
+        return true;
+    const ZtName ns = m_namespaces->lookupNamespace(prefix);
+    return (!prefix.isEmpty() && ns.isEmpty()) || givesText(ns, localName);
+}
+
+} // namespace ZtCommonNS
