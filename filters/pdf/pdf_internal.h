@@ -395,12 +395,13 @@ private:
         std::vector<tagBLOCKINFONODE> held; // in drawing order
         std::deque<uint32_t> order;         // indexes of held in page order
         float left = 0, right = 0;          // how far the run reaches along x
+        int cells = 0;                      // pieces a column gap apart: a row's cells
     };
     // The run a block goes back up (or down) to: an open run on its
     // baseline, not the last one, that it stands a column gap clear of,
-    // with only other lines drawn since (the rest of a table cell that
-    // wraps, drawn before the next cell of the row).
-    size_t returnedTo(const tagBLOCKINFONODE& block) const; // SIZE_MAX: none
+    // when what was drawn since belongs to the same table row (the rest of
+    // its cells that wrap, drawn before the next cell). SIZE_MAX: none.
+    size_t returnedTo(const tagBLOCKINFONODE& block) const;
     void flushOldest(CPdfText& text);
     std::deque<Run> runs_; // the open runs, oldest first
     std::vector<Run> spare_;

@@ -275,6 +275,29 @@ constexpr size_t kMoveBack = 256;
 // table and the lines of its cells that wrap.
 constexpr size_t kOpenRuns = 4;
 
+// How wide the first word of a line is, read from its left end (forward)
+// or from its right end: up to a blank at either end of a piece or a gap
+// of a word's size between two pieces. order gives the pieces in page
+// order.
+template <class Order>
+float firstWordWidth(const std::vector<tagBLOCKINFONODE>& held, const Order& order, bool forward)
+{
+    const size_t n = order.size();
+    const tagBLOCKINFONODE& start = held[order[forward ? 0 : n - 1]];
+    float from = start.x, to = start.x + start.width;
+    for (size_t i = 1; i < n; ++i) {
+        const tagBLOCKINFONODE& before = held[order[forward ? i - 1 : n - i]];
+        const tagBLOCKINFONODE& b = held[order[forward ? i : n - 1 - i]];
+        const float gap = forward ? b.x - to : from - (b.x + b.width);
+        if (before.startsWithSpace || before.endsWithSpace || b.startsWithSpace ||
+            b.endsWithSpace || gap > 0.2f * std::max(before.fontSize, b.fontSize))
+            break;
+        from = std::min(from, b.x);
+        to = std::max(to, b.x + b.width);
+    }
+    return to - from;
+}
+
 } // namespace
 
 size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
@@ -285,16 +308,31 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
         if (!sameBaseline(first, block))
             continue;
         const float gap = columnGap(block.fontSize);
-        if (!(block.x >= r.right + gap || block.x + block.width + gap <= r.left))
+        const bool forward = block.x >= r.right + gap;
+        if (!forward && !(block.x + block.width + gap <= r.left))
             return SIZE_MAX;
         // Every run since is a line or more under it (not a raised or
-        // lowered mark) and within its reach (the rest of its cells, not
-        // another column); y grows down the page.
+        // lowered mark), within its reach and clear of the block (the rest
+        // of its cells, not another column); y grows down the page.
         for (size_t j = k + 1; j < runs_.size(); ++j) {
             const Run& other = runs_[j];
             const tagBLOCKINFONODE& o = other.held.front();
             if (o.y - first.y <= 0.6f * std::max(o.fontSize, first.fontSize) ||
-                other.right < r.left || other.left > r.right)
+                other.right < r.left || other.left > r.right ||
+                (forward ? other.right > block.x : other.left < block.x + block.width))
+                return SIZE_MAX;
+        }
+        // A run of two cells or more is a table's row. Lines under a run of
+        // one piece are the rest of a cell that wraps only when the first
+        // of them goes on from it: its first word would not have fitted
+        // before the block (less the cells' padding); else they are a
+        // column, and the block starts the next one (a section of two
+        // address blocks).
+        if (r.cells < 2) {
+            const Run& under = runs_[k + 1];
+            const float room = forward ? block.x - r.right : r.left - (block.x + block.width);
+            const float size = std::max(first.fontSize, block.fontSize);
+            if (firstWordWidth(under.held, under.order, forward) + 0.25f * size <= room - 2 * size)
                 return SIZE_MAX;
         }
         return k;
@@ -333,9 +371,13 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         into = runs_.size() - 1;
         runs_.back().left = block.x;
         runs_.back().right = block.x + block.width;
+        runs_.back().cells = 0;
     }
     lastRun_ = into;
     Run& r = runs_[into];
+    const float gap = columnGap(block.fontSize);
+    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left)
+        ++r.cells;
     r.left = std::min(r.left, block.x);
     r.right = std::max(r.right, block.x + block.width);
     const uint32_t index = uint32_t(r.held.size());
