@@ -79,6 +79,30 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnPage{"tables_of_both_directions", joined(kRightToLeftTable, kLeftToRightTable),
                   "שם עיר סכום\r\n|דוד לוי חיפה 500\r\n|Paid Haifa 1,250\r\n"
                   "|שם עיר סכום\r\n|דוד לוי חיפה 1,250 ₪\r\n"},
+        // A justified Arabic paragraph under a left-to-right table (as
+        // Writer draws them, its runs from the right): its first line parts
+        // at its widened blanks into three pieces, each under a column of
+        // the table, but it is drawn from the other side than the rows, so
+        // no row of the table, and reads from the right.
+        DrawnPage{"arabic_paragraph_under_a_table",
+                  {{"Name", 56.8f, 67.9f, 28.6f, 12},
+                   {"City", 217.4f, 67.9f, 20.6f, 12},
+                   {"Amount", 378.1f, 67.9f, 39.3f, 12},
+                   {"Ahmed", 56.8f, 81.7f, 35.3f, 12},
+                   {"Haifa", 217.4f, 81.7f, 26.6f, 12},
+                   {"500", 378.1f, 81.7f, 18, 12},
+                   {"Sara", 56.8f, 95.5f, 21.3f, 12},
+                   {"Acre", 217.4f, 95.5f, 23.3f, 12},
+                   {"750", 378.1f, 95.5f, 18, 12},
+                   {" :ينورتكلإلا ديربلا مادختسا ىجري انعم لصاوتلل", 264.5f, 109.3f, 274, 12},
+                   {"info@example.com", 160.2f, 109.3f, 94.6f, 12},
+                   {"ةرايز وأ ", 98.4f, 109.3f, 61.9f, 12},
+                   {"عقوملا", 56.8f, 109.3f, 38, 12},
+                   {"www.example.org", 450.9f, 125.4f, 87.6f, 12},
+                   {".ليللاو راهنلا تاقوأ نم تقو يأ يف ", 273.8f, 125.4f, 177.1f, 12}},
+                  "Name City Amount\r\n|Ahmed Haifa 500\r\n|Sara Acre 750\r\n"
+                  "|للتواصل معنا يرجى استخدام البريد الإلكتروني: info@example.com أو زيارة "
+                  "الموقع\r\n|www.example.org في أي وقت من أوقات النهار والليل.\r\n"},
         // A list whose bullets are drawn after the whole page (weasyprint):
         // each in front of its item, from the left or, for right-to-left
         // items, from the right.
