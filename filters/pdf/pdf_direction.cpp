@@ -338,9 +338,11 @@ void spreadDirections(std::vector<Work>& work, const std::vector<LineShape>& sha
 // The lines of right-to-left paragraphs that hold no right-to-left letter
 // but close with a mark at their left end (the address that ends an Arabic
 // sentence, wrapped onto a line of its own: .www.example.org), beside a
-// line of their paragraph that reads from the right: they read from the
-// right too. ends gives where each line's text ends; held, the lines in
-// work. The lines are added to work, which stays in line order.
+// line of their paragraph that reads from the right and ends where they
+// end, at the paragraph's right side: they read from the right too (not
+// so a line of code such as .gitignore set from the left). ends gives
+// where each line's text ends; held, the lines in work. The lines are
+// added to work, which stays in line order.
 void addRightToLeftRests(std::vector<Work>& work, const LineList& page, const PageTables& tables,
                          const std::vector<LineShape>& shapes, const std::vector<size_t>& ends,
                          std::vector<size_t> held, const TEXTINFO_V5& set)
@@ -351,7 +353,8 @@ void addRightToLeftRests(std::vector<Work>& work, const LineList& page, const Pa
             continue;
         for (const size_t j : {w.line - 1, w.line + 1}) {
             if (j >= shapes.size() || held[j] || tables.of[j] >= 0 ||
-                shapes[j].cellFirst.size() != 1 || !oneParagraph(shapes, w.line, j))
+                shapes[j].cellFirst.size() != 1 || !oneParagraph(shapes, w.line, j) ||
+                std::fabs(shapes[j].end - shapes[w.line].end) > 0.5f * shapes[j].size)
                 continue;
             Work r;
             r.line = j;

@@ -271,6 +271,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {".", 215.7f, 250.6f, 2.9f, 11},
                   {"www.example.org", 218.5f, 250.6f, 93.2f, 11}},
                  "כתובת הדואר: info@example.com והאתר\r\n|www.example.org.\r\n"},
+        // A line of code set from the left under a Hebrew line: it opens
+        // with a full stop but does not end where the Hebrew line ends, so
+        // it is no line of its paragraph and keeps its order.
+        PageCase{"code_line_under_a_hebrew_line",
+                 595.3f,
+                 {{"רתאהו ", 445.2f, 235.6f, 33.3f, 11},
+                  {"info@example.com", 478.5f, 235.6f, 99.1f, 11},
+                  {".gitignore", 56.8f, 250.6f, 48, 11}},
+                 "info@example.com והאתר\r\n|.gitignore\r\n"},
         // The Arabic words in a left-to-right paragraph: its full stop at
         // the right end, and the line reads from the left.
         PageCase{"arabic_words_in_a_left_to_right_line",
