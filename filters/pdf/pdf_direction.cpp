@@ -249,7 +249,8 @@ struct Work {
     std::vector<std::u16string> cells;
     std::vector<std::vector<GlyphSpan>> glyphs;
     int direction = -1;
-    // A line that is no row of a table and was drawn from its right end.
+    // A line holding right-to-left letters that is no row of a table and
+    // was drawn from its right end.
     bool drawnFromTheRight = false;
     bool paragraph = false;
     // The line as it stands on the page, its cells one blank apart.
@@ -401,10 +402,12 @@ int mostLinesDirection(const std::vector<Work>& work, const std::vector<LineShap
 // A line's text in reading order. A line of a paragraph whose pieces no
 // table's direction orders (own and pageTables below 0) reads as one text
 // in its own direction, its pieces a blank apart; the cells of a row go in
-// the direction of their table (own), else from the right when the line
-// was drawn from its right end (Writer draws an Arabic paragraph's runs
-// so, also under a table that reads from the left; drawn from the left
-// tells nothing, as weasyprint draws every line so), else in the direction
+// the direction of their table (own), else from the right when a line of
+// right-to-left text was drawn from its right end (Writer draws an Arabic
+// paragraph's runs so, also under a table that reads from the left; drawn
+// from the left tells nothing, as weasyprint draws every line so, nor does
+// a line of Latin text, whose note in the margin TeX draws after it), else
+// in the direction
 // of the page's tables (pageTables), else of the page (page), each cell
 // read in its own. False when a whole line cannot be reordered.
 bool readingOrderOf(Work& w, int own, int pageTables, int page, std::u16string& line)
@@ -475,7 +478,8 @@ void CPdfText::finishPage()
             continue;
         w.paragraph = w.cells.size() == 1 || table < 0;
         w.drawnFromTheRight = table < 0 && shapes.lines[i].cellFirst.size() > 1 &&
-                              drawnOrder(span, shapes.lines[i]) == 1;
+                              drawnOrder(span, shapes.lines[i]) == 1 &&
+                              strongOf(w.visual()).rtl > 0;
         if (w.paragraph)
             w.direction = paragraphDirection(w, shapes.lines[i], own, shapes);
         work.push_back(std::move(w));

@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "Name City Amount\r\n|Ahmed Haifa 500\r\n|Sara Acre 750\r\n"
                   "|للتواصل معنا يرجى استخدام البريد الإلكتروني: info@example.com أو زيارة "
                   "الموقع\r\n|www.example.org في أي وقت من أوقات النهار والليل.\r\n"},
+        // A line of Latin text whose note in the left margin TeX draws
+        // after it (l3doc): drawn from its right end, but it holds no
+        // right-to-left letter and reads from the left.
+        DrawnPage{"margin_note_drawn_after_its_line",
+                  {{"This scratch variable is used to help set <tl var> from \\find:NnN.", 150,
+                    557.1f, 335.8f, 9.96f},
+                   {"\\g__tmp_tl", 53.3f, 554.9f, 89.4f, 8.97f}},
+                  "\\g__tmp_tl This scratch variable is used to help set <tl var> from "
+                  "\\find:NnN.\r\n"},
         // A list whose bullets are drawn after the whole page (weasyprint):
         // each in front of its item, from the left or, for right-to-left
         // items, from the right.
