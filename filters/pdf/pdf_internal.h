@@ -396,7 +396,20 @@ private:
         std::deque<uint32_t> order;         // indexes of held in page order
         float left = 0, right = 0;          // how far the run reaches along x
         int cells = 0;                      // pieces a column gap apart: a row's cells
+        // Where each of those cells starts and ends along x (its first
+        // piece's ends: a row's cells are drawn from their own start).
+        std::vector<float> cellStarts, cellEnds;
     };
+    // The last run of two cells or more handed on: the columns of the
+    // table above a run.
+    struct Row {
+        float y = 0, size = 0;
+        std::vector<float> starts, ends;
+    };
+    // How much room a line of one piece leaves before the block, on the side
+    // the block stands (forward: at its right), up to the next column of a
+    // row above it.
+    float roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool forward) const;
     // The run a block goes back up (or down) to: an open run on its
     // baseline, not the last one, that it stands a column gap clear of,
     // when what was drawn since belongs to the same table row (the rest of
@@ -405,6 +418,7 @@ private:
     void flushOldest(CPdfText& text);
     std::deque<Run> runs_; // the open runs, oldest first
     std::vector<Run> spare_;
+    Row lastRow_;
     size_t lastRun_ = 0; // the run the last block went to
     uint32_t drawn_ = 0; // blocks added so far
 };

@@ -300,6 +300,30 @@ float firstWordWidth(const std::vector<tagBLOCKINFONODE>& held, const Order& ord
 
 } // namespace
 
+float BaselineRun::roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool forward) const
+{
+    float room = forward ? block.x - r.right : r.left - (block.x + block.width);
+    // A column of the table above that starts (or, drawn from the right,
+    // ends) between them bounds the room: an empty cell of the row, or the
+    // next cell's text set away from its start.
+    auto bound = [&](const std::vector<float>& starts, const std::vector<float>& ends, float y,
+                     float size) {
+        const tagBLOCKINFONODE& first = r.held.front();
+        if (!(y < first.y && first.y - y <= 8 * std::max(size, first.fontSize)))
+            return;
+        for (const float x : forward ? starts : ends)
+            if (forward ? x > r.right && x < block.x : x < r.left && x > block.x + block.width)
+                room = std::min(room, forward ? x - r.right : r.left - x);
+    };
+    if (!lastRow_.starts.empty())
+        bound(lastRow_.starts, lastRow_.ends, lastRow_.y, lastRow_.size);
+    for (const Run& other : runs_)
+        if (&other != &r && other.cells >= 2)
+            bound(other.cellStarts, other.cellEnds, other.held.front().y,
+                  other.held.front().fontSize);
+    return room;
+}
+
 size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
 {
     for (size_t k = runs_.size() - 1; k-- > 0;) {
@@ -327,12 +351,17 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
         // of them goes on from it: its first word would not have fitted
         // before the block (less the cells' padding); else they are a
         // column, and the block starts the next one (a section of two
-        // address blocks).
+        // address blocks). The room tells only where the lines are set
+        // flush with the side away from the block, so that what the first
+        // one leaves free faces it (not so a centred cell, or an Arabic
+        // one set from the left in a table drawn from the right).
         if (r.cells < 2) {
             const Run& under = runs_[k + 1];
-            const float room = forward ? block.x - r.right : r.left - (block.x + block.width);
             const float size = std::max(first.fontSize, block.fontSize);
-            if (firstWordWidth(under.held, under.order, forward) + 0.25f * size <= room - 2 * size)
+            const bool flush = forward ? std::fabs(under.left - r.left) <= 0.5f * size
+                                       : std::fabs(under.right - r.right) <= 0.5f * size;
+            if (flush && firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
+                             roomBefore(r, block, forward) - 2 * size)
                 return SIZE_MAX;
         }
         return k;
@@ -372,12 +401,17 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         runs_.back().left = block.x;
         runs_.back().right = block.x + block.width;
         runs_.back().cells = 0;
+        runs_.back().cellStarts.clear();
+        runs_.back().cellEnds.clear();
     }
     lastRun_ = into;
     Run& r = runs_[into];
     const float gap = columnGap(block.fontSize);
-    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left)
+    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left) {
         ++r.cells;
+        r.cellStarts.push_back(block.x);
+        r.cellEnds.push_back(block.x + block.width);
+    }
     r.left = std::min(r.left, block.x);
     r.right = std::max(r.right, block.x + block.width);
     const uint32_t index = uint32_t(r.held.size());
@@ -394,6 +428,12 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 void BaselineRun::flushOldest(CPdfText& text)
 {
     Run& r = runs_.front();
+    if (r.cells >= 2) {
+        lastRow_.y = r.held.front().y;
+        lastRow_.size = r.held.front().fontSize;
+        lastRow_.starts = r.cellStarts;
+        lastRow_.ends = r.cellEnds;
+    }
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
@@ -411,6 +451,7 @@ void BaselineRun::flush(CPdfText& text)
 {
     while (!runs_.empty())
         flushOldest(text);
+    lastRow_ = Row();
 }
 
 void CPdfText::finishLine()

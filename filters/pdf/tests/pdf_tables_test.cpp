@@ -128,6 +128,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {"3.50", 283.5f, 278.5f}},
                   "Dish Note Price\nApple pie with fresh good 3.50\ncream and some nuts\n"
                   "on the top\n"},
+        // Cells centred: the first cell's lines do not keep to its left
+        // edge, so what its first line leaves before the next cell is no
+        // room of its own.
+        DrawnCase{"centred_first_cell_wraps",
+                  {{"Dish", 102.2f, 236.4f},
+                   {"Note", 215.2f, 236.4f},
+                   {"Price", 327.9f, 236.4f},
+                   {"Apple pie with fresh", 64.4f, 250.2f},
+                   {"cream and some nuts", 63, 264},
+                   {"on the top", 89.5f, 277.8f},
+                   {"good", 214.9f, 250.2f},
+                   {"3.50", 329.8f, 250.2f}},
+                  "Dish Note Price\nApple pie with fresh good 3.50\ncream and some nuts\n"
+                  "on the top\n"},
+        // The cell after the one that wraps is empty: the column of the
+        // row above between them bounds the first cell's room (the next
+        // line's first word a piece of its own, as the gap parts it).
+        DrawnCase{"first_cell_wraps_before_an_empty_cell",
+                  {{"Dish", 56.8f, 308.1f},
+                   {"Aside", 141.8f, 308.1f},
+                   {"Note", 226.8f, 308.1f},
+                   {"Price", 311.8f, 308.1f},
+                   {"Apple pie with", 56.8f, 323.1f},
+                   {"fresh", 56.8f, 338.1f},
+                   {"cream and", 84.4f, 338.1f},
+                   {"some nuts", 56.8f, 353.1f},
+                   {"good", 226.8f, 323.1f},
+                   {"3.50", 311.8f, 323.1f}},
+                  "Dish Aside Note Price\nApple pie with good 3.50\nfresh cream and\nsome nuts\n"},
         // A row whose middle cell wraps: a row of two cells already.
         DrawnCase{"middle_cell_wraps",
                   {{"Pear", 56.8f, 323.5f},
@@ -138,8 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Pear A crisp red apple 4.20\nfrom the orchard on\nthe hill\n"}),
     [](const ::testing::TestParamInfo<DrawnCase>& i) { return std::string(i.param.name); });
 
-// The same sections and tables as Writer makes them (make_bidi.py), and a
-// right-to-left table whose first cell wraps, read against their source.
+// The same sections and tables as Writer makes them (make_bidi.py), a
+// right-to-left section of two address blocks, a right-to-left table
+// whose first cell wraps, and tables whose cells are centred or whose
+// wrapping cell comes before an empty one, read against their source.
 TEST(ColumnsAndRows, WriterSectionsAndTables)
 {
     const std::string dir = QF_PDF_FIXTURES;
