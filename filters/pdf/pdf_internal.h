@@ -400,10 +400,11 @@ private:
         // piece's ends: a row's cells are drawn from their own start).
         std::vector<float> cellStarts, cellEnds;
     };
-    // The last run of two cells or more handed on: the columns of the
-    // table above a run.
+    // The last runs of two cells or more handed on, rows a few lines apart
+    // (the table above a run): where the last one stands, how far they
+    // reach, and where their cells start and end.
     struct Row {
-        float y = 0, size = 0;
+        float y = 0, size = 0, left = 0, right = 0;
         std::vector<float> starts, ends;
     };
     // How much room a line of one piece leaves before the block, on the side

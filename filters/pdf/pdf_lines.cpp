@@ -275,6 +275,10 @@ constexpr size_t kMoveBack = 256;
 // table and the lines of its cells that wrap.
 constexpr size_t kOpenRuns = 4;
 
+// How many cells of the rows above a line (the last ones) are kept to
+// bound the room its cell leaves before the next one.
+constexpr size_t kRowColumns = 64;
+
 // How wide the first word of a line is, read from its left end (forward)
 // or from its right end: up to a blank at either end of a piece or a gap
 // of a word's size between two pieces. order gives the pieces in page
@@ -346,16 +350,28 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
                 (forward ? other.right > block.x : other.left < block.x + block.width))
                 return SIZE_MAX;
         }
-        // A run of two cells or more is a table's row. Lines under a run of
-        // one piece are the rest of a cell that wraps only when the first
-        // of them goes on from it: its first word would not have fitted
-        // before the block (less the cells' padding); else they are a
-        // column, and the block starts the next one (a section of two
-        // address blocks). The room tells only where the lines are set
-        // flush with the side away from the block, so that what the first
-        // one leaves free faces it (not so a centred cell, or an Arabic
-        // one set from the left in a table drawn from the right).
-        if (r.cells < 2) {
+        // A run of two cells or more is a table's row, and a line under a
+        // row and within its reach (an open one, or the rows last handed
+        // on, a few lines up) is a line of the same table: the rest of a
+        // row whose cells wrap, or the next row.
+        bool inTable = !lastRow_.starts.empty() && lastRow_.y < first.y &&
+                       first.y - lastRow_.y <= 8 * std::max(lastRow_.size, first.fontSize) &&
+                       r.left >= lastRow_.left - gap && r.right <= lastRow_.right + gap;
+        for (size_t j = 0; j < k && !inTable; ++j) {
+            const Run& above = runs_[j];
+            inTable = above.cells >= 2 && above.held.front().y < first.y &&
+                      r.left >= above.left - gap && r.right <= above.right + gap;
+        }
+        // Else lines under a run of one piece are the rest of a cell that
+        // wraps only when the first of them goes on from it: its first word
+        // would not have fitted before the block (less the cells' padding);
+        // else they are a column, and the block starts the next one (a
+        // section of two address blocks). The room tells only where the
+        // lines are set flush with the side away from the block, so that
+        // what the first one leaves free faces it (not so a centred cell,
+        // or an Arabic one set from the left in a table drawn from the
+        // right).
+        if (r.cells < 2 && !inTable) {
             const Run& under = runs_[k + 1];
             const float size = std::max(first.fontSize, block.fontSize);
             const bool flush = forward ? std::fabs(under.left - r.left) <= 0.5f * size
@@ -429,10 +445,31 @@ void BaselineRun::flushOldest(CPdfText& text)
 {
     Run& r = runs_.front();
     if (r.cells >= 2) {
-        lastRow_.y = r.held.front().y;
-        lastRow_.size = r.held.front().fontSize;
-        lastRow_.starts = r.cellStarts;
-        lastRow_.ends = r.cellEnds;
+        // Rows a few lines apart are rows of one table: their columns add
+        // up. Runs go in the order they were opened, not always down the
+        // page (a cell centred on a row's lines opens before them).
+        const tagBLOCKINFONODE& first = r.held.front();
+        const bool sameTable =
+            !lastRow_.starts.empty() &&
+            std::fabs(first.y - lastRow_.y) <= 8 * std::max(lastRow_.size, first.fontSize);
+        if (!sameTable) {
+            lastRow_.starts.clear();
+            lastRow_.ends.clear();
+            lastRow_.y = first.y;
+            lastRow_.left = r.left;
+            lastRow_.right = r.right;
+        }
+        lastRow_.y = std::max(lastRow_.y, first.y);
+        lastRow_.size = first.fontSize;
+        lastRow_.left = std::min(lastRow_.left, r.left);
+        lastRow_.right = std::max(lastRow_.right, r.right);
+        lastRow_.starts.insert(lastRow_.starts.end(), r.cellStarts.begin(), r.cellStarts.end());
+        lastRow_.ends.insert(lastRow_.ends.end(), r.cellEnds.begin(), r.cellEnds.end());
+        if (lastRow_.starts.size() > kRowColumns) {
+            const auto drop = std::ptrdiff_t(lastRow_.starts.size() - kRowColumns);
+            lastRow_.starts.erase(lastRow_.starts.begin(), lastRow_.starts.begin() + drop);
+            lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
+        }
     }
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);

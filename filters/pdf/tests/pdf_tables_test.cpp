@@ -157,6 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"good", 226.8f, 323.1f},
                    {"3.50", 311.8f, 323.1f}},
                   "Dish Aside Note Price\nApple pie with good 3.50\nfresh cream and\nsome nuts\n"},
+        // A row of a table with an empty column under its header (TeX's
+        // longtable, emoji-doc): the first cell breaks at a hyphen, the
+        // last one wraps too; the row under the header is a row.
+        DrawnCase{"row_under_a_header",
+                  {{"Name", 56.8f, 400},
+                   {"Aliases", 230, 400},
+                   {"Description", 400, 400},
+                   {"waving-hand-medium-light-", 56.8f, 415},
+                   {"skin-tone", 56.8f, 428},
+                   {"Waving hand: medium-light", 400, 415},
+                   {"skin tone", 400, 428}},
+                  "Name Aliases Description\nwaving-hand-medium-light- Waving hand: medium-light\n"
+                  "skin-tone skin tone\n"},
         // A row whose middle cell wraps: a row of two cells already.
         DrawnCase{"middle_cell_wraps",
                   {{"Pear", 56.8f, 323.5f},
