@@ -101,6 +101,57 @@ int firstStrongDirection(const std::u16string& line)
     return -1;
 }
 
+// A mark that ends a sentence or a clause.
+bool closingMark(UChar32 c)
+{
+    switch (c) {
+    case '.':
+    case ',':
+    case ':':
+    case ';':
+    case '!':
+    case '?':
+    case 0x2026: // horizontal ellipsis
+    case 0x060C: // Arabic comma
+    case 0x061B: // Arabic semicolon
+    case 0x061F: // Arabic question mark
+    case 0x06D4: // Arabic full stop
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The end a line's reading stops at: a closing mark at one end of the
+// line as it stands on the page, a letter or a digit at the other. A full
+// stop at the left end closes a line read from the right (1), at the right
+// end one read from the left (0); -1 when the ends do not tell.
+int closingDirection(const std::u16string& line)
+{
+    const int32_t n = int32_t(line.size());
+    UChar32 left = -1, right = -1;
+    for (int32_t i = 0; i < n && left < 0;) {
+        UChar32 c;
+        U16_NEXT(line.data(), i, n, c);
+        if (!u_isUWhiteSpace(c))
+            left = c;
+    }
+    for (int32_t i = n; i > 0 && right < 0;) {
+        UChar32 c;
+        U16_PREV(line.data(), 0, i, c);
+        if (!u_isUWhiteSpace(c))
+            right = c;
+    }
+    auto wordEnd = [](UChar32 c) { return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK); };
+    if (left < 0)
+        return -1;
+    if (closingMark(left) && wordEnd(right))
+        return 1;
+    if (closingMark(right) && wordEnd(left))
+        return 0;
+    return -1;
+}
+
 } // namespace
 
 int textDirection(const std::u16string& line)
@@ -198,6 +249,9 @@ struct Work {
     std::vector<std::u16string> cells;
     std::vector<std::vector<GlyphSpan>> glyphs;
     int direction = -1;
+    // A line holding right-to-left letters that is no row of a table and
+    // was drawn from its right end.
+    bool drawnFromTheRight = false;
     bool paragraph = false;
     // The line as it stands on the page, its cells one blank apart.
     std::u16string visual() const
@@ -224,15 +278,19 @@ std::vector<size_t> heldEnds(const std::vector<Pending>& pending, size_t count)
 }
 
 // The direction of a line of a paragraph (one cell, or pieces placed apart
-// that are no row of a table) from the line alone: a line whose both ends
-// read one way tells it; the rest of a wrapping cell reads as its table
-// (tableDirection, -1 for none); else a paragraph set flush with one side
-// of the column and not the other reads from that side. -1 when none of
-// them tells.
+// that are no row of a table) from the line alone: the end its closing
+// mark stands at (a full stop at the left end of an Arabic sentence that
+// ends with an address); a line whose both ends read one way; the rest of
+// a wrapping cell reads as its table (tableDirection, -1 for none); else a
+// paragraph set flush with one side of the column and not the other reads
+// from that side. -1 when none of them tells.
 int paragraphDirection(const Work& w, const LineShape& s, int tableDirection,
                        const PageShapes& page)
 {
-    int direction = firstStrongDirection(w.visual());
+    const std::u16string visual = w.visual();
+    int direction = closingDirection(visual);
+    if (direction < 0)
+        direction = firstStrongDirection(visual);
     if (direction < 0)
         direction = tableDirection;
     if (direction < 0 && s.upright && page.lines.size() > 1) {
@@ -245,17 +303,27 @@ int paragraphDirection(const Work& w, const LineShape& s, int tableDirection,
     return direction;
 }
 
+// Two lines one after the other that may be lines of one paragraph: of
+// one size (a heading's line, or a line quoting a word of the other
+// direction above a paragraph, is not) within a loose line's height of
+// each other (Arabic fonts set their lines 2.1 sizes apart).
+bool oneParagraph(const std::vector<LineShape>& shapes, size_t a, size_t b)
+{
+    const LineShape& s = shapes[a];
+    const LineShape& t = shapes[b];
+    const float size = std::max(s.size, t.size);
+    return (a + 1 == b || b + 1 == a) && s.upright && t.upright &&
+           std::fabs(s.size - t.size) <= 0.1f * size && std::fabs(s.y - t.y) <= 2.5f * size;
+}
+
 // A line that fills the column or stands in its middle takes the direction
-// of the paragraph it belongs to: of the line before or after it (within
-// two line heights), down and up the page; a line that none of them tells
-// reads in the direction of its own text.
+// of the paragraph it belongs to: of the line before or after it, down and
+// up the page; a line that none of them tells reads in the direction of
+// its own text.
 void spreadDirections(std::vector<Work>& work, const std::vector<LineShape>& shapes)
 {
     auto near = [&](const Work& a, const Work& b) {
-        const LineShape& s = shapes[a.line];
-        const LineShape& t = shapes[b.line];
-        return (a.line + 1 == b.line || b.line + 1 == a.line) && a.paragraph && b.paragraph &&
-               s.upright && t.upright && std::fabs(s.y - t.y) <= 2 * std::max(s.size, t.size);
+        return a.paragraph && b.paragraph && oneParagraph(shapes, a.line, b.line);
     };
     for (size_t k = 1; k < work.size(); ++k)
         if (work[k].direction < 0 && work[k - 1].direction >= 0 && near(work[k], work[k - 1]))
@@ -266,6 +334,49 @@ void spreadDirections(std::vector<Work>& work, const std::vector<LineShape>& sha
     for (Work& w : work)
         if (w.paragraph && w.direction < 0)
             w.direction = textDirection(w.visual());
+}
+
+// The lines of right-to-left paragraphs that hold no right-to-left letter
+// but close with a mark at their left end (the address that ends an Arabic
+// sentence, wrapped onto a line of its own: .www.example.org), beside a
+// line of their paragraph that reads from the right and ends where they
+// end, at the paragraph's right side: they read from the right too (not
+// so a line of code such as .gitignore set from the left). ends gives
+// where each line's text ends; held, the lines in work. The lines are
+// added to work, which stays in line order.
+void addRightToLeftRests(std::vector<Work>& work, const LineList& page, const PageTables& tables,
+                         const std::vector<LineShape>& shapes, const std::vector<size_t>& ends,
+                         std::vector<size_t> held, const TEXTINFO_V5& set)
+{
+    std::vector<Work> rests;
+    for (const Work& w : work) {
+        if (w.direction != 1 || !w.paragraph)
+            continue;
+        for (const size_t j : {w.line - 1, w.line + 1}) {
+            if (j >= shapes.size() || held[j] || tables.of[j] >= 0 ||
+                shapes[j].cellFirst.size() != 1 || !oneParagraph(shapes, w.line, j) ||
+                std::fabs(shapes[j].end - shapes[w.line].end) > 0.5f * shapes[j].size)
+                continue;
+            Work r;
+            r.line = j;
+            r.end = ends[j];
+            const LineSpan<const tagBLOCKINFONODE> span = page[j];
+            if (span.empty() ||
+                !cellsOfLine(page, span, shapes[j], r.end, set, r.cells, r.glyphs) ||
+                closingDirection(r.visual()) != 1)
+                continue;
+            r.direction = 1;
+            r.paragraph = true;
+            held[j] = r.end;
+            rests.push_back(std::move(r));
+        }
+    }
+    if (rests.empty())
+        return;
+    for (Work& r : rests)
+        work.push_back(std::move(r));
+    std::sort(work.begin(), work.end(),
+              [](const Work& a, const Work& b) { return a.line < b.line; });
 }
 
 // The direction most lines of a page take that are no row of a table (a
@@ -291,9 +402,14 @@ int mostLinesDirection(const std::vector<Work>& work, const std::vector<LineShap
 // A line's text in reading order. A line of a paragraph whose pieces no
 // table's direction orders (own and pageTables below 0) reads as one text
 // in its own direction, its pieces a blank apart; the cells of a row go in
-// the direction of their table (own), else of the page's tables
-// (pageTables), else of the page (page), each cell read in its own. False
-// when a whole line cannot be reordered.
+// the direction of their table (own), else from the right when a line of
+// right-to-left text was drawn from its right end (Writer draws an Arabic
+// paragraph's runs so, also under a table that reads from the left; drawn
+// from the left tells nothing, as weasyprint draws every line so, nor does
+// a line of Latin text, whose note in the margin TeX draws after it), else
+// in the direction
+// of the page's tables (pageTables), else of the page (page), each cell
+// read in its own. False when a whole line cannot be reordered.
 bool readingOrderOf(Work& w, int own, int pageTables, int page, std::u16string& line)
 {
     const bool whole = w.cells.size() == 1 || (own < 0 && pageTables < 0 && w.paragraph);
@@ -310,7 +426,10 @@ bool readingOrderOf(Work& w, int own, int pageTables, int page, std::u16string& 
         }
         return toReadingOrder(line, w.direction, glyphs);
     }
-    const int order = own >= 0 ? own : pageTables >= 0 ? pageTables : page;
+    const int order = own >= 0              ? own
+                      : w.drawnFromTheRight ? 1
+                      : pageTables >= 0     ? pageTables
+                                            : page;
     for (size_t k = 0; k < w.cells.size(); ++k) {
         const size_t c = order == 1 ? w.cells.size() - 1 - k : k;
         std::u16string& cell = w.cells[c];
@@ -358,11 +477,20 @@ void CPdfText::finishPage()
         if (!cellsOfLine(page, span, shapes.lines[i], w.end, outputSet, w.cells, w.glyphs))
             continue;
         w.paragraph = w.cells.size() == 1 || table < 0;
+        w.drawnFromTheRight = table < 0 && shapes.lines[i].cellFirst.size() > 1 &&
+                              drawnOrder(span, shapes.lines[i]) == 1 &&
+                              strongOf(w.visual()).rtl > 0;
         if (w.paragraph)
             w.direction = paragraphDirection(w, shapes.lines[i], own, shapes);
         work.push_back(std::move(w));
     }
     spreadDirections(work, shapes.lines);
+    if (lineInfo.size() == count) {
+        std::vector<size_t> ends(count);
+        for (size_t i = 0; i < count; ++i)
+            ends[i] = lineInfo[i].textEnd;
+        addRightToLeftRests(work, page, tables, shapes.lines, ends, held, outputSet);
+    }
     std::vector<const LineShape*> all;
     for (const LineShape& s : shapes.lines)
         all.push_back(&s);

@@ -395,15 +395,31 @@ private:
         std::vector<tagBLOCKINFONODE> held; // in drawing order
         std::deque<uint32_t> order;         // indexes of held in page order
         float left = 0, right = 0;          // how far the run reaches along x
+        int cells = 0;                      // pieces a column gap apart: a row's cells
+        // Where each of those cells starts and ends along x (its first
+        // piece's ends: a row's cells are drawn from their own start).
+        std::vector<float> cellStarts, cellEnds;
     };
+    // The last runs of two cells or more handed on, rows a few lines apart
+    // (the table above a run): where the last one stands, how far they
+    // reach, and where their cells start and end.
+    struct Row {
+        float y = 0, size = 0, left = 0, right = 0;
+        std::vector<float> starts, ends;
+    };
+    // How much room a line of one piece leaves before the block, on the side
+    // the block stands (forward: at its right), up to the next column of a
+    // row above it.
+    float roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool forward) const;
     // The run a block goes back up (or down) to: an open run on its
     // baseline, not the last one, that it stands a column gap clear of,
-    // with only other lines drawn since (the rest of a table cell that
-    // wraps, drawn before the next cell of the row).
-    size_t returnedTo(const tagBLOCKINFONODE& block) const; // SIZE_MAX: none
+    // when what was drawn since belongs to the same table row (the rest of
+    // its cells that wrap, drawn before the next cell). SIZE_MAX: none.
+    size_t returnedTo(const tagBLOCKINFONODE& block) const;
     void flushOldest(CPdfText& text);
     std::deque<Run> runs_; // the open runs, oldest first
     std::vector<Run> spare_;
+    Row lastRow_;
     size_t lastRun_ = 0; // the run the last block went to
     uint32_t drawn_ = 0; // blocks added so far
 };

@@ -50,6 +50,10 @@ PageShapes shapesOfPage(const LineList& lines);
 // right to left, -1 when that does not tell.
 int tableDirection(const std::vector<const LineShape*>& shapes, float pageWidth);
 
+// The order the cells of a line were drawn in: from the left (0), from the
+// right (1), or neither (-1).
+int drawnOrder(LineSpan<const tagBLOCKINFONODE> span, const LineShape& s);
+
 // The tables of a page and the direction each one reads in.
 struct PageTables {
     std::vector<int> of;        // each line's table, -1 for none

@@ -275,7 +275,58 @@ constexpr size_t kMoveBack = 256;
 // table and the lines of its cells that wrap.
 constexpr size_t kOpenRuns = 4;
 
+// How many cells of the rows above a line (the last ones) are kept to
+// bound the room its cell leaves before the next one.
+constexpr size_t kRowColumns = 64;
+
+// How wide the first word of a line is, read from its left end (forward)
+// or from its right end: up to a blank at either end of a piece or a gap
+// of a word's size between two pieces. order gives the pieces in page
+// order.
+template <class Order>
+float firstWordWidth(const std::vector<tagBLOCKINFONODE>& held, const Order& order, bool forward)
+{
+    const size_t n = order.size();
+    const tagBLOCKINFONODE& start = held[order[forward ? 0 : n - 1]];
+    float from = start.x, to = start.x + start.width;
+    for (size_t i = 1; i < n; ++i) {
+        const tagBLOCKINFONODE& before = held[order[forward ? i - 1 : n - i]];
+        const tagBLOCKINFONODE& b = held[order[forward ? i : n - 1 - i]];
+        const float gap = forward ? b.x - to : from - (b.x + b.width);
+        if (before.startsWithSpace || before.endsWithSpace || b.startsWithSpace ||
+            b.endsWithSpace || gap > 0.2f * std::max(before.fontSize, b.fontSize))
+            break;
+        from = std::min(from, b.x);
+        to = std::max(to, b.x + b.width);
+    }
+    return to - from;
+}
+
 } // namespace
+
+float BaselineRun::roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool forward) const
+{
+    float room = forward ? block.x - r.right : r.left - (block.x + block.width);
+    // A column of the table above that starts (or, drawn from the right,
+    // ends) between them bounds the room: an empty cell of the row, or the
+    // next cell's text set away from its start.
+    auto bound = [&](const std::vector<float>& starts, const std::vector<float>& ends, float y,
+                     float size) {
+        const tagBLOCKINFONODE& first = r.held.front();
+        if (!(y < first.y && first.y - y <= 8 * std::max(size, first.fontSize)))
+            return;
+        for (const float x : forward ? starts : ends)
+            if (forward ? x > r.right && x < block.x : x < r.left && x > block.x + block.width)
+                room = std::min(room, forward ? x - r.right : r.left - x);
+    };
+    if (!lastRow_.starts.empty())
+        bound(lastRow_.starts, lastRow_.ends, lastRow_.y, lastRow_.size);
+    for (const Run& other : runs_)
+        if (&other != &r && other.cells >= 2)
+            bound(other.cellStarts, other.cellEnds, other.held.front().y,
+                  other.held.front().fontSize);
+    return room;
+}
 
 size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
 {
@@ -285,16 +336,48 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
         if (!sameBaseline(first, block))
             continue;
         const float gap = columnGap(block.fontSize);
-        if (!(block.x >= r.right + gap || block.x + block.width + gap <= r.left))
+        const bool forward = block.x >= r.right + gap;
+        if (!forward && !(block.x + block.width + gap <= r.left))
             return SIZE_MAX;
         // Every run since is a line or more under it (not a raised or
-        // lowered mark) and within its reach (the rest of its cells, not
-        // another column); y grows down the page.
+        // lowered mark), within its reach and clear of the block (the rest
+        // of its cells, not another column); y grows down the page.
         for (size_t j = k + 1; j < runs_.size(); ++j) {
             const Run& other = runs_[j];
             const tagBLOCKINFONODE& o = other.held.front();
             if (o.y - first.y <= 0.6f * std::max(o.fontSize, first.fontSize) ||
-                other.right < r.left || other.left > r.right)
+                other.right < r.left || other.left > r.right ||
+                (forward ? other.right > block.x : other.left < block.x + block.width))
+                return SIZE_MAX;
+        }
+        // A run of two cells or more is a table's row, and a line under a
+        // row and within its reach (an open one, or the rows last handed
+        // on, a few lines up) is a line of the same table: the rest of a
+        // row whose cells wrap, or the next row.
+        bool inTable = !lastRow_.starts.empty() && lastRow_.y < first.y &&
+                       first.y - lastRow_.y <= 8 * std::max(lastRow_.size, first.fontSize) &&
+                       r.left >= lastRow_.left - gap && r.right <= lastRow_.right + gap;
+        for (size_t j = 0; j < k && !inTable; ++j) {
+            const Run& above = runs_[j];
+            inTable = above.cells >= 2 && above.held.front().y < first.y &&
+                      r.left >= above.left - gap && r.right <= above.right + gap;
+        }
+        // Else lines under a run of one piece are the rest of a cell that
+        // wraps only when the first of them goes on from it: its first word
+        // would not have fitted before the block (less the cells' padding);
+        // else they are a column, and the block starts the next one (a
+        // section of two address blocks). The room tells only where the
+        // lines are set flush with the side away from the block, so that
+        // what the first one leaves free faces it (not so a centred cell,
+        // or an Arabic one set from the left in a table drawn from the
+        // right).
+        if (r.cells < 2 && !inTable) {
+            const Run& under = runs_[k + 1];
+            const float size = std::max(first.fontSize, block.fontSize);
+            const bool flush = forward ? std::fabs(under.left - r.left) <= 0.5f * size
+                                       : std::fabs(under.right - r.right) <= 0.5f * size;
+            if (flush && firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
+                             roomBefore(r, block, forward) - 2 * size)
                 return SIZE_MAX;
         }
         return k;
@@ -333,9 +416,18 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         into = runs_.size() - 1;
         runs_.back().left = block.x;
         runs_.back().right = block.x + block.width;
+        runs_.back().cells = 0;
+        runs_.back().cellStarts.clear();
+        runs_.back().cellEnds.clear();
     }
     lastRun_ = into;
     Run& r = runs_[into];
+    const float gap = columnGap(block.fontSize);
+    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left) {
+        ++r.cells;
+        r.cellStarts.push_back(block.x);
+        r.cellEnds.push_back(block.x + block.width);
+    }
     r.left = std::min(r.left, block.x);
     r.right = std::max(r.right, block.x + block.width);
     const uint32_t index = uint32_t(r.held.size());
@@ -352,6 +444,33 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 void BaselineRun::flushOldest(CPdfText& text)
 {
     Run& r = runs_.front();
+    if (r.cells >= 2) {
+        // Rows a few lines apart are rows of one table: their columns add
+        // up. Runs go in the order they were opened, not always down the
+        // page (a cell centred on a row's lines opens before them).
+        const tagBLOCKINFONODE& first = r.held.front();
+        const bool sameTable =
+            !lastRow_.starts.empty() &&
+            std::fabs(first.y - lastRow_.y) <= 8 * std::max(lastRow_.size, first.fontSize);
+        if (!sameTable) {
+            lastRow_.starts.clear();
+            lastRow_.ends.clear();
+            lastRow_.y = first.y;
+            lastRow_.left = r.left;
+            lastRow_.right = r.right;
+        }
+        lastRow_.y = std::max(lastRow_.y, first.y);
+        lastRow_.size = first.fontSize;
+        lastRow_.left = std::min(lastRow_.left, r.left);
+        lastRow_.right = std::max(lastRow_.right, r.right);
+        lastRow_.starts.insert(lastRow_.starts.end(), r.cellStarts.begin(), r.cellStarts.end());
+        lastRow_.ends.insert(lastRow_.ends.end(), r.cellEnds.begin(), r.cellEnds.end());
+        if (lastRow_.starts.size() > kRowColumns) {
+            const auto drop = std::ptrdiff_t(lastRow_.starts.size() - kRowColumns);
+            lastRow_.starts.erase(lastRow_.starts.begin(), lastRow_.starts.begin() + drop);
+            lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
+        }
+    }
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
@@ -369,6 +488,7 @@ void BaselineRun::flush(CPdfText& text)
 {
     while (!runs_.empty())
         flushOldest(text);
+    lastRow_ = Row();
 }
 
 void CPdfText::finishLine()

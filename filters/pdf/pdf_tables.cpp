@@ -150,8 +150,8 @@ bool wrappedCells(const LineShape& line, const LineShape& row)
     return true;
 }
 
-// The order a row's cells were drawn in: from the left (0), from the right
-// (1), or neither (-1).
+} // namespace
+
 int drawnOrder(LineSpan<const tagBLOCKINFONODE> span, const LineShape& s)
 {
     bool rising = true, falling = true;
@@ -171,8 +171,6 @@ int drawnOrder(LineSpan<const tagBLOCKINFONODE> span, const LineShape& s)
     return rising ? 0 : falling ? 1 : -1;
 }
 
-} // namespace
-
 // The tables of a page, each read in its own direction: runs of lines that
 // share their columns, with at most two lines of wrapping cells between
 // two rows (those lines read as their table too). Producers draw a table's cells in the table's own
@@ -185,11 +183,18 @@ PageTables tablesOf(const LineList& lines, const std::vector<LineShape>& shapes,
     PageTables t;
     t.of.assign(shapes.size(), -1);
     size_t lastRow = SIZE_MAX;
+    int lastOrder = -1;
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (shapes[i].cellFirst.size() < 2)
             continue;
-        bool joins =
-            lastRow != SIZE_MAX && i - lastRow <= 3 && sameColumns(shapes[lastRow], shapes[i]);
+        // A line drawn from the other side than the row above is no row of
+        // its table: an Arabic paragraph under a left-to-right table, its
+        // runs drawn from the right, whose justified line parts into as
+        // many pieces as the table has columns.
+        const int order = drawnOrder(lines[i], shapes[i]);
+        bool joins = lastRow != SIZE_MAX && i - lastRow <= 3 &&
+                     sameColumns(shapes[lastRow], shapes[i]) &&
+                     !(order >= 0 && lastOrder >= 0 && order != lastOrder);
         for (size_t j = lastRow + 1; joins && j < i; ++j)
             joins = wrappedCells(shapes[j], shapes[lastRow]);
         if (joins) {
@@ -202,6 +207,7 @@ PageTables tablesOf(const LineList& lines, const std::vector<LineShape>& shapes,
                 t.of[j] = t.of[i];
         }
         lastRow = i;
+        lastOrder = order;
     }
     // Each table's rows and how many were drawn from either side.
     struct Votes {

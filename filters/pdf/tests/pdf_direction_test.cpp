@@ -1,7 +1,12 @@
 // Reading order: pages of tables and paragraphs in either direction, as
 // producers draw them, and the bidirectional reordering of a line.
 #include "pdf_layout_test.h"
+#include "pdf_test_docs.h"
 
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,8 @@ using namespace vyrpdf;
 using namespace pdftest;
 
 namespace {
+
+const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
 
 // A page drawn as the producers draw it, through a baseline run into one
 // collector: each block a text object of its own at its own position
@@ -72,6 +79,39 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnPage{"tables_of_both_directions", joined(kRightToLeftTable, kLeftToRightTable),
                   "שם עיר סכום\r\n|דוד לוי חיפה 500\r\n|Paid Haifa 1,250\r\n"
                   "|שם עיר סכום\r\n|דוד לוי חיפה 1,250 ₪\r\n"},
+        // A justified Arabic paragraph under a left-to-right table (as
+        // Writer draws them, its runs from the right): its first line parts
+        // at its widened blanks into three pieces, each under a column of
+        // the table, but it is drawn from the other side than the rows, so
+        // no row of the table, and reads from the right.
+        DrawnPage{"arabic_paragraph_under_a_table",
+                  {{"Name", 56.8f, 67.9f, 28.6f, 12},
+                   {"City", 217.4f, 67.9f, 20.6f, 12},
+                   {"Amount", 378.1f, 67.9f, 39.3f, 12},
+                   {"Ahmed", 56.8f, 81.7f, 35.3f, 12},
+                   {"Haifa", 217.4f, 81.7f, 26.6f, 12},
+                   {"500", 378.1f, 81.7f, 18, 12},
+                   {"Sara", 56.8f, 95.5f, 21.3f, 12},
+                   {"Acre", 217.4f, 95.5f, 23.3f, 12},
+                   {"750", 378.1f, 95.5f, 18, 12},
+                   {" :ينورتكلإلا ديربلا مادختسا ىجري انعم لصاوتلل", 264.5f, 109.3f, 274, 12},
+                   {"info@example.com", 160.2f, 109.3f, 94.6f, 12},
+                   {"ةرايز وأ ", 98.4f, 109.3f, 61.9f, 12},
+                   {"عقوملا", 56.8f, 109.3f, 38, 12},
+                   {"www.example.org", 450.9f, 125.4f, 87.6f, 12},
+                   {".ليللاو راهنلا تاقوأ نم تقو يأ يف ", 273.8f, 125.4f, 177.1f, 12}},
+                  "Name City Amount\r\n|Ahmed Haifa 500\r\n|Sara Acre 750\r\n"
+                  "|للتواصل معنا يرجى استخدام البريد الإلكتروني: info@example.com أو زيارة "
+                  "الموقع\r\n|www.example.org في أي وقت من أوقات النهار والليل.\r\n"},
+        // A line of Latin text whose note in the left margin TeX draws
+        // after it (l3doc): drawn from its right end, but it holds no
+        // right-to-left letter and reads from the left.
+        DrawnPage{"margin_note_drawn_after_its_line",
+                  {{"This scratch variable is used to help set <tl var> from \\find:NnN.", 150,
+                    557.1f, 335.8f, 9.96f},
+                   {"\\g__tmp_tl", 53.3f, 554.9f, 89.4f, 8.97f}},
+                  "\\g__tmp_tl This scratch variable is used to help set <tl var> from "
+                  "\\find:NnN.\r\n"},
         // A list whose bullets are drawn after the whole page (weasyprint):
         // each in front of its item, from the left or, for right-to-left
         // items, from the right.
@@ -201,6 +241,64 @@ INSTANTIATE_TEST_SUITE_P(
                   {":ينورتكلإلا ديربلا", 390, 672, 148.2f, 10}},
                  "English line one is here.\r\n|English line two.\r\n"
                  "|البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n"},
+        // As Writer sets an Arabic sentence holding addresses, each
+        // direction run a text object of its own (y down the page): in a
+        // size that fills the column, after a left-to-right line quoting an
+        // Arabic word. Neither margin tells the line's direction, and the
+        // line above belongs to another paragraph: the full stop at the
+        // left end does (read from the left, it was
+        // .www.example.org والموقع info@example.com :البريد الإلكتروني).
+        PageCase{"arabic_line_filling_the_column",
+                 595.3f,
+                 {{"The Arabic word ", 56.8f, 71.8f, 86.4f, 11},
+                  {"ديربلا", 143.4f, 71.8f, 22.8f, 11},
+                  {" means mail.", 166.1f, 71.8f, 65.4f, 11},
+                  {".", 63.9f, 103.3f, 4.6f, 17},
+                  {"www.example.org", 68.4f, 103.3f, 144.1f, 17},
+                  {" عقوملاو ", 212.8f, 103.3f, 59.3f, 17},
+                  {"info@example.com", 272, 103.3f, 153.2f, 17},
+                  {" :ينورتكلإلا ديربلا", 425.4f, 103.3f, 113.3f, 17}},
+                 "The Arabic word البريد means mail.\r\n"
+                 "|البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n"},
+        // The same sentence wrapping over two lines of a narrow paragraph:
+        // the second line holds no Arabic letter, but it closes the
+        // paragraph of the line above, which reads from the right, with a
+        // full stop at its left end.
+        PageCase{"arabic_sentence_over_two_lines",
+                 595.3f,
+                 {{"عقوملاو ", 103.9f, 154.2f, 35.4f, 11},
+                  {"info@example.com", 139.3f, 154.2f, 99.1f, 11},
+                  {" :ينورتكلإلا ديربلا", 238.6f, 154.2f, 73.2f, 11},
+                  {".", 215.7f, 177.5f, 2.9f, 11},
+                  {"www.example.org", 218.5f, 177.5f, 93.2f, 11}},
+                 "البريد الإلكتروني: info@example.com والموقع\r\n|www.example.org.\r\n"},
+        PageCase{"hebrew_sentence_over_two_lines",
+                 595.3f,
+                 {{"רתאהו ", 111, 235.6f, 33.3f, 11},
+                  {"info@example.com", 144.3f, 235.6f, 99.1f, 11},
+                  {" :ראודה תבותכ", 243.6f, 235.6f, 68.2f, 11},
+                  {".", 215.7f, 250.6f, 2.9f, 11},
+                  {"www.example.org", 218.5f, 250.6f, 93.2f, 11}},
+                 "כתובת הדואר: info@example.com והאתר\r\n|www.example.org.\r\n"},
+        // A line of code set from the left under a Hebrew line: it opens
+        // with a full stop but does not end where the Hebrew line ends, so
+        // it is no line of its paragraph and keeps its order.
+        PageCase{"code_line_under_a_hebrew_line",
+                 595.3f,
+                 {{"רתאהו ", 445.2f, 235.6f, 33.3f, 11},
+                  {"info@example.com", 478.5f, 235.6f, 99.1f, 11},
+                  {".gitignore", 56.8f, 250.6f, 48, 11}},
+                 "info@example.com והאתר\r\n|.gitignore\r\n"},
+        // The Arabic words in a left-to-right paragraph: its full stop at
+        // the right end, and the line reads from the left.
+        PageCase{"arabic_words_in_a_left_to_right_line",
+                 595.3f,
+                 {{"ينورتكلإلا ديربلا", 56.9f, 200.7f, 67.4f, 11},
+                  {": info@example.com ", 124.3f, 200.7f, 107.8f, 11},
+                  {"عقوملاو", 232.4f, 200.7f, 32.6f, 11},
+                  {" ", 264.9f, 200.7f, 2.9f, 11},
+                  {"www.example.org.", 267.8f, 200.7f, 96.2f, 11}},
+                 "البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n"},
         // A right-to-left sheet whose cells sit at the bottom of their row:
         // the Hebrew cell's font reaches deeper, so its baseline stands
         // 5.5 points above the numbers', and its line comes first. Still
@@ -238,6 +336,89 @@ INSTANTIATE_TEST_SUITE_P(
                   {"חופת", 519.8f, 685, 19, 10, 0, 1, 0, 0, 0, 0, 1}},
                  "פריט מחיר מלאי\r\n|תפוח 3.50 120\r\n"}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
+// A run of text as Writer draws it: a text object of its own, its glyphs
+// in the order they stand on the page, at x and at y from the top of an
+// A4 page, as wide as Writer set it.
+struct Run {
+    const char* text;
+    float x, y, width, size;
+};
+
+// A page of the runs in one font whose ToUnicode map gives each glyph its
+// character and whose widths set each run as wide as it is given.
+std::string pageOfRuns(const std::vector<Run>& runs)
+{
+    std::string content, widths;
+    std::vector<std::string> entries;
+    char buf[96];
+    for (const Run& r : runs) {
+        const icu::UnicodeString u = icu::UnicodeString::fromUTF8(r.text);
+        std::snprintf(buf, sizeof buf, "BT /F1 %.1f Tf 1 0 0 1 %.1f %.1f Tm <", r.size, r.x,
+                      841.9f - r.y);
+        content += buf;
+        for (int32_t i = 0; i < u.length(); ++i) {
+            const int code = int(entries.size()) + 1;
+            std::snprintf(buf, sizeof buf, "%02X", code);
+            content += buf;
+            std::snprintf(buf, sizeof buf, "<%02X> <%04X>\n", code, u[i]);
+            entries.push_back(buf);
+            widths += std::to_string(int(r.width / float(u.length()) / r.size * 1000)) + " ";
+        }
+        content += "> Tj ET\n";
+    }
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    for (size_t at = 0; at < entries.size(); at += 100) {
+        const size_t n = std::min<size_t>(100, entries.size() - at);
+        map += std::to_string(n) + " beginbfchar\n";
+        for (size_t k = at; k < at + n; ++k)
+            map += entries[k];
+        map += "endbfchar\n";
+    }
+    map += "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return a4PageOf(content,
+                    {"<< /Type /Font /Subtype /TrueType /BaseFont /Runs /FirstChar 1 /LastChar " +
+                     std::to_string(entries.size()) + " /Widths [" + widths +
+                     "] /ToUnicode 6 0 R >>"},
+                    {streamOf(map)});
+}
+
+// Through the filter: the Arabic sentence in a size that fills the column,
+// after a line quoting an Arabic word, each run a text object drawn as
+// Writer draws the line (from its right end), with Writer's geometry.
+TEST(ProducedDirection, ArabicLineFillingTheColumn)
+{
+    const std::string pdf = pageOfRuns({{"The Arabic word ", 56.8f, 71.8f, 86.4f, 11},
+                                        {"ديربلا", 143.4f, 71.8f, 22.8f, 11},
+                                        {" means mail.", 166.1f, 71.8f, 65.4f, 11},
+                                        {" :ينورتكلإلا ديربلا", 425.4f, 103.3f, 113.3f, 17},
+                                        {"info@example.com", 272, 103.3f, 153.2f, 17},
+                                        {" عقوملاو ", 212.8f, 103.3f, 59.3f, 17},
+                                        {"www.example.org", 68.4f, 103.3f, 144.1f, 17},
+                                        {".", 63.9f, 103.3f, 4.6f, 17}});
+    qftest::TempDir dir;
+    const qftest::Extracted e =
+        qftest::extract(dir.write("arabic.pdf", pdf), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(qftest::withoutUtf8Bom(e.bytes),
+              "The Arabic word البريد means mail.\r\n"
+              "البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n");
+}
+
+// The sentence as Writer sets it in paragraphs of either direction
+// (make_bidi.py's writer_arabic), read against its source lines.
+TEST(ProducedDirection, WriterArabicSentence)
+{
+    const std::string dir = QF_PDF_FIXTURES;
+    const qftest::Extracted e =
+        qftest::extract(dir + "/writer_arabic.pdf", qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    std::string got = qftest::withoutUtf8Bom(e.bytes);
+    for (size_t at; (at = got.find("\r\n")) != std::string::npos;)
+        got.replace(at, 2, "\n");
+    EXPECT_EQ(got, qftest::readFile(dir + "/writer_arabic.txt"));
+}
 
 // A glyph that stands for several characters (the lam-alef ligature, whose
 // ToUnicode gives lam and alef in reading order) keeps them in their order

@@ -30,6 +30,31 @@ inline std::string pdfOf(const std::vector<std::string>& objects)
     return out;
 }
 
+// The object of a stream of the given data.
+inline std::string streamOf(const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A document of one A4 page of the given content whose fonts F1, F2, ...
+// are the given dictionaries; the objects they refer to follow them,
+// numbered from 5 + the number of fonts.
+inline std::string a4PageOf(const std::string& content, const std::vector<std::string>& fonts,
+                            const std::vector<std::string>& more = {})
+{
+    std::string names;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        names += "/F" + std::to_string(i + 1) + " " + std::to_string(5 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << " + names +
+            ">> >> /Contents 4 0 R >>",
+        streamOf(content)};
+    objects.insert(objects.end(), fonts.begin(), fonts.end());
+    objects.insert(objects.end(), more.begin(), more.end());
+    return pdfOf(objects);
+}
+
 } // namespace pdftest
 
 #endif

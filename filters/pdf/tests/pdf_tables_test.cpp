@@ -1,0 +1,196 @@
+// Tables and columns: which lines of a page read as the rows of a table
+// and which as columns, as producers draw them.
+#include "filter_test_support.h"
+#include "pdf_test_docs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
+
+// The lines of an extraction, each without the blanks at its end.
+std::string linesOf(const qftest::Extracted& e)
+{
+    const std::string out = qftest::withoutUtf8Bom(e.bytes);
+    std::string kept;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        kept += line + "\n";
+        at = end + 1;
+    }
+    return kept;
+}
+
+// A piece of text as Writer draws it: a text object of its own, placed
+// at x and at y from the top of an A4 page, in Helvetica 11.
+struct Piece {
+    const char* text;
+    float x, y;
+};
+
+std::string pageOf(const std::vector<Piece>& pieces)
+{
+    std::string content;
+    for (const Piece& p : pieces) {
+        char line[160];
+        std::snprintf(line, sizeof line, "BT /F1 11 Tf 1 0 0 1 %.1f %.1f Tm (%s) Tj ET\n", p.x,
+                      841.9f - p.y, p.text);
+        content += line;
+    }
+    return pdftest::a4PageOf(
+        content,
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+struct DrawnCase {
+    const char* name;
+    std::vector<Piece> drawn;
+    const char* expected;
+};
+
+void PrintTo(const DrawnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ColumnsAndRows : public ::testing::TestWithParam<DrawnCase>
+{};
+
+TEST_P(ColumnsAndRows, ReadAsThePageShowsThem)
+{
+    const DrawnCase& c = GetParam();
+    qftest::TempDir dir;
+    const qftest::Extracted e =
+        qftest::extract(dir.write("page.pdf", pageOf(c.drawn)), qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(linesOf(e), c.expected);
+}
+
+// Where Writer sets them (make_bidi.py's writer_columns): a section's
+// columns at 56.8 and 304.9, the second one's baselines 0.6 points above
+// the first one's; a table's columns at 56.8, 170.2 and 283.5. Each column
+// is drawn top to bottom, a table row cell by cell, each cell's lines top
+// to bottom.
+INSTANTIATE_TEST_SUITE_P(
+    Writer, ColumnsAndRows,
+    ::testing::Values(
+        // Address blocks side by side, each line a paragraph: with up to
+        // four lines a column both columns stayed open, and each line of
+        // the second went back up to the first one's line.
+        DrawnCase{"two_columns_of_two_lines",
+                  {{"Jane Sender", 56.8f, 83.5f},
+                   {"12 Oak Street", 56.8f, 98.5f},
+                   {"John Recipient", 304.9f, 82.9f},
+                   {"99 Elm Avenue", 304.9f, 97.3f},
+                   {"Dear reader,", 56.8f, 113.5f}},
+                  "Jane Sender\n12 Oak Street\nJohn Recipient\n99 Elm Avenue\nDear reader,\n"},
+        DrawnCase{"two_columns_of_three_lines",
+                  {{"Jane Sender", 56.8f, 128.5f},
+                   {"12 Oak Street", 56.8f, 143.5f},
+                   {"Springfield", 56.8f, 158.5f},
+                   {"John Recipient", 304.9f, 127.9f},
+                   {"99 Elm Avenue", 304.9f, 142.3f},
+                   {"Shelbyville", 304.9f, 157.3f}},
+                  "Jane Sender\n12 Oak Street\nSpringfield\nJohn Recipient\n99 Elm Avenue\n"
+                  "Shelbyville\n"},
+        DrawnCase{"two_columns_of_four_lines",
+                  {{"Ann Writer", 56.8f, 188.5f},
+                   {"7 Mill Lane", 56.8f, 203.5f},
+                   {"Riverton", 56.8f, 218.5f},
+                   {"WY 82501", 56.8f, 233.5f},
+                   {"Bob Reader", 304.9f, 187.9f},
+                   {"3 Hill Road", 304.9f, 202.3f},
+                   {"Lander", 304.9f, 217.3f},
+                   {"WY 82520", 304.9f, 232.3f}},
+                  "Ann Writer\n7 Mill Lane\nRiverton\nWY 82501\nBob Reader\n3 Hill Road\n"
+                  "Lander\nWY 82520\n"},
+        // A table row whose first cell wraps: the next cells go back up to
+        // the row's line, as the lines under it go on from it.
+        DrawnCase{"first_cell_wraps",
+                  {{"Dish", 56.8f, 263.5f},
+                   {"Note", 170.2f, 263.5f},
+                   {"Price", 283.5f, 263.5f},
+                   {"Apple pie with fresh", 56.8f, 278.5f},
+                   {"cream and some nuts", 56.8f, 293.5f},
+                   {"on the top", 56.8f, 308.5f},
+                   {"good", 170.2f, 278.5f},
+                   {"3.50", 283.5f, 278.5f}},
+                  "Dish Note Price\nApple pie with fresh good 3.50\ncream and some nuts\n"
+                  "on the top\n"},
+        // Cells centred: the first cell's lines do not keep to its left
+        // edge, so what its first line leaves before the next cell is no
+        // room of its own.
+        DrawnCase{"centred_first_cell_wraps",
+                  {{"Dish", 102.2f, 236.4f},
+                   {"Note", 215.2f, 236.4f},
+                   {"Price", 327.9f, 236.4f},
+                   {"Apple pie with fresh", 64.4f, 250.2f},
+                   {"cream and some nuts", 63, 264},
+                   {"on the top", 89.5f, 277.8f},
+                   {"good", 214.9f, 250.2f},
+                   {"3.50", 329.8f, 250.2f}},
+                  "Dish Note Price\nApple pie with fresh good 3.50\ncream and some nuts\n"
+                  "on the top\n"},
+        // The cell after the one that wraps is empty: the column of the
+        // row above between them bounds the first cell's room (the next
+        // line's first word a piece of its own, as the gap parts it).
+        DrawnCase{"first_cell_wraps_before_an_empty_cell",
+                  {{"Dish", 56.8f, 308.1f},
+                   {"Aside", 141.8f, 308.1f},
+                   {"Note", 226.8f, 308.1f},
+                   {"Price", 311.8f, 308.1f},
+                   {"Apple pie with", 56.8f, 323.1f},
+                   {"fresh", 56.8f, 338.1f},
+                   {"cream and", 84.4f, 338.1f},
+                   {"some nuts", 56.8f, 353.1f},
+                   {"good", 226.8f, 323.1f},
+                   {"3.50", 311.8f, 323.1f}},
+                  "Dish Aside Note Price\nApple pie with good 3.50\nfresh cream and\nsome nuts\n"},
+        // A row of a table with an empty column under its header (TeX's
+        // longtable, emoji-doc): the first cell breaks at a hyphen, the
+        // last one wraps too; the row under the header is a row.
+        DrawnCase{"row_under_a_header",
+                  {{"Name", 56.8f, 400},
+                   {"Aliases", 230, 400},
+                   {"Description", 400, 400},
+                   {"waving-hand-medium-light-", 56.8f, 415},
+                   {"skin-tone", 56.8f, 428},
+                   {"Waving hand: medium-light", 400, 415},
+                   {"skin tone", 400, 428}},
+                  "Name Aliases Description\nwaving-hand-medium-light- Waving hand: medium-light\n"
+                  "skin-tone skin tone\n"},
+        // A row whose middle cell wraps: a row of two cells already.
+        DrawnCase{"middle_cell_wraps",
+                  {{"Pear", 56.8f, 323.5f},
+                   {"A crisp red apple", 170.2f, 323.5f},
+                   {"from the orchard on", 170.2f, 338.5f},
+                   {"the hill", 170.2f, 353.5f},
+                   {"4.20", 283.5f, 323.5f}},
+                  "Pear A crisp red apple 4.20\nfrom the orchard on\nthe hill\n"}),
+    [](const ::testing::TestParamInfo<DrawnCase>& i) { return std::string(i.param.name); });
+
+// The same sections and tables as Writer makes them (make_bidi.py), a
+// right-to-left section of two address blocks, a right-to-left table
+// whose first cell wraps, and tables whose cells are centred or whose
+// wrapping cell comes before an empty one, read against their source.
+TEST(ColumnsAndRows, WriterSectionsAndTables)
+{
+    const std::string dir = QF_PDF_FIXTURES;
+    const qftest::Extracted e =
+        qftest::extract(dir + "/writer_columns.pdf", qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(linesOf(e), qftest::readFile(dir + "/writer_columns.txt"));
+}
+
+} // namespace
