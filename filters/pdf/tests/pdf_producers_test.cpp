@@ -5,8 +5,9 @@
 // write them (fixtures/producers/tex: pdfTeX with Type 1 fonts, with and
 // without ToUnicode maps, and with bitmap fonts; dvips with ghostscript;
 // LuaTeX; XeTeX), each read in order against the lines its
-// generator wrote. A rule tuned for one producer's output shows here what
-// it does to the others'.
+// generator wrote; and lines whose word and letter gaps producers set
+// narrow or wide (fixtures/spacing). A rule tuned for one producer's output
+// shows here what it does to the others'.
 #include "filter_test_support.h"
 #include "vyr_comm.h"
 
@@ -94,6 +95,8 @@ TEST_P(Producers, GiveTheirSourceLinesInOrder)
 std::string byName(const ::testing::TestParamInfo<const char*>& i)
 {
     std::string name = i.param;
+    if (name.compare(0, 3, "../") == 0)
+        name.erase(0, 3);
     for (char& c : name) {
         if (c == '/')
             c = '_';
@@ -163,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
                                            "weasyprint_ar", "weasyprint_fa", "weasyprint_hi",
                                            "weasyprint_th", "weasyprint_zh", "weasyprint_ja",
                                            "weasyprint_ko"),
+                         byName);
+
+// Word and letter gaps of one line as producers set them (fixtures/spacing,
+// make_spacing.sh): justified lines whose word gaps shrink to 0.16 of the
+// size, letter spacing of 0.1 to 0.5 em in seven scripts, gaps made by
+// character spacing, glyphs placed one by one, accents drawn over letters.
+INSTANTIATE_TEST_SUITE_P(Spacing, Producers,
+                         ::testing::Values("../spacing/pdftex_times", "../spacing/xetex_persian",
+                                           "../spacing/luatex_titles",
+                                           "../spacing/lo_letterspaced", "../spacing/groff_ps",
+                                           "../spacing/wkhtml_words"),
                          byName);
 
 } // namespace
