@@ -196,15 +196,18 @@ void CPdfText::settleGaps()
     if (marks.empty())
         return;
     LineSpan<tagBLOCKINFONODE> line = lines.back();
-    // The letter spacing of each run of one size, from the gaps inside it.
+    // The letter spacing of each run of one size and text object (a word
+    // processor draws each run of a format in an object of its own), from
+    // the gaps inside it.
     std::vector<RunSpacing>& spacing = runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters;
     size_t k = 0;
     for (size_t from = 0; from < line.size();) {
         size_t to = from + 1;
-        const float size = line.first[from].fontSize;
-        while (to < line.size() && std::fabs(line.first[to].fontSize - size) <= 0.01f * size)
+        const tagBLOCKINFONODE& first = line.first[from];
+        while (to < line.size() && line.first[to].textObject == first.textObject &&
+               std::fabs(line.first[to].fontSize - first.fontSize) <= 0.01f * first.fontSize)
             ++to;
         letters.clear();
         bool wide = true;

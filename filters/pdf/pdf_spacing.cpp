@@ -185,7 +185,9 @@ float LetterSpacing::spacingOf(bool wide)
 
 bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
 {
-    float least = std::max(rule.wordGap, run.letters + marginOver(rule.script));
+    // Without letter spacing the rule's own width decides.
+    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
+                                  : rule.wordGap;
     if (run.glyphByGlyph && rule.script == GapScript::Spaced)
         least = std::max(least, kGlyphWordGap);
     return !(gapInSizes <= least);

@@ -174,9 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
 // character spacing, glyphs placed one by one, accents drawn over letters.
 INSTANTIATE_TEST_SUITE_P(Spacing, Producers,
                          ::testing::Values("../spacing/pdftex_times", "../spacing/xetex_persian",
-                                           "../spacing/luatex_titles",
-                                           "../spacing/lo_letterspaced", "../spacing/groff_ps",
-                                           "../spacing/wkhtml_words"),
+                                           "../spacing/luatex_titles", "../spacing/lo_letterspaced",
+                                           "../spacing/groff_ps", "../spacing/wkhtml_words"),
                          byName);
 
 } // namespace

@@ -23,21 +23,7 @@ std::string streamObject(const std::string& data)
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// A ToUnicode map of one-byte codes from 1 on to the UTF-16 units given.
-std::string toUnicode(const std::vector<const char*>& units)
-{
-    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-                      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
-                      std::to_string(units.size()) + " beginbfchar\n";
-    for (size_t i = 0; i < units.size(); ++i) {
-        char line[32];
-        std::snprintf(line, sizeof line, "<%02zX> <%s>\n", i + 1, units[i]);
-        map += line;
-    }
-    return streamObject(map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop "
-                              "end end");
-}
+using pdftest::toUnicode;
 
 // Codes 1 on of font F4 (all 600 wide but the blanks, 300, and the wide
 // characters, 1000) and of F5 (Qt's subset: a glyph that stands for a tab).
