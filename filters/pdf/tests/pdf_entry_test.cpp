@@ -830,7 +830,9 @@ TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
 {
     // "1,234,567.89" in Helvetica 10 is 58.38 points wide; "Grouping"
     // starts 2.05 points after it, as LibreOffice draws the next cell of a
-    // table: below the word gap, yet another piece of text.
+    // table: another piece of text. Moved to within one text object, the
+    // gap is a word gap too (justified lines shrink theirs to 0.16 of the
+    // size); a text object right at the end continues the word.
     const struct {
         const char* name;
         const char* content;
@@ -842,7 +844,7 @@ TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
          "1,234,567.89 Grouping"},
         {"moved within one text object",
          "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj 60.43 0 Td (Grouping) Tj ET",
-         "1,234,567.89Grouping"},
+         "1,234,567.89 Grouping"},
         {"next text object right at the end",
          "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj ET BT /F1 10 Tf 158.5 700 Td (Grouping) Tj ET",
          "1,234,567.89Grouping"},

@@ -213,11 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\uB144", 27.39f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
                  "2024\uB144"},
         // Hebrew letters are no wide characters: the next cell 4.7 points
-        // after a Hebrew one is a piece apart.
+        // after a Hebrew one is a piece apart (the line in reading order).
         JoinCase{"own_object_after_hebrew",
                  {"\u05DD\u05D5\u05DC\u05E9", 0, 700, 22, 10, 0, 1, 0, 0, 1, 0, 1, 1},
                  {"Hebrew", 26.7f, 700, 36, 10, 0, 1, 0, 0, 0, 0, 2, 1},
-                 "\u05DD\u05D5\u05DC\u05E9 Hebrew"}),
+                 "Hebrew \u05E9\u05DC\u05D5\u05DD"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
 // Blocks in drawing order through a baseline run into one collector, one

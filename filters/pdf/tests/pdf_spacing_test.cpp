@@ -212,7 +212,7 @@ TEST(SpacingModel, LetterSpacingOfARun)
         float letters;
         bool glyphByGlyph;
     } cases[] = {
-        {"glyphs a third apart", {1, 1, 1, 1, 1}, {0.3f, 0.31f, 0.29f, 0.3f}, false, 0.29f, true},
+        {"glyphs a third apart", {1, 1, 1, 1, 1}, {0.3f, 0.31f, 0.29f, 0.3f}, false, 0.3f, true},
         {"words a word gap apart", {5, 3, 4, 6}, {0.17f, 0.17f, 0.17f}, false, 0, false},
         {"signs of math spacing", {1, 1, 1, 1, 1}, {0.22f, 0.22f, 0.28f, 0.28f}, false, 0, true},
         {"two wide glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, true, 0.3f, true},
