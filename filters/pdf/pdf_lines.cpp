@@ -211,8 +211,11 @@ void CPdfText::settleGaps()
             ++to;
         letters.clear();
         bool wide = true;
-        for (size_t b = from; b < to; ++b)
+        for (size_t b = from; b < to; ++b) {
             letters.addBlock(line.first[b].shown);
+            if (line.first[b].startsWithSpace || line.first[b].endsWithSpace)
+                letters.addBlank();
+        }
         for (; k < marks.size() && marks[k].block < to; ++k) {
             if (marks[k].block > from && marks[k].size > 0) {
                 letters.addGap(marks[k].gap / marks[k].size);

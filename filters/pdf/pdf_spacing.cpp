@@ -140,10 +140,16 @@ void LetterSpacing::addGap(float gapInSizes)
         gaps_.push_back(gapInSizes);
 }
 
+void LetterSpacing::addBlank()
+{
+    ++blanks_;
+}
+
 void LetterSpacing::clear()
 {
     gaps_.clear();
     touching_ = 0;
+    blanks_ = 0;
 }
 
 RunSpacing LetterSpacing::measure(bool wide)
@@ -180,7 +186,16 @@ float LetterSpacing::spacingOf(bool wide)
     const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - kAgree);
     const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + kAgree);
     const size_t agree = size_t(to - from);
-    return agree >= (wide ? 2u : 3u) && agree * 3 >= total * 2 ? spacing : 0;
+    if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
+        return 0;
+    // Glyphs a like gap apart are letters spaced apart only where the run
+    // shows words besides: its blanks drawn (as word processors draw them)
+    // or wider gaps between some of them. A chart of single characters,
+    // each a word gap from the next, shows neither. Chinese and Japanese
+    // have no words to show.
+    if (!wide && blanks_ == 0 && !(gaps_.back() > spacing + marginOver(GapScript::Spaced)))
+        return 0;
+    return spacing;
 }
 
 bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)

@@ -36,6 +36,8 @@ public:
     void addBlock(int32_t glyphs);
     // The gap (a fraction of the size) between two blocks of the run.
     void addGap(float gapInSizes);
+    // A block of the run that draws a blank.
+    void addBlank();
     // The spacing between all the letters; 0 when the run shows none (its
     // letters mostly touch, or its gaps disagree, or too few to tell). Wide:
     // the run is Chinese or Japanese, whose two gaps already tell.
@@ -45,7 +47,7 @@ public:
 private:
     float spacingOf(bool wide);
     std::vector<float> gaps_;
-    size_t touching_ = 0;
+    size_t touching_ = 0, blanks_ = 0;
 };
 
 // Whether a gap (a fraction of n's size, along the line) before a block

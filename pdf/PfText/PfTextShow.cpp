@@ -164,10 +164,13 @@ bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float
     return usable(scale) && size > 0 && std::fabs(p.charSpace * scale) >= 0.1f * size;
 }
 
-// Stores the measured item glyph by glyph (spacedApart). The working
-// item's matrix is left at the last glyph's place, from where a TJ array's
-// next string goes on.
-int addSpacedPieces(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale, int& added)
+// Stores the measured item glyph by glyph (spacedApart), each as wide as
+// its advance without the spacing after it; trailing is the spacing after
+// the last one (page units), which the string drawn next is placed beyond.
+// The working item's matrix is left where the last glyph's spacing ends
+// less its advance, from where a TJ array's next string goes on.
+int addSpacedPieces(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale, int& added,
+                    float& trailing)
 {
     PageInfoTD& page = work->pageInfo;
     const int n = item->codeCount;
@@ -205,9 +208,7 @@ int addSpacedPieces(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizont
         piece.prop.y = whole.prop.y + start * uy;
         piece.prop.matrix.e = piece.prop.x;
         piece.prop.matrix.f = piece.prop.y;
-        // The last glyph keeps the spacing after it: the item drawn next
-        // goes on from its end as it went on from the whole string's.
-        const float width = ends[size_t(j)] - start - (j + 1 < n ? spacing : 0);
+        const float width = ends[size_t(j)] - start - spacing;
         piece.prop.width = width;
         piece.codeOffsets = page.txtPool.takeOffsets(1);
         if (!piece.codeOffsets)
@@ -217,8 +218,9 @@ int addSpacedPieces(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizont
         const float x = piece.prop.x, y = piece.prop.y;
         if (int rc = AddTextToWorkInfo(work, item, added))
             return rc;
-        item->prop.matrix.e = x;
-        item->prop.matrix.f = y;
+        item->prop.matrix.e = x + spacing * ux;
+        item->prop.matrix.f = y + spacing * uy;
+        trailing = spacing;
     }
     return PF_OK;
 }
@@ -265,8 +267,12 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
     item->seqNo = page.itemCounter;
     int added = 0;
     if (spacedApart(work, item, drawn, gs.horizontalScale)) {
-        if (int rc = addSpacedPieces(work, item, drawn, gs.horizontalScale, added))
+        float trailing = 0;
+        if (int rc = addSpacedPieces(work, item, drawn, gs.horizontalScale, added, trailing))
             return rc;
+        // What follows without a move stands beyond the last glyph's
+        // spacing, as it stood beyond the whole string's.
+        page.pendingAdvance = trailing;
     } else if (int rc = AddTextToWorkInfo(work, item, added)) {
         return rc;
     }
@@ -498,6 +504,9 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     bool moved = false;
     bool lastWasNumber = false;
     int added = 0;
+    // The spacing after the last glyph stored glyph by glyph, if the last
+    // string was.
+    float trailing = 0;
     int rc = PF_OK;
     const bool quick = !walkLimited(work);
     // Decoded hex strings, reused from array to array.
@@ -611,7 +620,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             measure(work, item, r, gs.horizontalScale);
             item->prop.matrix = s;
             if (spacedApart(work, item, r, gs.horizontalScale)) {
-                if ((rc = addSpacedPieces(work, item, r, gs.horizontalScale, added)) != PF_OK)
+                if ((rc = addSpacedPieces(work, item, r, gs.horizontalScale, added, trailing)) !=
+                    PF_OK)
                     break;
                 // The next string is placed from the last glyph on, through
                 // the array's matrix.
@@ -621,6 +631,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                 item->prop.matrix.d = s.d;
             } else if ((rc = AddTextToWorkInfo(work, item, added)) != PF_OK) {
                 break;
+            } else {
+                trailing = 0;
             }
         }
         adj = 0;
@@ -661,6 +673,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         }
         page.pendingAdvance = adj;
     }
+    if (trailing != 0)
+        page.pendingAdvance = (moved ? page.pendingAdvance : 0) + trailing;
     item->prop.matrix = tm0;
     page.textShown = 1;
     for (size_t i = first; i < page.txtList.size(); ++i) {

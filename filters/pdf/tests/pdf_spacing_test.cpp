@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 10 Tf 72 700 Td [(H)-300(e)-300(l)-300(l)-300(o)-850(w)-300(o)-300(r)-300"
                  "(l)-300(d)] TJ ET",
                  "Hello world\r\n"},
+        // A chart of single characters a word gap apart (TeX's tables of
+        // a script's letters) shows no letter spacing.
+        PageCase{"chart_of_single_characters",
+                 "BT /F1 12 Tf 72 700 Td [(a)-440(b)-440(c)-440(d)-440(e)-440(f)] TJ ET",
+                 "a b c d e f\r\n"},
         // Ghostscript's justified groff: a word gap made by character
         // spacing between the two glyphs around it, and after a bullet.
         PageCase{"character_spacing_gap",
@@ -208,16 +213,33 @@ TEST(SpacingModel, LetterSpacingOfARun)
         const char* name;
         std::vector<int> glyphs;
         std::vector<float> gaps;
+        int blanks;
         bool wide;
         float letters;
         bool glyphByGlyph;
     } cases[] = {
-        {"glyphs a third apart", {1, 1, 1, 1, 1}, {0.3f, 0.31f, 0.29f, 0.3f}, false, 0.3f, true},
-        {"words a word gap apart", {5, 3, 4, 6}, {0.17f, 0.17f, 0.17f}, false, 0, false},
-        {"signs of math spacing", {1, 1, 1, 1, 1}, {0.22f, 0.22f, 0.28f, 0.28f}, false, 0, true},
-        {"two wide glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, true, 0.3f, true},
-        {"two narrow glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, false, 0, true},
-        {"kerned letters", {1, 4, 2}, {-0.05f, 0.02f}, false, 0, false},
+        // Letters spaced apart: their blanks drawn, or words a wider gap
+        // apart; a chart of single characters a word gap apart is none.
+        {"letters a third apart, blanks drawn",
+         {1, 1, 1, 1, 1},
+         {0.3f, 0.31f, 0.29f, 0.3f},
+         1,
+         false,
+         0.3f,
+         true},
+        {"letters a third apart, wider word gaps",
+         {1, 1, 1, 1, 1},
+         {0.3f, 0.31f, 0.85f, 0.3f},
+         0,
+         false,
+         0.3f,
+         true},
+        {"chart of characters", {1, 1, 1, 1, 1}, {0.44f, 0.44f, 0.44f, 0.44f}, 0, false, 0, true},
+        {"words a word gap apart", {5, 3, 4, 6}, {0.17f, 0.17f, 0.17f}, 0, false, 0, false},
+        {"signs of math spacing", {1, 1, 1, 1, 1}, {0.22f, 0.22f, 0.28f, 0.28f}, 0, false, 0, true},
+        {"two wide glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, 0, true, 0.3f, true},
+        {"two narrow glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, 1, false, 0, true},
+        {"kerned letters", {1, 4, 2}, {-0.05f, 0.02f}, 0, false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +248,8 @@ TEST(SpacingModel, LetterSpacingOfARun)
             s.addBlock(g);
         for (float g : c.gaps)
             s.addGap(g);
+        for (int k = 0; k < c.blanks; ++k)
+            s.addBlank();
         const vyrpdf::RunSpacing r = s.measure(c.wide);
         EXPECT_NEAR(r.letters, c.letters, 0.001f);
         EXPECT_EQ(r.glyphByGlyph, c.glyphByGlyph);
