@@ -52,6 +52,9 @@ struct tagBLOCKINFONODE {
     int32_t unspacedStart = 0, unspacedEnd = 0;
     // The text begins with a spacing diacritic (an acute, a cedilla, ...).
     int32_t accentStart = 0;
+    // The text begins or ends with a letter, a digit or a mark: a gap
+    // between two such blocks is one a line's letter spacing shows in.
+    int32_t letterStart = 0, letterEnd = 0;
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
@@ -361,6 +364,7 @@ private:
         float gap, size; // page units; the size of the block after it
         GapRule rule;
         bool blank;      // a blank is wanted (none comes with the blocks)
+        bool letters;    // between two letters: a gap letter spacing shows in
         uint16_t length; // its bytes, at from in markBlanks
         uint32_t from;
         bool parts = false; // the verdict: a word gap

@@ -183,6 +183,7 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.size = n.fontSize;
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
+    m.letters = l.letterEnd && n.letterStart;
     m.from = uint32_t(markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
@@ -198,7 +199,8 @@ void CPdfText::settleGaps()
     LineSpan<tagBLOCKINFONODE> line = lines.back();
     // The letter spacing of each run of one size and text object (a word
     // processor draws each run of a format in an object of its own), from
-    // the gaps inside it.
+    // the gaps inside it between letters: the dots of a leader stand apart
+    // alike, and spacing of theirs is none the words of the line share.
     std::vector<RunSpacing>& spacing = runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters;
@@ -218,7 +220,7 @@ void CPdfText::settleGaps()
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {
             if (marks[k].block > from && marks[k].size > 0) {
-                letters.addGap(marks[k].gap / marks[k].size);
+                letters.addGap(marks[k].gap / marks[k].size, marks[k].letters);
                 wide = wide && marks[k].rule.script == GapScript::Wide;
             }
         }

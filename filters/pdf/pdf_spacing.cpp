@@ -34,6 +34,12 @@ bool unspacedScript(int32_t c)
     return s == USCRIPT_THAI || s == USCRIPT_LAO || s == USCRIPT_KHMER || s == USCRIPT_MYANMAR;
 }
 
+// A letter, a digit or a mark (a Thai vowel drawn over its consonant).
+bool letterLike(int32_t c)
+{
+    return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
+}
+
 // How much wider than a run's letter spacing a gap must be to part words.
 // Scripts without word spaces take a blank only far beyond it.
 float marginOver(GapScript s)
@@ -68,6 +74,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.wideEnd = eastAsianWide(c) && uscript_getScript(c, &err) != USCRIPT_HANGUL;
     b.rightToLeftEnd = rightToLeftCharacter(c);
     b.unspacedEnd = unspacedScript(c);
+    b.letterEnd = letterLike(c);
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
@@ -85,6 +92,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.wideStart = joins && c >= 0x1100;
     b.unspacedStart = unspacedScript(c);
     b.accentStart = combiningMarkOf(c) != 0;
+    b.letterStart = letterLike(c);
 }
 
 GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach)
@@ -134,10 +142,13 @@ void LetterSpacing::addBlock(int32_t glyphs)
     touching_ += glyphs > 0 ? size_t(glyphs - 1) : 3;
 }
 
-void LetterSpacing::addGap(float gapInSizes)
+void LetterSpacing::addGap(float gapInSizes, bool letters)
 {
-    if (std::isfinite(gapInSizes))
+    if (!std::isfinite(gapInSizes))
+        return;
+    if (letters)
         gaps_.push_back(gapInSizes);
+    widest_ = std::max(widest_, gapInSizes);
 }
 
 void LetterSpacing::addBlank()
@@ -150,6 +161,7 @@ void LetterSpacing::clear()
     gaps_.clear();
     touching_ = 0;
     blanks_ = 0;
+    widest_ = 0;
 }
 
 RunSpacing LetterSpacing::measure(bool wide)
@@ -193,7 +205,7 @@ float LetterSpacing::spacingOf(bool wide)
     // or wider gaps between some of them. A chart of single characters,
     // each a word gap from the next, shows neither. Chinese and Japanese
     // have no words to show.
-    if (!wide && blanks_ == 0 && !(gaps_.back() > spacing + marginOver(GapScript::Spaced)))
+    if (!wide && blanks_ == 0 && !(widest_ > spacing + marginOver(GapScript::Spaced)))
         return 0;
     return spacing;
 }

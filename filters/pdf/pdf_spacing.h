@@ -34,8 +34,10 @@ class LetterSpacing
 public:
     // A block of the given number of glyphs (0: not known, taken as a word).
     void addBlock(int32_t glyphs);
-    // The gap (a fraction of the size) between two blocks of the run.
-    void addGap(float gapInSizes);
+    // The gap (a fraction of the size) between two blocks of the run;
+    // letters: between two letters (only those show the letter spacing,
+    // the others whether the run holds wider gaps).
+    void addGap(float gapInSizes, bool letters = true);
     // A block of the run that draws a blank.
     void addBlank();
     // The spacing between all the letters; 0 when the run shows none (its
@@ -48,6 +50,7 @@ private:
     float spacingOf(bool wide);
     std::vector<float> gaps_;
     size_t touching_ = 0, blanks_ = 0;
+    float widest_ = 0;
 };
 
 // Whether a gap (a fraction of n's size, along the line) before a block

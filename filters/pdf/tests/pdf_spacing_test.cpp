@@ -77,10 +77,18 @@ std::string spaced(const std::vector<const char*>& codes, int adjust)
     return s + "] TJ";
 }
 
+std::string repeated(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
 struct PageCase {
     const char* name;
     std::string content;
-    const char* text; // the lines, each ended by CR LF
+    std::string text; // the lines, each ended by CR LF
 };
 
 class Spacing : public ::testing::TestWithParam<PageCase>
@@ -146,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"chart_of_single_characters",
                  "BT /F1 12 Tf 72 700 Td [(a)-440(b)-440(c)-440(d)-440(e)-440(f)] TJ ET",
                  "a b c d e f\r\n"},
+        // A table of contents: the dots of a leader stand half the size
+        // apart alike, spacing none of the line's words share (pdfTeX).
+        PageCase{"dot_leader",
+                 "BT /F1 10 Tf 72 700 Td [(1.2)-1021(Picture)-334(basics)-477" +
+                     repeated("(.)-500", 39) + "(.)-900(20)] TJ ET",
+                 "1.2 Picture basics " + repeated(". ", 40) + "20\r\n"},
+        // A code listing set glyph by glyph on a grid: its letters an
+        // eighth of the size apart, a word gap wider (LaTeX's listings).
+        PageCase{"listing_on_a_grid",
+                 "BT /F1 10 Tf 72 700 Td [(19)-867(])-153({)-281(c)-129(r)-129(y)-129(p)-129(t)"
+                 "-129(o)-129(c)-129(o)-129(d)-129(e)-177(})] TJ ET",
+                 "19 ]{ cryptocode}\r\n"},
         // Ghostscript's justified groff: a word gap made by character
         // spacing between the two glyphs around it, and after a bullet.
         PageCase{"character_spacing_gap",
