@@ -205,7 +205,11 @@ float LetterSpacing::spacingOf(bool wide)
     // or wider gaps between some of them. A chart of single characters,
     // each a word gap from the next, shows neither. Chinese and Japanese
     // have no words to show.
-    if (!wide && blanks_ == 0 && !(widest_ > spacing + marginOver(GapScript::Spaced)))
+    // A word gap of letter-spaced text is the spacing and a blank: wider
+    // by a fifth of the size at least (a grid of letters set 0.6 of the
+    // size apart, a few of them 0.75, is a chart all the same).
+    constexpr float kNarrowBlank = 0.2f;
+    if (!wide && blanks_ == 0 && !(widest_ > spacing + kNarrowBlank))
         return 0;
     return spacing;
 }

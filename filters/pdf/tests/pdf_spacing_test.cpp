@@ -154,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"chart_of_single_characters",
                  "BT /F1 12 Tf 72 700 Td [(a)-440(b)-440(c)-440(d)-440(e)-440(f)] TJ ET",
                  "a b c d e f\r\n"},
+        PageCase{
+            "chart_with_a_wider_gap",
+            "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
+            "-613(k)-612(l)-626(m)] TJ ET",
+            "a b g d e z h j i k l m\r\n"},
         // A table of contents: the dots of a leader stand half the size
         // apart alike, spacing none of the line's words share (pdfTeX).
         PageCase{"dot_leader",
