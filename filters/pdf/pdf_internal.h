@@ -46,7 +46,16 @@ struct tagBLOCKINFONODE {
     int32_t wideStart = 0;      // the text begins with a wide (East Asian) character
     int32_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
     int32_t cellStart = 0;      // set by the line builder: a column gap stands before the block
-    uint32_t drawn = 0;         // the block's place in its page's drawing order (0: not known)
+    int32_t shown = 0;          // the glyphs the item shows (0: not known)
+    // The text begins or ends with a letter of a script written without
+    // blanks between its words (Thai, Lao, Khmer, Myanmar).
+    int32_t unspacedStart = 0, unspacedEnd = 0;
+    // The text begins with a spacing diacritic (an acute, a cedilla, ...).
+    int32_t accentStart = 0;
+    // The text begins or ends with a letter, a digit or a mark: a gap
+    // between two such blocks is one a line's letter spacing shows in.
+    int32_t letterStart = 0, letterEnd = 0;
+    uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
     // in a line keeps them at glyphOffset in its collector's store.
@@ -183,6 +192,26 @@ public:
     // go, then its back ones). ends holds where each line's text ends and
     // moves with the bytes.
     void insertBlocks(const std::vector<Insert>& inserts, std::vector<size_t>& ends);
+    // Bytes put between two blocks of the last line: after the bytes of the
+    // block before block `before` (an index in the line).
+    struct Between {
+        size_t before;
+        const unsigned char* bytes;
+        size_t length;
+    };
+    // Applies them (in block order, a block at most once); scratch holds
+    // the line's bytes meanwhile.
+    void insertIntoLast(const std::vector<Between>& between, std::vector<unsigned char>& scratch);
+    // Replaces the bytes of the last block.
+    void replaceLast(const unsigned char* bytes, size_t n)
+    {
+        if (s->blocks.empty())
+            return;
+        tagBLOCKINFONODE& b = s->blocks.back();
+        s->text.truncate(b.offset);
+        b.length = 0;
+        appendToLast(bytes, int(n));
+    }
     // Every block, line after line.
     const std::vector<tagBLOCKINFONODE>& all() const { return s->blocks; }
     // A block's bytes.
@@ -269,7 +298,34 @@ protected:
     void endLine(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE* next);
 };
 
-struct GapRule; // pdf_spacing.h
+// ---- the spacing model's rules (pdf_spacing.h) ----------------------------
+
+// What the gaps of a run of a line show.
+struct RunSpacing {
+    // The spacing between all its letters, a fraction of the size.
+    float letters = 0;
+    // Every block a single glyph: between two glyphs placed one by one
+    // nothing tells letter spacing from a narrow word gap.
+    bool glyphByGlyph = false;
+};
+
+// The writing a gap stands in, by the characters on its two sides.
+enum class GapScript : uint8_t {
+    Spaced,   // scripts that part words with blanks (Latin, Cyrillic, Korean, ...)
+    Unspaced, // Thai, Lao, Khmer, Myanmar: blanks part phrases, not words
+    Wide,     // Chinese and Japanese: no blanks at all
+};
+
+// How the gap before a block is judged.
+struct GapRule {
+    // The block is a piece its producer placed by itself (a text object of
+    // its own at a position of its own), such as the next cell of a table.
+    bool placed = false;
+    GapScript script = GapScript::Spaced;
+    // A gap not wider than this fraction of the block's size never parts
+    // words, whatever the line's letter spacing.
+    float wordGap = 0;
+};
 
 class CPdfText final : public CPdfPageBase
 {
@@ -287,18 +343,44 @@ private:
     void finishPage() override;
     // Starts a line with n.
     void openLine(const tagBLOCKINFONODE& n);
-    // What the block after the line's last block l makes of the gap
-    // between them.
-    enum class Verdict { Join, Blank, NewLine };
-    // The verdict for n after l when both are no turned text; marks n as a
-    // cell's start where it starts one.
-    Verdict uprightVerdict(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n, const GapRule& rule);
+    // Adds n to the line after a blank (none when either brings its own).
+    void joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n);
+    // A block whose text is a tab character (a word gap drawn as a glyph
+    // that stands for one) is a blank.
+    void tabAsBlank(tagBLOCKINFONODE& n);
+    unsigned char tabBytes[8] = {};
+    int tabLength = -1; // not worked out yet
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
     bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
-    // The blank between two words of the line, before n.
+    // The blank between two words of the line, before n: its bytes.
+    size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
     void addBlank(const tagBLOCKINFONODE& n);
+    // A gap of the open line that may part words: its verdict waits until
+    // the line is complete, when the line's own spacing is known.
+    struct GapMark {
+        uint32_t block;  // the block after the gap, an index in the line
+        float gap, size; // page units; the size of the block after it
+        GapRule rule;
+        bool blank;      // a blank is wanted (none comes with the blocks)
+        bool letters;    // between two letters: a gap letter spacing shows in
+        uint16_t length; // its bytes, at from in markBlanks
+        uint32_t from;
+        bool parts = false; // the verdict: a word gap
+    };
+    std::vector<GapMark> marks;
+    std::vector<unsigned char> markBlanks, lineScratch;
+    std::vector<RunSpacing> runSpacing;
+    std::vector<LineList::Between> lineBlanks;
+    void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
+                 const GapRule& rule);
+    // Takes the verdicts of the open line's gaps and puts its blanks in.
+    void settleGaps();
+    // n begins with a spacing diacritic drawn over the last glyph of l:
+    // the two made one letter; false when they are not.
+    bool composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);
+    std::vector<unsigned char> accentRest;
     // Adds n to the line.
     void extendLine(const tagBLOCKINFONODE& n);
     bool rightToLeftInLine = false;

@@ -5,7 +5,9 @@
 #include "pdf_layout.h"
 #include "pdf_spacing.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -20,6 +22,9 @@ namespace vyrpdf {
 namespace {
 
 constexpr int kIsoAscii = 2001;
+// How far down a glyph set under another one goes on its stack: less than
+// any line's leading.
+constexpr float kStackStep = 1.1f;
 
 } // namespace
 
@@ -123,6 +128,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         lastTextObject = n.textObject;
         lastTextObjectStart = n.x;
     }
+    tabAsBlank(n);
     if (!last) {
         openLine(n);
         return;
@@ -130,37 +136,120 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach);
     float gap = 0;
-    Verdict verdict;
-    if (turnedGap(l, n, gap))
-        verdict = partsWords(rule, n, gap) ? Verdict::Blank : Verdict::Join;
-    else
-        verdict = uprightVerdict(l, n, rule);
-    if (verdict == Verdict::NewLine) {
+    if (turnedGap(l, n, gap)) {
+        markGap(l, n, gap, rule);
+        extendLine(n);
+        return;
+    }
+    if (rowCell(l, n, rule)) {
+        n.cellStart = 1;
+        cellBeforeLine = cellBeforeLine || n.x < lineLeft;
+        joinWithBlank(l, n);
+        return;
+    }
+    if (startsLine(l, n)) {
         if (!placeLatePiece(n))
             openLine(n);
         return;
     }
+    if (n.accentStart && composeAccent(l, n))
+        return;
+    gap = n.x - (l.x + l.width);
+    // A piece placed by itself a tenth of the size or more apart is the
+    // next cell of a table (or text beside it): that needs no line to tell.
+    if (rule.placed && !n.vertical && partsWords(rule, gap / n.fontSize, RunSpacing())) {
+        n.cellStart = 1;
+        joinWithBlank(l, n);
+        return;
+    }
+    markGap(l, n, gap, rule);
+    extendLine(n);
+}
+
+void CPdfText::joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
     // A piece that brings its own blank needs none more.
-    if (verdict == Verdict::Blank && !l.endsWithSpace && !n.startsWithSpace)
+    if (!l.endsWithSpace && !n.startsWithSpace)
         addBlank(n);
     extendLine(n);
 }
 
-CPdfText::Verdict CPdfText::uprightVerdict(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n,
-                                           const GapRule& rule)
+void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
+                       const GapRule& rule)
 {
-    if (rowCell(l, n, rule)) {
-        n.cellStart = 1;
-        cellBeforeLine = cellBeforeLine || n.x < lineLeft;
-        return Verdict::Blank;
+    GapMark m;
+    m.block = uint32_t(lines.back().size());
+    m.gap = gap;
+    m.size = n.fontSize;
+    m.rule = rule;
+    m.blank = !l.endsWithSpace && !n.startsWithSpace;
+    m.letters = l.letterEnd && n.letterStart;
+    m.from = uint32_t(markBlanks.size());
+    unsigned char bytes[sizeof blank + 3];
+    const size_t length = m.blank ? blankBytes(n, bytes) : 0;
+    markBlanks.insert(markBlanks.end(), bytes, bytes + length);
+    m.length = uint16_t(length);
+    marks.push_back(m);
+}
+
+void CPdfText::settleGaps()
+{
+    if (marks.empty())
+        return;
+    LineSpan<tagBLOCKINFONODE> line = lines.back();
+    // The letter spacing of each run of one size and text object (a word
+    // processor draws each run of a format in an object of its own), from
+    // the gaps inside it between letters: the dots of a leader stand apart
+    // alike, and spacing of theirs is none the words of the line share.
+    std::vector<RunSpacing>& spacing = runSpacing;
+    spacing.assign(line.size(), RunSpacing());
+    LetterSpacing letters;
+    size_t k = 0;
+    for (size_t from = 0; from < line.size();) {
+        size_t to = from + 1;
+        const tagBLOCKINFONODE& first = line.first[from];
+        while (to < line.size() && line.first[to].textObject == first.textObject &&
+               std::fabs(line.first[to].fontSize - first.fontSize) <= 0.01f * first.fontSize)
+            ++to;
+        letters.clear();
+        bool wide = true;
+        for (size_t b = from; b < to; ++b) {
+            letters.addBlock(line.first[b].shown);
+            if (line.first[b].startsWithSpace || line.first[b].endsWithSpace)
+                letters.addBlank();
+        }
+        for (; k < marks.size() && marks[k].block < to; ++k) {
+            if (marks[k].block > from && marks[k].size > 0) {
+                letters.addGap(marks[k].gap / marks[k].size, marks[k].letters);
+                wide = wide && marks[k].rule.script == GapScript::Wide;
+            }
+        }
+        const RunSpacing measured = letters.measure(wide);
+        for (size_t b = from; b < to; ++b)
+            spacing[b] = measured;
+        from = to;
     }
-    if (startsLine(l, n))
-        return Verdict::NewLine;
-    const float gap = n.x - (l.x + l.width);
-    const bool blank = partsWords(rule, n, gap);
-    // The next cell of a table is put into reading order apart.
-    n.cellStart = blank && !n.vertical && startsCell(rule, n, gap);
-    return blank ? Verdict::Blank : Verdict::Join;
+    // The verdicts; the narrowest word gap of the line tells a justified
+    // line's gaps from the cells of a row.
+    float narrowest = 0;
+    for (GapMark& m : marks) {
+        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
+        if (m.parts && (narrowest == 0 || m.gap < narrowest))
+            narrowest = m.gap;
+    }
+    std::vector<LineList::Between>& blanks = lineBlanks;
+    blanks.clear();
+    for (const GapMark& m : marks) {
+        if (!m.parts)
+            continue;
+        tagBLOCKINFONODE& n = line.first[m.block];
+        n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
+        if (m.blank && m.length > 0)
+            blanks.push_back({m.block, markBlanks.data() + m.from, m.length});
+    }
+    lines.insertIntoLast(blanks, lineScratch);
+    marks.clear();
+    markBlanks.clear();
 }
 
 bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
@@ -190,15 +279,16 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
         return true;
     if (!n.vertical) {
         if (std::fabs(dy) > 0.6f * l.fontSize && std::fabs(dy) > 0.6f * n.fontSize) {
-            // A single character right under another one, at most a loose
-            // line below it, is the next glyph of a stack (text set glyph
-            // under glyph) and joins it; under a longer piece (a heading
-            // over a paragraph opening with a letter and an apostrophe) or
-            // further down (a column of one-character lines) it starts a
-            // line.
+            // A single character right under another one, closer than
+            // lines of text are set (their leading is 1.15 of the size and
+            // more), is the next glyph of a stack (text set glyph under
+            // glyph) and joins it; under a longer piece (a heading over a
+            // paragraph opening with a letter and an apostrophe) or a
+            // line's leading down (a column of one-character lines) it
+            // starts a line.
             const bool stacked = !cheakCodeNum(n.length, n.text, charset) &&
                                  !cheakCodeNum(l.length, lines.textOf(l), charset) &&
-                                 std::fabs(dy) <= 1.5f * std::max(l.fontSize, n.fontSize);
+                                 std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize);
             return dx > 0.345f * n.fontSize || !stacked;
         }
         return false;
@@ -206,21 +296,149 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
     return dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize;
 }
 
-void CPdfText::addBlank(const tagBLOCKINFONODE& n)
+size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
 {
+    size_t length = 0;
+    auto put = [&](const unsigned char* bytes, size_t count) {
+        std::memcpy(out + length, bytes, count);
+        length += count;
+    };
+    const size_t blankSize = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
     if (n.isoFlag == 1 && previousState == kIsoAscii) {
         // The blank's own designation would repeat the ASCII state.
-        if (blankLength == 4)
-            lines.appendToLast(blank + 3, 1);
+        if (blankSize == 4)
+            put(blank + 3, 1);
         else
-            lines.appendToLast(blank, blankLength);
+            put(blank, blankSize);
     } else if (n.isoFlag == 1) {
-        lines.appendToLast(blank, blankLength);
+        put(blank, blankSize);
         unsigned char esc[3];
         if (n.isoState == previousState && AddBasicCode(esc, previousState))
-            lines.appendToLast(esc, 3);
+            put(esc, 3);
     } else {
-        lines.appendToLast(blank, blankLength);
+        put(blank, blankSize);
+    }
+    return length;
+}
+
+void CPdfText::addBlank(const tagBLOCKINFONODE& n)
+{
+    unsigned char bytes[sizeof blank + 3];
+    lines.appendToLast(bytes, int(blankBytes(n, bytes)));
+}
+
+void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
+{
+    if (n.isoFlag || n.length <= 0 || n.length > int32_t(sizeof tabBytes) || !n.text ||
+        !std::memchr(n.text, 0x09, size_t(n.length)))
+        return;
+    if (tabLength < 0) {
+        std::vector<unsigned char> bytes;
+        tabLength = 0;
+        if (fromUtf16(u"\t", outputSet, bytes) && !bytes.empty() &&
+            bytes.size() <= sizeof tabBytes) {
+            std::memcpy(tabBytes, bytes.data(), bytes.size());
+            tabLength = int(bytes.size());
+        }
+    }
+    // Qt draws a word gap as a glyph that stands for a tab in fonts that
+    // hold no blank; the page shows a word gap, nothing like a column.
+    if (tabLength <= 0 || n.length != tabLength || std::memcmp(n.text, tabBytes, size_t(tabLength)))
+        return;
+    n.text = blank;
+    n.length = blankLength;
+    n.startsWithSpace = n.endsWithSpace = 1;
+}
+
+namespace {
+
+// s with its last character and the combining mark made one: the letter
+// that holds the mark where Unicode has one, else the letter and the mark.
+void addMark(std::u16string& s, char16_t mark)
+{
+    int32_t at = int32_t(s.size());
+    U16_BACK_1(s.data(), 0, at);
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    icu::UnicodeString tail(s.data() + at, int32_t(s.size()) - at);
+    tail.append(mark);
+    if (U_SUCCESS(err)) {
+        const icu::UnicodeString composed = nfc->normalize(tail, err);
+        if (U_SUCCESS(err))
+            tail = composed;
+    }
+    s.resize(size_t(at));
+    s.append(reinterpret_cast<const char16_t*>(tail.getBuffer()), size_t(tail.length()));
+}
+
+} // namespace
+
+bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
+{
+    // Drawn over the last glyph of l (groff sets a letter it has no glyph
+    // for, such as c with an acute, as the letter with a spacing accent
+    // drawn over it): starting inside l, no further back than a glyph
+    // reaches, on its baseline or raised over it.
+    const float end = l.x + l.width;
+    if (n.isoFlag || l.glyphCount > 0 || n.glyphCount > 0 || !upright(l) || !upright(n) ||
+        !(n.x < end - 0.1f * n.fontSize && n.x >= l.x &&
+          n.x >= end - 0.8f * std::max(l.fontSize, n.fontSize) &&
+          std::fabs(l.y - n.y) <= 0.5f * std::max(l.fontSize, n.fontSize)))
+        return false;
+    std::u16string before, accent;
+    if (!toUtf16(lines.textOf(l), size_t(l.length), outputSet, before) || before.empty() ||
+        !toUtf16(n.text, size_t(n.length), outputSet, accent) || accent.empty())
+        return false;
+    UChar32 last;
+    int32_t at = int32_t(before.size());
+    U16_PREV(before.data(), 0, at, last);
+    const char16_t mark = combiningMarkOf(accent[0]);
+    if (!mark || !u_isalpha(last))
+        return false;
+    addMark(before, mark);
+    std::vector<unsigned char> bytes, rest;
+    if (!fromUtf16(before, outputSet, bytes) ||
+        (accent.size() > 1 && !fromUtf16(accent.substr(1), outputSet, rest)))
+        return false;
+    lines.replaceLast(bytes.data(), bytes.size());
+    if (rest.empty()) {
+        lineLeft = std::min(lineLeft, n.x);
+        lineRight = std::max(lineRight, n.x + n.width);
+        return true;
+    }
+    // What the block draws after the accent joins the letter.
+    accentRest.swap(rest);
+    n.text = accentRest.data();
+    n.length = int32_t(accentRest.size());
+    n.accentStart = 0;
+    n.startsWithSpace = accent[1] == u' ';
+    extendLine(n);
+    return true;
+}
+
+void LineList::insertIntoLast(const std::vector<Between>& between,
+                              std::vector<unsigned char>& scratch)
+{
+    if (between.empty() || s->starts.empty())
+        return;
+    const size_t first = s->starts.back();
+    const size_t from = s->blocks[first + between.front().before].offset;
+    scratch.assign(s->text.data() + from, s->text.data() + s->text.size());
+    s->text.truncate(from);
+    size_t next = 0;
+    for (size_t k = first + between.front().before; k < s->blocks.size(); ++k) {
+        tagBLOCKINFONODE& b = s->blocks[k];
+        const size_t old = b.offset - from;
+        if (next < between.size() && first + between[next].before == k) {
+            const Between& in = between[next++];
+            if (in.length > 0) {
+                std::memcpy(s->text.extend(in.length), in.bytes, in.length);
+                s->blocks[k - 1].length += int32_t(in.length);
+            }
+        }
+        b.offset = s->text.size();
+        if (b.length > 0)
+            std::memcpy(s->text.extend(size_t(b.length)), scratch.data() + old, size_t(b.length));
     }
 }
 
@@ -493,6 +711,7 @@ void BaselineRun::flush(CPdfText& text)
 
 void CPdfText::finishLine()
 {
+    settleGaps();
     const size_t line = lines.size() - 1;
     LineInfo info;
     info.start = lineLeft;

@@ -1,10 +1,14 @@
 // The spacing model: what a block's ends tell the gap decision (wide text,
-// closing marks, blanks), and the verdict for the gap between two blocks of
-// a line, as fixed fractions of the size.
+// scripts without word spaces, closing marks, blanks, accents), the letter
+// spacing a line's gaps show, and the verdicts for a gap between two blocks
+// of a line.
 #include "pdf_spacing.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vyrpdf {
 
@@ -20,6 +24,45 @@ bool eastAsianWide(int32_t c)
     return w == U_EA_WIDE || w == U_EA_FULLWIDTH;
 }
 
+// A letter of a script written without blanks between its words.
+bool unspacedScript(int32_t c)
+{
+    if (c < 0x0E00 || c > 0x109F)
+        return false;
+    UErrorCode err = U_ZERO_ERROR;
+    const UScriptCode s = uscript_getScript(c, &err);
+    return s == USCRIPT_THAI || s == USCRIPT_LAO || s == USCRIPT_KHMER || s == USCRIPT_MYANMAR;
+}
+
+// A letter, a digit or a mark (a Thai vowel drawn over its consonant).
+bool letterLike(int32_t c)
+{
+    return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
+}
+
+// How much wider than a run's letter spacing a gap must be to part words.
+// Scripts without word spaces take a blank only far beyond it.
+float marginOver(GapScript s)
+{
+    switch (s) {
+    case GapScript::Wide:
+        return 0.45f;
+    case GapScript::Unspaced:
+        return 0.25f;
+    default:
+        return 0.12f;
+    }
+}
+
+// The narrowest word gap of text set with blanks between its words: TeX's
+// and Distiller's justified lines shrink theirs to 0.16 of the size (Times
+// at 0.17, a Persian font's glue at 0.158). Kerning and italic corrections
+// (0.108 of the size after an italic f) stay below it.
+constexpr float kNarrowWordGap = 0.12f;
+// Between two glyphs placed one by one nothing tells letter spacing from a
+// narrow word gap: there a gap must be as wide as a narrow blank.
+constexpr float kGlyphWordGap = 0.215f;
+
 } // namespace
 
 void markEnd(tagBLOCKINFONODE& b, int32_t c)
@@ -30,6 +73,8 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     UErrorCode err = U_ZERO_ERROR;
     b.wideEnd = eastAsianWide(c) && uscript_getScript(c, &err) != USCRIPT_HANGUL;
     b.rightToLeftEnd = rightToLeftCharacter(c);
+    b.unspacedEnd = unspacedScript(c);
+    b.letterEnd = letterLike(c);
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
@@ -45,6 +90,9 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     }
     b.joinsBefore = joins;
     b.wideStart = joins && c >= 0x1100;
+    b.unspacedStart = unspacedScript(c);
+    b.accentStart = combiningMarkOf(c) != 0;
+    b.letterStart = letterLike(c);
 }
 
 GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach)
@@ -64,6 +112,9 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     GapRule rule;
     rule.placed = n.ownPosition && n.textObject != l.textObject && !wideEnd && !n.joinsBefore &&
                   lastObjectReach > l.fontSize;
+    rule.script = wideEnd || n.wideStart             ? GapScript::Wide
+                  : l.unspacedEnd || n.unspacedStart ? GapScript::Unspaced
+                                                     : GapScript::Spaced;
     // A piece placed by itself where one script gives way to the other
     // (East Asian after narrow text, or narrow text after Chinese or
     // Japanese) comes with the producer's spacing between the scripts:
@@ -77,27 +128,148 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // strings) a wide end keeps the wide gap.
     const bool scriptSwitch =
         n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
-    rule.wordGap = rule.placed ? 0.1f : scriptSwitch ? 0.22f : wideEnd ? 0.5f : 0.215f;
+    rule.wordGap = rule.placed                          ? 0.1f
+                   : scriptSwitch                       ? 0.22f
+                   : wideEnd                            ? 0.5f
+                   : rule.script == GapScript::Unspaced ? kGlyphWordGap
+                                                        : kNarrowWordGap;
     return rule;
 }
 
-bool partsWords(const GapRule& rule, const tagBLOCKINFONODE& n, float gap)
+void LetterSpacing::addBlock(int32_t glyphs)
 {
-    return !(gap <= rule.wordGap * n.fontSize);
+    // A block of an unknown count is taken for a word of four letters.
+    touching_ += glyphs > 0 ? size_t(glyphs - 1) : 3;
 }
 
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap)
+void LetterSpacing::addGap(float gapInSizes, bool letters)
 {
-    // A piece placed by itself, or at a position of its own further than a
-    // word gap goes, or any piece after a gap no justified line stretches a
-    // word gap to (the glyphs of a sheet that one text object draws, placed
-    // by their advances).
-    return rule.placed || (n.ownPosition && gap > columnGap(n.fontSize)) || gap > 2 * n.fontSize;
+    if (!std::isfinite(gapInSizes))
+        return;
+    if (letters)
+        gaps_.push_back(gapInSizes);
+    widest_ = std::max(widest_, gapInSizes);
+}
+
+void LetterSpacing::addBlank()
+{
+    ++blanks_;
+}
+
+void LetterSpacing::clear()
+{
+    gaps_.clear();
+    touching_ = 0;
+    blanks_ = 0;
+    widest_ = 0;
+}
+
+RunSpacing LetterSpacing::measure(bool wide)
+{
+    RunSpacing run;
+    run.glyphByGlyph = touching_ == 0;
+    run.letters = spacingOf(wide);
+    return run;
+}
+
+float LetterSpacing::spacingOf(bool wide)
+{
+    // The spacing between all letters is what most of the run's letter
+    // boundaries show (its glyphs inside a block touch): the lower middle
+    // of them all, held only where two thirds of them agree on it. Lines
+    // of words placed one by one (their gaps all word gaps, their letters
+    // touching) and math set with its own spaces between the signs (gaps
+    // of two widths) show none. Three gaps at least, or two between wide
+    // glyphs, tell spacing from a few word gaps of a like width.
+    constexpr float kAgree = 0.03f;
+    const size_t total = gaps_.size() + touching_;
+    if (gaps_.size() < 2)
+        return 0;
+    std::sort(gaps_.begin(), gaps_.end());
+    const size_t below = size_t(std::lower_bound(gaps_.begin(), gaps_.end(), 0.0f) - gaps_.begin());
+    const size_t middle = (total - 1) / 2;
+    float spacing = 0;
+    if (middle < below)
+        spacing = gaps_[middle];
+    else if (middle >= below + touching_)
+        spacing = gaps_[middle - touching_];
+    if (spacing < 0.05f)
+        return 0;
+    const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - kAgree);
+    const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + kAgree);
+    const size_t agree = size_t(to - from);
+    if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
+        return 0;
+    // Glyphs a like gap apart are letters spaced apart only where the run
+    // shows words besides: its blanks drawn (as word processors draw them)
+    // or wider gaps between some of them. A chart of single characters,
+    // each a word gap from the next, shows neither. Chinese and Japanese
+    // have no words to show.
+    // A word gap of letter-spaced text is the spacing and a blank: wider
+    // by a fifth of the size at least (a grid of letters set 0.6 of the
+    // size apart, a few of them 0.75, is a chart all the same).
+    constexpr float kNarrowBlank = 0.2f;
+    if (!wide && blanks_ == 0 && !(widest_ > spacing + kNarrowBlank))
+        return 0;
+    return spacing;
+}
+
+bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
+{
+    // Without letter spacing the rule's own width decides.
+    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
+                                  : rule.wordGap;
+    if (run.glyphByGlyph && rule.script == GapScript::Spaced)
+        least = std::max(least, kGlyphWordGap);
+    return !(gapInSizes <= least);
+}
+
+bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap)
+{
+    // A justified line stretches its word gaps alike: a gap at a position
+    // of its own is the next cell only where it is well wider than the
+    // line's narrowest word gap (a natural one at most).
+    const float column = columnGap(n.fontSize);
+    const float justified = 2.5f * std::min(wordGap > 0 ? wordGap : column, column);
+    return rule.placed || (n.ownPosition && gap > std::max(column, justified)) ||
+           gap > 2 * n.fontSize;
 }
 
 float columnGap(float size)
 {
     return 0.4f * size;
+}
+
+char16_t combiningMarkOf(int32_t c)
+{
+    switch (c) {
+    case 0x0060:
+        return 0x0300;
+    case 0x00A8:
+        return 0x0308;
+    case 0x00AF:
+        return 0x0304;
+    case 0x00B4:
+        return 0x0301;
+    case 0x00B8:
+        return 0x0327;
+    case 0x02C6:
+        return 0x0302;
+    case 0x02C7:
+        return 0x030C;
+    case 0x02D8:
+        return 0x0306;
+    case 0x02D9:
+        return 0x0307;
+    case 0x02DA:
+        return 0x030A;
+    case 0x02DB:
+        return 0x0328;
+    case 0x02DC:
+        return 0x0303;
+    default:
+        return 0;
+    }
 }
 
 } // namespace vyrpdf

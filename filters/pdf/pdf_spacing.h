@@ -1,22 +1,22 @@
-// The spacing model of the PDF text filter: what decides whether the gap
-// between two blocks of a line parts words (a blank between them), and
+// The spacing model of the PDF text filter: what the gaps of a line
+// measure (the spacing the line applies between all its letters, and what
+// is wider than that: word gaps), and the verdicts for a gap between two
+// blocks of a line: whether it parts words (a blank between them) and
 // whether it parts the cells of a table row. The line builder measures the
-// gaps; the verdicts are taken here alone.
+// gaps and keeps them until its line ends; the verdicts are taken here
+// alone.
 #ifndef QF_PDF_SPACING_H
 #define QF_PDF_SPACING_H
 
 #include "pdf_internal.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace vyrpdf {
 
-// How the gap before a block is judged.
-struct GapRule {
-    // The block is a piece its producer placed by itself (a text object of
-    // its own at a position of its own), such as the next cell of a table.
-    bool placed = false;
-    // A gap wider than this fraction of the block's size parts words.
-    float wordGap = 0;
-};
+// GapScript and GapRule (how the gap before a block is judged) and
+// RunSpacing are in pdf_internal.h, where the line builder keeps them.
 
 // The rule for the gap between last, the last block of the line, and n,
 // the block that follows it; lastObjectReach is how far the text object of
@@ -24,15 +24,54 @@ struct GapRule {
 GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
                       float lastObjectReach);
 
-// Whether a gap (in page units, along the line) before n parts words.
-bool partsWords(const GapRule& rule, const tagBLOCKINFONODE& n, float gap);
+// The letter spacing of a run of a line (blocks of one size): the spacing
+// its producer applies between all its letters (character spacing,
+// tracking, CJK justification), as a fraction of the size. Fed with the
+// glyphs of each block (their own gaps are those the item set: none) and
+// the gaps between the blocks.
+class LetterSpacing
+{
+public:
+    // A block of the given number of glyphs (0: not known, taken as a word).
+    void addBlock(int32_t glyphs);
+    // The gap (a fraction of the size) between two blocks of the run;
+    // letters: between two letters (only those show the letter spacing,
+    // the others whether the run holds wider gaps).
+    void addGap(float gapInSizes, bool letters = true);
+    // A block of the run that draws a blank.
+    void addBlank();
+    // The spacing between all the letters; 0 when the run shows none (its
+    // letters mostly touch, or its gaps disagree, or too few to tell). Wide:
+    // the run is Chinese or Japanese, whose two gaps already tell.
+    RunSpacing measure(bool wide);
+    void clear();
 
-// Whether a gap before n that parts words also starts a cell of a table
-// row.
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap);
+private:
+    float spacingOf(bool wide);
+    std::vector<float> gaps_;
+    size_t touching_ = 0, blanks_ = 0;
+    float widest_ = 0;
+};
+
+// Whether a gap (a fraction of n's size, along the line) before a block
+// parts words, on a run that spaces its letters so (LetterSpacing).
+bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run);
+
+// Whether a gap before a block that parts words also starts a cell of a
+// table row: a piece placed by itself, one at a position of its own further
+// than the line's word gaps reach when justified (wordGap: the widest of
+// the line's other word gaps, 0 for none), or any piece after a gap no line
+// stretches a word gap to (the glyphs of a sheet that one text object
+// draws, placed by their advances).
+bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap);
 
 // The least gap between two columns of text of the given size.
 float columnGap(float size);
+
+// The combining mark of a spacing diacritic (acute, cedilla, circumflex,
+// tilde, diaeresis, breve, caron, ring, macron, ogonek, dot above, grave),
+// 0 for any other character.
+char16_t combiningMarkOf(int32_t c);
 
 } // namespace vyrpdf
 

@@ -355,6 +355,9 @@ int pfProcTState(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* sta
     case 'w':
         gs.wordSpace = stack->values[0];
         break;
+    case 'z':
+        gs.horizontalScale = stack->values[0] / 100;
+        break;
     case 'f': {
         if (stack->nameBuf.length <= 0 || !stack->nameBuf.data) {
             clearStack(stack);

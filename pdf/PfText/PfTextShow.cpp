@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -120,7 +121,108 @@ void moveByAdjustment(const CmTD& lin, TxtTD* item, const CmTD& tm0, float adj)
 
 float adjustmentOf(const GrpStaTD& gs, double number)
 {
-    return static_cast<float>(number / 1000.0 * double(gs.fontSize));
+    return static_cast<float>(number / 1000.0 * double(gs.fontSize) * double(gs.horizontalScale));
+}
+
+// Measures the item as drawn through m (the text matrix times the CTM):
+// horizontal scaling stretches the baseline's direction, the advances and
+// the spacing with it, but not the glyphs' height nor the item's matrix.
+void measure(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale)
+{
+    item->prop.matrix = m;
+    if (horizontalScale != 1 && std::isfinite(horizontalScale)) {
+        item->prop.matrix.a *= horizontalScale;
+        item->prop.matrix.b *= horizontalScale;
+    }
+    GetTheEncodeLength(work, item);
+    item->prop.matrix = m;
+}
+
+// Character spacing a tenth of the size or wider: each glyph is stored as
+// an item of its own, so that the spacing shows as the gaps between them
+// (ghostscript sets a justified word gap as character spacing between the
+// two glyphs around it: "2.5 Tc (dt)Tj"). Horizontal items whose codes are
+// all one byte or all two bytes long.
+bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float horizontalScale)
+{
+    const TxtPropTD& p = item->prop;
+    const int n = item->codeCount;
+    if (p.vertical || p.charSpace == 0 || n < 2 || !item->codeOffsets ||
+        !(item->codes.length == n || item->codes.length == 2 * n))
+        return false;
+    const bool simple = item->codes.length == n;
+    if (!simple) {
+        const FontTD* font = p.fontIndex >= 0 && p.fontIndex < int(work->fontList.size())
+                                 ? work->fontList[size_t(p.fontIndex)]
+                                 : nullptr;
+        if (!font || !font->cid)
+            return false;
+    }
+    const float scale = directionScale(m, false) * horizontalScale;
+    const float size = std::fabs(m.a * m.d) > std::fabs(m.b * m.c) ? std::fabs(p.fontSize * m.d)
+                                                                   : std::fabs(p.fontSize * m.c);
+    return usable(scale) && size > 0 && std::fabs(p.charSpace * scale) >= 0.1f * size;
+}
+
+// Stores the measured item glyph by glyph (spacedApart), each as wide as
+// its advance without the spacing after it; trailing is the spacing after
+// the last one (page units), which the string drawn next is placed beyond.
+// The working item's matrix is left where the last glyph's spacing ends
+// less its advance, from where a TJ array's next string goes on.
+int addSpacedPieces(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale, int& added,
+                    float& trailing)
+{
+    PageInfoTD& page = work->pageInfo;
+    const int n = item->codeCount;
+    const int bytes = item->codes.length / n;
+    thread_local std::string codes;
+    thread_local std::vector<float> ends;
+    codes.assign(reinterpret_cast<const char*>(item->codes.data), size_t(item->codes.length));
+    ends.assign(item->codeOffsets, item->codeOffsets + n);
+    const float scale = directionScale(m, false) * horizontalScale;
+    const float length = std::hypot(m.a, m.b);
+    const float ux = m.a / length, uy = m.b / length;
+    const TxtTD whole = *item;
+    float start = 0;
+    for (int j = 0; j < n; ++j) {
+        const unsigned char* code =
+            reinterpret_cast<const unsigned char*>(codes.data()) + j * bytes;
+        const bool space = bytes == 1 && code[0] == 0x20;
+        float spacing = whole.prop.charSpace + (space ? whole.prop.wordSpace : 0);
+        spacing *= scale;
+        TxtTD& piece = *item;
+        if (int rc = MemInit(&piece.codes, (int64_t(bytes) + 1) * 4))
+            return rc;
+        if (int rc = MemWriteData(&piece.codes, code, bytes))
+            return rc;
+        piece.codes.data[piece.codes.length] = 0;
+        piece.prop = whole.prop;
+        piece.prop.matrix = m;
+        piece.codeSet = whole.codeSet;
+        piece.textObjectNo = whole.textObjectNo;
+        piece.flags = j == 0 ? whole.flags : 0;
+        piece.seqNo = page.itemCounter;
+        piece.codeCount = 1;
+        piece.spaceCount = space ? 1 : 0;
+        piece.prop.x = whole.prop.x + start * ux;
+        piece.prop.y = whole.prop.y + start * uy;
+        piece.prop.matrix.e = piece.prop.x;
+        piece.prop.matrix.f = piece.prop.y;
+        const float width = ends[size_t(j)] - start - spacing;
+        piece.prop.width = width;
+        piece.codeOffsets = page.txtPool.takeOffsets(1);
+        if (!piece.codeOffsets)
+            return PF_ERR_MEMORY;
+        piece.codeOffsets[0] = width;
+        start = ends[size_t(j)];
+        const float x = piece.prop.x, y = piece.prop.y;
+        if (int rc = AddTextToWorkInfo(work, item, added))
+            return rc;
+        item->prop.matrix.e = x + spacing * ux;
+        item->prop.matrix.f = y + spacing * uy;
+        trailing = spacing;
+    }
+    return PF_OK;
 }
 
 void emptyNames(ParamTD* stack)
@@ -152,7 +254,8 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
         item->codes.data[item->codes.length] = 0;
     SendValue(work, item, 1);
     negateSpacing(item);
-    GetTheEncodeLength(work, item);
+    const CmTD drawn = item->prop.matrix;
+    measure(work, item, drawn, gs.horizontalScale);
     if ((item->flags & 0x100) || page.textShown <= 0) {
         item->prop.x = item->prop.matrix.e;
         item->prop.y = item->prop.matrix.f;
@@ -163,8 +266,16 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
     }
     item->seqNo = page.itemCounter;
     int added = 0;
-    if (int rc = AddTextToWorkInfo(work, item, added))
+    if (spacedApart(work, item, drawn, gs.horizontalScale)) {
+        float trailing = 0;
+        if (int rc = addSpacedPieces(work, item, drawn, gs.horizontalScale, added, trailing))
+            return rc;
+        // What follows without a move stands beyond the last glyph's
+        // spacing, as it stood beyond the whole string's.
+        page.pendingAdvance = trailing;
+    } else if (int rc = AddTextToWorkInfo(work, item, added)) {
         return rc;
+    }
     page.textShown = 1;
     item->prop.matrix = tm0;
     emptyNames(stack);
@@ -379,6 +490,9 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     bool moved = false;
     bool lastWasNumber = false;
     int added = 0;
+    // The spacing after the last glyph stored glyph by glyph, if the last
+    // string was.
+    float trailing = 0;
     int rc = PF_OK;
     const bool quick = !walkLimited(work);
     // Decoded hex strings, reused from array to array.
@@ -491,11 +605,23 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (added)
                 arrayCoordAdd(page, al, item);
             const CmTD s = item->prop.matrix;
-            item->prop.matrix = r;
-            GetTheEncodeLength(work, item);
+            measure(work, item, r, gs.horizontalScale);
             item->prop.matrix = s;
-            if ((rc = AddTextToWorkInfo(work, item, added)) != PF_OK)
+            if (spacedApart(work, item, r, gs.horizontalScale)) {
+                if ((rc = addSpacedPieces(work, item, r, gs.horizontalScale, added, trailing)) !=
+                    PF_OK)
+                    break;
+                // The next string is placed from the last glyph on, through
+                // the array's matrix.
+                item->prop.matrix.a = s.a;
+                item->prop.matrix.b = s.b;
+                item->prop.matrix.c = s.c;
+                item->prop.matrix.d = s.d;
+            } else if ((rc = AddTextToWorkInfo(work, item, added)) != PF_OK) {
                 break;
+            } else {
+                trailing = 0;
+            }
         }
         adj = 0;
         numberState = 2;
@@ -535,6 +661,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         }
         page.pendingAdvance = adj;
     }
+    if (trailing != 0)
+        page.pendingAdvance = (moved ? page.pendingAdvance : 0) + trailing;
     item->prop.matrix = tm0;
     page.textShown = 1;
     for (size_t i = first; i < page.txtList.size(); ++i) {

@@ -106,6 +106,9 @@ struct GrpStaTD {
     int32_t fontIndex = -1;
     float fontSize = 0;
     float leadingMove = 0; // the negated leading
+    // Tz over 100: scales glyph advances, character and word spacing and
+    // the numbers of a TJ array along the baseline.
+    float horizontalScale = 1;
 };
 
 struct GrpStaStkTD {

@@ -403,21 +403,7 @@ TEST(DriverWordGaps, TjAdjustmentsBetweenWords)
     }
 }
 
-// A ToUnicode map of one-byte codes from 1 on to the UTF-16 units given.
-std::string toUnicode(const std::vector<const char*>& units)
-{
-    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-                      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
-                      std::to_string(units.size()) + " beginbfchar\n";
-    for (size_t i = 0; i < units.size(); ++i) {
-        char line[32];
-        std::snprintf(line, sizeof line, "<%02zX> <%s>\n", i + 1, units[i]);
-        map += line;
-    }
-    return streamObject(map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop "
-                              "end end");
-}
+using pdftest::toUnicode;
 
 TEST(DriverWordGaps, BlankAfterAJapaneseRunStaysAfterIt)
 {
@@ -845,7 +831,9 @@ TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
 {
     // "1,234,567.89" in Helvetica 10 is 58.38 points wide; "Grouping"
     // starts 2.05 points after it, as LibreOffice draws the next cell of a
-    // table: below the word gap, yet another piece of text.
+    // table: another piece of text. Moved to within one text object, the
+    // gap is a word gap too (justified lines shrink theirs to 0.16 of the
+    // size); a text object right at the end continues the word.
     const struct {
         const char* name;
         const char* content;
@@ -857,7 +845,7 @@ TEST(DriverWordGaps, TextObjectsAtTheirOwnPositionsStandApart)
          "1,234,567.89 Grouping"},
         {"moved within one text object",
          "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj 60.43 0 Td (Grouping) Tj ET",
-         "1,234,567.89Grouping"},
+         "1,234,567.89 Grouping"},
         {"next text object right at the end",
          "BT /F1 10 Tf 100 700 Td (1,234,567.89) Tj ET BT /F1 10 Tf 158.5 700 Td (Grouping) Tj ET",
          "1,234,567.89Grouping"},

@@ -51,6 +51,9 @@ inline tagBLOCKINFONODE block(const B& in)
         --end;
     if (end > 0)
         markEnd(n, firstCharacter(n.text + end - 1, n.length - end + 1, UnitForm::Utf8));
+    // As the engine counts them: a glyph a character.
+    for (int32_t i = 0; i < n.length; ++i)
+        n.shown += (n.text[i] & 0xC0) != 0x80;
     n.wideEnd = n.wideEnd || in.wideEnd;
     n.endsWithSpace = n.endsWithSpace || in.endsWithSpace;
     return n;
@@ -72,6 +75,17 @@ inline std::string lines(const CPdfPageBase& c)
         for (const tagBLOCKINFONODE& b : c.lines[i])
             s.append(reinterpret_cast<const char*>(c.lines.textOf(b)), size_t(b.length));
     }
+    return s;
+}
+
+// The lines of a collector once its page is complete (the verdicts on a
+// line's gaps wait for its end), without the last line's line end.
+inline std::string ended(CPdfText& c)
+{
+    c.AddEnter();
+    std::string s = lines(c);
+    if (s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0)
+        s.resize(s.size() - 2);
     return s;
 }
 

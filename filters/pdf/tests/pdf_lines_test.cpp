@@ -28,7 +28,7 @@ TEST_P(LineBuilding, JoinsBlanksOrBreaks)
     utf8Collector(t);
     add(t, c.first);
     add(t, c.second);
-    EXPECT_EQ(lines(t), c.expected);
+    EXPECT_EQ(ended(t), c.expected);
 }
 
 // Size 10 on one baseline: a gap up to 2.15 points joins (5 after a wide
@@ -46,12 +46,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", 300, 700, 20, 10},
                  "A B"},
         JoinCase{"lower_20_many", {"A", 100, 700, 50, 10}, {"BC", 100, 680, 20, 10}, "A\r\n|BC"},
-        // One character under another, a line or more below it: lines of
-        // their own (a column of one-character lines); a loose line below
-        // it, the next glyph of a stack of glyphs. Under a longer piece
-        // (a heading, a paragraph opening with "L'") it starts a line.
+        // One character under another a line's leading below it or more:
+        // lines of their own (a column of one-character lines, 14 points
+        // apart at size 12); closer, the next glyph of a stack of glyphs.
+        // Under a longer piece (a heading, a paragraph opening with "L'")
+        // it starts a line.
         JoinCase{"lower_20_single", {"A", 100, 700, 5, 10}, {"B", 100, 680, 5, 10}, "A\r\n|B"},
-        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 688, 5, 10}, "AB"},
+        JoinCase{"one_character_lines_at_leading",
+                 {"A", 100, 700, 8, 12},
+                 {"B", 100, 686, 8, 12},
+                 "A\r\n|B"},
+        JoinCase{"one_character_lines_at_loose_leading",
+                 {"A", 100, 700, 5, 10},
+                 {"B", 100, 688, 5, 10},
+                 "A\r\n|B"},
+        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "AB"},
         JoinCase{"heading_then_letter",
                  {"Rapport annuel", 62.69f, 700, 170.9f, 22, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"L", 62.69f, 667.05f, 5.76f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
@@ -204,11 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\uB144", 27.39f, 700, 11, 11, 0, 1, 0, 0, 0, 0, 2, 1},
                  "2024\uB144"},
         // Hebrew letters are no wide characters: the next cell 4.7 points
-        // after a Hebrew one is a piece apart.
+        // after a Hebrew one is a piece apart (the line in reading order).
         JoinCase{"own_object_after_hebrew",
                  {"\u05DD\u05D5\u05DC\u05E9", 0, 700, 22, 10, 0, 1, 0, 0, 1, 0, 1, 1},
                  {"Hebrew", 26.7f, 700, 36, 10, 0, 1, 0, 0, 0, 0, 2, 1},
-                 "\u05DD\u05D5\u05DC\u05E9 Hebrew"}),
+                 "Hebrew \u05E9\u05DC\u05D5\u05DD"}),
     [](const ::testing::TestParamInfo<JoinCase>& i) { return std::string(i.param.name); });
 
 // Blocks in drawing order through a baseline run into one collector, one
@@ -362,7 +371,7 @@ TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
         run.add(b, t);
     }
     run.flush(t);
-    EXPECT_EQ(lines(t), want);
+    EXPECT_EQ(ended(t), want);
 }
 
 tagBLOCKINFONODE isoBlock(const char* text, int state)
@@ -426,6 +435,7 @@ TEST(IsoDesignation, BlankAfterAsciiStateKeepsLastByte)
     b.width = 10;
     b.fontSize = 10;
     t.AddBlock(b);
+    t.AddEnter();
     EXPECT_EQ(lines(t), "a b");
     // In a kanji state the whole blank, then the state's designation again.
     CPdfText k;
@@ -444,6 +454,7 @@ TEST(IsoDesignation, BlankAfterAsciiStateKeepsLastByte)
     d.width = 10;
     d.fontSize = 10;
     k.AddBlock(d);
+    k.AddEnter();
     EXPECT_EQ(lines(k), std::string("c\x1B(B \x1B$Bd"));
 }
 

@@ -5,9 +5,11 @@
 // write them (fixtures/producers/tex: pdfTeX with Type 1 fonts, with and
 // without ToUnicode maps, and with bitmap fonts; dvips with ghostscript;
 // LuaTeX; XeTeX), each read in order against the lines its
-// generator wrote. A rule tuned for one producer's output shows here what
-// it does to the others'. The fonts of fixtures/maps carry their text maps
-// as JavaScript libraries, groff and the print filters write them.
+// generator wrote; and lines whose word and letter gaps producers set
+// narrow or wide (fixtures/spacing). A rule tuned for one producer's output
+// shows here what it does to the others'. The fonts of fixtures/maps carry
+// their text maps as JavaScript libraries, groff and the print filters
+// write them.
 #include "filter_test_support.h"
 #include "vyr_comm.h"
 
@@ -175,6 +177,16 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
                                            "weasyprint_ar", "weasyprint_fa", "weasyprint_hi",
                                            "weasyprint_th", "weasyprint_zh", "weasyprint_ja",
                                            "weasyprint_ko"),
+                         byName);
+
+// Word and letter gaps of one line as producers set them (fixtures/spacing,
+// make_spacing.sh): justified lines whose word gaps shrink to 0.16 of the
+// size, letter spacing of 0.1 to 0.5 em in seven scripts, gaps made by
+// character spacing, glyphs placed one by one, accents drawn over letters.
+INSTANTIATE_TEST_SUITE_P(Spacing, Producers,
+                         ::testing::Values("../spacing/pdftex_times", "../spacing/xetex_persian",
+                                           "../spacing/luatex_titles", "../spacing/lo_letterspaced",
+                                           "../spacing/groff_ps", "../spacing/wkhtml_words"),
                          byName);
 
 } // namespace

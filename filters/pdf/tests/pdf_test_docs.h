@@ -55,6 +55,22 @@ inline std::string a4PageOf(const std::string& content, const std::vector<std::s
     return pdfOf(objects);
 }
 
+// A ToUnicode map of one-byte codes from 1 on to the UTF-16 units given.
+inline std::string toUnicode(const std::vector<const char*>& units)
+{
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                      std::to_string(units.size()) + " beginbfchar\n";
+    for (size_t i = 0; i < units.size(); ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "<%02zX> <%s>\n", i + 1, units[i]);
+        map += line;
+    }
+    return streamOf(map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                          "end end");
+}
+
 } // namespace pdftest
 
 #endif

@@ -1,0 +1,302 @@
+// The spacing model through the filter's exported entries: pages whose
+// content streams set word and letter gaps as real producers do (the gap
+// sizes measured on their files), each read as the page shows it; and the
+// model's measures on their own.
+#include "filter_test_support.h"
+#include "pdf_spacing.h"
+#include "pdf_test_docs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pdftest::pdfOf;
+
+const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
+
+std::string streamObject(const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+using pdftest::toUnicode;
+
+// Codes 1 on of font F4 (all 600 wide but the blanks, 300, and the wide
+// characters, 1000) and of F5 (Qt's subset: a glyph that stands for a tab).
+const std::vector<const char*> kF4 = {
+    "041F", "0440", "0438", "0432", "0435", "0442", "0020", "043C", // Привет мир
+    "B300", "D55C", "BBFC", "AD6D", "C11C", "C6B8",                 // 대한민국 서울
+    "4F1A", "793E", "6982", "8981",                                 // 会社概要
+    "65E5", "672C"};                                                // 日本
+const char* kF4Widths = "[600 600 600 600 600 600 300 600 1000 1000 1000 1000 1000 1000 1000 "
+                        "1000 1000 1000 1000 1000]";
+const std::vector<const char*> kF5 = {"0054", "0068", "0065", "0009", "0063", "0061", "0074"};
+
+// A page of the given content: F1 Helvetica, F2 Helvetica-Bold, F3
+// Times-Roman (WinAnsi), F4 and F5 as above.
+std::string page(const std::string& content)
+{
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R >> >> /Contents 9 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /AAAAAA+NotoSansCJK /FirstChar 1 /LastChar "
+        "20 /Widths " +
+            std::string(kF4Widths) + " /ToUnicode 10 0 R >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSerif /FirstChar 1 /LastChar 7 "
+        "/Widths [500 500 500 300 500 500 500] /ToUnicode 11 0 R >>",
+        streamObject(content),
+        toUnicode(kF4),
+        toUnicode(kF5),
+    });
+}
+
+std::string read(const std::string& content, const char* set = "UTF-8")
+{
+    qftest::TempDir dir;
+    const std::string path = dir.write("spacing.pdf", page(content));
+    const qftest::Extracted e = qftest::extract(path, qftest::textInfo(set), kDi);
+    EXPECT_EQ(e.status, 0);
+    return std::string(set) == "UTF-8" ? qftest::withoutUtf8Bom(e.bytes) : e.bytes;
+}
+
+// TJ strings with the letters given, each after adjust thousandths.
+std::string spaced(const std::vector<const char*>& codes, int adjust)
+{
+    std::string s = "[";
+    for (size_t i = 0; i < codes.size(); ++i)
+        s += (i ? " " + std::to_string(adjust) + " <" : "<") + std::string(codes[i]) + ">";
+    return s + "] TJ";
+}
+
+std::string repeated(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+struct PageCase {
+    const char* name;
+    std::string content;
+    std::string text; // the lines, each ended by CR LF
+};
+
+class Spacing : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(Spacing, ReadsAsThePageShows)
+{
+    EXPECT_EQ(read(GetParam().content), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spacing,
+    ::testing::Values(
+        // Word gaps narrower than a fifth of the size: Times justified by
+        // Distiller (0.174), a Persian font's glue in XeTeX (0.158), a
+        // LuaTeX title in a 20.7 point bold font (0.162).
+        PageCase{"distiller_justified",
+                 "BT /F3 10 Tf 72 700 Td [(The)-174(ideas)-174(will)-174(be)-174(illustrated)-174"
+                 "(by)-174(David)-174(A.)-174(Freedman)] TJ ET",
+                 "The ideas will be illustrated by David A. Freedman\r\n"},
+        PageCase{"glue_of_0_158",
+                 "BT /F1 10 Tf 72 700 Td [(zaban)-158(farsi)-158(yeki)-158(az)] TJ ET",
+                 "zaban farsi yeki az\r\n"},
+        PageCase{"bold_title",
+                 "BT /F2 20.66 Tf 72 700 Td [(The)-162(hyph-utf8)-162(package)-162(and)] TJ ET",
+                 "The hyph-utf8 package and\r\n"},
+        // Kerning and an italic correction (0.108 after an italic f) keep
+        // their words.
+        PageCase{"kerning_and_correction",
+                 "BT /F3 10 Tf 72 700 Td [(W)80(ord)-20(s)-250(\\(i)-108(f\\))] TJ ET",
+                 "Words (if)\r\n"},
+        // Letter spacing of 0.3 of the size: LibreOffice's adjustments
+        // between every glyph (its blanks drawn), Chinese placed glyph by
+        // glyph (a move each, as Chromium's Type 3 output places them) at
+        // 0.25 and 0.3; a word gap there is wider still.
+        PageCase{"cyrillic_letter_spaced",
+                 "BT /F4 12 Tf 72 700 Td " +
+                     spaced({"01", "02", "03", "04", "05", "06", "07", "08", "03", "02"}, -300) +
+                     " ET",
+                 "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\r\n"},
+        PageCase{"hangul_letter_spaced",
+                 "BT /F4 12 Tf 72 700 Td " +
+                     spaced({"09", "0A", "0B", "0C", "07", "0D", "0E"}, -300) + " ET",
+                 "\uB300\uD55C\uBBFC\uAD6D \uC11C\uC6B8\r\n"},
+        PageCase{"chinese_glyph_by_glyph_0_3",
+                 "BT /F4 10 Tf 72 700 Td <0F> Tj 13 0 Td <10> Tj 13 0 Td <11> Tj 13 0 Td <12> Tj "
+                 "ET",
+                 "\u4F1A\u793E\u6982\u8981\r\n"},
+        PageCase{"chinese_glyph_by_glyph_0_25",
+                 "BT /F4 10 Tf 72 700 Td <0F> Tj 12.5 0 Td <10> Tj 12.5 0 Td <11> Tj 12.5 0 Td "
+                 "<12> Tj ET",
+                 "\u4F1A\u793E\u6982\u8981\r\n"},
+        PageCase{"chinese_word_gap_in_spacing",
+                 "BT /F4 10 Tf 72 700 Td <0F> Tj 13 0 Td <10> Tj 13 0 Td <11> Tj 13 0 Td <12> Tj "
+                 "22 0 Td <13> Tj 13 0 Td <14> Tj ET",
+                 "\u4F1A\u793E\u6982\u8981 \u65E5\u672C\r\n"},
+        PageCase{"latin_letter_spaced_without_blanks",
+                 "BT /F1 10 Tf 72 700 Td [(H)-300(e)-300(l)-300(l)-300(o)-850(w)-300(o)-300(r)-300"
+                 "(l)-300(d)] TJ ET",
+                 "Hello world\r\n"},
+        // A chart of single characters a word gap apart (TeX's tables of
+        // a script's letters) shows no letter spacing.
+        PageCase{"chart_of_single_characters",
+                 "BT /F1 12 Tf 72 700 Td [(a)-440(b)-440(c)-440(d)-440(e)-440(f)] TJ ET",
+                 "a b c d e f\r\n"},
+        PageCase{
+            "chart_with_a_wider_gap",
+            "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
+            "-613(k)-612(l)-626(m)] TJ ET",
+            "a b g d e z h j i k l m\r\n"},
+        // A table of contents: the dots of a leader stand half the size
+        // apart alike, spacing none of the line's words share (pdfTeX).
+        PageCase{"dot_leader",
+                 "BT /F1 10 Tf 72 700 Td [(1.2)-1021(Picture)-334(basics)-477" +
+                     repeated("(.)-500", 39) + "(.)-900(20)] TJ ET",
+                 "1.2 Picture basics " + repeated(". ", 40) + "20\r\n"},
+        // A code listing set glyph by glyph on a grid: its letters an
+        // eighth of the size apart, a word gap wider (LaTeX's listings).
+        PageCase{"listing_on_a_grid",
+                 "BT /F1 10 Tf 72 700 Td [(19)-867(])-153({)-281(c)-129(r)-129(y)-129(p)-129(t)"
+                 "-129(o)-129(c)-129(o)-129(d)-129(e)-177(})] TJ ET",
+                 "19 ]{ cryptocode}\r\n"},
+        // Ghostscript's justified groff: a word gap made by character
+        // spacing between the two glyphs around it, and after a bullet.
+        PageCase{"character_spacing_gap",
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm 0.239 Tw (The board appro)Tj -0.15 Tc 66.418 0 "
+                 "Td (ve)Tj 2.739 Tc 9.28984 0 Td (dt)Tj 0 Tc 10.5191 0 Td (he ne)Tj 2.739 Tc "
+                 "21.3691 0 Td (wb)Tj 0 Tc 14.759 0 Td (udget)Tj ET",
+                 "The board approved the new budget\r\n"},
+        PageCase{"character_spacing_after_bullet",
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm 11.5 Tc (\\225R)Tj -0.25 Tc 21.6699 0 Td (ev)Tj "
+                 "0 Tc 9.18984 0 Td (ie)Tj 2.5 Tc 6.96992 0 Td (wt)Tj 0 Tc 12.5 0 Td (he "
+                 "contracts)Tj ET",
+                 "\xE2\x80\xA2 Review the contracts\r\n"},
+        // Horizontal scaling narrows the word, and the next one placed
+        // after it stands a word gap on.
+        PageCase{"horizontal_scaling",
+                 "BT /F1 10 Tf 72 700 Td 50 Tz (Hello)Tj 14 0 Td 100 Tz (world)Tj ET",
+                 "Hello world\r\n"},
+        // Qt's words, placed one by one under a flipped text matrix, with a
+        // glyph that stands for a tab between them: blanks.
+        PageCase{"words_with_a_tab_glyph",
+                 "q 0.75 0 0 -0.75 0 792 cm BT /F5 16 Tf 1 0 0 -1 0 0 Tm 10 -40 Td <010203> Tj "
+                 "24 0 Td <04> Tj 4.8 0 Td <050607> Tj ET Q",
+                 "The cat\r\n"},
+        // One-character lines at the usual leading are lines.
+        PageCase{"one_character_lines",
+                 "BT /F1 12 Tf 72 700 Td (A) Tj 0 -14 Td (B) Tj 0 -14 Td (C) Tj 0 -14 Td (D) Tj "
+                 "ET",
+                 "A\r\nB\r\nC\r\nD\r\n"},
+        // Accents groff draws over the letter before them.
+        PageCase{"acute_over_c",
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm (Sprawdzic)Tj 38.33 0.1 Td (\\264)Tj ET",
+                 "Sprawdzi\u0107\r\n"},
+        PageCase{"cedilla_over_s",
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm (s)Tj 0.28 0 Td (\\270ofore)Tj ET",
+                 "\u015Fofore\r\n"},
+        PageCase{"tilde_over_n",
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm (Espan)Tj 20.27 0 Td (\\230)Tj 4.17 0 Td (a)Tj "
+                 "ET",
+                 "Espa\u00F1a\r\n"},
+        PageCase{"tilde_without_precomposed_letter",
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm (x)Tj 0.84 0 Td (\\230)Tj ET", "x\u0303\r\n"}),
+    [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
+// The blanks a line's verdicts put in come out in every output set: UTF-16
+// both ways, and ISO-2022-JP with its designations around them.
+TEST(SpacingOutput, BlanksInEveryOutputSet)
+{
+    const std::string latin = "BT /F3 10 Tf 72 700 Td [(The)-174(ideas)-174(will)] TJ ET";
+    const std::string utf16 = read(latin, "UTF-16");
+    const std::string be("\0T\0h\0e\0 \0i\0d\0e\0a\0s\0 \0w", 22);
+    const std::string le("T\0h\0e\0 \0i\0d\0e\0a\0s\0 \0w\0", 22);
+    EXPECT_TRUE(utf16.find(be) != std::string::npos || utf16.find(le) != std::string::npos);
+    // Japanese words a wide gap apart, then a Latin word a narrow one on.
+    const std::string japanese = "BT /F4 10 Tf 72 700 Td [<1314> -800 <1314>] TJ /F3 10 Tf [-800 "
+                                 "(Tokyo)-174(Bay)] TJ ET";
+    const std::string iso = read(japanese, "ISO-2022-JP");
+    EXPECT_EQ(iso, "\x1B$BF|K\\\x1B(B \x1B$BF|K\\\x1B(B Tokyo Bay\r\n");
+}
+
+// The model's measures on their own.
+TEST(SpacingModel, LetterSpacingOfARun)
+{
+    using vyrpdf::LetterSpacing;
+    struct {
+        const char* name;
+        std::vector<int> glyphs;
+        std::vector<float> gaps;
+        int blanks;
+        bool wide;
+        float letters;
+        bool glyphByGlyph;
+    } cases[] = {
+        // Letters spaced apart: their blanks drawn, or words a wider gap
+        // apart; a chart of single characters a word gap apart is none.
+        {"letters a third apart, blanks drawn",
+         {1, 1, 1, 1, 1},
+         {0.3f, 0.31f, 0.29f, 0.3f},
+         1,
+         false,
+         0.3f,
+         true},
+        {"letters a third apart, wider word gaps",
+         {1, 1, 1, 1, 1},
+         {0.3f, 0.31f, 0.85f, 0.3f},
+         0,
+         false,
+         0.3f,
+         true},
+        {"chart of characters", {1, 1, 1, 1, 1}, {0.44f, 0.44f, 0.44f, 0.44f}, 0, false, 0, true},
+        {"words a word gap apart", {5, 3, 4, 6}, {0.17f, 0.17f, 0.17f}, 0, false, 0, false},
+        {"signs of math spacing", {1, 1, 1, 1, 1}, {0.22f, 0.22f, 0.28f, 0.28f}, 0, false, 0, true},
+        {"two wide glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, 0, true, 0.3f, true},
+        {"two narrow glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, 1, false, 0, true},
+        {"kerned letters", {1, 4, 2}, {-0.05f, 0.02f}, 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LetterSpacing s;
+        for (int g : c.glyphs)
+            s.addBlock(g);
+        for (float g : c.gaps)
+            s.addGap(g);
+        for (int k = 0; k < c.blanks; ++k)
+            s.addBlank();
+        const vyrpdf::RunSpacing r = s.measure(c.wide);
+        EXPECT_NEAR(r.letters, c.letters, 0.001f);
+        EXPECT_EQ(r.glyphByGlyph, c.glyphByGlyph);
+    }
+}
+
+TEST(SpacingModel, CellsNeedMoreThanJustifiedWordGaps)
+{
+    vyrpdf::GapRule rule;
+    vyrpdf::tagBLOCKINFONODE n;
+    n.fontSize = 10;
+    n.ownPosition = 1;
+    // A justified line's words each at a position of their own, 0.6 of the
+    // size apart: no cells; a gap three times its narrowest word gap is.
+    EXPECT_FALSE(vyrpdf::startsCell(rule, n, 6, 6));
+    EXPECT_TRUE(vyrpdf::startsCell(rule, n, 12, 3));
+    // Row of single words: a column gap past the narrowest natural gap.
+    EXPECT_TRUE(vyrpdf::startsCell(rule, n, 15, 15));
+    // Further than any word gap goes: a cell whatever placed it.
+    n.ownPosition = 0;
+    EXPECT_TRUE(vyrpdf::startsCell(rule, n, 25, 25));
+    EXPECT_FALSE(vyrpdf::startsCell(rule, n, 15, 15));
+}
+
+} // namespace
