@@ -834,26 +834,52 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
 
 TEST(PdfTextErrors, DocumentStopsPastItsTextBudget)
 {
-    // Four pages of ten letters (the third through an ActualText standing
-    // for one glyph) under a document budget of 25 characters: pages 1 and
-    // 2 are whole, page 3 keeps five and says that the document's budget
-    // is spent, and page 4 gives nothing and says the same.
-    std::vector<PageSpec> pages;
-    for (int i = 1; i <= 4; ++i)
-        pages.push_back(
-            {{i == 3 ? "BT /F1 10 Tf 72 700 Td /Span <</ActualText (klmnopqrst)>> BDC "
-                       "(x) Tj EMC ET"
-                     : "BT /F1 10 Tf 72 700 Td (" + std::string("abcdefghij") + ") Tj ET"},
-             ""});
-    Doc d(buildPdf(pages));
+    // The pages of a document give at most 25 characters a byte of its
+    // file between them, and never fewer than 16,777,216. Six pages share
+    // one content stream of 100 glyphs, each standing for a property list's
+    // ActualText of 60,000 letters (6,000,000 a page), and an object no page
+    // uses makes the file 700,000 bytes long: the budget is 25 times the
+    // file. Pages 1 and 2 are whole, page 3 keeps the rest of the budget
+    // (its last glyph cut inside its text) and says that the document's
+    // budget is spent, and page 4 gives nothing and says the same.
+    const std::string actual(60000, 'A');
+    std::string content = "BT /F1 12 Tf 72 750 Td\n";
+    for (int i = 0; i < 100; ++i)
+        content += "/Span /P1 BDC (a) Tj EMC 0 -7 Td\n";
+    content += "ET\n";
+    std::map<int, std::string> all = kFonts;
+    std::string kids;
+    for (int i = 0; i < 6; ++i) {
+        kids += std::to_string(100 + i) + " 0 R ";
+        all[100 + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 11 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> /Properties << /P1 12 0 R >> >> >>";
+    }
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 6 >>";
+    all[11] = stream(content);
+    all[12] = "<< /ActualText (" + actual + ") >>";
+    std::string file;
+    // The padding's own length is written in the file too.
+    for (int64_t pad = 0; file.size() != 700000;) {
+        all[13] = stream(std::string(size_t(pad), '%'));
+        file = pdftest::assemblePdf(all);
+        ASSERT_LT(file.size(), 700000u + 8);
+        pad += 700000 - int64_t(file.size());
+    }
+    const int64_t budget = std::max<int64_t>(16777216, 25 * int64_t(file.size()));
+    ASSERT_GT(budget, 2 * 6000000);
+    ASSERT_LT(budget, 3 * 6000000);
+    Doc d(file);
     ASSERT_EQ(d.open, 0);
-    d.h->docTextBudget = 25;
-    EXPECT_EQ(d.pageText(1), "abcdefghij");
-    EXPECT_EQ(d.pageText(2), "abcdefghij");
+    auto letters = [](const std::string& text) {
+        return int64_t(std::count(text.begin(), text.end(), 'A'));
+    };
+    EXPECT_EQ(letters(d.pageText(1)), 6000000);
+    EXPECT_EQ(letters(d.pageText(2)), 6000000);
     d.expectBegin = PDF_DOC_TEXT_CUT;
-    EXPECT_EQ(d.pageText(3), "klmno");
+    EXPECT_EQ(letters(d.pageText(3)), budget - 2 * 6000000);
     EXPECT_TRUE(d.page(4).empty());
-    EXPECT_EQ(d.h->docTextGiven, 25);
+    EXPECT_EQ(d.h->docTextGiven, budget);
 }
 
 TEST(PdfTextErrors, GraphicsStateNestingIsCapped)
