@@ -1114,11 +1114,11 @@ struct Logged {
     std::vector<std::string> reports;
 };
 
-Logged extractLogged(qftest::TempDir& dir, const std::string& pdf)
+Logged extractLogged(qftest::TempDir& dir, const std::string& pdf, const char* set = "UTF-8")
 {
     const std::string in = dir.write("budget.pdf", pdf);
     const std::string out = dir.file("budget.txt");
-    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG);
+    TEXTINFO_V5 ti = qftest::textInfo(set, QF_OPT_LOG);
     VYR_DOCINFO di = kDi;
     g_reports.clear();
     const int status = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport);
@@ -1390,6 +1390,65 @@ TEST(DriverBudgets, DocumentStopsAtItsTextBudgetAndSaysWhere)
               std::vector<std::string>{"0 pdf 3008: Page 3 stopped at the document's text budget "
                                        "(25 characters a byte of the file, at least 16777216); "
                                        "the text so far is kept, and no later page is read."});
+}
+
+TEST(DriverBudgets, DocumentTextBudgetCountsWhatTheOutputSetWrites)
+{
+    // The document's text is held to what its bytes written in the caller's
+    // set may come to: 100 a byte of the file, and never less than 64 MB.
+    // Six pages share one content stream of 375 glyphs on lines of their
+    // own, each standing for a property list's ActualText of 16,000 kanji,
+    // and an object no page uses makes the file 800,000 bytes long: the
+    // budget is 80,000,000 bytes. UTF-32 writes four bytes a kanji, and the
+    // 20,000,000 characters the engine's own budget lets through (25 a
+    // byte of the file) already fill it; their line ends and the mark do
+    // not pass it. The output stops at the budget (a whole character), the
+    // call answers 0, and the cut is told once, where the written bytes
+    // reached the budget.
+    std::string kanji = "<FEFF";
+    for (int i = 0; i < 16000; ++i)
+        kanji += "4E00";
+    kanji += ">";
+    std::string content = "BT /F1 1 Tf 72 760 Td\n";
+    for (int i = 0; i < 375; ++i)
+        content += "/Span /P1 BDC (a) Tj EMC 0 -2 Td\n";
+    content += "ET\n";
+    std::string kids;
+    for (int i = 0; i < 6; ++i)
+        kids += std::to_string(7 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids +
+            "] /Count 6 /MediaBox [0 0 612 792] "
+            "/Resources << /Font << /F1 3 0 R >> /Properties << /P1 4 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /ActualText " + kanji + " >>",
+        streamObject(content),
+        "",
+    };
+    for (int i = 0; i < 6; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+    std::string pdf;
+    // The padding's own length is written in the file too.
+    for (int64_t pad = 0; pdf.size() != 800000;) {
+        objects[5] = streamObject(std::string(size_t(pad), '%'));
+        pdf = pdfOf(objects);
+        ASSERT_LT(pdf.size(), 800000u + 8);
+        pad += 800000 - int64_t(pdf.size());
+    }
+    const int64_t budget = std::max<int64_t>(int64_t(64) << 20, 100 * int64_t(pdf.size()));
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pdf, "UTF-32");
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(int64_t(cut.text.size()), budget);
+    EXPECT_EQ(cut.reports,
+              std::vector<std::string>{"0 pdf 3008: Page 4 stopped at the document's text budget "
+                                       "(100 bytes of output a byte of the file, at least 64 "
+                                       "MB); the text so far is kept, and no later page is "
+                                       "read."});
+    EXPECT_NE(cut.log.find("Page 4 stopped at the document's text budget (100 bytes"),
+              std::string::npos)
+        << cut.log;
 }
 
 } // namespace
