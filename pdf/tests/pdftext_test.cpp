@@ -7,9 +7,11 @@
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "WorkInfoTD.h"
+#include "largest_allocation.h"
 #include "pdf_test_support.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -497,6 +499,148 @@ TEST(PdfTextErrors, ContentPastTheStreamCapKeepsTheTextBeforeTheCut)
         Pdf_PageEnd(d.h);
         EXPECT_EQ(d.pageText(2), "World");
     }
+}
+
+// A zlib stream of the pieces: each its text, then so many blanks (fed a
+// megabyte at a time, so that a stream of tens of megabytes takes no
+// memory to make).
+std::string flatePieces(const std::vector<std::pair<std::string, uint64_t>>& pieces)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::string out;
+    unsigned char buffer[1 << 16];
+    auto feed = [&](const unsigned char* data, size_t n, int flush) {
+        zs.next_in = const_cast<Bytef*>(data);
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = buffer;
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0);
+    };
+    const std::string blanks(size_t(1) << 20, ' ');
+    for (const auto& piece : pieces) {
+        feed(reinterpret_cast<const unsigned char*>(piece.first.data()), piece.first.size(),
+             Z_NO_FLUSH);
+        for (uint64_t left = piece.second; left > 0;) {
+            const size_t n = size_t(std::min<uint64_t>(left, blanks.size()));
+            feed(reinterpret_cast<const unsigned char*>(blanks.data()), n, Z_NO_FLUSH);
+            left -= n;
+        }
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+// RunLength data of literal runs.
+std::string runLengthLiterals(const std::string& data)
+{
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 128) {
+        const std::string run = data.substr(i, 128);
+        out += char(run.size() - 1) + run;
+    }
+    return out + "\x80";
+}
+
+// One page whose content is the stream data given with its filter.
+std::string pageOfStream(const std::string& data, const std::string& filter)
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [100 0 R] /Count 1 >>";
+    all[100] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 "
+               "0 R >> >> /Contents 101 0 R >>";
+    all[101] = "<< /Length " + std::to_string(data.size()) + " /Filter " + filter +
+               " >>\nstream\n" + data + "\nendstream";
+    return pdftest::assemblePdf(all);
+}
+
+TEST(PdfContentWindows, AStreamReadAWindowAtATimeGivesTheTextOfTheWholeStream)
+{
+    // Read a window at a time, a content stream gives the items it gives
+    // decoded whole, whatever the windows' size: a window ends between
+    // two tokens, never inside a string (parentheses and escapes in it), a
+    // hex string, a TJ array, a property list, a comment or an inline
+    // image's data (which hold bytes that look like all of those), and a
+    // text object, an operand or a marked-content sequence goes on into
+    // the next window. Flate and RunLength are read so.
+    std::string block;
+    for (int i = 0; i < 12; ++i) {
+        const std::string y = std::to_string(780 - 60 * i);
+        block += "BT /F1 10 Tf 72 " + y + " Td (one two  three) Tj ET\n";
+        block += "BT /F1 10 Tf 90 " + y + " Td (p \\( ( n ) \\) x) Tj ET\n";
+        block += "BT /F1 10 Tf 200 " + y + " Td <48 65 6C 6C 6F> Tj ET\n";
+        block += "BT /F1 10 Tf 260 " + y + " Td [(wo) -250 (rd) 30 ( gap)] TJ ET\n";
+        block +=
+            "/Span << /ActualText (a c t) >> BDC BT /F1 10 Tf 320 " + y + " Td (x) Tj ET EMC\n";
+        block += "% a comment ( with ) Tj [ inside\n";
+        block += "q BI /W 4 /H 1 /BPC 8 /CS /G ID (Tj EI Q\n";
+        block += "BT /F1 10 Tf 12 TL 380 " + y + " Td (line) ' (next) ' ET\n";
+        block += "BT /F1 10 Tf 460 " + y + " Td\n(spans) Tj\n0 -20 Td (two\nlines) Tj\nET\n";
+    }
+    const struct {
+        const char* name;
+        std::string data, filter;
+    } streams[] = {
+        {"Flate", flatePieces({{block, 0}}), "/FlateDecode"},
+        {"RunLength", runLengthLiterals(block), "/RunLengthDecode"},
+    };
+    auto shown = [](Doc& d) {
+        std::vector<std::string> items;
+        for (const Out& o : d.page(1))
+            items.push_back(o.text + " " + std::to_string(int(o.x)) + "," +
+                            std::to_string(int(o.y)));
+        return items;
+    };
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        const std::string file = pageOfStream(stream.data, stream.filter);
+        Doc whole(file);
+        ASSERT_EQ(whole.open, 0);
+        whole.h->contentWindowBytes = 0;
+        const std::vector<std::string> expected = shown(whole);
+        ASSERT_EQ(expected.size(), size_t(12 * 11));
+        for (const int64_t window : {61, 97, 256, 1009, 4099}) {
+            SCOPED_TRACE(window);
+            Doc d(file);
+            ASSERT_EQ(d.open, 0);
+            d.h->contentWindowBytes = window;
+            EXPECT_EQ(shown(d), expected);
+        }
+    }
+}
+
+TEST(PdfContentWindows, APageHoldsOneWindowOfALongContentStream)
+{
+    // A content stream of 40 MB (a line, blanks, a line) is never held
+    // whole: no allocation of the page comes near its size, and both
+    // lines come out. Past the stream's cap, it is cut there and the page
+    // says so, as a stream decoded whole is.
+    const std::string first = "BT /F1 12 Tf 72 700 Td (First) Tj ET\n";
+    const std::string last = "BT /F1 12 Tf 72 600 Td (Last) Tj ET\n";
+    {
+        const std::string file =
+            pageOfStream(flatePieces({{first, uint64_t(40) << 20}, {last, 0}}), "/FlateDecode");
+        qftest::LargestAllocation largest;
+        Doc d(file);
+        ASSERT_EQ(d.open, 0);
+        EXPECT_EQ(d.pageText(1), "FirstLast");
+        EXPECT_LT(largest.bytes(), size_t(24) << 20);
+    }
+    Doc cut(pageOfStream(flatePieces({{first, uint64_t(kFtMaxStreamBytes)}, {last, 0}}),
+                         "/FlateDecode"));
+    ASSERT_EQ(cut.open, 0);
+    cut.h->contentBudget = int64_t(1) << 40;
+    ASSERT_EQ(cut.begin(1), 0);
+    int caps = -1;
+    EXPECT_EQ(Pdf_GetPageCaps(cut.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_STREAM_CUT);
+    ASSERT_EQ(cut.items().size(), 1u);
+    Pdf_PageEnd(cut.h);
 }
 
 // A document whose pages draw the Form XObject 20 (its stream the Flate
