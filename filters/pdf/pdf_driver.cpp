@@ -139,9 +139,9 @@ void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
     }
 }
 
-// Which output sets lastUnitDirect reads: worked out once per page, not
-// per item.
-enum class DirectSet { None, Utf8, Utf16 };
+// Which output sets are read straight from the bytes (lastUnitDirect, or
+// utf32AsUtf16): worked out once per page, not per item.
+enum class DirectSet { None, Utf8, Utf16, Utf32 };
 
 DirectSet directSetOf(const TEXTINFO_V5& ti)
 {
@@ -149,7 +149,44 @@ DirectSet directSetOf(const TEXTINFO_V5& ti)
         return DirectSet::Utf8;
     if (std::strcmp(ti.GroupName, "UTF-16") == 0)
         return DirectSet::Utf16;
+    // The dispatcher names UTF-32 by its group name, UCS-4; the order of
+    // both follows bBigEndian.
+    if (std::strcmp(ti.GroupName, "UCS-4") == 0 || std::strcmp(ti.GroupName, "UTF-32") == 0)
+        return DirectSet::Utf32;
     return DirectSet::None;
+}
+
+// UTF-32 text of n bytes as the converter gives it in UTF-16BE, for the
+// flags a block takes from its characters: NUL and the C0 controls but
+// TAB, LF, CR and ESC are dropped, as after a conversion. False for text
+// the converter reads otherwise (a unit past U+10FFFF or a surrogate goes
+// to its substitute, a U+FEFF at the start is taken for a mark): that goes
+// through it. A converter started for every item costs more than the
+// item's whole way through line building.
+bool utf32AsUtf16(const unsigned char* p, int n, bool bigEndian, std::vector<unsigned char>& out)
+{
+    out.clear();
+    for (int i = 0; i + 4 <= n; i += 4) {
+        const uint32_t c = bigEndian ? uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 |
+                                           uint32_t(p[i + 2]) << 8 | p[i + 3]
+                                     : uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 |
+                                           uint32_t(p[i + 1]) << 8 | p[i];
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (i == 0 && c == 0xFEFF))
+            return false;
+        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D && c != 0x1B)
+            continue;
+        auto put = [&](uint32_t unit) {
+            out.push_back(static_cast<unsigned char>(unit >> 8));
+            out.push_back(static_cast<unsigned char>(unit & 0xFF));
+        };
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return n % 4 == 0;
 }
 
 // The last character of UTF-16 text of n bytes (n even, at least 2), a
@@ -318,10 +355,17 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
             if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
-                scratch.assign(size_t(len) * 8 + 1, 0);
-                TEXTINFO_V5 src = ti;
                 int n = 0;
-                if (CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16) && n >= 2) {
+                if (direct == DirectSet::Utf32 &&
+                    utf32AsUtf16(t.codes.data, len, ti.bBigEndian != 0, scratch)) {
+                    n = int(scratch.size());
+                } else {
+                    scratch.assign(size_t(len) * 8 + 1, 0);
+                    TEXTINFO_V5 src = ti;
+                    if (!CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16))
+                        n = 0;
+                }
+                if (n >= 2) {
                     markEnd(b, int32_t(lastOfUtf16(scratch.data(), n & ~1, true)));
                     b.rightToLeft = holdsRightToLeft(scratch.data(), n, UnitForm::Utf16BE);
                     markStart(b, firstCharacter(scratch.data(), n, UnitForm::Utf16BE));

@@ -644,9 +644,9 @@ TEST(DriverWordGaps, ActualTextOverGlyphsKernedBack)
 
 // ---- right-to-left lines ----------------------------------------------------------
 
-// UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in
-// ISO-8859-8 stand at 0xE0 + (code point - U+05D0); UTF-16 begins with
-// its byte-order mark.
+// UTF-8 text in a 16-bit, 32-bit or one-byte output set: Hebrew letters in
+// ISO-8859-8 stand at 0xE0 + (code point - U+05D0); UTF-16 and UCS-4 begin
+// with their byte-order mark.
 std::string encodedAs(const std::string& utf8, const char* set)
 {
     std::u32string points;
@@ -660,10 +660,14 @@ std::string encodedAs(const std::string& utf8, const char* set)
         i += size_t(n);
     }
     const bool oneByte = std::strcmp(set, "ISO-8859-8") == 0;
-    std::string out = oneByte ? "" : "\xFF\xFE";
+    const bool wide = std::strcmp(set, "UCS-4") == 0;
+    std::string out = oneByte ? "" : wide ? std::string("\xFF\xFE\0\0", 4) : "\xFF\xFE";
     for (char32_t cp : points) {
         if (oneByte) {
             out += char(cp >= 0x05D0 ? 0xE0 + (cp - 0x05D0) : cp);
+        } else if (wide) { // little-endian
+            for (int k = 0; k < 4; ++k)
+                out += char((cp >> (8 * k)) & 0xFF);
         } else { // UTF-16 little-endian, all in the basic plane
             out += char(cp & 0xFF);
             out += char(cp >> 8);
@@ -699,7 +703,7 @@ TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
     const std::string want = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\r\n"
                              "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\r\n"
                              "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024\r\n";
-    for (const char* set : {"UTF-8", "UTF-16", "ISO-8859-8"}) {
+    for (const char* set : {"UTF-8", "UTF-16", "UCS-4", "ISO-8859-8"}) {
         SCOPED_TRACE(set);
         const qftest::Extracted e = qftest::extract(file, qftest::textInfo(set), kDi);
         EXPECT_EQ(e.status, 0);
@@ -707,6 +711,73 @@ TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
             EXPECT_EQ(text(e), want);
         else
             EXPECT_EQ(e.bytes, encodedAs(want, set));
+    }
+}
+
+TEST(DriverReadingOrder, Utf32TextIsLaidOutAsUtf8Text)
+{
+    // Line building reads a block's first and last characters in any output
+    // set; in UTF-32 (either order) it reads them from the bytes, as in
+    // UTF-8 and UTF-16. Two Japanese runs 3 units apart join without a
+    // blank (a wide end), two Latin ones get one (so does a closing mark),
+    // a run ending in a blank takes none more, Hebrew reads from the
+    // right, and a character beyond the basic plane is one wide character
+    // (the run after it joins it).
+    const std::string content = "BT /F1 10 Tf 100 700 Td [<0102> -300 <0304>] TJ ET\n"
+                                "BT /F1 10 Tf 100 680 Td [<0506> -300 <0708>] TJ ET\n"
+                                "BT /F1 10 Tf 100 660 Td [<0506> -300 <09>] TJ ET\n"
+                                "BT /F1 10 Tf 100 640 Td [<050A> -300 <0708>] TJ ET\n"
+                                "BT /F1 10 Tf 100 620 Td <0B0C0A0D0E> Tj ET\n"
+                                "BT /F1 10 Tf 100 600 Td [<0F> -300 <05>] TJ ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "scripts.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+Mixed /FirstChar 0 /LastChar 15 "
+            "/Widths [0 600 600 600 600 600 600 600 600 600 300 600 600 600 600 600] "
+            "/ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode({"65E5", "672C", "8A9E", "5B66", "0061", "0062", "0063", "0064", "0029",
+                       "0020", "05E9", "05DC", "05D5", "05DD", "D840DC0B"}),
+        }));
+    const qftest::Extracted utf8 = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(utf8.status, 0);
+    EXPECT_EQ(text(utf8), "\u65E5\u672C\u8A9E\u5B66\r\nab cd\r\nab )\r\na cd\r\n"
+                          "\u05DD\u05D5 \u05DC\u05E9\r\n\U0002000Ba\r\n");
+    for (const int bigEndian : {0, 1}) {
+        SCOPED_TRACE(bigEndian);
+        TEXTINFO_V5 ti = qftest::textInfo("UCS-4");
+        ti.bBigEndian = bigEndian;
+        const qftest::Extracted e = qftest::extract(file, ti, kDi);
+        EXPECT_EQ(e.status, 0);
+        ASSERT_EQ(e.bytes.size() % 4, 0u);
+        std::string decoded;
+        for (size_t i = 4; i < e.bytes.size(); i += 4) {
+            uint32_t c = 0;
+            for (int k = 0; k < 4; ++k)
+                c |= uint32_t(static_cast<unsigned char>(e.bytes[i + size_t(k)]))
+                     << (bigEndian ? 24 - 8 * k : 8 * k);
+            if (c < 0x80) {
+                decoded += char(c);
+            } else if (c < 0x800) {
+                decoded += char(0xC0 | c >> 6);
+                decoded += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                decoded += char(0xE0 | c >> 12);
+                decoded += char(0x80 | ((c >> 6) & 0x3F));
+                decoded += char(0x80 | (c & 0x3F));
+            } else {
+                decoded += char(0xF0 | c >> 18);
+                decoded += char(0x80 | ((c >> 12) & 0x3F));
+                decoded += char(0x80 | ((c >> 6) & 0x3F));
+                decoded += char(0x80 | (c & 0x3F));
+            }
+        }
+        EXPECT_EQ(decoded, text(utf8));
     }
 }
 
