@@ -42,10 +42,11 @@ protected:
     }
 };
 
-// In the child: path through dir/libvyr_tx<library>.so's stream entry
-// (UTF-8), the StreamRun written to pipe, and the process ends.
+// In the child: path through dir/libvyr_tx<library>.so's stream entry in
+// the output form ti gives, the StreamRun written to pipe, and the process
+// ends.
 [[noreturn]] inline void streamInChild(const std::string& dir, const char* library,
-                                       const std::string& path, int pipe)
+                                       const std::string& path, int pipe, TEXTINFO_V5 ti)
 {
     StreamRun result = {-1, 0};
     const std::string lib = dir + "/libvyr_tx" + library + ".so";
@@ -56,9 +57,6 @@ protected:
     if (!entry) {
         std::fprintf(stderr, "%s: %s\n", lib.c_str(), dlerror());
     } else {
-        TEXTINFO_V5 ti;
-        std::memset(&ti, 0, sizeof ti);
-        std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
         CountingBuf counted;
         std::ostream os(&counted);
         result.status = entry(path.c_str(), &os, &ti, nullptr, nullptr);
@@ -67,6 +65,16 @@ protected:
     if (write(pipe, &result, sizeof result) != sizeof result)
         _exit(2);
     _exit(0);
+}
+
+// The same in UTF-8.
+[[noreturn]] inline void streamInChild(const std::string& dir, const char* library,
+                                       const std::string& path, int pipe)
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
+    streamInChild(dir, library, path, pipe, ti);
 }
 
 } // namespace qfbench
