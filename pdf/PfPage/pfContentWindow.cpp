@@ -30,7 +30,9 @@ namespace {
 
 // Where data[0..n) may be cut: just after the last white space that stands
 // between two tokens outside any string, array, dictionary, comment or
-// inline image; 0 when there is no such place.
+// inline image, and not between a dictionary and the token behind it (an
+// inline property list is BDC's only when the reader finds BDC behind it in
+// the same block); 0 when there is no such place.
 int64_t lastTokenBoundary(const unsigned char* data, int64_t n)
 {
     const char* d = reinterpret_cast<const char*>(data);
@@ -41,6 +43,8 @@ int64_t lastTokenBoundary(const unsigned char* data, int64_t n)
     // name counts as longer).
     char token[2] = {};
     int tokenLength = 0;
+    // A dictionary closed outside any other, and no token read behind it.
+    bool dictionaryClosed = false;
     int64_t boundary = 0;
     for (int64_t i = 0; i < n; ++i) {
         const char c = d[i];
@@ -56,14 +60,17 @@ int64_t lastTokenBoundary(const unsigned char* data, int64_t n)
                     // blanks or short tokens between them.
                     while (i + 1 < n && isSpace(d[i + 1]))
                         ++i;
-                    if (nesting == 0)
+                    if (nesting == 0 && !(dictionaryClosed && tokenLength == 0))
                         boundary = i + 1;
+                    if (tokenLength > 0)
+                        dictionaryClosed = false;
                 }
                 tokenLength = 0;
             } else if (c == '(') {
                 mode = Literal;
                 parentheses = 1;
                 tokenLength = 0;
+                dictionaryClosed = false;
             } else if (c == '<' || c == '>') {
                 const bool doubled = i + 1 < n && d[i + 1] == c;
                 if (doubled)
@@ -72,13 +79,16 @@ int64_t lastTokenBoundary(const unsigned char* data, int64_t n)
                     mode = Hex;
                 else if (doubled)
                     nesting = c == '<' ? nesting + 1 : std::max<int64_t>(nesting - 1, 0);
+                dictionaryClosed = c == '>' && doubled && nesting == 0;
                 tokenLength = 0;
             } else if (c == '[' || c == ']') {
                 nesting = c == '[' ? nesting + 1 : std::max<int64_t>(nesting - 1, 0);
                 tokenLength = 0;
+                dictionaryClosed = false;
             } else if (c == '%') {
                 mode = Comment;
                 tokenLength = 0;
+                dictionaryClosed = false;
             } else if (c == '/') {
                 tokenLength = 3;
             } else if (c == '{' || c == '}') {
@@ -140,7 +150,7 @@ void account(WorkInfoTD* work, ContentWindowTD& win, int64_t n)
 // otherwise the block ends where a token does and the rest is kept.
 int fillWindow(WorkInfoTD* work, ContentWindowTD& win, CMemBlockTD* block, bool* ended)
 {
-    const int64_t size = std::max<int64_t>(work->contentWindowBytes, 1);
+    int64_t size = std::max<int64_t>(work->contentWindowBytes, 1);
     MemRewind(block, 1);
     const int64_t kept = int64_t(win.tail.size());
     // The window's storage grows with what it holds: most streams are far
@@ -153,49 +163,57 @@ int fillWindow(WorkInfoTD* work, ContentWindowTD& win, CMemBlockTD* block, bool*
     block->length = static_cast<int32_t>(kept);
     win.tail.clear();
     bool done = false;
-    int rc = FT_OK;
-    while (!done && rc == FT_OK && block->length < size && win.left > 0) {
-        const int64_t room = std::min(
-            {int64_t(block->capacity) - block->length - 2, size - block->length, win.left});
-        if (room <= 0) {
-            block->position = block->length;
-            const int64_t more =
-                std::min<int64_t>(std::max<int64_t>(block->length, 1 << 16), size - block->length);
-            if (MemReserveFor(block, more + 2) != PF_OK)
-                return PF_ERR_MEMORY;
-            continue;
+    int64_t cut = 0;
+    for (;;) {
+        int rc = FT_OK;
+        while (!done && rc == FT_OK && block->length < size && win.left > 0) {
+            const int64_t room = std::min(
+                {int64_t(block->capacity) - block->length - 2, size - block->length, win.left});
+            if (room <= 0) {
+                block->position = block->length;
+                const int64_t more = std::min<int64_t>(std::max<int64_t>(block->length, 1 << 16),
+                                                       size - block->length);
+                if (MemReserveFor(block, more + 2) != PF_OK)
+                    return PF_ERR_MEMORY;
+                continue;
+            }
+            int64_t got = 0;
+            rc = win.reader->read(block->data + block->length, room, &got, &done);
+            block->length += static_cast<int32_t>(got);
+            account(work, win, got);
         }
-        int64_t got = 0;
-        rc = win.reader->read(block->data + block->length, room, &got, &done);
-        block->length += static_cast<int32_t>(got);
-        account(work, win, got);
-    }
-    if (rc == FT_ERR_MEMORY)
-        return PF_ERR_MEMORY;
-    // Data that stop decoding end the stream there: what came before them
-    // is read.
-    if (rc != FT_OK)
-        done = true;
-    if (!done && win.left <= 0) {
-        // At the stream's cap: a byte more tells whether it goes on.
-        unsigned char probe = 0;
-        int64_t more = 0;
-        bool end = false;
-        win.reader->read(&probe, 1, &more, &end);
-        if (more > 0)
-            work->pageInfo.caps |= win.heldByRoom ? PDF_CAP_STREAM_ROOM : PDF_CAP_STREAM_CUT;
-        done = true;
+        if (rc == FT_ERR_MEMORY)
+            return PF_ERR_MEMORY;
+        // Data that stop decoding end the stream there: what came before
+        // them is read.
+        if (rc != FT_OK)
+            done = true;
+        if (!done && win.left <= 0) {
+            // At the stream's cap: a byte more tells whether it goes on.
+            unsigned char probe = 0;
+            int64_t more = 0;
+            bool end = false;
+            win.reader->read(&probe, 1, &more, &end);
+            if (more > 0)
+                work->pageInfo.caps |= win.heldByRoom ? PDF_CAP_STREAM_ROOM : PDF_CAP_STREAM_CUT;
+            done = true;
+        }
+        if (done)
+            break;
+        cut = lastTokenBoundary(block->data, block->length);
+        if (cut > 0)
+            break;
+        // No place to cut: a string, array, dictionary or inline image
+        // longer than the window, which its reader takes from the block in
+        // one piece. The window grows to hold it whole, as a whole decode
+        // does (the stream's cap still bounds it).
+        size = int64_t(block->length) * 2;
     }
     *ended = done;
-    if (!done) {
-        const int64_t cut = lastTokenBoundary(block->data, block->length);
-        // A window with no place to cut (a string or image longer than a
-        // window) is read as it is.
-        if (cut > 0 && cut < block->length) {
-            win.tail.assign(block->data + cut, block->data + block->length);
-            std::memset(block->data + cut, 0, size_t(block->length - cut));
-            block->length = static_cast<int32_t>(cut);
-        }
+    if (!done && cut < block->length) {
+        win.tail.assign(block->data + cut, block->data + block->length);
+        std::memset(block->data + cut, 0, size_t(block->length - cut));
+        block->length = static_cast<int32_t>(cut);
     }
     block->data[block->length] = 0;
     block->position = block->length;

@@ -565,7 +565,9 @@ TEST(PdfContentWindows, AStreamReadAWindowAtATimeGivesTheTextOfTheWholeStream)
     // decoded whole, whatever the windows' size: a window ends between
     // two tokens, never inside a string (parentheses and escapes in it), a
     // hex string, a TJ array, a property list, a comment or an inline
-    // image's data (which hold bytes that look like all of those), and a
+    // image's data (which hold bytes that look like all of those), nor
+    // between an inline property list and its BDC (its ActualText is
+    // kept); a window grows to hold such a piece longer than itself; and a
     // text object, an operand or a marked-content sequence goes on into
     // the next window. Flate and RunLength are read so.
     std::string block;
@@ -604,7 +606,14 @@ TEST(PdfContentWindows, AStreamReadAWindowAtATimeGivesTheTextOfTheWholeStream)
         whole.h->contentWindowBytes = 0;
         const std::vector<std::string> expected = shown(whole);
         ASSERT_EQ(expected.size(), size_t(12 * 11));
-        for (const int64_t window : {61, 97, 256, 1009, 4099}) {
+        // Windows of every size from 8 bytes end at most places a cut may
+        // fall in the repeated block; the smaller ones are shorter than a
+        // TJ array or a property list and its BDC, which a window grows to
+        // hold whole.
+        std::vector<int64_t> windows = {1009, 4099};
+        for (int64_t window = 8; window <= 180; ++window)
+            windows.push_back(window);
+        for (const int64_t window : windows) {
             SCOPED_TRACE(window);
             Doc d(file);
             ASSERT_EQ(d.open, 0);
