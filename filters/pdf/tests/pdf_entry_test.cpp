@@ -1468,14 +1468,16 @@ TEST(DriverBudgets, DocumentTextBudgetCountsWhatTheOutputSetWrites)
     // The document's text is held to what its bytes written in the caller's
     // set may come to: 100 a byte of the file, and never less than 64 MB.
     // Six pages share one content stream of 375 glyphs on lines of their
-    // own, each standing for a property list's ActualText of 16,000 kanji,
-    // and an object no page uses makes the file 800,000 bytes long: the
-    // budget is 80,000,000 bytes. UTF-32 writes four bytes a kanji, and the
-    // 20,000,000 characters the engine's own budget lets through (25 a
-    // byte of the file) already fill it; their line ends and the mark do
-    // not pass it. The output stops at the budget (a whole character), the
-    // call answers 0, and the cut is told once, where the written bytes
-    // reached the budget.
+    // own, each standing for a property list's ActualText of 16,000 kanji
+    // (6,000,000 a page). UTF-32 writes four bytes a kanji, and the
+    // characters the engine's own budget lets through (25 a byte of the
+    // file, at least 16,777,216) already fill the budget; their line ends
+    // and the mark pass it. Padded to 800,000 bytes by an object no page
+    // uses, the file's budget is 80,000,000 bytes; left small, it is the
+    // floor. The output stops at the budget (a whole character), the call
+    // answers 0, and the cut is told once, where the written bytes reached
+    // the budget (the engine's count of characters runs out on that page
+    // too).
     std::string kanji = "<FEFF";
     for (int i = 0; i < 16000; ++i)
         kanji += "4E00";
@@ -1499,27 +1501,38 @@ TEST(DriverBudgets, DocumentTextBudgetCountsWhatTheOutputSetWrites)
     };
     for (int i = 0; i < 6; ++i)
         objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
-    std::string pdf;
-    // The padding's own length is written in the file too.
-    for (int64_t pad = 0; pdf.size() != 800000;) {
-        objects[5] = streamObject(std::string(size_t(pad), '%'));
-        pdf = pdfOf(objects);
-        ASSERT_LT(pdf.size(), 800000u + 8);
-        pad += 800000 - int64_t(pdf.size());
+    const struct {
+        int64_t size; // 0: as small as the objects make it
+        int64_t budget;
+        int page;
+    } cases[] = {
+        {800000, 80000000, 4},
+        {0, 67108864, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        objects[5] = streamObject("");
+        std::string pdf = pdfOf(objects);
+        // The padding's own length is written in the file too.
+        for (int64_t pad = 0; c.size != 0 && int64_t(pdf.size()) != c.size;) {
+            objects[5] = streamObject(std::string(size_t(pad), '%'));
+            pdf = pdfOf(objects);
+            ASSERT_LT(int64_t(pdf.size()), c.size + 8);
+            pad += c.size - int64_t(pdf.size());
+        }
+        if (c.size == 0)
+            ASSERT_LT(int64_t(pdf.size()) * 100, c.budget);
+        qftest::TempDir dir;
+        const Logged cut = extractLogged(dir, pdf, "UTF-32");
+        EXPECT_EQ(cut.status, 0);
+        EXPECT_EQ(int64_t(cut.text.size()), c.budget);
+        const std::string told = "Page " + std::to_string(c.page) +
+                                 " stopped at the document's text budget (100 bytes of output a "
+                                 "byte of the file, at least 64 MB); the text so far is kept, and "
+                                 "no later page is read.";
+        EXPECT_EQ(cut.reports, std::vector<std::string>{"0 pdf 3008: " + told});
+        EXPECT_NE(cut.log.find(told), std::string::npos) << cut.log;
     }
-    const int64_t budget = std::max<int64_t>(int64_t(64) << 20, 100 * int64_t(pdf.size()));
-    qftest::TempDir dir;
-    const Logged cut = extractLogged(dir, pdf, "UTF-32");
-    EXPECT_EQ(cut.status, 0);
-    EXPECT_EQ(int64_t(cut.text.size()), budget);
-    EXPECT_EQ(cut.reports,
-              std::vector<std::string>{"0 pdf 3008: Page 4 stopped at the document's text budget "
-                                       "(100 bytes of output a byte of the file, at least 64 "
-                                       "MB); the text so far is kept, and no later page is "
-                                       "read."});
-    EXPECT_NE(cut.log.find("Page 4 stopped at the document's text budget (100 bytes"),
-              std::string::npos)
-        << cut.log;
 }
 
 } // namespace
