@@ -5,6 +5,9 @@
 #define QF_BENCH_STREAM_CHILD_H
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -67,14 +70,62 @@ protected:
     _exit(0);
 }
 
-// The same in UTF-8.
-[[noreturn]] inline void streamInChild(const std::string& dir, const char* library,
-                                       const std::string& path, int pipe)
+// A run of path through dir/libvyr_tx<library>.so's stream entry in a
+// child process: what it sent back, and its processor time and peak
+// resident size. ok is false when the child gave no result or did not
+// exit (a crash).
+struct ChildRun {
+    bool ok = false;
+    StreamRun result = {-1, 0};
+    double cpuSeconds = 0;
+    long peakKb = 0;
+};
+
+inline ChildRun runInChild(const std::string& dir, const char* library, const std::string& path,
+                           const TEXTINFO_V5& ti)
+{
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        streamInChild(dir, library, path, fds[1], ti);
+    }
+    close(fds[1]);
+    const bool read = pid > 0 && ::read(fds[0], &run.result, sizeof run.result) ==
+                                     static_cast<ssize_t>(sizeof run.result);
+    close(fds[0]);
+    if (pid < 0)
+        return run;
+    int waited = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    wait4(pid, &waited, 0, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.ok = read && WIFEXITED(waited);
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+// The output form of the benches that read UTF-8.
+inline TEXTINFO_V5 utf8Form()
 {
     TEXTINFO_V5 ti;
     std::memset(&ti, 0, sizeof ti);
     std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
-    streamInChild(dir, library, path, pipe, ti);
+    return ti;
+}
+
+// streamInChild in UTF-8.
+[[noreturn]] inline void streamInChild(const std::string& dir, const char* library,
+                                       const std::string& path, int pipe)
+{
+    streamInChild(dir, library, path, pipe, utf8Form());
 }
 
 } // namespace qfbench

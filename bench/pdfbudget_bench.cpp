@@ -15,9 +15,7 @@
 // largest peak are printed.
 #include "bench_stream_child.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,11 +39,6 @@ const Form kForms[] = {
     {"utf32", "UCS-4", QF_OPT_LINEEND_3},
     {"iso2022jp", "ISO-2022-JP", QF_OPT_LINEEND_3},
 };
-
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
 
 } // namespace
 
@@ -95,28 +88,15 @@ int main(int argc, char** argv)
             long peak = 0;
             qfbench::StreamRun result = {-1, 0};
             for (int run = 0; run < runs; ++run) {
-                int fds[2];
-                if (pipe(fds) != 0)
-                    return 1;
-                const pid_t pid = fork();
-                if (pid == 0) {
-                    close(fds[0]);
-                    qfbench::streamInChild(dir, "pdf", path, fds[1], ti);
-                }
-                close(fds[1]);
-                const bool read = ::read(fds[0], &result, sizeof result) == sizeof result;
-                close(fds[0]);
-                int waited = 0;
-                struct rusage usage;
-                wait4(pid, &waited, 0, &usage);
-                if (!read || !WIFEXITED(waited)) {
+                const qfbench::ChildRun child = qfbench::runInChild(dir, "pdf", path, ti);
+                result = child.result;
+                if (!child.ok) {
                     ++failures;
                     break;
                 }
-                const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-                if (run == 0 || cpu < best)
-                    best = cpu;
-                peak = std::max(peak, long(usage.ru_maxrss));
+                if (run == 0 || child.cpuSeconds < best)
+                    best = child.cpuSeconds;
+                peak = std::max(peak, child.peakKb);
             }
             std::printf("%-28s %-10s %12llu %12lld %7s %9.2f %9.1f %7d\n", name.c_str(), form.name,
                         static_cast<unsigned long long>(result.written),
