@@ -813,7 +813,9 @@ int GetTextContent(const DriverArgs& a)
                budget.cut() && pr.cut == PDF_DOC_TEXT_CUT ? 0 : pr.cut, pr.caps);
         if (budget.cut())
             logOutputCut(ti, log.h, a.cb, fen, pageNo);
-        if (onePage || budget.cut() || endsDocument(pr.cut))
+        // A page that could not be written whole (the caller's limit, a
+        // write that failed) ends the document: no later page is read.
+        if (onePage || status != 0 || budget.cut() || endsDocument(pr.cut))
             break;
     }
     vyr_logfprintf(ti.Option, log.h, "do while finished\n");

@@ -1308,6 +1308,44 @@ TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
                                        "kept."});
 }
 
+TEST(DriverBudgets, CallersLimitEndsTheDocument)
+{
+    // The caller's limit cuts page 1: the call answers 3005 and no later
+    // page is read, so the cut a later page would tell (graphics states
+    // nested past their cap) is never heard of.
+    std::string deep = "BT /F1 12 Tf 72 720 Td (Deep) Tj ET\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "q ";
+    for (int i = 0; i < 300; ++i)
+        deep += "Q ";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Count 3 /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        streamObject("BT /F1 12 Tf 72 720 Td (First page) Tj ET\n"),
+        streamObject(deep),
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+    };
+    qftest::TempDir dir;
+    const std::string in = dir.write("limited.pdf", pdfOf(objects));
+    const std::string out = dir.file("limited.txt");
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG | QF_OPT_LIMIT);
+    ti.Size = 8;
+    VYR_DOCINFO di = kDi;
+    g_reports.clear();
+    EXPECT_EQ(GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport), 3005);
+    EXPECT_EQ(qftest::withoutUtf8Bom(qftest::readFile(out)), "First");
+    EXPECT_EQ(g_reports, std::vector<std::string>());
+    // Without the limit, pages 2 and 3 tell their cut.
+    ti.Option &= ~QF_OPT_LIMIT;
+    g_reports.clear();
+    EXPECT_EQ(GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport), 0);
+    EXPECT_EQ(g_reports.size(), 2u);
+}
+
 TEST(DriverBudgets, StateNestingPastItsCapIsLogged)
 {
     // A million q deep: the levels past the cap are ignored, the page's
@@ -1520,8 +1558,9 @@ TEST(DriverBudgets, DocumentTextBudgetCountsWhatTheOutputSetWrites)
             ASSERT_LT(int64_t(pdf.size()), c.size + 8);
             pad += c.size - int64_t(pdf.size());
         }
-        if (c.size == 0)
+        if (c.size == 0) {
             ASSERT_LT(int64_t(pdf.size()) * 100, c.budget);
+        }
         qftest::TempDir dir;
         const Logged cut = extractLogged(dir, pdf, "UTF-32");
         EXPECT_EQ(cut.status, 0);
