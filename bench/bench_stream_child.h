@@ -5,6 +5,9 @@
 #define QF_BENCH_STREAM_CHILD_H
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,10 +45,11 @@ protected:
     }
 };
 
-// In the child: path through dir/libvyr_tx<library>.so's stream entry
-// (UTF-8), the StreamRun written to pipe, and the process ends.
+// In the child: path through dir/libvyr_tx<library>.so's stream entry in
+// the output form ti gives, the StreamRun written to pipe, and the process
+// ends.
 [[noreturn]] inline void streamInChild(const std::string& dir, const char* library,
-                                       const std::string& path, int pipe)
+                                       const std::string& path, int pipe, TEXTINFO_V5 ti)
 {
     StreamRun result = {-1, 0};
     const std::string lib = dir + "/libvyr_tx" + library + ".so";
@@ -56,9 +60,6 @@ protected:
     if (!entry) {
         std::fprintf(stderr, "%s: %s\n", lib.c_str(), dlerror());
     } else {
-        TEXTINFO_V5 ti;
-        std::memset(&ti, 0, sizeof ti);
-        std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
         CountingBuf counted;
         std::ostream os(&counted);
         result.status = entry(path.c_str(), &os, &ti, nullptr, nullptr);
@@ -67,6 +68,64 @@ protected:
     if (write(pipe, &result, sizeof result) != sizeof result)
         _exit(2);
     _exit(0);
+}
+
+// A run of path through dir/libvyr_tx<library>.so's stream entry in a
+// child process: what it sent back, and its processor time and peak
+// resident size. ok is false when the child gave no result or did not
+// exit (a crash).
+struct ChildRun {
+    bool ok = false;
+    StreamRun result = {-1, 0};
+    double cpuSeconds = 0;
+    long peakKb = 0;
+};
+
+inline ChildRun runInChild(const std::string& dir, const char* library, const std::string& path,
+                           const TEXTINFO_V5& ti)
+{
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        streamInChild(dir, library, path, fds[1], ti);
+    }
+    close(fds[1]);
+    const bool read = pid > 0 && ::read(fds[0], &run.result, sizeof run.result) ==
+                                     static_cast<ssize_t>(sizeof run.result);
+    close(fds[0]);
+    if (pid < 0)
+        return run;
+    int waited = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    wait4(pid, &waited, 0, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.ok = read && WIFEXITED(waited);
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+// The output form of the benches that read UTF-8.
+inline TEXTINFO_V5 utf8Form()
+{
+    TEXTINFO_V5 ti;
+    std::memset(&ti, 0, sizeof ti);
+    std::snprintf(ti.GroupName, sizeof ti.GroupName, "UTF-8");
+    return ti;
+}
+
+// streamInChild in UTF-8.
+[[noreturn]] inline void streamInChild(const std::string& dir, const char* library,
+                                       const std::string& path, int pipe)
+{
+    streamInChild(dir, library, path, pipe, utf8Form());
 }
 
 } // namespace qfbench

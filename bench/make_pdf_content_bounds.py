@@ -23,6 +23,16 @@ its default sizes):
       big_pages.pdf: PAGES pages, each with a line of its own and then
       one shared content stream that inflates to MEGABYTES MiB (a line,
       then blanks).
+  cut_pages BLANK_PAGES MEGABYTES PAGES [4 400 100000]
+      cut_pages.pdf: BLANK_PAGES pages whose content stream inflates to
+      MEGABYTES MiB (a line, then blanks: each page is cut at the stream
+      cap), then PAGES pages of one line each.
+  kanji_lines PAGES LINES [70 240000]
+      kanji_lines.pdf: PAGES pages that share one content stream of LINES
+      lines of one kanji each (a code the font's ToUnicode map sends to
+      U+4E00): the document's text budget in every output form.
+  letter_lines PAGES LINES [1 240000]
+      letter_lines.pdf: the same with the letter "a".
 """
 import os
 import sys
@@ -120,11 +130,63 @@ def big_pages(path, pages=100000, megabytes=255):
     write(path, objects)
 
 
+def cut_pages(path, blank_pages=4, megabytes=400, pages=100000):
+    # 1 catalog, 2 pages (the resources and box every page inherits), 3
+    # font, then the blank pages' streams, then the line of each later
+    # page, then the pages.
+    total = blank_pages + pages
+    first_line = 4 + blank_pages
+    first_page = first_line + pages
+    kids = b" ".join(b"%d 0 R" % (first_page + i) for i in range(total))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [" + kids + b"] /Count %d /MediaBox [0 0 612 792] "
+               b"/Resources << /Font << /F1 3 0 R >> >> >>" % total, FONT]
+    objects += [blank_stream(b"BT /F1 12 Tf 72 700 Td (Cut page %d) Tj ET\n" % (i + 1),
+                             megabytes << 20) for i in range(blank_pages)]
+    for i in range(pages):
+        line = b"BT /F1 12 Tf 72 700 Td (Page %d) Tj ET" % (blank_pages + i + 1)
+        objects.append(b"<< /Length %d >>\nstream\n" % len(line) + line + b"\nendstream")
+    objects += [b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (
+        4 + i if i < blank_pages else first_line + i - blank_pages) for i in range(total)]
+    write(path, objects)
+
+
+def one_char_lines(path, pages, lines, font):
+    # 1 catalog, 2 pages, 3 font, 4 its ToUnicode map (when it has one),
+    # 5 the shared content, pages. Lines 16 units apart at size 10 are
+    # lines, not glyphs stacked one under the other; the pages are as tall
+    # as their lines, so that every line is on the page.
+    content = (b"BT /F1 10 Tf 16 TL 72 %d Td\n" % (lines * 16 + 8) + b"(a) '\n" * lines + b"ET\n")
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+            b"1 beginbfchar <61> <4E00> endbfchar\n"
+            b"endcmap CMapName currentdict /CMap defineresource pop end end")
+    kids = b" ".join(b"%d 0 R" % (6 + i) for i in range(pages))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages,
+               font, stream(cmap), stream(content)]
+    objects += [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 %d] /Resources "
+                b"<< /Font << /F1 3 0 R >> >> /Contents 5 0 R >>" % (lines * 16 + 16)] * pages
+    write(path, objects)
+
+
+def kanji_lines(path, pages=70, lines=240000):
+    one_char_lines(path, pages, lines,
+                   b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 4 0 R >>")
+
+
+def letter_lines(path, pages=1, lines=240000):
+    one_char_lines(path, pages, lines, FONT)
+
+
 SHAPES = {
     "actualtext": (actualtext, "actualtext.pdf"),
     "properties": (properties, "properties.pdf"),
     "big_stream": (big_stream, "big_stream.pdf"),
     "big_pages": (big_pages, "big_pages.pdf"),
+    "cut_pages": (cut_pages, "cut_pages.pdf"),
+    "kanji_lines": (kanji_lines, "kanji_lines.pdf"),
+    "letter_lines": (letter_lines, "letter_lines.pdf"),
 }
 
 

@@ -134,11 +134,6 @@ uint64_t writePackage(const std::string& path, const Shape& shape, uint64_t mb)
     return zip.finish() ? size : 0;
 }
 
-double seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,27 +180,15 @@ int main(int argc, char** argv)
         double best = 0;
         qfbench::StreamRun result = {-1, 0};
         for (int run = 0; run < runs; ++run) {
-            int fds[2];
-            if (pipe(fds) != 0)
-                return 1;
-            const pid_t pid = fork();
-            if (pid == 0) {
-                close(fds[0]);
-                qfbench::streamInChild(dir, shape.library, path, fds[1]);
-            }
-            close(fds[1]);
-            const bool read = ::read(fds[0], &result, sizeof result) == sizeof result;
-            close(fds[0]);
-            int waited = 0;
-            struct rusage usage;
-            wait4(pid, &waited, 0, &usage);
-            if (!read || !WIFEXITED(waited)) {
+            const qfbench::ChildRun child =
+                qfbench::runInChild(dir, shape.library, path, qfbench::utf8Form());
+            result = child.result;
+            if (!child.ok) {
                 ++failures;
                 break;
             }
-            const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-            if (run == 0 || cpu < best)
-                best = cpu;
+            if (run == 0 || child.cpuSeconds < best)
+                best = child.cpuSeconds;
         }
         const double partMb = static_cast<double>(part) / (1 << 20);
         std::printf("%-10s %9.1f %10ld %12llu %9.2f %9.1f %7d\n", shape.name, partMb,

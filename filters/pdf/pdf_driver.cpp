@@ -139,9 +139,9 @@ void pushFormField(const AcroFormTD& f, CPdfAcroform& forms)
     }
 }
 
-// Which output sets lastUnitDirect reads: worked out once per page, not
-// per item.
-enum class DirectSet { None, Utf8, Utf16 };
+// Which output sets are read straight from the bytes (lastUnitDirect, or
+// utf32AsUtf16): worked out once per page, not per item.
+enum class DirectSet { None, Utf8, Utf16, Utf32 };
 
 DirectSet directSetOf(const TEXTINFO_V5& ti)
 {
@@ -149,7 +149,44 @@ DirectSet directSetOf(const TEXTINFO_V5& ti)
         return DirectSet::Utf8;
     if (std::strcmp(ti.GroupName, "UTF-16") == 0)
         return DirectSet::Utf16;
+    // The dispatcher names UTF-32 by its group name, UCS-4; the order of
+    // both follows bBigEndian.
+    if (std::strcmp(ti.GroupName, "UCS-4") == 0 || std::strcmp(ti.GroupName, "UTF-32") == 0)
+        return DirectSet::Utf32;
     return DirectSet::None;
+}
+
+// UTF-32 text of n bytes as the converter gives it in UTF-16BE, for the
+// flags a block takes from its characters: NUL and the C0 controls but
+// TAB, LF, CR and ESC are dropped, as after a conversion. False for text
+// the converter reads otherwise (a unit past U+10FFFF or a surrogate goes
+// to its substitute, a U+FEFF at the start is taken for a mark): that goes
+// through it. A converter started for every item costs more than the
+// item's whole way through line building.
+bool utf32AsUtf16(const unsigned char* p, int n, bool bigEndian, std::vector<unsigned char>& out)
+{
+    out.clear();
+    for (int i = 0; i + 4 <= n; i += 4) {
+        const uint32_t c = bigEndian ? uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 |
+                                           uint32_t(p[i + 2]) << 8 | p[i + 3]
+                                     : uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 |
+                                           uint32_t(p[i + 1]) << 8 | p[i];
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (i == 0 && c == 0xFEFF))
+            return false;
+        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D && c != 0x1B)
+            continue;
+        auto put = [&](uint32_t unit) {
+            out.push_back(static_cast<unsigned char>(unit >> 8));
+            out.push_back(static_cast<unsigned char>(unit & 0xFF));
+        };
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return n % 4 == 0;
 }
 
 // The last character of UTF-16 text of n bytes (n even, at least 2), a
@@ -319,10 +356,17 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
             if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
-                scratch.assign(size_t(len) * 8 + 1, 0);
-                TEXTINFO_V5 src = ti;
                 int n = 0;
-                if (CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16) && n >= 2) {
+                if (direct == DirectSet::Utf32 &&
+                    utf32AsUtf16(t.codes.data, len, ti.bBigEndian != 0, scratch)) {
+                    n = int(scratch.size());
+                } else {
+                    scratch.assign(size_t(len) * 8 + 1, 0);
+                    TEXTINFO_V5 src = ti;
+                    if (!CConvConvert(scratch.data(), n, t.codes.data, len, src, utf16))
+                        n = 0;
+                }
+                if (n >= 2) {
                     markEnd(b, int32_t(lastOfUtf16(scratch.data(), n & ~1, true)));
                     b.rightToLeft = holdsRightToLeft(scratch.data(), n, UnitForm::Utf16BE);
                     markStart(b, firstCharacter(scratch.data(), n, UnitForm::Utf16BE));
@@ -364,8 +408,59 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     return res;
 }
 
+// The most the document's own text may write, counted in the bytes the
+// caller's output set writes (byte-order mark, blanks, line ends and
+// ISO-2022-JP escapes included): 100 a byte of the file, and never less than
+// the floor. The engine's budget counts characters, and a character with
+// its line end may write from one byte (UTF-8) to eight (UTF-32) and more
+// (ISO-2022-JP's escapes around every line): only the written bytes hold
+// every set to the same bound.
+constexpr int64_t kDocOutputPerByte = 100;
+constexpr int64_t kDocOutputFloor = int64_t(64) << 20;
+
+int64_t documentOutputBound(const char* path)
+{
+    struct stat st;
+    const int64_t bytes = path && stat(path, &st) == 0 ? std::max<int64_t>(st.st_size, 0) : 0;
+    return std::max(kDocOutputFloor,
+                    std::min(bytes, INT64_MAX / kDocOutputPerByte) * kDocOutputPerByte);
+}
+
+// The document's text budget, held as the caller's limit is: a cut at the
+// caller's limit (the smaller of the two, or both at once) is the caller's,
+// answered with 3005; a cut at the budget is told and answered as the
+// engine's budgets are.
+class OutputBudget
+{
+public:
+    OutputBudget(const TEXTINFO_V5& ti, int64_t bound) : held_(ti)
+    {
+        const bool limited = (ti.Option & QF_OPT_LIMIT) && ti.Size != 0;
+        callersCut_ = limited && ti.Size <= bound;
+        held_.Option |= QF_OPT_LIMIT;
+        held_.Size = callersCut_ ? ti.Size : bound;
+    }
+    // OutPutTextContent under the budget: 0 also when the budget cut the
+    // collector (cut() tells).
+    int write(const CPdfPageBase& c, std::ostream* os, FILE* out, int64_t* written)
+    {
+        const int st = OutPutTextContent(c, os, out, held_, written);
+        if (st != QF_ERR_LIMIT || callersCut_)
+            return st;
+        cut_ = true;
+        return 0;
+    }
+    bool cut() const { return cut_; }
+
+private:
+    TEXTINFO_V5 held_;
+    bool callersCut_ = false;
+    bool cut_ = false;
+};
+
 // Writes the page separator, converted to the caller's set.
-int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* written)
+int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* written,
+                   OutputBudget& budget)
 {
     TEXTINFO_V5 src;
     std::memset(&src, 0, sizeof src);
@@ -380,7 +475,7 @@ int writeSeparator(const TEXTINFO_V5& ti, std::ostream* os, FILE* out, int64_t* 
     CPdfText sep;
     prepareCollector(sep, ti);
     PushblockInfo(buf, n, sep);
-    return OutPutTextContent(sep, os, out, ti, written);
+    return budget.write(sep, os, out, written);
 }
 
 // Where a cut is told: the log line, and the same words to the caller's
@@ -445,6 +540,15 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 "read.\n",
                 pageNo, static_cast<long long>(PDF_DOC_TEXT_PER_BYTE),
                 static_cast<long long>(PDF_DOC_TEXT_FLOOR));
+}
+
+void logOutputCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen, int pageNo)
+{
+    noteCut(ti, log, cb, fen,
+            "Page %d stopped at the document's text budget (%lld bytes of output a byte of the "
+            "file, at least %lld MB); the text so far is kept, and no later page is read.\n",
+            pageNo, static_cast<long long>(kDocOutputPerByte),
+            static_cast<long long>(kDocOutputFloor >> 20));
 }
 
 // Whether the engine's cut of a page ends the document: no later page has
@@ -714,6 +818,7 @@ int GetTextContent(const DriverArgs& a)
     // The collectors' bytes and block lists, kept from page to page.
     LineStore stores[3];
     const CrlfData crlf(ti);
+    OutputBudget budget(ti, documentOutputBound(a.in));
     for (int counter = 0; counter < count;) {
         ++counter;
         vyr_logfprintf(ti.Option, log.h, "do while: PageNO is %d\n", counter);
@@ -730,7 +835,6 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
-        logCut(ti, log.h, a.cb, fen, pageNo, pr.cut, pr.caps);
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {
@@ -741,21 +845,30 @@ int GetTextContent(const DriverArgs& a)
         }
         if (status == 0) {
             static const char* kNames[3] = {"PageTxtArr", "PageAcroformArr", "PageAnnotsArr"};
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3 && status == 0 && !budget.cut(); ++i)
                 for (size_t k = 0; k < arrays[i].items.size(); ++k) {
                     CPdfPageBase* c = arrays[i].items[k];
                     c->AddEnter();
-                    status = OutPutTextContent(*c, os, sink, ti, &written);
+                    status = budget.write(*c, os, sink, &written);
                     vyr_logfprintf(ti.Option, log.h, "OutPutTextContent %s[i]'s i is %d\n",
                                    kNames[i], int(k));
-                    if (status != 0)
+                    if (status != 0 || budget.cut())
                         break;
                 }
-            if (status == 0 && count > 1 && (onePage || counter < count) &&
+            if (status == 0 && !budget.cut() && count > 1 && (onePage || counter < count) &&
                 (ti.Option & kOptPageSeparator) && !endsDocument(pr.cut))
-                status = writeSeparator(ti, os, sink, &written);
+                status = writeSeparator(ti, os, sink, &written, budget);
         }
-        if (onePage || endsDocument(pr.cut))
+        // Where the written bytes reached the budget, that is the cut to
+        // tell, whether or not the engine's count of characters ran out on
+        // the same page.
+        logCut(ti, log.h, a.cb, fen, pageNo,
+               budget.cut() && pr.cut == PDF_DOC_TEXT_CUT ? 0 : pr.cut, pr.caps);
+        if (budget.cut())
+            logOutputCut(ti, log.h, a.cb, fen, pageNo);
+        // A page that could not be written whole (the caller's limit, a
+        // write that failed) ends the document: no later page is read.
+        if (onePage || status != 0 || budget.cut() || endsDocument(pr.cut))
             break;
     }
     vyr_logfprintf(ti.Option, log.h, "do while finished\n");

@@ -147,6 +147,11 @@ int CompASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode);
 int encodeASCII85(FtMemBlockTD* in, FtMemBlockTD* out, int mode);
 int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes,
                     bool* cut = nullptr);
+// The piece-at-a-time readers behind Ft_OpenStageReader.
+std::unique_ptr<ZtGraphicService_NS::FtStageReader> openFlateReader(const unsigned char* data,
+                                                                    int64_t length);
+std::unique_ptr<ZtGraphicService_NS::FtStageReader> openRunLengthReader(const unsigned char* data,
+                                                                        int64_t length);
 int decodeRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit = kFtMaxStreamBytes,
                     bool* cut = nullptr);
 int CompRunLength(FtMemBlockTD* in, FtMemBlockTD* out);

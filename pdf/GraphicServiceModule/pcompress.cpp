@@ -129,6 +129,77 @@ int kaitouFlate(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit, bool* cut)
     return rc;
 }
 
+namespace {
+
+// Flate a piece at a time: inflate as kaitouFlate runs it, stopping where
+// the caller's room is full.
+class FlateReader final : public ZtGraphicService_NS::FtStageReader
+{
+public:
+    FlateReader(const unsigned char* data, int64_t length) : length_(length)
+    {
+        zs_.next_in = const_cast<Bytef*>(data);
+    }
+    ~FlateReader() override
+    {
+        if (open_)
+            inflateEnd(&zs_);
+    }
+    bool open()
+    {
+        open_ = inflateInit(&zs_) == Z_OK;
+        return open_;
+    }
+    int read(unsigned char* out, int64_t room, int64_t* written, bool* ended) override
+    {
+        while (!ended_ && room > 0) {
+            // zlib counts its input in 32 bits: a longer input is handed
+            // over a piece at a time.
+            if (zs_.avail_in == 0 && fed_ < length_) {
+                const int64_t n = std::min<int64_t>(length_ - fed_, UINT_MAX);
+                zs_.avail_in = static_cast<uInt>(n);
+                fed_ += n;
+            }
+            zs_.next_out = out;
+            zs_.avail_out = static_cast<uInt>(std::min<int64_t>(room, UINT_MAX));
+            const uInt before = zs_.avail_out;
+            const int z = inflate(&zs_, Z_NO_FLUSH);
+            const int64_t n = before - zs_.avail_out;
+            out += n;
+            room -= n;
+            *written += n;
+            const bool inputUsed = zs_.avail_in == 0 && fed_ >= length_;
+            if (z == Z_STREAM_END || (n == 0 && (z == Z_BUF_ERROR || (z == Z_OK && inputUsed)))) {
+                // Bytes after the end of the zlib stream are ignored, and a
+                // stream cut short ends where its data does.
+                ended_ = true;
+            } else if (z != Z_OK && z != Z_BUF_ERROR) {
+                ended_ = true;
+                *ended = true;
+                return z == Z_MEM_ERROR ? FT_ERR_MEMORY : FT_ERR_ZLIB;
+            }
+        }
+        *ended = ended_;
+        return FT_OK;
+    }
+
+private:
+    z_stream zs_{};
+    int64_t length_, fed_ = 0;
+    bool open_ = false, ended_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ZtGraphicService_NS::FtStageReader> openFlateReader(const unsigned char* data,
+                                                                    int64_t length)
+{
+    std::unique_ptr<FlateReader> r(new (std::nothrow) FlateReader(data, length));
+    if (!r || !r->open())
+        return nullptr;
+    return r;
+}
+
 int CompDeFlate(FtMemBlockTD* in, FtMemBlockTD* out)
 {
     z_stream zs{};
@@ -249,6 +320,24 @@ int Ft_InflateStreamPrefix(FtMemBlockTD* in, FtMemBlockTD* out, const FilterProp
         *cut = past ? 1 : 0;
     return rc;
 }
+
+} // extern "C"
+
+std::unique_ptr<ZtGraphicService_NS::FtStageReader>
+ZtGraphicService_NS::Ft_OpenStageReader(const FilterPropTD& stage, const unsigned char* data,
+                                        int64_t length)
+{
+    if (stage.type == FILTER_FLATE &&
+        (stage.Predictor == 2 || (stage.Predictor >= 10 && stage.Predictor <= 15)))
+        return nullptr;
+    if (stage.type == FILTER_FLATE)
+        return openFlateReader(data, length);
+    if (stage.type == FILTER_RUNLENGTH)
+        return openRunLengthReader(data, length);
+    return nullptr;
+}
+
+extern "C" {
 
 int Ft_InflateStreamWithCS(FtMemBlockTD* in, FtMemBlockTD* out, FilterPropExTD* stage)
 {

@@ -38,6 +38,67 @@ int kaitouRunLength(FtMemBlockTD* in, FtMemBlockTD* out, int64_t limit, bool* cu
 
 namespace {
 
+// RunLength a piece at a time, as decodeRunLength reads it: a run the
+// caller's room cuts goes on at the next read.
+class RunLengthReader final : public ZtGraphicService_NS::FtStageReader
+{
+public:
+    RunLengthReader(const unsigned char* data, int64_t length) : data_(data), length_(length) {}
+    int read(unsigned char* out, int64_t room, int64_t* written, bool* ended) override
+    {
+        while (room > 0) {
+            if (literal_ > 0 || repeat_ > 0) {
+                const int64_t n = std::min<int64_t>(literal_ > 0 ? literal_ : repeat_, room);
+                if (literal_ > 0) {
+                    std::copy(data_ + at_, data_ + at_ + n, out);
+                    at_ += n;
+                    literal_ -= n;
+                } else {
+                    std::fill(out, out + n, byte_);
+                    repeat_ -= n;
+                }
+                out += n;
+                room -= n;
+                *written += n;
+                continue;
+            }
+            if (at_ >= length_ || data_[at_] == 128) {
+                at_ = length_;
+                break;
+            }
+            const int l = data_[at_++];
+            if (l < 128) {
+                // A literal run cut by the end of the data keeps what is there.
+                literal_ = std::min<int64_t>(l + 1, length_ - at_);
+            } else if (at_ < length_) {
+                byte_ = data_[at_++];
+                repeat_ = 257 - l;
+            } else {
+                at_ = length_;
+            }
+        }
+        *ended = at_ >= length_ && literal_ == 0 && repeat_ == 0;
+        return FT_OK;
+    }
+
+private:
+    const unsigned char* data_;
+    int64_t length_, at_ = 0;
+    int64_t literal_ = 0, repeat_ = 0;
+    unsigned char byte_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ZtGraphicService_NS::FtStageReader> openRunLengthReader(const unsigned char* data,
+                                                                        int64_t length)
+{
+    return std::unique_ptr<ZtGraphicService_NS::FtStageReader>(new (std::nothrow)
+                                                                   RunLengthReader(data, length));
+}
+
+namespace {
+
 class RunWriter
 {
 public:

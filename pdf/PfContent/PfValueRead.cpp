@@ -331,6 +331,7 @@ int ProcUncompressContent(WorkInfoTD* work, CMemBlockTD* block, bool content)
     }
     CFilterListTD chain;
     chain.keepPrefix = content;
+    chain.pieces = content && work->contentWindowBytes > 0;
     int depth = 1;
     BinaryBuffer body;
     int rc = PF_OK;
@@ -354,6 +355,8 @@ int ProcUncompressContent(WorkInfoTD* work, CMemBlockTD* block, bool content)
     }
     if (rc == PF_OK)
         rc = ProcStreamForCS(work, *block, &chain, 1, ref.objNum > 0 ? &ref : nullptr);
+    if (rc == PF_OK && chain.pieceReader)
+        rc = OpenContentWindow(work, block, chain);
     if (moved)
         RestoreFileStatus(work, std::streampos(behind));
     if (rc) {

@@ -124,6 +124,8 @@ int PageInfoInit(WorkInfoTD* work)
     p.marked = MarkedTD();
     p.curProperties = nullptr;
     p.streamRoom = p.streamBudget;
+    p.window.reset();
+    p.windowed = false;
     p.formPath.clear();
     p.lastName[0] = 0;
     p.curXObjects = work->xobjRegistry;

@@ -226,14 +226,15 @@ void watchEnd(WorkInfoTD* work, bool clean)
     const objrTDEx ref = page.contentRefs[size_t(w.index)];
     const GrpStaStkTD& st = page.grpStack;
     // A page that ran out of room to decode its streams may have left
-    // this one empty.
-    if (ref.objNum < 1 || page.stopped != 0 || page.scanTokens >= page.tokenBudget ||
-        work->streamsHeld != page.heldBefore || !textFreeKnowable(work) || page.inTextObject ||
-        page.txtList.size() != w.items || page.itemCounter != w.counter ||
-        page.pendingAdvance != w.advance || page.otherOperators != w.others ||
-        page.markedOperators != w.marked || st.pos != w.stackPos ||
-        st.ignoredSaves != w.ignoredSaves || st.pos < 0 || st.states.size() < size_t(st.pos) + 1 ||
-        w.states.size() != size_t(st.pos) + 1)
+    // this one empty; a stream read a window at a time may show text in a
+    // window after the one the watch ends in.
+    if (ref.objNum < 1 || page.windowed || page.stopped != 0 ||
+        page.scanTokens >= page.tokenBudget || work->streamsHeld != page.heldBefore ||
+        !textFreeKnowable(work) || page.inTextObject || page.txtList.size() != w.items ||
+        page.itemCounter != w.counter || page.pendingAdvance != w.advance ||
+        page.otherOperators != w.others || page.markedOperators != w.marked ||
+        st.pos != w.stackPos || st.ignoredSaves != w.ignoredSaves || st.pos < 0 ||
+        st.states.size() < size_t(st.pos) + 1 || w.states.size() != size_t(st.pos) + 1)
         return;
     for (size_t i = 0; i < w.states.size(); ++i)
         if (!sameState(st.states[i], w.states[i]))
@@ -894,6 +895,12 @@ int ProcContents(WorkInfoTD* work)
                                               lastNonBlank(block, begin, block.length)});
             if ((rc = MemWriteData(&block, "\r", 1)) != PF_OK)
                 break;
+            // The rest of a stream read a window at a time follows at the
+            // end of the block, before any later stream.
+            if (ReadsContentWindow(work, &one) || ReadsContentWindow(work, &block)) {
+                page.window->block = &block;
+                break;
+            }
         }
         MemClear(&one);
     } else {
@@ -917,6 +924,7 @@ int ProcContents(WorkInfoTD* work)
     page.spans.clear();
     page.namesPending = false;
     page.pendingNames = TextFreeTD();
+    page.window.reset();
     MemClear(&block);
     return rc;
 }

@@ -34,6 +34,19 @@ int loadNextContent(WorkInfoTD* work, CMemBlockTD* block, int* position, bool* l
 {
     *loaded = false;
     PageInfoTD& page = work->pageInfo;
+    if (ReadsContentWindow(work, block)) {
+        // The stream read a window at a time goes on before the next one.
+        if (!ContentRefill(work, block))
+            return PF_OK;
+        if (int rc = NextContentWindow(work, block)) {
+            MemClear(block);
+            return rc;
+        }
+        *position = 0;
+        *loaded = true;
+        ContentStreamLoaded(work, block, pending);
+        return PF_OK;
+    }
     if (page.noContinuation || page.nextContent < 0 ||
         page.nextContent >= static_cast<int32_t>(page.contentRefs.size()))
         return PF_OK;

@@ -15,6 +15,8 @@ using ZtGraphicService_NS::FilterPropTD;
 
 CFilterListTD::~CFilterListTD()
 {
+    pieceReader.reset();
+    MemClear(&pieceInput);
     for (FilterPropTD& st : stages) {
         if (st.type == ZtGraphicService_NS::FILTER_JBIG2 && st.JBIG2Globals) {
             void* p = st.JBIG2Globals;
@@ -192,6 +194,10 @@ int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& l
             *list.room -= data.length;
         return PF_OK;
     }
+    const FilterPropTD* last = nullptr;
+    for (const FilterPropTD& st : list.stages)
+        if (st.type != 0)
+            last = &st;
     for (FilterPropTD& st : list.stages) {
         if (st.type == 0)
             continue;
@@ -199,6 +205,17 @@ int FilterMemBlock_Stream(CMemBlockTD& data, CMemBlockTD& work, CFilterListTD& l
         if (list.room && *list.room < limit) {
             limit = std::max<int64_t>(*list.room, 0);
             list.heldByRoom = true;
+        }
+        if (list.pieces && &st == last && data.length > 0) {
+            // The stage's input stays for the caller to decode a piece at
+            // a time; nothing of it is decoded or counted here.
+            list.pieceReader = ZtGraphicService_NS::Ft_OpenStageReader(st, data.data, data.length);
+            if (list.pieceReader) {
+                MemClear(&list.pieceInput);
+                MemExchange(&list.pieceInput, &data);
+                list.pieceLimit = limit;
+                return PF_OK;
+            }
         }
         const int rc =
             filterStream(&data, &work, &st, nullptr, limit, list.keepPrefix ? &list.cut : nullptr);

@@ -11,6 +11,7 @@
 #define GRAPHICSERVICE_H
 
 #include <cstdint>
+#include <memory>
 
 #define FT_EXPORT __attribute__((visibility("default")))
 
@@ -77,6 +78,25 @@ struct FtMemBlockTD {
     int32_t length;
     unsigned char* data;
 };
+
+// A stage decoded a piece at a time, for data whose first bytes are used
+// before the rest is decoded (long content streams): Flate without a
+// predictor, and RunLength. It reads the caller's input, which outlives it.
+class FtStageReader
+{
+public:
+    virtual ~FtStageReader() = default;
+    // Decodes up to room more bytes into out and adds the count to
+    // *written; *ended once the data is used up (data cut short ends as
+    // it is, as a whole decode keeps it). FT_OK, or the stage's failure
+    // (the bytes of this call before it are written and counted).
+    virtual int read(unsigned char* out, int64_t room, int64_t* written, bool* ended) = 0;
+};
+
+// A reader of the stage over data[0..length), or null for a stage that
+// cannot be read a piece at a time (or when memory runs out).
+std::unique_ptr<FtStageReader> Ft_OpenStageReader(const FilterPropTD& stage,
+                                                  const unsigned char* data, int64_t length);
 
 } // namespace ZtGraphicService_NS
 

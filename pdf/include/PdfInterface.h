@@ -51,10 +51,10 @@ constexpr int64_t PDF_DOC_CONTENT_PER_BYTE = 100;
 constexpr int64_t PDF_DOC_CONTENT_FLOOR = int64_t(256) << 20;
 // The characters (UTF-16 units) the pages of a document may give between
 // them, ActualText and long ToUnicode mappings included: so many a byte of
-// the file, and never fewer than the floor. A quarter of the output a
-// caller is to be given at most (max(64 MB, 100 times the file)): a
-// character takes at most three bytes in any output set, and a line end
-// may follow it.
+// the file, and never fewer than the floor. This bounds the engine's work;
+// what the characters write depends on the output set and on the lines
+// they make, and the PDF filter holds the bytes it writes to max(64 MB,
+// 100 times the file) itself.
 constexpr int64_t PDF_DOC_TEXT_PER_BYTE = 25;
 constexpr int64_t PDF_DOC_TEXT_FLOOR = int64_t(16) << 20;
 // The graphics states a page's content (or a form's, each on a stack of its

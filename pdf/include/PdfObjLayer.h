@@ -327,6 +327,17 @@ int ProcUncompressContent(WorkInfoTD* work, CMemBlockTD* block, bool content);
 // One stream of a page's /Contents array into block (left empty when the
 // stream cannot be reached or decoded); 0, or 5000 when memory runs out.
 int ProcPageContentStream(WorkInfoTD* work, objrTDEx ref, CMemBlockTD* block);
+// A page's content stream read a window at a time (pfContentWindow.cpp).
+// After a chain run that left its last stage to be read a piece at a time
+// (CFilterListTD::pieces), the stream's first window into the empty block:
+// the whole stream when it fits one, else the page's window is opened on
+// the block for the rest. 0, or 5000 when memory runs out.
+int OpenContentWindow(WorkInfoTD* work, CMemBlockTD* block, CFilterListTD& chain);
+// Whether block is the one the page's window is read in.
+bool ReadsContentWindow(const WorkInfoTD* work, const CMemBlockTD* block);
+// The window's next bytes into block, from its start; the last window ends
+// with the line end a loaded stream gets, and closes the window.
+int NextContentWindow(WorkInfoTD* work, CMemBlockTD* block);
 // Before the page's content block is refilled with its next stream: what
 // the running scan has not charged of the block is charged against the
 // document's content budget. False when that budget is spent, so that the

@@ -467,6 +467,15 @@ struct CFilterListTD {
     // sets cut, instead of failing.
     bool keepPrefix = false;
     bool cut = false;
+    // Set by the reader of a page's content streams: when the chain's last
+    // stage can be read a piece at a time (Flate without a predictor,
+    // RunLength), the run stops before it and leaves that stage's input,
+    // a reader of it and the most it may decode here; the caller decodes
+    // it a window at a time (ContentWindowTD).
+    bool pieces = false;
+    CMemBlockTD pieceInput = {0, 0, 0, nullptr};
+    std::unique_ptr<ZtGraphicService_NS::FtStageReader> pieceReader;
+    int64_t pieceLimit = 0;
 
     CFilterListTD() = default;
     CFilterListTD(const CFilterListTD&) = delete;
@@ -667,6 +676,33 @@ private:
 // streams): twice what one stream may decode to.
 constexpr int64_t kPageStreamBytes = 2 * kFtMaxStreamBytes;
 
+// The most of a page's content stream held at once: a longer stream (a few
+// kilobytes of Flate data may inflate to the 256 MB cap) is decoded a
+// window at a time as the scan reaches the end of the window before, so
+// that a page's memory follows its file and not what its streams inflate
+// to.
+constexpr int64_t kContentWindowBytes = int64_t(16) << 20;
+
+// A content stream of the page read a window at a time (pfContentWindow.cpp):
+// the block the scan reads it in, its last stage's input and reader, the
+// bytes decoded past the window's end (the window ends between two tokens,
+// never inside a string, array, dictionary, comment or inline image), and
+// what the stream may still decode (its cap, or the page's room for
+// decoding streams when that is less).
+struct ContentWindowTD {
+    const CMemBlockTD* block = nullptr;
+    CMemBlockTD input = {0, 0, 0, nullptr};
+    std::unique_ptr<ZtGraphicService_NS::FtStageReader> reader;
+    std::vector<unsigned char> tail;
+    int64_t left = 0;
+    bool heldByRoom = false;
+
+    ContentWindowTD() = default;
+    ContentWindowTD(const ContentWindowTD&) = delete;
+    ContentWindowTD& operator=(const ContentWindowTD&) = delete;
+    ~ContentWindowTD();
+};
+
 // The memory the text items of one page may hold (records, codes and code
 // offsets, appearance streams' items included). A sound page keeps a few
 // megabytes at most; a page that draws millions of strings stops here.
@@ -827,6 +863,12 @@ struct PageInfoTD {
     // operators it does not follow, run so far.
     const CMemBlockTD* pageBlock = nullptr;
     std::vector<StreamSpanTD> spans;
+    // The content stream the page reads a window at a time (at most one at
+    // once: the next stream is loaded once it is done), and whether the
+    // page has read one: a stream read so is never known to show no text,
+    // nor are the streams watched beside it.
+    std::unique_ptr<ContentWindowTD> window;
+    bool windowed = false;
     int64_t heldBefore = 0; // the document's streamsHeld when the page's content began
     int32_t scanOperands = 0;
     bool inTextObject = false;
@@ -1022,6 +1064,8 @@ struct WorkInfoTD {
     // tests lower it), and those it has interpreted so far.
     int64_t contentBudget = -1;
     int64_t contentScanned = 0;
+    // The most of a page's content stream held at once (tests lower it).
+    int64_t contentWindowBytes = kContentWindowBytes;
     // The characters the document's pages may give between them (-1 until
     // the first page works it out from the document's size; tests lower
     // it), and those they have given so far.

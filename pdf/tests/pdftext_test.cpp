@@ -7,9 +7,11 @@
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "WorkInfoTD.h"
+#include "largest_allocation.h"
 #include "pdf_test_support.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -499,6 +501,157 @@ TEST(PdfTextErrors, ContentPastTheStreamCapKeepsTheTextBeforeTheCut)
     }
 }
 
+// A zlib stream of the pieces: each its text, then so many blanks (fed a
+// megabyte at a time, so that a stream of tens of megabytes takes no
+// memory to make).
+std::string flatePieces(const std::vector<std::pair<std::string, uint64_t>>& pieces)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    std::string out;
+    unsigned char buffer[1 << 16];
+    auto feed = [&](const unsigned char* data, size_t n, int flush) {
+        zs.next_in = const_cast<Bytef*>(data);
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = buffer;
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0);
+    };
+    const std::string blanks(size_t(1) << 20, ' ');
+    for (const auto& piece : pieces) {
+        feed(reinterpret_cast<const unsigned char*>(piece.first.data()), piece.first.size(),
+             Z_NO_FLUSH);
+        for (uint64_t left = piece.second; left > 0;) {
+            const size_t n = size_t(std::min<uint64_t>(left, blanks.size()));
+            feed(reinterpret_cast<const unsigned char*>(blanks.data()), n, Z_NO_FLUSH);
+            left -= n;
+        }
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+// RunLength data of literal runs.
+std::string runLengthLiterals(const std::string& data)
+{
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 128) {
+        const std::string run = data.substr(i, 128);
+        out += char(run.size() - 1) + run;
+    }
+    return out + "\x80";
+}
+
+// One page whose content is the stream data given with its filter.
+std::string pageOfStream(const std::string& data, const std::string& filter)
+{
+    std::map<int, std::string> all = kFonts;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [100 0 R] /Count 1 >>";
+    all[100] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 "
+               "0 R >> >> /Contents 101 0 R >>";
+    all[101] = "<< /Length " + std::to_string(data.size()) + " /Filter " + filter +
+               " >>\nstream\n" + data + "\nendstream";
+    return pdftest::assemblePdf(all);
+}
+
+TEST(PdfContentWindows, AStreamReadAWindowAtATimeGivesTheTextOfTheWholeStream)
+{
+    // Read a window at a time, a content stream gives the items it gives
+    // decoded whole, whatever the windows' size: a window ends between
+    // two tokens, never inside a string (parentheses and escapes in it), a
+    // hex string, a TJ array, a property list, a comment or an inline
+    // image's data (which hold bytes that look like all of those), nor
+    // between an inline property list and its BDC (its ActualText is
+    // kept); a window grows to hold such a piece longer than itself; and a
+    // text object, an operand or a marked-content sequence goes on into
+    // the next window. Flate and RunLength are read so.
+    std::string block;
+    for (int i = 0; i < 12; ++i) {
+        const std::string y = std::to_string(780 - 60 * i);
+        block += "BT /F1 10 Tf 72 " + y + " Td (one two  three) Tj ET\n";
+        block += "BT /F1 10 Tf 90 " + y + " Td (p \\( ( n ) \\) x) Tj ET\n";
+        block += "BT /F1 10 Tf 200 " + y + " Td <48 65 6C 6C 6F> Tj ET\n";
+        block += "BT /F1 10 Tf 260 " + y + " Td [(wo) -250 (rd) 30 ( gap)] TJ ET\n";
+        block +=
+            "/Span << /ActualText (a c t) >> BDC BT /F1 10 Tf 320 " + y + " Td (x) Tj ET EMC\n";
+        block += "% a comment ( with ) Tj [ inside\n";
+        block += "q BI /W 4 /H 1 /BPC 8 /CS /G ID (Tj EI Q\n";
+        block += "BT /F1 10 Tf 12 TL 380 " + y + " Td (line) ' (next) ' ET\n";
+        block += "BT /F1 10 Tf 460 " + y + " Td\n(spans) Tj\n0 -20 Td (two\nlines) Tj\nET\n";
+    }
+    const struct {
+        const char* name;
+        std::string data, filter;
+    } streams[] = {
+        {"Flate", flatePieces({{block, 0}}), "/FlateDecode"},
+        {"RunLength", runLengthLiterals(block), "/RunLengthDecode"},
+    };
+    auto shown = [](Doc& d) {
+        std::vector<std::string> items;
+        for (const Out& o : d.page(1))
+            items.push_back(o.text + " " + std::to_string(int(o.x)) + "," +
+                            std::to_string(int(o.y)));
+        return items;
+    };
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        const std::string file = pageOfStream(stream.data, stream.filter);
+        Doc whole(file);
+        ASSERT_EQ(whole.open, 0);
+        whole.h->contentWindowBytes = 0;
+        const std::vector<std::string> expected = shown(whole);
+        ASSERT_EQ(expected.size(), size_t(12 * 11));
+        // Windows of every size from 8 bytes end at most places a cut may
+        // fall in the repeated block; the smaller ones are shorter than a
+        // TJ array or a property list and its BDC, which a window grows to
+        // hold whole.
+        std::vector<int64_t> windows = {1009, 4099};
+        for (int64_t window = 8; window <= 180; ++window)
+            windows.push_back(window);
+        for (const int64_t window : windows) {
+            SCOPED_TRACE(window);
+            Doc d(file);
+            ASSERT_EQ(d.open, 0);
+            d.h->contentWindowBytes = window;
+            EXPECT_EQ(shown(d), expected);
+        }
+    }
+}
+
+TEST(PdfContentWindows, APageHoldsOneWindowOfALongContentStream)
+{
+    // A content stream of 40 MB (a line, blanks, a line) is never held
+    // whole: no allocation of the page comes near its size, and both
+    // lines come out. Past the stream's cap, it is cut there and the page
+    // says so, as a stream decoded whole is.
+    const std::string first = "BT /F1 12 Tf 72 700 Td (First) Tj ET\n";
+    const std::string last = "BT /F1 12 Tf 72 600 Td (Last) Tj ET\n";
+    {
+        const std::string file =
+            pageOfStream(flatePieces({{first, uint64_t(40) << 20}, {last, 0}}), "/FlateDecode");
+        qftest::LargestAllocation largest;
+        Doc d(file);
+        ASSERT_EQ(d.open, 0);
+        EXPECT_EQ(d.pageText(1), "FirstLast");
+        EXPECT_LT(largest.bytes(), size_t(24) << 20);
+    }
+    Doc cut(pageOfStream(flatePieces({{first, uint64_t(kFtMaxStreamBytes)}, {last, 0}}),
+                         "/FlateDecode"));
+    ASSERT_EQ(cut.open, 0);
+    cut.h->contentBudget = int64_t(1) << 40;
+    ASSERT_EQ(cut.begin(1), 0);
+    int caps = -1;
+    EXPECT_EQ(Pdf_GetPageCaps(cut.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_STREAM_CUT);
+    ASSERT_EQ(cut.items().size(), 1u);
+    Pdf_PageEnd(cut.h);
+}
+
 // A document whose pages draw the Form XObject 20 (its stream the Flate
 // data given) with the contents given, one stream a page.
 std::string formPages(const pdftest::Bytes& form, const std::vector<std::string>& contents)
@@ -834,26 +987,52 @@ TEST(PdfTextErrors, DocumentStopsPastItsContentBudget)
 
 TEST(PdfTextErrors, DocumentStopsPastItsTextBudget)
 {
-    // Four pages of ten letters (the third through an ActualText standing
-    // for one glyph) under a document budget of 25 characters: pages 1 and
-    // 2 are whole, page 3 keeps five and says that the document's budget
-    // is spent, and page 4 gives nothing and says the same.
-    std::vector<PageSpec> pages;
-    for (int i = 1; i <= 4; ++i)
-        pages.push_back(
-            {{i == 3 ? "BT /F1 10 Tf 72 700 Td /Span <</ActualText (klmnopqrst)>> BDC "
-                       "(x) Tj EMC ET"
-                     : "BT /F1 10 Tf 72 700 Td (" + std::string("abcdefghij") + ") Tj ET"},
-             ""});
-    Doc d(buildPdf(pages));
+    // The pages of a document give at most 25 characters a byte of its
+    // file between them, and never fewer than 16,777,216. Six pages share
+    // one content stream of 100 glyphs, each standing for a property list's
+    // ActualText of 60,000 letters (6,000,000 a page), and an object no page
+    // uses makes the file 700,000 bytes long: the budget is 25 times the
+    // file. Pages 1 and 2 are whole, page 3 keeps the rest of the budget
+    // (its last glyph cut inside its text) and says that the document's
+    // budget is spent, and page 4 gives nothing and says the same.
+    const std::string actual(60000, 'A');
+    std::string content = "BT /F1 12 Tf 72 750 Td\n";
+    for (int i = 0; i < 100; ++i)
+        content += "/Span /P1 BDC (a) Tj EMC 0 -7 Td\n";
+    content += "ET\n";
+    std::map<int, std::string> all = kFonts;
+    std::string kids;
+    for (int i = 0; i < 6; ++i) {
+        kids += std::to_string(100 + i) + " 0 R ";
+        all[100 + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 11 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> /Properties << /P1 12 0 R >> >> >>";
+    }
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 6 >>";
+    all[11] = stream(content);
+    all[12] = "<< /ActualText (" + actual + ") >>";
+    std::string file;
+    // The padding's own length is written in the file too.
+    for (int64_t pad = 0; file.size() != 700000;) {
+        all[13] = stream(std::string(size_t(pad), '%'));
+        file = pdftest::assemblePdf(all);
+        ASSERT_LT(file.size(), 700000u + 8);
+        pad += 700000 - int64_t(file.size());
+    }
+    const int64_t budget = std::max<int64_t>(16777216, 25 * int64_t(file.size()));
+    ASSERT_GT(budget, 2 * 6000000);
+    ASSERT_LT(budget, 3 * 6000000);
+    Doc d(file);
     ASSERT_EQ(d.open, 0);
-    d.h->docTextBudget = 25;
-    EXPECT_EQ(d.pageText(1), "abcdefghij");
-    EXPECT_EQ(d.pageText(2), "abcdefghij");
+    auto letters = [](const std::string& text) {
+        return int64_t(std::count(text.begin(), text.end(), 'A'));
+    };
+    EXPECT_EQ(letters(d.pageText(1)), 6000000);
+    EXPECT_EQ(letters(d.pageText(2)), 6000000);
     d.expectBegin = PDF_DOC_TEXT_CUT;
-    EXPECT_EQ(d.pageText(3), "klmno");
+    EXPECT_EQ(letters(d.pageText(3)), budget - 2 * 6000000);
     EXPECT_TRUE(d.page(4).empty());
-    EXPECT_EQ(d.h->docTextGiven, 25);
+    EXPECT_EQ(d.h->docTextGiven, budget);
 }
 
 TEST(PdfTextErrors, GraphicsStateNestingIsCapped)

@@ -631,9 +631,9 @@ TEST(DriverWordGaps, ActualTextOverGlyphsKernedBack)
 
 // ---- right-to-left lines ----------------------------------------------------------
 
-// UTF-8 text in a 16-bit or one-byte output set: Hebrew letters in
-// ISO-8859-8 stand at 0xE0 + (code point - U+05D0); UTF-16 begins with
-// its byte-order mark.
+// UTF-8 text in a 16-bit, 32-bit or one-byte output set: Hebrew letters in
+// ISO-8859-8 stand at 0xE0 + (code point - U+05D0); UTF-16 and UCS-4 begin
+// with their byte-order mark.
 std::string encodedAs(const std::string& utf8, const char* set)
 {
     std::u32string points;
@@ -647,10 +647,14 @@ std::string encodedAs(const std::string& utf8, const char* set)
         i += size_t(n);
     }
     const bool oneByte = std::strcmp(set, "ISO-8859-8") == 0;
-    std::string out = oneByte ? "" : "\xFF\xFE";
+    const bool wide = std::strcmp(set, "UCS-4") == 0;
+    std::string out = oneByte ? "" : wide ? std::string("\xFF\xFE\0\0", 4) : "\xFF\xFE";
     for (char32_t cp : points) {
         if (oneByte) {
             out += char(cp >= 0x05D0 ? 0xE0 + (cp - 0x05D0) : cp);
+        } else if (wide) { // little-endian
+            for (int k = 0; k < 4; ++k)
+                out += char((cp >> (8 * k)) & 0xFF);
         } else { // UTF-16 little-endian, all in the basic plane
             out += char(cp & 0xFF);
             out += char(cp >> 8);
@@ -686,7 +690,7 @@ TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
     const std::string want = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\r\n"
                              "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D\r\n"
                              "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024\r\n";
-    for (const char* set : {"UTF-8", "UTF-16", "ISO-8859-8"}) {
+    for (const char* set : {"UTF-8", "UTF-16", "UCS-4", "ISO-8859-8"}) {
         SCOPED_TRACE(set);
         const qftest::Extracted e = qftest::extract(file, qftest::textInfo(set), kDi);
         EXPECT_EQ(e.status, 0);
@@ -694,6 +698,73 @@ TEST(DriverReadingOrder, RightToLeftLinesInAnyDrawingOrder)
             EXPECT_EQ(text(e), want);
         else
             EXPECT_EQ(e.bytes, encodedAs(want, set));
+    }
+}
+
+TEST(DriverReadingOrder, Utf32TextIsLaidOutAsUtf8Text)
+{
+    // Line building reads a block's first and last characters in any output
+    // set; in UTF-32 (either order) it reads them from the bytes, as in
+    // UTF-8 and UTF-16. Two Japanese runs 3 units apart join without a
+    // blank (a wide end), two Latin ones get one (so does a closing mark),
+    // a run ending in a blank takes none more, Hebrew reads from the
+    // right, and a character beyond the basic plane is one wide character
+    // (the run after it joins it).
+    const std::string content = "BT /F1 10 Tf 100 700 Td [<0102> -300 <0304>] TJ ET\n"
+                                "BT /F1 10 Tf 100 680 Td [<0506> -300 <0708>] TJ ET\n"
+                                "BT /F1 10 Tf 100 660 Td [<0506> -300 <09>] TJ ET\n"
+                                "BT /F1 10 Tf 100 640 Td [<050A> -300 <0708>] TJ ET\n"
+                                "BT /F1 10 Tf 100 620 Td <0B0C0A0D0E> Tj ET\n"
+                                "BT /F1 10 Tf 100 600 Td [<0F> -300 <05>] TJ ET\n";
+    qftest::TempDir dir;
+    const std::string file = dir.write(
+        "scripts.pdf",
+        pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+Mixed /FirstChar 0 /LastChar 15 "
+            "/Widths [0 600 600 600 600 600 600 600 600 600 300 600 600 600 600 600] "
+            "/ToUnicode 6 0 R >>",
+            streamObject(content),
+            toUnicode({"65E5", "672C", "8A9E", "5B66", "0061", "0062", "0063", "0064", "0029",
+                       "0020", "05E9", "05DC", "05D5", "05DD", "D840DC0B"}),
+        }));
+    const qftest::Extracted utf8 = qftest::extract(file, qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(utf8.status, 0);
+    EXPECT_EQ(text(utf8), "\u65E5\u672C\u8A9E\u5B66\r\nab cd\r\nab )\r\na cd\r\n"
+                          "\u05DD\u05D5 \u05DC\u05E9\r\n\U0002000Ba\r\n");
+    for (const int bigEndian : {0, 1}) {
+        SCOPED_TRACE(bigEndian);
+        TEXTINFO_V5 ti = qftest::textInfo("UCS-4");
+        ti.bBigEndian = bigEndian;
+        const qftest::Extracted e = qftest::extract(file, ti, kDi);
+        EXPECT_EQ(e.status, 0);
+        ASSERT_EQ(e.bytes.size() % 4, 0u);
+        std::string decoded;
+        for (size_t i = 4; i < e.bytes.size(); i += 4) {
+            uint32_t c = 0;
+            for (int k = 0; k < 4; ++k)
+                c |= uint32_t(static_cast<unsigned char>(e.bytes[i + size_t(k)]))
+                     << (bigEndian ? 24 - 8 * k : 8 * k);
+            if (c < 0x80) {
+                decoded += char(c);
+            } else if (c < 0x800) {
+                decoded += char(0xC0 | c >> 6);
+                decoded += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                decoded += char(0xE0 | c >> 12);
+                decoded += char(0x80 | ((c >> 6) & 0x3F));
+                decoded += char(0x80 | (c & 0x3F));
+            } else {
+                decoded += char(0xF0 | c >> 18);
+                decoded += char(0x80 | ((c >> 12) & 0x3F));
+                decoded += char(0x80 | ((c >> 6) & 0x3F));
+                decoded += char(0x80 | (c & 0x3F));
+            }
+        }
+        EXPECT_EQ(decoded, text(utf8));
     }
 }
 
@@ -1069,11 +1140,11 @@ struct Logged {
     std::vector<std::string> reports;
 };
 
-Logged extractLogged(qftest::TempDir& dir, const std::string& pdf)
+Logged extractLogged(qftest::TempDir& dir, const std::string& pdf, const char* set = "UTF-8")
 {
     const std::string in = dir.write("budget.pdf", pdf);
     const std::string out = dir.file("budget.txt");
-    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG);
+    TEXTINFO_V5 ti = qftest::textInfo(set, QF_OPT_LOG);
     VYR_DOCINFO di = kDi;
     g_reports.clear();
     const int status = GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport);
@@ -1190,6 +1261,44 @@ TEST(DriverBudgets, PageCutAtItsTokenBudgetKeepsItsTextAndSaysSo)
               std::vector<std::string>{"0 pdf 3008: Page 1 stopped at its token budget (16777216 "
                                        "tokens of content, forms included); the text so far is "
                                        "kept."});
+}
+
+TEST(DriverBudgets, CallersLimitEndsTheDocument)
+{
+    // The caller's limit cuts page 1: the call answers 3005 and no later
+    // page is read, so the cut a later page would tell (graphics states
+    // nested past their cap) is never heard of.
+    std::string deep = "BT /F1 12 Tf 72 720 Td (Deep) Tj ET\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "q ";
+    for (int i = 0; i < 300; ++i)
+        deep += "Q ";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Count 3 /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        streamObject("BT /F1 12 Tf 72 720 Td (First page) Tj ET\n"),
+        streamObject(deep),
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+    };
+    qftest::TempDir dir;
+    const std::string in = dir.write("limited.pdf", pdfOf(objects));
+    const std::string out = dir.file("limited.txt");
+    TEXTINFO_V5 ti = qftest::textInfo("UTF-8", QF_OPT_LOG | QF_OPT_LIMIT);
+    ti.Size = 8;
+    VYR_DOCINFO di = kDi;
+    g_reports.clear();
+    EXPECT_EQ(GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport), 3005);
+    EXPECT_EQ(qftest::withoutUtf8Bom(qftest::readFile(out)), "First");
+    EXPECT_EQ(g_reports, std::vector<std::string>());
+    // Without the limit, pages 2 and 3 tell their cut.
+    ti.Option &= ~QF_OPT_LIMIT;
+    g_reports.clear();
+    EXPECT_EQ(GetTextWithErrCallback(in.c_str(), out.c_str(), &ti, &di, recordReport), 0);
+    EXPECT_EQ(g_reports.size(), 2u);
 }
 
 TEST(DriverBudgets, StateNestingPastItsCapIsLogged)
@@ -1345,6 +1454,79 @@ TEST(DriverBudgets, DocumentStopsAtItsTextBudgetAndSaysWhere)
               std::vector<std::string>{"0 pdf 3008: Page 3 stopped at the document's text budget "
                                        "(25 characters a byte of the file, at least 16777216); "
                                        "the text so far is kept, and no later page is read."});
+}
+
+TEST(DriverBudgets, DocumentTextBudgetCountsWhatTheOutputSetWrites)
+{
+    // The document's text is held to what its bytes written in the caller's
+    // set may come to: 100 a byte of the file, and never less than 64 MB.
+    // Six pages share one content stream of 375 glyphs on lines of their
+    // own, each standing for a property list's ActualText of 16,000 kanji
+    // (6,000,000 a page). UTF-32 writes four bytes a kanji, and the
+    // characters the engine's own budget lets through (25 a byte of the
+    // file, at least 16,777,216) already fill the budget; their line ends
+    // and the mark pass it. Padded to 800,000 bytes by an object no page
+    // uses, the file's budget is 80,000,000 bytes; left small, it is the
+    // floor. The output stops at the budget (a whole character), the call
+    // answers 0, and the cut is told once, where the written bytes reached
+    // the budget (the engine's count of characters runs out on that page
+    // too).
+    std::string kanji = "<FEFF";
+    for (int i = 0; i < 16000; ++i)
+        kanji += "4E00";
+    kanji += ">";
+    std::string content = "BT /F1 1 Tf 72 760 Td\n";
+    for (int i = 0; i < 375; ++i)
+        content += "/Span /P1 BDC (a) Tj EMC 0 -2 Td\n";
+    content += "ET\n";
+    std::string kids;
+    for (int i = 0; i < 6; ++i)
+        kids += std::to_string(7 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids +
+            "] /Count 6 /MediaBox [0 0 612 792] "
+            "/Resources << /Font << /F1 3 0 R >> /Properties << /P1 4 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /ActualText " + kanji + " >>",
+        streamObject(content),
+        "",
+    };
+    for (int i = 0; i < 6; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+    const struct {
+        int64_t size; // 0: as small as the objects make it
+        int64_t budget;
+        int page;
+    } cases[] = {
+        {800000, 80000000, 4},
+        {0, 67108864, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        objects[5] = streamObject("");
+        std::string pdf = pdfOf(objects);
+        // The padding's own length is written in the file too.
+        for (int64_t pad = 0; c.size != 0 && int64_t(pdf.size()) != c.size;) {
+            objects[5] = streamObject(std::string(size_t(pad), '%'));
+            pdf = pdfOf(objects);
+            ASSERT_LT(int64_t(pdf.size()), c.size + 8);
+            pad += c.size - int64_t(pdf.size());
+        }
+        if (c.size == 0) {
+            ASSERT_LT(int64_t(pdf.size()) * 100, c.budget);
+        }
+        qftest::TempDir dir;
+        const Logged cut = extractLogged(dir, pdf, "UTF-32");
+        EXPECT_EQ(cut.status, 0);
+        EXPECT_EQ(int64_t(cut.text.size()), c.budget);
+        const std::string told = "Page " + std::to_string(c.page) +
+                                 " stopped at the document's text budget (100 bytes of output a "
+                                 "byte of the file, at least 64 MB); the text so far is kept, and "
+                                 "no later page is read.";
+        EXPECT_EQ(cut.reports, std::vector<std::string>{"0 pdf 3008: " + told});
+        EXPECT_NE(cut.log.find(told), std::string::npos) << cut.log;
+    }
 }
 
 } // namespace
