@@ -792,6 +792,15 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
             ++glyphsBefore;
         i = next;
     }
+    // The last glyph's one unit, when it gave one.
+    if (!cut && i > 0 && (glyphs.empty() || glyphs.back() == 1) && out.position - start >= 2 &&
+        DropTakenBackBlank(item, uint32_t(out.data[out.position - 2]) << 8 |
+                                     out.data[out.position - 1])) {
+        out.position -= 2;
+        out.length = out.position;
+        if (!glyphs.empty())
+            glyphs.pop_back();
+    }
     if (!glyphs.empty()) {
         page.glyphRuns[item] = {uint32_t(page.glyphUnits.size()), uint32_t(glyphs.size())};
         page.glyphUnits.insert(page.glyphUnits.end(), glyphs.begin(), glyphs.end());
@@ -808,6 +817,23 @@ int convStringB(TxtTD* item, WorkInfoTD* work, const unsigned char* codes, int n
 }
 
 } // namespace
+
+bool DropTakenBackBlank(TxtTD* item, uint32_t unit)
+{
+    // The space glyph a shaping engine draws for an invisible character
+    // maps to U+0020 or U+00A0 (the font's cmap gives both the one glyph).
+    if (!(item->flags & TXT_LAST_TAKEN_BACK) || (unit != 0x20 && unit != 0xA0))
+        return false;
+    const int n = item->codeCount;
+    if (n < 1 || !item->codeOffsets)
+        return false;
+    item->prop.width -= item->codeOffsets[n - 1] - (n > 1 ? item->codeOffsets[n - 2] : 0);
+    item->codeCount = n - 1;
+    if (n == 1)
+        item->spaceCount = 0;
+    item->flags &= ~TXT_LAST_TAKEN_BACK;
+    return true;
+}
 
 int ConvStringB(TxtTD* item, WorkInfoTD* work)
 {

@@ -300,7 +300,7 @@ bool directRoadOpen(const WorkInfoTD* work)
 int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
 {
     constexpr int kMost = 64;
-    const int n = item->codes.length;
+    int n = item->codes.length;
     if (n > kMost || font->byteUnits.size() != 256 || font->byteUnitsFor != font->toUnicode.size())
         return -1;
     const int64_t* byteUnits = font->byteUnits.data();
@@ -313,6 +313,8 @@ int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
             return -1;
         units[i] = static_cast<uint16_t>(u);
     }
+    if (n > 0 && DropTakenBackBlank(item, units[n - 1]))
+        --n;
     return writeDirect(tc, item, 2 * n, [&](unsigned char* out, bool&, bool&) {
         unsigned char* o = out;
         if (tc.directOut == kDirectUtf8) {

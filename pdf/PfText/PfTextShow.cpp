@@ -124,6 +124,40 @@ float adjustmentOf(const GrpStaTD& gs, double number)
     return static_cast<float>(number / 1000.0 * double(gs.fontSize) * double(gs.horizontalScale));
 }
 
+// Shaping engines give a zero-width non-joiner or joiner (and the other
+// invisible format characters) no advance and draw the font's space glyph
+// for it, and XeTeX writes that glyph with its own width and then an
+// adjustment that takes the width back: Persian words such as mi-konad
+// hold such a blank between their parts. A blank that takes no room on the
+// page parts no words; the item's last glyph is marked when the
+// adjustment adj (text space) after it takes back its whole advance, and
+// the blank it gives is left out when the text is made (DropTakenBackBlank).
+// Horizontal text only; the glyph must have had an advance of its own, so a
+// glyph the font gives no width stays as it is, and a move further back
+// than kerning goes (overprinting, a jump to another place) is no such
+// blank.
+void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const GrpStaTD& gs,
+                   float adj)
+{
+    if (page.txtList.size() <= first || !(adj < 0))
+        return;
+    TxtTD* last = page.txtList.back();
+    const int n = last->codeCount;
+    if (last->prop.vertical || n < 1 || !last->codeOffsets)
+        return;
+    const float s = al.scaleFor(false);
+    const float em = std::fabs(gs.fontSize * gs.horizontalScale);
+    if (!usable(s) || !usable(em))
+        return;
+    const float advance = (last->codeOffsets[n - 1] - (n > 1 ? last->codeOffsets[n - 2] : 0)) / s;
+    // Rounding to thousandths of the size leaves a few thousandths over
+    // (the narrowest word gap is more than twice the margin here); the
+    // glyph after may be kerned closer still, a third of the size at most.
+    const float net = advance + adj;
+    if (advance > 0.1f * em && net <= 0.05f * em && net >= -0.3f * em)
+        last->flags |= TXT_LAST_TAKEN_BACK;
+}
+
 // Measures the item as drawn through m (the text matrix times the CTM):
 // horizontal scaling stretches the baseline's direction, the advances and
 // the spacing with it, but not the glyphs' height nor the item's matrix.
@@ -514,6 +548,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
         if (prevNumber && numberState == 0 && !number) {
             adj -= adjustmentOf(gs, prevValue);
             moveByAdjustment(al.lin, item, tm0, adj);
+            markTakenBack(page, first, al, gs, adj);
             moved = true;
         } else if (number && prevNumber && numberState != 2) {
             adj -= adjustmentOf(gs, prevValue);
@@ -647,6 +682,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     if (lastWasNumber && numberState != 2) {
         adj -= adjustmentOf(gs, prevValue);
         moveByAdjustment(al.lin, item, tm0, adj);
+        markTakenBack(page, first, al, gs, adj);
         moved = true;
     }
     emptyNames(stack);

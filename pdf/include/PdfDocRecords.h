@@ -235,6 +235,10 @@ constexpr uint32_t TXT_OWN_POSITION = 0x200;
 // marked-content sequence it was drawn first in (its ActualText), which
 // stands for every glyph drawn inside the sequence.
 constexpr uint32_t TXT_ACTUAL_TEXT = 0x400;
+// TxtTD::flags of a stored item: the adjustment after its last glyph takes
+// that glyph's whole advance back, so the glyph takes no room on the line
+// (see markTakenBack in PfTextShow.cpp).
+constexpr uint32_t TXT_LAST_TAKEN_BACK = 0x800;
 
 struct TxtTD {
     int32_t seqNo = 0;

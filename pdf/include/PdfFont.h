@@ -162,6 +162,10 @@ int ConvStringB(TxtTD* item, WorkInfoTD* work);
 // ConvStringB with the UTF-16BE text written into out instead of the item,
 // whose codes stay as they are.
 int ConvStringBInto(TxtTD* item, WorkInfoTD* work, CMemBlockTD* out);
+// Whether unit, the one UTF-16 unit the item's last glyph gave, is a blank
+// that the adjustment after the glyph took back (TXT_LAST_TAKEN_BACK) and is
+// left out of the text; the item then loses the glyph, its width with it.
+bool DropTakenBackBlank(TxtTD* item, uint32_t unit);
 
 // ---- widths and advances ------------------------------------------------------------------------
 
