@@ -407,7 +407,14 @@ private:
         bool upright = false, rightToLeft = false;
     };
     std::vector<LineInfo> lineInfo;
+    // The upright lines by baseline, those before line `indexed`; and how
+    // far all upright lines' baselines reach. A page's lines mostly go down
+    // it, and a piece outside that reach has no line on its baseline: it
+    // needs neither the index nor its text read.
     std::multimap<float, size_t> linesByBaseline;
+    size_t indexed = 0;
+    float lowestLine = 0, highestLine = 0;
+    bool anyUpright = false;
     // Such pieces, with their bytes, until the page is complete.
     std::vector<LineList::Insert> latePieces;
     // Whether n is such a piece; it is then kept for its line.
@@ -499,8 +506,36 @@ private:
     // its cells that wrap, drawn before the next cell). SIZE_MAX: none.
     size_t returnedTo(const tagBLOCKINFONODE& block) const;
     void flushOldest(CPdfText& text);
-    std::deque<Run> runs_; // the open runs, oldest first
-    std::vector<Run> spare_;
+    // How many baselines stay open for a block to come back to: a row of a
+    // table and the lines of its cells that wrap.
+    static constexpr size_t kOpenRuns = 4;
+    // The open runs, oldest first, in slots that stay put: a run handed on
+    // keeps what it had allocated for the next baseline (a page of
+    // one-character lines opens a run at every line).
+    class OpenRuns
+    {
+    public:
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Run& operator[](size_t k) { return slots_[(head_ + k) % kOpenRuns]; }
+        const Run& operator[](size_t k) const { return slots_[(head_ + k) % kOpenRuns]; }
+        Run& front() { return (*this)[0]; }
+        Run& back() { return (*this)[count_ - 1]; }
+        const Run& back() const { return (*this)[count_ - 1]; }
+        // The next free slot as the newest run; the caller keeps fewer
+        // than kOpenRuns open before.
+        Run& open() { return (*this)[count_++]; }
+        void popFront()
+        {
+            head_ = (head_ + 1) % kOpenRuns;
+            --count_;
+        }
+
+    private:
+        Run slots_[kOpenRuns];
+        size_t head_ = 0, count_ = 0;
+    };
+    OpenRuns runs_;
     Row lastRow_;
     size_t lastRun_ = 0; // the run the last block went to
     uint32_t drawn_ = 0; // blocks added so far

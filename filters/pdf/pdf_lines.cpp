@@ -489,10 +489,6 @@ bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
 // right-to-left text may be), else where the search stopped.
 constexpr size_t kMoveBack = 256;
 
-// How many baselines stay open for a block to come back to: a row of a
-// table and the lines of its cells that wrap.
-constexpr size_t kOpenRuns = 4;
-
 // How many cells of the rows above a line (the last ones) are kept to
 // bound the room its cell leaves before the next one.
 constexpr size_t kRowColumns = 64;
@@ -539,10 +535,12 @@ float BaselineRun::roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool 
     };
     if (!lastRow_.starts.empty())
         bound(lastRow_.starts, lastRow_.ends, lastRow_.y, lastRow_.size);
-    for (const Run& other : runs_)
+    for (size_t k = 0; k < runs_.size(); ++k) {
+        const Run& other = runs_[k];
         if (&other != &r && other.cells >= 2)
             bound(other.cellStarts, other.cellEnds, other.held.front().y,
                   other.held.front().fontSize);
+    }
     return room;
 }
 
@@ -625,18 +623,13 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     if (into == SIZE_MAX) {
         if (runs_.size() >= kOpenRuns)
             flushOldest(text);
-        if (spare_.empty()) {
-            runs_.emplace_back();
-        } else {
-            runs_.push_back(std::move(spare_.back()));
-            spare_.pop_back();
-        }
+        Run& opened = runs_.open();
         into = runs_.size() - 1;
-        runs_.back().left = block.x;
-        runs_.back().right = block.x + block.width;
-        runs_.back().cells = 0;
-        runs_.back().cellStarts.clear();
-        runs_.back().cellEnds.clear();
+        opened.left = block.x;
+        opened.right = block.x + block.width;
+        opened.cells = 0;
+        opened.cellStarts.clear();
+        opened.cellEnds.clear();
     }
     lastRun_ = into;
     Run& r = runs_[into];
@@ -697,8 +690,7 @@ void BaselineRun::flushOldest(CPdfText& text)
     }
     r.held.clear();
     r.order.clear();
-    spare_.push_back(std::move(r));
-    runs_.pop_front();
+    runs_.popFront();
     lastRun_ = lastRun_ > 0 ? lastRun_ - 1 : runs_.size();
 }
 
@@ -726,8 +718,15 @@ void CPdfText::finishLine()
         info.upright = info.upright && upright(b);
     if (lineInfo.size() == line) {
         lineInfo.push_back(info);
-        if (info.upright)
-            linesByBaseline.emplace(info.y, line);
+        if (info.upright) {
+            // A baseline that is no number orders with nothing: no piece is
+            // then ruled out by the reach.
+            const bool number = !std::isnan(info.y);
+            const float low = number ? info.y : -INFINITY, high = number ? info.y : INFINITY;
+            lowestLine = anyUpright ? std::min(lowestLine, low) : low;
+            highestLine = anyUpright ? std::max(highestLine, high) : high;
+            anyUpright = true;
+        }
     }
     if (!rightToLeftInLine && !cellBeforeLine)
         return;
@@ -738,7 +737,21 @@ void CPdfText::finishLine()
 
 bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
 {
-    if (n.isoFlag || !upright(n) || n.length <= 0 || n.length > 64 || linesByBaseline.empty())
+    if (n.isoFlag || !upright(n) || n.length <= 0 || n.length > 64 || !anyUpright)
+        return false;
+    // On the baseline of a line drawn before, right in front of it: left of
+    // its start, or right of its end when it reads from the right. A
+    // bullet stands within two sizes of its item. Most pieces that start a
+    // line have no line before on their baseline: that is known before
+    // their text is read.
+    const float tolerance = 0.1f * n.fontSize, reach = 2 * n.fontSize;
+    if (!(n.y + tolerance >= lowestLine && n.y - tolerance <= highestLine))
+        return false;
+    for (; indexed < lineInfo.size(); ++indexed)
+        if (lineInfo[indexed].upright)
+            linesByBaseline.emplace(lineInfo[indexed].y, indexed);
+    const auto first = linesByBaseline.lower_bound(n.y - tolerance);
+    if (first == linesByBaseline.end() || first->first > n.y + tolerance)
         return false;
     // A list's marker: a bullet, a number, a letter and its mark.
     std::u16string text;
@@ -752,12 +765,8 @@ bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
     }
     if (count == 0 || count > 4)
         return false;
-    // On the baseline of a line drawn before, right in front of it: left of
-    // its start, or right of its end when it reads from the right. A
-    // bullet stands within two sizes of its item.
-    const float tolerance = 0.1f * n.fontSize, reach = 2 * n.fontSize;
     const float nEnd = n.x + n.width;
-    auto it = linesByBaseline.lower_bound(n.y - tolerance);
+    auto it = first;
     for (int looked = 0; it != linesByBaseline.end() && it->first <= n.y + tolerance && looked < 16;
          ++it, ++looked) {
         const LineInfo& line = lineInfo[it->second];

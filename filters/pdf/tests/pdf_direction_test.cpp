@@ -125,6 +125,44 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\u2022 ", 531.6f, 130, 7, 11}},
                   "\u2022 Check the size\r\n|\u2022 Order new paper\r\n"
                   "|\u2022 לבדוק את הגודל\r\n|Item\r\n"},
+        // Bullets drawn after their items, some lines later: each still
+        // finds its item, on the first and the last line drawn so far and
+        // on lines finished after an earlier bullet was placed; those above
+        // or below every line stand on their own.
+        DrawnPage{
+            "bullets_drawn_lines_later",
+            {{"One", 92.69f, 100, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+             {"Two", 92.69f, 115, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+             {"Three", 92.69f, 130, 30, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+             {"Four", 92.69f, 145, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+             {"Five", 92.69f, 160, 22, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+             {"Six", 92.69f, 175, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+             {"\u2022 ", 85.7f, 99.5f, 7, 11},
+             {"Seven", 92.69f, 190, 30, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+             {"Eight", 92.69f, 205, 30, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+             {"Nine", 92.69f, 220, 25, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+             {"Ten", 92.69f, 235, 20, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+             {"Eleven", 92.69f, 250, 35, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+             {"Twelve", 92.69f, 265, 35, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+             {"\u2022 ", 85.7f, 205, 7, 11},
+             {"\u2022 ", 85.7f, 175.4f, 7, 11},
+             {"\u2022 ", 85.7f, 300, 7, 11},
+             {"\u2022 ", 85.7f, 60, 7, 11}},
+            "\u2022 One\r\n|Two\r\n|Three\r\n|Four\r\n|Five\r\n|\u2022 Six\r\n|Seven\r\n"
+            "|\u2022 Eight\r\n|Nine\r\n|Ten\r\n|Eleven\r\n|Twelve\r\n|\u2022 \r\n|\u2022 \r\n"},
+        // A bullet drawn after lines above its item, just below the lowest
+        // baseline drawn so far.
+        DrawnPage{"bullet_on_the_lowest_line",
+                  {{"One", 92.69f, 100, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Two", 92.69f, 115, 20, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Three", 92.69f, 130, 30, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"Four", 92.69f, 145, 25, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {"A", 92.69f, 20, 8, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                   {"B", 92.69f, 35, 8, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                   {"C", 92.69f, 50, 8, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                   {"D", 92.69f, 65, 8, 11, 0, 1, 0, 0, 0, 0, 2, 1},
+                   {"\u2022 ", 85.7f, 145.6f, 7, 11}},
+                  "One\r\n|Two\r\n|Three\r\n|\u2022 Four\r\n|A\r\n|B\r\n|C\r\n|D\r\n"},
         // Short pieces drawn late that stand in front of no line: a number
         // of a second column on a first column's baseline, a word in front
         // of a line, a bullet on no line's baseline.

@@ -1245,13 +1245,34 @@ template <class Record> Converter* ownedImpl(CCONV_ENCODE* st, const Record& rs)
     return static_cast<Converter*>(st->Impl);
 }
 
-/* The output options a converter was opened for. */
-std::string outputKey(const RecordState& rs)
+/* The output options a converter was opened for. Compared field by field:
+ * callers that convert a piece at a time open and terminate a record for
+ * every piece. */
+struct OutputKey {
+    int32_t outBigEndian = 0, lineConv = 0, lineEnd = 0, icuOnly = 0;
+    uint16_t subst1 = 0, subst2 = 0;
+    char outName[kMaxSetName + 1] = {};
+
+    bool operator==(const OutputKey& o) const
+    {
+        return outBigEndian == o.outBigEndian && lineConv == o.lineConv && lineEnd == o.lineEnd &&
+               icuOnly == o.icuOnly && subst1 == o.subst1 && subst2 == o.subst2 &&
+               std::strcmp(outName, o.outName) == 0;
+    }
+};
+
+OutputKey outputKey(const RecordState& rs)
 {
-    char head[64];
-    std::snprintf(head, sizeof head, "%d %d %d %u %u %d|", rs.outBigEndian, rs.lineConv, rs.lineEnd,
-                  rs.subst1, rs.subst2, rs.icuOnly);
-    return head + std::string(rs.outName);
+    OutputKey k;
+    k.outBigEndian = rs.outBigEndian;
+    k.lineConv = rs.lineConv;
+    k.lineEnd = rs.lineEnd;
+    k.icuOnly = rs.icuOnly;
+    k.subst1 = rs.subst1;
+    k.subst2 = rs.subst2;
+    const size_t n = strnlen(rs.outName, kMaxSetName);
+    std::memcpy(k.outName, rs.outName, n);
+    return k;
 }
 
 /* Converters of terminated records, kept by the thread that terminated
@@ -1267,7 +1288,7 @@ public:
             delete s.c;
     }
 
-    Converter* take(const std::string& key)
+    Converter* take(const OutputKey& key)
     {
         for (Slot& s : slots_) {
             if (s.c && s.key == key) {
@@ -1279,7 +1300,7 @@ public:
         return nullptr;
     }
 
-    void park(Converter* c, std::string key)
+    void park(Converter* c, const OutputKey& key)
     {
         // A stateful source may have grown the work buffers to a whole
         // buffer's size: those are not kept.
@@ -1301,7 +1322,7 @@ public:
         }
         delete slot->c;
         slot->c = c;
-        slot->key = std::move(key);
+        slot->key = key;
         slot->age = ++clock_;
     }
 
@@ -1321,7 +1342,7 @@ private:
 
     struct Slot {
         Converter* c = nullptr;
-        std::string key;
+        OutputKey key;
         uint64_t age = 0;
     };
     Slot slots_[4];
