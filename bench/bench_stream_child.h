@@ -112,6 +112,27 @@ inline ChildRun runInChild(const std::string& dir, const char* library, const st
     return run;
 }
 
+// runs runs of runInChild: the least processor time and the largest peak
+// of them, the last result; it stops at the first run that fails (ok
+// false).
+inline ChildRun bestOfChildRuns(const std::string& dir, const char* library,
+                                const std::string& path, const TEXTINFO_V5& ti, int runs)
+{
+    ChildRun best;
+    for (int run = 0; run < runs; ++run) {
+        const ChildRun child = runInChild(dir, library, path, ti);
+        best.ok = child.ok;
+        best.result = child.result;
+        if (!child.ok)
+            break;
+        if (run == 0 || child.cpuSeconds < best.cpuSeconds)
+            best.cpuSeconds = child.cpuSeconds;
+        if (child.peakKb > best.peakKb)
+            best.peakKb = child.peakKb;
+    }
+    return best;
+}
+
 // The output form of the benches that read UTF-8.
 inline TEXTINFO_V5 utf8Form()
 {

@@ -84,20 +84,12 @@ int main(int argc, char** argv)
             std::memset(&ti, 0, sizeof ti);
             std::snprintf(ti.GroupName, sizeof ti.GroupName, "%s", form.set);
             ti.Option = form.option;
-            double best = 0;
-            long peak = 0;
-            qfbench::StreamRun result = {-1, 0};
-            for (int run = 0; run < runs; ++run) {
-                const qfbench::ChildRun child = qfbench::runInChild(dir, "pdf", path, ti);
-                result = child.result;
-                if (!child.ok) {
-                    ++failures;
-                    break;
-                }
-                if (run == 0 || child.cpuSeconds < best)
-                    best = child.cpuSeconds;
-                peak = std::max(peak, child.peakKb);
-            }
+            const qfbench::ChildRun child = qfbench::bestOfChildRuns(dir, "pdf", path, ti, runs);
+            if (!child.ok)
+                ++failures;
+            const qfbench::StreamRun result = child.result;
+            const double best = child.cpuSeconds;
+            const long peak = child.peakKb;
             std::printf("%-28s %-10s %12llu %12lld %7s %9.2f %9.1f %7d\n", name.c_str(), form.name,
                         static_cast<unsigned long long>(result.written),
                         static_cast<long long>(budget),

@@ -177,19 +177,12 @@ int main(int argc, char** argv)
         std::fseek(f, 0, SEEK_END);
         const long packageSize = std::ftell(f);
         std::fclose(f);
-        double best = 0;
-        qfbench::StreamRun result = {-1, 0};
-        for (int run = 0; run < runs; ++run) {
-            const qfbench::ChildRun child =
-                qfbench::runInChild(dir, shape.library, path, qfbench::utf8Form());
-            result = child.result;
-            if (!child.ok) {
-                ++failures;
-                break;
-            }
-            if (run == 0 || child.cpuSeconds < best)
-                best = child.cpuSeconds;
-        }
+        const qfbench::ChildRun child =
+            qfbench::bestOfChildRuns(dir, shape.library, path, qfbench::utf8Form(), runs);
+        if (!child.ok)
+            ++failures;
+        const qfbench::StreamRun result = child.result;
+        const double best = child.cpuSeconds;
         const double partMb = static_cast<double>(part) / (1 << 20);
         std::printf("%-10s %9.1f %10ld %12llu %9.2f %9.1f %7d\n", shape.name, partMb,
                     packageSize / 1024, static_cast<unsigned long long>(result.written), best,
