@@ -504,7 +504,8 @@ private:
     // baseline, not the last one, that it stands a column gap clear of,
     // when what was drawn since belongs to the same table row (the rest of
     // its cells that wrap, drawn before the next cell). SIZE_MAX: none.
-    size_t returnedTo(const tagBLOCKINFONODE& block) const;
+    // charset: the one the held blocks' bytes are in.
+    size_t returnedTo(const tagBLOCKINFONODE& block, const char* charset) const;
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.

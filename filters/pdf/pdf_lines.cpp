@@ -544,7 +544,7 @@ float BaselineRun::roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool 
     return room;
 }
 
-size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
+size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charset) const
 {
     for (size_t k = runs_.size() - 1; k-- > 0;) {
         const Run& r = runs_[k];
@@ -592,8 +592,26 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
             const float size = std::max(first.fontSize, block.fontSize);
             const bool flush = forward ? std::fabs(under.left - r.left) <= 0.5f * size
                                        : std::fabs(under.right - r.right) <= 0.5f * size;
-            if (flush && firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
-                             roomBefore(r, block, forward) - 2 * size)
+            // A glyph alone under another glyph alone, closer than lines
+            // are set, is a pair of stacked labels (1 over 2 beside a
+            // module of a diagram), no column's lines: the block goes on
+            // beside it. Measured by the glyphs' own sizes: a large mark
+            // beside an address says nothing of how close its lines are.
+            // A third glyph under them makes a word set glyph under glyph,
+            // which stays whole.
+            auto glyphUnder = [&](const Run& upper, size_t j) {
+                if (j >= runs_.size() || upper.held.size() != 1 || runs_[j].held.size() != 1)
+                    return false;
+                const tagBLOCKINFONODE& a = upper.held.front();
+                const tagBLOCKINFONODE& b = runs_[j].held.front();
+                return !CPdfPageBase::cheakCodeNum(a.length, a.text, charset) &&
+                       !CPdfPageBase::cheakCodeNum(b.length, b.text, charset) &&
+                       b.y - a.y < kStackStep * std::max(a.fontSize, b.fontSize);
+            };
+            const bool stacked = glyphUnder(r, k + 1) && !glyphUnder(under, k + 2);
+            if (!stacked && flush &&
+                firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
+                    roomBefore(r, block, forward) - 2 * size)
                 return SIZE_MAX;
         }
         return k;
@@ -619,7 +637,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
         into = runs_.size() - 1;
     else if (!runs_.empty())
-        into = returnedTo(block);
+        into = returnedTo(block, text.charset);
     if (into == SIZE_MAX) {
         if (runs_.size() >= kOpenRuns)
             flushOldest(text);
