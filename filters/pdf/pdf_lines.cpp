@@ -685,11 +685,13 @@ bool BaselineRun::secondColumn() const
     struct Reach {
         float left = INFINITY, right = -INFINITY, size = 0;
         size_t blocks = 0;
+        bool rightToLeft = false;
         void add(const tagBLOCKINFONODE& b)
         {
             left = std::min(left, b.x);
             right = std::max(right, b.x + b.width);
             size = std::max(size, b.fontSize);
+            rightToLeft = rightToLeft || b.rightToLeft;
             ++blocks;
         }
     } first1, second1, first2, second2;
@@ -707,19 +709,28 @@ bool BaselineRun::secondColumn() const
     const float size = std::max(first1.size, second1.size);
     const float gap = columnGap(size), tolerance = 0.5f * size;
     const bool forward = second1.left >= first1.right;
+    // The ends of a line towards the other column and away from it.
+    auto nearEnd = [&](const Reach& r, bool first) { return forward == first ? r.right : r.left; };
+    auto farEnd = [&](const Reach& r, bool first) { return forward == first ? r.left : r.right; };
     // The second column's first two lines stand clear of the first's, on
-    // its first two baselines; the first column keeps to the side towards
-    // the second, the second to the far side, so that the room its first
-    // line leaves faces the first column. Its second line is a line of its
-    // own when its end word on that side would have fitted there (less two
-    // cells' padding): a cell that wraps breaks only before a word that
-    // does not.
-    if (forward ? second1.left < first1.right + gap || second2.left < first2.right + gap ||
-                      std::fabs(first1.right - first2.right) > tolerance ||
-                      std::fabs(second1.right - second2.right) > tolerance
-                : second1.right + gap > first1.left || second2.right + gap > first2.left ||
-                      std::fabs(first1.left - first2.left) > tolerance ||
-                      std::fabs(second1.left - second2.left) > tolerance)
+    // its first two baselines, after them in the direction the first one
+    // reads (a column drawn first is read first only where it comes
+    // first). The first column keeps to the side towards the second and
+    // the second to the far side, each with lines a size or more apart in
+    // length (a centred or justified pair of lines keeps to both sides or
+    // to neither: a diagram's labels, a tree's nodes), so that the room
+    // the second one's first line leaves faces the first column.
+    // Its second line is a line of its own when its end word on that side
+    // would have fitted there (less two cells' padding): a cell that wraps
+    // breaks only before a word that does not.
+    const bool clear =
+        forward ? second1.left >= first1.right + gap && second2.left >= first2.right + gap
+                : second1.right + gap <= first1.left && second2.right + gap <= first2.left;
+    if (!clear || (first1.rightToLeft || first2.rightToLeft) == forward ||
+        std::fabs(nearEnd(first1, true) - nearEnd(first2, true)) > tolerance ||
+        std::fabs(farEnd(first1, true) - farEnd(first2, true)) <= size ||
+        std::fabs(farEnd(second1, false) - farEnd(second2, false)) > tolerance ||
+        std::fabs(nearEnd(second1, false) - nearEnd(second2, false)) <= size)
         return false;
     const float room = forward ? second1.left - std::max(first1.right, first2.right)
                                : std::min(first1.left, first2.left) - second1.right;

@@ -180,55 +180,55 @@ INSTANTIATE_TEST_SUITE_P(
                    {"the hill", 170.2f, 353.5f},
                    {"4.20", 283.5f, 323.5f}},
                   "Pear A crisp red apple 4.20\nfrom the orchard on\nthe hill\n"},
-        // A right-to-left section's address blocks in the alignment Writer
-        // gives them there (make_bidi.py's writer_rtl_columns, the words
-        // in Helvetica): set from the left, the first column at the right
-        // keeps to the second, and what its lines leave free is on the
-        // far side. The second column's own lines, kept to its far side,
-        // show that they are whole lines: the end word of the next one
-        // would have fitted on the first.
+        // A section's address blocks set flush towards the next column
+        // (right-aligned here; the alignment Writer gives a right-to-left
+        // section, make_bidi.py's writer_rtl_columns, mirrors it): what
+        // the first column's lines leave free is on the far side. The
+        // second column's own lines, kept to its far side, show that they
+        // are whole lines: the end word of the next one would have fitted
+        // on the first. The words in Helvetica.
         DrawnCase{"columns_set_flush_towards_the_next",
-                  {{"Dana", 304.9f, 83.5f},
-                   {"Levi", 334.25f, 83.5f},
-                   {"Oak", 304.7f, 98.4f},
-                   {"Street", 327.93f, 98.4f},
-                   {"12", 360.34f, 98.4f},
-                   {"Yossi", 56.8f, 82.5f, 12},
-                   {"Cohen", 89.48f, 82.5f, 12},
-                   {"Elm", 56.6f, 99.1f},
-                   {"Avenue", 78.6f, 99.1f},
-                   {"99", 118.96f, 99.1f},
+                  {{"Dana", 241, 83.5f},
+                   {"Levi", 270.35f, 83.5f},
+                   {"Oak", 222.6f, 98.4f},
+                   {"Street", 245.83f, 98.4f},
+                   {"12", 278.24f, 98.4f},
+                   {"Yossi", 481.8f, 82.5f, 12},
+                   {"Katz", 514.48f, 82.5f, 12},
+                   {"Elm", 463.9f, 99.1f},
+                   {"Avenue", 485.9f, 99.1f},
+                   {"99", 526.26f, 99.1f},
                    {"Next", 56.8f, 114.1f}},
-                  "Dana Levi\nOak Street 12\nYossi Cohen\nElm Avenue 99\nNext\n"},
-        // Cells so set in a right-to-left table's first row: the first
-        // cell wraps and the next ones do not, or the first two wrap (the
-        // second's next word would not have fitted on its first line).
-        // The row keeps its lines.
+                  "Dana Levi\nOak Street 12\nYossi Katz\nElm Avenue 99\nNext\n"},
+        // Cells so set in a table's first row (a right-to-left table of
+        // writer_rtl_columns mirrored): the first cell wraps and the next
+        // ones do not, or the first two wrap (the second's next word would
+        // not have fitted on its first line). The row keeps its lines.
         DrawnCase{"cell_set_flush_towards_the_next_wraps",
-                  {{"Apple", 425.3f, 274.4f},
-                   {"pie", 456.49f, 274.4f},
-                   {"with", 474.22f, 274.4f},
-                   {"fresh", 496.83f, 274.4f},
-                   {"cream", 425.4f, 289.3f},
-                   {"and", 459.02f, 289.3f},
-                   {"nuts", 480.42f, 289.3f},
-                   {"good", 311.9f, 274.4f},
-                   {"3.50", 198.4f, 274.4f}},
-                  "3.50 good Apple pie with fresh\ncream and nuts\n"},
+                  {{"Apple", 74, 274.4f},
+                   {"pie", 105.19f, 274.4f},
+                   {"with", 122.92f, 274.4f},
+                   {"fresh", 145.53f, 274.4f},
+                   {"cream", 94.2f, 289.3f},
+                   {"and", 127.82f, 289.3f},
+                   {"nuts", 149.22f, 289.3f},
+                   {"good", 258.9f, 274.4f},
+                   {"3.50", 375.5f, 274.4f}},
+                  "Apple pie with fresh good 3.50\ncream and nuts\n"},
         DrawnCase{"cells_set_flush_towards_the_next_wrap",
-                  {{"Apple", 425.3f, 319.3f},
-                   {"pie", 456.49f, 319.3f},
-                   {"with", 474.22f, 319.3f},
-                   {"fresh", 496.83f, 319.3f},
-                   {"cream", 425.4f, 334.2f},
-                   {"and", 459.02f, 334.2f},
-                   {"nuts", 480.42f, 334.2f},
-                   {"Red", 312, 319.3f},
-                   {"apples", 335.23f, 319.3f},
-                   {"from", 370.7f, 319.3f},
-                   {"the", 395.75f, 319.3f},
-                   {"orchard", 312, 334.2f}},
-                  "Red apples from the Apple pie with fresh\norchard cream and nuts\n"}),
+                  {{"Apple", 74, 319.3f},
+                   {"pie", 105.19f, 319.3f},
+                   {"with", 122.92f, 319.3f},
+                   {"fresh", 145.53f, 319.3f},
+                   {"cream", 94.2f, 334.2f},
+                   {"and", 127.82f, 334.2f},
+                   {"nuts", 149.22f, 334.2f},
+                   {"Red", 184.4f, 319.3f},
+                   {"apples", 207.63f, 319.3f},
+                   {"from", 243.1f, 319.3f},
+                   {"the", 268.15f, 319.3f},
+                   {"orchard", 246.1f, 334.2f}},
+                  "Apple pie with fresh Red apples from the\ncream and nuts orchard\n"}),
     [](const ::testing::TestParamInfo<DrawnCase>& i) { return std::string(i.param.name); });
 
 // Where TeX sets them: a diagram's labels (TikZ, sa-tikz-doc: port labels
