@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyrpdf {
@@ -488,6 +489,11 @@ private:
         // Where each of those cells starts and ends along x (its first
         // piece's ends: a row's cells are drawn from their own start).
         std::vector<float> cellStarts, cellEnds;
+        // The first block drawn beside the line that went back up to it
+        // when the room could not tell a second column from the next cell
+        // of a row (0: none): the lines beside tell when the run is handed
+        // on.
+        uint32_t besideFrom = 0;
     };
     // The last runs of two cells or more handed on, rows a few lines apart
     // (the table above a run): where the last one stands, how far they
@@ -504,7 +510,18 @@ private:
     // baseline, not the last one, that it stands a column gap clear of,
     // when what was drawn since belongs to the same table row (the rest of
     // its cells that wrap, drawn before the next cell). SIZE_MAX: none.
-    size_t returnedTo(const tagBLOCKINFONODE& block) const;
+    // charset: the one the held blocks' bytes are in; undecided: set when
+    // the lines under the run may still be a column (besideFrom).
+    size_t returnedTo(const tagBLOCKINFONODE& block, const char* charset, bool& undecided) const;
+    // Whether what the oldest run holds from its besideFrom on, and what
+    // the next run holds from there, are the first two lines of a second
+    // column beside the lines drawn before.
+    bool secondColumn() const;
+    // Hands on every open run's blocks drawn before the oldest run's
+    // besideFrom: the first column, whole, before the second.
+    void handOnFirstColumn(CPdfText& text);
+    // Widens r to the block, a cell more where it stands a column gap clear.
+    static void reach(Run& r, const tagBLOCKINFONODE& block);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.
@@ -528,6 +545,13 @@ private:
         void popFront()
         {
             head_ = (head_ + 1) % kOpenRuns;
+            --count_;
+        }
+        // Closes run k; its slot keeps what it had allocated.
+        void erase(size_t k)
+        {
+            for (; k + 1 < count_; ++k)
+                std::swap((*this)[k], (*this)[k + 1]);
             --count_;
         }
 

@@ -544,8 +544,10 @@ float BaselineRun::roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool 
     return room;
 }
 
-size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
+size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charset,
+                               bool& undecided) const
 {
+    undecided = false;
     for (size_t k = runs_.size() - 1; k-- > 0;) {
         const Run& r = runs_[k];
         const tagBLOCKINFONODE& first = r.held.front();
@@ -592,9 +594,30 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block) const
             const float size = std::max(first.fontSize, block.fontSize);
             const bool flush = forward ? std::fabs(under.left - r.left) <= 0.5f * size
                                        : std::fabs(under.right - r.right) <= 0.5f * size;
-            if (flush && firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
-                             roomBefore(r, block, forward) - 2 * size)
+            // A glyph alone under another glyph alone, closer than lines
+            // are set, is a pair of stacked labels (1 over 2 beside a
+            // module of a diagram), no column's lines: the block goes on
+            // beside it. Measured by the glyphs' own sizes: a large mark
+            // beside an address says nothing of how close its lines are.
+            // A third glyph under them makes a word set glyph under glyph,
+            // which stays whole.
+            auto glyphUnder = [&](const Run& upper, size_t j) {
+                if (j >= runs_.size() || upper.held.size() != 1 || runs_[j].held.size() != 1)
+                    return false;
+                const tagBLOCKINFONODE& a = upper.held.front();
+                const tagBLOCKINFONODE& b = runs_[j].held.front();
+                return !CPdfPageBase::cheakCodeNum(a.length, a.text, charset) &&
+                       !CPdfPageBase::cheakCodeNum(b.length, b.text, charset) &&
+                       b.y - a.y < kStackStep * std::max(a.fontSize, b.fontSize);
+            };
+            const bool stacked = glyphUnder(r, k + 1) && !glyphUnder(under, k + 2);
+            if (!stacked && flush &&
+                firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
+                    roomBefore(r, block, forward) - 2 * size)
                 return SIZE_MAX;
+            // Lines set flush towards the block leave their room on the
+            // far side, out of sight: the lines the block starts may tell.
+            undecided = !stacked;
         }
         return k;
     }
@@ -618,8 +641,12 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         into = lastRun_;
     else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
         into = runs_.size() - 1;
-    else if (!runs_.empty())
-        into = returnedTo(block);
+    else if (!runs_.empty()) {
+        bool undecided = false;
+        into = returnedTo(block, text.charset, undecided);
+        if (undecided && runs_[into].besideFrom == 0)
+            runs_[into].besideFrom = block.drawn;
+    }
     if (into == SIZE_MAX) {
         if (runs_.size() >= kOpenRuns)
             flushOldest(text);
@@ -630,17 +657,11 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         opened.cells = 0;
         opened.cellStarts.clear();
         opened.cellEnds.clear();
+        opened.besideFrom = 0;
     }
     lastRun_ = into;
     Run& r = runs_[into];
-    const float gap = columnGap(block.fontSize);
-    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left) {
-        ++r.cells;
-        r.cellStarts.push_back(block.x);
-        r.cellEnds.push_back(block.x + block.width);
-    }
-    r.left = std::min(r.left, block.x);
-    r.right = std::max(r.right, block.x + block.width);
+    reach(r, block);
     const uint32_t index = uint32_t(r.held.size());
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
@@ -652,8 +673,136 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     r.held.push_back(block);
 }
 
+bool BaselineRun::secondColumn() const
+{
+    if (runs_.size() < 2)
+        return false;
+    const Run& line = runs_[0];
+    const Run& next = runs_[1];
+    const uint32_t from = line.besideFrom;
+    // Where the lines reach on the two baselines: the first column's
+    // (drawn before from) and the second's.
+    struct Reach {
+        float left = INFINITY, right = -INFINITY, size = 0;
+        size_t blocks = 0;
+        bool rightToLeft = false;
+        void add(const tagBLOCKINFONODE& b)
+        {
+            left = std::min(left, b.x);
+            right = std::max(right, b.x + b.width);
+            size = std::max(size, b.fontSize);
+            rightToLeft = rightToLeft || b.rightToLeft;
+            ++blocks;
+        }
+    } first1, second1, first2, second2;
+    for (const tagBLOCKINFONODE& b : line.held)
+        (b.drawn < from ? first1 : second1).add(b);
+    std::vector<uint32_t> order;
+    for (uint32_t i : next.order) {
+        const tagBLOCKINFONODE& b = next.held[i];
+        (b.drawn < from ? first2 : second2).add(b);
+        if (b.drawn >= from)
+            order.push_back(i);
+    }
+    if (!first1.blocks || !second1.blocks || !first2.blocks || !second2.blocks)
+        return false;
+    const float size = std::max(first1.size, second1.size);
+    const float gap = columnGap(size), tolerance = 0.5f * size;
+    const bool forward = second1.left >= first1.right;
+    // The ends of a line towards the other column and away from it.
+    auto nearEnd = [&](const Reach& r, bool first) { return forward == first ? r.right : r.left; };
+    auto farEnd = [&](const Reach& r, bool first) { return forward == first ? r.left : r.right; };
+    // The second column's first two lines stand clear of the first's, on
+    // its first two baselines, after them in the direction the first one
+    // reads (a column drawn first is read first only where it comes
+    // first). The first column keeps to the side towards the second and
+    // the second to the far side, each with lines a size or more apart in
+    // length (a centred or justified pair of lines keeps to both sides or
+    // to neither: a diagram's labels, a tree's nodes), so that the room
+    // the second one's first line leaves faces the first column.
+    // Its second line is a line of its own when its end word on that side
+    // would have fitted there (less two cells' padding): a cell that wraps
+    // breaks only before a word that does not.
+    const bool clear =
+        forward ? second1.left >= first1.right + gap && second2.left >= first2.right + gap
+                : second1.right + gap <= first1.left && second2.right + gap <= first2.left;
+    if (!clear || (first1.rightToLeft || first2.rightToLeft) == forward ||
+        std::fabs(nearEnd(first1, true) - nearEnd(first2, true)) > tolerance ||
+        std::fabs(farEnd(first1, true) - farEnd(first2, true)) <= size ||
+        std::fabs(farEnd(second1, false) - farEnd(second2, false)) > tolerance ||
+        std::fabs(nearEnd(second1, false) - nearEnd(second2, false)) <= size)
+        return false;
+    const float room = forward ? second1.left - std::max(first1.right, first2.right)
+                               : std::min(first1.left, first2.left) - second1.right;
+    return firstWordWidth(next.held, order, forward) + 0.25f * size <= room - 2 * size;
+}
+
+void BaselineRun::handOnFirstColumn(CPdfText& text)
+{
+    const uint32_t from = runs_.front().besideFrom;
+    for (size_t k = 0; k < runs_.size(); ++k) {
+        Run& r = runs_[k];
+        std::vector<uint32_t> kept(r.held.size(), UINT32_MAX);
+        uint32_t count = 0;
+        for (uint32_t i : r.order) {
+            if (r.held[i].drawn >= from)
+                continue;
+            text.AddBlock(r.held[i]);
+            if (r.held[i].isoFlag)
+                text.previousState = r.held[i].isoState;
+        }
+        for (size_t i = 0; i < r.held.size(); ++i) {
+            if (r.held[i].drawn >= from) {
+                kept[i] = count;
+                r.held[count++] = r.held[i];
+            }
+        }
+        r.held.resize(count);
+        std::deque<uint32_t> order;
+        for (uint32_t i : r.order)
+            if (kept[i] != UINT32_MAX)
+                order.push_back(kept[i]);
+        r.order.swap(order);
+        r.besideFrom = 0;
+        r.cells = 0;
+        r.cellStarts.clear();
+        r.cellEnds.clear();
+        if (count > 0) {
+            r.left = r.held.front().x;
+            r.right = r.held.front().x + r.held.front().width;
+        }
+        for (const tagBLOCKINFONODE& b : r.held)
+            reach(r, b);
+    }
+    // Lines of the first column alone close; the oldest run holds the
+    // second column's first line.
+    for (size_t k = runs_.size(); k-- > 1;) {
+        if (!runs_[k].held.empty())
+            continue;
+        runs_.erase(k);
+        if (lastRun_ == k)
+            lastRun_ = runs_.size();
+        else if (lastRun_ > k)
+            --lastRun_;
+    }
+}
+
+void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
+{
+    const float gap = columnGap(block.fontSize);
+    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left) {
+        ++r.cells;
+        r.cellStarts.push_back(block.x);
+        r.cellEnds.push_back(block.x + block.width);
+    }
+    r.left = std::min(r.left, block.x);
+    r.right = std::max(r.right, block.x + block.width);
+}
+
 void BaselineRun::flushOldest(CPdfText& text)
 {
+    if (runs_.front().besideFrom != 0 && secondColumn())
+        handOnFirstColumn(text);
     Run& r = runs_.front();
     if (r.cells >= 2) {
         // Rows a few lines apart are rows of one table: their columns add

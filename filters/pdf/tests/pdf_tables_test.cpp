@@ -33,10 +33,12 @@ std::string linesOf(const qftest::Extracted& e)
 }
 
 // A piece of text as Writer draws it: a text object of its own, placed
-// at x and at y from the top of an A4 page, in Helvetica 11.
+// at x and at y from the top of an A4 page, in Helvetica 11 (or the size
+// given).
 struct Piece {
     const char* text;
     float x, y;
+    float size = 11;
 };
 
 std::string pageOf(const std::vector<Piece>& pieces)
@@ -44,8 +46,8 @@ std::string pageOf(const std::vector<Piece>& pieces)
     std::string content;
     for (const Piece& p : pieces) {
         char line[160];
-        std::snprintf(line, sizeof line, "BT /F1 11 Tf 1 0 0 1 %.1f %.1f Tm (%s) Tj ET\n", p.x,
-                      841.9f - p.y, p.text);
+        std::snprintf(line, sizeof line, "BT /F1 %.2f Tf 1 0 0 1 %.2f %.2f Tm (%s) Tj ET\n", p.size,
+                      p.x, 841.9f - p.y, p.text);
         content += line;
     }
     return pdftest::a4PageOf(
@@ -177,20 +179,142 @@ INSTANTIATE_TEST_SUITE_P(
                    {"from the orchard on", 170.2f, 338.5f},
                    {"the hill", 170.2f, 353.5f},
                    {"4.20", 283.5f, 323.5f}},
-                  "Pear A crisp red apple 4.20\nfrom the orchard on\nthe hill\n"}),
+                  "Pear A crisp red apple 4.20\nfrom the orchard on\nthe hill\n"},
+        // A section's address blocks set flush towards the next column
+        // (right-aligned here; the alignment Writer gives a right-to-left
+        // section, make_bidi.py's writer_rtl_columns, mirrors it): what
+        // the first column's lines leave free is on the far side. The
+        // second column's own lines, kept to its far side, show that they
+        // are whole lines: the end word of the next one would have fitted
+        // on the first. The words in Helvetica.
+        DrawnCase{"columns_set_flush_towards_the_next",
+                  {{"Dana", 241, 83.5f},
+                   {"Levi", 270.35f, 83.5f},
+                   {"Oak", 222.6f, 98.4f},
+                   {"Street", 245.83f, 98.4f},
+                   {"12", 278.24f, 98.4f},
+                   {"Yossi", 481.8f, 82.5f, 12},
+                   {"Katz", 514.48f, 82.5f, 12},
+                   {"Elm", 463.9f, 99.1f},
+                   {"Avenue", 485.9f, 99.1f},
+                   {"99", 526.26f, 99.1f},
+                   {"Next", 56.8f, 114.1f}},
+                  "Dana Levi\nOak Street 12\nYossi Katz\nElm Avenue 99\nNext\n"},
+        // Cells so set in a table's first row (a right-to-left table of
+        // writer_rtl_columns mirrored): the first cell wraps and the next
+        // ones do not, or the first two wrap (the second's next word would
+        // not have fitted on its first line). The row keeps its lines.
+        DrawnCase{"cell_set_flush_towards_the_next_wraps",
+                  {{"Apple", 74, 274.4f},
+                   {"pie", 105.19f, 274.4f},
+                   {"with", 122.92f, 274.4f},
+                   {"fresh", 145.53f, 274.4f},
+                   {"cream", 94.2f, 289.3f},
+                   {"and", 127.82f, 289.3f},
+                   {"nuts", 149.22f, 289.3f},
+                   {"good", 258.9f, 274.4f},
+                   {"3.50", 375.5f, 274.4f}},
+                  "Apple pie with fresh good 3.50\ncream and nuts\n"},
+        DrawnCase{"cells_set_flush_towards_the_next_wrap",
+                  {{"Apple", 74, 319.3f},
+                   {"pie", 105.19f, 319.3f},
+                   {"with", 122.92f, 319.3f},
+                   {"fresh", 145.53f, 319.3f},
+                   {"cream", 94.2f, 334.2f},
+                   {"and", 127.82f, 334.2f},
+                   {"nuts", 149.22f, 334.2f},
+                   {"Red", 184.4f, 319.3f},
+                   {"apples", 207.63f, 319.3f},
+                   {"from", 243.1f, 319.3f},
+                   {"the", 268.15f, 319.3f},
+                   {"orchard", 246.1f, 334.2f}},
+                  "Apple pie with fresh Red apples from the\ncream and nuts orchard\n"}),
+    [](const ::testing::TestParamInfo<DrawnCase>& i) { return std::string(i.param.name); });
+
+// Where TeX sets them: a diagram's labels (TikZ, sa-tikz-doc: port labels
+// of 5.23 points, 1 over 2, on each side of a module, drawn right side
+// first, each a text object of its own), a letter's address beside a mark
+// of 72 points (KOMA-Script's letter class, on the second line's
+// baseline), fractions inside a line, and glyphs stacked as the labels
+// are with a label beside.
+INSTANTIATE_TEST_SUITE_P(
+    TeX, ColumnsAndRows,
+    ::testing::Values(
+        // A glyph alone over a glyph alone, 1.035 of their size apart, is
+        // a stack, no column: the labels beside go on its rows.
+        DrawnCase{"labels_stacked_in_a_diagram",
+                  {{"1", 252, 210.57f, 5.23f},
+                   {"2", 252, 215.98f, 5.23f},
+                   {"1", 227.5f, 210.57f, 5.23f},
+                   {"2", 227.5f, 215.98f, 5.23f},
+                   {"1", 252, 231.83f, 5.23f},
+                   {"2", 252, 237.24f, 5.23f},
+                   {"1", 227.5f, 231.83f, 5.23f},
+                   {"2", 227.5f, 237.24f, 5.23f}},
+                  "1 1\n2 2\n1 1\n2 2\n"},
+        // The address's lines are a column by their own sizes, whatever
+        // the mark's.
+        DrawnCase{"address_beside_a_large_mark",
+                  {{"Joanna", 56.69f, 183.82f, 11.96f},
+                   {"Public", 97.15f, 183.82f, 11.96f},
+                   {"1", 56.69f, 198.27f, 11.96f},
+                   {"Hillside", 66.44f, 198.27f, 11.96f},
+                   {"SAMPLESTEAD", 56.69f, 212.71f, 11.96f},
+                   {"WX12", 56.69f, 227.16f, 11.96f},
+                   {"3YZ", 93.08f, 227.16f, 11.96f},
+                   {"M", 466.58f, 199.56f, 72}},
+                  "Joanna Public\n1 Hillside\nSAMPLESTEAD\nWX12 3YZ M\n"},
+        // Fractions inside a formula (numerica: each denominator opens a
+        // text object, a superscript stands on the numerators' baseline;
+        // the gaps as measured, the pieces in Helvetica).
+        DrawnCase{"fraction_in_a_line",
+                  {{"cos", 213.74f, 187.36f, 9.96f},
+                   {"m", 232.1f, 183.44f, 6.97f},
+                   {"n", 233.18f, 190.8f, 6.97f},
+                   {"p", 239.33f, 187.36f, 9.96f},
+                   {"-", 247.23f, 187.36f, 9.96f},
+                   {"\\(1", 252.77f, 187.36f, 9.96f},
+                   {"-", 263.84f, 187.36f, 9.96f},
+                   {"4", 269.38f, 187.36f, 9.96f},
+                   {"sin", 276.59f, 187.36f, 9.96f},
+                   {"2", 289.41f, 183.25f, 6.97f},
+                   {"m", 297.56f, 183.44f, 6.97f},
+                   {"3", 296.64f, 190.8f, 6.97f},
+                   {"n", 300.52f, 190.8f, 6.97f},
+                   {"p", 305.6f, 187.36f, 9.96f},
+                   {"\\)", 311.5f, 187.36f, 9.96f}},
+                  "cos mn p - (1 - 4 sin2 m3np)\n"},
+        // A word set glyph under glyph stays whole, and one-glyph lines at
+        // their leading stay lines, with a label beside their first.
+        DrawnCase{"stack_of_glyphs",
+                  {{"S", 100, 300, 10},
+                   {"T", 100, 310.35f, 10},
+                   {"O", 100, 320.7f, 10},
+                   {"P", 100, 331.05f, 10},
+                   {"label", 150, 300, 10}},
+                  "STOP\nlabel\n"},
+        DrawnCase{"glyph_lines_at_their_leading",
+                  {{"S", 100, 300, 10}, {"T", 100, 312, 10}, {"label", 150, 300, 10}},
+                  "S\nT\nlabel\n"}),
     [](const ::testing::TestParamInfo<DrawnCase>& i) { return std::string(i.param.name); });
 
 // The same sections and tables as Writer makes them (make_bidi.py), a
 // right-to-left section of two address blocks, a right-to-left table
 // whose first cell wraps, and tables whose cells are centred or whose
-// wrapping cell comes before an empty one, read against their source.
+// wrapping cell comes before an empty one (writer_columns); right-to-left
+// sections of Hebrew and of Arabic address blocks and tables of such cells
+// in the alignment Writer gives them there (writer_rtl_columns); each read
+// against its source.
 TEST(ColumnsAndRows, WriterSectionsAndTables)
 {
     const std::string dir = QF_PDF_FIXTURES;
-    const qftest::Extracted e =
-        qftest::extract(dir + "/writer_columns.pdf", qftest::textInfo("UTF-8"), kDi);
-    ASSERT_EQ(e.status, 0);
-    EXPECT_EQ(linesOf(e), qftest::readFile(dir + "/writer_columns.txt"));
+    for (const char* name : {"writer_columns", "writer_rtl_columns"}) {
+        SCOPED_TRACE(name);
+        const qftest::Extracted e =
+            qftest::extract(dir + "/" + name + ".pdf", qftest::textInfo("UTF-8"), kDi);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(linesOf(e), qftest::readFile(dir + "/" + name + ".txt"));
+    }
 }
 
 } // namespace
