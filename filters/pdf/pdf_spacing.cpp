@@ -136,10 +136,15 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     return rule;
 }
 
-void LetterSpacing::addBlock(int32_t glyphs)
+void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes)
 {
     // A block of an unknown count is taken for a word of four letters.
-    touching_ += glyphs > 0 ? size_t(glyphs - 1) : 3;
+    const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
+    touching_ += count - 1;
+    if (std::isfinite(widthInSizes) && widthInSizes > 0) {
+        glyphs_ += count;
+        width_ += widthInSizes;
+    }
 }
 
 void LetterSpacing::addGap(float gapInSizes, bool letters)
@@ -161,7 +166,9 @@ void LetterSpacing::clear()
     gaps_.clear();
     touching_ = 0;
     blanks_ = 0;
+    glyphs_ = 0;
     widest_ = 0;
+    width_ = 0;
 }
 
 RunSpacing LetterSpacing::measure(bool wide)
@@ -199,6 +206,15 @@ float LetterSpacing::spacingOf(bool wide)
     const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + kAgree);
     const size_t agree = size_t(to - from);
     if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
+        return 0;
+    // No producer spaces letters more than an em apart: glyphs so far apart
+    // are the cells of a chart (a font's table, the labels of an axis).
+    // Chinese and Japanese titles spread to a width are words all the same.
+    // Where the glyphs are wider than that the size is no em of theirs (a
+    // Type 3 font's matrix it leaves out): there the glyphs' own width is.
+    constexpr float kEm = 1.0f;
+    const float advance = glyphs_ > 0 ? width_ / float(glyphs_) : 0;
+    if (!wide && spacing > std::max(kEm, advance))
         return 0;
     // Glyphs a like gap apart are letters spaced apart only where the run
     // shows words besides: its blanks drawn (as word processors draw them)

@@ -27,13 +27,14 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
 // The letter spacing of a run of a line (blocks of one size): the spacing
 // its producer applies between all its letters (character spacing,
 // tracking, CJK justification), as a fraction of the size. Fed with the
-// glyphs of each block (their own gaps are those the item set: none) and
-// the gaps between the blocks.
+// glyphs of each block and their width (their own gaps are those the item
+// set: none) and the gaps between the blocks.
 class LetterSpacing
 {
 public:
-    // A block of the given number of glyphs (0: not known, taken as a word).
-    void addBlock(int32_t glyphs);
+    // A block of the given number of glyphs (0: not known, taken as a word)
+    // and width (a fraction of the size).
+    void addBlock(int32_t glyphs, float widthInSizes = 0);
     // The gap (a fraction of the size) between two blocks of the run;
     // letters: between two letters (only those show the letter spacing,
     // the others whether the run holds wider gaps).
@@ -49,8 +50,8 @@ public:
 private:
     float spacingOf(bool wide);
     std::vector<float> gaps_;
-    size_t touching_ = 0, blanks_ = 0;
-    float widest_ = 0;
+    size_t touching_ = 0, blanks_ = 0, glyphs_ = 0;
+    float widest_ = 0, width_ = 0;
 };
 
 // Whether a gap (a fraction of n's size, along the line) before a block
