@@ -216,7 +216,9 @@ void CPdfText::settleGaps()
         for (size_t b = from; b < to; ++b) {
             const tagBLOCKINFONODE& block = line.first[b];
             letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0);
-            if (block.startsWithSpace || block.endsWithSpace)
+            if (block.startsWithSpace && (block.shown != 1 || !block.endsWithSpace))
+                letters.addBlank(true);
+            if (block.endsWithSpace)
                 letters.addBlank();
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {

@@ -141,6 +141,8 @@ void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes)
     // A block of an unknown count is taken for a word of four letters.
     const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
     touching_ += count - 1;
+    stretch_ += count;
+    lastGlyphs_ = count;
     if (std::isfinite(widthInSizes) && widthInSizes > 0) {
         glyphs_ += count;
         width_ += widthInSizes;
@@ -156,19 +158,40 @@ void LetterSpacing::addGap(float gapInSizes, bool letters)
     widest_ = std::max(widest_, gapInSizes);
 }
 
-void LetterSpacing::addBlank()
+void LetterSpacing::addBlank(bool atStart)
 {
-    ++blanks_;
+    // The blank ends the stretch of glyphs before it; those of its block
+    // after it begin the next one.
+    const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
+    stretches_.push_back(stretch_ > after ? stretch_ - after - 1 : 0);
+    stretch_ = after;
 }
 
 void LetterSpacing::clear()
 {
     gaps_.clear();
+    stretches_.clear();
     touching_ = 0;
-    blanks_ = 0;
     glyphs_ = 0;
+    stretch_ = 0;
+    lastGlyphs_ = 0;
     widest_ = 0;
     width_ = 0;
+}
+
+bool LetterSpacing::blanksPartWords() const
+{
+    // A blank parts words where the stretches on both its sides are no
+    // longer than words: a table of a font's glyphs set a like distance
+    // apart draws the font's blank among 30 to 47 others, while the words
+    // of letter-spaced text stay within 20 letters.
+    constexpr size_t kLongestWord = 20;
+    for (size_t k = 0; k < stretches_.size(); ++k) {
+        const size_t next = k + 1 < stretches_.size() ? stretches_[k + 1] : stretch_;
+        if (stretches_[k] <= kLongestWord && next <= kLongestWord)
+            return true;
+    }
+    return false;
 }
 
 RunSpacing LetterSpacing::measure(bool wide)
@@ -218,14 +241,14 @@ float LetterSpacing::spacingOf(bool wide)
         return 0;
     // Glyphs a like gap apart are letters spaced apart only where the run
     // shows words besides: its blanks drawn (as word processors draw them)
-    // or wider gaps between some of them. A chart of single characters,
-    // each a word gap from the next, shows neither. Chinese and Japanese
-    // have no words to show.
+    // between stretches no longer than words, or wider gaps between some
+    // of them. A chart of single characters, each a word gap from the next,
+    // shows neither. Chinese and Japanese have no words to show.
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
     // size apart, a few of them 0.75, is a chart all the same).
     constexpr float kNarrowBlank = 0.2f;
-    if (!wide && blanks_ == 0 && !(widest_ > spacing + kNarrowBlank))
+    if (!wide && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
         return 0;
     return spacing;
 }

@@ -39,8 +39,9 @@ public:
     // letters: between two letters (only those show the letter spacing,
     // the others whether the run holds wider gaps).
     void addGap(float gapInSizes, bool letters = true);
-    // A block of the run that draws a blank.
-    void addBlank();
+    // The block added last draws a blank: its first glyph (atStart) or its
+    // last one.
+    void addBlank(bool atStart = false);
     // The spacing between all the letters; 0 when the run shows none (its
     // letters mostly touch, or its gaps disagree, or too few to tell). Wide:
     // the run is Chinese or Japanese, whose two gaps already tell.
@@ -49,8 +50,12 @@ public:
 
 private:
     float spacingOf(bool wide);
+    // Whether the run's blanks part words: stretches of a word's length.
+    bool blanksPartWords() const;
     std::vector<float> gaps_;
-    size_t touching_ = 0, blanks_ = 0, glyphs_ = 0;
+    // The glyphs before each blank, back to the blank before it.
+    std::vector<size_t> stretches_;
+    size_t touching_ = 0, glyphs_ = 0, stretch_ = 0, lastGlyphs_ = 0;
     float widest_ = 0, width_ = 0;
 };
 

@@ -77,6 +77,16 @@ std::string spaced(const std::vector<const char*>& codes, int adjust)
     return s + "] TJ";
 }
 
+// A TJ array of the given characters of a one-byte font, each a string of
+// its own after adjust thousandths.
+std::string eachApart(const std::string& chars, int adjust)
+{
+    std::string s = "[";
+    for (size_t i = 0; i < chars.size(); ++i)
+        s += (i ? std::to_string(adjust) + "(" : "(") + chars.substr(i, 1) + ")";
+    return s + "] TJ";
+}
+
 std::string repeated(const std::string& s, int n)
 {
     std::string r;
@@ -180,6 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "-1300(2)-1300(3)-1300(4)-1300(5)-1300(6)-1300(7)-1300(8)-1300(9)-1411(:)-1522(;)"
                  "-1522(\\241)-1272(=)-1175(\\277)-1328(?)] TJ ET",
                  "U+0030 - 003F 0 1 2 3 4 5 6 7 8 9 : ; \u00A1 = \u00BF ?\r\n"},
+        // A table of a font's glyphs a third of the size apart, its blank
+        // drawn among them (tipa's manual): the blank shows no words there.
+        PageCase{"glyph_table_with_a_blank",
+                 "BT /F1 10 Tf 72 700 Td " +
+                     eachApart("abcdefghijklmnopqrstuvwxyzABCDEF 0123456789!?#%", -314) + " ET",
+                 "a b c d e f g h i j k l m n o p q r s t u v w x y z A B C D E F 0 1 2 3 4 5 6 "
+                 "7 8 9 ! ? # %\r\n"},
         // Letters spaced apart up to an em keep their words: soul's
         // letter-spaced heading a quad after its number, a line of text
         // spaced out by half an em with its words a quad and a half apart,
@@ -342,6 +359,22 @@ TEST(SpacingModel, LetterSpacingOfARun)
          0,
          true,
          0.55f},
+        {"letters a third apart, a blank after a word of 20",
+         std::vector<int>(26, 1),
+         std::vector<float>(25, 0.3f),
+         {20},
+         false,
+         0.3f,
+         true,
+         0.5f},
+        {"a table of glyphs that holds a blank",
+         std::vector<int>(47, 1),
+         std::vector<float>(46, 0.314f),
+         {32},
+         false,
+         0,
+         true,
+         0.5f},
         {"chart of characters with empty cells",
          {1, 1, 1, 1, 1, 1},
          {1.05f, 1.05f, 4.725f, 1.05f, 1.05f},
