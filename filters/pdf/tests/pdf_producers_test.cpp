@@ -183,12 +183,13 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
 // make_spacing.sh): justified lines whose word gaps shrink to 0.16 of the
 // size, letter spacing of 0.1 to 0.5 em in seven scripts, gaps made by
 // character spacing, glyphs placed one by one, accents drawn over letters,
-// zero-width non-joiners that XeTeX draws as a blank it takes back.
+// zero-width non-joiners that XeTeX draws as a blank it takes back, charts
+// of single characters and a font's glyphs beside letter-spaced titles.
 INSTANTIATE_TEST_SUITE_P(Spacing, Producers,
                          ::testing::Values("../spacing/pdftex_times", "../spacing/xetex_persian",
                                            "../spacing/xetex_zwnj", "../spacing/luatex_titles",
                                            "../spacing/lo_letterspaced", "../spacing/groff_ps",
-                                           "../spacing/wkhtml_words"),
+                                           "../spacing/wkhtml_words", "../spacing/xetex_charts"),
                          byName);
 
 } // namespace
