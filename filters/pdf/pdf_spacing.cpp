@@ -62,6 +62,11 @@ constexpr float kNarrowWordGap = 0.12f;
 // Between two glyphs placed one by one nothing tells letter spacing from a
 // narrow word gap: there a gap must be as wide as a narrow blank.
 constexpr float kGlyphWordGap = 0.215f;
+// A blank drawn between spaced letters parts words only where the stretches
+// on both its sides are no longer than words: a table of a font's glyphs set
+// a like distance apart draws the font's blank among 30 to 47 others, while
+// the words of letter-spaced text stay within 20 letters.
+constexpr size_t kLongestWord = 20;
 
 } // namespace
 
@@ -163,35 +168,28 @@ void LetterSpacing::addBlank(bool atStart)
     // The blank ends the stretch of glyphs before it; those of its block
     // after it begin the next one.
     const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
-    stretches_.push_back(stretch_ > after ? stretch_ - after - 1 : 0);
+    const size_t stretch = stretch_ > after ? stretch_ - after - 1 : 0;
+    blanksPart_ = blanksPart_ || (beforeBlank_ <= kLongestWord && stretch <= kLongestWord);
+    beforeBlank_ = stretch;
     stretch_ = after;
 }
 
 void LetterSpacing::clear()
 {
     gaps_.clear();
-    stretches_.clear();
     touching_ = 0;
     glyphs_ = 0;
-    stretch_ = 0;
     lastGlyphs_ = 0;
+    stretch_ = 0;
+    beforeBlank_ = SIZE_MAX;
+    blanksPart_ = false;
     widest_ = 0;
     width_ = 0;
 }
 
 bool LetterSpacing::blanksPartWords() const
 {
-    // A blank parts words where the stretches on both its sides are no
-    // longer than words: a table of a font's glyphs set a like distance
-    // apart draws the font's blank among 30 to 47 others, while the words
-    // of letter-spaced text stay within 20 letters.
-    constexpr size_t kLongestWord = 20;
-    for (size_t k = 0; k < stretches_.size(); ++k) {
-        const size_t next = k + 1 < stretches_.size() ? stretches_[k + 1] : stretch_;
-        if (stretches_[k] <= kLongestWord && next <= kLongestWord)
-            return true;
-    }
-    return false;
+    return blanksPart_ || (beforeBlank_ <= kLongestWord && stretch_ <= kLongestWord);
 }
 
 RunSpacing LetterSpacing::measure(bool wide)

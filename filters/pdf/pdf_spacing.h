@@ -11,6 +11,7 @@
 #include "pdf_internal.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vyrpdf {
@@ -53,9 +54,11 @@ private:
     // Whether the run's blanks part words: stretches of a word's length.
     bool blanksPartWords() const;
     std::vector<float> gaps_;
-    // The glyphs before each blank, back to the blank before it.
-    std::vector<size_t> stretches_;
-    size_t touching_ = 0, glyphs_ = 0, stretch_ = 0, lastGlyphs_ = 0;
+    size_t touching_ = 0, glyphs_ = 0, lastGlyphs_ = 0;
+    // The glyphs since the last blank, and those between it and the blank
+    // before it (or the run's start; none without a blank).
+    size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;
+    bool blanksPart_ = false;
     float widest_ = 0, width_ = 0;
 };
 
