@@ -214,8 +214,11 @@ void CPdfText::settleGaps()
         letters.clear();
         bool wide = true;
         for (size_t b = from; b < to; ++b) {
-            letters.addBlock(line.first[b].shown);
-            if (line.first[b].startsWithSpace || line.first[b].endsWithSpace)
+            const tagBLOCKINFONODE& block = line.first[b];
+            letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0);
+            if (block.startsWithSpace && (block.shown != 1 || !block.endsWithSpace))
+                letters.addBlank(true);
+            if (block.endsWithSpace)
                 letters.addBlank();
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {

@@ -62,6 +62,11 @@ constexpr float kNarrowWordGap = 0.12f;
 // Between two glyphs placed one by one nothing tells letter spacing from a
 // narrow word gap: there a gap must be as wide as a narrow blank.
 constexpr float kGlyphWordGap = 0.215f;
+// A blank drawn between spaced letters parts words only where the stretches
+// on both its sides are no longer than words: a table of a font's glyphs set
+// a like distance apart draws the font's blank among 30 to 47 others, while
+// the words of letter-spaced text stay within 20 letters.
+constexpr size_t kLongestWord = 20;
 
 } // namespace
 
@@ -136,10 +141,17 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     return rule;
 }
 
-void LetterSpacing::addBlock(int32_t glyphs)
+void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes)
 {
     // A block of an unknown count is taken for a word of four letters.
-    touching_ += glyphs > 0 ? size_t(glyphs - 1) : 3;
+    const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
+    touching_ += count - 1;
+    stretch_ += count;
+    lastGlyphs_ = count;
+    if (std::isfinite(widthInSizes) && widthInSizes > 0) {
+        glyphs_ += count;
+        width_ += widthInSizes;
+    }
 }
 
 void LetterSpacing::addGap(float gapInSizes, bool letters)
@@ -151,17 +163,33 @@ void LetterSpacing::addGap(float gapInSizes, bool letters)
     widest_ = std::max(widest_, gapInSizes);
 }
 
-void LetterSpacing::addBlank()
+void LetterSpacing::addBlank(bool atStart)
 {
-    ++blanks_;
+    // The blank ends the stretch of glyphs before it; those of its block
+    // after it begin the next one.
+    const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
+    const size_t stretch = stretch_ > after ? stretch_ - after - 1 : 0;
+    blanksPart_ = blanksPart_ || (beforeBlank_ <= kLongestWord && stretch <= kLongestWord);
+    beforeBlank_ = stretch;
+    stretch_ = after;
 }
 
 void LetterSpacing::clear()
 {
     gaps_.clear();
     touching_ = 0;
-    blanks_ = 0;
+    glyphs_ = 0;
+    lastGlyphs_ = 0;
+    stretch_ = 0;
+    beforeBlank_ = SIZE_MAX;
+    blanksPart_ = false;
     widest_ = 0;
+    width_ = 0;
+}
+
+bool LetterSpacing::blanksPartWords() const
+{
+    return blanksPart_ || (beforeBlank_ <= kLongestWord && stretch_ <= kLongestWord);
 }
 
 RunSpacing LetterSpacing::measure(bool wide)
@@ -200,16 +228,25 @@ float LetterSpacing::spacingOf(bool wide)
     const size_t agree = size_t(to - from);
     if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
         return 0;
+    // No producer spaces letters more than an em apart: glyphs so far apart
+    // are the cells of a chart (a font's table, the labels of an axis).
+    // Chinese and Japanese titles spread to a width are words all the same.
+    // Where the glyphs are wider than that the size is no em of theirs (a
+    // Type 3 font's matrix it leaves out): there the glyphs' own width is.
+    constexpr float kEm = 1.0f;
+    const float advance = glyphs_ > 0 ? width_ / float(glyphs_) : 0;
+    if (!wide && spacing > std::max(kEm, advance))
+        return 0;
     // Glyphs a like gap apart are letters spaced apart only where the run
     // shows words besides: its blanks drawn (as word processors draw them)
-    // or wider gaps between some of them. A chart of single characters,
-    // each a word gap from the next, shows neither. Chinese and Japanese
-    // have no words to show.
+    // between stretches no longer than words, or wider gaps between some
+    // of them. A chart of single characters, each a word gap from the next,
+    // shows neither. Chinese and Japanese have no words to show.
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
     // size apart, a few of them 0.75, is a chart all the same).
     constexpr float kNarrowBlank = 0.2f;
-    if (!wide && blanks_ == 0 && !(widest_ > spacing + kNarrowBlank))
+    if (!wide && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
         return 0;
     return spacing;
 }

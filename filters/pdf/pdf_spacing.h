@@ -11,6 +11,7 @@
 #include "pdf_internal.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vyrpdf {
@@ -27,19 +28,21 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
 // The letter spacing of a run of a line (blocks of one size): the spacing
 // its producer applies between all its letters (character spacing,
 // tracking, CJK justification), as a fraction of the size. Fed with the
-// glyphs of each block (their own gaps are those the item set: none) and
-// the gaps between the blocks.
+// glyphs of each block and their width (their own gaps are those the item
+// set: none) and the gaps between the blocks.
 class LetterSpacing
 {
 public:
-    // A block of the given number of glyphs (0: not known, taken as a word).
-    void addBlock(int32_t glyphs);
+    // A block of the given number of glyphs (0: not known, taken as a word)
+    // and width (a fraction of the size).
+    void addBlock(int32_t glyphs, float widthInSizes = 0);
     // The gap (a fraction of the size) between two blocks of the run;
     // letters: between two letters (only those show the letter spacing,
     // the others whether the run holds wider gaps).
     void addGap(float gapInSizes, bool letters = true);
-    // A block of the run that draws a blank.
-    void addBlank();
+    // The block added last draws a blank: its first glyph (atStart) or its
+    // last one.
+    void addBlank(bool atStart = false);
     // The spacing between all the letters; 0 when the run shows none (its
     // letters mostly touch, or its gaps disagree, or too few to tell). Wide:
     // the run is Chinese or Japanese, whose two gaps already tell.
@@ -48,9 +51,15 @@ public:
 
 private:
     float spacingOf(bool wide);
+    // Whether the run's blanks part words: stretches of a word's length.
+    bool blanksPartWords() const;
     std::vector<float> gaps_;
-    size_t touching_ = 0, blanks_ = 0;
-    float widest_ = 0;
+    size_t touching_ = 0, glyphs_ = 0, lastGlyphs_ = 0;
+    // The glyphs since the last blank, and those between it and the blank
+    // before it (or the run's start; none without a blank).
+    size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;
+    bool blanksPart_ = false;
+    float widest_ = 0, width_ = 0;
 };
 
 // Whether a gap (a fraction of n's size, along the line) before a block

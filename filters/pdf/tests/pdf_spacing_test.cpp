@@ -77,6 +77,16 @@ std::string spaced(const std::vector<const char*>& codes, int adjust)
     return s + "] TJ";
 }
 
+// A TJ array of the given characters of a one-byte font, each a string of
+// its own after adjust thousandths.
+std::string eachApart(const std::string& chars, int adjust)
+{
+    std::string s = "[";
+    for (size_t i = 0; i < chars.size(); ++i)
+        s += (i ? std::to_string(adjust) + "(" : "(") + chars.substr(i, 1) + ")";
+    return s + "] TJ";
+}
+
 std::string repeated(const std::string& s, int n)
 {
     std::string r;
@@ -159,6 +169,50 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
             "-613(k)-612(l)-626(m)] TJ ET",
             "a b g d e z h j i k l m\r\n"},
+        // Charts whose cells stand more than an em apart, a few of them
+        // wider still (a group's rule, a narrow glyph centred in its
+        // column, an empty cell): no letter spacing (amsfonts' font charts,
+        // babel-greek's table of letters, apnum's digits, unicodefonttable
+        // after its 8 point label).
+        PageCase{"font_chart_columns_in_groups",
+                 "BT /F1 10 Tf 72 700 Td [(0)-1483(1)-1483(2)-1483(3)-1724(4)-1483(5)-1483(6)-1483"
+                 "(7)-1723(8)-1483(9)-1483(A)-1484(B)-1723(C)-1483(D)-1483(E)-1483(F)] TJ ET",
+                 "0 1 2 3 4 5 6 7 8 9 A B C D E F\r\n"},
+        PageCase{"chart_in_columns_an_em_apart",
+                 "BT /F1 10 Tf 72 700 Td [(a)-1228(b)-1200(g)-1255(d)-1200(e)-1325(z)-1228(h)-1200"
+                 "(j)-1478(i)-1477(k)-1256(l)-1644(m)-1200(n)] TJ ET",
+                 "a b g d e z h j i k l m n\r\n"},
+        PageCase{"chart_with_empty_cells",
+                 "BT /F1 10 Tf 72 700 Td [(5)-1050(6)-1050(7)-4725(7)-1050(6)-1050(5)] TJ ET",
+                 "5 6 7 7 6 5\r\n"},
+        PageCase{"chart_after_its_label",
+                 "BT /F1 8 Tf 72 700 Td [(U+0030)-166(-)-167(003F)] TJ /F1 10 Tf [-1050(0)-1300(1)"
+                 "-1300(2)-1300(3)-1300(4)-1300(5)-1300(6)-1300(7)-1300(8)-1300(9)-1411(:)-1522(;)"
+                 "-1522(\\241)-1272(=)-1175(\\277)-1328(?)] TJ ET",
+                 "U+0030 - 003F 0 1 2 3 4 5 6 7 8 9 : ; \u00A1 = \u00BF ?\r\n"},
+        // A table of a font's glyphs a third of the size apart, its blank
+        // drawn among them (tipa's manual): the blank shows no words there.
+        PageCase{"glyph_table_with_a_blank",
+                 "BT /F1 10 Tf 72 700 Td " +
+                     eachApart("abcdefghijklmnopqrstuvwxyzABCDEF 0123456789!?#%", -314) + " ET",
+                 "a b c d e f g h i j k l m n o p q r s t u v w x y z A B C D E F 0 1 2 3 4 5 6 "
+                 "7 8 9 ! ? # %\r\n"},
+        // Letters spaced apart up to an em keep their words: soul's
+        // letter-spaced heading a quad after its number, a line of text
+        // spaced out by half an em with its words a quad and a half apart,
+        // LibreOffice's character spacing of half an em (its blanks drawn).
+        PageCase{"letter_spaced_after_its_number",
+                 "BT /F2 14.35 Tf 72 700 Td [(1)-1125(T)-281(h)-282(e)-281(o)-281(r)-281(y)] TJ ET",
+                 "1 Theory\r\n"},
+        PageCase{"letter_spaced_words_a_quad_apart",
+                 "BT /F1 8 Tf 72 700 Td [(I)-504(c)-503(i)-504(,)-1511(l)-503(es)-1511(m)-503(o)"
+                 "-504(t)-504(i)-503(f)-504(s)] TJ ET",
+                 "Ici, les motifs\r\n"},
+        PageCase{"cyrillic_letter_spaced_half_an_em",
+                 "BT /F4 12 Tf 72 700 Td " +
+                     spaced({"01", "02", "03", "04", "05", "06", "07", "08", "03", "02"}, -500) +
+                     " ET",
+                 "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\r\n"},
         // A table of contents: the dots of a leader stand half the size
         // apart alike, spacing none of the line's words share (pdfTeX).
         PageCase{"dot_leader",
@@ -171,6 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 10 Tf 72 700 Td [(19)-867(])-153({)-281(c)-129(r)-129(y)-129(p)-129(t)"
                  "-129(o)-129(c)-129(o)-129(d)-129(e)-177(})] TJ ET",
                  "19 ]{ cryptocode}\r\n"},
+        PageCase{"listing_after_a_far_line_number",
+                 "BT /F1 7 Tf 72 700 Td [(30)-2793(W)-89(r)-88(i)-89(t)-88(e)-806(a)-79(n)-80(d)"
+                 "-810(e)-93(x)-93(e)-93(c)-93(u)-93(t)-93(e)] TJ ET",
+                 "30 Write and execute\r\n"},
         // Ghostscript's justified groff: a word gap made by character
         // spacing between the two glyphs around it, and after a bullet.
         PageCase{"character_spacing_gap",
@@ -238,43 +296,136 @@ TEST(SpacingModel, LetterSpacingOfARun)
         const char* name;
         std::vector<int> glyphs;
         std::vector<float> gaps;
-        int blanks;
+        std::vector<size_t> blanks; // the blocks that end in a blank drawn
         bool wide;
         float letters;
         bool glyphByGlyph;
+        float advance; // each glyph's width, a fraction of the size
     } cases[] = {
         // Letters spaced apart: their blanks drawn, or words a wider gap
         // apart; a chart of single characters a word gap apart is none.
         {"letters a third apart, blanks drawn",
          {1, 1, 1, 1, 1},
          {0.3f, 0.31f, 0.29f, 0.3f},
-         1,
+         {4},
          false,
          0.3f,
-         true},
+         true,
+         0.5f},
         {"letters a third apart, wider word gaps",
          {1, 1, 1, 1, 1},
          {0.3f, 0.31f, 0.85f, 0.3f},
-         0,
+         {},
          false,
          0.3f,
-         true},
-        {"chart of characters", {1, 1, 1, 1, 1}, {0.44f, 0.44f, 0.44f, 0.44f}, 0, false, 0, true},
-        {"words a word gap apart", {5, 3, 4, 6}, {0.17f, 0.17f, 0.17f}, 0, false, 0, false},
-        {"signs of math spacing", {1, 1, 1, 1, 1}, {0.22f, 0.22f, 0.28f, 0.28f}, 0, false, 0, true},
-        {"two wide glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, 0, true, 0.3f, true},
-        {"two narrow glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, 1, false, 0, true},
-        {"kerned letters", {1, 4, 2}, {-0.05f, 0.02f}, 0, false, 0, false},
+         true,
+         0.5f},
+        {"chart of characters",
+         {1, 1, 1, 1, 1},
+         {0.44f, 0.44f, 0.44f, 0.44f},
+         {},
+         false,
+         0,
+         true,
+         0.5f},
+        {"words a word gap apart", {5, 3, 4, 6}, {0.17f, 0.17f, 0.17f}, {}, false, 0, false, 0.5f},
+        {"signs of math spacing",
+         {1, 1, 1, 1, 1},
+         {0.22f, 0.22f, 0.28f, 0.28f},
+         {},
+         false,
+         0,
+         true,
+         0.5f},
+        {"two wide glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, {}, true, 0.3f, true, 1},
+        {"two narrow glyph gaps", {1, 1, 1}, {0.3f, 0.3f}, {0}, false, 0, true, 0.5f},
+        {"kerned letters", {1, 4, 2}, {-0.05f, 0.02f}, {}, false, 0, false, 0.5f},
+        // Glyphs more than an em apart are the cells of a chart, whatever
+        // wider gaps its groups, narrow glyphs or empty cells leave
+        // (babel-greek's letters, amsfonts' columns, apnum's digits).
+        {"glyphs more than an em apart",
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         {1.228f, 1.2f, 1.255f, 1.2f, 1.325f, 1.228f, 1.2f, 1.478f, 1.477f, 1.256f, 1.644f, 1.2f},
+         {},
+         false,
+         0,
+         true,
+         0.5f},
+        {"chart of characters in groups",
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         {1.483f, 1.483f, 1.483f, 1.724f, 1.483f, 1.483f, 1.483f, 1.723f, 1.483f, 1.483f, 1.484f},
+         {},
+         false,
+         0,
+         true,
+         0.55f},
+        {"letters a third apart, a blank after a word of 20",
+         std::vector<int>(26, 1),
+         std::vector<float>(25, 0.3f),
+         {20},
+         false,
+         0.3f,
+         true,
+         0.5f},
+        {"a table of glyphs that holds a blank",
+         std::vector<int>(47, 1),
+         std::vector<float>(46, 0.314f),
+         {32},
+         false,
+         0,
+         true,
+         0.5f},
+        {"chart of characters with empty cells",
+         {1, 1, 1, 1, 1, 1},
+         {1.05f, 1.05f, 4.725f, 1.05f, 1.05f},
+         {},
+         false,
+         0,
+         true,
+         0.5f},
+        // Glyphs that stand 8 times their size apart and are 44 times as
+        // wide (a Type 3 font whose matrix the size leaves out) touch as
+        // near as letters do.
+        {"glyphs wider than their size",
+         {1, 1, 1, 1, 1, 1},
+         {8, 8, 8, 8, 12},
+         {},
+         false,
+         8,
+         true,
+         44},
+        // Letters spaced apart by up to an em keep their words, however far
+        // apart those stand (soul's letter spacing, text spaced out by half
+        // an em with its words a quad and a half apart).
+        {"letters a quarter apart, words spaced out",
+         {1, 1, 1, 1, 1, 1, 1, 1},
+         {0.25f, 0.249f, 0.651f, 0.222f, 0.25f, 0.25f, 0.25f},
+         {},
+         false,
+         0.25f,
+         true,
+         0.5f},
+        {"letters half an em apart, words a quad further",
+         {1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1},
+         {0.504f, 0.503f, 0.504f, 1.511f, 1.511f, 0.503f, 0.504f, 0.504f, 0.503f, 0.504f},
+         {},
+         false,
+         0.504f,
+         false,
+         0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LetterSpacing s;
-        for (int g : c.glyphs)
-            s.addBlock(g);
+        for (size_t b = 0; b < c.glyphs.size(); ++b) {
+            s.addBlock(c.glyphs[b], c.advance * float(c.glyphs[b]));
+            for (size_t blank : c.blanks) {
+                if (blank == b)
+                    s.addBlank();
+            }
+        }
         for (float g : c.gaps)
             s.addGap(g);
-        for (int k = 0; k < c.blanks; ++k)
-            s.addBlank();
         const vyrpdf::RunSpacing r = s.measure(c.wide);
         EXPECT_NEAR(r.letters, c.letters, 0.001f);
         EXPECT_EQ(r.glyphByGlyph, c.glyphByGlyph);
