@@ -75,6 +75,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.rightToLeftEnd = rightToLeftCharacter(c);
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
+    b.accentEnd = combiningMarkOf(c) != 0;
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
