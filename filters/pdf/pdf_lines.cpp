@@ -400,9 +400,9 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // for, such as c with an acute, as the letter with a spacing accent
     // drawn over it): starting inside l, no further back than a glyph
     // reaches, on its baseline or raised over it.
-    const float end = l.x + l.width;
+    const float end = l.x + l.width, middle = n.x + 0.5f * n.width;
     if (n.isoFlag || l.glyphCount > 0 || n.glyphCount > 0 || !upright(l) || !upright(n) ||
-        !(n.x < end - 0.1f * n.fontSize && n.x >= l.x &&
+        !(n.x < end - 0.1f * n.fontSize && middle >= l.x &&
           n.x >= end - 0.8f * std::max(l.fontSize, n.fontSize) &&
           std::fabs(l.y - n.y) <= 0.5f * std::max(l.fontSize, n.fontSize)))
         return false;
@@ -415,6 +415,12 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     U16_PREV(before.data(), 0, at, last);
     const char16_t mark = combiningMarkOf(accent[0]);
     if (!mark || !u_isalpha(last))
+        return false;
+    // An accent drawn by itself stands over the glyph its middle stands
+    // over: an accent wider than its letter starts left of it, and TeX
+    // centres one over the letter it draws next (a dotless i), its left end
+    // reaching back over the glyph before.
+    if (accent.size() == 1 ? !(middle >= l.x && middle < end) : n.x < l.x)
         return false;
     addMark(before, at, int32_t(before.size()) - at, mark);
     std::vector<unsigned char> bytes, rest;

@@ -224,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Espa\u00F1a\r\n"},
         PageCase{"tilde_without_precomposed_letter",
                  "BT /F3 10 Tf 1 0 0 1 72 700 Tm (x)Tj 0.84 0 Td (\\230)Tj ET", "x\u0303\r\n"},
+        // An accent wider than its letter starts left of it (a Czech
+        // font's caron over c, drawn after the c).
+        PageCase{"caron_wider_than_its_letter",
+                 "BT /F6 9.963 Tf 72 700 Td [<0A>454<0B>46<070C>] TJ ET", "\u010Dek\r\n"},
         // Accents TeX draws before their letter: centred over where the
         // letter will stand, the letter moved back under it (pdfTeX's
         // arrays for Computer Modern; Times placed by moves, a capital's
@@ -234,6 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "-0.553 -0.05 Td [(afer)-250(flog)]TJ 36.797 0.05 Td [(\\250)]TJ -0.832 -0.05 Td "
                  "[(uber)]TJ /F6 9.963 Tf -88.527 -20 Td [<0D040E0F07030C02>500<0405070E>] TJ ET",
                  "Der Marienk\u00E4fer flog \u00FCber\r\nMarienk\u00E4fer\r\n"},
+        // The accent wider than a dotless i reaches back over the letter
+        // before: it is the i's.
+        PageCase{"dieresis_over_a_narrower_letter",
+                 "BT /F6 9.963 Tf 72 700 Td [<0607>-333<0304>111<02>389<0105>] TJ ET",
+                 "Le na\u0131\u0308f\r\n"},
         PageCase{
             "dieresis_raised_over_a_capital",
             "BT /F3 9.963 Tf 74.737 702.171 Td [(\\250)]TJ -1.937 -2.171 Td [(Ar)18(ger)40(,)]TJ "
