@@ -268,6 +268,8 @@ char16_t combiningMarkOf(int32_t c)
         return 0x0328;
     case 0x02DC:
         return 0x0303;
+    case 0x02DD:
+        return 0x030B;
     default:
         return 0;
     }

@@ -250,11 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
             "[(\\250)]TJ -1.938 -2.171 Td [(Ubermut:)]TJ ET",
             "\u00C4rger, \u00D6l und \u00DCbermut:\r\n"},
         // Ukrainian stress marks of no advance, a word gap on from the
-        // letter before their vowel (a TeX font of 1999).
+        // letter before their vowel (a TeX font of 1999), and a Times
+        // double acute of none.
         PageCase{"stress_mark_a_word_gap_on",
                  "BT /F4 11.96 Tf 72 700 Td [<010203040506>-608<08>]TJ /F6 11.96 Tf 60.884 0.16 "
                  "Td [<08>]TJ /F4 11.96 Tf -3.38 -0.16 Td [<0302>]TJ ET",
                  "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0301\u0440\r\n"},
+        PageCase{"double_acute_of_no_advance",
+                 "BT /F3 8.966 Tf 72 700 Td [(az)-323(\\351l)]TJ /F6 8.966 Tf 18.085 0.089 Td "
+                 "[<09>]TJ /F3 8.966 Tf -0.753 -0.089 Td [(o)-323(magyar)]TJ ET",
+                 "az \u00E9l\u0151 magyar\r\n"},
         // An accent alone before a word gap keeps the gap and the word.
         PageCase{
             "acute_before_a_word_gap",
