@@ -51,8 +51,9 @@ struct tagBLOCKINFONODE {
     // The text begins or ends with a letter of a script written without
     // blanks between its words (Thai, Lao, Khmer, Myanmar).
     int32_t unspacedStart = 0, unspacedEnd = 0;
-    // The text begins with a spacing diacritic (an acute, a cedilla, ...).
-    int32_t accentStart = 0;
+    // The text begins with a spacing diacritic (an acute, a cedilla, ...),
+    // or ends with one.
+    int32_t accentStart = 0, accentEnd = 0;
     // The text begins or ends with a letter, a digit or a mark: a gap
     // between two such blocks is one a line's letter spacing shows in.
     int32_t letterStart = 0, letterEnd = 0;
@@ -355,6 +356,9 @@ private:
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
     bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    // Whether the text (in the output set) is one character, the marks
+    // composed with it included.
+    bool oneCharacter(const unsigned char* text, int32_t length) const;
     // The blank between two words of the line, before n: its bytes.
     size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
     void addBlank(const tagBLOCKINFONODE& n);
@@ -381,6 +385,10 @@ private:
     // n begins with a spacing diacritic drawn over the last glyph of l:
     // the two made one letter; false when they are not.
     bool composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);
+    // l ends with a spacing diacritic and n begins with the letter drawn
+    // back under it: the two made one letter, in l's place when l holds the
+    // accent alone; false when they are not.
+    bool composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);
     std::vector<unsigned char> accentRest;
     // Adds n to the line.
     void extendLine(const tagBLOCKINFONODE& n);

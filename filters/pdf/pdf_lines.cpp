@@ -152,6 +152,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             openLine(n);
         return;
     }
+    if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))
+        return;
     if (n.accentStart && composeAccent(l, n))
         return;
     gap = n.x - (l.x + l.width);
@@ -289,14 +291,34 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
-            const bool stacked = !cheakCodeNum(n.length, n.text, charset) &&
-                                 !cheakCodeNum(l.length, lines.textOf(l), charset) &&
+            const bool stacked = oneCharacter(n.text, n.length) &&
+                                 oneCharacter(lines.textOf(l), l.length) &&
                                  std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize);
             return dx > 0.345f * n.fontSize || !stacked;
         }
         return false;
     }
     return dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize;
+}
+
+bool CPdfText::oneCharacter(const unsigned char* text, int32_t length) const
+{
+    if (!cheakCodeNum(length, text, charset))
+        return true;
+    // A letter an accent was composed with: the marks after it are part of
+    // its one glyph.
+    std::u16string s;
+    if (length > 32 || !toUtf16(text, size_t(length), outputSet, s) || s.empty())
+        return false;
+    int32_t at = 0;
+    U16_FWD_1(s.data(), at, int32_t(s.size()));
+    while (at < int32_t(s.size())) {
+        UChar32 c;
+        U16_NEXT(s.data(), at, int32_t(s.size()), c);
+        if ((U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
+            return false;
+    }
+    return true;
 }
 
 size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
@@ -355,23 +377,22 @@ void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 
 namespace {
 
-// s with its last character and the combining mark made one: the letter
-// that holds the mark where Unicode has one, else the letter and the mark.
-void addMark(std::u16string& s, char16_t mark)
+// The character of s at [at, at + length) and the combining mark made one:
+// the letter that holds the mark where Unicode has one, else the letter and
+// the mark.
+void addMark(std::u16string& s, int32_t at, int32_t length, char16_t mark)
 {
-    int32_t at = int32_t(s.size());
-    U16_BACK_1(s.data(), 0, at);
     UErrorCode err = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
-    icu::UnicodeString tail(s.data() + at, int32_t(s.size()) - at);
-    tail.append(mark);
+    icu::UnicodeString letter(s.data() + at, length);
+    letter.append(mark);
     if (U_SUCCESS(err)) {
-        const icu::UnicodeString composed = nfc->normalize(tail, err);
+        const icu::UnicodeString composed = nfc->normalize(letter, err);
         if (U_SUCCESS(err))
-            tail = composed;
+            letter = composed;
     }
-    s.resize(size_t(at));
-    s.append(reinterpret_cast<const char16_t*>(tail.getBuffer()), size_t(tail.length()));
+    s.replace(size_t(at), size_t(length), reinterpret_cast<const char16_t*>(letter.getBuffer()),
+              size_t(letter.length()));
 }
 
 } // namespace
@@ -382,9 +403,9 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // for, such as c with an acute, as the letter with a spacing accent
     // drawn over it): starting inside l, no further back than a glyph
     // reaches, on its baseline or raised over it.
-    const float end = l.x + l.width;
+    const float end = l.x + l.width, middle = n.x + 0.5f * n.width;
     if (n.isoFlag || l.glyphCount > 0 || n.glyphCount > 0 || !upright(l) || !upright(n) ||
-        !(n.x < end - 0.1f * n.fontSize && n.x >= l.x &&
+        !(n.x < end - 0.1f * n.fontSize && middle >= l.x &&
           n.x >= end - 0.8f * std::max(l.fontSize, n.fontSize) &&
           std::fabs(l.y - n.y) <= 0.5f * std::max(l.fontSize, n.fontSize)))
         return false;
@@ -398,7 +419,13 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     const char16_t mark = combiningMarkOf(accent[0]);
     if (!mark || !u_isalpha(last))
         return false;
-    addMark(before, mark);
+    // An accent drawn by itself stands over the glyph its middle stands
+    // over: an accent wider than its letter starts left of it, and TeX
+    // centres one over the letter it draws next (a dotless i), its left end
+    // reaching back over the glyph before.
+    if (accent.size() == 1 ? !(middle >= l.x && middle < end) : n.x < l.x)
+        return false;
+    addMark(before, at, int32_t(before.size()) - at, mark);
     std::vector<unsigned char> bytes, rest;
     if (!fromUtf16(before, outputSet, bytes) ||
         (accent.size() > 1 && !fromUtf16(accent.substr(1), outputSet, rest)))
@@ -416,6 +443,84 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     n.accentStart = 0;
     n.startsWithSpace = accent[1] == u' ';
     extendLine(n);
+    return true;
+}
+
+bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
+{
+    // TeX draws an accented letter its font has no glyph for (its accent
+    // primitive: every accented letter of Computer Modern or Times in their
+    // old encoding) accent first, centred over where the letter will
+    // stand, and then moves back to draw the letter under it: on the
+    // accent's baseline, or a little lower where the accent was raised
+    // over a capital or a tall letter. The letter starts from a fifth of
+    // the size (a narrow accent over a narrow letter) to a size back from
+    // the accent's end. A mark of no advance tells nothing of its reach:
+    // any letter that starts left of it stands under it. y grows down the
+    // page.
+    const float size = l.fontSize;
+    const float back = l.x + l.width - n.x;
+    const float drop = n.y - l.y;
+    if (n.isoFlag || l.glyphCount > 0 || n.glyphCount > 0 || !upright(l) || !upright(n) ||
+        !(back > 0.02f * size && back <= size) || !(drop >= -0.15f * size && drop <= 0.6f * size))
+        return false;
+    std::u16string accent, letter;
+    if (!toUtf16(lines.textOf(l), size_t(l.length), outputSet, accent) || accent.empty() ||
+        !toUtf16(n.text, size_t(n.length), outputSet, letter) || letter.empty())
+        return false;
+    UChar32 last, first;
+    int32_t at = int32_t(accent.size()), after = 0;
+    U16_PREV(accent.data(), 0, at, last);
+    U16_NEXT(letter.data(), after, int32_t(letter.size()), first);
+    // The letter is no accent itself (those are modifier letters): an
+    // accent stacked over another composes with its letter, not the accent.
+    const char16_t mark = combiningMarkOf(last);
+    if (!mark || !u_isalpha(first) || u_charType(first) == U_MODIFIER_LETTER ||
+        (back < 0.2f * size && (at > 0 || l.width > 0.05f * size)))
+        return false;
+    addMark(letter, 0, after, mark);
+    std::vector<unsigned char> bytes, kept;
+    if (!fromUtf16(letter, outputSet, bytes) ||
+        (at > 0 && !fromUtf16(accent.substr(0, size_t(at)), outputSet, kept)))
+        return false;
+    if (at > 0) {
+        // The accent ends a piece (drawn right after its glyph before): the
+        // letter goes on from that glyph, in the same word.
+        lines.replaceLast(kept.data(), kept.size());
+        accentRest.swap(bytes);
+        n.text = accentRest.data();
+        n.length = int32_t(accentRest.size());
+        extendLine(n);
+        return true;
+    }
+    // The accent alone: the letter takes its place, and the gap before it
+    // is the one before the letter, wherever the accent stood over it.
+    LineSpan<tagBLOCKINFONODE> line = lines.back();
+    const uint32_t index = uint32_t(line.size() - 1);
+    if (!marks.empty() && marks.back().block == index) {
+        GapMark& m = marks.back();
+        m.gap += n.x - l.x;
+        m.letters = index > 0 && line.first[index - 1].letterEnd && n.letterStart;
+    }
+    const size_t offset = l.offset, glyphOffset = l.glyphOffset;
+    const int32_t cellStart = l.cellStart;
+    l = n;
+    l.text = nullptr;
+    l.glyphs = nullptr;
+    l.offset = offset;
+    l.glyphOffset = glyphOffset;
+    l.cellStart = cellStart;
+    lines.replaceLast(bytes.data(), bytes.size());
+    if (index == 0) {
+        lineLeft = n.x;
+        lineRight = n.x + n.width;
+        lineSize = n.fontSize;
+    } else {
+        lineLeft = std::min(lineLeft, n.x);
+        lineRight = std::max(lineRight, n.x + n.width);
+        lineSize = std::max(lineSize, n.fontSize);
+    }
+    rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
     return true;
 }
 

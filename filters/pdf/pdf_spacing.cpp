@@ -80,6 +80,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.rightToLeftEnd = rightToLeftCharacter(c);
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
+    b.accentEnd = combiningMarkOf(c) != 0;
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
@@ -304,6 +305,8 @@ char16_t combiningMarkOf(int32_t c)
         return 0x0328;
     case 0x02DC:
         return 0x0303;
+    case 0x02DD:
+        return 0x030B;
     default:
         return 0;
     }

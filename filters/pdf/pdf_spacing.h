@@ -77,9 +77,9 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 // The least gap between two columns of text of the given size.
 float columnGap(float size);
 
-// The combining mark of a spacing diacritic (acute, cedilla, circumflex,
-// tilde, diaeresis, breve, caron, ring, macron, ogonek, dot above, grave),
-// 0 for any other character.
+// The combining mark of a spacing diacritic (acute, double acute, cedilla,
+// circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot
+// above, grave), 0 for any other character.
 char16_t combiningMarkOf(int32_t c);
 
 } // namespace vyrpdf

@@ -182,15 +182,17 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
 // Word and letter gaps of one line as producers set them (fixtures/spacing,
 // make_spacing.sh): justified lines whose word gaps shrink to 0.16 of the
 // size, letter spacing of 0.1 to 0.5 em in seven scripts, gaps made by
-// character spacing, glyphs placed one by one, accents drawn over letters,
-// zero-width non-joiners that XeTeX draws as a blank it takes back, charts
-// of single characters and a font's glyphs beside letter-spaced titles; and
-// a diagram's labels stacked two by two beside its modules, on their rows.
+// character spacing, glyphs placed one by one, accents drawn over letters
+// (after them, as groff does, and before them, as TeX does), zero-width
+// non-joiners that XeTeX draws as a blank it takes back, charts of single
+// characters and a font's glyphs beside letter-spaced titles; and a
+// diagram's labels stacked two by two beside its modules, on their rows.
 INSTANTIATE_TEST_SUITE_P(Spacing, Producers,
-                         ::testing::Values("../spacing/pdftex_times", "../spacing/xetex_persian",
-                                           "../spacing/xetex_zwnj", "../spacing/luatex_titles",
-                                           "../spacing/lo_letterspaced", "../spacing/groff_ps",
-                                           "../spacing/wkhtml_words", "../spacing/xetex_charts",
+                         ::testing::Values("../spacing/pdftex_times", "../spacing/pdftex_accents",
+                                           "../spacing/xetex_persian", "../spacing/xetex_zwnj",
+                                           "../spacing/luatex_titles", "../spacing/lo_letterspaced",
+                                           "../spacing/groff_ps", "../spacing/wkhtml_words",
+                                           "../spacing/xetex_charts",
                                            "../spacing/pdftex_tikz_labels"),
                          byName);
 

@@ -35,16 +35,24 @@ const std::vector<const char*> kF4 = {
 const char* kF4Widths = "[600 600 600 600 600 600 300 600 1000 1000 1000 1000 1000 1000 1000 "
                         "1000 1000 1000 1000 1000]";
 const std::vector<const char*> kF5 = {"0054", "0068", "0065", "0009", "0063", "0061", "0074"};
+// Codes 1 on of F6: glyphs of the fonts TeX draws its accents apart from
+// their letters in, at their widths there (Computer Modern; a Cyrillic
+// face whose stress mark has no advance; a Times subset whose double acute
+// has none; a Czech face's caron wider than its c).
+const std::vector<const char*> kF6 = {"0131", "00A8", "006E", "0061", "0066",
+                                      "004C", "0065", "00B4", "02DD", "0063",
+                                      "02C7", "006B", "004D", "0072", "0069"};
+const char* kF6Widths = "[278 500 556 500 306 625 444 2 0 446 500 528 917 392 278]";
 
 // A page of the given content: F1 Helvetica, F2 Helvetica-Bold, F3
-// Times-Roman (WinAnsi), F4 and F5 as above.
+// Times-Roman (WinAnsi), F4 to F6 as above.
 std::string page(const std::string& content)
 {
     return pdfOf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-        "/F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R >> >> /Contents 9 0 R >>",
+        "/F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
@@ -56,6 +64,10 @@ std::string page(const std::string& content)
         streamObject(content),
         toUnicode(kF4),
         toUnicode(kF5),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /CAAAAA+CMR10 /FirstChar 1 /LastChar 15 "
+        "/Widths " +
+            std::string(kF6Widths) + " /ToUnicode 13 0 R >>",
+        toUnicode(kF6),
     });
 }
 
@@ -269,7 +281,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "ET",
                  "Espa\u00F1a\r\n"},
         PageCase{"tilde_without_precomposed_letter",
-                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm (x)Tj 0.84 0 Td (\\230)Tj ET", "x\u0303\r\n"}),
+                 "BT /F3 10 Tf 1 0 0 1 72 700 Tm (x)Tj 0.84 0 Td (\\230)Tj ET", "x\u0303\r\n"},
+        // An accent wider than its letter starts left of it (a Czech
+        // font's caron over c, drawn after the c).
+        PageCase{"caron_wider_than_its_letter",
+                 "BT /F6 9.963 Tf 72 700 Td [<0A>454<0B>46<070C>] TJ ET", "\u010Dek\r\n"},
+        // Accents TeX draws before their letter: centred over where the
+        // letter will stand, the letter moved back under it (pdfTeX's
+        // arrays for Computer Modern; Times placed by moves, a capital's
+        // accent a baseline higher). The gap before a lone accent is the
+        // one before its letter.
+        PageCase{"dieresis_before_its_letter",
+                 "BT /F3 9.963 Tf 72 700 Td [(Der)-250(Marienk)]TJ 51.73 0.05 Td [(\\250)]TJ "
+                 "-0.553 -0.05 Td [(afer)-250(flog)]TJ 36.797 0.05 Td [(\\250)]TJ -0.832 -0.05 Td "
+                 "[(uber)]TJ /F6 9.963 Tf -88.527 -20 Td [<0D040E0F07030C02>500<0405070E>] TJ ET",
+                 "Der Marienk\u00E4fer flog \u00FCber\r\nMarienk\u00E4fer\r\n"},
+        // The accent wider than a dotless i reaches back over the letter
+        // before: it is the i's.
+        PageCase{"dieresis_over_a_narrower_letter",
+                 "BT /F6 9.963 Tf 72 700 Td [<0607>-333<0304>111<02>389<0105>] TJ ET",
+                 "Le na\u0131\u0308f\r\n"},
+        PageCase{
+            "dieresis_raised_over_a_capital",
+            "BT /F3 9.963 Tf 74.737 702.171 Td [(\\250)]TJ -1.937 -2.171 Td [(Ar)18(ger)40(,)]TJ "
+            "29.574 2.311 Td [(\\250)]TJ -1.938 -2.311 Td [(Ol)-250(und)]TJ 31.826 2.171 Td "
+            "[(\\250)]TJ -1.938 -2.171 Td [(Ubermut:)]TJ ET",
+            "\u00C4rger, \u00D6l und \u00DCbermut:\r\n"},
+        // Ukrainian stress marks of no advance, a word gap on from the
+        // letter before their vowel (a TeX font of 1999), and a Times
+        // double acute of none.
+        PageCase{"stress_mark_a_word_gap_on",
+                 "BT /F4 11.96 Tf 72 700 Td [<010203040506>-608<08>]TJ /F6 11.96 Tf 60.884 0.16 "
+                 "Td [<08>]TJ /F4 11.96 Tf -3.38 -0.16 Td [<0302>]TJ ET",
+                 "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0301\u0440\r\n"},
+        PageCase{"double_acute_of_no_advance",
+                 "BT /F3 8.966 Tf 72 700 Td [(az)-323(\\351l)]TJ /F6 8.966 Tf 18.085 0.089 Td "
+                 "[<09>]TJ /F3 8.966 Tf -0.753 -0.089 Td [(o)-323(magyar)]TJ ET",
+                 "az \u00E9l\u0151 magyar\r\n"},
+        // An accent alone before a word gap keeps the gap and the word.
+        PageCase{
+            "acute_before_a_word_gap",
+            "BT /F3 10 Tf 72 700 Td [(an)-250(\\264)-250(accent)]TJ /F6 10 Tf [-250<09>-250]TJ "
+            "/F3 10 Tf [(mark)] TJ ET",
+            "an \u00B4 accent \u02DD mark\r\n"}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
 // The blanks a line's verdicts put in come out in every output set: UTF-16
