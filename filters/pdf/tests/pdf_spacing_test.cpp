@@ -125,6 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"bold_title",
                  "BT /F2 20.66 Tf 72 700 Td [(The)-162(hyph-utf8)-162(package)-162(and)] TJ ET",
                  "The hyph-utf8 package and\r\n"},
+        // Every glyph a string of its own with its own kern, as ghostscript
+        // writes the pages of dvips: the letters touch (kerns of a few
+        // thousandths), and the justified word gaps of 0.18 to 0.22 part
+        // words as they do where a string holds a word.
+        PageCase{"words_kerned_glyph_by_glyph",
+                 "BT /F3 9.16562 Tf 72 700 Td [(T)5.6576(h)4.75063(i)2.96731(s)-205.536(p)5.75083"
+                 "(a)-0.696546(c)-1.51029(k)0.303657(a)-0.696546(g)-3.69582(e)-179.881(i)2.96731"
+                 "(s)-192.436(a)-0.695214(n)-179.629(e)3.39616(x)1.58221(t)3.5986(e)3.39616(n)"
+                 "3.6572(s)3.9502(i)2.96731(o)0.934943(n)-218.907(o)0.934943(f)-178.494(t)3.5986"
+                 "(h)4.7493(e)3.39616] TJ ET",
+                 "This package is an extension of the\r\n"},
+        // A kern or a correction stays inside a word set glyph by glyph.
+        PageCase{"correction_glyph_by_glyph",
+                 "BT /F3 10 Tf 72 700 Td [(o)1.2(f)-108(f)2.1(i)-0.8(c)1.5(e)-205(h)0.5(o)-3(u)1.1"
+                 "(r)0.4(s)] TJ ET",
+                 "office hours\r\n"},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
