@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 10 Tf 72 700 Td [(o)1.2(f)-108(f)2.1(i)-0.8(c)1.5(e)-205(h)0.5(o)-3(u)1.1"
                  "(r)0.4(s)] TJ ET",
                  "office hours\r\n"},
+        // A page turned upside down by the transformation (a leaflet's
+        // panels, rotpages' pages): its words run right to left on the
+        // page, each gap a word gap as upright.
+        PageCase{"words_upside_down",
+                 "q -1 0 0 -1 612 792 cm BT /F3 11.955 Tf 100 100 Td [(When)-250(the)-250(fight)"
+                 "-250(w)10(as)-250(o)15(v)15(er,)] TJ 0 -14.446 Td [(Mastro)-250(Antonio)] TJ ET Q",
+                 "When the fight was over,\r\nMastro Antonio\r\n"},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
