@@ -36,14 +36,15 @@ const char* kF4Widths = "[600 600 600 600 600 600 300 600 1000 1000 1000 1000 10
                         "1000 1000 1000 1000 1000]";
 const std::vector<const char*> kF5 = {"0054", "0068", "0065", "0009", "0063", "0061", "0074"};
 
-// A page of the given content: F1 Helvetica, F2 Helvetica-Bold, F3
-// Times-Roman (WinAnsi), F4 and F5 as above.
-std::string page(const std::string& content)
+// A page of the given content, turned by rotate degrees: F1 Helvetica, F2
+// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 and F5 as above.
+std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+            " /Resources << /Font << /F1 4 0 R "
         "/F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
@@ -59,10 +60,10 @@ std::string page(const std::string& content)
     });
 }
 
-std::string read(const std::string& content, const char* set = "UTF-8")
+std::string read(const std::string& content, const char* set = "UTF-8", int rotate = 0)
 {
     qftest::TempDir dir;
-    const std::string path = dir.write("spacing.pdf", page(content));
+    const std::string path = dir.write("spacing.pdf", page(content, rotate));
     const qftest::Extracted e = qftest::extract(path, qftest::textInfo(set), kDi);
     EXPECT_EQ(e.status, 0);
     return std::string(set) == "UTF-8" ? qftest::withoutUtf8Bom(e.bytes) : e.bytes;
@@ -99,6 +100,7 @@ struct PageCase {
     const char* name;
     std::string content;
     std::string text; // the lines, each ended by CR LF
+    int rotate = 0;   // the page's /Rotate
 };
 
 class Spacing : public ::testing::TestWithParam<PageCase>
@@ -106,7 +108,7 @@ class Spacing : public ::testing::TestWithParam<PageCase>
 
 TEST_P(Spacing, ReadsAsThePageShows)
 {
-    EXPECT_EQ(read(GetParam().content), GetParam().text);
+    EXPECT_EQ(read(GetParam().content, "UTF-8", GetParam().rotate), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,6 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "q -1 0 0 -1 612 792 cm BT /F3 11.955 Tf 100 100 Td [(When)-250(the)-250(fight)"
                  "-250(w)10(as)-250(o)15(v)15(er,)] TJ 0 -14.446 Td [(Mastro)-250(Antonio)] TJ ET Q",
                  "When the fight was over,\r\nMastro Antonio\r\n"},
+        // A landscape slide: a page turned a quarter (seminar's slides, set
+        // glyph by glyph), whose lines run down the unturned page.
+        PageCase{"words_of_a_turned_page",
+                 "BT /F1 24.3907 Tf 1 0 0 1 100.66 590.86 Tm [(T)0.932392(h)0.0510488(e)0.0505483"
+                 "(r)-1.55349(e)-280.39(i)0.604078(s)-277.351(i)0.604078(n)0.0510488(f)27.0809(o)"
+                 "0.0500479(r)-26.149(m)1.53647(a)0.0510488(t)-2.43533(i)0.604578(o)0.0510488(n)]"
+                 " TJ ET",
+                 "There is information\r\n", 270},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
