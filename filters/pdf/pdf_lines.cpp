@@ -98,11 +98,15 @@ void CPdfText::openLine(const tagBLOCKINFONODE& n)
 
 namespace {
 
-// Turned text: a column (same line by x) or a row (same line by y). Whether
-// n goes on the turned line of l, and if so the gap between them along it.
+// Turned text: a column (same line by x) or a row (same line by y): text
+// turned by its matrix, upside down (its words run right to left along the
+// page's x) or on a turned page (a landscape slide's lines run along y).
+// Whether n goes on the turned line of l, and if so the gap between them
+// along it.
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
-    if (std::fabs(l.b) > 0 && std::fabs(l.a - n.a) < 0.000001f &&
+    if ((std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) && n.quarterTurns == l.quarterTurns &&
+        std::fabs(l.a - n.a) < 0.000001f &&
         std::fabs(l.b - n.b) < 0.000001f) {
         const bool odd = (n.quarterTurns % 2) != 0;
         const bool column =

@@ -196,7 +196,16 @@ bool LetterSpacing::blanksPartWords() const
 RunSpacing LetterSpacing::measure(bool wide)
 {
     RunSpacing run;
-    run.glyphByGlyph = touching_ == 0;
+    // Glyphs placed one by one whose letters touch but for their kerns (a
+    // driver that shows every glyph with its own kern, as ghostscript
+    // writes the pages of dvips) show that they are set without letter
+    // spacing: there a narrow word gap is one, as in a string of letters.
+    // Kerns stay within a twentieth of the size; two thirds of the letter
+    // gaps and four at least tell.
+    constexpr float kKern = 0.05f;
+    const size_t kerned = size_t(std::count_if(
+        gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
+    run.glyphByGlyph = touching_ == 0 && !(kerned >= 4 && kerned * 3 >= gaps_.size() * 2);
     run.letters = spacingOf(wide);
     return run;
 }

@@ -44,15 +44,16 @@ const std::vector<const char*> kF6 = {"0131", "00A8", "006E", "0061", "0066",
                                       "02C7", "006B", "004D", "0072", "0069"};
 const char* kF6Widths = "[278 500 556 500 306 625 444 2 0 446 500 528 917 392 278]";
 
-// A page of the given content: F1 Helvetica, F2 Helvetica-Bold, F3
-// Times-Roman (WinAnsi), F4 to F6 as above.
-std::string page(const std::string& content)
+// A page of the given content, turned by rotate degrees: F1 Helvetica, F2
+// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F6 as above.
+std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-        "/F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 R >> >> /Contents 9 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+            " /Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 "
+            "R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
@@ -71,10 +72,10 @@ std::string page(const std::string& content)
     });
 }
 
-std::string read(const std::string& content, const char* set = "UTF-8")
+std::string read(const std::string& content, const char* set = "UTF-8", int rotate = 0)
 {
     qftest::TempDir dir;
-    const std::string path = dir.write("spacing.pdf", page(content));
+    const std::string path = dir.write("spacing.pdf", page(content, rotate));
     const qftest::Extracted e = qftest::extract(path, qftest::textInfo(set), kDi);
     EXPECT_EQ(e.status, 0);
     return std::string(set) == "UTF-8" ? qftest::withoutUtf8Bom(e.bytes) : e.bytes;
@@ -111,6 +112,7 @@ struct PageCase {
     const char* name;
     std::string content;
     std::string text; // the lines, each ended by CR LF
+    int rotate = 0;   // the page's /Rotate
 };
 
 class Spacing : public ::testing::TestWithParam<PageCase>
@@ -118,7 +120,7 @@ class Spacing : public ::testing::TestWithParam<PageCase>
 
 TEST_P(Spacing, ReadsAsThePageShows)
 {
-    EXPECT_EQ(read(GetParam().content), GetParam().text);
+    EXPECT_EQ(read(GetParam().content, "UTF-8", GetParam().rotate), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +139,37 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"bold_title",
                  "BT /F2 20.66 Tf 72 700 Td [(The)-162(hyph-utf8)-162(package)-162(and)] TJ ET",
                  "The hyph-utf8 package and\r\n"},
+        // Every glyph a string of its own with its own kern, as ghostscript
+        // writes the pages of dvips: the letters touch (kerns of a few
+        // thousandths), and the justified word gaps of 0.18 to 0.22 part
+        // words as they do where a string holds a word.
+        PageCase{"words_kerned_glyph_by_glyph",
+                 "BT /F3 9.16562 Tf 72 700 Td [(T)5.6576(h)4.75063(i)2.96731(s)-205.536(p)5.75083"
+                 "(a)-0.696546(c)-1.51029(k)0.303657(a)-0.696546(g)-3.69582(e)-179.881(i)2.96731"
+                 "(s)-192.436(a)-0.695214(n)-179.629(e)3.39616(x)1.58221(t)3.5986(e)3.39616(n)"
+                 "3.6572(s)3.9502(i)2.96731(o)0.934943(n)-218.907(o)0.934943(f)-178.494(t)3.5986"
+                 "(h)4.7493(e)3.39616] TJ ET",
+                 "This package is an extension of the\r\n"},
+        // A kern or a correction stays inside a word set glyph by glyph.
+        PageCase{"correction_glyph_by_glyph",
+                 "BT /F3 10 Tf 72 700 Td [(o)1.2(f)-108(f)2.1(i)-0.8(c)1.5(e)-205(h)0.5(o)-3(u)1.1"
+                 "(r)0.4(s)] TJ ET",
+                 "office hours\r\n"},
+        // A page turned upside down by the transformation (a leaflet's
+        // panels, rotpages' pages): its words run right to left on the
+        // page, each gap a word gap as upright.
+        PageCase{"words_upside_down",
+                 "q -1 0 0 -1 612 792 cm BT /F3 11.955 Tf 100 100 Td [(When)-250(the)-250(fight)"
+                 "-250(w)10(as)-250(o)15(v)15(er,)] TJ 0 -14.446 Td [(Mastro)-250(Antonio)] TJ ET Q",
+                 "When the fight was over,\r\nMastro Antonio\r\n"},
+        // A landscape slide: a page turned a quarter (seminar's slides, set
+        // glyph by glyph), whose lines run down the unturned page.
+        PageCase{"words_of_a_turned_page",
+                 "BT /F1 24.3907 Tf 1 0 0 1 100.66 590.86 Tm [(T)0.932392(h)0.0510488(e)0.0505483"
+                 "(r)-1.55349(e)-280.39(i)0.604078(s)-277.351(i)0.604078(n)0.0510488(f)27.0809(o)"
+                 "0.0500479(r)-26.149(m)1.53647(a)0.0510488(t)-2.43533(i)0.604578(o)0.0510488(n)]"
+                 " TJ ET",
+                 "There is information\r\n", 270},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
