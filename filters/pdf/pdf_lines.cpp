@@ -478,7 +478,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     U16_NEXT(letter.data(), after, int32_t(letter.size()), first);
     // The letter is no accent itself (those are modifier letters): an
     // accent stacked over another composes with its letter, not the accent.
-    const char16_t mark = combiningMarkOf(last);
+    const char16_t mark = combiningMarkBefore(last);
     if (!mark || !u_isalpha(first) || u_charType(first) == U_MODIFIER_LETTER ||
         (back < 0.2f * size && (at > 0 || l.width > 0.05f * size)))
         return false;
