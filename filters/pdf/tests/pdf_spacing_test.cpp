@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
         // before: it is the i's.
         PageCase{"dieresis_over_a_narrower_letter",
                  "BT /F6 9.963 Tf 72 700 Td [<0607>-333<0304>111<02>389<0105>] TJ ET",
-                 "Le na\u0131\u0308f\r\n"},
+                 "Le na\u00EFf\r\n"},
         PageCase{
             "dieresis_raised_over_a_capital",
             "BT /F3 9.963 Tf 74.737 702.171 Td [(\\250)]TJ -1.937 -2.171 Td [(Ar)18(ger)40(,)]TJ "
