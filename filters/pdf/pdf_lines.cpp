@@ -389,6 +389,12 @@ void addMark(std::u16string& s, int32_t at, int32_t length, char16_t mark)
     UErrorCode err = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
     icu::UnicodeString letter(s.data() + at, length);
+    // A dotless i or j under a mark above it is the i or j: fonts draw the
+    // accented letter so only because the dot gives way to the mark (TeX's
+    // \^\i), and the text the page means is î, ï, ǰ.
+    const bool below = mark == 0x0327 || mark == 0x0328;
+    if (length == 1 && !below && (letter[0] == 0x0131 || letter[0] == 0x0237))
+        letter.setCharAt(0, letter[0] == 0x0131 ? u'i' : u'j');
     letter.append(mark);
     if (U_SUCCESS(err)) {
         const icu::UnicodeString composed = nfc->normalize(letter, err);
@@ -478,7 +484,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     U16_NEXT(letter.data(), after, int32_t(letter.size()), first);
     // The letter is no accent itself (those are modifier letters): an
     // accent stacked over another composes with its letter, not the accent.
-    const char16_t mark = combiningMarkOf(last);
+    const char16_t mark = combiningMarkBefore(last);
     if (!mark || !u_isalpha(first) || u_charType(first) == U_MODIFIER_LETTER ||
         (back < 0.2f * size && (at > 0 || l.width > 0.05f * size)))
         return false;

@@ -80,7 +80,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.rightToLeftEnd = rightToLeftCharacter(c);
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
-    b.accentEnd = combiningMarkOf(c) != 0;
+    b.accentEnd = combiningMarkBefore(c) != 0;
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
@@ -285,6 +285,15 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 float columnGap(float size)
 {
     return 0.4f * size;
+}
+
+char16_t combiningMarkBefore(int32_t c)
+{
+    // OT1 keeps its circumflex and tilde accents at ASCII's codes, and the
+    // names a font gives them read as ASCII's where no map says otherwise;
+    // only the letter drawn back under them tells them from a caret or a
+    // tilde of their own.
+    return c == '^' ? 0x0302 : c == '~' ? 0x0303 : combiningMarkOf(c);
 }
 
 char16_t combiningMarkOf(int32_t c)

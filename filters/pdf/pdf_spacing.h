@@ -82,6 +82,11 @@ float columnGap(float size);
 // above, grave), 0 for any other character.
 char16_t combiningMarkOf(int32_t c);
 
+// The combining mark of an accent drawn before its letter: a spacing
+// diacritic, or ASCII's circumflex and tilde, which the old TeX text
+// encodings name as their accents.
+char16_t combiningMarkBefore(int32_t c);
+
 } // namespace vyrpdf
 
 #endif

@@ -324,6 +324,18 @@ INSTANTIATE_TEST_SUITE_P(
         // arrays for Computer Modern; Times placed by moves, a capital's
         // accent a baseline higher). The gap before a lone accent is the
         // one before its letter.
+        // Fonts whose accents are named tilde and circumflex at the codes
+        // of ASCII's (OT1) read them as ASCII's; drawn before the letter
+        // moved back under them they are accents all the same (abntex2).
+        PageCase{"ascii_tilde_and_circumflex_before_their_letter",
+                 "BT /F3 11.9552 Tf 72 700 Td [(Public)10(ac)411(\\270)]TJ 41.65 0.18 Td [(~)]TJ "
+                 "-0.598 -0.18 Td [(oes)-198(A)15(c)10(ad)]TJ 43.53 0.18 Td [(^)]TJ -0.299 -0.18 Td "
+                 "[(emic)10(as)-198(Ltda.)]TJ ET",
+                 "Publica\u00E7\u00F5es Acad\u00EAmicas Ltda.\r\n"},
+        // A tilde and a caret of a listing stand where their glyphs
+        // advance to: no accents.
+        PageCase{"ascii_tilde_and_caret_in_code",
+                 "BT /F3 10 Tf 72 700 Td [(cd ~/src; x^y)]TJ ET", "cd ~/src; x^y\r\n"},
         PageCase{"dieresis_before_its_letter",
                  "BT /F3 9.963 Tf 72 700 Td [(Der)-250(Marienk)]TJ 51.73 0.05 Td [(\\250)]TJ "
                  "-0.553 -0.05 Td [(afer)-250(flog)]TJ 36.797 0.05 Td [(\\250)]TJ -0.832 -0.05 Td "
@@ -333,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
         // before: it is the i's.
         PageCase{"dieresis_over_a_narrower_letter",
                  "BT /F6 9.963 Tf 72 700 Td [<0607>-333<0304>111<02>389<0105>] TJ ET",
-                 "Le na\u0131\u0308f\r\n"},
+                 "Le na\u00EFf\r\n"},
         PageCase{
             "dieresis_raised_over_a_capital",
             "BT /F3 9.963 Tf 74.737 702.171 Td [(\\250)]TJ -1.937 -2.171 Td [(Ar)18(ger)40(,)]TJ "
