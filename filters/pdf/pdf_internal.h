@@ -392,6 +392,8 @@ private:
     std::vector<unsigned char> accentRest;
     // Adds n to the line.
     void extendLine(const tagBLOCKINFONODE& n);
+    // The line's reach, size and direction taken to hold n.
+    void widenLine(const tagBLOCKINFONODE& n);
     bool rightToLeftInLine = false;
     // A cell of the last line came before the cells left of it (a row's
     // cells on two baselines): the line's cells go into order at the end

@@ -525,12 +525,8 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
         lineLeft = n.x;
         lineRight = n.x + n.width;
         lineSize = n.fontSize;
-    } else {
-        lineLeft = std::min(lineLeft, n.x);
-        lineRight = std::max(lineRight, n.x + n.width);
-        lineSize = std::max(lineSize, n.fontSize);
     }
-    rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
+    widenLine(n);
     return true;
 }
 
@@ -563,6 +559,11 @@ void LineList::insertIntoLast(const std::vector<Between>& between,
 void CPdfText::extendLine(const tagBLOCKINFONODE& n)
 {
     appendToLast(n);
+    widenLine(n);
+}
+
+void CPdfText::widenLine(const tagBLOCKINFONODE& n)
+{
     rightToLeftInLine = rightToLeftInLine || n.rightToLeft != 0;
     lineLeft = std::min(lineLeft, n.x);
     lineRight = std::max(lineRight, n.x + n.width);
