@@ -57,6 +57,11 @@ struct tagBLOCKINFONODE {
     // The text begins or ends with a letter, a digit or a mark: a gap
     // between two such blocks is one a line's letter spacing shows in.
     int32_t letterStart = 0, letterEnd = 0;
+    // The text begins with a character that goes on the letter before it
+    // (a combining mark, a Thai or Lao vowel written after its consonant),
+    // or ends with one that goes on the letter after it (a Thai or Lao
+    // vowel written before its consonant): no word gap stands there.
+    int32_t clusterStart = 0, clusterEnd = 0;
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
@@ -327,6 +332,10 @@ struct GapRule {
     // A gap not wider than this fraction of the block's size never parts
     // words, whatever the line's letter spacing.
     float wordGap = 0;
+    // The gap stands inside a letter (before a mark or a vowel that cannot
+    // stand alone, after a vowel written before its consonant): it never
+    // parts words.
+    bool inCluster = false;
 };
 
 class CPdfText final : public CPdfPageBase

@@ -218,7 +218,7 @@ void CPdfText::settleGaps()
                std::fabs(line.first[to].fontSize - first.fontSize) <= 0.01f * first.fontSize)
             ++to;
         letters.clear();
-        bool wide = true;
+        bool wide = true, unspaced = true;
         for (size_t b = from; b < to; ++b) {
             const tagBLOCKINFONODE& block = line.first[b];
             letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0);
@@ -229,11 +229,15 @@ void CPdfText::settleGaps()
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {
             if (marks[k].block > from && marks[k].size > 0) {
-                letters.addGap(marks[k].gap / marks[k].size, marks[k].letters);
+                // A mark drawn back over its letter shows nothing of the
+                // spacing between letters.
+                const GapMark& m = marks[k];
+                letters.addGap(m.gap / m.size, m.letters && !(m.rule.inCluster && m.gap < 0));
                 wide = wide && marks[k].rule.script == GapScript::Wide;
+                unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
             }
         }
-        const RunSpacing measured = letters.measure(wide);
+        const RunSpacing measured = letters.measure(wide, unspaced);
         for (size_t b = from; b < to; ++b)
             spacing[b] = measured;
         from = to;

@@ -40,6 +40,27 @@ bool letterLike(int32_t c)
     return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
+// A character that belongs to the letter before it and never starts a
+// word: a combining mark, or a Thai or Lao vowel written after its
+// consonant that cannot stand alone (sara a, sara aa, sara am,
+// lakkhangyao; their Lao forms), which Unicode makes letters.
+bool goesOnTheLetterBefore(int32_t c)
+{
+    if (c < 0x0300)
+        return false;
+    if ((U_GET_GC_MASK(c) & U_GC_M_MASK) != 0)
+        return true;
+    return c == 0x0E30 || c == 0x0E32 || c == 0x0E33 || c == 0x0E45 || c == 0x0EB0 ||
+           c == 0x0EB2 || c == 0x0EB3;
+}
+
+// A Thai or Lao vowel written before the consonant it is read after: it
+// never ends a word.
+bool goesOnTheLetterAfter(int32_t c)
+{
+    return (c >= 0x0E40 && c <= 0x0E44) || (c >= 0x0EC0 && c <= 0x0EC4);
+}
+
 // How much wider than a run's letter spacing a gap must be to part words.
 // Scripts without word spaces take a blank only far beyond it.
 float marginOver(GapScript s)
@@ -81,6 +102,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
     b.accentEnd = combiningMarkBefore(c) != 0;
+    b.clusterEnd = goesOnTheLetterAfter(c);
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
@@ -99,6 +121,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.unspacedStart = unspacedScript(c);
     b.accentStart = combiningMarkOf(c) != 0;
     b.letterStart = letterLike(c);
+    b.clusterStart = goesOnTheLetterBefore(c);
 }
 
 GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach)
@@ -139,6 +162,12 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
                    : wideEnd                            ? 0.5f
                    : rule.script == GapScript::Unspaced ? kGlyphWordGap
                                                         : kNarrowWordGap;
+    // Letter-spaced Thai stands its vowels apart from their consonants like
+    // any glyph, by the adjustments of its string: the spacing parts no
+    // cluster. A piece placed at a position of its own may be the next cell
+    // all the same (one whose first letter's glyph its font does not map
+    // starts with that letter's mark).
+    rule.inCluster = (n.clusterStart || l.clusterEnd) && !n.ownPosition;
     return rule;
 }
 
@@ -193,7 +222,7 @@ bool LetterSpacing::blanksPartWords() const
     return blanksPart_ || (beforeBlank_ <= kLongestWord && stretch_ <= kLongestWord);
 }
 
-RunSpacing LetterSpacing::measure(bool wide)
+RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
 {
     RunSpacing run;
     // Glyphs placed one by one whose letters touch but for their kerns (a
@@ -206,11 +235,11 @@ RunSpacing LetterSpacing::measure(bool wide)
     const size_t kerned = size_t(std::count_if(
         gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
     run.glyphByGlyph = touching_ == 0 && !(kerned >= 4 && kerned * 3 >= gaps_.size() * 2);
-    run.letters = spacingOf(wide);
+    run.letters = spacingOf(wide, unspaced);
     return run;
 }
 
-float LetterSpacing::spacingOf(bool wide)
+float LetterSpacing::spacingOf(bool wide, bool unspaced)
 {
     // The spacing between all letters is what most of the run's letter
     // boundaries show (its glyphs inside a block touch): the lower middle
@@ -251,18 +280,25 @@ float LetterSpacing::spacingOf(bool wide)
     // shows words besides: its blanks drawn (as word processors draw them)
     // between stretches no longer than words, or wider gaps between some
     // of them. A chart of single characters, each a word gap from the next,
-    // shows neither. Chinese and Japanese have no words to show.
+    // shows neither. Chinese and Japanese have no words to show, nor has
+    // Thai, whose blanks part phrases: a phrase spaced out shows none.
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
     // size apart, a few of them 0.75, is a chart all the same).
     constexpr float kNarrowBlank = 0.2f;
-    if (!wide && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
+    if (!wide && !unspaced && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
         return 0;
     return spacing;
 }
 
 bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
 {
+    // No producer spaces letters more than an em apart: further on stands
+    // the next cell (a cell whose first letter's glyph its font does not
+    // map starts with that letter's mark).
+    constexpr float kEm = 1.0f;
+    if (rule.inCluster && gapInSizes <= kEm)
+        return false;
     // Without letter spacing the rule's own width decides.
     float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
                                   : rule.wordGap;

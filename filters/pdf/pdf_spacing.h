@@ -46,11 +46,13 @@ public:
     // The spacing between all the letters; 0 when the run shows none (its
     // letters mostly touch, or its gaps disagree, or too few to tell). Wide:
     // the run is Chinese or Japanese, whose two gaps already tell.
-    RunSpacing measure(bool wide);
+    // Unspaced: the run is of a script written without blanks between its
+    // words (Thai), which has no words to show besides its letters.
+    RunSpacing measure(bool wide, bool unspaced = false);
     void clear();
 
 private:
-    float spacingOf(bool wide);
+    float spacingOf(bool wide, bool unspaced);
     // Whether the run's blanks part words: stretches of a word's length.
     bool blanksPartWords() const;
     std::vector<float> gaps_;

@@ -31,9 +31,11 @@ const std::vector<const char*> kF4 = {
     "041F", "0440", "0438", "0432", "0435", "0442", "0020", "043C", // Привет мир
     "B300", "D55C", "BBFC", "AD6D", "C11C", "C6B8",                 // 대한민국 서울
     "4F1A", "793E", "6982", "8981",                                 // 会社概要
-    "65E5", "672C"};                                                // 日本
+    "65E5", "672C",                                                 // 日本
+    "0E20", "0E32", "0E29", "0E44", "0E17", "0E22",                 // ภ า ษ ไ ท ย
+    "0E2A", "0E31"};                                                // ส ั
 const char* kF4Widths = "[600 600 600 600 600 600 300 600 1000 1000 1000 1000 1000 1000 1000 "
-                        "1000 1000 1000 1000 1000]";
+                        "1000 1000 1000 1000 1000 600 500 600 400 600 600 600 0]";
 const std::vector<const char*> kF5 = {"0054", "0068", "0065", "0009", "0063", "0061", "0074"};
 // Codes 1 on of F6: glyphs of the fonts TeX draws its accents apart from
 // their letters in, at their widths there (Computer Modern; a Cyrillic
@@ -58,7 +60,7 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /AAAAAA+NotoSansCJK /FirstChar 1 /LastChar "
-        "20 /Widths " +
+        "28 /Widths " +
             std::string(kF4Widths) + " /ToUnicode 10 0 R >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSerif /FirstChar 1 /LastChar 7 "
         "/Widths [500 500 500 300 500 500 500] /ToUnicode 11 0 R >>",
@@ -200,6 +202,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F4 10 Tf 72 700 Td <0F> Tj 13 0 Td <10> Tj 13 0 Td <11> Tj 13 0 Td <12> Tj "
                  "22 0 Td <13> Tj 13 0 Td <14> Tj ET",
                  "\u4F1A\u793E\u6982\u8981 \u65E5\u672C\r\n"},
+        // Thai spaced out by LibreOffice's character spacing, no blank
+        // drawn (Thai parts phrases with blanks, not words): the spacing
+        // parts no letter; and where the gaps disagree, a vowel that cannot
+        // stand alone or a mark never starts a word.
+        PageCase{"thai_letter_spaced",
+                 "BT /F4 12 Tf 72 700 Td " +
+                     spaced({"15", "16", "17", "16", "18", "19", "1A"}, -300) + " ET",
+                 "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\r\n"},
+        PageCase{"thai_vowel_and_mark_far_from_their_consonant",
+                 "BT /F4 12 Tf 72 700 Td [<15> -900 <16> -300 <1B> -600 <1C1B>] TJ ET",
+                 "\u0E20\u0E32 \u0E2A\u0E31\u0E2A\r\n"},
         PageCase{"latin_letter_spaced_without_blanks",
                  "BT /F1 10 Tf 72 700 Td [(H)-300(e)-300(l)-300(l)-300(o)-850(w)-300(o)-300(r)-300"
                  "(l)-300(d)] TJ ET",
