@@ -318,6 +318,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {".", 215.7f, 250.6f, 2.9f, 11},
                   {"www.example.org", 218.5f, 250.6f, 93.2f, 11}},
                  "כתובת הדואר: info@example.com והאתר\r\n|www.example.org.\r\n"},
+        // A list's marker a blank to the right of its Hebrew item (Writer's
+        // list of a suffix alone, the label followed by a blank): it closes
+        // nothing, and the item reads from the right after it. A full stop
+        // touching its word still closes its line (above and below).
+        PageCase{"list_marker_right_of_a_hebrew_item",
+                 595.3f,
+                 {{"םיזוחה תא קודבל", 441.1f, 700, 79.6f, 11},
+                  {" .", 520.7f, 700, 6.2f, 11},
+                  {"שדח ריינ ןימזהל", 447.1f, 685, 73.6f, 11},
+                  {" .", 520.7f, 685, 6.2f, 11}},
+                 ". לבדוק את החוזים\r\n|. להזמין נייר חדש\r\n"},
         // A line of code set from the left under a Hebrew line: it opens
         // with a full stop but does not end where the Hebrew line ends, so
         // it is no line of its paragraph and keeps its order.
