@@ -103,11 +103,16 @@ namespace {
 // page's x) or on a turned page (a landscape slide's lines run along y).
 // Whether n goes on the turned line of l, and if so the gap between them
 // along it.
+bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return (std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) &&
+           n.quarterTurns == l.quarterTurns && std::fabs(l.a - n.a) < 0.000001f &&
+           std::fabs(l.b - n.b) < 0.000001f;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
-    if ((std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) && n.quarterTurns == l.quarterTurns &&
-        std::fabs(l.a - n.a) < 0.000001f &&
-        std::fabs(l.b - n.b) < 0.000001f) {
+    if (sameTurn(l, n)) {
         const bool odd = (n.quarterTurns % 2) != 0;
         const bool column =
             (std::fabs(l.b) <= std::fabs(l.a) && odd) || (std::fabs(l.b) > std::fabs(l.a) && !odd);
@@ -118,6 +123,40 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
         }
     }
     return false;
+}
+
+// A turned block as an upright page would hold it: x along its line, y
+// across it, growing towards the lines that follow. Its page's x and y
+// are the turned page's (y down the page); its baseline runs along (a, b)
+// of the unturned page, which the page's turn maps onto the page.
+tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
+{
+    float ux = b.a, uy = -b.b;
+    switch (((b.quarterTurns % 4) + 4) % 4) {
+    case 1:
+        ux = b.b;
+        uy = b.a;
+        break;
+    case 2:
+        ux = -b.a;
+        uy = b.b;
+        break;
+    case 3:
+        ux = -b.b;
+        uy = -b.a;
+        break;
+    default:
+        break;
+    }
+    const float norm = std::hypot(ux, uy);
+    tagBLOCKINFONODE t = b;
+    if (!(norm > 0))
+        return t;
+    ux /= norm;
+    uy /= norm;
+    t.x = b.x * ux + b.y * uy;
+    t.y = b.y * ux - b.x * uy;
+    return t;
 }
 
 } // namespace
@@ -142,6 +181,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     float gap = 0;
     if (turnedGap(l, n, gap)) {
         markGap(l, n, gap, rule);
+        extendLine(n);
+        return;
+    }
+    if (sameTurn(l, n) && !l.vertical && !n.vertical) {
+        // Lines of a turned page part as an upright page's do, measured
+        // along and across them: lines that start at the same place (a
+        // listing's) are lines all the same.
+        const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
+        if (startsLine(lt, nt)) {
+            openLine(n);
+            return;
+        }
+        markGap(l, n, nt.x - (lt.x + lt.width), rule);
         extendLine(n);
         return;
     }

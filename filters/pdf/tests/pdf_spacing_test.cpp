@@ -172,6 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "0.0500479(r)-26.149(m)1.53647(a)0.0510488(t)-2.43533(i)0.604578(o)0.0510488(n)]"
                  " TJ ET",
                  "There is information\r\n", 270},
+        // Lines of a turned page part as an upright page's do: a listing's
+        // lines start at the same place, on a page turned either way and
+        // set sideways on an upright one (a rotated table).
+        PageCase{"listing_on_a_page_turned_90",
+                 "BT /F1 10 Tf 72 700 Td (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 Td "
+                 "(    return 0;) Tj 0 -12 Td (}) Tj ET",
+                 "int main(void)\r\n{\r\n    return 0;\r\n}\r\n", 90},
+        PageCase{"listing_on_a_page_turned_270",
+                 "BT /F1 10 Tf 72 700 Td (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 Td "
+                 "(    return 0;) Tj 0 -12 Td (}) Tj ET",
+                 "int main(void)\r\n{\r\n    return 0;\r\n}\r\n", 270},
+        PageCase{"listing_set_sideways",
+                 "BT /F1 10 Tf 0 1 -1 0 300 100 Tm (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 "
+                 "Td (    return 0;) Tj 0 -12 Td (}) Tj ET",
+                 "int main(void)\r\n{\r\n    return 0;\r\n}\r\n"},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
