@@ -196,7 +196,7 @@ void LetterSpacing::addGap(float gapInSizes, bool letters)
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
-    widest_ = std::max(widest_, gapInSizes);
+    all_.push_back(gapInSizes);
 }
 
 void LetterSpacing::addBlank(bool atStart)
@@ -219,7 +219,7 @@ void LetterSpacing::clear()
     stretch_ = 0;
     beforeBlank_ = SIZE_MAX;
     blanksPart_ = false;
-    widest_ = 0;
+    all_.clear();
     width_ = 0;
 }
 
@@ -290,9 +290,17 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // Thai, whose blanks part phrases: a phrase spaced out shows none.
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
-    // size apart, a few of them 0.75, is a chart all the same).
+    // size apart, a few of them 0.75, is a chart all the same), and by an
+    // em at most, or by a blank spaced out as widely as its letters are
+    // (a quad between letters half an em apart): further apart stands a
+    // tab or the next cell, which shows no word (single letters a blank
+    // apart, one of them a tab from the next, are words each).
     constexpr float kNarrowBlank = 0.2f;
-    if (!wide && !unspaced && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
+    const float widestWordGap = spacing + std::max(kEm, 2.5f * spacing);
+    const bool wordGap = std::any_of(all_.begin(), all_.end(), [&](float g) {
+        return g > spacing + kNarrowBlank && g <= widestWordGap;
+    });
+    if (!wide && !unspaced && !blanksPartWords() && !wordGap)
         return 0;
     return spacing;
 }

@@ -242,6 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
             "-613(k)-612(l)-626(m)] TJ ET",
             "a b g d e z h j i k l m\r\n"},
+        // Single letters a blank apart, one of them a tab from the next: the
+        // tab is no word gap of letters spaced apart (a list of letters, a
+        // chart of glyphs).
+        PageCase{"single_letters_and_a_tab",
+                 "BT /F1 10 Tf 72 700 Td [(A)-278(B)-278(C)-278(D)-278(E)-1500(F)] TJ ET",
+                 "A B C D E F\r\n"},
         // Charts whose cells stand more than an em apart, a few of them
         // wider still (a group's rule, a narrow glyph centred in its
         // column, an empty cell): no letter spacing (amsfonts' font charts,
@@ -462,6 +468,14 @@ TEST(SpacingModel, LetterSpacingOfARun)
         {"chart of characters",
          {1, 1, 1, 1, 1},
          {0.44f, 0.44f, 0.44f, 0.44f},
+         {},
+         false,
+         0,
+         true,
+         0.5f},
+        {"letters a blank apart, one a tab from the next",
+         {1, 1, 1, 1, 1, 1},
+         {0.278f, 0.278f, 0.278f, 0.278f, 1.5f},
          {},
          false,
          0,
