@@ -305,8 +305,12 @@ void CPdfText::settleGaps()
     std::vector<LineList::Between>& blanks = lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
-        // A mark before its word parts from it by a blank, no cell.
-        if (!m.parts && !m.rule.afterMark)
+        // A mark before its word parts from it by a blank, no cell; not
+        // where the word is kerned back under it (LaTeX's logo draws its A
+        // smaller and raised, its T moved back a sixth of an em).
+        constexpr float kKernedBack = -0.05f;
+        const bool afterMark = m.rule.afterMark && !(m.gap < kKernedBack * m.size);
+        if (!m.parts && !afterMark)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
         if (m.parts)

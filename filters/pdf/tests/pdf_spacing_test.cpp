@@ -242,6 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
             "-613(k)-612(l)-626(m)] TJ ET",
             "a b g d e z h j i k l m\r\n"},
+        // LaTeX's logo: its A smaller and raised, kerned under the L, the T
+        // moved back under the A; one word all the same.
+        PageCase{"raised_letter_of_a_logo",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 74.51 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 78.06 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ( is typeset) "
+                 "Tj ET",
+                 "LATEX is typeset\r\n"},
         // Single letters a blank apart, one of them a tab from the next: the
         // tab is no word gap of letters spaced apart (a list of letters, a
         // chart of glyphs).
