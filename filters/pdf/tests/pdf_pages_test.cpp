@@ -1,6 +1,7 @@
 // Whole pages as TeX writes them that once read as nothing, through the
 // filter's exported entries: the page tree inside object streams whose
-// members pdfTeX heads with a comment (the tagging packages' files).
+// members pdfTeX heads with a comment (the tagging packages' files), and a
+// glyph standing on the bottom edge of a page cut to a logo.
 #include "filter_test_support.h"
 #include "pdf_test_docs.h"
 
@@ -106,6 +107,41 @@ TEST(PageObjects, ObjectStreamMembersHeadedByCommentsAreRead)
         const std::string t = text(e);
         EXPECT_NE(t.find("Tagged page text"), std::string::npos) << t;
         EXPECT_NE(t.find("100% sure (% kept) <%> (50% (nested) %)"), std::string::npos) << t;
+    }
+}
+
+TEST(PageArea, AGlyphOnTheBottomEdgeIsOnThePage)
+{
+    // A logo's letter set at the origin of a page cut to the logo
+    // (KOMA-Script's musterlogo: a 72 pt M on a 72 pt page); a line whose
+    // baseline lies a line lower is cropped away.
+    auto page = [](const std::string& content) {
+        return pdftest::pdfOf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /Font << /F1 5 "
+             "0 R >> >> /Contents 4 0 R >>",
+             pdftest::streamOf(content),
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    };
+    const struct {
+        const char* name;
+        const char* content;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"on the edge", "q 0.1 0 0 0.1 0 0 cm q 10 0 0 10 0 0 cm BT /F1 72 Tf 1 0 0 1 0 0 Tm (M) "
+                        "Tj ET Q Q",
+         0, "M\r\n"},
+        {"just under it", "BT /F1 40 Tf 4 -3 Td (Logo) Tj ET", 0, "Logo\r\n"},
+        {"a line lower", "BT /F1 20 Tf 4 -22 Td (Cropped) Tj ET", 3003, ""},
+        {"above the cropped line", "BT /F1 20 Tf 4 2 Td (Shown) Tj 0 -24 Td (Cropped) Tj ET", 0,
+         "Shown\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(page(c.content));
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(text(e), c.text);
     }
 }
 
