@@ -72,4 +72,37 @@ TEST(CjkCMaps, AFontSetInAnEarlierTextObjectKeepsItsCMap)
     }
 }
 
+TEST(CjkCollections, SpacesAreWordGapsAndNotdefIsNoText)
+{
+    // Identity-H fonts read through their CID collection. The character
+    // collections give each its spaces: the proportional and half-width
+    // ones part words as U+0020, the full-width one is U+3000; CID 0 is
+    // .notdef, which draws nothing (PDF::API2 writes a character its font
+    // lacks, such as a bullet in Adobe-GB1, as CID 0).
+    const struct {
+        const char* name;
+        const char* ordering;
+        const char* cids;
+        const char* text;
+    } cases[] = {
+        // PDF::API2's cjkfont('Myungjo'): 연례 보고서 with CID 8094.
+        {"Korea1 proportional space", "Korea1", "09CB06F91F9E0801048A08B2", "연례 보고서"},
+        {"Korea1 full-width space", "Korea1", "09CB006506F9", "연\u3000례"},
+        {"Japan1 proportional space", "Japan1", "034B0001034C", "あ ぃ"},
+        {"Japan1 half-width space", "Japan1", "034B00E7034C", "あ ぃ"},
+        {"Japan1 full-width space", "Japan1", "034B0279034C", "あ\u3000ぃ"},
+        {"GB1 notdef", "GB1", "000003E8000103E8", "拜 拜"},
+        {"GB1 proportional Latin", "GB1", "03E8566F5690", "拜 A"},
+        {"CNS1 proportional Latin", "CNS1", "03E8440044214422", "汗 AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(cjkPage(
+            "Identity-H", c.ordering, 2, std::string("BT /F1 12 Tf 72 700 Td <") + c.cids +
+                                              "> Tj ET"));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 } // namespace

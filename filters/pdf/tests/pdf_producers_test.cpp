@@ -181,9 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
 
 // CJK fonts without a ToUnicode map, not embedded (fixtures/producers/cjk,
 // make_cjk.sh): TCPDF's cid0jp, cid0cs and cid0kr, named by the Unicode
-// CMaps and set in a text object before the one that shows the text.
+// CMaps and set in a text object before the one that shows the text, and
+// PDF::API2's Korean cjkfont, Identity-H over Adobe-Korea1 with the
+// proportional space between words.
 INSTANTIATE_TEST_SUITE_P(CjkFonts, Producers,
-                         ::testing::Values("cjk/tcpdf_ja", "cjk/tcpdf_zh", "cjk/tcpdf_ko"),
+                         ::testing::Values("cjk/tcpdf_ja", "cjk/tcpdf_zh", "cjk/tcpdf_ko",
+                                           "cjk/pdfapi2_ko"),
                          byName);
 
 // Word and letter gaps of one line as producers set them (fixtures/spacing,
