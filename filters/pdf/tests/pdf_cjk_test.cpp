@@ -60,10 +60,9 @@ TEST(CjkCMaps, AFontSetInAnEarlierTextObjectKeepsItsCMap)
     };
     for (const auto& c : cases) {
         const std::string show = std::string("72 700 Td <") + c.utf16 + "> Tj ET";
-        for (const std::string& content :
-             {"BT /F1 11 Tf ET BT " + show, "BT /F1 11 Tf " + show,
-              // Through a saved and restored state too.
-              "q BT /F1 11 Tf ET q BT " + show + " Q Q"}) {
+        for (const std::string& content : {"BT /F1 11 Tf ET BT " + show, "BT /F1 11 Tf " + show,
+                                           // Through a saved and restored state too.
+                                           "q BT /F1 11 Tf ET q BT " + show + " Q Q"}) {
             SCOPED_TRACE(std::string(c.cmap) + ": " + content);
             const qftest::Extracted e = extractBytes(cjkPage(c.cmap, c.ordering, 2, content));
             EXPECT_EQ(e.status, 0);
@@ -97,9 +96,9 @@ TEST(CjkCollections, SpacesAreWordGapsAndNotdefIsNoText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qftest::Extracted e = extractBytes(cjkPage(
-            "Identity-H", c.ordering, 2, std::string("BT /F1 12 Tf 72 700 Td <") + c.cids +
-                                              "> Tj ET"));
+        const qftest::Extracted e =
+            extractBytes(cjkPage("Identity-H", c.ordering, 2,
+                                 std::string("BT /F1 12 Tf 72 700 Td <") + c.cids + "> Tj ET"));
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
     }

@@ -49,8 +49,8 @@ std::string objStmDocument(const std::vector<std::string>& members,
     header += "\n";
     const int stm = number++;
     offsets[stm] = out.size();
-    out += std::to_string(stm) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(n) +
-           " /First " + std::to_string(header.size()) + " /Length " +
+    out += std::to_string(stm) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(n) + " /First " +
+           std::to_string(header.size()) + " /Length " +
            std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body +
            "\nendstream\nendobj\n";
     const int xref = number++;
@@ -72,9 +72,8 @@ std::string objStmDocument(const std::vector<std::string>& members,
             row(1, uint32_t(offsets[i]), 0);
     }
     out += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(number) +
-           " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) +
-           " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" +
-           std::to_string(offsets[xref]) + "\n%%EOF\n";
+           " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+           rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[xref]) + "\n%%EOF\n";
     return out;
 }
 
@@ -98,7 +97,7 @@ TEST(PageObjects, ObjectStreamMembersHeadedByCommentsAreRead)
                       "\\(% kept\\) <%> (50% (nested) %)) >>",
         };
         return objStmDocument(members, {pdftest::streamOf("BT /F1 12 Tf 72 700 Td (Tagged "
-                                                           "page text) Tj ET")});
+                                                          "page text) Tj ET")});
     };
     for (bool numbered : {true, false}) {
         SCOPED_TRACE(numbered ? "pdfTeX's comment lines" : "comments ended by CR");
@@ -120,8 +119,7 @@ TEST(PageArea, AGlyphOnTheBottomEdgeIsOnThePage)
             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /Font << /F1 5 "
              "0 R >> >> /Contents 4 0 R >>",
-             pdftest::streamOf(content),
-             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+             pdftest::streamOf(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
     };
     const struct {
         const char* name;
@@ -129,8 +127,9 @@ TEST(PageArea, AGlyphOnTheBottomEdgeIsOnThePage)
         int status;
         const char* text;
     } cases[] = {
-        {"on the edge", "q 0.1 0 0 0.1 0 0 cm q 10 0 0 10 0 0 cm BT /F1 72 Tf 1 0 0 1 0 0 Tm (M) "
-                        "Tj ET Q Q",
+        {"on the edge",
+         "q 0.1 0 0 0.1 0 0 cm q 10 0 0 10 0 0 cm BT /F1 72 Tf 1 0 0 1 0 0 Tm (M) "
+         "Tj ET Q Q",
          0, "M\r\n"},
         {"just under it", "BT /F1 40 Tf 4 -3 Td (Logo) Tj ET", 0, "Logo\r\n"},
         {"a line lower", "BT /F1 20 Tf 4 -22 Td (Cropped) Tj ET", 3003, ""},
