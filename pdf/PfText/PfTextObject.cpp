@@ -335,6 +335,11 @@ int Content_TextProp_InitParams(WorkInfoTD* work, TxtTD* item)
         p.fontSize = last->prop.fontSize;
         p.charSpace = last->prop.charSpace;
         p.wordSpace = last->prop.wordSpace;
+    } else if (const FontTD* font = fontOf(work, gs.fontIndex)) {
+        // The font is graphics state: set in an earlier text object that
+        // showed nothing in it (TCPDF's "BT /F8 11 Tf ET"), it comes with its
+        // CMap's converter, language and writing mode all the same.
+        takeFont(work, &p, const_cast<FontTD*>(font), gs.fontIndex);
     }
     return PF_OK;
 }

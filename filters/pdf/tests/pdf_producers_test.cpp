@@ -179,6 +179,16 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
                                            "weasyprint_ko"),
                          byName);
 
+// CJK fonts without a ToUnicode map, not embedded (fixtures/producers/cjk,
+// make_cjk.sh): TCPDF's cid0jp, cid0cs and cid0kr, named by the Unicode
+// CMaps and set in a text object before the one that shows the text, and
+// PDF::API2's Korean cjkfont, Identity-H over Adobe-Korea1 with the
+// proportional space between words.
+INSTANTIATE_TEST_SUITE_P(CjkFonts, Producers,
+                         ::testing::Values("cjk/tcpdf_ja", "cjk/tcpdf_zh", "cjk/tcpdf_ko",
+                                           "cjk/pdfapi2_ko"),
+                         byName);
+
 // Word and letter gaps of one line as producers set them (fixtures/spacing,
 // make_spacing.sh): justified lines whose word gaps shrink to 0.16 of the
 // size, letter spacing of 0.1 to 0.5 em in seven scripts, gaps made by
