@@ -222,6 +222,113 @@ TEST(DriverFontPrograms, DamagedProgramsLeaveTheStandardEncoding)
     }
 }
 
+// The objects of a font over a compact program (FontFile3, Type1C or
+// OpenType), from object 6 on as programObjects' are.
+std::vector<std::string> compactObjects(const std::string& program,
+                                        const std::string& subtype = "Type1C")
+{
+    std::vector<std::string> objects = programObjects(program);
+    objects[0].replace(objects[0].find("/FontFile "), 10, "/FontFile3 ");
+    objects[2] = streamObject(program, " /Subtype /" + subtype);
+    return objects;
+}
+
+TEST(DriverFontPrograms, ACompactProgramEncodesTheCodesItsFontLeavesOpen)
+{
+    // As ghostscript before 9.0 and the Distiller embed TeX's fonts: a CFF
+    // program (FontFile3) whose encoding the dictionary does not repeat.
+    // String ids below 391 are the format's standard strings: 34 A, 66 a,
+    // 109 fi, 207 eacute; the program's own strings follow.
+    using pdftest::CffFont;
+    CffFont own;
+    own.strings = {"afii10017", "alpha", "uni0416"};
+    own.glyphs = {{12, 109}, {65, 391}, {66, 392}, {67, 34}, {68, 393}};
+    own.supplements = {{0xC1, 207}};
+    CffFont ranges = own;
+    ranges.encodingFormat = 1;
+    ranges.glyphs = {{65, 391}, {66, 392}, {67, 66}, {90, 109}};
+    CffFont standard = own;
+    standard.encodingFormat = -1;
+    CffFont cid = own;
+    cid.cidKeyed = true;
+    const std::string otto =
+        "OTTO" + pdftest::trueTypeOf({{"CFF ", pdftest::cffProgram(own)}}).substr(4);
+    const struct {
+        const char* name;
+        std::string program;
+        std::string subtype;
+        std::string fontEncoding; // in the font dictionary
+        const char* language;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"codes listed", pdftest::cffProgram(own), "Type1C", "", "English", "\\014ABCD\\301",
+         "fi\u0410\u03B1A\u0416\u00E9"},
+        {"codes listed, Japanese default", pdftest::cffProgram(own), "Type1C", "", "Japanese",
+         "\\014ABCD\\301", "fi\u0410\u03B1A\u0416\u00E9"},
+        {"ranges of codes", pdftest::cffProgram(ranges), "Type1C", "", "English", "ABCZ",
+         "\u0410\u03B1afi"},
+        {"Differences over it", pdftest::cffProgram(own), "Type1C",
+         " /Encoding << /Type /Encoding /Differences [66 /beta] >>", "English", "AB",
+         "\u0410\u03B2"},
+        {"a code it leaves out gives nothing", pdftest::cffProgram(own), "Type1C", "", "English",
+         "AG", "\u0410"},
+        {"the predefined standard encoding", pdftest::cffProgram(standard), "Type1C", "",
+         "Japanese", "A\\361", "A\u00E6"},
+        {"an OpenType program's CFF table", otto, "OpenType", "", "English", "AB", "\u0410\u03B1"},
+        {"a CID-keyed program has no encoding", pdftest::cffProgram(cid), "Type1C", "", "English",
+         "AB", "AB"},
+        {"a named encoding wins", pdftest::cffProgram(own), "Type1C", " /Encoding /WinAnsiEncoding",
+         "English", "AB\\301", "AB\u00C1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> objects =
+            pageOf(fontWithProgram(c.fontEncoding),
+                   "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET",
+                   compactObjects(c.program, c.subtype));
+        const qftest::Extracted e = extractBytes(pdfOf(objects), "UTF-8", c.language);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontPrograms, DamagedCompactProgramsLeaveTheStandardEncoding)
+{
+    pdftest::CffFont f;
+    f.strings = {"afii10017"};
+    f.glyphs = {{65, 391}, {66, 391}};
+    const std::string whole = pdftest::cffProgram(f);
+    // Behind the charset (a format byte and a string id a glyph), the
+    // encoding: its format, its count of codes and a code a glyph.
+    std::string badIndex = whole, version2 = whole;
+    const std::string cutEncoding = whole.substr(0, whole.size() - 1);
+    const std::string cutCharset = whole.substr(0, whole.size() - 5);
+    badIndex[whole.find("Test") - 9] = '\x09'; // the name INDEX's offset size
+    version2[0] = '\x02';
+    const struct {
+        const char* name;
+        std::string program;
+    } cases[] = {
+        {"cut inside the encoding", cutEncoding},
+        {"cut inside the charset", cutCharset},
+        {"an INDEX of no offset size", badIndex},
+        {"version 2 has no encoding", version2},
+        {"cut inside the header", whole.substr(0, 3)},
+        {"an OpenType program without a CFF table",
+         "OTTO" + pdftest::trueTypeOf({{"head", whole}}).substr(4)},
+        {"not CFF", std::string(64, '\xff')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> objects = pageOf(
+            fontWithProgram(""), "BT /F1 12 Tf 72 700 Td (AB) Tj ET", compactObjects(c.program));
+        const qftest::Extracted e = extractBytes(pdfOf(objects));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "AB\r\n");
+    }
+}
+
 // ---- maps that leave codes out ------------------------------------------------------------
 
 TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
