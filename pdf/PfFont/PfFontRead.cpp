@@ -92,6 +92,17 @@ void noteProgramCodes(FontTD* font)
         font->programCodes.clear();
 }
 
+// The Symbol font by its name (Symbol, or a style of it: Symbol,Bold), as
+// documents name it that do not embed it; Windows names it SymbolMT.
+bool symbolFont(const BinaryBuffer& baseFont)
+{
+    const char* n = baseFont.c_str();
+    const size_t k = std::strncmp(n, "SymbolMT", 8) == 0 ? 8
+                     : std::strncmp(n, "Symbol", 6) == 0 ? 6
+                                                         : 0;
+    return k > 0 && (n[k] == 0 || n[k] == ',');
+}
+
 // Gives the codes the dictionary leaves open what the program's own
 // encoding names them.
 void applyProgramEncoding(FontTD* font, const FontProgramTD& program)
@@ -442,6 +453,16 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
 {
     const bool noBase =
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
+    if (noBase && !font->cid && font->programKind == 0 && symbolFont(font->baseFont)) {
+        // The Symbol font unembedded: its codes are those of its own
+        // encoding (Greek letters where ASCII has Latin ones), as every
+        // reader that holds it draws them.
+        for (int c = 0; c < 256; ++c) {
+            if (*SYMBOL_ENCODING[c] && codeOpen(font, c))
+                SetCodeName(font, c, SYMBOL_ENCODING[c]);
+        }
+        marked = true;
+    }
     if (font->kind == 2 && noBase && !font->cid) {
         if (!font->toUnicode.empty()) {
             noteProgramCodes(font);

@@ -40,6 +40,8 @@ extern const unsigned char WINANSI_ENCODING[256];
 extern const unsigned char MACROMAN_ENCODING[256];
 extern const unsigned char MACEXPERT_ENCODING[256];
 extern const uint16_t SYMBOL_TABLE[256];
+// The Symbol font's own encoding: the glyph name of each code, "" none.
+extern const char* const SYMBOL_ENCODING[256];
 
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);

@@ -329,6 +329,45 @@ TEST(DriverFontPrograms, DamagedCompactProgramsLeaveTheStandardEncoding)
     }
 }
 
+TEST(DriverFontPrograms, TheSymbolFontUnembeddedReadsItsOwnEncoding)
+{
+    // Plots and posters name the Symbol font for their Greek and embed no
+    // program of it (sciposter's figures, ghostscript's and xfig's output):
+    // its codes are its own encoding's. The characters are stated from
+    // their Unicode names.
+    const struct {
+        const char* name;
+        const char* font; // the font dictionary's keys
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"no encoding", "/Subtype /Type1 /BaseFont /Symbol", "abgl",
+         "\u03B1\u03B2\u03B3\u03BB"}, // GREEK SMALL LETTER ALPHA, BETA, GAMMA, LAMDA
+        {"beyond ASCII", "/Subtype /Type1 /BaseFont /Symbol", "\\245\\256",
+         "\u221E\u2192"}, // INFINITY, RIGHTWARDS ARROW
+        {"Differences over it",
+         "/Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [40 /equivalence] >>", "\\(p",
+         "\u2261\u03C0"}, // IDENTICAL TO, GREEK SMALL LETTER PI
+        {"a style of it", "/Subtype /TrueType /BaseFont /Symbol,Bold", "x", "\u03BE"}, // XI
+        {"as Windows names it", "/Subtype /TrueType /BaseFont /SymbolMT", "D",
+         "\u2206"}, // INCREMENT, as the glyph list gives Delta
+        // Guards: a named encoding, and other fonts.
+        {"a named encoding wins", "/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding",
+         "ab", "ab"},
+        {"another font", "/Subtype /Type1 /BaseFont /Helvetica", "ab", "ab"},
+        {"a name that only starts like it", "/Subtype /Type1 /BaseFont /SymbolNeu", "ab", "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf =
+            pdfOf(pageOf("<< /Type /Font " + std::string(c.font) + " >>",
+                         "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET"));
+        const qftest::Extracted e = extractBytes(pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 // ---- maps that leave codes out ------------------------------------------------------------
 
 TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)

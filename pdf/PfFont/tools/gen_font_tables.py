@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates PfFontTables.inc: the engine code set's encoding tables, the
-glyph-name table, the Symbol table and the standard fonts' widths.
+glyph-name table, the Symbol table, the Symbol font's own encoding (the
+glyph names its AFM file gives its codes) and the standard fonts' widths.
 
 The encodings come from their definitions written out below and from
 python's own codecs (MacRoman, cp1252); the widths from the AFM files of
@@ -335,6 +336,24 @@ def main():
                         int(float(head.get("CapHeight", "0"))), int(float(head.get("Ascender", "0"))),
                         int(float(head.get("Descender", "0")))))
     offsets.append(len(runs))
+    # The Symbol font's own encoding, which a document that embeds no
+    # program of it and names no base encoding reads its codes by.
+    names = [""] * 256
+    for c, _, n in read_afm(os.path.join(AFM_DIR, "StandardSymbolsPS.afm"))[1]:
+        # URW's metrics give the maker's logo a code of its own; the
+        # Symbol encoding has none for it.
+        if 0 <= c < 256 and n != "apple":
+            names[c] = n
+    print("const char* const SYMBOL_ENCODING[256] = {")
+    line = "   "
+    for n in names:
+        item = ' "%s",' % n
+        if len(line) + len(item) > 100:
+            print(line)
+            line = "   "
+        line += item
+    print(line)
+    print("};")
     print("const uint16_t kStdWidthRuns[] = {")
     for i in range(0, len(runs), 16):
         print("    " + ", ".join(str(v) for v in runs[i:i + 16]) + ",")
