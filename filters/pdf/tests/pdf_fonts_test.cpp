@@ -585,12 +585,14 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          {streamObject(map)},
          joined,
          "\u0416\U0001D465\u0416"},
-        // pdfTeX names the glyphs of its bitmap fonts by their codes.
+        // pdfTeX names the glyphs of its bitmap fonts by their codes: ASCII
+        // reads as itself, the letters of TeX's T1 encoding from 0xC0 on
+        // as Latin-1's (È, É), the rest has no character known.
         {"glyphs named by their codes",
-         type3Font("[65 /a65 /a66 200 /a200]"),
+         type3Font("[65 /a65 /a66 160 /a160 200 /a200 /a201 215 /a215]"),
          {},
-         "BT /F1 12 Tf 72 700 Td (AB\\310) Tj ET",
-         "AB?"},
+         "BT /F1 12 Tf 72 700 Td (AB\\310\\311\\240\\327) Tj ET",
+         "AB\u00C8\u00C9??"},
         // As Chromium writes them: glyph space upside down, and so is the
         // text matrix.
         {"flipped glyph space",
