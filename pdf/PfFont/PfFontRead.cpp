@@ -474,6 +474,17 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
             font->method = 3;
         }
     }
+    if (!marked && font->kind == 2) {
+        // A Type 1 font of the standard encoding (the standard fonts
+        // unembedded, and programs that say so) reads its quotes, accents,
+        // ligatures and letters beyond ASCII by that encoding's names: the
+        // engine code set's table reads them as Windows' (the caron that
+        // TeX puts over a letter printed as Ï).
+        for (int c = 0x60; c < 256; ++c) {
+            if (*STANDARD_ENCODING_NAMES[c] && (c == 0x60 || c >= 0x80) && codeOpen(font, c))
+                SetCodeName(font, c, STANDARD_ENCODING_NAMES[c]);
+        }
+    }
     if (!marked)
         GetFontEncoding(font->codeTable, STANDARD_ENCODING);
     if (equals(font->encoding.type, "Encoding") && font->toUnicode.empty())

@@ -368,6 +368,44 @@ TEST(DriverFontPrograms, TheSymbolFontUnembeddedReadsItsOwnEncoding)
     }
 }
 
+TEST(DriverFontPrograms, Type1FontsOfTheStandardEncodingReadItsNames)
+{
+    // A Type 1 font that names no encoding is in the standard encoding
+    // (the standard fonts unembedded, programs that say so): its quotes,
+    // accents and letters beyond ASCII are not Windows'. TeX's figures
+    // through dvips put the caron (0xCF) over a letter in Helvetica. The
+    // characters are stated from their Unicode names.
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> more;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"the standard font unembedded", helvetica + " >>", {}, "\\140\\256\\317\\341\\365\\373",
+         // LEFT SINGLE QUOTATION MARK, f i, CARON, LATIN CAPITAL LETTER AE,
+         // SMALL LETTER DOTLESS I, SMALL LETTER SHARP S
+         "\u2018fi\u02C7\u00C6\u0131\u00DF"},
+        {"a program of the standard encoding", fontWithProgram(""),
+         programObjects(type1Program("/Encoding StandardEncoding def")), "\\351\\350",
+         "\u00D8\u0141"}, // LATIN CAPITAL LETTER O WITH STROKE, L WITH STROKE
+        // Guards: a named encoding, and TrueType fonts.
+        {"WinAnsiEncoding named", helvetica + " /Encoding /WinAnsiEncoding >>", {}, "\\351\\317",
+         "\u00E9\u00CF"},
+        {"a TrueType font without an encoding",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>", {}, "\\351", "\u00E9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdfOf(
+            pageOf(c.font, "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET", c.more));
+        const qftest::Extracted e = extractBytes(pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 // ---- maps that leave codes out ------------------------------------------------------------
 
 TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
