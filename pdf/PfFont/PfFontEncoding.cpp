@@ -161,17 +161,7 @@ void SetCodeText(FontTD* font, int code, const NamedGlyph& named)
         // and digits; beyond ASCII they disagree with each other, and the
         // font does not say which it is. (Chromium names its Type 3
         // glyphs by glyph id, g50B4, but gives them a ToUnicode map.)
-        // The letters of the T1 encoding, which TeX's Latin text beyond
-        // English is set in, are Latin-1's from 0xC0 on (but for 0xD7,
-        // 0xDF, 0xF7 and 0xFF); Cyrillic (T2A) has its own letters there,
-        // which read as Latin-1 as well as other readers read them.
         const bool ascii = code > 0x20 && code < 0x7F;
-        const bool latin1Letter =
-            code >= 0xC0 && code != 0xD7 && code != 0xDF && code != 0xF7 && code != 0xFF;
-        if (font->kind == 3 && latin1Letter) {
-            font->codeTable[code] = static_cast<unsigned char>(code);
-            return;
-        }
         font->codeTable[code] = font->kind == 3 && ascii ? 0 : '?';
         return;
     }

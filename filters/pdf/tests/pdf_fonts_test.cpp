@@ -383,7 +383,10 @@ TEST(DriverFontPrograms, Type1FontsOfTheStandardEncodingReadItsNames)
         const char* codes;
         const char* text;
     } cases[] = {
-        {"the standard font unembedded", helvetica + " >>", {}, "\\140\\256\\317\\341\\365\\373",
+        {"the standard font unembedded",
+         helvetica + " >>",
+         {},
+         "\\140\\256\\317\\341\\365\\373",
          // LEFT SINGLE QUOTATION MARK, f i, CARON, LATIN CAPITAL LETTER AE,
          // SMALL LETTER DOTLESS I, SMALL LETTER SHARP S
          "\u2018fi\u02C7\u00C6\u0131\u00DF"},
@@ -391,10 +394,16 @@ TEST(DriverFontPrograms, Type1FontsOfTheStandardEncodingReadItsNames)
          programObjects(type1Program("/Encoding StandardEncoding def")), "\\351\\350",
          "\u00D8\u0141"}, // LATIN CAPITAL LETTER O WITH STROKE, L WITH STROKE
         // Guards: a named encoding, and TrueType fonts.
-        {"WinAnsiEncoding named", helvetica + " /Encoding /WinAnsiEncoding >>", {}, "\\351\\317",
+        {"WinAnsiEncoding named",
+         helvetica + " /Encoding /WinAnsiEncoding >>",
+         {},
+         "\\351\\317",
          "\u00E9\u00CF"},
         {"a TrueType font without an encoding",
-         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>", {}, "\\351", "\u00E9"},
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>",
+         {},
+         "\\351",
+         "\u00E9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -624,13 +633,24 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          joined,
          "\u0416\U0001D465\u0416"},
         // pdfTeX names the glyphs of its bitmap fonts by their codes: ASCII
-        // reads as itself, the letters of TeX's T1 encoding from 0xC0 on
-        // as Latin-1's (È, É), the rest has no character known.
+        // reads as itself; in a font of Latin text (no codes between 0x80
+        // and 0xBF, fewer from 0xC0 on than ASCII letters), the T1 letters
+        // from 0xC0 on as Latin-1's (È); the rest has no character known.
         {"glyphs named by their codes",
-         type3Font("[65 /a65 /a66 160 /a160 200 /a200 /a201 215 /a215]"),
+         type3Font("[65 /a65 /a66 /a67 /a68 200 /a200 215 /a215]"),
          {},
-         "BT /F1 12 Tf 72 700 Td (AB\\310\\311\\240\\327) Tj ET",
-         "AB\u00C8\u00C9??"},
+         "BT /F1 12 Tf 72 700 Td (AB\\310\\327) Tj ET",
+         "AB\u00C8?"},
+        {"glyphs named by their codes, Polish and Turkish letters between 0x80 and 0xBF",
+         type3Font("[65 /a65 /a66 /a67 /a68 161 /a161 200 /a200]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (AB\\241\\310) Tj ET",
+         "AB??"},
+        {"glyphs named by their codes, Cyrillic letters from 0xC0 on",
+         type3Font("[65 /a65 200 /a200 /a201]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (A\\310\\311) Tj ET",
+         "A??"},
         // As Chromium writes them: glyph space upside down, and so is the
         // text matrix.
         {"flipped glyph space",
