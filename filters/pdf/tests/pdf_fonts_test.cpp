@@ -487,6 +487,35 @@ TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
     }
 }
 
+TEST(DriverFontMaps, AnEmptyDestinationOfAType1FontReadsByItsGlyphName)
+{
+    // pdfTeX maps the ligatures its glyph-name table lacks to an empty
+    // string (f_i of Libertine's T1 fonts): "fichiers" printed "chiers".
+    // A shaper's glyph whose cluster another glyph stands for has an empty
+    // destination too: TrueType and Type 3 fonts keep it empty.
+    const std::string map =
+        toUnicodeMap("<00> <FF>", "2 beginbfchar <1B> <> <63> <0063> endbfchar");
+    const std::string differences =
+        " /Encoding << /Type /Encoding /Differences [27 /f_i 99 /c] >> /ToUnicode 6 0 R";
+    const struct {
+        const char* name;
+        std::string font;
+        const char* text;
+    } cases[] = {
+        {"Type 1", "<< /Type /Font /Subtype /Type1 /BaseFont /Libertine" + differences + " >>",
+         "fic"},
+        {"TrueType", "<< /Type /Font /Subtype /TrueType /BaseFont /Shaped" + differences + " >>",
+         "c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(
+            pdfOf(pageOf(c.font, "BT /F1 12 Tf 72 700 Td (\\033c) Tj ET", {streamObject(map)})));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 TEST(DriverFontMaps, GroffsPrintsKeepTheGlyphsTheyName)
 {
     // groff's two roads to PDF (fixtures/maps/make_maps.sh): gropdf maps
