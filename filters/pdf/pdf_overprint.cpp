@@ -19,6 +19,11 @@ namespace {
 constexpr float kAlong = 0.3f;
 constexpr float kAcross = 0.5f;
 constexpr float kGlyphNear = 0.15f;
+// A copy's baseline turns from its text's by less than this (in its unit
+// vector, about 14 degrees): the typewriter face tilts each copy of a
+// glyph by up to 8 degrees at random, the two copies up to 16 apart at the
+// most, 11 on the pages measured.
+constexpr float kTurn = 0.25f;
 // A copy's size differs from its text's by less than this share.
 constexpr float kSizeShare = 0.05f;
 // The earlier blocks of the same text a block is compared with: a contour
@@ -57,8 +62,8 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
         if (!sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
             continue;
         const float kn = std::hypot(k.a, k.b);
-        if (std::fabs((kn > 0 ? k.a / kn : 1) - ua) > 0.01f ||
-            std::fabs((kn > 0 ? k.b / kn : 0) - ub) > 0.01f)
+        if (std::fabs((kn > 0 ? k.a / kn : 1) - ua) > kTurn ||
+            std::fabs((kn > 0 ? k.b / kn : 0) - ub) > kTurn)
             continue;
         const float dx = b.x - k.x, dy = b.y - k.y;
         float along = dx * ua + dy * ub, across = dy * ua - dx * ub;

@@ -64,6 +64,13 @@ TEST(Overprint, CopiesReadOnce)
          at(100, 700, "T") + at(100.4, 700.2, "T") + at(106.11, 700, "h") + at(106.4, 699.8, "h") +
              at(111.67, 700, "e") + at(111.9, 700.1, "e"),
          "The\r\n"},
+        // ... each copy tilted at random by up to 8 degrees.
+        {"each glyph twice, tilted",
+         at(100, 700, "T") +
+             "BT /F1 10 Tf 0.9903 0.1392 -0.1392 0.9903 100.2 700.1 Tm (T) Tj ET\n" +
+             at(106.11, 700, "h") +
+             "BT /F1 10 Tf 0.9945 -0.1045 0.1045 0.9945 106.3 699.9 Tm (h) Tj ET\n",
+         "Th\r\n"},
         {"a heading drawn four times",
          at(100, 700, "Intro") + at(100.3, 700, "Intro") + at(100, 700.3, "Intro") +
              at(100.3, 700.3, "Intro"),
@@ -92,6 +99,8 @@ TEST(Overprint, RepeatsThatAreNoCopies)
         // to a half of its size apart.
         {"one glyph stacked a fifth of its size apart",
          at(100, 700, "x") + at(140, 700, "y") + at(100, 702, "x"), "x yx\r\n"},
+        {"the same glyph turned a quarter",
+         at(100, 700, "x") + "BT /F1 10 Tf 0 1 -1 0 100 700 Tm (x) Tj ET\n", "xx\r\n"},
         {"the same word in another size", at(100, 700, "Word", 10) + at(100, 700, "Word", 14),
          "WordWord\r\n"},
         {"the same word past half its width", at(100, 700, "abab") + at(108, 700, "abab"),
