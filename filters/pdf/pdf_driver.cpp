@@ -4,6 +4,7 @@
 // the removal of an output that stayed empty or failed.
 #include "PdfInterface.h"
 #include "pdf_internal.h"
+#include "pdf_overprint.h"
 #include "vyr_txif.h"
 
 #include <cstdarg>
@@ -322,6 +323,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     BaselineRun run;
+    OverprintFilter overprint;
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -387,6 +389,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.glyphs = item->glyphUnits;
                 b.glyphCount = item->glyphCount;
             }
+            if (overprint.repeats(b))
+                continue;
             run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {
             if (iso) {

@@ -544,9 +544,15 @@ struct MapDecoder {
         if (e && appendUnits(*e, uint32_t(b) - e->code, units)) {
             // An empty destination gives the glyph no text of its own (a
             // shaper's glyph whose characters another glyph of its
-            // cluster stands for).
+            // cluster stands for). pdfTeX writes one for the ligatures its
+            // table of glyph names lacks (f_i of Libertine's T1 fonts):
+            // a Type 1 font, which no shaper draws clusters in, reads
+            // such a code by the name its Differences give it.
             if (units.size() == 1 && units[0] == 0) {
                 units.clear();
+                const uint16_t* named = nullptr;
+                const int n = font->kind == 2 ? CodeTextOf(font, b, &named) : 0;
+                units.assign(named, named + n);
                 return;
             }
             if (!(units.size() == 1 && controlUnit(units[0])))

@@ -40,6 +40,10 @@ extern const unsigned char WINANSI_ENCODING[256];
 extern const unsigned char MACROMAN_ENCODING[256];
 extern const unsigned char MACEXPERT_ENCODING[256];
 extern const uint16_t SYMBOL_TABLE[256];
+// The glyph name of each code of the standard encoding (which the engine
+// code set's table above folds) and of the Symbol font's own; "" none.
+extern const char* const STANDARD_ENCODING_NAMES[256];
+extern const char* const SYMBOL_ENCODING[256];
 
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);

@@ -162,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Maps, Producers,
                          ::testing::Values("../maps/pdfkit", "../maps/pdfmake",
                                            "../maps/groff_gropdf", "../maps/texttopdf"),
                          byName);
+// A page whose fonts leave their encodings to their programs
+// (fixtures/encodings/make_pages.sh): ghostscript's CFF fonts of TeX.
+INSTANTIATE_TEST_SUITE_P(Encodings, Producers, ::testing::Values("../encodings/hepparticles_p1"),
+                         byName);
 INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
                          ::testing::Values("chromium_en", "chromium_de", "chromium_fr",
                                            "chromium_pl", "chromium_ru", "chromium_el",
