@@ -148,6 +148,13 @@ int adCharset(KvFileDetect* ctx);
 // The mail-header test shared by IsNoFileType and autoEML: a header block
 // at the start of the input that names a message's fields.
 int mailHeaders(const KvFileDetect* ctx);
+// How much of a plain file the mail-header test reads while the header
+// block goes on. Mail transfer agents refuse or cut header blocks far
+// smaller (100 KiB by Postfix's default, 256 KiB at the largest hosted
+// services), so a real message's block ends well inside it; a file that is
+// still a run of header lines past it is judged by the fields seen, at the
+// cost of one bounded read.
+constexpr int64_t kMailHeaderScan = int64_t(1) << 20;
 // ---- compound files (dtct_ole.cpp) ----------------------------------------
 // The classifier run before every other detector: the streams present
 // decide the format, then the probes below refine it.

@@ -460,6 +460,112 @@ TEST(Mail, OnlyAHeaderBlockAtTheStartMakesMail)
     }
 }
 
+namespace {
+
+// A field folded into `folds` continuation lines of about 40 bytes each.
+std::string foldedField(const std::string& name, int folds, const char* eol)
+{
+    std::string s = name + ": from relay0.example.net by mx.example.org" + eol;
+    for (int i = 1; i <= folds; ++i)
+        s +=
+            "\tby relay" + std::to_string(i) + ".example.net (id " + std::to_string(i) + ");" + eol;
+    return s;
+}
+
+} // namespace
+
+// The header block is read as far as it goes: a field folded a few thousand
+// times (a chain of relays, a long recipient list) no longer hides the
+// fields that make a message. Text made of "Word: value" lines stays text
+// however long it runs, and the block is judged whole wherever a line
+// stands.
+TEST(Mail, AHeaderBlockIsReadAsFarAsItGoes)
+{
+    const std::string fields = "From: a@example.org\nTo: b@example.org\n"
+                               "Date: Thu, 02 Jan 2020 03:04:05 +0000\n";
+    const std::string typed = "MIME-Version: 1.0\nContent-Type: text/plain\n";
+    const std::string folded = foldedField("Received", 3000, "\n");
+    const std::string keyValues = [] {
+        std::string s;
+        for (int i = 0; i < 2000; ++i)
+            s += "Setting" + std::to_string(i) + ": value " + std::to_string(i) + "\n";
+        return s;
+    }();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool mail;
+    };
+    const Case cases[] = {
+        {"a field folded 3,000 times before Content-Type",
+         folded + "Subject: s\n" + typed + "\nbody\n", true},
+        {"a field folded 3,000 times before From, To and Date",
+         folded + "Subject: s\n" + fields + "\nbody\n", true},
+        {"CR LF lines",
+         foldedField("Received", 3000, "\r\n") + "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n"
+                                                 "\r\nbody\r\n",
+         true},
+        {"CR lines", foldedField("References", 3000, "\r") + "Content-Type: text/plain\r\rbody\r",
+         true},
+        {"a recipient list folded 3,000 times",
+         foldedField("To", 3000, "\n") + "Subject: s\n" +
+             "From: a@example.org\nDate: today\n\nbody\n",
+         true},
+        {"headers only, to the end of the file", folded + typed, true},
+        // Guards: text that merely starts with "Word: value" lines.
+        {"a long run of settings", keyValues + "\nnotes\n", false},
+        {"settings, then prose that names a content type",
+         keyValues + "The Content-Type below is sent as is.\nContent-Type: text/plain\n\nbody\n",
+         false},
+        {"settings to the end of the file", keyValues, false},
+        {"a long block broken by a line of prose",
+         typed + folded + "this line has no field name\n\nbody\n", false},
+        {"a long block cut inside its last field name", fields + folded + "Content-Ty", false},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.bytes.size(), size_t(kHeadSize)); // past the head
+        for (const char* ext : {".txt", ".eml"}) {
+            Outcome o = detectBytes(dir, "long" + std::to_string(n++) + ext, c.bytes);
+            if (c.mail) {
+                EXPECT_EQ(367, o.info.adFormat);
+            } else {
+                EXPECT_NE(367, o.info.adFormat);
+                EXPECT_EQ(VYR_DTCT_TEXT, o.result);
+            }
+        }
+    }
+}
+
+// Detection reads no more than kMailHeaderScan bytes of a header block that
+// does not end: what lies beyond does not count, whatever it is.
+TEST(Mail, AHeaderBlockIsReadUpToItsBound)
+{
+    const int folds = static_cast<int>(kMailHeaderScan / 32);
+    const std::string folded = foldedField("Received", folds, "\n");
+    ASSERT_GT(folded.size(), size_t(kMailHeaderScan));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool mail;
+    };
+    const Case cases[] = {
+        {"the content type beyond the bound",
+         folded + "MIME-Version: 1.0\nContent-Type: text/plain\n\nbody\n", false},
+        {"the content type before the bound, prose beyond it",
+         "Content-Type: text/plain\n" + folded + "a line of prose\n\nbody\n", true},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = detectBytes(dir, "bound" + std::to_string(n++) + ".txt", c.bytes);
+        EXPECT_EQ(c.mail ? 367 : 0, o.info.adFormat);
+    }
+}
+
 TEST(OpenOffice, PackagesOfTheFirstGeneration)
 {
     struct Case {
