@@ -691,6 +691,12 @@ struct TextObject {
     int dispatch(const BinaryBuffer& t)
     {
         PageInfoTD& page = work->pageInfo;
+        if (t.length() > uint64_t(kMaxContentToken)) {
+            // No operand or operator: passed over as an unknown operator.
+            clearStack(&stack);
+            emptyBlock(&page.carryBlock);
+            return PF_OK;
+        }
         const char c = t[0];
         const bool numberLike = (c >= '0' && c <= '9') || c == '-' || c == '.';
         if (numberLike && IsNum(t))

@@ -162,7 +162,8 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
         }
         if (d == '/' || d == '%' || isDelimiter(d))
             break;
-        out.Add(d);
+        if (out.length() <= uint64_t(kMaxContentToken))
+            out.Add(d);
         ++*position;
     }
     if (*position >= block->length)

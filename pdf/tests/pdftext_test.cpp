@@ -702,6 +702,46 @@ TEST(PdfContentTokens, ACommentRunsToItsLineEnd)
               itemTexts({"BT /F1 12 Tf 72 720 Td [(Fir) -20 (st)] TJ ET"}));
 }
 
+TEST(PdfContentTokens, LongTokensArePassedOver)
+{
+    // A hex string, a comment, a name or a number of 64 KB or more, in a
+    // text object or outside one, is read past, and the page's text goes
+    // on behind it; read a window at a time (the window grows to hold the
+    // token whole), the stream gives the same. A hex string of that length
+    // that is shown is text.
+    const size_t k = size_t(70) << 10;
+    const std::string first = "BT /F1 12 Tf 72 720 Td (First) Tj ET\n";
+    const std::string second = "BT /F1 12 Tf 72 700 Td (Second) Tj ET\n";
+    const std::string hex = "<" + std::string(k, 'a') + ">";
+    const struct {
+        const char* name;
+        std::string token;
+    } tokens[] = {
+        {"hex string", hex + " pop"},
+        {"comment", "%" + std::string(k, 'c')},
+        {"name", "/" + std::string(k, 'n') + " pop"},
+        {"number", std::string(k, '1') + " pop"},
+    };
+    for (const auto& t : tokens) {
+        SCOPED_TRACE(t.name);
+        const std::vector<std::string> two = {"First", "Second"};
+        EXPECT_EQ(itemTexts({first + t.token + "\n" + second}), two);
+        EXPECT_EQ(itemTexts({"BT /F1 12 Tf 72 720 Td (First) Tj\n" + t.token +
+                             "\n0 -20 Td (Second) Tj ET"}),
+                  two);
+        Doc windowed(
+            pageOfStream(flatePieces({{first + t.token + "\n" + second, 0}}), "/FlateDecode"));
+        ASSERT_EQ(windowed.open, 0);
+        windowed.h->contentWindowBytes = 4096;
+        EXPECT_EQ(windowed.pageText(1), "FirstSecond");
+    }
+    const std::vector<std::string> shown =
+        itemTexts({"BT /F1 12 Tf 72 720 Td <" + std::string(k, '4') + "> Tj ET\n" + second});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], std::string(k / 2, 'D'));
+    EXPECT_EQ(shown[1], "Second");
+}
+
 // A document whose pages draw the Form XObject 20 (its stream the Flate
 // data given) with the contents given, one stream a page.
 std::string formPages(const pdftest::Bytes& form, const std::vector<std::string>& contents)
