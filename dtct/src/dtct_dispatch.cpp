@@ -141,6 +141,10 @@ int DtctFileType(const char* path, KvFileDetect* ctx)
         if (match)
             return m->type;
     }
+    // A PDF that bytes come before (a byte-order mark, a comment line) is
+    // still one, and its source is no text.
+    if (pdfHeaderOffset(ctx) > 0)
+        return kTypePdf;
     if (!path)
         return 0;
     int type = 0;

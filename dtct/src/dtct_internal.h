@@ -244,6 +244,10 @@ int autoXL(KvFileDetect* ctx);
 int autoHLP(KvFileDetect* ctx);
 int autoPDF2(KvFileDetect* ctx, const unsigned char* bytes);
 int autoPDF(KvFileDetect* ctx);
+// Where a PDF's header stands in the head: 0 at the start, further on
+// after the bytes that may come before one (a byte-order mark, comment
+// lines, other bytes when the file ends as a PDF does); -1 for no PDF.
+int64_t pdfHeaderOffset(const KvFileDetect* ctx);
 int autoPS(KvFileDetect* ctx);
 int autoPM(KvFileDetect* ctx);
 int autoMSWORKS(KvFileDetect* ctx);

@@ -21,9 +21,10 @@ constexpr int kStdFontCount = 14;
 
 // The most bytes a font's ToUnicode map or CIDToGIDMap stream may decode
 // to. Either describes at most 65,536 codes, well under a megabyte or two
-// even written out longhand; a stream that decodes past this is taken as
-// damaged (one that cannot be decoded), so a small compressed stream cannot
-// make the font reader hold gigabytes.
+// even written out longhand, so a small compressed stream cannot make the
+// font reader hold gigabytes. A CIDToGIDMap that decodes past this is taken
+// as damaged (one that cannot be decoded); a ToUnicode map is read up to it
+// (PDF_MAP_BYTES).
 constexpr int64_t kFontMapStreamBytes = int64_t(8) << 20;
 
 // ---- tables ------------------------------------------------------------------------

@@ -7,7 +7,10 @@
 // LuaTeX; XeTeX), each read in order against the lines its
 // generator wrote; and lines whose word and letter gaps producers set
 // narrow or wide (fixtures/spacing). A rule tuned for one producer's output
-// shows here what it does to the others'. The fonts of fixtures/maps carry
+// shows here what it does to the others'. LibreOffice's pages as qpdf
+// rewrites them as version 2.0, and as servers hand them out after a
+// byte-order mark or a comment line (make_prefixed.sh), read as the pages
+// themselves. The fonts of fixtures/maps carry
 // their text maps as JavaScript libraries, groff and the print filters
 // write them.
 #include "filter_test_support.h"
@@ -153,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(TeX, Producers,
                              "tex/xetex_vi", "tex/xetex_fa", "tex/xetex_hi", "tex/xetex_zh",
                              "tex/xetex_ja", "tex/xetex_ko"),
                          byName);
+// Version 2.0 from qpdf, and bytes before the header (make_prefixed.sh).
+INSTANTIATE_TEST_SUITE_P(Prefixed, Producers,
+                         ::testing::Values("qpdf20_en", "bom_de", "comment_ru"), byName);
 // Fonts whose text maps the JavaScript libraries, groff, ghostscript and
 // the print path write (fixtures/maps/make_maps.sh): ToUnicode ranges of
 // arrays of ligatures and conjuncts (pdfkit, pdfmake), a map of the
