@@ -166,8 +166,11 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // any glyph, by the adjustments of its string: the spacing parts no
     // cluster. A piece placed at a position of its own may be the next cell
     // all the same (one whose first letter's glyph its font does not map
-    // starts with that letter's mark).
-    rule.inCluster = (n.clusterStart || l.clusterEnd) && !n.ownPosition;
+    // starts with that letter's mark). Only there: Arabic and Hebrew drawn
+    // glyph by glyph from the left put a word's last mark before its
+    // letter, after the gap, and a chart of a font's marks shows them alone.
+    rule.inCluster = ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) &&
+                     !n.ownPosition;
     // A mark before a word in reading order is a word of its own (¹what,
     // a footnote's text after its number); after its word it stays on it
     // (note¹, x², 1st). Reading order is the word's: a mark left of a

@@ -45,9 +45,13 @@ const std::vector<const char*> kF6 = {"0131", "00A8", "006E", "0061", "0066",
                                       "004C", "0065", "00B4", "02DD", "0063",
                                       "02C7", "006B", "004D", "0072", "0069"};
 const char* kF6Widths = "[278 500 556 500 306 625 444 2 0 446 500 528 917 392 278]";
+// Codes 1 on of F7: Arabic letters (500 wide) and the marks over and
+// under them (no advance).
+const std::vector<const char*> kF7 = {"0636", "064E", "0631", "0628", "0632",
+                                      "064A", "0652", "062F", "064C"}; // ض َ ر ب ز ي ْ د ٌ
 
 // A page of the given content, turned by rotate degrees: F1 Helvetica, F2
-// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F6 as above.
+// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F7 as above.
 std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
@@ -55,7 +59,7 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
             " /Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 "
-            "R >> >> /Contents 9 0 R >>",
+            "R /F7 14 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
@@ -71,6 +75,9 @@ std::string page(const std::string& content, int rotate = 0)
         "/Widths " +
             std::string(kF6Widths) + " /ToUnicode 13 0 R >>",
         toUnicode(kF6),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DAAAAA+NotoNaskhArabic /FirstChar 1 "
+        "/LastChar 9 /Widths [500 0 500 500 500 500 0 500 0] /ToUnicode 15 0 R >>",
+        toUnicode(kF7),
     });
 }
 
@@ -242,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
             "-613(k)-612(l)-626(m)] TJ ET",
             "a b g d e z h j i k l m\r\n"},
+        // Arabic drawn glyph by glyph from the left, each mark before its
+        // letter: a word's last mark stands after the gap, and starts the
+        // word it ends.
+        PageCase{"arabic_word_ending_in_a_mark",
+                 "BT /F7 12 Tf 72 700 Td [<09>-20<08>-20<07>-20<06>-20<02>-20<05>-250<02>-20<04>"
+                 "-20<02>-20<03>-20<02>-20<01>] TJ ET",
+                 "\u0636\u064E\u0631\u064E\u0628\u064E \u0632\u064E\u064A\u0652\u062F\u064C\r\n"},
         // LaTeX's logo: its A smaller and raised, kerned under the L, the T
         // moved back under the A; one word all the same.
         PageCase{"raised_letter_of_a_logo",
