@@ -369,6 +369,13 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"footnote_mark_before_its_text",
                  "BT /F1 6 Tf 72 702.6 Td (1) Tj /F1 8 Tf 3.3 -2.6 Td (what a note) Tj ET",
                  "1 what a note\r\n"},
+        // The words of the lines beside a large initial twice their size,
+        // placed one by one, stay on their lines.
+        PageCase{"lines_beside_a_large_initial",
+                 "BT /F3 36 Tf 72 680 Td (Q) Tj ET BT /F3 18 Tf 100 698 Td (Uo) Tj 25 0 Td (usque) Tj "
+                 "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
+                 "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
+                 "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
         PageCase{"marks_before_and_after_words",
                  "BT /F3 10 Tf 72 700 Td (Smith) Tj /F3 7 Tf 22.2 3.6 Td (1) Tj /F3 10 Tf 3.5 -3.6 "
                  "Td ( and H) Tj /F3 7 Tf 24.7 -1.5 Td (2) Tj /F3 10 Tf 3.5 1.5 Td (O) Tj /F3 7 Tf "
