@@ -57,6 +57,11 @@ struct tagBLOCKINFONODE {
     // The text begins or ends with a letter, a digit or a mark: a gap
     // between two such blocks is one a line's letter spacing shows in.
     int32_t letterStart = 0, letterEnd = 0;
+    // The text begins with a character that goes on the letter before it
+    // (a combining mark, a Thai or Lao vowel written after its consonant),
+    // or ends with one that goes on the letter after it (a Thai or Lao
+    // vowel written before its consonant): no word gap stands there.
+    int32_t clusterStart = 0, clusterEnd = 0;
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
@@ -327,6 +332,14 @@ struct GapRule {
     // A gap not wider than this fraction of the block's size never parts
     // words, whatever the line's letter spacing.
     float wordGap = 0;
+    // The gap stands inside a letter (before a mark or a vowel that cannot
+    // stand alone, after a vowel written before its consonant): it never
+    // parts words.
+    bool inCluster = false;
+    // The gap stands after a raised or lowered smaller run (a footnote or
+    // an affiliation mark, an index) and before the word it comes before
+    // in reading order: a blank parts them, however narrow the gap.
+    bool afterMark = false;
 };
 
 class CPdfText final : public CPdfPageBase
@@ -504,6 +517,10 @@ private:
         // of a row (0: none): the lines beside tell when the run is handed
         // on.
         uint32_t besideFrom = 0;
+        // The block whose baseline the run keeps (an index in held): its
+        // first, or the first of the text a raised or lowered mark drawn
+        // before it stands beside.
+        uint32_t base = 0;
     };
     // The last runs of two cells or more handed on, rows a few lines apart
     // (the table above a run): where the last one stands, how far they
@@ -532,6 +549,11 @@ private:
     void handOnFirstColumn(CPdfText& text);
     // Widens r to the block, a cell more where it stands a column gap clear.
     static void reach(Run& r, const tagBLOCKINFONODE& block);
+    // Whether the block is a raised or lowered smaller piece at one end of
+    // r's text (a footnote mark) or within it, or the text such a piece
+    // that opened r stands at the end of: a piece of r's line, put in page
+    // order with it.
+    static bool besideMark(const Run& r, const tagBLOCKINFONODE& block);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.

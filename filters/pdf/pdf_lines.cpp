@@ -103,11 +103,16 @@ namespace {
 // page's x) or on a turned page (a landscape slide's lines run along y).
 // Whether n goes on the turned line of l, and if so the gap between them
 // along it.
+bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return (std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) &&
+           n.quarterTurns == l.quarterTurns && std::fabs(l.a - n.a) < 0.000001f &&
+           std::fabs(l.b - n.b) < 0.000001f;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
-    if ((std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) && n.quarterTurns == l.quarterTurns &&
-        std::fabs(l.a - n.a) < 0.000001f &&
-        std::fabs(l.b - n.b) < 0.000001f) {
+    if (sameTurn(l, n)) {
         const bool odd = (n.quarterTurns % 2) != 0;
         const bool column =
             (std::fabs(l.b) <= std::fabs(l.a) && odd) || (std::fabs(l.b) > std::fabs(l.a) && !odd);
@@ -118,6 +123,40 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
         }
     }
     return false;
+}
+
+// A turned block as an upright page would hold it: x along its line, y
+// across it, growing towards the lines that follow. Its page's x and y
+// are the turned page's (y down the page); its baseline runs along (a, b)
+// of the unturned page, which the page's turn maps onto the page.
+tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
+{
+    float ux = b.a, uy = -b.b;
+    switch (((b.quarterTurns % 4) + 4) % 4) {
+    case 1:
+        ux = b.b;
+        uy = b.a;
+        break;
+    case 2:
+        ux = -b.a;
+        uy = b.b;
+        break;
+    case 3:
+        ux = -b.b;
+        uy = -b.a;
+        break;
+    default:
+        break;
+    }
+    const float norm = std::hypot(ux, uy);
+    tagBLOCKINFONODE t = b;
+    if (!(norm > 0))
+        return t;
+    ux /= norm;
+    uy /= norm;
+    t.x = b.x * ux + b.y * uy;
+    t.y = b.y * ux - b.x * uy;
+    return t;
 }
 
 } // namespace
@@ -142,6 +181,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     float gap = 0;
     if (turnedGap(l, n, gap)) {
         markGap(l, n, gap, rule);
+        extendLine(n);
+        return;
+    }
+    if (sameTurn(l, n) && !l.vertical && !n.vertical) {
+        // Lines of a turned page part as an upright page's do, measured
+        // along and across them: lines that start at the same place (a
+        // listing's) are lines all the same.
+        const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
+        if (startsLine(lt, nt)) {
+            openLine(n);
+            return;
+        }
+        markGap(l, n, nt.x - (lt.x + lt.width), rule);
         extendLine(n);
         return;
     }
@@ -218,7 +270,7 @@ void CPdfText::settleGaps()
                std::fabs(line.first[to].fontSize - first.fontSize) <= 0.01f * first.fontSize)
             ++to;
         letters.clear();
-        bool wide = true;
+        bool wide = true, unspaced = true;
         for (size_t b = from; b < to; ++b) {
             const tagBLOCKINFONODE& block = line.first[b];
             letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0);
@@ -229,11 +281,15 @@ void CPdfText::settleGaps()
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {
             if (marks[k].block > from && marks[k].size > 0) {
-                letters.addGap(marks[k].gap / marks[k].size, marks[k].letters);
+                // A mark drawn back over its letter shows nothing of the
+                // spacing between letters.
+                const GapMark& m = marks[k];
+                letters.addGap(m.gap / m.size, m.letters && !(m.rule.inCluster && m.gap < 0));
                 wide = wide && marks[k].rule.script == GapScript::Wide;
+                unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
             }
         }
-        const RunSpacing measured = letters.measure(wide);
+        const RunSpacing measured = letters.measure(wide, unspaced);
         for (size_t b = from; b < to; ++b)
             spacing[b] = measured;
         from = to;
@@ -249,10 +305,23 @@ void CPdfText::settleGaps()
     std::vector<LineList::Between>& blanks = lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
-        if (!m.parts)
+        // A mark before its word parts from it by a blank, no cell; not
+        // where the word is kerned back under it, nor the mark under the
+        // letter before it (LaTeX's logo draws its A smaller and raised,
+        // moved back under the L, the T moved back under the A).
+        constexpr float kKernedBack = 0.01f, kKernedUnder = 0.25f;
+        bool afterMark = m.rule.afterMark && !(m.gap < -kKernedBack * m.size);
+        if (afterMark && m.block >= 2) {
+            const tagBLOCKINFONODE& mark = line.first[m.block - 1];
+            const tagBLOCKINFONODE& before = line.first[m.block - 2];
+            afterMark = !raisedOrLowered(mark, line.first[m.block]) ||
+                        !(before.x + before.width - mark.x > kKernedUnder * m.size);
+        }
+        if (!m.parts && !afterMark)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
+        if (m.parts)
+            n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
         if (m.blank && m.length > 0)
             blanks.push_back({m.block, markBlanks.data() + m.from, m.length});
     }
@@ -279,6 +348,11 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
 {
+    // A footnote mark raised over the end of its line, or the line's text
+    // after a mark raised over its start, goes on the line, however far its
+    // start stands from the other's.
+    if (markAtTheEnd(l, n))
+        return false;
     const float dy = l.y - n.y;
     // The fourth test below compares like coordinates (x with x): the new
     // block's x against the last block's, scaled by the new size.
@@ -756,11 +830,20 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // The run of the block before (a cell that went back up goes on
     // there), else the last one, else one it goes back to.
     size_t into = SIZE_MAX;
-    if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
+    bool base = false;
+    if (lastRun_ < runs_.size() &&
+        sameBaseline(runs_[lastRun_].held[runs_[lastRun_].base], block))
         into = lastRun_;
-    else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
+    else if (!runs_.empty() && sameBaseline(runs_.back().held[runs_.back().base], block))
         into = runs_.size() - 1;
-    else if (!runs_.empty()) {
+    else if (lastRun_ < runs_.size() && besideMark(runs_[lastRun_], block)) {
+        // A mark drawn after its text, at whichever end (right to left, a
+        // sentence's footnote number stands at the left), or the text after
+        // a mark drawn first: the line goes on in page order.
+        into = lastRun_;
+        const Run& r = runs_[into];
+        base = raisedOrLowered(r.held[r.base], block);
+    } else if (!runs_.empty()) {
         bool undecided = false;
         into = returnedTo(block, text.charset, undecided);
         if (undecided && runs_[into].besideFrom == 0)
@@ -777,11 +860,14 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         opened.cellStarts.clear();
         opened.cellEnds.clear();
         opened.besideFrom = 0;
+        opened.base = 0;
     }
     lastRun_ = into;
     Run& r = runs_[into];
     reach(r, block);
     const uint32_t index = uint32_t(r.held.size());
+    if (base)
+        r.base = index;
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
     while (at > stop && whollyBefore(block, r.held[r.order[at - 1]]))
@@ -882,6 +968,7 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
             if (kept[i] != UINT32_MAX)
                 order.push_back(kept[i]);
         r.order.swap(order);
+        r.base = r.base < kept.size() && kept[r.base] != UINT32_MAX ? kept[r.base] : 0;
         r.besideFrom = 0;
         r.cells = 0;
         r.cellStarts.clear();
@@ -916,6 +1003,17 @@ void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
     }
     r.left = std::min(r.left, block.x);
     r.right = std::max(r.right, block.x + block.width);
+}
+
+bool BaselineRun::besideMark(const Run& r, const tagBLOCKINFONODE& block)
+{
+    const tagBLOCKINFONODE& text = r.held[r.base];
+    if (!raisedOrLowered(block, text) && !raisedOrLowered(text, block))
+        return false;
+    // At either end of what the run holds, touching it, or within it (the
+    // second digit of a mark whose first went on the line).
+    const float reach = 0.5f * std::max(text.fontSize, block.fontSize);
+    return block.x <= r.right + reach && block.x + block.width >= r.left - reach;
 }
 
 void BaselineRun::flushOldest(CPdfText& text)

@@ -280,10 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Another baseline (a raised mark) and vertical writing: as drawn.
         OrderCase{"raised", {{"B", 110, 700, 10, 10}, {"1", 100, 704, 4, 6}}, "B1"},
         OrderCase{"vertical", {{"B", 300, 690, 10, 10, 1}, {"A", 300, 700, 10, 10, 1}}, "BA"},
-        // A page turned by a quarter: x is not the reading direction.
+        // A page turned by a quarter: x is not the reading direction, and
+        // blocks two sizes apart along it stand on lines of their own.
         OrderCase{"turned_page",
                   {{"B", 110, 700, 10, 10, 0, 1, 0, 1}, {"A", 90, 700, 10, 10, 0, 1, 0, 1}},
-                  "BA"},
+                  "B\r\n|A"},
         // Right-to-left lines read from the right: "שלום עולם" with its
         // glyphs in one block as they stand on the page, and drawn letter by
         // letter from the right.
