@@ -9,6 +9,7 @@
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,13 @@ public:
     }
     // An empty line at the end.
     void addLine() { s->starts.push_back(s->blocks.size()); }
+    // Room for n more blocks: a long baseline handed on at once grows the
+    // list in one step, not through every size on the way.
+    void reserveBlocks(size_t n)
+    {
+        if (s->blocks.capacity() - s->blocks.size() < n)
+            s->blocks.reserve(std::max(s->blocks.size() + n, 2 * s->blocks.capacity()));
+    }
     // Appends a block to the last line, its bytes copied.
     void pushBack(const tagBLOCKINFONODE& b)
     {
@@ -475,6 +483,55 @@ public:
     void AddBlock(tagBLOCKINFONODE& block) override;
 };
 
+// Blocks kept in chunks that stay where they are: a run that grows to a
+// page's every glyph (one long baseline of one-glyph pieces) is never
+// copied into larger room on the way, and its chunks serve the next page.
+class HeldBlocks
+{
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return chunks_.size() * kChunk; }
+    tagBLOCKINFONODE& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const tagBLOCKINFONODE& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    tagBLOCKINFONODE& front() { return chunks_[0][0]; }
+    const tagBLOCKINFONODE& front() const { return chunks_[0][0]; }
+    void push_back(const tagBLOCKINFONODE& b)
+    {
+        if (size_ == capacity())
+            chunks_.emplace_back(new tagBLOCKINFONODE[kChunk]);
+        (*this)[size_++] = b;
+    }
+    // Empties (or shortens to n blocks) and keeps the room.
+    void clear() { size_ = 0; }
+    void shorten(size_t n) { size_ = n < size_ ? n : size_; }
+
+    template <class Held, class Block> class Iterator
+    {
+    public:
+        Iterator(Held* h, size_t i) : h_(h), i_(i) {}
+        Block& operator*() const { return (*h_)[i_]; }
+        Iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+
+    private:
+        Held* h_;
+        size_t i_;
+    };
+    using const_iterator = Iterator<const HeldBlocks, const tagBLOCKINFONODE>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    static constexpr size_t kChunk = 4096;
+    std::vector<std::unique_ptr<tagBLOCKINFONODE[]>> chunks_;
+    size_t size_ = 0;
+};
+
 // The text blocks of one baseline on their way to the text collector, held
 // back so that a block drawn after blocks that stand wholly to its right
 // joins the line ahead of them. Producers draw the pieces of a line in any
@@ -489,10 +546,14 @@ public:
     void add(tagBLOCKINFONODE& block, CPdfText& text);
     // Hands every held block on, in order.
     void flush(CPdfText& text);
+    // Drops whatever a page left held and starts the next page's drawing
+    // order; what the runs allocated stays for it (a page of one long
+    // baseline holds every block of the page at once).
+    void startPage();
 
 private:
     struct Run {
-        std::vector<tagBLOCKINFONODE> held; // in drawing order
+        HeldBlocks held;                    // in drawing order
         std::deque<uint32_t> order;         // indexes of held in page order
         float left = 0, right = 0;          // how far the run reaches along x
         int cells = 0;                      // pieces a column gap apart: a row's cells
@@ -550,8 +611,22 @@ private:
         Run& back() { return (*this)[count_ - 1]; }
         const Run& back() const { return (*this)[count_ - 1]; }
         // The next free slot as the newest run; the caller keeps fewer
-        // than kOpenRuns open before.
-        Run& open() { return (*this)[count_++]; }
+        // than kOpenRuns open before. It takes the room for blocks that
+        // the free slots allocated the most of: a document of long
+        // baselines reuses one allocation whatever slot its runs fall in.
+        Run& open()
+        {
+            Run& r = (*this)[count_];
+            for (size_t k = count_ + 1; k < kOpenRuns; ++k) {
+                Run& spare = (*this)[k];
+                if (spare.held.capacity() > r.held.capacity()) {
+                    std::swap(r.held, spare.held);
+                    std::swap(r.order, spare.order);
+                }
+            }
+            ++count_;
+            return r;
+        }
         void popFront()
         {
             head_ = (head_ + 1) % kOpenRuns;
@@ -589,6 +664,7 @@ struct CPdfPageBaseArray {
 // start-of-output bytes. 1 on success, 0 on failure.
 int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int inLen,
                  const TEXTINFO_V5& source, const TEXTINFO_V5& destination);
+
 int TransCrlfOption(const TEXTINFO_V5& ti);
 int AddBasicCode(unsigned char* out, int state);
 int LengthOfUCharString(const unsigned char* units, int maxUnits);

@@ -617,7 +617,7 @@ constexpr size_t kRowColumns = 64;
 // of a word's size between two pieces. order gives the pieces in page
 // order.
 template <class Order>
-float firstWordWidth(const std::vector<tagBLOCKINFONODE>& held, const Order& order, bool forward)
+float firstWordWidth(const HeldBlocks& held, const Order& order, bool forward)
 {
     const size_t n = order.size();
     const tagBLOCKINFONODE& start = held[order[forward ? 0 : n - 1]];
@@ -876,7 +876,7 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
                 r.held[count++] = r.held[i];
             }
         }
-        r.held.resize(count);
+        r.held.shorten(count);
         std::deque<uint32_t> order;
         for (uint32_t i : r.order)
             if (kept[i] != UINT32_MAX)
@@ -950,6 +950,7 @@ void BaselineRun::flushOldest(CPdfText& text)
             lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
         }
     }
+    text.lines.reserveBlocks(r.held.size());
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
@@ -967,6 +968,17 @@ void BaselineRun::flush(CPdfText& text)
     while (!runs_.empty())
         flushOldest(text);
     lastRow_ = Row();
+}
+
+void BaselineRun::startPage()
+{
+    for (; !runs_.empty(); runs_.popFront()) {
+        runs_.front().held.clear();
+        runs_.front().order.clear();
+    }
+    lastRow_ = Row();
+    lastRun_ = 0;
+    drawn_ = 0;
 }
 
 void CPdfText::finishLine()

@@ -374,6 +374,50 @@ TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
     EXPECT_EQ(ended(t), want);
 }
 
+// One run kept from page to page, as the driver keeps it: each page reads
+// as it does through a run of its own, whatever the page before left held
+// (a page ended by a failure hands nothing on) or allocated (a long
+// baseline, then pages of short lines in other slots).
+TEST(BaselineOrder, ARunKeptFromPageToPageStartsEachPageAfresh)
+{
+    std::vector<std::vector<B>> pages;
+    std::vector<B> longLine;
+    for (int i = 0; i < 10000; ++i)
+        longLine.push_back({i % 10 == 9 ? "j " : "a", 10 + 6.0f * float(i), 400, 5.56f, 10});
+    pages.push_back(longLine);
+    pages.push_back({{"Cell", 300, 700, 20, 10},
+                     {"Title", 72, 700, 25, 10},
+                     {"Body", 72, 686, 22, 10},
+                     {"Right", 300, 686, 25, 10}});
+    pages.push_back(longLine);
+    pages.push_back({{"One", 72, 700, 20, 10}, {"Two", 72, 686, 20, 10}});
+    auto read = [](BaselineRun& run, const std::vector<B>& page) {
+        CPdfText t;
+        utf8Collector(t);
+        run.startPage();
+        for (const B& in : page) {
+            tagBLOCKINFONODE b = block(in);
+            run.add(b, t);
+        }
+        run.flush(t);
+        return ended(t);
+    };
+    BaselineRun kept;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        BaselineRun fresh;
+        EXPECT_EQ(read(kept, pages[p]), read(fresh, pages[p]));
+        // A page cut short: its held blocks are dropped with it.
+        kept.startPage();
+        for (const B& in : pages[p]) {
+            tagBLOCKINFONODE b = block(in);
+            CPdfText dropped;
+            utf8Collector(dropped);
+            kept.add(b, dropped);
+        }
+    }
+}
+
 tagBLOCKINFONODE isoBlock(const char* text, int state)
 {
     tagBLOCKINFONODE n;
