@@ -678,6 +678,7 @@ int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
 
 int GetTextContent(const DriverArgs& a)
 {
+    const ConverterScope converters;
     const TEXTINFO_V5& ti = *a.ti;
     const Switches sw = TransOleOption(ti);
     FEN ownFen;

@@ -367,6 +367,15 @@ private:
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;
+    // Its answers for the texts that needed the converter, the last few
+    // (a page of one-character lines asks about every piece twice, and
+    // most pieces are alike): a text of at most 32 bytes and its answer.
+    struct OneCharacterAnswer {
+        uint8_t length = 0;
+        bool one = false;
+        unsigned char bytes[32];
+    };
+    mutable std::vector<OneCharacterAnswer> oneCharacterAnswers;
     // The blank between two words of the line, before n: its bytes.
     size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
     void addBlank(const tagBLOCKINFONODE& n);
@@ -664,6 +673,24 @@ struct CPdfPageBaseArray {
 // start-of-output bytes. 1 on success, 0 on failure.
 int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int inLen,
                  const TEXTINFO_V5& source, const TEXTINFO_V5& destination);
+
+// Keeps the converter records CConvConvert opens in this thread, one for
+// each pair of sets, open until it ends (scopes nest: each keeps its own):
+// a document converts its pieces a glyph or a line at a time, and a record
+// opened for each piece costs more than the piece's whole way to a line.
+class ConverterScope
+{
+public:
+    ConverterScope();
+    ~ConverterScope();
+    ConverterScope(const ConverterScope&) = delete;
+    ConverterScope& operator=(const ConverterScope&) = delete;
+    struct Shelf;
+
+private:
+    Shelf* shelf_;
+    Shelf* outer_;
+};
 
 int TransCrlfOption(const TEXTINFO_V5& ti);
 int AddBasicCode(unsigned char* out, int state);

@@ -305,24 +305,102 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
     return dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize;
 }
 
+namespace {
+
+// The characters of UTF-16 or UTF-32 text of n bytes read straight from
+// it (each the starting unit's value, a surrogate pair as one), when the
+// converter would give them as they are: every one a valid character
+// past the controls (the converter drops or turns those), no byte-order
+// mark first. False: the converter must tell.
+template <class Each>
+bool plainUnits(const unsigned char* p, size_t n, size_t width, bool bigEndian, Each each)
+{
+    if (n % width != 0)
+        return false;
+    auto unit = [&](size_t i) -> uint32_t {
+        if (width == 2)
+            return bigEndian ? uint32_t(p[i]) << 8 | p[i + 1] : uint32_t(p[i + 1]) << 8 | p[i];
+        return bigEndian ? uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 |
+                               uint32_t(p[i + 2]) << 8 | p[i + 3]
+                         : uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 |
+                               uint32_t(p[i + 1]) << 8 | p[i];
+    };
+    for (size_t i = 0; i < n; i += width) {
+        uint32_t c = unit(i);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c > 0x10FFFF || (i == 0 && c == 0xFEFF) ||
+            (c >= 0xDC00 && c <= 0xDFFF))
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (width != 2 || i + 2 >= n)
+                return false;
+            const uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        each(c);
+    }
+    return true;
+}
+
+// One character and the marks composed with it.
+struct OneCharacterCount {
+    int32_t characters = 0;
+    bool markAfterFirst = true;
+    void add(int32_t c)
+    {
+        if (characters++ > 0 && (U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
+            markAfterFirst = false;
+    }
+    bool one() const { return characters > 0 && markAfterFirst; }
+};
+
+} // namespace
+
 bool CPdfText::oneCharacter(const unsigned char* text, int32_t length) const
 {
     if (!cheakCodeNum(length, text, charset))
         return true;
+    if (length > 32)
+        return false;
+    // UTF-16 and UTF-32 need no converter.
+    const bool utf16 = std::strcmp(charset, "UTF-16") == 0;
+    if (utf16 || std::strcmp(charset, "UCS-4") == 0 || std::strcmp(charset, "UTF-32") == 0) {
+        OneCharacterCount count;
+        if (plainUnits(text, size_t(length), utf16 ? 2 : 4, outputSet.bBigEndian != 0,
+                       [&](uint32_t c) { count.add(int32_t(c)); }))
+            return count.one();
+    }
+    const bool converted = std::strcmp(outputSet.GroupName, "UTF-8") != 0;
+    if (converted) {
+        for (const OneCharacterAnswer& a : oneCharacterAnswers)
+            if (a.length == length && std::memcmp(a.bytes, text, size_t(length)) == 0)
+                return a.one;
+    }
     // A letter an accent was composed with: the marks after it are part of
     // its one glyph.
     std::u16string s;
-    if (length > 32 || !toUtf16(text, size_t(length), outputSet, s) || s.empty())
-        return false;
-    int32_t at = 0;
-    U16_FWD_1(s.data(), at, int32_t(s.size()));
-    while (at < int32_t(s.size())) {
-        UChar32 c;
-        U16_NEXT(s.data(), at, int32_t(s.size()), c);
-        if ((U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
-            return false;
+    OneCharacterCount count;
+    if (toUtf16(text, size_t(length), outputSet, s)) {
+        for (int32_t at = 0; at < int32_t(s.size());) {
+            UChar32 c;
+            U16_NEXT(s.data(), at, int32_t(s.size()), c);
+            count.add(c);
+        }
     }
-    return true;
+    const bool one = count.one();
+    if (converted) {
+        // The oldest of the last 16 answers gives way.
+        if (oneCharacterAnswers.size() >= 16)
+            oneCharacterAnswers.erase(oneCharacterAnswers.begin());
+        OneCharacterAnswer a;
+        a.length = uint8_t(length);
+        a.one = one;
+        std::memcpy(a.bytes, text, size_t(length));
+        oneCharacterAnswers.push_back(a);
+    }
+    return one;
 }
 
 size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
