@@ -17,8 +17,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -501,15 +503,22 @@ public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     size_t capacity() const { return chunks_.size() * kChunk; }
-    tagBLOCKINFONODE& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
-    const tagBLOCKINFONODE& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-    tagBLOCKINFONODE& front() { return chunks_[0][0]; }
-    const tagBLOCKINFONODE& front() const { return chunks_[0][0]; }
+    tagBLOCKINFONODE& operator[](size_t i) { return chunks_[i / kChunk].get()[i % kChunk]; }
+    const tagBLOCKINFONODE& operator[](size_t i) const
+    {
+        return chunks_[i / kChunk].get()[i % kChunk];
+    }
+    tagBLOCKINFONODE& front() { return *chunks_[0]; }
+    const tagBLOCKINFONODE& front() const { return *chunks_[0]; }
     void push_back(const tagBLOCKINFONODE& b)
     {
+        // A chunk's memory is taken as it fills: a page of a few blocks
+        // touches no more than those.
         if (size_ == capacity())
-            chunks_.emplace_back(new tagBLOCKINFONODE[kChunk]);
-        (*this)[size_++] = b;
+            chunks_.emplace_back(
+                static_cast<tagBLOCKINFONODE*>(::operator new(kChunk * sizeof(tagBLOCKINFONODE))));
+        new (&(*this)[size_]) tagBLOCKINFONODE(b);
+        ++size_;
     }
     // Empties (or shortens to n blocks) and keeps the room.
     void clear() { size_ = 0; }
@@ -536,8 +545,14 @@ public:
     const_iterator end() const { return {this, size_}; }
 
 private:
+    static_assert(std::is_trivially_copyable<tagBLOCKINFONODE>::value &&
+                      std::is_trivially_destructible<tagBLOCKINFONODE>::value,
+                  "blocks are copied into raw memory and never destroyed");
+    struct Release {
+        void operator()(tagBLOCKINFONODE* p) const { ::operator delete(p); }
+    };
     static constexpr size_t kChunk = 4096;
-    std::vector<std::unique_ptr<tagBLOCKINFONODE[]>> chunks_;
+    std::vector<std::unique_ptr<tagBLOCKINFONODE, Release>> chunks_;
     size_t size_ = 0;
 };
 
