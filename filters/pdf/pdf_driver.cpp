@@ -817,10 +817,12 @@ int GetTextContent(const DriverArgs& a)
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
 
-    // The collectors' bytes and block lists, and the blocks held on their
-    // baselines, kept from page to page.
+    // The collectors' bytes and block lists, the blocks held on their
+    // baselines and the room the text's line gaps are worked in, kept from
+    // page to page.
     LineStore stores[3];
     BaselineRun run;
+    CPdfText::GapScratch gaps;
     const CrlfData crlf(ti);
     OutputBudget budget(ti, documentOutputBound(a.in));
     for (int counter = 0; counter < count;) {
@@ -830,6 +832,7 @@ int GetTextContent(const DriverArgs& a)
         std::unique_ptr<CPdfAcroform> forms(new CPdfAcroform);
         std::unique_ptr<CPdfAnnots> annots(new CPdfAnnots);
         text->lines.useStore(&stores[0]);
+        text->useScratch(&gaps);
         forms->lines.useStore(&stores[1]);
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;

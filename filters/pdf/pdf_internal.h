@@ -393,10 +393,27 @@ private:
         uint32_t from;
         bool parts = false; // the verdict: a word gap
     };
-    std::vector<GapMark> marks;
-    std::vector<unsigned char> markBlanks, lineScratch;
-    std::vector<RunSpacing> runSpacing;
-    std::vector<LineList::Between> lineBlanks;
+
+public:
+    // The room a line's gaps are worked out in. A line of one-glyph pieces
+    // marks a gap at each: a driver keeps one for all its pages, so that
+    // such a line does not grow it afresh (and fault it in) on every page.
+    struct GapScratch {
+        std::vector<GapMark> marks;
+        std::vector<unsigned char> markBlanks, lineScratch;
+        std::vector<RunSpacing> runSpacing;
+        std::vector<LineList::Between> lineBlanks;
+    };
+    void useScratch(GapScratch* s)
+    {
+        s->marks.clear();
+        s->markBlanks.clear();
+        scratch = s;
+    }
+
+private:
+    GapScratch ownScratch;
+    GapScratch* scratch = &ownScratch;
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule);
     // Takes the verdicts of the open line's gaps and puts its blanks in.

@@ -190,16 +190,17 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
     m.letters = l.letterEnd && n.letterStart;
-    m.from = uint32_t(markBlanks.size());
+    m.from = uint32_t(scratch->markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
-    markBlanks.insert(markBlanks.end(), bytes, bytes + length);
+    scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
     m.length = uint16_t(length);
-    marks.push_back(m);
+    scratch->marks.push_back(m);
 }
 
 void CPdfText::settleGaps()
 {
+    std::vector<GapMark>& marks = scratch->marks;
     if (marks.empty())
         return;
     LineSpan<tagBLOCKINFONODE> line = lines.back();
@@ -207,7 +208,7 @@ void CPdfText::settleGaps()
     // processor draws each run of a format in an object of its own), from
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
-    std::vector<RunSpacing>& spacing = runSpacing;
+    std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters;
     size_t k = 0;
@@ -246,7 +247,7 @@ void CPdfText::settleGaps()
         if (m.parts && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
-    std::vector<LineList::Between>& blanks = lineBlanks;
+    std::vector<LineList::Between>& blanks = scratch->lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
         if (!m.parts)
@@ -254,11 +255,11 @@ void CPdfText::settleGaps()
         tagBLOCKINFONODE& n = line.first[m.block];
         n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
         if (m.blank && m.length > 0)
-            blanks.push_back({m.block, markBlanks.data() + m.from, m.length});
+            blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
-    lines.insertIntoLast(blanks, lineScratch);
+    lines.insertIntoLast(blanks, scratch->lineScratch);
     marks.clear();
-    markBlanks.clear();
+    scratch->markBlanks.clear();
 }
 
 bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
@@ -585,6 +586,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // is the one before the letter, wherever the accent stood over it.
     LineSpan<tagBLOCKINFONODE> line = lines.back();
     const uint32_t index = uint32_t(line.size() - 1);
+    std::vector<GapMark>& marks = scratch->marks;
     if (!marks.empty() && marks.back().block == index) {
         GapMark& m = marks.back();
         m.gap += n.x - l.x;
