@@ -242,16 +242,17 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
     m.letters = l.letterEnd && n.letterStart;
-    m.from = uint32_t(markBlanks.size());
+    m.from = uint32_t(scratch->markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
-    markBlanks.insert(markBlanks.end(), bytes, bytes + length);
+    scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
     m.length = uint16_t(length);
-    marks.push_back(m);
+    scratch->marks.push_back(m);
 }
 
 void CPdfText::settleGaps()
 {
+    std::vector<GapMark>& marks = scratch->marks;
     if (marks.empty())
         return;
     LineSpan<tagBLOCKINFONODE> line = lines.back();
@@ -259,7 +260,7 @@ void CPdfText::settleGaps()
     // processor draws each run of a format in an object of its own), from
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
-    std::vector<RunSpacing>& spacing = runSpacing;
+    std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters;
     size_t k = 0;
@@ -302,7 +303,7 @@ void CPdfText::settleGaps()
         if (m.parts && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
-    std::vector<LineList::Between>& blanks = lineBlanks;
+    std::vector<LineList::Between>& blanks = scratch->lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
         // A mark before its word parts from it by a blank, no cell; not
@@ -323,11 +324,11 @@ void CPdfText::settleGaps()
         if (m.parts)
             n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
         if (m.blank && m.length > 0)
-            blanks.push_back({m.block, markBlanks.data() + m.from, m.length});
+            blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
-    lines.insertIntoLast(blanks, lineScratch);
+    lines.insertIntoLast(blanks, scratch->lineScratch);
     marks.clear();
-    markBlanks.clear();
+    scratch->markBlanks.clear();
 }
 
 bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
@@ -379,24 +380,102 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
     return dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize;
 }
 
+namespace {
+
+// The characters of UTF-16 or UTF-32 text of n bytes read straight from
+// it (each the starting unit's value, a surrogate pair as one), when the
+// converter would give them as they are: every one a valid character
+// past the controls (the converter drops or turns those), no byte-order
+// mark first. False: the converter must tell.
+template <class Each>
+bool plainUnits(const unsigned char* p, size_t n, size_t width, bool bigEndian, Each each)
+{
+    if (n % width != 0)
+        return false;
+    auto unit = [&](size_t i) -> uint32_t {
+        if (width == 2)
+            return bigEndian ? uint32_t(p[i]) << 8 | p[i + 1] : uint32_t(p[i + 1]) << 8 | p[i];
+        return bigEndian ? uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 |
+                               uint32_t(p[i + 2]) << 8 | p[i + 3]
+                         : uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 |
+                               uint32_t(p[i + 1]) << 8 | p[i];
+    };
+    for (size_t i = 0; i < n; i += width) {
+        uint32_t c = unit(i);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c > 0x10FFFF || (i == 0 && c == 0xFEFF) ||
+            (c >= 0xDC00 && c <= 0xDFFF))
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (width != 2 || i + 2 >= n)
+                return false;
+            const uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        each(c);
+    }
+    return true;
+}
+
+// One character and the marks composed with it.
+struct OneCharacterCount {
+    int32_t characters = 0;
+    bool markAfterFirst = true;
+    void add(int32_t c)
+    {
+        if (characters++ > 0 && (U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
+            markAfterFirst = false;
+    }
+    bool one() const { return characters > 0 && markAfterFirst; }
+};
+
+} // namespace
+
 bool CPdfText::oneCharacter(const unsigned char* text, int32_t length) const
 {
     if (!cheakCodeNum(length, text, charset))
         return true;
+    if (length > 32)
+        return false;
+    // UTF-16 and UTF-32 need no converter.
+    const bool utf16 = std::strcmp(charset, "UTF-16") == 0;
+    if (utf16 || std::strcmp(charset, "UCS-4") == 0 || std::strcmp(charset, "UTF-32") == 0) {
+        OneCharacterCount count;
+        if (plainUnits(text, size_t(length), utf16 ? 2 : 4, outputSet.bBigEndian != 0,
+                       [&](uint32_t c) { count.add(int32_t(c)); }))
+            return count.one();
+    }
+    const bool converted = std::strcmp(outputSet.GroupName, "UTF-8") != 0;
+    if (converted) {
+        for (const OneCharacterAnswer& a : oneCharacterAnswers)
+            if (a.length == length && std::memcmp(a.bytes, text, size_t(length)) == 0)
+                return a.one;
+    }
     // A letter an accent was composed with: the marks after it are part of
     // its one glyph.
     std::u16string s;
-    if (length > 32 || !toUtf16(text, size_t(length), outputSet, s) || s.empty())
-        return false;
-    int32_t at = 0;
-    U16_FWD_1(s.data(), at, int32_t(s.size()));
-    while (at < int32_t(s.size())) {
-        UChar32 c;
-        U16_NEXT(s.data(), at, int32_t(s.size()), c);
-        if ((U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
-            return false;
+    OneCharacterCount count;
+    if (toUtf16(text, size_t(length), outputSet, s)) {
+        for (int32_t at = 0; at < int32_t(s.size());) {
+            UChar32 c;
+            U16_NEXT(s.data(), at, int32_t(s.size()), c);
+            count.add(c);
+        }
     }
-    return true;
+    const bool one = count.one();
+    if (converted) {
+        // The oldest of the last 16 answers gives way.
+        if (oneCharacterAnswers.size() >= 16)
+            oneCharacterAnswers.erase(oneCharacterAnswers.begin());
+        OneCharacterAnswer a;
+        a.length = uint8_t(length);
+        a.one = one;
+        std::memcpy(a.bytes, text, size_t(length));
+        oneCharacterAnswers.push_back(a);
+    }
+    return one;
 }
 
 size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
@@ -581,6 +660,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // is the one before the letter, wherever the accent stood over it.
     LineSpan<tagBLOCKINFONODE> line = lines.back();
     const uint32_t index = uint32_t(line.size() - 1);
+    std::vector<GapMark>& marks = scratch->marks;
     if (!marks.empty() && marks.back().block == index) {
         GapMark& m = marks.back();
         m.gap += n.x - l.x;
@@ -691,7 +771,7 @@ constexpr size_t kRowColumns = 64;
 // of a word's size between two pieces. order gives the pieces in page
 // order.
 template <class Order>
-float firstWordWidth(const std::vector<tagBLOCKINFONODE>& held, const Order& order, bool forward)
+float firstWordWidth(const HeldBlocks& held, const Order& order, bool forward)
 {
     const size_t n = order.size();
     const tagBLOCKINFONODE& start = held[order[forward ? 0 : n - 1]];
@@ -962,7 +1042,7 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
                 r.held[count++] = r.held[i];
             }
         }
-        r.held.resize(count);
+        r.held.shorten(count);
         std::deque<uint32_t> order;
         for (uint32_t i : r.order)
             if (kept[i] != UINT32_MAX)
@@ -1048,6 +1128,7 @@ void BaselineRun::flushOldest(CPdfText& text)
             lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
         }
     }
+    text.lines.reserveBlocks(r.held.size());
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
@@ -1065,6 +1146,17 @@ void BaselineRun::flush(CPdfText& text)
     while (!runs_.empty())
         flushOldest(text);
     lastRow_ = Row();
+}
+
+void BaselineRun::startPage()
+{
+    for (; !runs_.empty(); runs_.popFront()) {
+        runs_.front().held.clear();
+        runs_.front().order.clear();
+    }
+    lastRow_ = Row();
+    lastRun_ = 0;
+    drawn_ = 0;
 }
 
 void CPdfText::finishLine()
