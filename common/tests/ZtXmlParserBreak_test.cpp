@@ -120,8 +120,9 @@ TEST(ZtXmlParserBreak, EntityValuesNameEntitiesWhereTheyAreUsed)
         {"<!DOCTYPE r [<!ENTITY a '1&b;'><!ENTITY b '2'>]><r v='&a;'>t</r>", "S(r) T(t) E(r) END",
          0},
         // Used: the loop, or the undeclared name, breaks where it is met.
-        {"<!DOCTYPE r [<!ENTITY self 'x&self;'>]><r>before &self;</r>", "S(r) T(before x)", 184},
-        {"<!DOCTYPE r [<!ENTITY a 'x&b;'><!ENTITY b 'y&a;'>]><r>&a;</r>", "S(r) T(xy)", 184},
+        // A loop refuses the reference it began with, which gives no text.
+        {"<!DOCTYPE r [<!ENTITY self 'x&self;'>]><r>before &self;</r>", "S(r) T(before )", 184},
+        {"<!DOCTYPE r [<!ENTITY a 'x&b;'><!ENTITY b 'y&a;'>]><r>&a;</r>", "S(r)", 184},
         {"<!DOCTYPE r [<!ENTITY u 'x&undeclared;'>]><r>t &u;</r>", "S(r) T(t x)", 158},
         // Character references in a value are read where it is declared.
         {"<!DOCTYPE r [<!ENTITY c '&#65;&#x42;'>]><r>&c;</r>", "S(r) T(AB) E(r) END", 0},
@@ -131,6 +132,78 @@ TEST(ZtXmlParserBreak, EntityValuesNameEntitiesWhereTheyAreUsed)
     d.open();
     d.parser->next();
     EXPECT_EQ("x&later;", utf8(d.parser->getEntityMaps().generalEntities.at(ZtName(u("a")))));
+}
+
+// White space of n characters that repeats no short pattern.
+std::string unevenBlanks(size_t n)
+{
+    std::string s;
+    uint32_t x = 12345;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        s += " \t\n "[(x >> 16) & 3];
+    }
+    return s;
+}
+
+// An expansion refused (a loop, nesting too deep, the budget spent) is cut
+// short: the reference of the document's own text it began with gives
+// none of its text, and the text kept ends where that reference stood.
+TEST(ZtXmlParserBreak, ARefusedExpansionGivesNoneOfItsText)
+{
+    std::string nested = "<!DOCTYPE r [<!ENTITY e0 'deep'>";
+    for (int i = 1; i < 40; ++i)
+        nested += "<!ENTITY e" + std::to_string(i) + " 'n&e" + std::to_string(i - 1) + ";'>";
+    nested += "]>";
+    // Long white space is held counted or packed, before the reference
+    // and inside its expansion alike.
+    const std::string spaces(5000, ' ');
+    const std::string uneven = unevenBlanks(5000);
+    const std::string blanks =
+        "<!DOCTYPE r [<!ENTITY s 'y" + spaces + "z&s;'><!ENTITY u 'y" + uneven + "z&u;'>]>";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {nested + "<r>kept &e39;</r>", "S(r) T(kept )"},
+        {blanks + "<r>ab &s;</r>", "S(r) T(ab )"},
+        {blanks + "<r>ab &u;</r>", "S(r) T(ab )"},
+        {blanks + "<r>a" + spaces + "b &s;</r>", "S(r) T(a" + spaces + "b )"},
+        {blanks + "<r>a" + uneven + "b &u;</r>", "S(r) T(a" + uneven + "b )"},
+        {blanks + "<r>a" + uneven + "b &s;</r>", "S(r) T(a" + uneven + "b )"},
+        // Markup the expansion gave before the refusal stays; the text
+        // after it is the refused reference's.
+        {"<!DOCTYPE r [<!ENTITY m 'x<i>y</i>z&m;'>]><r>t &m;</r>", "S(r) T(t x) S(i) T(y) E(i)"},
+    };
+    for (const auto& c : cases) {
+        Doc d(c.first);
+        const UpToBreak r = traceUpToBreak(d);
+        EXPECT_EQ(c.second, r.events) << c.first.substr(0, 200);
+        EXPECT_EQ(184, r.code) << c.first.substr(0, 200);
+    }
+
+    // The budget: 60 copies of 100,000 characters pass the 5 Mi units a
+    // small document may expand. Neither the copies made before the
+    // refusal nor the text after the reference are kept.
+    std::string refs;
+    for (int i = 0; i < 60; ++i)
+        refs += "&b;";
+    const std::string big =
+        "<!DOCTYPE r [<!ENTITY b '" + std::string(100000, 'x') + "'><!ENTITY a '" + refs + "'>]>";
+    for (const bool callback : {false, true}) {
+        Doc d(big + "<r>kept &a; lost</r>");
+        if (callback)
+            d.recordErrors();
+        d.open();
+        ASSERT_EQ(ZtXmlParser::START_TAG, d.parser->next());
+        try {
+            ASSERT_EQ(ZtXmlParser::TEXT, d.parser->next());
+            const std::string text = utf8(d.parser->getText());
+            EXPECT_EQ("kept ", text.substr(0, 100)) << text.size() << " characters";
+            d.parser->next();
+        } catch (const ZtError& e) {
+            EXPECT_FALSE(callback);
+            EXPECT_EQ(184, e.getErrorCode());
+        }
+        EXPECT_EQ(callback, d.hasCode(184));
+    }
 }
 
 // After the error: whether anything a reader takes as text follows it.
@@ -182,6 +255,10 @@ TEST(ZtXmlParserBreak, WhatFollowsTheBreak)
         {"<r><n><p>a</p></m><p>d</p></r>", 2, true},
         {"<r><n><p>a</p></n x><p>d</p></r>", 2, true},
         {"<r><n><p>a</p></n x></r>", 2, false},
+        // A refused expansion cuts its reference short, wherever it stands.
+        {"<!DOCTYPE r [<!ENTITY a '&a;'>]><r><p>x&a;</p></r>", 0, true},
+        {"<!DOCTYPE r [<!ENTITY a '&a;'>]><r><n><p>x&a;</p></n></r>", 2, true},
+        {"<!DOCTYPE r [<!ENTITY a 'y&a;'>]><r><n>x&a;</n></r>", 2, true},
     };
     for (const auto& c : cases) {
         Doc d(c.doc);

@@ -169,6 +169,8 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package
         m_partStream = std::move(content);
     m_readPackage = package;
     m_readPartName = entry->m_name;
+    if (package)
+        package->shareExpansionBudget(getParser());
     beginLoad(*m_partStream);
     return true;
 }

@@ -391,9 +391,119 @@ TEST(XmlDamage, EntitiesNamedBeforeTheirDeclarationRead)
          "First\nxyz\n", 0, ""},
         {"naming itself", "docx2016",
          docx(dir, "loop.docx", para("First") + para("before &a;") + para("Next"), "", "", loop),
-         3002, "First\nbefore x\n", 3002, "Entity reference loop"},
+         3002, "First\nbefore \n", 3002, "Entity reference loop"},
     };
     expectShapes(shapes);
+}
+
+// ---- Refused expansions -------------------------------------------------------------------
+
+const std::string kS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A workbook of one sheet per part given, named S1, S2, ...
+std::string xlsx(const TempDir& dir, const std::string& name,
+                 const std::vector<std::string>& sheets, const std::string& workbookAfter = "")
+{
+    OoxPackage package(
+        "xl/workbook.xml",
+        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    std::string list;
+    std::vector<Rel> rels;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        list += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        rels.push_back({"rId" + n, "worksheet", "worksheets/sheet" + n + ".xml"});
+        package.part("xl/worksheets/sheet" + n + ".xml", sheets[i]);
+    }
+    package.rels("xl/workbook.xml", rels);
+    package.part("xl/workbook.xml", "<workbook xmlns=\"" + kS + "\" xmlns:r=\"" + kR +
+                                        "\"><sheets>" + list + "</sheets></workbook>" +
+                                        workbookAfter);
+    return package.write(dir, name);
+}
+
+// A sheet part whose first row holds one text cell of text.
+std::string sheet(const std::string& text, const std::string& prolog = "",
+                  const std::string& after = "")
+{
+    return prolog + "<worksheet xmlns=\"" + kS +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + text +
+           "</t></is></c></row></sheetData></worksheet>" + after;
+}
+
+// Entity a of 600 copies of 10,000 characters: past the 5 Mi units of
+// expansion a small document is allowed.
+std::string bigEntities(const std::string& root)
+{
+    return "<!DOCTYPE " + root + " [<!ENTITY b \"" + std::string(10000, 'x') + "\"><!ENTITY a \"" +
+           repeated("&b;", 600) + "\">]>";
+}
+
+// A reference whose expansion is refused (a loop, nesting too deep, the
+// budget spent) gives none of its text, the text kept ends where it began,
+// and the break costs text wherever it stands: 3002, never the warning.
+TEST(XmlDamage, ARefusedExpansionCostsItsReferencesText)
+{
+    TempDir dir;
+    const std::string refused = "Entity reference loop or expansion limit exceeded";
+    const std::string big = bigEntities("worksheet");
+    const std::string sheets = repeated("\"S#\"\n\"before \"\n\n", 3);
+    // A note nothing refers to is passed over: a loop in it still cuts it.
+    OoxPackage note(
+        "word/document.xml",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    note.part("word/document.xml",
+              "<w:document xmlns:w=\"" + kW + "\"><w:body>" + kNotedBody + "</w:body></w:document>")
+        .rels("word/document.xml", {{"rId1", "footnotes", "footnotes.xml"}})
+        .part("word/footnotes.xml", "<!DOCTYPE w:footnotes [<!ENTITY a \"x&a;\">]><w:footnotes "
+                                    "xmlns:w=\"" +
+                                        kW + "\">" + footnote(1, para("Note one")) +
+                                        footnote(2, para("Un &a; read")) + "</w:footnotes>");
+    std::string named = sheets;
+    for (char n = '1'; named.find('#') != std::string::npos; ++n)
+        named[named.find('#')] = n;
+    expectShapes({{"a loop in a note passed over", "docx2016", note.write(dir, "note.docx"), 3002,
+                   "Body\nNote one\n", 3002, refused}});
+    // Megabytes of text were kept once: only their length is told.
+    g_reports.clear();
+    const Result r = extract("xlsx",
+                             xlsx(dir, "big.xlsx",
+                                  {sheet("before &a; after", big), sheet("before &a; after", big),
+                                   sheet("before &a; after", big)}),
+                             textInfo(), nullptr, record);
+    EXPECT_EQ(3002, r.status);
+    const std::string text = plain(r.bytes);
+    EXPECT_EQ(named, text.substr(0, 200)) << text.size() << " bytes";
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_EQ(3002, g_reports[0].code);
+    EXPECT_NE(std::string::npos, g_reports[0].message.find(refused)) << g_reports[0].message;
+}
+
+// The parts of one document expand entities within one budget: a second
+// sheet cannot expand what the first one spent.
+TEST(XmlDamage, ThePartsOfADocumentShareOneExpansionBudget)
+{
+    TempDir dir;
+    // 3,000,000 characters: one fits a small document's 5 Mi units, two do
+    // not.
+    const std::string entities = "<!DOCTYPE worksheet [<!ENTITY b \"" + std::string(10000, 'x') +
+                                 "\"><!ENTITY a \"" + repeated("&b;", 300) + "\">]>";
+    g_reports.clear();
+    const Result r = extract(
+        "xlsx",
+        xlsx(dir, "two.xlsx", {sheet("&a;", entities), sheet("before &a; after", entities)}),
+        textInfo(), nullptr, record);
+    EXPECT_EQ(3002, r.status);
+    const std::string text = plain(r.bytes);
+    const std::string first = "\"S1\"\n\"" + std::string(3000000, 'x') + "\"\n\n";
+    const std::string second = "\"S2\"\n\"before \"\n\n";
+    EXPECT_EQ(first.size() + second.size(), text.size());
+    EXPECT_TRUE(text.compare(0, first.size(), first) == 0);
+    EXPECT_EQ(second, text.substr(std::min(text.size(), first.size()), 100));
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_NE(std::string::npos, g_reports[0].message.find("xl/worksheets/sheet2.xml"))
+        << g_reports[0].message;
 }
 
 } // namespace

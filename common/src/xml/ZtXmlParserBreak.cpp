@@ -180,8 +180,9 @@ bool ZtXmlParserImpl::contentFollowsBreak(
     // left one stray may leave more).
     if (at.rootStarted && at.depth <= m_includeDepthOffset)
         return false;
-    // Before it, the whole document is lost.
-    if (!at.rootStarted)
+    // Before it, the whole document is lost. A refused expansion cuts its
+    // reference short, and the input is dropped with it.
+    if (!at.rootStarted || at.code == ERR_ENTITY_EXPANSION)
         return true;
 
     // The rest of the skipped element is passed over up to an end tag that

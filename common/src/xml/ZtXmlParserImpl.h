@@ -251,6 +251,7 @@ public:
     void recoverEntityMaps(const void*& maps) override;
     void rewind() override;
     void setAutoClose(bool on) override { m_autoClose = on; }
+    void shareExpansionAccount(const std::shared_ptr<ZtXmlExpansionAccount>& account) override;
     bool isXML() const override;
     bool isHTMLSyntax() const override { return isHtmlType(); }
     bool isXHTMLSyntax() const override { return isXhtmlType(); }
@@ -477,6 +478,12 @@ private:
         int level;          // the input level the expansion was made on
         int tail;           // units of the unread buffer behind its text; -1: the level
         int64_t sourceMark; // m_charsRead when it began
+        // The text gathered when it began, for a reference in content: the
+        // text event it began in, the runs set apart and the units of
+        // m_text then.
+        uint64_t textEvent;
+        size_t textRuns;
+        size_t textUnits;
     };
 
     // Where the last document error was thrown: in what (a token's reader,
@@ -705,6 +712,8 @@ private:
     void setRunApart();
     // Drops the runs set apart by the current token.
     void dropRuns();
+    // m_runsLength counted again from m_runs.
+    void countRuns();
     // The characters of the current text, counted ones included.
     size_t textLength() const { return m_runsLength + m_text.size() + m_repeatCount; }
     void dropRepeat()
@@ -735,6 +744,16 @@ private:
                           const UnicodeString& charset);
     // True when the reference may be expanded; reports the error otherwise.
     bool beginExpansion(ZtName name, int length, bool stream, bool parameter = false);
+    // A reference in content whose expansion is refused gives none of its
+    // text: the text gathered goes back to where the reference of the
+    // document's own text that the refused one stands in began.
+    void dropRefusedText();
+    // Adds the characters read since they were last counted to the shared
+    // account, if there is one.
+    void countInputRead();
+    // The current text goes back to runs set apart and units of m_text,
+    // what it held before anything was appended that is cut now.
+    void cutTextBack(size_t runs, size_t units);
     void pruneExpansions();
     void expandEntityReference();
 
@@ -847,8 +866,15 @@ private:
 
     // Entity expansion bookkeeping.
     std::vector<Expansion> m_expansions;
+    // Text events begun (clearEventText), to tell the text an expansion
+    // began in from a later one.
+    uint64_t m_textEvents = 0;
     int64_t m_expandedUnits;
     int64_t m_charsRead;    // characters taken from streams and literal levels
+    // The account shared with other parsers (null: the budget is this
+    // input's), and how many of m_charsRead it was told of.
+    std::shared_ptr<ZtXmlExpansionAccount> m_account;
+    int64_t m_charsCounted = 0;
     int64_t m_invalidChars; // reports of error 179 so far
 
     // Scratch buffers reused from token to token.
