@@ -225,7 +225,6 @@ TEST(ZtXmlParserBreak, WhatFollowsTheBreak)
         // Padding, end tags, comments, white space: nothing.
         {"<r><p>a</p>\x01\n </r>", 0, false},
         {"<r><p>a</p></x>\n<!-- note --><?pi x?></r>", 0, false},
-        {"<office><body><table></body>", 0, false},
         // An element no reader takes, with nothing in it that gives text.
         {"<r><p>a</p></x><q><s/></q></r>", 0, false},
         // Text, a reference, a CDATA section with text, an element taken.
@@ -255,6 +254,16 @@ TEST(ZtXmlParserBreak, WhatFollowsTheBreak)
         {"<r><n><p>a</p></m><p>d</p></r>", 2, true},
         {"<r><n><p>a</p></n x><p>d</p></r>", 2, true},
         {"<r><n><p>a</p></n x></r>", 2, false},
+        // The input ends while the document element is open: the rest of
+        // it is missing, whatever the break was.
+        {"<office><body><table></body>", 0, true},
+        {"<r><p>a</p><p>b", 0, true},
+        {"<r><p>a</p></x>", 0, true},
+        {"<r><p>a</p></x><!-- c -->", 0, true},
+        {"<r><n><p>a</x>b</n>", 2, true},
+        // Its end tag, broken or stray, closes it.
+        {"<r><p>a</p></r x>", 0, false},
+        {"<w:r xmlns:w='urn:w'><w:p>a</w:p></w:x></w:r>", 0, false},
         // A refused expansion cuts its reference short, wherever it stands.
         {"<!DOCTYPE r [<!ENTITY a '&a;'>]><r><p>x&a;</p></r>", 0, true},
         {"<!DOCTYPE r [<!ENTITY a '&a;'>]><r><n><p>x&a;</p></n></r>", 2, true},

@@ -326,33 +326,61 @@ TEST(XmlDamage, ABreakThatCostsNoTextIsAWarning)
     expectShapes(shapes);
 }
 
-// The spreadsheet that breaks after its last table began: nothing of it is
-// lost (the file ends after the break), and it reads as the intact one.
-TEST(XmlDamage, AnOdsThatEndsAfterItsBreakLosesNothing)
+// The spreadsheet whose content ends after its break, inside its document
+// element: the rest of the part is missing, and the call says so.
+TEST(XmlDamage, AnOdsThatEndsAfterItsBreakIsCutShort)
 {
     g_reports.clear();
     TempDir dir;
     const std::string out = dir.file("out.txt");
     TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
     const std::string src = kOdf + "/broken.ods";
-    EXPECT_EQ(0, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, record));
-    const std::string intact = dir.write(
-        "intact.ods",
-        packagetest::PackageBuilder()
-            .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-            .add("content.xml",
-                 "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
-                 "xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:"
-                 "table:1.0\"><office:body><office:spreadsheet><table:table></table:table>"
-                 "</office:spreadsheet></office:body></office:document-content>")
-            .bytes());
-    const Result whole = extract("ods", intact, textInfo());
-    EXPECT_EQ(0, whole.status);
-    EXPECT_EQ(plain(whole.bytes), plain(qftest::readFile(out)));
+    EXPECT_EQ(3002, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, record));
     ASSERT_EQ(1u, g_reports.size());
-    EXPECT_EQ(3009, g_reports[0].code);
+    EXPECT_EQ(3002, g_reports[0].code);
+    EXPECT_NE(std::string::npos, g_reports[0].message.find("Part content.xml is damaged at line 1"))
+        << g_reports[0].message;
     const std::string log = qftest::readFile(out + ".ods.log");
     EXPECT_NE(std::string::npos, log.find(g_reports[0].message + "\r\n")) << log;
+}
+
+// A part cut short (a download broken off): the input ends while the
+// document element is open, the rest of it is missing. The text before
+// the end is kept and the call answers 3002, wherever the end falls.
+TEST(XmlDamage, APartCutShortLosesItsRest)
+{
+    TempDir dir;
+    const std::string whole = "<w:document xmlns:w=\"" + kW + "\"><w:body>" + para("One") +
+                              para("Two") + para("Three") + para("Four") + "</w:body></w:document>";
+    auto cut = [&](const std::string& name, const std::string& before) {
+        OoxPackage package(
+            "word/document.xml",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+        package.part("word/document.xml", whole.substr(0, whole.find(before)));
+        return package.write(dir, name);
+    };
+    const std::string odtWhole =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:"
+        "1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:text><text:p>One</text:p><text:p>Two</text:p><text:p>Three</text:p>"
+        "</office:text></office:body></office:document-content>";
+    const std::string odtCut = dir.write(
+        "cut.odt", packagetest::PackageBuilder()
+                       .add("mimetype", "application/vnd.oasis.opendocument.text")
+                       .add("content.xml", odtWhole.substr(0, odtWhole.find("o</text:p>")))
+                       .bytes());
+    const std::vector<Shape> shapes = {
+        {"inside the second of four paragraphs", "docx2016", cut("text.docx", "o</w:t>"), 3002,
+         "One\nTw\n", 3002, kTextKept},
+        {"between two paragraphs", "docx2016", cut("between.docx", "<w:p><w:r><w:t>Three"), 3002,
+         "One\nTwo\n", 3002, kTextKept},
+        {"after the last paragraph", "docx2016", cut("last.docx", "</w:body>"), 3002,
+         "One\nTwo\nThree\nFour\n", 3002, kTextKept},
+        {"inside the document element's end tag", "docx2016", cut("end.docx", "ment>"), 3002,
+         "One\nTwo\nThree\nFour\n", 3002, kTextKept},
+        {"an odt inside its second paragraph", "odt", odtCut, 3002, "One\nTw", 3002, kTextKept},
+    };
+    expectShapes(shapes);
 }
 
 // A break inside a text keeps what the text had read, to the character:

@@ -106,8 +106,10 @@ void ZtXmlParserImpl::readRestName(std::u16string& name)
     }
 }
 
-bool ZtXmlParserImpl::skipRestOfTag()
+bool ZtXmlParserImpl::skipRestOfTag(bool* closed)
 {
+    if (closed)
+        *closed = false;
     static const char kXmlns[] = "xmlns";
     bool declares = false;
     int quote = 0;
@@ -123,6 +125,8 @@ bool ZtXmlParserImpl::skipRestOfTag()
         if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '>') {
+            if (closed)
+                *closed = true;
             break;
         } else if (isBlank(c)) {
             matched = 0;
@@ -197,6 +201,15 @@ bool ZtXmlParserImpl::contentFollowsBreak(
     auto endsSkip = [&skipEnds](const std::u16string& name) {
         return std::find(skipEnds.begin(), skipEnds.end(), name) != skipEnds.end();
     };
+    // The input may end before the document element does: the rest of the
+    // document is missing then, whatever the break was (a part cut short).
+    // An end tag that names it closes it, a stray one too; what follows is
+    // looked at all the same.
+    const int rootDepth = m_includeDepthOffset + 1;
+    std::u16string rootName;
+    if (const ZtNamespaceManager::NSScope* scope = m_namespaces->getScope(rootDepth))
+        rootName = toChars(qualifiedName(scope->prefix, scope->localName));
+    bool rootClosed = false;
 
     // Read as it stands: nothing is checked or reported on the way.
     bool& noCheck = m_features[FEATURE_NO_CHARACTER_CHECK];
@@ -214,15 +227,22 @@ bool ZtXmlParserImpl::contentFollowsBreak(
         // Its element is lost: one that gives text, or of a name not read.
         if (!skipping && startTagGivesText(at.prefix, at.localName, false, givesText))
             return true;
-        skipRestOfTag();
+        // Its names and attributes are checked once it was read whole.
+        if (!at.tagRead)
+            skipRestOfTag();
         break;
-    case BreakPoint::IN_END_TAG:
+    case BreakPoint::IN_END_TAG: {
         // It closes the open element at least, whatever it names (a writer
         // that closes an element with another's tag may mean one further
         // out).
-        skipRestOfTag();
+        bool closed = false;
+        skipRestOfTag(&closed);
         skipping = skipping && at.depth > skipDepth && !endsSkip(at.name);
+        // The document element's own end tag, unless it named another or
+        // the input ended inside it.
+        rootClosed = closed && at.depth <= rootDepth && (at.name.empty() || at.name == rootName);
         break;
+    }
     case BreakPoint::IN_COMMENT:
         skipPast(u"-->");
         break;
@@ -262,6 +282,7 @@ bool ZtXmlParserImpl::contentFollowsBreak(
             skipRestOfTag();
             if (skipping && endsSkip(name))
                 skipping = false;
+            rootClosed = rootClosed || name == rootName;
             continue;
         }
         if (d == '?') {
@@ -314,7 +335,7 @@ bool ZtXmlParserImpl::contentFollowsBreak(
         if (startTagGivesText(prefix, local, m_nameCache.isUnkept(prefix), givesText))
             return true;
     }
-    return false;
+    return !rootClosed;
 }
 
 bool ZtXmlParserImpl::startTagGivesText(

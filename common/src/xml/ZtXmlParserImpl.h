@@ -507,9 +507,11 @@ private:
         // An end tag's name as written when it names another element than
         // the open one (code 134 or its warning, 513).
         std::u16string name;
-        // A start tag's names, when they were read.
+        // A start tag's names, when they were read, and whether it was read
+        // to its end.
         ZtName prefix;
         ZtName localName;
+        bool tagRead = false;
     };
 
     // ---- Past a break internals ----------------------------------------------------
@@ -531,8 +533,9 @@ private:
     // units and one more, which tells it is longer).
     void readRestName(std::u16string& name);
     // Reads past a tag's rest up to its ">" (quoted values passed over);
-    // whether an attribute name in it began with "xmlns".
-    bool skipRestOfTag();
+    // whether an attribute name in it began with "xmlns". closed: whether
+    // the ">" came before the end of the input.
+    bool skipRestOfTag(bool* closed = nullptr);
     // Reads past the end of a comment ("-->"), a processing instruction
     // ("?>") or a CDATA section ("]]>"); for the CDATA section, whether it
     // held any character that is no white space.
@@ -908,6 +911,9 @@ private:
     int m_tagDepth = 0;
     ZtName m_tagPrefix;
     ZtName m_tagLocalName;
+    // The start tag being read was read to its ">" (its names and
+    // attributes are checked after).
+    bool m_tagRead = false;
     // The tokens are read for next(), which folds comments and (unless
     // asked to report them) processing instructions away: their text is
     // not held.

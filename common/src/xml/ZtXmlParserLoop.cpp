@@ -754,6 +754,7 @@ void ZtXmlParserImpl::parseStartTag()
     m_state = STATE_NONE;
     m_tagDepth = getDepth();
     m_tagLocalName = ZtName();
+    m_tagRead = false;
     if (getDepth() == m_includeDepthOffset && m_documentElementSeen)
         throwError(130, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
     if (ZtChar::isWhitespace(peekChar()))
@@ -937,6 +938,7 @@ void ZtXmlParserImpl::parseStartTag()
             throwError(140, c == NOCHAR ? UnicodeString() : UnicodeString(static_cast<UChar32>(c)),
                        ZtEmptyString::EMPTY_VALUE);
     }
+    m_tagRead = true;
 
     // Namespaces the document element gets without declaring them.
     if (getDepth() == 1) {
