@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -252,6 +253,13 @@ protected:
     // Whether an element of these names may give a reader text, asked of
     // the elements that follow a break. True here.
     virtual bool mayGiveText(ZtName namespaceUri, ZtName localName);
+    // Whether the reader passes over an element that follows a break, with
+    // all it holds, reading nothing of it; asked before mayGiveText.
+    // attribute answers the start tag's attributes as written (a bogus
+    // string for one it lacks, or one not read). False here.
+    virtual bool
+    passedOverAfterBreak(ZtName namespaceUri, ZtName localName,
+                         const std::function<UnicodeString(ZtName ns, ZtName local)>& attribute);
     // Throws the break of the input that the last step of loading met
     // after it closed an element (it waits for the next step); nothing when
     // there is none. A walk that ends where the document element ends asks

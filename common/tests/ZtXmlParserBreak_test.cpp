@@ -287,4 +287,54 @@ TEST(ZtXmlParserBreak, WhatFollowsTheBreak)
     }
 }
 
+// After the error, an element the reader passes over reads nothing of what
+// it holds: here an "n" whose "id" (in the namespace of prefix w, or in
+// none) is not 1. The skipped element is the open "n" at parser depth 2.
+TEST(ZtXmlParserBreak, AnElementPassedOverAfterTheBreakGivesNoText)
+{
+    const struct {
+        std::string doc;
+        bool follows;
+    } cases[] = {
+        {"<r><n id='2'><p>a</x>b</n><n id='3'><p>c</p></n></r>", false},
+        {"<r><n id='2'><p>a</x>b</n><n id='1'><p>c</p></n></r>", true},
+        // Without an id, or one read otherwise by the parser, it is read.
+        {"<r><n id='2'><p>a</x>b</n><n><p>c</p></n></r>", true},
+        {"<r><n id='2'><p>a</x>b</n><n id='&#51;'><p>c</p></n></r>", true},
+        // Elements of its name inside it; one that is empty.
+        {"<r><n id='2'><p>a</x></n><n id='3'><n><p>c</p></n><p>d</p></n></r>", false},
+        {"<r><n id='2'><p>a</x></n><n id='3'/><p>c</p></r>", true},
+        {"<r><n id='2'><p>a</x></n><n id = \"3\" other='1'/></r>", false},
+        // An element open at the break closes it too.
+        {"<r><q><n id='2'><p>a</x></n><n id='3'>c</q><p>d</p></r>", true},
+        {"<r><q><n id='2'><p>a</x></n><n id='3'>c</q></r>", false},
+        // Prefixed names resolve as declared before the break.
+        {"<r xmlns:w='urn:w'><w:n w:id='2'><p>a</x></w:n><w:n w:id='3'><p>c</p></w:n></r>", false},
+        {"<r xmlns:w='urn:w'><w:n w:id='2'><p>a</x></w:n><w:n id='3'><p>c</p></w:n></r>", true},
+    };
+    const ZtName w(u("urn:w"));
+    for (const auto& c : cases) {
+        Doc d(c.doc);
+        d.open();
+        try {
+            for (int i = 0; i < 200; ++i) {
+                if (d.parser->next() == ZtXmlParser::END_DOCUMENT)
+                    break;
+            }
+            ADD_FAILURE() << "no error: " << c.doc;
+            continue;
+        } catch (const ZtError&) {
+        }
+        const bool follows = d.parser->contentFollowsBreak(
+            2, [](ZtName, ZtName local) { return local.toString() == u("p"); },
+            [&](ZtName ns, ZtName local, const ZtXmlParserImpl::RestAttribute& attribute) {
+                if (local.toString() != u("n"))
+                    return false;
+                const UnicodeString id = attribute(ns, ZtName(u("id")));
+                return !id.isBogus() && id != u("1");
+            });
+        EXPECT_EQ(c.follows, follows) << c.doc;
+    }
+}
+
 } // namespace

@@ -175,6 +175,19 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package
     return true;
 }
 
+void PackageDocument::loadEntryFrom(ZtZipFileEntry* entry, const OoxZipFile* package,
+                                    std::istream& in)
+{
+    closePart();
+    if (!package)
+        package = m_package;
+    m_partPackage = package;
+    m_partEntry = entry;
+    if (package)
+        package->shareExpansionBudget(getParser());
+    beginLoad(in);
+}
+
 void PackageDocument::beginLoad(std::istream& in)
 {
     load(in, nullptr, UnicodeString());

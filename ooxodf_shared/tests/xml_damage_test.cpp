@@ -534,4 +534,37 @@ TEST(XmlDamage, ThePartsOfADocumentShareOneExpansionBudget)
         << g_reports[0].message;
 }
 
+// A break is judged by what it costs, the same way wherever it stands: a
+// damaged note nothing refers to costs no text however many such notes
+// follow it, and neither does junk after a sheet's document element, as
+// after the workbook's.
+TEST(XmlDamage, ABreakIsJudgedByWhatItCostsWhereverItStands)
+{
+    TempDir dir;
+    const std::string notes = footnote(1, para("Note one"));
+    const std::string broken = "<w:p><w:r><w:t>Un</w:b>read</w:t></w:r></w:p>";
+    const std::string cells = "\"S1\"\n\"cell\"\n\n";
+    const std::vector<Shape> shapes = {
+        {"two notes nothing refers to, broken inside", "docx2016",
+         docx(dir, "two.docx", kNotedBody, "", notes + footnote(2, broken) + footnote(3, broken)),
+         0, "Body\nNote one\n", 3009, kNoTextLost},
+        {"notes nothing refers to after a broken one", "docx2016",
+         docx(dir, "after.docx", kNotedBody, "",
+              notes + footnote(2, broken) + footnote(3, para("Unread three")) +
+                  "<w:footnote w:id=\"4\"/>" + footnote(5, footnote(6, para("Nested")))),
+         0, "Body\nNote one\n", 3009, kNoTextLost},
+        {"junk after a sheet", "xlsx", xlsx(dir, "sheet.xlsx", {sheet("cell", "", "junk")}), 0,
+         cells, 3009, "Part xl/worksheets/sheet1.xml is damaged"},
+        {"junk after the workbook", "xlsx", xlsx(dir, "book.xlsx", {sheet("cell")}, "junk"), 0,
+         cells, 3009, "Part xl/workbook.xml is damaged"},
+        // What follows is read: the break costs text.
+        {"a note referred to after broken ones", "docx2016",
+         docx(dir, "read.docx",
+              kNotedBody + "<w:p><w:r><w:footnoteReference w:id=\"4\"/></w:r></w:p>", "",
+              notes + footnote(2, broken) + footnote(3, broken) + footnote(4, para("Four"))),
+         3002, "Body\n\nNote one\n", 3002, kTextKept},
+    };
+    expectShapes(shapes);
+}
+
 } // namespace

@@ -706,6 +706,12 @@ bool ZtDocument::mayGiveText(ZtName, ZtName)
     return true;
 }
 
+bool ZtDocument::passedOverAfterBreak(ZtName, ZtName,
+                                      const std::function<UnicodeString(ZtName, ZtName)>&)
+{
+    return false;
+}
+
 bool ZtDocument::contentFollowsBreak(const ZtNode* skipped)
 {
     LoadingGuard guard(*this);
@@ -733,7 +739,10 @@ bool ZtDocument::contentFollowsBreak(const ZtNode* skipped)
         }
     }
     return static_cast<ZtXmlParserImpl*>(parser)->contentFollowsBreak(
-        skipDepth, [this](ZtName ns, ZtName local) { return mayGiveText(ns, local); });
+        skipDepth, [this](ZtName ns, ZtName local) { return mayGiveText(ns, local); },
+        [this](ZtName ns, ZtName local, const ZtXmlParserImpl::RestAttribute& attribute) {
+            return passedOverAfterBreak(ns, local, attribute);
+        });
 }
 
 bool ZtDocument::processXInclude(ZtElement* element)

@@ -468,8 +468,18 @@ public:
     // parser depth skipDepth (0: none), whose content nobody reads. Before
     // the document element, everything counts; after it (as the parser
     // read it before the break), nothing.
-    bool contentFollowsBreak(int skipDepth,
-                             const std::function<bool(ZtName ns, ZtName local)>& givesText);
+    //
+    // passedOver, when given, is asked first of each start tag: whether the
+    // reader passes over the element and all it holds, reading nothing of
+    // it (a note nothing refers to). It gets the tag's attributes as
+    // written, through a lookup answering a bogus string for one the tag
+    // lacks (or one whose value holds a reference or a line end, which the
+    // scan does not read as the parser would).
+    using RestAttribute = std::function<UnicodeString(ZtName ns, ZtName local)>;
+    bool contentFollowsBreak(
+        int skipDepth, const std::function<bool(ZtName ns, ZtName local)>& givesText,
+        const std::function<bool(ZtName ns, ZtName local, const RestAttribute& attribute)>&
+            passedOver = nullptr);
 
 private:
     struct Expansion {
@@ -532,10 +542,19 @@ private:
     // The name that starts here, as written (its first kRestNameMax
     // units and one more, which tells it is longer).
     void readRestName(std::u16string& name);
+    // A start tag's rest as the scan past a break reads it: whether it
+    // ends in "/>", and its first attributes with their values as written.
+    struct RestTag {
+        bool empty = false;
+        std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    };
     // Reads past a tag's rest up to its ">" (quoted values passed over);
     // whether an attribute name in it began with "xmlns". closed: whether
-    // the ">" came before the end of the input.
-    bool skipRestOfTag(bool* closed = nullptr);
+    // the ">" came before the end of the input; tag: what the rest holds.
+    bool skipRestOfTag(bool* closed = nullptr, RestTag* tag = nullptr);
+    // The value of tag's attribute of these names as written; bogus when
+    // it has none (its prefix resolves as declared before the break).
+    UnicodeString restAttribute(const RestTag& tag, ZtName ns, ZtName local);
     // Reads past the end of a comment ("-->"), a processing instruction
     // ("?>") or a CDATA section ("]]>"); for the CDATA section, whether it
     // held any character that is no white space.
