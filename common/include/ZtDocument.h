@@ -278,10 +278,32 @@ protected:
     UnicodeString m_baseUri;
     UnicodeString m_documentUri;
     ZtPtr<ZtXmlSerializer> m_serializer;
-    // The last node the builder added (the load target before the first);
-    // null when no loading is in progress. It is counted, so that a subtree
-    // removed while loading cannot leave the builder on a freed node.
-    ZtPtr<ZtNode> m_loadPosition;
+    // A place of the builder: a node of the tree counted, so that a
+    // subtree removed while loading cannot leave the builder on a freed
+    // node; the document itself not (it would keep itself, its parser and
+    // its input alive after the caller's last release).
+    class LoadPosition
+    {
+    public:
+        explicit LoadPosition(ZtNode* document) : m_document(document) {}
+        LoadPosition& operator=(ZtNode* node)
+        {
+            m_atDocument = node != nullptr && node == m_document;
+            m_node = m_atDocument ? nullptr : node;
+            return *this;
+        }
+        ZtNode* get() const { return m_atDocument ? m_document : m_node.get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        ZtNode* const m_document;
+        ZtPtr<ZtNode> m_node;
+        bool m_atDocument = false;
+    };
+    // The last node the builder added (the load target before the first,
+    // the document when it closed the document node); null when no loading
+    // is in progress.
+    LoadPosition m_loadPosition;
     // Parser depth of an element whose content is being skipped; 0 if none.
     int32_t m_skipDepth;
     // Parser depths of the open elements left out of the tree, innermost
