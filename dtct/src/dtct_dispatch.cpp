@@ -141,6 +141,10 @@ int DtctFileType(const char* path, KvFileDetect* ctx)
         if (match)
             return m->type;
     }
+    // A PDF that bytes come before (a byte-order mark, a comment line) is
+    // still one, and its source is no text.
+    if (pdfHeaderOffset(ctx) > 0)
+        return kTypePdf;
     if (!path)
         return 0;
     int type = 0;
@@ -160,59 +164,166 @@ int DtctFileType(const char* path, KvFileDetect* ctx)
     return 0;
 }
 
+namespace {
+
+// The header block at the start of a message, read a byte at a time so that
+// it can run on past the head into the rest of the file: header fields
+// ("Name:" and a value, continued on lines that begin with white space) up
+// to the first empty line.
+class HeaderBlockScan
+{
+public:
+    enum Verdict { kGoOn, kEnded, kNotABlock };
+
+    // Reads bytes of the block; kGoOn while it goes on past them.
+    Verdict feed(const unsigned char* p, int64_t n)
+    {
+        for (int64_t i = 0; i < n; ++i) {
+            const Verdict v = step(p[i]);
+            if (v != kGoOn)
+                return v;
+        }
+        return kGoOn;
+    }
+
+    // The end of the input: a last line without its line end counts as a
+    // line, but a field name it cuts short is none.
+    Verdict atEnd() const { return state_ == kName || state_ == kEnvelope ? kNotABlock : kEnded; }
+
+    // Whether the fields seen so far make a message.
+    bool namesAMessage() const { return type_ || (from_ && to_ && date_); }
+
+private:
+    enum State { kLineStart, kName, kEnvelope, kRest, kAfterCr };
+
+    Verdict step(unsigned char c)
+    {
+        switch (state_) {
+        case kAfterCr:
+            state_ = kLineStart;
+            if (c == '\n')
+                return kGoOn; // CR LF
+            return step(c);
+        case kLineStart:
+            if (c == '\r' || c == '\n')
+                return kEnded; // the empty line that ends the block
+            if (c == ' ' || c == '\t') {
+                if (first_)
+                    return kNotABlock; // a continuation of nothing
+                state_ = kRest;
+                return kGoOn;
+            }
+            state_ = kName;
+            nameLen_ = 0;
+            return step(c);
+        case kName:
+            if (c == ':') {
+                if (nameLen_ == 0)
+                    return kNotABlock;
+                type_ = type_ || named("CONTENT-TYPE");
+                from_ = from_ || named("FROM");
+                to_ = to_ || named("TO");
+                date_ = date_ || named("DATE");
+                state_ = kRest;
+                return kGoOn;
+            }
+            if (c > 32 && c < 127) {
+                if (nameLen_ < kNameRoom)
+                    name_[nameLen_] = static_cast<char>(c);
+                ++nameLen_;
+                return kGoOn;
+            }
+            // "From " opens the envelope line of a message saved from a
+            // mailbox file, when something follows on that line.
+            if (c == ' ' && first_ && nameLen_ == 4 && std::memcmp(name_, "From", 4) == 0) {
+                state_ = kEnvelope;
+                return kGoOn;
+            }
+            return kNotABlock;
+        case kEnvelope:
+            if (c == '\r' || c == '\n')
+                return kNotABlock; // "From " alone is no envelope
+            state_ = kRest;
+            return kGoOn;
+        case kRest:
+            if (c == '\r' || c == '\n') {
+                first_ = false;
+                state_ = c == '\r' ? kAfterCr : kLineStart;
+            }
+            return kGoOn;
+        }
+        return kNotABlock;
+    }
+
+    bool named(const char* word) const
+    {
+        const int len = static_cast<int>(std::strlen(word));
+        return nameLen_ == len && CmpCheckContent(name_, word, len);
+    }
+
+    static constexpr int kNameRoom = 16; // more than the longest name looked for
+    State state_ = kLineStart;
+    bool first_ = true;
+    char name_[kNameRoom] = {};
+    int nameLen_ = 0;
+    bool type_ = false, from_ = false, to_ = false, date_ = false;
+};
+
+} // namespace
+
 int mailHeaders(const KvFileDetect* ctx)
 {
-    // A message starts with its header block: header fields ("Name:" and a
-    // value, continued on lines that begin with white space) up to the first
-    // empty line. Prose that names header fields ("Content-Type tells ...",
-    // later a quoted "MIME-Version: 1.0") is no such block. The block must
-    // name a Content-Type (mail written before or without MIME-Version
-    // still has one; Python's email package writes it before MIME-Version),
-    // or From, To and Date; MIME-Version alone is no message.
+    // A message starts with its header block. Prose that names header
+    // fields ("Content-Type tells ...", later a quoted "MIME-Version: 1.0")
+    // is no such block. The block must name a Content-Type (mail written
+    // before or without MIME-Version still has one; Python's email package
+    // writes it before MIME-Version), or From, To and Date; MIME-Version
+    // alone is no message.
+    //
+    // The block is read as far as it goes, not only as far as the head: a
+    // field folded a few thousand times (a long recipient list, a chain of
+    // Received lines) puts the fields that decide beyond it. Past
+    // kMailHeaderScan bytes the fields seen so far decide.
     const int n = scanLength(ctx);
     const unsigned char* text = ctx->head;
-    auto named = [&](int pos, int len, const char* word) {
-        return len == static_cast<int>(std::strlen(word)) &&
-               CmpCheckContent(reinterpret_cast<const char*>(text + pos), word, len);
-    };
     int pos = 0;
     if (n >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
         pos = 3; // a UTF-8 byte-order mark
-    bool type = false, from = false, to = false, date = false;
-    bool first = true;
-    while (pos < n) {
-        int end = pos;
-        while (end < n && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        if (end == pos)
-            break; // the empty line that ends the block
-        if (text[pos] == ' ' || text[pos] == '\t') {
-            if (first)
-                return 0; // a continuation of nothing
-        } else if (first && end - pos > 5 && std::memcmp(text + pos, "From ", 5) == 0) {
-            // the envelope line of a message saved from a mailbox file
-        } else {
-            // A field name: printable ASCII but the colon, then the colon.
-            int colon = pos;
-            while (colon < end && text[colon] > 32 && text[colon] < 127 && text[colon] != ':')
-                ++colon;
-            if (colon == pos || colon == end || text[colon] != ':')
-                return 0;
-            const int len = colon - pos;
-            type = type || named(pos, len, "CONTENT-TYPE");
-            from = from || named(pos, len, "FROM");
-            to = to || named(pos, len, "TO");
-            date = date || named(pos, len, "DATE");
+    HeaderBlockScan scan;
+    HeaderBlockScan::Verdict v = scan.feed(text + pos, n - pos);
+    int64_t read = n;
+    // The rest lies in the file only for a plain file input; a storage's
+    // stream and a container's data fork are judged by their head.
+    VYR_DTCTFILE* f = ctx->state->file;
+    const bool more = v == HeaderBlockScan::kGoOn && read < ctx->fileSize && f && f->kind == 0 &&
+                      ctx->state->container.kind == 0;
+    if (more && CommFileOpen(f)) {
+        unsigned char chunk[16384];
+        const int64_t end = std::min<int64_t>(ctx->fileSize, kMailHeaderScan);
+        bool cut = false;
+        if (CommFileSeek(f, read, 0) != 0)
+            cut = true;
+        while (!cut && v == HeaderBlockScan::kGoOn && read < end) {
+            const int64_t want = std::min<int64_t>(sizeof chunk, end - read);
+            const int64_t got = CommFileRead(f, chunk, want);
+            if (got <= 0) {
+                cut = true; // the file shrank or failed: judged by what was read
+                break;
+            }
+            v = scan.feed(chunk, got);
+            read += got;
         }
-        first = false;
-        // The next line: CR LF, CR or LF.
-        pos = end;
-        if (pos < n && text[pos] == '\r')
-            ++pos;
-        if (pos < n && text[pos] == '\n')
-            ++pos;
+        CommFileClose(f);
+        // The end of the file ends the block's last line; the bound or a
+        // failed read leaves the block unfinished, judged by its fields.
+        if (v == HeaderBlockScan::kGoOn && !cut && read >= ctx->fileSize)
+            v = scan.atEnd();
+    } else if (v == HeaderBlockScan::kGoOn && read >= ctx->fileSize) {
+        v = scan.atEnd();
     }
-    return type || (from && to && date) ? 1 : 0;
+    if (v == HeaderBlockScan::kNotABlock)
+        return 0;
+    return scan.namesAMessage() ? 1 : 0;
 }
 
 int IsNoFileType(KvFileDetect* ctx)

@@ -194,42 +194,132 @@ int64_t startXref(const KvFileDetect* ctx)
 // or the first-page trailer of a linearized file, in the head, names an
 // encryption dictionary. Like the other encryption tests this tries no
 // password.
-bool pdfEncrypted(KvFileDetect* ctx)
+bool pdfEncrypted(KvFileDetect* ctx, int64_t header)
 {
     if (namesEncryption(ctx->tail, ctx->tailLen) || namesEncryption(ctx->head, ctx->bufLen))
         return true;
     VYR_DTCTFILE* f = ctx->state->file;
     const int64_t offset = startXref(ctx);
-    // Offsets count from the start of a plain file only.
-    if (!f || f->kind != 0 || ctx->state->container.kind != 0 || offset < 0 ||
-        offset >= ctx->fileSize)
+    // Offsets count from the start of a plain file only, or from a header
+    // that bytes come before: the dictionary is looked for at both.
+    if (!f || f->kind != 0 || ctx->state->container.kind != 0 || offset < 0)
         return false;
-    unsigned char block[1024];
-    const int64_t n = std::min<int64_t>(sizeof block, ctx->fileSize - offset);
-    if (!CommFileOpen(f))
-        return false;
-    const bool read = CommFileReadAt(f, offset, block, n);
-    CommFileClose(f);
-    if (!read)
-        return false;
-    // The stream's own bytes follow its dictionary.
-    int64_t end = n;
-    for (int64_t i = 0; i + 6 <= n; ++i) {
-        if (std::memcmp(block + i, "stream", 6) == 0) {
-            end = i;
-            break;
+    for (const int64_t at : {offset + header, offset}) {
+        if (at >= ctx->fileSize)
+            continue;
+        unsigned char block[1024];
+        const int64_t n = std::min<int64_t>(sizeof block, ctx->fileSize - at);
+        if (!CommFileOpen(f))
+            return false;
+        const bool read = CommFileReadAt(f, at, block, n);
+        CommFileClose(f);
+        if (!read)
+            return false;
+        // The stream's own bytes follow its dictionary.
+        int64_t end = n;
+        for (int64_t i = 0; i + 6 <= n; ++i) {
+            if (std::memcmp(block + i, "stream", 6) == 0) {
+                end = i;
+                break;
+            }
         }
+        if (namesEncryption(block, end))
+            return true;
+        if (header <= 0)
+            break;
     }
-    return namesEncryption(block, end);
+    return false;
+}
+
+// Whether an object header ("12 0 obj") begins one of the lines of b, as
+// the first object of a PDF follows its header.
+bool objectFollows(const unsigned char* b, int64_t n)
+{
+    auto digits = [&](int64_t& k) {
+        const int64_t from = k;
+        while (k < n && b[k] >= '0' && b[k] <= '9')
+            ++k;
+        return k > from;
+    };
+    auto blanks = [&](int64_t& k) {
+        const int64_t from = k;
+        while (k < n && (b[k] == ' ' || b[k] == '\t'))
+            ++k;
+        return k > from;
+    };
+    for (int64_t i = 1; i < n; ++i) {
+        if (b[i - 1] != '\n' && b[i - 1] != '\r')
+            continue;
+        int64_t k = i;
+        if (digits(k) && blanks(k) && digits(k) && blanks(k) && k + 3 <= n &&
+            std::memcmp(b + k, "obj", 3) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
+int64_t pdfHeaderOffset(const KvFileDetect* ctx)
+{
+    const unsigned char* h = ctx->head;
+    if (bytesAre(h, "%PDF-", 5))
+        return 0;
+    const int64_t n = std::min<int64_t>(ctx->bufLen, ctx->fileSize);
+    // Readers look for the header in the first 1024 bytes; the version
+    // follows it.
+    const int64_t last = std::min<int64_t>(1024, n - 8);
+    int64_t at = -1;
+    for (int64_t i = 0; i <= last; ++i) {
+        if (h[i] == '%' && std::memcmp(h + i, "%PDF-", 5) == 0 && h[i + 5] >= '0' &&
+            h[i + 5] <= '9' && h[i + 6] == '.') {
+            at = i;
+            break;
+        }
+    }
+    if (at <= 0)
+        return at;
+    // The header begins a line (after a byte-order mark, the first).
+    const bool bom = at == 3 && bytesAre(h, "\xEF\xBB\xBF", 3);
+    if (!bom && h[at - 1] != '\n' && h[at - 1] != '\r')
+        return -1;
+    // Before it only a byte-order mark, blank lines and comment lines (what
+    // a web server or a report server puts before a generated file): a PDF.
+    int64_t p = n >= 3 && bytesAre(h, "\xEF\xBB\xBF", 3) ? 3 : 0;
+    while (p < at) {
+        if (pdfWhite(h[p])) {
+            ++p;
+        } else if (h[p] == '%') {
+            while (p < at && h[p] != '\n' && h[p] != '\r')
+                ++p;
+        } else {
+            break;
+        }
+    }
+    if (p >= at)
+        return at;
+    // Other bytes (a script's warning, a transfer header): objects must
+    // follow the header, or the file end as a PDF does, so that a text
+    // that quotes a header at the start of one of its lines stays text.
+    if (objectFollows(h + at, n - at))
+        return at;
+    static const char* const ends[] = {"%%EOF", "startxref"};
+    for (const char* e : ends) {
+        const int64_t len = int64_t(std::strlen(e));
+        for (int64_t i = 0; i + len <= ctx->tailLen; ++i) {
+            if (std::memcmp(ctx->tail + i, e, size_t(len)) == 0)
+                return at;
+        }
+    }
+    return -1;
+}
+
 int autoPDF(KvFileDetect* ctx)
 {
-    if (!autoPDF2(ctx, ctx->head))
+    const int64_t header = pdfHeaderOffset(ctx);
+    if (header < 0 || !autoPDF2(ctx, ctx->head + header))
         return 0;
-    if (pdfEncrypted(ctx))
+    if (pdfEncrypted(ctx, header))
         ctx->state->isEncripted = 1;
     return 1;
 }

@@ -148,6 +148,13 @@ int adCharset(KvFileDetect* ctx);
 // The mail-header test shared by IsNoFileType and autoEML: a header block
 // at the start of the input that names a message's fields.
 int mailHeaders(const KvFileDetect* ctx);
+// How much of a plain file the mail-header test reads while the header
+// block goes on. Mail transfer agents refuse or cut header blocks far
+// smaller (100 KiB by Postfix's default, 256 KiB at the largest hosted
+// services), so a real message's block ends well inside it; a file that is
+// still a run of header lines past it is judged by the fields seen, at the
+// cost of one bounded read.
+constexpr int64_t kMailHeaderScan = int64_t(1) << 20;
 // ---- compound files (dtct_ole.cpp) ----------------------------------------
 // The classifier run before every other detector: the streams present
 // decide the format, then the probes below refine it.
@@ -237,6 +244,10 @@ int autoXL(KvFileDetect* ctx);
 int autoHLP(KvFileDetect* ctx);
 int autoPDF2(KvFileDetect* ctx, const unsigned char* bytes);
 int autoPDF(KvFileDetect* ctx);
+// Where a PDF's header stands in the head: 0 at the start, further on
+// after the bytes that may come before one (a byte-order mark, comment
+// lines, other bytes when the file ends as a PDF does); -1 for no PDF.
+int64_t pdfHeaderOffset(const KvFileDetect* ctx);
 int autoPS(KvFileDetect* ctx);
 int autoPM(KvFileDetect* ctx);
 int autoMSWORKS(KvFileDetect* ctx);

@@ -5,6 +5,7 @@
 #include "vyr_txif.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -273,6 +274,40 @@ int extractObjects(BIGBUS* b)
     return QF_OK;
 }
 
+// Where the text of the stories ends, by the lengths the file states: a
+// story ends at its length. Behind the last story, when there is any but
+// the main text, Word stores one more paragraph mark, which belongs to no
+// story and is written as the stories' last line end.
+uint64_t storiesEnd(const BIGBUS* b)
+{
+    uint64_t end = 0;
+    for (int story = 0; story < 8; ++story)
+        end += StoryLength(b, story);
+    return end > b->ccpText ? end + 1 : end;
+}
+
+// Text of the piece table past the stories' end is no text of any story
+// and is not written; the caller hears that it was there. Apache POI's
+// Range.insertAfter grows the pieces and the paragraphs but leaves the main
+// text's length as it was, so that all it inserted lies there.
+void tellUnreadPieces(BIGBUS* b)
+{
+    if (b->PieceCount == 0 || b->PieceCp.size() <= b->PieceCount)
+        return;
+    const uint64_t pieces = b->PieceCp[b->PieceCount], end = storiesEnd(b);
+    if (pieces <= end)
+        return;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "The piece table holds %llu characters past the end of the stories, which "
+                  "the document's lengths put at %llu characters: they belong to no story and "
+                  "are left out.",
+                  static_cast<unsigned long long>(pieces - end),
+                  static_cast<unsigned long long>(end));
+    vyr_logfprintf(b->Option, b->LogHandle, "%s\r\n", line);
+    VYR_ReportDamage(b->Callback, b->Fen, kEngineTag, line);
+}
+
 } // namespace
 
 int InitWordDoc(BIGBUS* b)
@@ -476,12 +511,10 @@ int GetDocText(BIGBUS* b)
     } else if (!b->Complex) {
         if (b->ccpHdd != 0 && (st = GetHdftLong(b)) != QF_OK)
             return st;
-        // Every piece in order, up to the stories' end and the paragraph
-        // mark behind them: a damaged piece table cannot make a small file
-        // write more text than its stories hold.
-        uint64_t end = 1;
-        for (int story = 0; story < 8; ++story)
-            end += StoryLength(b, story);
+        // Every piece in order, up to the stories' end: a damaged piece
+        // table cannot make a small file write more text than its stories
+        // hold.
+        const uint64_t end = storiesEnd(b);
         for (uint32_t i = 0; i < b->PieceCount; ++i) {
             const uint64_t from = b->PieceCp[i], to = std::min<uint64_t>(b->PieceCp[i + 1], end);
             if ((st = writePieceRange(b, i, from, to)) != QF_OK)
@@ -503,6 +536,8 @@ int GetDocText(BIGBUS* b)
                 return st;
         }
     }
+    if (!b->isWord95() || b->Complex)
+        tellUnreadPieces(b);
     LogLine(b, "GetNormalText completed\r\n");
     if (!b->isWord95()) {
         if (b->lcbDggInfo > 32 && (st = GetWordArtText(b, b->fcDggInfo)) != QF_OK)

@@ -4,6 +4,7 @@
 // the removal of an output that stayed empty or failed.
 #include "PdfInterface.h"
 #include "pdf_internal.h"
+#include "pdf_overprint.h"
 #include "vyr_txif.h"
 
 #include <cstdarg>
@@ -322,6 +323,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     BaselineRun run;
+    OverprintFilter overprint;
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -387,6 +389,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.glyphs = item->glyphUnits;
                 b.glyphCount = item->glyphCount;
             }
+            if (overprint.repeats(b))
+                continue;
             run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {
             if (iso) {
@@ -515,6 +519,12 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 "Page %d has a content stream that decodes to more than %lld MB; the text it "
                 "holds past that point is missing.\n",
                 pageNo, static_cast<long long>(PDF_STREAM_BYTES >> 20));
+    if (caps & PDF_CAP_MAP_CUT)
+        noteCut(ti, log, cb, fen,
+                "Page %d uses a font whose ToUnicode map decodes to more than %lld MB; the map "
+                "is read up to that point (not at all where its filter cannot be cut there), "
+                "and the codes it maps past it are read without it.\n",
+                pageNo, static_cast<long long>(PDF_MAP_BYTES >> 20));
     if (cut == PDF_PAGE_CUT)
         noteCut(ti, log, cb, fen,
                 "Page %d stopped at its text budget (%lld MB of text items, %lld "

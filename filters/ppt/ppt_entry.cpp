@@ -196,6 +196,13 @@ void removeOutput(PPTBUS* b)
     VYR_FileRemove(b->outPath.c_str());
 }
 
+// A walk that wrote nothing: after a damaged text record (NoteOverrun told
+// the caller) the presentation is damaged, not one without text.
+int noText(const PPTBUS* b)
+{
+    return b->textOverrunTold ? QF_ERR_FORMAT : QF_ERR_NO_TEXT;
+}
+
 // The PowerPoint 97 walk of a file entry, from the open document stream.
 int text97(PPTBUS* b, int dual)
 {
@@ -237,13 +244,13 @@ int text97(PPTBUS* b, int dual)
     if (b->outOpenFailed)
         return QF_ERR_OPEN_OUTPUT;
     if (!b->outFile)
-        return QF_ERR_NO_TEXT;
+        return noText(b);
     if (!closeOutput(b)) {
         removeOutput(b);
         return QF_ERR_OPEN_OUTPUT;
     }
     if (kill0file(b->outPath))
-        return QF_ERR_NO_TEXT;
+        return noText(b);
     if (b->limitReached)
         return QF_ERR_LIMIT;
     return b->lastChildError;
@@ -399,7 +406,7 @@ int pageToFile(const char* src, const char* dst, TEXTINFO_V5* ti, int* page, VYR
         if (st == QF_ERR_OPEN_OUTPUT)
             removeOutput(b);
     } else {
-        st = b->outOpenFailed ? QF_ERR_OPEN_OUTPUT : QF_ERR_NO_TEXT;
+        st = b->outOpenFailed ? QF_ERR_OPEN_OUTPUT : noText(b);
     }
     CloseLog(b);
     return st;

@@ -248,6 +248,7 @@ struct PPTBUS {
     // ---- records (ppt_record.cpp) ----
     uint64_t headerBudget = 0;
     bool budgetSet = false;
+    bool textOverrunTold = false; // NoteOverrun told the caller of a damaged text record
 
     // ---- persist directory and outline (ppt_persist.cpp) ----
     uint32_t docPersistId = 0;
@@ -351,23 +352,51 @@ int ReadExObjRefAtom(PPTBUS* b, const RecordHeader& rh, uint32_t* exObjIdRef);
 // *length set, 1 when there is none.
 int GetArtWord(uint16_t recVerIns, const uint8_t* body, uint8_t* dst, int* length);
 
+// A child record that does not end inside its container, at pos, where the
+// container ends at bound: logged; an atom the walks read text or slides
+// from also tells the caller, once a call, that its text may be cut or
+// followed by bytes that are not its own (3002 through the error callback;
+// the call goes on and answers as the document does).
+void NoteOverrun(PPTBUS* b, const RecordHeader& rh, uint64_t pos, uint64_t bound);
+
 // Walks the records of the container body [body, body + length), clipped
 // to the stream: fn(header, offset of the header) answers 0 to go on past
 // the record, kEnter to go on with its children, or a code that ends the
 // walk. Each record is read at its absolute offset, so fn may leave the
 // stream anywhere.
+//
+// A child ends where its container ends. Writers get a child's length
+// wrong (Apache POI states 8 for the one-byte round-trip placeholder atom
+// of every placeholder shape), and following such a length would carry the
+// walk into the middle of the next record and lose all that follows. So a
+// record that runs past the end of its container is read up to that end
+// (fn sees the length cut to it) and the walk goes on with the container's
+// next sibling; a header that the end cuts is passed over.
 constexpr int kEnter = -1;
 template <class F> int WalkRecords(PPTBUS* b, uint64_t body, uint64_t length, F&& fn)
 {
     const uint64_t end = std::min<uint64_t>(body + length, b->OLE_getStreamSize());
+    std::vector<uint64_t> ends; // of the containers entered, innermost last
     uint64_t pos = body;
     while (pos < end) {
+        while (!ends.empty() && pos >= ends.back())
+            ends.pop_back();
+        const uint64_t bound = ends.empty() ? end : ends.back();
         RecordHeader rh;
         int st = ReadRHAt(b, pos, &rh);
         if (st != 0)
             return st;
+        if (bound - pos < 8 || rh.recLen > bound - pos - 8) {
+            NoteOverrun(b, rh, pos, bound);
+            if (bound - pos < 8) {
+                pos = bound;
+                continue;
+            }
+            rh.recLen = static_cast<uint32_t>(bound - pos - 8);
+        }
         st = fn(static_cast<const RecordHeader&>(rh), pos);
         if (st == kEnter) {
+            ends.push_back(pos + 8 + uint64_t(rh.recLen));
             pos += 8;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "ppt_internal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace vyrppt {
@@ -241,6 +242,48 @@ int GetArtWord(uint16_t recVerIns, const uint8_t* body, uint8_t* dst, int* lengt
     std::memcpy(dst, body + start, static_cast<size_t>(textLen));
     *length = static_cast<int>(textLen);
     return 0;
+}
+
+void NoteOverrun(PPTBUS* b, const RecordHeader& rh, uint64_t pos, uint64_t bound)
+{
+    char line[256];
+    if (bound - pos < 8) {
+        std::snprintf(line, sizeof line,
+                      "The record header at offset %llu is cut by its container's end at %llu; "
+                      "the walk goes on after the container.",
+                      static_cast<unsigned long long>(pos), static_cast<unsigned long long>(bound));
+        vyr_logfprintf(b->option, b->logHandle, "%s\r\n", line);
+        return;
+    }
+    std::snprintf(line, sizeof line,
+                  "The record of type 0x%04X at offset %llu runs %llu bytes past the end of its "
+                  "container; it is read up to that end and the walk goes on after the container.",
+                  rh.recType, static_cast<unsigned long long>(pos),
+                  static_cast<unsigned long long>(pos + 8 + uint64_t(rh.recLen) - bound));
+    vyr_logfprintf(b->option, b->logHandle, "%s\r\n", line);
+    // The atoms whose bodies some walk reads: text, WordArt, objects and the
+    // slides of the outline, whose content the cut may have shortened or
+    // filled with the bytes of records behind them. Any other (POI's
+    // placeholder atom, a style, a container whose children are still read
+    // one by one) costs no text, and the log says enough.
+    if (!isAtom(rh))
+        return;
+    switch (rh.recType) {
+    case rtTextCharsAtom:
+    case rtTextBytesAtom:
+    case rtCString:
+    case rtFOPT:
+    case rtExObjRefAtom:
+    case rtExOleObjAtom:
+    case rtSlidePersistAtom:
+        break;
+    default:
+        return;
+    }
+    if (b->textOverrunTold)
+        return;
+    b->textOverrunTold = true;
+    VYR_ReportDamage(b->errCallback, b->fen, kEngineTag, line);
 }
 
 void LogNumber(PPTBUS* b, const char* format, int value)

@@ -200,6 +200,13 @@ struct COMDT {
     int32_t recLen = 0;
     RecordData recData;
     int32_t keepFrom = 0;
+    // The record the end of the data cut short, when a read met one: its
+    // type, stated length and offset, and the bytes the data still held.
+    struct CutRecord {
+        bool met = false;
+        uint16_t type = 0, len = 0;
+        uint64_t at = 0, held = 0;
+    } cut;
 
     // ---- text piece being written (xls_output.cpp) ----
     std::vector<uint8_t> text;

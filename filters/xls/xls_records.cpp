@@ -6,6 +6,7 @@
 #include "xls_internal.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vyrxls {
 
@@ -75,18 +76,30 @@ int readRecord(COMDT* c, bool skipIndexRepeats, int endCode)
     StreamWindow& in = c->input;
     if (!EnsureInput(c, 4))
         return endCode;
+    const uint64_t at = in.offset - (in.end - in.start);
     const uint16_t type = Le16(&in.buf[in.start]);
     const uint16_t len = Le16(&in.buf[in.start + 2]);
     in.start += 4;
-    if (len > kMaxRecordLength)
+    // A length past the limit is damage only where the data holds that
+    // many bytes; one that passes the end of the data is a record cut
+    // short, whatever its length says, and ends the data below.
+    if (len > kMaxRecordLength && EnsureInput(c, len))
         return QF_ERR_FORMAT;
     if (skipIndexRepeats && type == kRecIndex && len > 4) {
         while (EnsureInput(c, 4) && Le16(&in.buf[in.start]) == type &&
                Le16(&in.buf[in.start + 2]) == len)
             in.start += 4;
     }
-    if (!EnsureInput(c, len))
+    if (!EnsureInput(c, len)) {
+        // The file was cut off or the length is damaged: no record after
+        // this one can be found, and those before it stand.
+        c->cut.met = true;
+        c->cut.type = type;
+        c->cut.len = len;
+        c->cut.at = at;
+        c->cut.held = in.end - in.start;
         return endCode;
+    }
     // The tail is dropped by any record but drawing data, and so is the
     // rest of a drawing atom that was being passed over.
     const bool drawingData = type == kRecContinue || isDrawing(type);
@@ -257,10 +270,14 @@ public:
         LogLine(c_, "Begin Reading Record at GetText0\n");
         if (c_->walkLimit())
             c_->stepCount = 0;
+        c_->cut = COMDT::CutRecord();
         for (;;) {
             int rc = c_->readRecord(c_);
-            if (rc == QF_ERR_READ || rc == -1)
-                return QF_OK;
+            if (rc == QF_ERR_READ || rc == -1) {
+                // A workbook the cut left without a cell is damaged, not
+                // one without text.
+                return tellCut() && !(c_->flags & kFlagTextWritten) ? QF_ERR_FORMAT : QF_OK;
+            }
             if (rc != QF_OK)
                 return rc;
             if (page_) {
@@ -281,6 +298,25 @@ public:
     }
 
 private:
+    // A record cut short by the end of the data ended the walk: what it
+    // held, and whatever came after it, is lost to the text. Whether one did.
+    bool tellCut()
+    {
+        if (!c_->cut.met)
+            return false;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "The record of type 0x%04X at offset %llu states %u bytes, but the data "
+                      "ends %llu bytes after its header: the cells before it are kept, the "
+                      "record and anything after it are lost.",
+                      c_->cut.type, static_cast<unsigned long long>(c_->cut.at), c_->cut.len,
+                      static_cast<unsigned long long>(c_->cut.held));
+        LogLine(c_, line);
+        LogLine(c_, "\n");
+        VYR_ReportDamage(c_->callback, c_->fen, kEngineTag, line);
+        return true;
+    }
+
     uint32_t top() const { return stack_.back(); }
     void pop()
     {

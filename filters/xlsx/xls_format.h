@@ -118,10 +118,13 @@ private:
     std::unordered_map<std::u16string, std::shared_ptr<const CompiledFormat>> m_cache;
 };
 
-// ---- helpers shared by the renderers (xls_format_*.cpp) ----------------------------------
+// ---- the renderers (xls_format_number.cpp, xls_format_date.cpp) -------------------------
+// The engine entry (XlsFormatString::format) chooses the section and calls
+// them; they call nothing of the compiler or the entry.
 
-// The General text of value for a column width.
-std::string ConvGeneral(double value, int width);
+// The General text of value at the engine's width: ASCII, '#'s for a value
+// that General cannot show.
+UnicodeString generalText(double value);
 // Renders a number section; false when the text does not fit the width.
 bool fmtnumN(const Section& s, double value, bool negativeInput, UnicodeString& out);
 // Renders a date or time section; false on a value outside the calendar.

@@ -652,9 +652,7 @@ UnicodeString XlsFormatString::format(const CompiledFormat& f, double value)
     if (chosen == -2)
         return out;
     if (chosen == -1) {
-        // The General text is ASCII.
-        const std::string g = ConvGeneral(value, kWidth);
-        return UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
+        return generalText(value);
     }
     const Section& s = f.sections[chosen];
     bool ok;

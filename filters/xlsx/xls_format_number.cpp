@@ -198,16 +198,7 @@ struct Writer {
     }
 };
 
-} // namespace
-
-void appendDbnumChar(UnicodeString& out, uint8_t dbnum, char c)
-{
-    if (dbnum >= 1 && dbnum <= 3 && c >= '0' && c <= '9')
-        out.append(kDbnumDigits[dbnum - 1][c - '0']);
-    else
-        out.append(static_cast<UChar>(static_cast<unsigned char>(c)));
-}
-
+// The General text of value for a column width.
 std::string ConvGeneral(double value, int width)
 {
     if (value == 0)
@@ -274,6 +265,22 @@ std::string ConvGeneral(double value, int width)
     if (!s.empty() && s[0] == '#')
         return "0";
     return s;
+}
+
+} // namespace
+
+void appendDbnumChar(UnicodeString& out, uint8_t dbnum, char c)
+{
+    if (dbnum >= 1 && dbnum <= 3 && c >= '0' && c <= '9')
+        out.append(kDbnumDigits[dbnum - 1][c - '0']);
+    else
+        out.append(static_cast<UChar>(static_cast<unsigned char>(c)));
+}
+
+UnicodeString generalText(double value)
+{
+    const std::string g = ConvGeneral(value, kWidth);
+    return UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
 }
 
 void generalDbnum(double value, uint8_t dbnum, UnicodeString& out)
@@ -370,8 +377,7 @@ bool fmtnumN(const Section& s, double value, bool negativeInput, UnicodeString& 
     if (s.tokens.size() == 1 && s.tokens[0].kind == TK_GENERAL && (s.dbnum == 0 || s.dbnum > 3)) {
         // A section of General alone (as a workbook's own code often is):
         // the General text, ASCII, and nothing of the digits below.
-        const std::string g = ConvGeneral(negativeInput ? -a : a, kWidth);
-        out = UnicodeString(g.data(), static_cast<int32_t>(g.size()), US_INV);
+        out = generalText(negativeInput ? -a : a);
         return out.length() <= kWidth;
     }
     Decimal digits = Decimal::fromDouble15(a);
@@ -594,7 +600,7 @@ bool fmtnumN(const Section& s, double value, bool negativeInput, UnicodeString& 
                 out.append(num);
                 w.width += 2 * num.length();
             } else {
-                w.text(UnicodeString::fromUTF8(ConvGeneral(negativeInput ? -a : a, kWidth)));
+                w.text(generalText(negativeInput ? -a : a));
             }
             break;
         }

@@ -117,23 +117,31 @@ bool CSourFile::checkXref()
     seekg(0);
     setSkipWhite(false);
     char line[1024];
-    for (int i = 0;; ++i) {
+    for (;;) {
         int64_t p = tellg();
+        // The header stands in the first 1024 bytes, as the engine looks for
+        // it: after a byte-order mark, or lines of comments a server wrote.
+        if (p < 0 || p > 1024)
+            throw CFileError();
         getline(line, sizeof(line));
         const char* hit = std::strstr(line, "%PDF-");
         if (!hit) {
-            // The header must appear within the first 12 lines.
-            if (i > 10)
+            if (!good() && (eof() || gcount() == 0))
                 throw CFileError();
+            clear();
             continue;
         }
         headerPos = static_cast<int32_t>(p + (hit - line));
+        // 1.0 to 1.9, then 2.0 to 2.9: a 2.0 file is read as a 1.x one.
         version.clear();
-        for (char v = '0'; v <= '7' && version.empty(); ++v) {
-            char candidate[] = "%PDF-1.0";
-            candidate[7] = v;
-            if (std::strstr(line, candidate))
-                version = candidate;
+        for (char major = '1'; major <= '2' && version.empty(); ++major) {
+            for (char v = '0'; v <= '9' && version.empty(); ++v) {
+                char candidate[] = "%PDF-1.0";
+                candidate[5] = major;
+                candidate[7] = v;
+                if (std::strstr(line, candidate))
+                    version = candidate;
+            }
         }
         if (version.empty())
             throw CFileError();

@@ -68,7 +68,8 @@ namespace {
 // to the page's caller.
 void noteCap(WorkInfoTD* work, const CFilterListTD& chain, int rc)
 {
-    if (!chain.keepPrefix)
+    // The streams the document keeps (a font's map) tell their own caps.
+    if (!chain.keepPrefix || chain.forDocument)
         return;
     if (chain.cut)
         work->pageInfo.caps |= chain.heldByRoom ? PDF_CAP_STREAM_ROOM : PDF_CAP_STREAM_CUT;

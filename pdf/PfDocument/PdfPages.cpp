@@ -120,7 +120,9 @@ int PageInfoInit(WorkInfoTD* work)
     p.formRuns = 0;
     p.scanTokens = 0;
     p.stopped = 0;
-    p.caps = 0;
+    // A font's map cut while no page was begun (the form fields' fonts,
+    // read as the document is begun) is told by the next page.
+    p.caps &= PDF_CAP_MAP_CUT;
     p.marked = MarkedTD();
     p.curProperties = nullptr;
     p.streamRoom = p.streamBudget;

@@ -20,6 +20,7 @@
 #include "PdfFont.h"
 #include "PdfObjLayer.h"
 #include "pf_internal.h"
+#include "pffont_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -512,13 +513,19 @@ bool HasGlyphCmap(WorkInfoTD* work, FontTD* font)
 
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font)
 {
-    FontProgramTD* program = font && font->programKind == 1 ? programOf(work, font) : nullptr;
+    // Type 1 programs (FontFile) and compact ones (FontFile3).
+    const bool type1 = font && font->programKind == 1, compact = font && font->programKind == 3;
+    FontProgramTD* program = type1 || compact ? programOf(work, font) : nullptr;
     if (!program)
         return nullptr;
     if (!program->encodingRead) {
         program->encodingRead = true;
-        readProgram(work, font,
-                    [&](const unsigned char* d, size_t n) { readType1Encoding(*program, d, n); });
+        readProgram(work, font, [&](const unsigned char* d, size_t n) {
+            if (compact)
+                ReadCffEncoding(*program, d, n);
+            else
+                readType1Encoding(*program, d, n);
+        });
     }
     return program->hasEncoding ? program : nullptr;
 }

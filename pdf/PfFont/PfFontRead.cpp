@@ -92,14 +92,66 @@ void noteProgramCodes(FontTD* font)
         font->programCodes.clear();
 }
 
+// A bitmap (Type 3) font whose glyphs are named for their codes alone
+// (pdfTeX names them a233 and writes no map) leaves its codes beyond ASCII
+// '?': the TeX encodings disagree there. The T1 encoding of Latin text
+// agrees with Latin-1 on the letters from 0xC0 on (but for 0xD7, 0xDF,
+// 0xF7 and 0xFF); Polish, Turkish and Vietnamese (T1, T5) draw letters
+// between 0x80 and 0xBF too, Cyrillic (T2A) more letters from 0xC0 on than
+// ASCII's. A font of none of those codes between 0x80 and 0xBF and fewer
+// codes from 0xC0 on than ASCII letters reads those as Latin-1's letters.
+void readLatinLettersOfBitmapFont(FontTD* font)
+{
+    const EncodingCodeTD* slots = font->info.differences.slots();
+    if (font->kind != 3 || !slots)
+        return;
+    int letters = 0, middle = 0, high = 0;
+    for (size_t i = 0; i < FontDifferences::kSlots && slots[i].name[0]; ++i) {
+        const int32_t c = slots[i].code;
+        letters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        middle += c >= 0x80 && c < 0xC0;
+        high += c >= 0xC0 && c < 0x100;
+    }
+    if (middle > 0 || high == 0 || high >= letters)
+        return;
+    const uint16_t* text = nullptr;
+    for (int c = 0xC0; c < 0x100; ++c) {
+        if (c != 0xD7 && c != 0xDF && c != 0xF7 && c != 0xFF && font->codeTable[c] == '?' &&
+            CodeTextOf(font, c, &text) == 0)
+            font->codeTable[c] = static_cast<unsigned char>(c);
+    }
+}
+
+// The Symbol font by its name (Symbol, or a style of it: Symbol,Bold), as
+// documents name it that do not embed it; Windows names it SymbolMT.
+bool symbolFont(const BinaryBuffer& baseFont)
+{
+    const char* n = baseFont.c_str();
+    const size_t k = std::strncmp(n, "SymbolMT", 8) == 0 ? 8
+                     : std::strncmp(n, "Symbol", 6) == 0 ? 6
+                                                         : 0;
+    return k > 0 && (n[k] == 0 || n[k] == ',');
+}
+
 // Gives the codes the dictionary leaves open what the program's own
 // encoding names them.
-void applyProgramEncoding(FontTD* font, const FontProgramTD& program)
+void applyProgramEncoding(FontTD* font, const FontProgramTD& program, bool compact)
 {
     for (int c = 0; c < 256; ++c) {
         const NamedGlyph& named = program.encoding[size_t(c)];
-        if (named.given && codeOpen(font, c))
+        if (!named.given || !codeOpen(font, c))
+            continue;
+        if (named.byte != 0 || named.count != 0 || !compact) {
             SetCodeText(font, c, named);
+        } else {
+            // A compact program's name of no character (char68 in the
+            // METAFONT logo font, a coat of arms in a picture font) says
+            // nothing the code does not: the code reads as the engine's
+            // code set reads it, as it did before compact programs' own
+            // encodings were read and as other readers print it. (A Type 1
+            // program's such names have long read '?', and still do.)
+            font->codeTable[c] = STANDARD_ENCODING[c] ? STANDARD_ENCODING[c] : '?';
+        }
     }
 }
 
@@ -442,15 +494,37 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
 {
     const bool noBase =
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
+    readLatinLettersOfBitmapFont(font);
+    if (noBase && !font->cid && font->programKind == 0 && symbolFont(font->baseFont)) {
+        // The Symbol font unembedded: its codes are those of its own
+        // encoding (Greek letters where ASCII has Latin ones), as every
+        // reader that holds it draws them.
+        for (int c = 0; c < 256; ++c) {
+            if (*SYMBOL_ENCODING[c] && codeOpen(font, c))
+                SetCodeName(font, c, SYMBOL_ENCODING[c]);
+        }
+        marked = true;
+    }
     if (font->kind == 2 && noBase && !font->cid) {
         if (!font->toUnicode.empty()) {
             noteProgramCodes(font);
         } else if (const FontProgramTD* program = ProgramEncoding(work, font)) {
             if (!program->standardEncoding) {
-                applyProgramEncoding(font, *program);
+                applyProgramEncoding(font, *program, font->programKind == 3);
                 marked = true;
             }
             font->method = 3;
+        }
+    }
+    if (!marked && font->kind == 2) {
+        // A Type 1 font of the standard encoding (the standard fonts
+        // unembedded, and programs that say so) reads its quotes, accents,
+        // ligatures and letters beyond ASCII by that encoding's names: the
+        // engine code set's table reads them as Windows' (the caron that
+        // TeX puts over a letter printed as Ï).
+        for (int c = 0x60; c < 256; ++c) {
+            if (*STANDARD_ENCODING_NAMES[c] && (c == 0x60 || c >= 0x80) && codeOpen(font, c))
+                SetCodeName(font, c, STANDARD_ENCODING_NAMES[c]);
         }
     }
     if (!marked)

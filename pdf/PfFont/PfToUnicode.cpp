@@ -1,6 +1,7 @@
 // ToUnicode CMaps: the stream of a font's "ToUnicode" entry decoded and its
 // bfchar and bfrange sections parsed into the font's sorted map; lookups
 // by binary search; the conversion of a text item's codes through the map.
+#include "PdfInterface.h"
 #include "PdfPage.h"
 #include "pffont_internal.h"
 
@@ -401,6 +402,24 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
     return PF_OK;
 }
 
+namespace {
+
+static_assert(kFontMapStreamBytes == PDF_MAP_BYTES, "the cap the filter reports");
+
+// A map cut at its cap ends inside an entry, or between an entry's code
+// and its destination: it is read up to the last hex string or array that
+// closes, so that the entry the cut fell in is left out whole (one of an
+// array's strings, the strings before it kept).
+void endAtLastClosedValue(CMemBlockTD& data)
+{
+    int32_t n = data.length;
+    while (n > 0 && data.data[n - 1] != '>' && data.data[n - 1] != ']')
+        --n;
+    data.length = n;
+}
+
+} // namespace
+
 int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
 {
     std::istream* s = work->stream;
@@ -416,14 +435,24 @@ int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
     CFilterListTD filters;
     filters.decodedLimit = kFontMapStreamBytes;
     filters.forDocument = true; // the font keeps its map
+    // A map that decodes past its cap (destinations of thousands of units
+    // each) keeps the entries before the cut: its short entries are as
+    // good as any map's.
+    filters.keepPrefix = true;
     if (rc == PF_OK)
         rc = walkDict(work, 1, [&](const BinaryBuffer& key) {
             return ReadFilterParameter(work, filters, key);
         });
     if (rc == PF_OK) {
         CMemBlockTD data = {0, 0, 0, nullptr};
-        // A stream that cannot be decoded leaves the map empty.
-        if (ProcStreamForCS(work, data, &filters, 1, &ref) == PF_OK && data.length > 0)
+        // A stream that cannot be decoded leaves the map empty; one past its
+        // cap that cannot be cut there too, and the page says so.
+        const int read = ProcStreamForCS(work, data, &filters, 1, &ref);
+        if (filters.cut || (read == FT_ERR_MEMORY && !filters.heldByRoom))
+            work->pageInfo.caps |= PDF_CAP_MAP_CUT;
+        if (read == PF_OK && filters.cut)
+            endAtLastClosedValue(data);
+        if (read == PF_OK && data.length > 0)
             rc = ProcToUnicode(work, font, data, ref);
         MemClear(&data);
     }
@@ -544,9 +573,15 @@ struct MapDecoder {
         if (e && appendUnits(*e, uint32_t(b) - e->code, units)) {
             // An empty destination gives the glyph no text of its own (a
             // shaper's glyph whose characters another glyph of its
-            // cluster stands for).
+            // cluster stands for). pdfTeX writes one for the ligatures its
+            // table of glyph names lacks (f_i of Libertine's T1 fonts):
+            // a Type 1 font, which no shaper draws clusters in, reads
+            // such a code by the name its Differences give it.
             if (units.size() == 1 && units[0] == 0) {
                 units.clear();
+                const uint16_t* named = nullptr;
+                const int n = font->kind == 2 ? CodeTextOf(font, b, &named) : 0;
+                units.assign(named, named + n);
                 return;
             }
             if (!(units.size() == 1 && controlUnit(units[0])))

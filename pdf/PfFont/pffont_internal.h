@@ -41,6 +41,11 @@ template <class Key> int walkDict(WorkInfoTD* work, int depth, Key key)
     return PF_OK;
 }
 
+// The encoding a CFF program (or an OpenType program's "CFF " table)
+// carries, read into out as a Type 1 program's is; nothing when it has
+// none the engine reads (a CID-keyed or damaged program).
+void ReadCffEncoding(FontProgramTD& out, const unsigned char* program, size_t size);
+
 } // namespace DER_OVOZOZUZU
 
 #endif

@@ -22,7 +22,6 @@ namespace DER_OVOZOZUZU {
 namespace {
 
 constexpr int kContentChunk = 0x10000;
-constexpr int kMaxToken = 32767;
 constexpr int kNumSlots = 8;
 constexpr int kNameSlot = 8;
 
@@ -625,8 +624,15 @@ int ProcAllContent_Sub(WorkInfoTD* work, CMemBlockTD* block, ContentQueue& queue
                 break;
         }
         pending = false;
-        if (t.length() == 0 || t[0] == 0 || t.length() >= uint64_t(kMaxToken))
+        if (t.length() == 0 || t[0] == 0)
             break;
+        if (t.length() > uint64_t(kMaxContentToken)) {
+            // A hex string's digits, a name or a number of tens of
+            // kilobytes is no operand the scan follows: it is passed over,
+            // and the page's text goes on behind it.
+            n = 0;
+            continue;
+        }
         const char c = t[0];
         if (c == '/') {
             setName(ops[kNameSlot], t, 1);

@@ -113,7 +113,12 @@ bool accepted(const TxtTD& t, float width, float height)
     // Written so that a NaN position fails every test.
     if (!(x > -0.4f * size || x > -5.5f) || !(y > -5.5f))
         return false;
-    return x < width && y < height;
+    // A glyph stands on its baseline: one whose baseline is the page's
+    // bottom edge (a logo's letter set at the origin of a page cut to it),
+    // or a little below it, still shows above the edge. A line cropped
+    // away under the last one (its baseline a line's height lower) stays
+    // out.
+    return x < width && y < height + 0.25f * size;
 }
 
 // The bits in which part differs from clean: word by word without an early

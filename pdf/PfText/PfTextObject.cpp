@@ -181,7 +181,15 @@ int collectArray(WorkInfoTD* work, CMemBlockTD* block, int* pos, std::string& te
             text.push_back(' ');
             text.append(reinterpret_cast<const char*>(block->data), size_t(*pos));
         } else if (*pos <= block->length && before < *pos) {
-            text.append(reinterpret_cast<const char*>(block->data) + before, size_t(*pos - before));
+            const char* raw = reinterpret_cast<const char*>(block->data) + before;
+            const size_t n = size_t(*pos - before);
+            if (std::memchr(raw, '%', n)) {
+                // A comment the tokenizer passed over is no part of the array.
+                text.push_back(' ');
+                text.append(t.c_str(), size_t(t.length()));
+            } else {
+                text.append(raw, n);
+            }
         }
         const bool escaped = *pos - 2 >= 0 && *pos <= block->length &&
                              HasPreTag(reinterpret_cast<const char*>(block->data), *pos - 1);
@@ -335,6 +343,11 @@ int Content_TextProp_InitParams(WorkInfoTD* work, TxtTD* item)
         p.fontSize = last->prop.fontSize;
         p.charSpace = last->prop.charSpace;
         p.wordSpace = last->prop.wordSpace;
+    } else if (const FontTD* font = fontOf(work, gs.fontIndex)) {
+        // The font is graphics state: set in an earlier text object that
+        // showed nothing in it (TCPDF's "BT /F8 11 Tf ET"), it comes with its
+        // CMap's converter, language and writing mode all the same.
+        takeFont(work, &p, const_cast<FontTD*>(font), gs.fontIndex);
     }
     return PF_OK;
 }
@@ -683,6 +696,12 @@ struct TextObject {
     int dispatch(const BinaryBuffer& t)
     {
         PageInfoTD& page = work->pageInfo;
+        if (t.length() > uint64_t(kMaxContentToken)) {
+            // No operand or operator: passed over as an unknown operator.
+            clearStack(&stack);
+            emptyBlock(&page.carryBlock);
+            return PF_OK;
+        }
         const char c = t[0];
         const bool numberLike = (c >= '0' && c <= '9') || c == '-' || c == '.';
         if (numberLike && IsNum(t))

@@ -127,6 +127,14 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
         const char* data = reinterpret_cast<const char*>(block->data);
         while (*position < block->length && (data[*position] == 0 || isSpace(data[*position])))
             ++*position;
+        // A comment runs to the end of its line whatever it holds: a "(" in
+        // it opens no string that would take the rest of the page's text.
+        if (*position < block->length && data[*position] == '%') {
+            while (*position < block->length && data[*position] != '\r' &&
+                   data[*position] != '\n')
+                ++*position;
+            continue;
+        }
         if (*position < block->length)
             break;
         if (int rc = loadNextContent(work, block, position, &loaded, nullptr))
@@ -152,9 +160,10 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
             ++*position;
             break;
         }
-        if (d == '/' || isDelimiter(d))
+        if (d == '/' || d == '%' || isDelimiter(d))
             break;
-        out.Add(d);
+        if (out.length() <= uint64_t(kMaxContentToken))
+            out.Add(d);
         ++*position;
     }
     if (*position >= block->length)

@@ -217,18 +217,24 @@ int CheckFile(WorkInfoTD* work, std::istream* s)
             complete = true;
             break;
         }
+        // A comment line before the header may be a lone "%" whose next
+        // line is the header: the search goes on from the byte after it.
+        pfseek(s, found + 1, 0);
     }
     if (found < 0)
         return PF_ERR_SYNTAX;
     work->pageInfo.headerOffset = static_cast<int32_t>(found);
     if (!complete)
         return PF_ERR_VERSION;
-    static const char* const versions[] = {"1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
-    for (const char* v : versions) {
-        if (std::memcmp(header.c_str() + 5, v, 3) == 0) {
-            stringcpy(work->pageInfo.info.version, v, 0);
-            return PF_OK;
-        }
+    // Versions 1.0 to 1.7, and 2.0: a 2.0 document is read as a 1.x one,
+    // and what 2.0 adds that the engine does not know is passed over like
+    // any key it does not know. The digit after the point is not checked
+    // against the versions published, so that 1.8 or 2.1 read the same.
+    const char major = header[5], minor = header[7];
+    if ((major == '1' || major == '2') && header[6] == '.' && isDigit(minor)) {
+        const char v[4] = {major, '.', minor, 0};
+        stringcpy(work->pageInfo.info.version, v, 0);
+        return PF_OK;
     }
     return PF_ERR_VERSION;
 }

@@ -83,6 +83,40 @@ const InfoKey kInfoKeys[] = {
     {"Keywords", "UTF-16", offsetof(InfoDicTD, keywords)},
 };
 
+// Whether a cross-reference section starts at pos: a table's "xref" or
+// the object header of a cross-reference stream.
+bool sectionAt(std::istream* s, int64_t pos)
+{
+    if (pos < 0)
+        return false;
+    pfseek(s, pos, 0);
+    BinaryBuffer t;
+    if (GetKey(s, t) != PF_OK)
+        return false;
+    if (tokenIs(t, "xref"))
+        return true;
+    if (!IsNum(t))
+        return false;
+    return GetKey(s, t) == PF_OK && IsNum(t) && GetKey(s, t) == PF_OK && tokenIs(t, "obj");
+}
+
+// Bytes before the header (a byte-order mark, a comment line a server
+// wrote) leave the offsets counting from the header when they were put
+// before a finished file, and from the start of the file when the writer
+// put them there itself. The newest section tells which: the offsets are
+// read from the file's start when it stands there and not past the
+// header. Where neither holds, they count from the header, and a table
+// that is not where it says is searched for or rebuilt.
+void chooseOffsetBase(WorkInfoTD* work, int startxref)
+{
+    const int32_t shift = work->pageInfo.headerOffset;
+    if (shift <= 0)
+        return;
+    std::istream* s = work->stream;
+    if (!sectionAt(s, int64_t(startxref) + shift) && sectionAt(s, startxref))
+        work->pageInfo.headerOffset = 0;
+}
+
 } // namespace
 
 int readDirectInfo(WorkInfoTD* work)
@@ -127,6 +161,7 @@ int GetXref(WorkInfoTD* work)
     int number = 0;
     if (int rc = locateStartxref(work, number))
         return rc;
+    chooseOffsetBase(work, number);
     std::vector<XrefLoc> done;
     std::deque<int> pending{number};
     std::set<int> taken;

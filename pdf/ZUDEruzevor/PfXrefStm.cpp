@@ -197,6 +197,41 @@ int ReadXRefObj(WorkInfoTD* work, std::deque<int>& pending)
 
 namespace {
 
+// Comments are white space wherever objects are written, and pdfTeX puts a
+// "% 12 0 obj" line before each member of its object streams (the tagging
+// packages' files, which turn object compression on but keep the
+// comments): blanked here once, they reach none of the tokenizers, some of
+// which do not skip comments. A member holds no stream data, so a "%" is a
+// comment's start unless it stands in a string.
+void blankComments(std::vector<char>& data, size_t from)
+{
+    int depth = 0; // of the literal string the scan is in
+    bool hex = false;
+    for (size_t i = from; i < data.size(); ++i) {
+        const char c = data[i];
+        if (depth > 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+        } else if (hex) {
+            hex = c != '>';
+        } else if (c == '(') {
+            depth = 1;
+        } else if (c == '<') {
+            if (i + 1 < data.size() && data[i + 1] == '<')
+                ++i;
+            else
+                hex = true;
+        } else if (c == '%') {
+            for (; i < data.size() && data[i] != '\n' && data[i] != '\r'; ++i)
+                data[i] = ' ';
+        }
+    }
+}
+
 // Reads the object stream at the input (its header and dictionary), decodes
 // it and lists its members. Fills stm; its status is the failure met.
 void decodeObjStm(WorkInfoTD* work, int32_t number, ObjStmTD& stm)
@@ -274,6 +309,7 @@ void decodeObjStm(WorkInfoTD* work, int32_t number, ObjStmTD& stm)
         stm.status = PF_ERR_SYNTAX;
         return;
     }
+    blankComments(stm.data, size_t(first));
     std::vector<std::pair<int32_t, int64_t>> pairs;
     int p = 0;
     const int end = static_cast<int>(std::min<int64_t>(first, size));

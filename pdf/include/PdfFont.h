@@ -21,9 +21,10 @@ constexpr int kStdFontCount = 14;
 
 // The most bytes a font's ToUnicode map or CIDToGIDMap stream may decode
 // to. Either describes at most 65,536 codes, well under a megabyte or two
-// even written out longhand; a stream that decodes past this is taken as
-// damaged (one that cannot be decoded), so a small compressed stream cannot
-// make the font reader hold gigabytes.
+// even written out longhand, so a small compressed stream cannot make the
+// font reader hold gigabytes. A CIDToGIDMap that decodes past this is taken
+// as damaged (one that cannot be decoded); a ToUnicode map is read up to it
+// (PDF_MAP_BYTES).
 constexpr int64_t kFontMapStreamBytes = int64_t(8) << 20;
 
 // ---- tables ------------------------------------------------------------------------
@@ -40,6 +41,10 @@ extern const unsigned char WINANSI_ENCODING[256];
 extern const unsigned char MACROMAN_ENCODING[256];
 extern const unsigned char MACEXPERT_ENCODING[256];
 extern const uint16_t SYMBOL_TABLE[256];
+// The glyph name of each code of the standard encoding (which the engine
+// code set's table above folds) and of the Symbol font's own; "" none.
+extern const char* const STANDARD_ENCODING_NAMES[256];
+extern const char* const SYMBOL_ENCODING[256];
 
 // The glyph-name table's row of a name, or -1.
 int LookupGlyphName(const char* name);

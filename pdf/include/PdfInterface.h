@@ -66,6 +66,11 @@ constexpr int PDF_MAX_STATE_DEPTH = 256;
 constexpr int PDF_CAP_STATE_NESTING = 0x1; // q past PDF_MAX_STATE_DEPTH ignored
 constexpr int PDF_CAP_STREAM_ROOM = 0x2;   // a stream cut or left undecoded at the page's room
 constexpr int PDF_CAP_STREAM_CUT = 0x4;    // a content stream cut at PDF_STREAM_BYTES
+constexpr int PDF_CAP_MAP_CUT = 0x8;       // a font's ToUnicode map cut at PDF_MAP_BYTES
+// The bytes a font's ToUnicode map may decode to: a map past them keeps the
+// entries that stand before that point (none when its filter cannot be cut
+// there), and the page whose text first uses the font says so.
+constexpr int64_t PDF_MAP_BYTES = int64_t(8) << 20;
 // The bytes the streams one page reads (its content, forms, appearance
 // streams) may decode to between them; a content stream that would pass
 // the room left is read up to it, any other stream as one that does not

@@ -217,6 +217,12 @@ int IsFillColorKey(const BinaryBuffer& token);
 
 int GetBufKeyHF(const char* bytes, int* position, int end, BinaryBuffer& out);
 int GetBufKey(const char* bytes, int* position, int end, BinaryBuffer& out);
+// The content tokenizer: comments are passed over to their line end. A
+// token longer than kMaxContentToken (the digits of a hex string, a name or
+// a number of 64 KB) is read past to its end, and only its first
+// kMaxContentToken + 1 bytes are kept: no operand the page's text needs is
+// that long, and the caller tells such a token by its length.
+constexpr int kMaxContentToken = 32767;
 int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuffer& out);
 int GetBufLongKey(const char* bytes, int* position, int end, BinaryBuffer& out, char endByte);
 int FindBufKey(const char* bytes, int* position, int end, const char* key, int* found);

@@ -99,6 +99,106 @@ inline std::string programMapping(const std::vector<std::pair<uint16_t, uint16_t
     return trueTypeOf({{"cmap", cmap + sub}});
 }
 
+// A compact (CFF) program's glyphs: glyph 1, 2, ... named by string id
+// (the format's standard strings below 391, the program's own strings
+// from 391 on) and placed at a code.
+struct CffGlyph {
+    int code;
+    uint16_t sid;
+};
+
+struct CffFont {
+    std::vector<std::string> strings; // string ids 391, 392, ...
+    std::vector<CffGlyph> glyphs;     // glyphs 1, 2, ...
+    std::vector<CffGlyph> supplements;
+    // 0: a list of codes; 1: ranges of codes (each glyph's code one more
+    // than the one before starts no new range); -1: the predefined
+    // standard encoding.
+    int encodingFormat = 0;
+    bool cidKeyed = false; // a CID-keyed program (the ROS operator)
+};
+
+// An INDEX of the given objects, with 4-byte offsets.
+inline std::string cffIndex(const std::vector<std::string>& objects)
+{
+    std::string o;
+    putU16(o, uint32_t(objects.size()));
+    if (objects.empty())
+        return o;
+    o.push_back(4);
+    uint32_t at = 1;
+    putU32(o, at);
+    for (const std::string& x : objects) {
+        at += uint32_t(x.size());
+        putU32(o, at);
+    }
+    for (const std::string& x : objects)
+        o += x;
+    return o;
+}
+
+// A DICT operand of five bytes (the 32-bit form), whatever its value.
+inline std::string cffNumber(int32_t v)
+{
+    std::string o(1, '\x1d');
+    putU32(o, uint32_t(v));
+    return o;
+}
+
+inline std::string cffProgram(const CffFont& f)
+{
+    const size_t glyphs = f.glyphs.size() + 1;
+    std::string charset(1, '\0'); // format 0: a string id a glyph
+    for (const CffGlyph& g : f.glyphs)
+        putU16(charset, g.sid);
+    std::string encoding;
+    const char sups = f.supplements.empty() ? 0 : char(0x80);
+    if (f.encodingFormat == 0) {
+        encoding.push_back(sups);
+        encoding.push_back(char(f.glyphs.size()));
+        for (const CffGlyph& g : f.glyphs)
+            encoding.push_back(char(g.code));
+    } else if (f.encodingFormat == 1) {
+        std::vector<std::pair<int, int>> ranges; // first code, glyphs after it
+        for (const CffGlyph& g : f.glyphs) {
+            if (!ranges.empty() && ranges.back().first + ranges.back().second + 1 == g.code)
+                ++ranges.back().second;
+            else
+                ranges.push_back({g.code, 0});
+        }
+        encoding.push_back(char(1 | sups));
+        encoding.push_back(char(ranges.size()));
+        for (const auto& r : ranges) {
+            encoding.push_back(char(r.first));
+            encoding.push_back(char(r.second));
+        }
+    }
+    if (sups && f.encodingFormat >= 0) {
+        encoding.push_back(char(f.supplements.size()));
+        for (const CffGlyph& g : f.supplements) {
+            encoding.push_back(char(g.code));
+            putU16(encoding, g.sid);
+        }
+    }
+    std::vector<std::string> charStrings(glyphs, std::string(1, '\x0e')); // endchar
+    const std::string head = std::string("\x01\x00\x04\x04", 4) + cffIndex({"Test"});
+    // The Top DICT's size does not depend on the offsets it holds.
+    const size_t topSize = 3 * 6 + (f.cidKeyed ? 17 : 0);
+    const std::string strings = cffIndex(f.strings) + cffIndex({});
+    const size_t charStringsAt = head.size() + 2 + 1 + 8 + topSize + strings.size();
+    const std::string charStringIndex = cffIndex(charStrings);
+    const size_t charsetAt = charStringsAt + charStringIndex.size();
+    const size_t encodingAt = charsetAt + charset.size();
+    std::string top;
+    if (f.cidKeyed)
+        top += cffNumber(391) + cffNumber(392) + cffNumber(0) + "\x0c\x1e";
+    top += cffNumber(int32_t(charsetAt)) + "\x0f";
+    top += cffNumber(f.encodingFormat < 0 ? 0 : int32_t(encodingAt)) + "\x10";
+    top += cffNumber(int32_t(charStringsAt)) + "\x11";
+    return head + cffIndex({top}) + strings + charStringIndex + charset +
+           (f.encodingFormat < 0 ? std::string() : encoding);
+}
+
 } // namespace pdftest
 
 #endif

@@ -884,12 +884,13 @@ TEST(PdfToUnicode, EmptySectionsHoldNothingAndTheRestStands)
     }
 }
 
-TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
+TEST(PdfToUnicode, MapStreamsDecodingPastTheirCap)
 {
     // Font maps of a few kilobytes of Flate that inflate to exactly the cap
-    // and to one byte more. The second counts as a stream that cannot be
-    // decoded, without being held: its font keeps no ToUnicode map and its
-    // CIDToGIDMap stays unread.
+    // and to one byte more. Past the cap, a ToUnicode map is read up to it,
+    // without being held past it: its entry before the cut stands, and the
+    // page says the map was cut. A CIDToGIDMap past the cap counts as a
+    // stream that cannot be decoded and stays unread.
     const std::string program = toUnicodeProgram("1 beginbfchar <48> <0041> endbfchar");
     auto packed = [](const std::string& head, char fill, int64_t n) {
         const pdftest::Bytes b =
@@ -910,8 +911,10 @@ TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
     FontTD* past = d.font("F2");
     ASSERT_TRUE(within && past);
     EXPECT_EQ(within->toUnicode.size(), 1u);
-    EXPECT_EQ(past->method, 1);
-    EXPECT_TRUE(past->toUnicode.empty());
+    EXPECT_EQ(past->toUnicode.size(), 1u);
+    int caps = 0;
+    EXPECT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_MAP_CUT);
 
     auto readMap = [&](int obj) {
         const std::string head = "\n" + std::to_string(obj) + " 0 obj\n";
@@ -927,6 +930,118 @@ TEST(PdfToUnicode, MapStreamsDecodingPastTheirCapAreUndecodable)
     EXPECT_EQ(readMap(23), 0);
     EXPECT_EQ(readMap(22), kFontMapStreamBytes);
     EXPECT_EQ(d.w().pageInfo.streamRoom, 0);
+}
+
+TEST(PdfToUnicode, AMapPastItsCapKeepsTheEntriesThatFit)
+{
+    // Short entries, then 64 destinations of 32,767 units each: together
+    // past the map's cap. The entries before the cut stand (a long one cut
+    // to the units a code may give), the one the cut falls in and those
+    // after it are left out, and the page says so; in a range of an array
+    // of strings, the strings before the cut stand. A filter that cannot be
+    // cut there (LZW) leaves the map out whole, and the page says so too.
+    std::string longOnes = "64 beginbfchar\n";
+    for (int i = 0; i < 64; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "<%02X> <", 0x80 + i);
+        std::string units;
+        for (int u = 0; u < 32767; ++u)
+            units += "0041";
+        longOnes += code + units + ">\n";
+    }
+    longOnes += "endbfchar\n";
+    const std::string shortOnes = "2 beginbfchar <48> <0048> <49> <0069> endbfchar\n";
+    const std::string after = "1 beginbfchar <4A> <0078> endbfchar\n";
+    const std::string program = toUnicodeProgram(shortOnes + longOnes + after);
+    ASSERT_GT(int64_t(program.size()), kFontMapStreamBytes);
+    // A range whose array of strings the cut falls in: strings of 128
+    // units, 515 bytes each, of which 16,288 stand before the cut.
+    std::string string128 = "<";
+    for (int u = 0; u < 128; ++u)
+        string128 += "0061";
+    string128 += "> ";
+    std::string array = "1 beginbfrange <0001> <FFFF> [";
+    while (int64_t(array.size()) < kFontMapStreamBytes + 4096)
+        array += string128;
+    const std::string ranged = toUnicodeProgram(array + "] endbfrange");
+    auto flate = [](const std::string& data) {
+        const pdftest::Bytes b = pdftest::flateOf(data, ' ', data.size());
+        return stream(std::string(b.begin(), b.end()), " /Filter /FlateDecode");
+    };
+    const pdftest::Bytes raw(program.begin(), program.end());
+    const pdftest::Decoded lzw =
+        pdftest::deflate(raw, pdftest::stageOf(ZtGraphicService_NS::FILTER_LZW));
+    ASSERT_EQ(lzw.status, 0);
+    const std::string bytes =
+        buildPdf("<< /F1 10 0 R /F2 11 0 R /F3 12 0 R >>",
+                 {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 20 0 R >>"},
+                  {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 21 0 R >>"},
+                  {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 22 0 R >>"},
+                  {20, flate(program)},
+                  {21, flate(ranged)},
+                  {22, stream(std::string(lzw.out.begin(), lzw.out.end()),
+                              " /Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>")}});
+    Doc d(bytes);
+    ASSERT_EQ(d.page, 0);
+    int caps = -1;
+    FontTD* f = d.font("F1");
+    ASSERT_TRUE(f);
+    const auto& list = f->toUnicode;
+    auto unitsOf = [&](FontTD* font, uint16_t code, int width = 1) {
+        std::vector<uint32_t> units;
+        uint16_t alt = 0;
+        GetCode(font, font->toUnicode, units, int(font->toUnicode.size()), code, width, alt);
+        return units;
+    };
+    EXPECT_EQ(unitsOf(f, 0x48), std::vector<uint32_t>{0x48});
+    EXPECT_EQ(unitsOf(f, 0x49), std::vector<uint32_t>{0x69});
+    // (8 MB - the head) / 131,074 bytes an entry: 63 entries stand whole.
+    EXPECT_EQ(list.size(), 2u + 63u);
+    // Codes the map no longer holds read as the font's encoding has them.
+    EXPECT_EQ(unitsOf(f, 0x80 + 62), std::vector<uint32_t>(32, 0x41));
+    EXPECT_NE(unitsOf(f, 0x80 + 63), std::vector<uint32_t>(32, 0x41));
+    EXPECT_EQ(unitsOf(f, 0x4A), std::vector<uint32_t>{0x4A});
+    ASSERT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_MAP_CUT);
+
+    FontTD* r = d.font("F2");
+    ASSERT_TRUE(r);
+    const std::vector<uint32_t> a32(32, 0x61);
+    EXPECT_EQ(unitsOf(r, 0x0001, 2), a32);
+    EXPECT_EQ(unitsOf(r, 10000, 2), a32);
+    EXPECT_TRUE(unitsOf(r, 20000, 2).empty());
+    EXPECT_TRUE(unitsOf(r, 0xFFFF, 2).empty());
+
+    FontTD* l = d.font("F3");
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->toUnicode.empty());
+    // Alone on its page, the map that cannot be cut is told too.
+    Doc alone(buildPdf("<< /F3 12 0 R >>",
+                       {{12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 22 "
+                             "0 R >>"},
+                        {22, stream(std::string(lzw.out.begin(), lzw.out.end()),
+                                    " /Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>")}}));
+    ASSERT_EQ(alone.page, 0);
+    ASSERT_TRUE(alone.font("F3"));
+    ASSERT_EQ(Pdf_GetPageCaps(alone.h, &caps), 0);
+    EXPECT_EQ(caps, PDF_CAP_MAP_CUT);
+}
+
+TEST(PdfToUnicode, AMapCutWhileNoPageIsBegunIsToldByTheNextPage)
+{
+    // The fonts of form fields are read as the document is begun: a map
+    // cut then is told by the first page begun after it, and only by it.
+    Doc d(buildPdf("<< >>", {}, "1.4", 2), "English", false);
+    ASSERT_EQ(d.open, 0);
+    d.w().pageInfo.caps |= PDF_CAP_MAP_CUT;
+    int caps = -1;
+    for (int page : {1, 2}) {
+        int p = page;
+        ASSERT_EQ(Pdf_PageBegin(d.h, &p, 0), 0);
+        ASSERT_EQ(Pdf_GetPageCaps(d.h, &caps), 0);
+        EXPECT_EQ(caps, page == 1 ? PDF_CAP_MAP_CUT : 0) << page;
+        ASSERT_EQ(Pdf_PageEnd(d.h), 0);
+    }
 }
 
 using pdftest::programNaming;

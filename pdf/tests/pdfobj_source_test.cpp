@@ -29,12 +29,20 @@ TEST(PdfSource, CheckFileTable)
         {"500 junk bytes first", junk(500) + "%PDF-1.3\n", 0, 500, "1.3"},
         {"percent at 1024", junk(1024) + "%PDF-1.5\n", 0, 1024, "1.5"},
         {"1025 bytes without percent", junk(1025) + "%PDF-1.5\n", 1000, -1, ""},
-        {"version 1.8", "%PDF-1.8\n" + junk(10), 1001, 0, ""},
-        {"version 2.0", "%PDF-2.0\n" + junk(10), 1001, 0, ""},
+        // A 2.0 file is read as a 1.x one, and so is a minor version the
+        // engine does not know of either.
+        {"version 1.8", "%PDF-1.8\n" + junk(10), 0, 0, "1.8"},
+        {"version 2.0", "%PDF-2.0\n" + junk(10), 0, 0, "2.0"},
+        {"version 3.0", "%PDF-3.0\n" + junk(10), 1001, 0, ""},
+        {"no version", "%PDF-\n" + junk(10), 1001, 0, ""},
         {"nine characters", "%PDF-1.70\n", 0, 0, "1.7"},
         {"empty stream", "", 1002, -1, ""},
-        {"doubled percent", "%%PDF-1.4\n" + junk(1100), 1000, -1, ""},
+        // The header is looked for from the byte after every "%" that does
+        // not begin one: a comment line of a lone "%", or "%%", before it.
+        {"doubled percent", "%%PDF-1.4\n" + junk(1100), 0, 1, "1.4"},
+        {"lone percent line", "%\n%PDF-1.5\n", 0, 2, "1.5"},
         {"comment before the header", "%abcdefg%PDF-1.2\n", 0, 8, "1.2"},
+        {"byte-order mark", "\xEF\xBB\xBF\r\n%PDF-1.4\n", 0, 5, "1.4"},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -103,17 +103,30 @@ TEST(Checker, JunkBeforeTheHeader)
     // Offsets count from "%PDF-": the file is sound.
     EXPECT_EQ(c.mode, XrefSound);
     EXPECT_EQ(at(c, 3), headerOffset(eleven, 3));
-    EXPECT_EQ(checkFixture("junk12.pdf").result, ProofFileError);
+    // The header is looked for in the first 1024 bytes, as the engine looks
+    // for it, whatever the lines before it (a file's licence in seventeen
+    // comment lines); a header that begins past them is none.
+    EXPECT_EQ(checkFixture("junk12.pdf").result, ProofOk);
+    std::string comments;
+    for (int i = 0; i < 17; ++i)
+        comments += "% line " + std::to_string(i) + " of the licence\n";
+    EXPECT_EQ(check(comments + fixtureText("sound.pdf")).result, ProofOk);
+    EXPECT_EQ(check(std::string(1025, '\n') + fixtureText("sound.pdf")).result, ProofFileError);
+    EXPECT_EQ(check(std::string(1024, '\n') + fixtureText("sound.pdf")).result, ProofOk);
 }
 
 TEST(Checker, HeaderVersions)
 {
     std::string pdf = fixtureText("sound.pdf");
+    // 2.0 is read as 1.x; a major version past it is not.
     for (const char* v : {"%PDF-1.9", "%PDF-2.0"}) {
         std::string t = pdf;
         t.replace(0, 8, v);
-        EXPECT_EQ(check(t).result, ProofFileError) << v;
+        EXPECT_EQ(check(t).result, ProofOk) << v;
     }
+    std::string three = pdf;
+    three.replace(0, 8, "%PDF-3.0");
+    EXPECT_EQ(check(three).result, ProofFileError);
     // A NUL before the header on its line hides it.
     std::string nul = pdf;
     nul.insert(0, std::string("x\0y", 3));

@@ -652,6 +652,96 @@ TEST(PdfContentWindows, APageHoldsOneWindowOfALongContentStream)
     Pdf_PageEnd(cut.h);
 }
 
+// The items' texts of page 1 of a document of pages of the given streams.
+std::vector<std::string> itemTexts(const std::vector<std::string>& contents, int64_t window = -1)
+{
+    Doc d(buildPdf({PageSpec{contents, ""}}));
+    EXPECT_EQ(d.open, 0);
+    if (window >= 0)
+        d.h->contentWindowBytes = window;
+    std::vector<std::string> texts;
+    for (const Out& o : d.page(1))
+        texts.push_back(o.text);
+    return texts;
+}
+
+TEST(PdfContentTokens, ACommentRunsToItsLineEnd)
+{
+    // Whatever a comment holds, a parenthesis that would open a string
+    // above all, it ends at its line end, in a text object, between them,
+    // in a TJ array, glued to the token before it or at the end of a
+    // stream; a percent sign in a string is text.
+    const std::string first = "BT /F1 12 Tf 72 720 Td (First) Tj ET\n";
+    const std::string second = "BT /F1 12 Tf 72 700 Td (Second) Tj ET\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> contents;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"between text objects", {first + "% (note\n" + second}, {"First", "Second"}},
+        {"CR line end", {first + "% (note\r" + second}, {"First", "Second"}},
+        {"inside a text object",
+         {"BT /F1 12 Tf 72 720 Td (First) Tj\n% (note\n0 -20 Td (Second) Tj ET"},
+         {"First", "Second"}},
+        {"glued to an operator",
+         {"BT /F1 12 Tf 72 720 Td (First) Tj%(note\n0 -20 Td (Second) Tj ET"},
+         {"First", "Second"}},
+        {"inside a TJ array",
+         {"BT /F1 12 Tf 72 720 Td [(First) % (note\n] TJ 0 -20 Td (Second) Tj ET"},
+         {"First", "Second"}},
+        {"a closing parenthesis", {first + "% note) Tj\n" + second}, {"First", "Second"}},
+        {"at the end of a stream", {first + "% (note", second}, {"First", "Second"}},
+        {"a percent sign in a string", {"BT /F1 12 Tf 72 720 Td (12% (x)) Tj ET"}, {"12% (x)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(itemTexts(c.contents), c.texts);
+    }
+    // In a TJ array the strings come out as they do without the comment.
+    EXPECT_EQ(itemTexts({"BT /F1 12 Tf 72 720 Td [(Fir) -20 % (note ]\n(st)] TJ ET"}),
+              itemTexts({"BT /F1 12 Tf 72 720 Td [(Fir) -20 (st)] TJ ET"}));
+}
+
+TEST(PdfContentTokens, LongTokensArePassedOver)
+{
+    // A hex string, a comment, a name or a number of 64 KB or more, in a
+    // text object or outside one, is read past, and the page's text goes
+    // on behind it; read a window at a time (the window grows to hold the
+    // token whole), the stream gives the same. A hex string of that length
+    // that is shown is text.
+    const size_t k = size_t(70) << 10;
+    const std::string first = "BT /F1 12 Tf 72 720 Td (First) Tj ET\n";
+    const std::string second = "BT /F1 12 Tf 72 700 Td (Second) Tj ET\n";
+    const std::string hex = "<" + std::string(k, 'a') + ">";
+    const struct {
+        const char* name;
+        std::string token;
+    } tokens[] = {
+        {"hex string", hex + " pop"},
+        {"comment", "%" + std::string(k, 'c')},
+        {"name", "/" + std::string(k, 'n') + " pop"},
+        {"number", std::string(k, '1') + " pop"},
+    };
+    for (const auto& t : tokens) {
+        SCOPED_TRACE(t.name);
+        const std::vector<std::string> two = {"First", "Second"};
+        EXPECT_EQ(itemTexts({first + t.token + "\n" + second}), two);
+        EXPECT_EQ(itemTexts({"BT /F1 12 Tf 72 720 Td (First) Tj\n" + t.token +
+                             "\n0 -20 Td (Second) Tj ET"}),
+                  two);
+        Doc windowed(
+            pageOfStream(flatePieces({{first + t.token + "\n" + second, 0}}), "/FlateDecode"));
+        ASSERT_EQ(windowed.open, 0);
+        windowed.h->contentWindowBytes = 4096;
+        EXPECT_EQ(windowed.pageText(1), "FirstSecond");
+    }
+    const std::vector<std::string> shown =
+        itemTexts({"BT /F1 12 Tf 72 720 Td <" + std::string(k, '4') + "> Tj ET\n" + second});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], std::string(k / 2, 'D'));
+    EXPECT_EQ(shown[1], "Second");
+}
+
 // A document whose pages draw the Form XObject 20 (its stream the Flate
 // data given) with the contents given, one stream a page.
 std::string formPages(const pdftest::Bytes& form, const std::vector<std::string>& contents)

@@ -2,8 +2,13 @@
 // with UTF-8 output (a byte-order mark, CR LF line ends).
 #include "doc_builder.h"
 #include "doc_test_support.h"
+#include "vyr_comm.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace doctest;
 
@@ -165,6 +170,83 @@ TEST(DocStoryWalk, StoriesSplitPiecesAtTheirBoundaries)
     Extracted r = extract(path, textInfo());
     EXPECT_EQ(QF_OK, r.status);
     EXPECT_EQ(utf8Output("Main AB\nFoot\nNote\n"), r.bytes);
+}
+
+// What the error callback heard: {code, message}.
+std::vector<std::pair<int, std::string>> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.emplace_back(e->ErrCode, VYR_TextCutMessage(e));
+    EXPECT_STREQ("doc", e->DtctResult);
+    return 1;
+}
+
+Extracted extractReported(const std::string& src)
+{
+    g_reports.clear();
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = textInfo();
+    VYR_DOCINFO di = docInfo();
+    const int st = GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, recordReport);
+    return Extracted{st, fileExists(out), readFile(out)};
+}
+
+TEST(DocStoryWalk, TextPastTheStoriesIsToldNotWritten)
+{
+    // A story ends at its length, whatever the piece table holds behind
+    // the stories (Apache POI's Range.insertAfter appends pieces and leaves
+    // the main text's length as it was); the caller hears how much was
+    // left out. Behind stories other than the main text one paragraph mark
+    // still closes them.
+    WordDoc main;
+    main.pieces = {{u16("Main.\r"), false}, {u16("Appended\r"), true}};
+    main.ccp[0] = 6;
+    WordDoc complex = main;
+    complex.complex = true;
+    WordDoc footnote;
+    footnote.pieces = {{u16("Main\rFoot\r\r"), false}, {u16("Extra\r"), true}};
+    footnote.ccp[0] = 5;
+    footnote.ccp[1] = 5;
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string path;
+        std::string text;
+        const char* told; // the start of the report, or null for none
+    } cases[] = {
+        {"poi_insert.doc", fixture("poi_insert.doc"), "Template paragraph.\n",
+         "The piece table holds 65 characters past the end of the stories, which the "
+         "document's lengths put at 20 characters"},
+        {"main text", dir.write("main.doc", buildWord97(main)), "Main.\n",
+         "The piece table holds 9 characters past the end of the stories, which the "
+         "document's lengths put at 6 characters"},
+        {"complex", dir.write("complex.doc", buildWord97(complex)), "Main.\n",
+         "The piece table holds 9 characters past the end of the stories, which the "
+         "document's lengths put at 6 characters"},
+        {"footnote", dir.write("footnote.doc", buildWord97(footnote)), "Main\nFoot\n\n",
+         "The piece table holds 6 characters past the end of the stories, which the "
+         "document's lengths put at 11 characters"},
+        // Word and LibreOffice files end their pieces with their stories.
+        {"basic.doc", fixture("basic.doc"), "", nullptr},
+        {"stories.doc", fixture("stories.doc"), "", nullptr},
+        {"headers.doc", fixture("headers.doc"), "", nullptr},
+        {"complex.doc", fixture("complex.doc"), "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted r = extractReported(c.path);
+        EXPECT_EQ(QF_OK, r.status);
+        if (!c.told) {
+            EXPECT_TRUE(g_reports.empty());
+            continue;
+        }
+        EXPECT_EQ(utf8Output(c.text), r.bytes);
+        ASSERT_EQ(1u, g_reports.size());
+        EXPECT_EQ(QF_ERR_FORMAT, g_reports[0].first);
+        EXPECT_EQ(0u, g_reports[0].second.find(c.told)) << g_reports[0].second;
+    }
 }
 
 TEST(DocStoryWalk, ClxWithoutPiecesWritesNoText)

@@ -1416,6 +1416,70 @@ TEST(DriverBudgets, ContentStreamPastTheCapKeepsItsTextAndSaysSo)
     EXPECT_EQ(whole.reports, std::vector<std::string>());
 }
 
+TEST(DriverBudgets, ToUnicodeMapPastItsCapKeepsItsEntriesAndSaysSo)
+{
+    // A font's map whose 64 destinations of 32,767 units each take it past
+    // its 8 MB (RunLength: the units as runs of one digit) behind two short
+    // entries: the short entries are kept (the text reads "Hi"), the page
+    // is written (status 0), and the log and the error callback say the
+    // map was cut. A map within its cap says nothing.
+    auto literal = [](const std::string& s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); i += 128) {
+            const std::string part = s.substr(i, 128);
+            out += char(part.size() - 1) + part;
+        }
+        return out;
+    };
+    auto repeated = [](char c, int64_t n) {
+        std::string out;
+        for (; n >= 128; n -= 128)
+            out += std::string("\x81") + c;
+        if (n >= 2)
+            out += std::string(1, char(257 - n)) + c;
+        else if (n == 1)
+            out += std::string("\x00") + c;
+        return out;
+    };
+    const std::string head = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "2 beginbfchar <48> <0048> <49> <0069> endbfchar\n";
+    const std::string tail = "endcmap CMapName currentdict /CMap defineresource pop end end";
+    auto pageOf = [&](int longEntries) {
+        std::string map = literal(head + std::to_string(longEntries) + " beginbfchar\n");
+        for (int i = 0; i < longEntries; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "<%02X> <", 0x80 + i);
+            map += literal(code) + repeated('4', 4 * 32767) + literal(">\n");
+        }
+        map += literal("endbfchar\n" + tail) + "\x80";
+        return pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 "
+            "4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+            streamObject("BT /F1 12 Tf 72 720 Td <4849> Tj ET"),
+            "<< /Length " + std::to_string(map.size()) + " /Filter /RunLengthDecode >>\nstream\n" +
+                map + "\nendstream",
+        });
+    };
+    qftest::TempDir dir;
+    const Logged cut = extractLogged(dir, pageOf(64));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.text, "Hi\r\n");
+    const std::string message =
+        "Page 1 uses a font whose ToUnicode map decodes to more than 8 MB; the map is read up "
+        "to that point (not at all where its filter cannot be cut there), and the codes it maps "
+        "past it are read without it.";
+    EXPECT_NE(cut.log.find(message), std::string::npos) << cut.log;
+    EXPECT_EQ(cut.reports, std::vector<std::string>{"0 pdf 3008: " + message});
+    const Logged whole = extractLogged(dir, pageOf(2));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.text, "Hi\r\n");
+    EXPECT_EQ(whole.reports, std::vector<std::string>());
+}
+
 TEST(DriverBudgets, DocumentStopsAtItsTextBudgetAndSaysWhere)
 {
     // Five pages share one content stream of 100 glyphs, each standing for

@@ -222,6 +222,205 @@ TEST(DriverFontPrograms, DamagedProgramsLeaveTheStandardEncoding)
     }
 }
 
+// The objects of a font over a compact program (FontFile3, Type1C or
+// OpenType), from object 6 on as programObjects' are.
+std::vector<std::string> compactObjects(const std::string& program,
+                                        const std::string& subtype = "Type1C")
+{
+    std::vector<std::string> objects = programObjects(program);
+    objects[0].replace(objects[0].find("/FontFile "), 10, "/FontFile3 ");
+    objects[2] = streamObject(program, " /Subtype /" + subtype);
+    return objects;
+}
+
+TEST(DriverFontPrograms, ACompactProgramEncodesTheCodesItsFontLeavesOpen)
+{
+    // As ghostscript before 9.0 and the Distiller embed TeX's fonts: a CFF
+    // program (FontFile3) whose encoding the dictionary does not repeat.
+    // String ids below 391 are the format's standard strings: 34 A, 66 a,
+    // 109 fi, 207 eacute; the program's own strings follow.
+    using pdftest::CffFont;
+    CffFont own;
+    own.strings = {"afii10017", "alpha", "uni0416", "char68", "char7b", "arms"};
+    own.glyphs = {{12, 109}, {65, 391}, {66, 392}, {67, 34}, {68, 393}, {0x68, 394},
+                  {0x7B, 395}, {0xA7, 396}, {0xC0, 396}};
+    own.supplements = {{0xC1, 207}};
+    CffFont ranges = own;
+    ranges.encodingFormat = 1;
+    ranges.glyphs = {{65, 391}, {66, 392}, {67, 66}, {90, 109}};
+    CffFont standard = own;
+    standard.encodingFormat = -1;
+    CffFont cid = own;
+    cid.cidKeyed = true;
+    const std::string otto =
+        "OTTO" + pdftest::trueTypeOf({{"CFF ", pdftest::cffProgram(own)}}).substr(4);
+    const struct {
+        const char* name;
+        std::string program;
+        std::string subtype;
+        std::string fontEncoding; // in the font dictionary
+        const char* language;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"codes listed", pdftest::cffProgram(own), "Type1C", "", "English", "\\014ABCD\\301",
+         "fi\u0410\u03B1A\u0416\u00E9"},
+        {"codes listed, Japanese default", pdftest::cffProgram(own), "Type1C", "", "Japanese",
+         "\\014ABCD\\301", "fi\u0410\u03B1A\u0416\u00E9"},
+        {"ranges of codes", pdftest::cffProgram(ranges), "Type1C", "", "English", "ABCZ",
+         "\u0410\u03B1afi"},
+        {"Differences over it", pdftest::cffProgram(own), "Type1C",
+         " /Encoding << /Type /Encoding /Differences [66 /beta] >>", "English", "AB",
+         "\u0410\u03B2"},
+        {"a code it leaves out gives nothing", pdftest::cffProgram(own), "Type1C", "", "English",
+         "AG", "\u0410"},
+        // The METAFONT logo font names its glyphs char68; a picture font
+        // names its own: such names say nothing, the codes read as the
+        // standard encoding reads them.
+        {"names of no character", pdftest::cffProgram(own), "Type1C", "", "English",
+         "Ah{\\247\\300", "\u0410h{\u00A7\u00C0"},
+        {"the predefined standard encoding", pdftest::cffProgram(standard), "Type1C", "",
+         "Japanese", "A\\361", "A\u00E6"},
+        {"an OpenType program's CFF table", otto, "OpenType", "", "English", "AB", "\u0410\u03B1"},
+        {"a CID-keyed program has no encoding", pdftest::cffProgram(cid), "Type1C", "", "English",
+         "AB", "AB"},
+        {"a named encoding wins", pdftest::cffProgram(own), "Type1C", " /Encoding /WinAnsiEncoding",
+         "English", "AB\\301", "AB\u00C1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> objects =
+            pageOf(fontWithProgram(c.fontEncoding),
+                   "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET",
+                   compactObjects(c.program, c.subtype));
+        const qftest::Extracted e = extractBytes(pdfOf(objects), "UTF-8", c.language);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontPrograms, DamagedCompactProgramsLeaveTheStandardEncoding)
+{
+    pdftest::CffFont f;
+    f.strings = {"afii10017"};
+    f.glyphs = {{65, 391}, {66, 391}};
+    const std::string whole = pdftest::cffProgram(f);
+    // Behind the charset (a format byte and a string id a glyph), the
+    // encoding: its format, its count of codes and a code a glyph.
+    std::string badIndex = whole, version2 = whole;
+    const std::string cutEncoding = whole.substr(0, whole.size() - 1);
+    const std::string cutCharset = whole.substr(0, whole.size() - 5);
+    badIndex[whole.find("Test") - 9] = '\x09'; // the name INDEX's offset size
+    version2[0] = '\x02';
+    const struct {
+        const char* name;
+        std::string program;
+    } cases[] = {
+        {"cut inside the encoding", cutEncoding},
+        {"cut inside the charset", cutCharset},
+        {"an INDEX of no offset size", badIndex},
+        {"version 2 has no encoding", version2},
+        {"cut inside the header", whole.substr(0, 3)},
+        {"an OpenType program without a CFF table",
+         "OTTO" + pdftest::trueTypeOf({{"head", whole}}).substr(4)},
+        {"not CFF", std::string(64, '\xff')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> objects = pageOf(
+            fontWithProgram(""), "BT /F1 12 Tf 72 700 Td (AB) Tj ET", compactObjects(c.program));
+        const qftest::Extracted e = extractBytes(pdfOf(objects));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "AB\r\n");
+    }
+}
+
+TEST(DriverFontPrograms, TheSymbolFontUnembeddedReadsItsOwnEncoding)
+{
+    // Plots and posters name the Symbol font for their Greek and embed no
+    // program of it (sciposter's figures, ghostscript's and xfig's output):
+    // its codes are its own encoding's. The characters are stated from
+    // their Unicode names.
+    const struct {
+        const char* name;
+        const char* font; // the font dictionary's keys
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"no encoding", "/Subtype /Type1 /BaseFont /Symbol", "abgl",
+         "\u03B1\u03B2\u03B3\u03BB"}, // GREEK SMALL LETTER ALPHA, BETA, GAMMA, LAMDA
+        {"beyond ASCII", "/Subtype /Type1 /BaseFont /Symbol", "\\245\\256",
+         "\u221E\u2192"}, // INFINITY, RIGHTWARDS ARROW
+        {"Differences over it",
+         "/Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [40 /equivalence] >>", "\\(p",
+         "\u2261\u03C0"}, // IDENTICAL TO, GREEK SMALL LETTER PI
+        {"a style of it", "/Subtype /TrueType /BaseFont /Symbol,Bold", "x", "\u03BE"}, // XI
+        {"as Windows names it", "/Subtype /TrueType /BaseFont /SymbolMT", "D",
+         "\u2206"}, // INCREMENT, as the glyph list gives Delta
+        // Guards: a named encoding, and other fonts.
+        {"a named encoding wins", "/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding",
+         "ab", "ab"},
+        {"another font", "/Subtype /Type1 /BaseFont /Helvetica", "ab", "ab"},
+        {"a name that only starts like it", "/Subtype /Type1 /BaseFont /SymbolNeu", "ab", "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf =
+            pdfOf(pageOf("<< /Type /Font " + std::string(c.font) + " >>",
+                         "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET"));
+        const qftest::Extracted e = extractBytes(pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontPrograms, Type1FontsOfTheStandardEncodingReadItsNames)
+{
+    // A Type 1 font that names no encoding is in the standard encoding
+    // (the standard fonts unembedded, programs that say so): its quotes,
+    // accents and letters beyond ASCII are not Windows'. TeX's figures
+    // through dvips put the caron (0xCF) over a letter in Helvetica. The
+    // characters are stated from their Unicode names.
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> more;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        {"the standard font unembedded",
+         helvetica + " >>",
+         {},
+         "\\140\\256\\317\\341\\365\\373",
+         // LEFT SINGLE QUOTATION MARK, f i, CARON, LATIN CAPITAL LETTER AE,
+         // SMALL LETTER DOTLESS I, SMALL LETTER SHARP S
+         "\u2018fi\u02C7\u00C6\u0131\u00DF"},
+        {"a program of the standard encoding", fontWithProgram(""),
+         programObjects(type1Program("/Encoding StandardEncoding def")), "\\351\\350",
+         "\u00D8\u0141"}, // LATIN CAPITAL LETTER O WITH STROKE, L WITH STROKE
+        // Guards: a named encoding, and TrueType fonts.
+        {"WinAnsiEncoding named",
+         helvetica + " /Encoding /WinAnsiEncoding >>",
+         {},
+         "\\351\\317",
+         "\u00E9\u00CF"},
+        {"a TrueType font without an encoding",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>",
+         {},
+         "\\351",
+         "\u00E9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdfOf(
+            pageOf(c.font, "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET", c.more));
+        const qftest::Extracted e = extractBytes(pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 // ---- maps that leave codes out ------------------------------------------------------------
 
 TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
@@ -289,6 +488,35 @@ TEST(DriverFontMaps, CodesAPartialMapLacksGoAsTheFontWithoutIt)
         more.push_back(streamObject(c.map));
         const qftest::Extracted e = extractBytes(pdfOf(
             pageOf(font, "BT /F1 12 Tf 72 700 Td (" + std::string(c.codes) + ") Tj ET", more)));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontMaps, AnEmptyDestinationOfAType1FontReadsByItsGlyphName)
+{
+    // pdfTeX maps the ligatures its glyph-name table lacks to an empty
+    // string (f_i of Libertine's T1 fonts): "fichiers" printed "chiers".
+    // A shaper's glyph whose cluster another glyph stands for has an empty
+    // destination too: TrueType and Type 3 fonts keep it empty.
+    const std::string map =
+        toUnicodeMap("<00> <FF>", "2 beginbfchar <1B> <> <63> <0063> endbfchar");
+    const std::string differences =
+        " /Encoding << /Type /Encoding /Differences [27 /f_i 99 /c] >> /ToUnicode 6 0 R";
+    const struct {
+        const char* name;
+        std::string font;
+        const char* text;
+    } cases[] = {
+        {"Type 1", "<< /Type /Font /Subtype /Type1 /BaseFont /Libertine" + differences + " >>",
+         "fic"},
+        {"TrueType", "<< /Type /Font /Subtype /TrueType /BaseFont /Shaped" + differences + " >>",
+         "c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(
+            pdfOf(pageOf(c.font, "BT /F1 12 Tf 72 700 Td (\\033c) Tj ET", {streamObject(map)})));
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
     }
@@ -439,12 +667,25 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          {streamObject(map)},
          joined,
          "\u0416\U0001D465\u0416"},
-        // pdfTeX names the glyphs of its bitmap fonts by their codes.
+        // pdfTeX names the glyphs of its bitmap fonts by their codes: ASCII
+        // reads as itself; in a font of Latin text (no codes between 0x80
+        // and 0xBF, fewer from 0xC0 on than ASCII letters), the T1 letters
+        // from 0xC0 on as Latin-1's (È); the rest has no character known.
         {"glyphs named by their codes",
-         type3Font("[65 /a65 /a66 200 /a200]"),
+         type3Font("[65 /a65 /a66 /a67 /a68 200 /a200 215 /a215]"),
          {},
-         "BT /F1 12 Tf 72 700 Td (AB\\310) Tj ET",
-         "AB?"},
+         "BT /F1 12 Tf 72 700 Td (AB\\310\\327) Tj ET",
+         "AB\u00C8?"},
+        {"glyphs named by their codes, Polish and Turkish letters between 0x80 and 0xBF",
+         type3Font("[65 /a65 /a66 /a67 /a68 161 /a161 200 /a200]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (AB\\241\\310) Tj ET",
+         "AB??"},
+        {"glyphs named by their codes, Cyrillic letters from 0xC0 on",
+         type3Font("[65 /a65 200 /a200 /a201]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (A\\310\\311) Tj ET",
+         "A??"},
         // As Chromium writes them: glyph space upside down, and so is the
         // text matrix.
         {"flipped glyph space",

@@ -7,7 +7,10 @@
 // LuaTeX; XeTeX), each read in order against the lines its
 // generator wrote; and lines whose word and letter gaps producers set
 // narrow or wide (fixtures/spacing). A rule tuned for one producer's output
-// shows here what it does to the others'. The fonts of fixtures/maps carry
+// shows here what it does to the others'. LibreOffice's pages as qpdf
+// rewrites them as version 2.0, and as servers hand them out after a
+// byte-order mark or a comment line (make_prefixed.sh), read as the pages
+// themselves. The fonts of fixtures/maps carry
 // their text maps as JavaScript libraries, groff and the print filters
 // write them.
 #include "filter_test_support.h"
@@ -153,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(TeX, Producers,
                              "tex/xetex_vi", "tex/xetex_fa", "tex/xetex_hi", "tex/xetex_zh",
                              "tex/xetex_ja", "tex/xetex_ko"),
                          byName);
+// Version 2.0 from qpdf, and bytes before the header (make_prefixed.sh).
+INSTANTIATE_TEST_SUITE_P(Prefixed, Producers,
+                         ::testing::Values("qpdf20_en", "bom_de", "comment_ru"), byName);
 // Fonts whose text maps the JavaScript libraries, groff, ghostscript and
 // the print path write (fixtures/maps/make_maps.sh): ToUnicode ranges of
 // arrays of ligatures and conjuncts (pdfkit, pdfmake), a map of the
@@ -161,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(TeX, Producers,
 INSTANTIATE_TEST_SUITE_P(Maps, Producers,
                          ::testing::Values("../maps/pdfkit", "../maps/pdfmake",
                                            "../maps/groff_gropdf", "../maps/texttopdf"),
+                         byName);
+// A page whose fonts leave their encodings to their programs
+// (fixtures/encodings/make_pages.sh): ghostscript's CFF fonts of TeX.
+INSTANTIATE_TEST_SUITE_P(Encodings, Producers, ::testing::Values("../encodings/hepparticles_p1"),
                          byName);
 INSTANTIATE_TEST_SUITE_P(Chromium, Producers,
                          ::testing::Values("chromium_en", "chromium_de", "chromium_fr",
@@ -177,6 +187,16 @@ INSTANTIATE_TEST_SUITE_P(Weasyprint, Producers,
                                            "weasyprint_ar", "weasyprint_fa", "weasyprint_hi",
                                            "weasyprint_th", "weasyprint_zh", "weasyprint_ja",
                                            "weasyprint_ko"),
+                         byName);
+
+// CJK fonts without a ToUnicode map, not embedded (fixtures/producers/cjk,
+// make_cjk.sh): TCPDF's cid0jp, cid0cs and cid0kr, named by the Unicode
+// CMaps and set in a text object before the one that shows the text, and
+// PDF::API2's Korean cjkfont, Identity-H over Adobe-Korea1 with the
+// proportional space between words.
+INSTANTIATE_TEST_SUITE_P(CjkFonts, Producers,
+                         ::testing::Values("cjk/tcpdf_ja", "cjk/tcpdf_zh", "cjk/tcpdf_ko",
+                                           "cjk/pdfapi2_ko"),
                          byName);
 
 // Word and letter gaps of one line as producers set them (fixtures/spacing,

@@ -3,12 +3,14 @@
 // records, no DIMENSIONS or INDEX), and BIFF5 and BIFF8 workbooks as
 // compound files; and the BIFF2 records no fixture holds (formats named in
 // a cell's attribute bytes, FORMULA results and their STRING).
+#include "vyr_comm.h"
 #include "xls_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace xlstest;
@@ -111,6 +113,86 @@ TEST(XlsBiff2, CellsFormatsAndFormulaResults)
              options(), formatCode(kRecordFile));
     EXPECT_EQ(QF_OK, r.status);
     EXPECT_EQ(utf8Output("\"kept\",,\"cut\"\n"), r.bytes);
+}
+
+// What the error callback heard: {code, message}.
+std::vector<std::pair<int, std::string>> g_reports;
+
+int recordReport(LDVYR_OLEERR* e)
+{
+    g_reports.emplace_back(e->ErrCode, VYR_TextCutMessage(e));
+    EXPECT_STREQ("xls", e->DtctResult);
+    return 1;
+}
+
+Extracted textReported(const std::string& src, uint16_t code)
+{
+    g_reports.clear();
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    TEXTINFO_V5 ti = options();
+    VYR_DOCINFO di = formatCode(code);
+    const int st = GetTextWithErrCallback(src.c_str(), out.c_str(), &ti, &di, recordReport);
+    return Extracted{st, fileExists(out), readFile(out)};
+}
+
+TEST(XlsDamage, ARecordPastTheEndOfTheDataKeepsTheCellsBeforeIt)
+{
+    // A record whose length passes the end of the data (a file cut off, a
+    // length damaged) ends the data: the cells before it are written, the
+    // caller hears where the data ended, and the call answers 0 (3002 when
+    // no cell came before the cut). Only a record longer than any the
+    // format has, which the data really holds, is damage that refuses the
+    // workbook (longrecord.xls).
+    const std::string head = record(0x0009, le16(2) + le16(0x10)) +
+                             record(0x0004, cellHead(0, 0) + pascal("alpha")) +
+                             record(0x0004, cellHead(0, 1) + pascal("beta")) +
+                             record(0x0004, cellHead(0, 2) + pascal("gamma"));
+    const std::string tail = cellHead(1, 0) + pascal("never read");
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string path;
+        uint16_t code;
+        int status;
+        std::string text;
+        const char* told; // the start of the report, or null for none
+    } cases[] = {
+        {"length 0xFFFF", dir.write("ffff.xls", head + le16(0x0004) + le16(0xFFFF) + tail),
+         kRecordFile, QF_OK, "\"alpha\",\"beta\",\"gamma\"\n",
+         "The record of type 0x0004 at offset 58 states 65535 bytes, but the data ends 18 bytes "
+         "after its header"},
+        {"length 0x0100", dir.write("0100.xls", head + le16(0x0004) + le16(0x0100) + tail),
+         kRecordFile, QF_OK, "\"alpha\",\"beta\",\"gamma\"\n",
+         "The record of type 0x0004 at offset 58 states 256 bytes, but the data ends 18 bytes "
+         "after its header"},
+        // Nothing before the cut: a damaged workbook.
+        {"no cell before",
+         dir.write("none.xls",
+                   record(0x0009, le16(2) + le16(0x10)) + le16(0x0004) + le16(0xFFFF) + tail),
+         kRecordFile, QF_ERR_FORMAT, "",
+         "The record of type 0x0004 at offset 8 states 65535 bytes, but the data ends 18 bytes "
+         "after its header"},
+        {"truncated.xls", fixture("truncated.xls"), kCompoundFile, QF_OK,
+         "\"Sheet\"\n\"kept text\"\n", "The record of type 0x0204 at offset "},
+        {"longrecord.xls", fixture("longrecord.xls"), kCompoundFile, QF_ERR_FORMAT, "", nullptr},
+        {"sheetjs_biff2.xls", fixture("sheetjs_biff2.xls"), kRecordFile, QF_OK, kRows, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted r = textReported(c.path, c.code);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.status == QF_OK, r.exists);
+        if (c.status == QF_OK)
+            EXPECT_EQ(utf8Output(c.text), r.bytes);
+        if (!c.told) {
+            EXPECT_TRUE(g_reports.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, g_reports.size());
+        EXPECT_EQ(QF_ERR_FORMAT, g_reports[0].first);
+        EXPECT_EQ(0u, g_reports[0].second.find(c.told)) << g_reports[0].second;
+    }
 }
 
 } // namespace

@@ -738,7 +738,9 @@ Decoded decodeWp(Converter& c, const uint8_t* src, int32_t pos, int32_t end, siz
 
 /* The CID collections: two bytes per CID, in the order the source's
  * byte-order flag gives; a CID beyond the BMP gives a surrogate pair, both
- * units at the CID's offset. As decodeWp(). */
+ * units at the CID's offset. CID 0 is .notdef in every collection: it
+ * draws nothing, or the missing-glyph box where a producer had no glyph
+ * for a character, and gives no text. As decodeWp(). */
 Decoded decodeCid(Converter& c, const uint8_t* src, int32_t pos, int32_t end, size_t cap, size_t& n,
                   int32_t& complete)
 {
@@ -749,6 +751,10 @@ Decoded decodeCid(Converter& c, const uint8_t* src, int32_t pos, int32_t end, si
     while (end - i >= 2 && n + 2 <= cap) {
         const uint32_t cid = c.srcBigEndian ? (uint32_t(src[i]) << 8 | src[i + 1])
                                             : (uint32_t(src[i + 1]) << 8 | src[i]);
+        if (cid == 0) {
+            i += 2;
+            continue;
+        }
         const uint32_t u = cidDecode(*c.cidTable, cid);
         if (u > 0xFFFF) {
             c.u[n] = U16_LEAD(u);

@@ -110,8 +110,10 @@ TEST(CconvPdfSets, CidCollections)
         {"ADOBE-KS-1", cids({34, 843}), "A²"},
         {"ADOBE-CNS-1", cids({34, 1000}), "A汗"},
         {"ADOBE-CNS-1", cids({14000}), "\U000200CC"},
-        // No character: U+FFFD.
-        {"ADOBE-JAPAN-1", cids({0, 60000}), "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // No character: U+FFFD; CID 0, .notdef, draws nothing and gives
+        // nothing.
+        {"ADOBE-JAPAN-1", cids({0, 60000}), "\xEF\xBF\xBD"},
+        {"ADOBE-GB-1", cids({1000, 0, 1000}), "拜拜"},
         {"ADOBE-JAPAN-2", cids({5}), "\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {

@@ -133,6 +133,37 @@ TEST(DetectEndToEnd, WhatTheMailFilterRefusesIsReadAsText)
     EXPECT_NE(std::string::npos, r.out.find("attachmemt_name: block.eml\n\n" + block)) << r.out;
 }
 
+// A message whose header block runs far past the head detection first
+// reads (a relay chain folded 3,000 times ahead of the fields that make it
+// a message) is mail, named so or not: the mail filter writes its labelled
+// fields and its parts' text, not the raw header and boundaries.
+TEST(DetectEndToEnd, AMessageWithALongFoldedHeaderIsMail)
+{
+    std::string message = "Received: from relay0.example.net by mx.example.org\n";
+    for (int i = 1; i <= 3000; ++i)
+        message +=
+            "\tby relay" + std::to_string(i) + ".example.net (id " + std::to_string(i) + ");\n";
+    message += "From: Alice <a@example.org>\nTo: b@example.org\nSubject: Folded header\n"
+               "Date: Thu, 02 Jan 2020 03:04:05 +0000\nMIME-Version: 1.0\n"
+               "Content-Type: multipart/mixed; boundary=\"B\"\n\n"
+               "--B\nContent-Type: text/plain; charset=us-ascii\n\nFirst part.\n"
+               "--B\nContent-Type: text/plain; charset=us-ascii\n\nSecond part.\n--B--\n";
+    TempDir dir;
+    for (const char* name : {"folded.eml", "folded.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.write(name, message);
+        CliRun r = runCli(dir, {"--info", path});
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(0u, r.out.find("format: EML\n")) << r.out;
+        r = runCli(dir, {path}, QF_REAL_FILTER_DIR);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ("From: Alice <a@example.org>\nTo: b@example.org\nSubject: Folded header\n"
+                  "Date: Thu, 02 Jan 2020 03:04:05 +0000\n\nContent: \nFirst part.\n"
+                  "Second part.\n",
+                  r.out);
+    }
+}
+
 namespace {
 
 // A line of text in UTF-16 of the given byte order, without a mark.

@@ -1,0 +1,86 @@
+// Text drawn again over itself (pdf_overprint.h).
+#include "pdf_overprint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vyrpdf {
+
+namespace {
+
+// How far a copy may stand from the text it repeats, in the text's size,
+// along its baseline and across it. Measured over Debian's documentation:
+// shadows stand up to 0.2 along and 0.4 across (shadowtext's offset of
+// 4 pt at 10 pt), a typewriter face's copies and contours up to 0.07 each
+// way, bold by overstrike within 0.05. A single glyph is held closer:
+// tall delimiters, chess boards and diagrams stack one glyph 0.2 to 0.45
+// of its size apart, and a stack is no copy.
+constexpr float kAlong = 0.3f;
+constexpr float kAcross = 0.5f;
+constexpr float kGlyphNear = 0.15f;
+// A copy's baseline turns from its text's by less than this (in its unit
+// vector, about 14 degrees): the typewriter face tilts each copy of a
+// glyph by up to 8 degrees at random, the two copies up to 16 apart at the
+// most, 11 on the pages measured.
+constexpr float kTurn = 0.25f;
+// A copy's size differs from its text's by less than this share.
+constexpr float kSizeShare = 0.05f;
+// The earlier blocks of the same text a block is compared with: a contour
+// draws a line a dozen times around itself; a page of dot leaders draws
+// one text thousands of times.
+constexpr size_t kCompared = 64;
+
+uint64_t hashOf(const unsigned char* p, int32_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+bool OverprintFilter::sameText(const Kept& k, const tagBLOCKINFONODE& b) const
+{
+    return k.length == b.length && k.vertical == b.vertical &&
+           std::memcmp(k.text, b.text, size_t(b.length)) == 0;
+}
+
+bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
+{
+    if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return false;
+    const uint64_t h = hashOf(b.text, b.length);
+    std::vector<uint32_t>& same = byText_[h];
+    // The baseline's direction, as a unit vector.
+    const float norm = std::hypot(b.a, b.b);
+    const float ua = norm > 0 ? b.a / norm : 1, ub = norm > 0 ? b.b / norm : 0;
+    const size_t from = same.size() > kCompared ? same.size() - kCompared : 0;
+    for (size_t i = same.size(); i-- > from;) {
+        const Kept& k = kept_[same[i]];
+        if (!sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
+            continue;
+        const float kn = std::hypot(k.a, k.b);
+        if (std::fabs((kn > 0 ? k.a / kn : 1) - ua) > kTurn ||
+            std::fabs((kn > 0 ? k.b / kn : 0) - ub) > kTurn)
+            continue;
+        const float dx = b.x - k.x, dy = b.y - k.y;
+        float along = dx * ua + dy * ub, across = dy * ua - dx * ub;
+        if (b.vertical)
+            std::swap(along, across);
+        along = std::fabs(along);
+        across = std::fabs(across);
+        const float width = std::max(b.width, k.width);
+        const bool glyph = b.shown == 1;
+        if (along <= (glyph ? kGlyphNear : kAlong) * b.fontSize && along < 0.5f * width &&
+            across <= (glyph ? kGlyphNear : kAcross) * b.fontSize) {
+            return true;
+        }
+    }
+    same.push_back(uint32_t(kept_.size()));
+    kept_.push_back({b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical});
+    return false;
+}
+
+} // namespace vyrpdf

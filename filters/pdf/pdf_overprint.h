@@ -1,0 +1,42 @@
+// Text drawn again over itself: a shadow or a contour drawn behind the
+// text (shadowtext, bclogo, contour), a typewriter face that draws every
+// glyph twice a little apart, headings made bold by drawing them again a
+// fraction of a point aside. Each copy is the same text, one reader sees
+// once.
+#ifndef QF_PDF_OVERPRINT_H
+#define QF_PDF_OVERPRINT_H
+
+#include "pdf_internal.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace vyrpdf {
+
+class OverprintFilter
+{
+public:
+    // Whether the block repeats a block drawn before on the page: the same
+    // text at the same size and direction, moved along its baseline less
+    // than half its width and by at most a fraction of its size either
+    // way. The other blocks are kept to compare the later ones with; their
+    // bytes must stay valid until the page ends (the engine's are).
+    bool repeats(const tagBLOCKINFONODE& b);
+
+private:
+    struct Kept {
+        const unsigned char* text;
+        int32_t length;
+        float x, y, width, size, a, b;
+        int32_t vertical;
+    };
+    bool sameText(const Kept& k, const tagBLOCKINFONODE& b) const;
+    std::vector<Kept> kept_;
+    // The blocks kept by a hash of their text, in drawing order.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byText_;
+};
+
+} // namespace vyrpdf
+
+#endif

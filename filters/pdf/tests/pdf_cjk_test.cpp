@@ -1,0 +1,107 @@
+// CJK fonts without a ToUnicode map, through the filter's exported entries:
+// Type0 fonts named by a predefined Unicode CMap (TCPDF's cid0jp, cid0cs,
+// cid0kr) and Identity-H fonts read through their CID collection
+// (PDF::API2's cjkfont), none of them embedded.
+#include "filter_test_support.h"
+#include "pdf_test_docs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text(const qftest::Extracted& e)
+{
+    return qftest::withoutUtf8Bom(e.bytes);
+}
+
+qftest::Extracted extractBytes(const std::string& pdf)
+{
+    qftest::TempDir dir;
+    const std::string path = dir.write("cjk.pdf", pdf);
+    return qftest::extract(path, qftest::textInfo("UTF-8"), qftest::docInfo(-1, 2000));
+}
+
+// A page whose font F1 is a Type0 font of the CMap given over a CIDFont of
+// the collection, as the producers write them: not embedded, no widths
+// but the default.
+std::string cjkPage(const std::string& cmap, const std::string& ordering, int supplement,
+                    const std::string& content)
+{
+    return pdftest::a4PageOf(
+        content,
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /CJKFont /Encoding /" + cmap +
+         " /DescendantFonts [6 0 R] >>"},
+        {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CJKFont /CIDSystemInfo << /Registry "
+         "(Adobe) /Ordering (" +
+             ordering + ") /Supplement " + std::to_string(supplement) +
+             " >> /FontDescriptor 7 0 R /DW 1000 >>",
+         "<< /Type /FontDescriptor /FontName /CJKFont /Flags 4 /FontBBox [0 -200 1000 900] "
+         "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"});
+}
+
+TEST(CjkCMaps, AFontSetInAnEarlierTextObjectKeepsItsCMap)
+{
+    // TCPDF sets the font in a text object of its own ("BT /F8 11 Tf ET")
+    // and shows the text in the next one: the font is graphics state, and
+    // its CMap comes with it across the text objects.
+    const struct {
+        const char* cmap;
+        const char* ordering;
+        const char* utf16;
+        const char* text;
+    } cases[] = {
+        {"UniJIS-UTF16-H", "Japan1", "5E746B215831544A66F8", "年次報告書"},
+        {"UniGB-UTF16-H", "GB1", "5E745EA662A5544A", "年度报告"},
+        {"UniKS-UTF16-H", "Korea1", "C5F0B8400020BCF4ACE0C11C", "연례 보고서"},
+        {"UniCNS-UTF16-H", "CNS1", "5E745EA65831544A", "年度報告"},
+    };
+    for (const auto& c : cases) {
+        const std::string show = std::string("72 700 Td <") + c.utf16 + "> Tj ET";
+        for (const std::string& content : {"BT /F1 11 Tf ET BT " + show, "BT /F1 11 Tf " + show,
+                                           // Through a saved and restored state too.
+                                           "q BT /F1 11 Tf ET q BT " + show + " Q Q"}) {
+            SCOPED_TRACE(std::string(c.cmap) + ": " + content);
+            const qftest::Extracted e = extractBytes(cjkPage(c.cmap, c.ordering, 2, content));
+            EXPECT_EQ(e.status, 0);
+            EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+        }
+    }
+}
+
+TEST(CjkCollections, SpacesAreWordGapsAndNotdefIsNoText)
+{
+    // Identity-H fonts read through their CID collection. The character
+    // collections give each its spaces: the proportional and half-width
+    // ones part words as U+0020, the full-width one is U+3000; CID 0 is
+    // .notdef, which draws nothing (PDF::API2 writes a character its font
+    // lacks, such as a bullet in Adobe-GB1, as CID 0).
+    const struct {
+        const char* name;
+        const char* ordering;
+        const char* cids;
+        const char* text;
+    } cases[] = {
+        // PDF::API2's cjkfont('Myungjo'): 연례 보고서 with CID 8094.
+        {"Korea1 proportional space", "Korea1", "09CB06F91F9E0801048A08B2", "연례 보고서"},
+        {"Korea1 full-width space", "Korea1", "09CB006506F9", "연\u3000례"},
+        {"Japan1 proportional space", "Japan1", "034B0001034C", "あ ぃ"},
+        {"Japan1 half-width space", "Japan1", "034B00E7034C", "あ ぃ"},
+        {"Japan1 full-width space", "Japan1", "034B0279034C", "あ\u3000ぃ"},
+        {"GB1 notdef", "GB1", "000003E8000103E8", "拜 拜"},
+        {"GB1 proportional Latin", "GB1", "03E8566F5690", "拜 A"},
+        {"CNS1 proportional Latin", "CNS1", "03E8440044214422", "汗 AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e =
+            extractBytes(cjkPage("Identity-H", c.ordering, 2,
+                                 std::string("BT /F1 12 Tf 72 700 Td <") + c.cids + "> Tj ET"));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+} // namespace

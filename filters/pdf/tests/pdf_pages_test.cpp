@@ -1,0 +1,147 @@
+// Whole pages as TeX writes them that once read as nothing, through the
+// filter's exported entries: the page tree inside object streams whose
+// members pdfTeX heads with a comment (the tagging packages' files), and a
+// glyph standing on the bottom edge of a page cut to a logo.
+#include "filter_test_support.h"
+#include "pdf_test_docs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text(const qftest::Extracted& e)
+{
+    return qftest::withoutUtf8Bom(e.bytes);
+}
+
+qftest::Extracted extractBytes(const std::string& pdf, uint32_t option = 0)
+{
+    qftest::TempDir dir;
+    const std::string path = dir.write("page.pdf", pdf);
+    return qftest::extract(path, qftest::textInfo("UTF-8", option), qftest::docInfo(-1, 2000));
+}
+
+// A document whose objects 1 to members.size() live in one object stream
+// (object members.size() + 2), each member's text as given; the objects of
+// `plain` follow them in the file, numbered on from members.size() + 1.
+// The cross-reference stream, uncompressed, is the last object.
+std::string objStmDocument(const std::vector<std::string>& members,
+                           const std::vector<std::string>& plain)
+{
+    std::string out = "%PDF-1.5\n%\xD0\xD4\xC5\xD8\n";
+    const int n = static_cast<int>(members.size());
+    std::map<int, size_t> offsets;
+    int number = n + 1;
+    for (const std::string& o : plain) {
+        offsets[number] = out.size();
+        out += std::to_string(number++) + " 0 obj\n" + o + "\nendobj\n";
+    }
+    std::string header, body;
+    for (int i = 0; i < n; ++i) {
+        header += std::to_string(i + 1) + " " + std::to_string(body.size()) + " ";
+        body += members[size_t(i)] + "\n";
+    }
+    header += "\n";
+    const int stm = number++;
+    offsets[stm] = out.size();
+    out += std::to_string(stm) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(n) + " /First " +
+           std::to_string(header.size()) + " /Length " +
+           std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body +
+           "\nendstream\nendobj\n";
+    const int xref = number++;
+    offsets[xref] = out.size();
+    // Rows of type (1 byte), field 2 (4 bytes), field 3 (2 bytes).
+    std::string rows;
+    auto row = [&](int type, uint32_t f2, int f3) {
+        rows += char(type);
+        for (int s = 24; s >= 0; s -= 8)
+            rows += char((f2 >> s) & 0xFF);
+        rows += char((f3 >> 8) & 0xFF);
+        rows += char(f3 & 0xFF);
+    };
+    row(0, 0, 0xFFFF);
+    for (int i = 1; i < number; ++i) {
+        if (i <= n)
+            row(2, uint32_t(stm), i - 1);
+        else
+            row(1, uint32_t(offsets[i]), 0);
+    }
+    out += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(number) +
+           " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+           rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[xref]) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(PageObjects, ObjectStreamMembersHeadedByCommentsAreRead)
+{
+    // pdfTeX writes "% N 0 obj" before each member of an object stream that
+    // it leaves uncompressed, as the accessibility and axessibility packages
+    // have it; a comment may also stand inside a member. A "%" inside a
+    // string is the string's.
+    auto doc = [](bool numbered) {
+        auto head = [numbered](int i) {
+            return numbered ? "% " + std::to_string(i) + " 0 obj\n" : std::string("%%\r");
+        };
+        const std::vector<std::string> members = {
+            head(1) + "<< /Type /Catalog /Pages 2 0 R >>",
+            head(2) + "<< /Type /Pages % the page tree\n/Kids [3 0 R] /Count 1 >>",
+            head(3) + "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                      "<< /F1 4 0 R >> >> /Contents 6 0 R /Annots [5 0 R] >>",
+            head(4) + "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            head(5) + "<< /Type /Annot /Subtype /Text /Rect [72 600 90 620] /Contents (100% sure "
+                      "\\(% kept\\) <%> (50% (nested) %)) >>",
+        };
+        return objStmDocument(members, {pdftest::streamOf("BT /F1 12 Tf 72 700 Td (Tagged "
+                                                          "page text) Tj ET")});
+    };
+    for (bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "pdfTeX's comment lines" : "comments ended by CR");
+        const qftest::Extracted e = extractBytes(doc(numbered), 0x40000);
+        EXPECT_EQ(e.status, 0);
+        const std::string t = text(e);
+        EXPECT_NE(t.find("Tagged page text"), std::string::npos) << t;
+        EXPECT_NE(t.find("100% sure (% kept) <%> (50% (nested) %)"), std::string::npos) << t;
+    }
+}
+
+TEST(PageArea, AGlyphOnTheBottomEdgeIsOnThePage)
+{
+    // A logo's letter set at the origin of a page cut to the logo
+    // (KOMA-Script's musterlogo: a 72 pt M on a 72 pt page); a line whose
+    // baseline lies a line lower is cropped away.
+    auto page = [](const std::string& content) {
+        return pdftest::pdfOf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Resources << /Font << /F1 5 "
+             "0 R >> >> /Contents 4 0 R >>",
+             pdftest::streamOf(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    };
+    const struct {
+        const char* name;
+        const char* content;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"on the edge",
+         "q 0.1 0 0 0.1 0 0 cm q 10 0 0 10 0 0 cm BT /F1 72 Tf 1 0 0 1 0 0 Tm (M) "
+         "Tj ET Q Q",
+         0, "M\r\n"},
+        {"just under it", "BT /F1 40 Tf 4 -3 Td (Logo) Tj ET", 0, "Logo\r\n"},
+        {"a line lower", "BT /F1 20 Tf 4 -22 Td (Cropped) Tj ET", 3003, ""},
+        {"above the cropped line", "BT /F1 20 Tf 4 2 Td (Shown) Tj 0 -24 Td (Cropped) Tj ET", 0,
+         "Shown\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(page(c.content));
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(text(e), c.text);
+    }
+}
+
+} // namespace
