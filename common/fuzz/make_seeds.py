@@ -26,6 +26,9 @@ XML = {
     "xinclude": b'<r xmlns:xi="http://www.w3.org/2001/XInclude"><xi:include href="other.xml" parse="text"/></r>',
     "damaged": b'<r><a x="1" x="2"></b><c>&#0;</c>',
     "deep": b"<a>" * 40 + b"t" + b"</a>" * 40,
+    # 40 bytes: read as a .html stream. After the break, the walk's steps
+    # close the document node itself with end tags at the top level.
+    "html_top_end": b"&amp;<a b=1 b=2><x>" + b"<y>" * 7,
 }
 
 

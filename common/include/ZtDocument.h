@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -252,6 +253,13 @@ protected:
     // Whether an element of these names may give a reader text, asked of
     // the elements that follow a break. True here.
     virtual bool mayGiveText(ZtName namespaceUri, ZtName localName);
+    // Whether the reader passes over an element that follows a break, with
+    // all it holds, reading nothing of it; asked before mayGiveText.
+    // attribute answers the start tag's attributes as written (a bogus
+    // string for one it lacks, or one not read). False here.
+    virtual bool
+    passedOverAfterBreak(ZtName namespaceUri, ZtName localName,
+                         const std::function<UnicodeString(ZtName ns, ZtName local)>& attribute);
     // Throws the break of the input that the last step of loading met
     // after it closed an element (it waits for the next step); nothing when
     // there is none. A walk that ends where the document element ends asks
@@ -270,10 +278,32 @@ protected:
     UnicodeString m_baseUri;
     UnicodeString m_documentUri;
     ZtPtr<ZtXmlSerializer> m_serializer;
-    // The last node the builder added (the load target before the first);
-    // null when no loading is in progress. It is counted, so that a subtree
-    // removed while loading cannot leave the builder on a freed node.
-    ZtPtr<ZtNode> m_loadPosition;
+    // A place of the builder: a node of the tree counted, so that a
+    // subtree removed while loading cannot leave the builder on a freed
+    // node; the document itself not (it would keep itself, its parser and
+    // its input alive after the caller's last release).
+    class LoadPosition
+    {
+    public:
+        explicit LoadPosition(ZtNode* document) : m_document(document) {}
+        LoadPosition& operator=(ZtNode* node)
+        {
+            m_atDocument = node != nullptr && node == m_document;
+            m_node = m_atDocument ? nullptr : node;
+            return *this;
+        }
+        ZtNode* get() const { return m_atDocument ? m_document : m_node.get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        ZtNode* const m_document;
+        ZtPtr<ZtNode> m_node;
+        bool m_atDocument = false;
+    };
+    // The last node the builder added (the load target before the first,
+    // the document when it closed the document node); null when no loading
+    // is in progress.
+    LoadPosition m_loadPosition;
     // Parser depth of an element whose content is being skipped; 0 if none.
     int32_t m_skipDepth;
     // Parser depths of the open elements left out of the tree, innermost

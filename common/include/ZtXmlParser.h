@@ -1,7 +1,9 @@
 #ifndef ZTXMLPARSER_H
 #define ZTXMLPARSER_H
 
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "ZtCommon.h"
 #include "ZtError.h"
@@ -11,6 +13,16 @@
 #include "ZtUri.h"
 
 namespace ZtCommonNS {
+
+// Entity expansion counted over several inputs. The parsers reading the
+// parts of one document share one, so that the parts together stay within
+// the expansion one input may make (see ZtXmlParser::shareExpansionAccount):
+// a package of a thousand parts, each naming a bomb, does not get a
+// thousand budgets.
+struct ZtXmlExpansionAccount {
+    int64_t expanded = 0; // UTF-16 units the shared inputs expanded
+    int64_t read = 0;     // characters they read, as far as told
+};
 
 // The library's one XML reader: a pull parser for XML 1.0 and 1.1, XHTML and
 // HTML. Obtain one from ZtXmlUtil::createXmlParser(), optionally set
@@ -133,6 +145,11 @@ public:
     virtual UnicodeString getLanguage() const;
     virtual UnicodeString getPubidLiteral() const;
     virtual UnicodeString getExternalDTD() const;
+    // Counts this parser's entity expansion and input, from its current
+    // input on, into account together with the other parsers sharing it:
+    // the expansion budget is the one of their inputs taken as one. Null
+    // goes back to a budget per input.
+    virtual void shareExpansionAccount(const std::shared_ptr<ZtXmlExpansionAccount>& account);
 };
 
 } // namespace ZtCommonNS

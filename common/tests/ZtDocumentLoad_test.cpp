@@ -244,6 +244,55 @@ TEST(ZtDocumentLoad, ADocumentWhoseLoadFailedGoesWithItsLastRelease)
     }
 }
 
+// Every node from the document down, as a reader navigating the tree (the
+// steps of loading left after a failed load come from the navigation).
+void visitAll(ZtNode* root)
+{
+    ZtNode* node = root;
+    while (node) {
+        if (ZtNode* child = node->getFirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node && node != root && !node->getNextSibling())
+            node = node->getParentNode();
+        if (!node || node == root)
+            break;
+        node = node->getNextSibling();
+    }
+}
+
+TEST(ZtDocumentLoad, ADocumentClosedAtTheTopLevelGoesWithItsLastRelease)
+{
+    // The HTML rules let end tags through at the top level: after a break,
+    // the steps the navigation makes close the document node itself, and
+    // the next event's error waits for a step after that. The load position
+    // was set to the document then, which kept itself (and its parser)
+    // alive.
+    const std::string inputs[] = {
+        "&amp;<a b=1 b=2><x>",
+        "&amp;<a b=1 b=2></x>",
+        "&amp;<br>\x01</b>",
+    };
+    for (const std::string& input : inputs) {
+        bool gone = false;
+        {
+            ZtPtr<CountedDocument> doc(new CountedDocument(false, &gone));
+            doc->getParser()->setStreamType(nullptr, UnicodeString(u".html"));
+            std::istringstream in(input);
+            EXPECT_NE(0, catchError([&] { doc->load(in, nullptr, UnicodeString()); })
+                             .getErrorCode())
+                << input;
+            try {
+                visitAll(doc.get());
+            } catch (const ZtError&) {
+                // The damage told again: what counts is what is left.
+            }
+        }
+        EXPECT_TRUE(gone) << input;
+    }
+}
+
 // ---- Lazy loading ----------------------------------------------------------------------
 
 TEST(ZtDocumentLoad, DocumentElementOfALazyDocumentReadsOnlyUpToTheRootStartTag)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ZtCommonNS;
@@ -250,6 +253,83 @@ TEST(ZtXmlParserBudget, FoldedCommentsAreNotHeld)
             lengths.push_back(static_cast<size_t>(tokens.parser->getText().length()));
     }
     EXPECT_EQ((std::vector<size_t>{big.size(), big.size()}), lengths);
+}
+
+// The length of the text of the first element, or -1 and the error's code
+// when the input breaks.
+std::pair<long, int> firstText(ZtXmlParserImpl& p)
+{
+    try {
+        for (;;) {
+            const ZtXmlParser::EventType t = p.next();
+            if (t == ZtXmlParser::TEXT)
+                return {p.getText().length(), 0};
+            if (t == ZtXmlParser::END_DOCUMENT)
+                return {0, 0};
+        }
+    } catch (const ZtError& e) {
+        return {-1, e.getErrorCode()};
+    }
+}
+
+// Parsers sharing an account expand within one budget, as if their inputs
+// were one: three inputs of 3 Mi units each fit one budget of 5 Mi units
+// apiece, two of them do not fit one together. The account counts a
+// parser's inputs one after the other, and the characters read add to it.
+TEST(ZtXmlParserBudget, ParsersSharingAnAccountShareOneBudget)
+{
+    std::string refs;
+    for (int i = 0; i < 300; ++i)
+        refs += "&b;";
+    const std::string doc = "<!DOCTYPE r [<!ENTITY b '" + std::string(10000, 'x') +
+                            "'><!ENTITY a '" + refs + "'>]><r>&a;</r>";
+    const std::pair<long, int> whole{3000000, 0};
+    const std::pair<long, int> refused{-1, 184};
+    {
+        // Each input its own budget.
+        Doc first(doc), second(doc);
+        first.open();
+        second.open();
+        EXPECT_EQ(whole, firstText(*first.parser));
+        EXPECT_EQ(whole, firstText(*second.parser));
+    }
+    {
+        auto account = std::make_shared<ZtXmlExpansionAccount>();
+        Doc first(doc), second(doc);
+        first.parser->shareExpansionAccount(account);
+        second.parser->shareExpansionAccount(account);
+        first.open();
+        second.open();
+        EXPECT_EQ(whole, firstText(*first.parser));
+        EXPECT_EQ(refused, firstText(*second.parser));
+        EXPECT_GT(account->expanded, 5 << 20);
+    }
+    {
+        // One parser's next input, and the characters read: a document
+        // of 400,000 characters before it allows 8 Mi units.
+        auto account = std::make_shared<ZtXmlExpansionAccount>();
+        Doc d(doc);
+        d.parser->shareExpansionAccount(account);
+        d.open();
+        EXPECT_EQ(whole, firstText(*d.parser));
+        std::istringstream again(doc);
+        d.parser->setInput(again, UnicodeString(), UnicodeString());
+        EXPECT_EQ(refused, firstText(*d.parser));
+
+        auto readFirst = std::make_shared<ZtXmlExpansionAccount>();
+        Doc big("<r>" + std::string(400000, 'y') + "</r>"), after(doc);
+        big.parser->shareExpansionAccount(readFirst);
+        after.parser->shareExpansionAccount(readFirst);
+        big.open();
+        EXPECT_EQ((std::pair<long, int>{400000, 0}), firstText(*big.parser));
+        // Told when the input is done, or the parser goes.
+        big.parser = nullptr;
+        after.open();
+        EXPECT_EQ(whole, firstText(*after.parser));
+        std::istringstream more(doc);
+        after.parser->setInput(more, UnicodeString(), UnicodeString());
+        EXPECT_EQ(whole, firstText(*after.parser));
+    }
 }
 
 } // namespace

@@ -96,11 +96,19 @@ private:
                      const std::set<UnicodeString>* endnotes,
                      const std::set<UnicodeString>* comments);
     void skipUnreferenced(OoxElement* e, const std::set<UnicodeString>& refs);
+    // The references that select the elements of a note or comment
+    // handler; null for any other handler.
+    const std::set<UnicodeString>* referencesOf(OoxCommon::OOX_HANDLER handler) const;
 
 protected:
     bool keepsWithoutHandler(OoxCommon::OXName ns, OoxCommon::OXName local,
                              const ZtCommonNS::ZtNode* parent) const override;
     bool takesAsEvent(OoxCommon::OOX_HANDLER handler) const override;
+    // A note or comment nothing refers to, which its handler passes over.
+    bool
+    passedOverAfterBreak(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName,
+                         const std::function<UnicodeString(ZtCommonNS::ZtName, ZtCommonNS::ZtName)>&
+                             attribute) override;
 };
 
 int GetTextContent(const unsigned char* inPath, ZtCommonNS::ZtMemStream* inStream,

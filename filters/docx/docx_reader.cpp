@@ -289,6 +289,30 @@ void WordprocessingML::skipUnreferenced(OoxElement* e, const std::set<UnicodeStr
         setNextElement(e, true);
 }
 
+const std::set<UnicodeString>* WordprocessingML::referencesOf(OOX_HANDLER handler) const
+{
+    if (handler == static_cast<OOX_HANDLER>(&WordprocessingML::footnoteHandler))
+        return &footnoteRefs;
+    if (handler == static_cast<OOX_HANDLER>(&WordprocessingML::endnoteHandler))
+        return &endnoteRefs;
+    if (handler == static_cast<OOX_HANDLER>(&WordprocessingML::commentHandler))
+        return &commentRefs;
+    return nullptr;
+}
+
+bool WordprocessingML::passedOverAfterBreak(
+    ZtName namespaceUri, ZtName localName,
+    const std::function<UnicodeString(ZtName, ZtName)>& attribute)
+{
+    // As skipUnreferenced decides when the walk meets the element.
+    const std::set<UnicodeString>* refs = referencesOf(handlerOf(namespaceUri, localName));
+    if (!refs)
+        return false;
+    const UnicodeString id =
+        attribute(static_cast<ZtName>(getStrictNS(OXName(OXNS_WML))), nameOf(OX_id));
+    return !id.isBogus() && !refs->count(id);
+}
+
 void WordprocessingML::footnoteHandler(OoxElement* e, bool end)
 {
     if (!end)

@@ -769,7 +769,9 @@ void OoxXlsDocument::loadSkeleton(const UnicodeString& target, const std::string
     if (!entry)
         return;
     m_skeleton.reset(new std::istringstream(skeleton));
-    beginLoad(*m_skeleton);
+    // A break of the skeleton is the sheet part's, not one of the workbook
+    // whose handler reads the sheet.
+    loadEntryFrom(entry, package, *m_skeleton);
     setParse();
 }
 

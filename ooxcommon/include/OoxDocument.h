@@ -242,6 +242,8 @@ protected:
 
     // The elements a handler takes (see ZtDocument::mayGiveText).
     bool mayGiveText(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName) override;
+    // The handler of the elements of these names; null when none.
+    OOX_HANDLER handlerOf(ZtCommonNS::ZtName namespaceUri, ZtCommonNS::ZtName localName);
     void restartHandler(PackageElement* element) override;
     bool stepAfterBreak() override;
 

@@ -58,6 +58,11 @@ protected:
     // Starts reading in (the caller's, kept alive as load() asks) into the
     // tree; the first node is read at once, the rest as the walk goes.
     void beginLoad(std::istream& in);
+    // Starts reading entry's part from in, a stream made of its content (a
+    // part read in pieces), as loadEntry does: its breaks are noted as the
+    // part's. The caller keeps in until the part is closed.
+    void loadEntryFrom(ZtCommonNS::ZtZipFileEntry* entry, const OoxZipFile* package,
+                       std::istream& in);
     // Drops the part being read: loading ends before its stream goes, and
     // the walk has no root.
     void closePart();

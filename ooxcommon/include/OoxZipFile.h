@@ -239,6 +239,13 @@ public:
     void noteMarkupCut(const UnicodeString& name) const;
     const std::vector<UnicodeString>& getMarkupCutParts() const { return m_markupCutParts; }
 
+    // ---- Entity expansion ---------------------------------------------------------------
+    //
+    // The parsers of the package's parts expand entities within one budget
+    // together (ZtXmlExpansionAccount): a package of many parts, each
+    // naming an entity that expands to megabytes, gets no budget per part.
+    void shareExpansionBudget(ZtCommonNS::ZtXmlParser* parser) const;
+
 private:
     // Inside a catch of error: notes the break of part and throws it again,
     // as the package's own error when it is the parser's.
@@ -258,6 +265,7 @@ private:
     mutable DamagedPart m_damagedPart;
     mutable std::vector<UnicodeString> m_markupCutParts;
     mutable std::set<UnicodeString> m_markupCutNames;
+    mutable std::shared_ptr<ZtCommonNS::ZtXmlExpansionAccount> m_expansionAccount;
 };
 
 // Tells whether one read from a part's stream was cut by the package's

@@ -409,6 +409,12 @@ bool OoxDocument::mayGiveText(ZtName namespaceUri, ZtName localName)
     return nameSlot(namespaceUri, localName).handled;
 }
 
+OOX_HANDLER OoxDocument::handlerOf(ZtName namespaceUri, ZtName localName)
+{
+    checkNameSlots();
+    return nameSlot(namespaceUri, localName).handler;
+}
+
 void OoxDocument::setNextElement(OoxElement* element, bool end)
 {
     positionWalk(element, end);

@@ -169,18 +169,30 @@ bool PackageDocument::loadEntry(ZtZipFileEntry* entry, const OoxZipFile* package
         m_partStream = std::move(content);
     m_readPackage = package;
     m_readPartName = entry->m_name;
+    if (package)
+        package->shareExpansionBudget(getParser());
     beginLoad(*m_partStream);
     return true;
+}
+
+void PackageDocument::loadEntryFrom(ZtZipFileEntry* entry, const OoxZipFile* package,
+                                    std::istream& in)
+{
+    closePart();
+    if (!package)
+        package = m_package;
+    m_partPackage = package;
+    m_partEntry = entry;
+    if (package)
+        package->shareExpansionBudget(getParser());
+    beginLoad(in);
 }
 
 void PackageDocument::beginLoad(std::istream& in)
 {
     load(in, nullptr, UnicodeString());
-    // Until the builder adds a first node, its counted position is the
-    // document itself: a document released in that state (its part damaged
-    // at the first event, or not read at all) would keep itself alive and
-    // its package open. Past the first node the position only holds nodes
-    // the document owns.
+    // The first node is read at once: a part damaged before it is told
+    // here, and reads as a part without elements.
     try {
         loadNextNode();
     } catch (const ZtError& e) {

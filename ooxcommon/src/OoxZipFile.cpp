@@ -278,7 +278,15 @@ void OoxZipFile::init()
     m_damagedPart = DamagedPart();
     m_markupCutParts.clear();
     m_markupCutNames.clear();
+    m_expansionAccount.reset();
     ZtZipFile::init();
+}
+
+void OoxZipFile::shareExpansionBudget(ZtXmlParser* parser) const
+{
+    if (!m_expansionAccount)
+        m_expansionAccount = std::make_shared<ZtXmlExpansionAccount>();
+    parser->shareExpansionAccount(m_expansionAccount);
 }
 
 void OoxZipFile::noteDamagedPart(const UnicodeString& name, int line, int column,
@@ -399,6 +407,7 @@ void OoxZipFile::setContentType() const
     ZtPtr<ZtXmlParser> parser = openPartParser(part, false);
     if (!parser)
         return;
+    shareExpansionBudget(parser.get());
     MarkupCutNote cutNote(*this, parser.get(), part);
     const ZtName ns(kContentTypesNS);
     const ZtName types(UnicodeString(u"Types"));
@@ -506,6 +515,7 @@ void OoxZipFile::makeRelationships(ZtZipFileEntry* source, bool noCharCheck) con
         rels.read = true;
         return;
     }
+    shareExpansionBudget(parser.get());
     MarkupCutNote cutNote(*this, parser.get(), part);
     const ZtName ns(kRelationshipsNS);
     const ZtName relationships(UnicodeString(u"Relationships"));

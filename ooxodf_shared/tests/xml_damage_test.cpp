@@ -326,33 +326,61 @@ TEST(XmlDamage, ABreakThatCostsNoTextIsAWarning)
     expectShapes(shapes);
 }
 
-// The spreadsheet that breaks after its last table began: nothing of it is
-// lost (the file ends after the break), and it reads as the intact one.
-TEST(XmlDamage, AnOdsThatEndsAfterItsBreakLosesNothing)
+// The spreadsheet whose content ends after its break, inside its document
+// element: the rest of the part is missing, and the call says so.
+TEST(XmlDamage, AnOdsThatEndsAfterItsBreakIsCutShort)
 {
     g_reports.clear();
     TempDir dir;
     const std::string out = dir.file("out.txt");
     TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
     const std::string src = kOdf + "/broken.ods";
-    EXPECT_EQ(0, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, record));
-    const std::string intact = dir.write(
-        "intact.ods",
-        packagetest::PackageBuilder()
-            .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-            .add("content.xml",
-                 "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
-                 "xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:"
-                 "table:1.0\"><office:body><office:spreadsheet><table:table></table:table>"
-                 "</office:spreadsheet></office:body></office:document-content>")
-            .bytes());
-    const Result whole = extract("ods", intact, textInfo());
-    EXPECT_EQ(0, whole.status);
-    EXPECT_EQ(plain(whole.bytes), plain(qftest::readFile(out)));
+    EXPECT_EQ(3002, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, record));
     ASSERT_EQ(1u, g_reports.size());
-    EXPECT_EQ(3009, g_reports[0].code);
+    EXPECT_EQ(3002, g_reports[0].code);
+    EXPECT_NE(std::string::npos, g_reports[0].message.find("Part content.xml is damaged at line 1"))
+        << g_reports[0].message;
     const std::string log = qftest::readFile(out + ".ods.log");
     EXPECT_NE(std::string::npos, log.find(g_reports[0].message + "\r\n")) << log;
+}
+
+// A part cut short (a download broken off): the input ends while the
+// document element is open, the rest of it is missing. The text before
+// the end is kept and the call answers 3002, wherever the end falls.
+TEST(XmlDamage, APartCutShortLosesItsRest)
+{
+    TempDir dir;
+    const std::string whole = "<w:document xmlns:w=\"" + kW + "\"><w:body>" + para("One") +
+                              para("Two") + para("Three") + para("Four") + "</w:body></w:document>";
+    auto cut = [&](const std::string& name, const std::string& before) {
+        OoxPackage package(
+            "word/document.xml",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+        package.part("word/document.xml", whole.substr(0, whole.find(before)));
+        return package.write(dir, name);
+    };
+    const std::string odtWhole =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:"
+        "1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:text><text:p>One</text:p><text:p>Two</text:p><text:p>Three</text:p>"
+        "</office:text></office:body></office:document-content>";
+    const std::string odtCut = dir.write(
+        "cut.odt", packagetest::PackageBuilder()
+                       .add("mimetype", "application/vnd.oasis.opendocument.text")
+                       .add("content.xml", odtWhole.substr(0, odtWhole.find("o</text:p>")))
+                       .bytes());
+    const std::vector<Shape> shapes = {
+        {"inside the second of four paragraphs", "docx2016", cut("text.docx", "o</w:t>"), 3002,
+         "One\nTw\n", 3002, kTextKept},
+        {"between two paragraphs", "docx2016", cut("between.docx", "<w:p><w:r><w:t>Three"), 3002,
+         "One\nTwo\n", 3002, kTextKept},
+        {"after the last paragraph", "docx2016", cut("last.docx", "</w:body>"), 3002,
+         "One\nTwo\nThree\nFour\n", 3002, kTextKept},
+        {"inside the document element's end tag", "docx2016", cut("end.docx", "ment>"), 3002,
+         "One\nTwo\nThree\nFour\n", 3002, kTextKept},
+        {"an odt inside its second paragraph", "odt", odtCut, 3002, "One\nTw", 3002, kTextKept},
+    };
+    expectShapes(shapes);
 }
 
 // A break inside a text keeps what the text had read, to the character:
@@ -391,7 +419,150 @@ TEST(XmlDamage, EntitiesNamedBeforeTheirDeclarationRead)
          "First\nxyz\n", 0, ""},
         {"naming itself", "docx2016",
          docx(dir, "loop.docx", para("First") + para("before &a;") + para("Next"), "", "", loop),
-         3002, "First\nbefore x\n", 3002, "Entity reference loop"},
+         3002, "First\nbefore \n", 3002, "Entity reference loop"},
+    };
+    expectShapes(shapes);
+}
+
+// ---- Refused expansions -------------------------------------------------------------------
+
+const std::string kS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A workbook of one sheet per part given, named S1, S2, ...
+std::string xlsx(const TempDir& dir, const std::string& name,
+                 const std::vector<std::string>& sheets, const std::string& workbookAfter = "")
+{
+    OoxPackage package(
+        "xl/workbook.xml",
+        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    std::string list;
+    std::vector<Rel> rels;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        list += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        rels.push_back({"rId" + n, "worksheet", "worksheets/sheet" + n + ".xml"});
+        package.part("xl/worksheets/sheet" + n + ".xml", sheets[i]);
+    }
+    package.rels("xl/workbook.xml", rels);
+    package.part("xl/workbook.xml", "<workbook xmlns=\"" + kS + "\" xmlns:r=\"" + kR +
+                                        "\"><sheets>" + list + "</sheets></workbook>" +
+                                        workbookAfter);
+    return package.write(dir, name);
+}
+
+// A sheet part whose first row holds one text cell of text.
+std::string sheet(const std::string& text, const std::string& prolog = "",
+                  const std::string& after = "")
+{
+    return prolog + "<worksheet xmlns=\"" + kS +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + text +
+           "</t></is></c></row></sheetData></worksheet>" + after;
+}
+
+// Entity a of 600 copies of 10,000 characters: past the 5 Mi units of
+// expansion a small document is allowed.
+std::string bigEntities(const std::string& root)
+{
+    return "<!DOCTYPE " + root + " [<!ENTITY b \"" + std::string(10000, 'x') + "\"><!ENTITY a \"" +
+           repeated("&b;", 600) + "\">]>";
+}
+
+// A reference whose expansion is refused (a loop, nesting too deep, the
+// budget spent) gives none of its text, the text kept ends where it began,
+// and the break costs text wherever it stands: 3002, never the warning.
+TEST(XmlDamage, ARefusedExpansionCostsItsReferencesText)
+{
+    TempDir dir;
+    const std::string refused = "Entity reference loop or expansion limit exceeded";
+    const std::string big = bigEntities("worksheet");
+    const std::string sheets = repeated("\"S#\"\n\"before \"\n\n", 3);
+    // A note nothing refers to is passed over: a loop in it still cuts it.
+    OoxPackage note(
+        "word/document.xml",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    note.part("word/document.xml",
+              "<w:document xmlns:w=\"" + kW + "\"><w:body>" + kNotedBody + "</w:body></w:document>")
+        .rels("word/document.xml", {{"rId1", "footnotes", "footnotes.xml"}})
+        .part("word/footnotes.xml", "<!DOCTYPE w:footnotes [<!ENTITY a \"x&a;\">]><w:footnotes "
+                                    "xmlns:w=\"" +
+                                        kW + "\">" + footnote(1, para("Note one")) +
+                                        footnote(2, para("Un &a; read")) + "</w:footnotes>");
+    std::string named = sheets;
+    for (char n = '1'; named.find('#') != std::string::npos; ++n)
+        named[named.find('#')] = n;
+    expectShapes({{"a loop in a note passed over", "docx2016", note.write(dir, "note.docx"), 3002,
+                   "Body\nNote one\n", 3002, refused}});
+    // Megabytes of text were kept once: only their length is told.
+    g_reports.clear();
+    const Result r = extract("xlsx",
+                             xlsx(dir, "big.xlsx",
+                                  {sheet("before &a; after", big), sheet("before &a; after", big),
+                                   sheet("before &a; after", big)}),
+                             textInfo(), nullptr, record);
+    EXPECT_EQ(3002, r.status);
+    const std::string text = plain(r.bytes);
+    EXPECT_EQ(named, text.substr(0, 200)) << text.size() << " bytes";
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_EQ(3002, g_reports[0].code);
+    EXPECT_NE(std::string::npos, g_reports[0].message.find(refused)) << g_reports[0].message;
+}
+
+// The parts of one document expand entities within one budget: a second
+// sheet cannot expand what the first one spent.
+TEST(XmlDamage, ThePartsOfADocumentShareOneExpansionBudget)
+{
+    TempDir dir;
+    // 3,000,000 characters: one fits a small document's 5 Mi units, two do
+    // not.
+    const std::string entities = "<!DOCTYPE worksheet [<!ENTITY b \"" + std::string(10000, 'x') +
+                                 "\"><!ENTITY a \"" + repeated("&b;", 300) + "\">]>";
+    g_reports.clear();
+    const Result r = extract(
+        "xlsx",
+        xlsx(dir, "two.xlsx", {sheet("&a;", entities), sheet("before &a; after", entities)}),
+        textInfo(), nullptr, record);
+    EXPECT_EQ(3002, r.status);
+    const std::string text = plain(r.bytes);
+    const std::string first = "\"S1\"\n\"" + std::string(3000000, 'x') + "\"\n\n";
+    const std::string second = "\"S2\"\n\"before \"\n\n";
+    EXPECT_EQ(first.size() + second.size(), text.size());
+    EXPECT_TRUE(text.compare(0, first.size(), first) == 0);
+    EXPECT_EQ(second, text.substr(std::min(text.size(), first.size()), 100));
+    ASSERT_EQ(1u, g_reports.size());
+    EXPECT_NE(std::string::npos, g_reports[0].message.find("xl/worksheets/sheet2.xml"))
+        << g_reports[0].message;
+}
+
+// A break is judged by what it costs, the same way wherever it stands: a
+// damaged note nothing refers to costs no text however many such notes
+// follow it, and neither does junk after a sheet's document element, as
+// after the workbook's.
+TEST(XmlDamage, ABreakIsJudgedByWhatItCostsWhereverItStands)
+{
+    TempDir dir;
+    const std::string notes = footnote(1, para("Note one"));
+    const std::string broken = "<w:p><w:r><w:t>Un</w:b>read</w:t></w:r></w:p>";
+    const std::string cells = "\"S1\"\n\"cell\"\n\n";
+    const std::vector<Shape> shapes = {
+        {"two notes nothing refers to, broken inside", "docx2016",
+         docx(dir, "two.docx", kNotedBody, "", notes + footnote(2, broken) + footnote(3, broken)),
+         0, "Body\nNote one\n", 3009, kNoTextLost},
+        {"notes nothing refers to after a broken one", "docx2016",
+         docx(dir, "after.docx", kNotedBody, "",
+              notes + footnote(2, broken) + footnote(3, para("Unread three")) +
+                  "<w:footnote w:id=\"4\"/>" + footnote(5, footnote(6, para("Nested")))),
+         0, "Body\nNote one\n", 3009, kNoTextLost},
+        {"junk after a sheet", "xlsx", xlsx(dir, "sheet.xlsx", {sheet("cell", "", "junk")}), 0,
+         cells, 3009, "Part xl/worksheets/sheet1.xml is damaged"},
+        {"junk after the workbook", "xlsx", xlsx(dir, "book.xlsx", {sheet("cell")}, "junk"), 0,
+         cells, 3009, "Part xl/workbook.xml is damaged"},
+        // What follows is read: the break costs text.
+        {"a note referred to after broken ones", "docx2016",
+         docx(dir, "read.docx",
+              kNotedBody + "<w:p><w:r><w:footnoteReference w:id=\"4\"/></w:r></w:p>", "",
+              notes + footnote(2, broken) + footnote(3, broken) + footnote(4, para("Four"))),
+         3002, "Body\n\nNote one\n", 3002, kTextKept},
     };
     expectShapes(shapes);
 }

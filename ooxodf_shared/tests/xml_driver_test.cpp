@@ -96,21 +96,21 @@ TEST(XmlDriver, UnknownOutputSetIs1003)
 TEST(XmlDriver, MalformedContentIsNamedInTheLog)
 {
     // A damaged file: the log says where. The sheet (without a name) was
-    // entered before the break: its label line is the text read, and
-    // nothing follows the break but the end of the file, so no text is
-    // lost and the call answers as an intact file does.
+    // entered before the break: its label line is the text read. The
+    // content ends after the break, inside its document element: the rest
+    // of it is missing.
     TempDir dir;
     std::string out = dir.file("out.txt");
     TEXTINFO_V5 ti = textInfo("UTF-8", QF_OPT_LOG);
     std::string src = kOdf + "/broken.ods";
-    EXPECT_EQ(0, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, nullptr));
+    EXPECT_EQ(3002, plugin("ods").getText(src.c_str(), out.c_str(), &ti, nullptr, nullptr));
     EXPECT_EQ("\n", plain(qftest::readFile(out)));
     std::string log = qftest::readFile(out + ".ods.log");
     EXPECT_NE(std::string::npos, log.find("Start GetTextContent(to File) in vyr_txods.dll.\r\n"));
     EXPECT_NE(std::string::npos, log.find("Part content.xml is damaged at line 1, column ")) << log;
     EXPECT_NE(std::string::npos, log.find(": End tag 'office:body' does not match the start tag "
-                                          "'table:table'. Nothing after it is read as text: no "
-                                          "text is lost.\r\n"))
+                                          "'table:table'. The text before the damage is "
+                                          "kept.\r\n"))
         << log;
 }
 

@@ -73,7 +73,8 @@ private:
 // The document owns itself, so that lazy loading in the document node finds
 // the builder like any other node.
 ZtDocument::ZtDocument()
-    : ZtNode(this), m_nameTable(ZtNameTable::addRefSharedNameTable()), m_skipDepth(0),
+    : ZtNode(this), m_nameTable(ZtNameTable::addRefSharedNameTable()), m_loadPosition(this),
+      m_skipDepth(0),
       m_lazyLoad(false), m_xincludeSeen(false), m_xincludeEnabled(true)
 {}
 
@@ -252,10 +253,8 @@ ZtNode* ZtDocument::loadNextNode()
         return buildNextNode();
     } catch (...) {
         // Before its first node the position is the document itself: a load
-        // that fails there is over, or the document would keep itself alive
-        // (and its input with it) after the caller's last release. Later
-        // positions are nodes the document owns, and the next step reports
-        // the damage again.
+        // that fails there is over. Later positions are nodes the document
+        // owns, and the next step reports the damage again.
         if (m_loadPosition.get() == this)
             m_loadPosition = nullptr;
         throw;
@@ -613,8 +612,9 @@ ZtNode* ZtDocument::buildNextNode()
     for (;;) {
         ZtXmlParser::EventType event;
         if (!nextLoadEvent(event, closedInStep != nullptr)) {
-            // Not the parent: the document element may have closed, and the
-            // document must not hold itself.
+            // The position stays on what closed (the document node itself
+            // when an end tag at the top level closed it): the next step
+            // throws the break before it adds anything.
             m_loadPosition = closedInStep;
             return closedInStep;
         }
@@ -706,6 +706,12 @@ bool ZtDocument::mayGiveText(ZtName, ZtName)
     return true;
 }
 
+bool ZtDocument::passedOverAfterBreak(ZtName, ZtName,
+                                      const std::function<UnicodeString(ZtName, ZtName)>&)
+{
+    return false;
+}
+
 bool ZtDocument::contentFollowsBreak(const ZtNode* skipped)
 {
     LoadingGuard guard(*this);
@@ -733,7 +739,10 @@ bool ZtDocument::contentFollowsBreak(const ZtNode* skipped)
         }
     }
     return static_cast<ZtXmlParserImpl*>(parser)->contentFollowsBreak(
-        skipDepth, [this](ZtName ns, ZtName local) { return mayGiveText(ns, local); });
+        skipDepth, [this](ZtName ns, ZtName local) { return mayGiveText(ns, local); },
+        [this](ZtName ns, ZtName local, const ZtXmlParserImpl::RestAttribute& attribute) {
+            return passedOverAfterBreak(ns, local, attribute);
+        });
 }
 
 bool ZtDocument::processXInclude(ZtElement* element)

@@ -18,6 +18,12 @@ namespace {
 // A name in the rest of the input longer than this is not looked at: it
 // counts as content whatever it names.
 constexpr size_t kRestNameMax = 256;
+// The attributes of a start tag the scan keeps, and the longest value.
+constexpr size_t kRestAttributesMax = 64;
+constexpr size_t kRestValueMax = 256;
+// The elements open inside one passed over that the scan follows; deeper
+// it counts as content.
+constexpr size_t kRestPassDepthMax = 256;
 
 bool isBlank(int c)
 {
@@ -106,34 +112,99 @@ void ZtXmlParserImpl::readRestName(std::u16string& name)
     }
 }
 
-bool ZtXmlParserImpl::skipRestOfTag()
+bool ZtXmlParserImpl::skipRestOfTag(bool* closed, RestTag* tag)
 {
+    if (closed)
+        *closed = false;
     static const char kXmlns[] = "xmlns";
     bool declares = false;
     int quote = 0;
     // The characters of an attribute name read so far, as far as they
     // match "xmlns"; -1 once they do not.
     int matched = 0;
+    // For tag: the name of the attribute being read (kept until its value
+    // or the next name) and its value; a value too long, or read otherwise
+    // by the parser, is not kept. last: the last character outside values.
+    std::u16string name, value;
+    bool inName = false, keepValue = false;
+    int last = 0;
     for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
         if (quote) {
-            if (c == quote)
+            if (c == quote) {
                 quote = 0;
+                if (tag && keepValue && !name.empty() &&
+                    tag->attributes.size() < kRestAttributesMax)
+                    tag->attributes.emplace_back(name, value);
+                name.clear();
+            } else if (tag && keepValue) {
+                keepValue = c != '&' && c != '<' && c != '\t' && c != '\n' && c != '\r' &&
+                            c <= 0xFFFF && value.size() < kRestValueMax;
+                value.push_back(static_cast<char16_t>(c));
+            }
             continue;
         }
         if (c == '"' || c == '\'') {
             quote = c;
+            inName = false;
+            keepValue = true;
+            value.clear();
         } else if (c == '>') {
+            if (closed)
+                *closed = true;
             break;
         } else if (isBlank(c)) {
             matched = 0;
-        } else if (matched >= 0 && matched < 5 && c == kXmlns[matched]) {
-            if (++matched == 5)
-                declares = true;
+            inName = false;
+            continue;
         } else {
-            matched = -1;
+            if (matched >= 0 && matched < 5 && c == kXmlns[matched]) {
+                if (++matched == 5)
+                    declares = true;
+            } else {
+                matched = -1;
+            }
+            if (tag && c != '=' && c != '/') {
+                if (!inName)
+                    name.clear();
+                inName = true;
+                if (name.size() <= kRestNameMax && c <= 0xFFFF)
+                    name.push_back(static_cast<char16_t>(c));
+            } else {
+                inName = false;
+            }
         }
+        last = c;
     }
+    if (tag)
+        tag->empty = last == '/';
     return declares;
+}
+
+UnicodeString ZtXmlParserImpl::restAttribute(const RestTag& tag, ZtName ns, ZtName local)
+{
+    for (const auto& a : tag.attributes) {
+        const size_t colon = a.first.find(u':');
+        const std::u16string attributeLocal =
+            colon == std::u16string::npos ? a.first : a.first.substr(colon + 1);
+        if (toChars(local.toString()) != attributeLocal)
+            continue;
+        // An attribute without a prefix is in no namespace.
+        ZtName attributeNs;
+        if (colon != std::u16string::npos) {
+            const ZtName prefix = m_nameCache.intern(reinterpret_cast<const UChar*>(a.first.data()),
+                                                     static_cast<int32_t>(colon));
+            attributeNs =
+                m_nameCache.isUnkept(prefix) ? ZtName() : m_namespaces->lookupNamespace(prefix);
+            if (attributeNs.isEmpty())
+                continue;
+        }
+        if (attributeNs == ns)
+            return UnicodeString(reinterpret_cast<const UChar*>(a.second.data()),
+                                 static_cast<int32_t>(a.second.size()));
+    }
+    UnicodeString none;
+    none.setToBogus();
+    return none;
 }
 
 void ZtXmlParserImpl::skipPast(const char16_t* terminator)
@@ -171,7 +242,8 @@ bool ZtXmlParserImpl::readCDataPast()
 }
 
 bool ZtXmlParserImpl::contentFollowsBreak(
-    int skipDepth, const std::function<bool(ZtName ns, ZtName local)>& givesText)
+    int skipDepth, const std::function<bool(ZtName ns, ZtName local)>& givesText,
+    const std::function<bool(ZtName ns, ZtName local, const RestAttribute& attribute)>& passedOver)
 {
     const BreakPoint at = m_break;
     // Nothing after the document element is the document's: a second one,
@@ -180,8 +252,9 @@ bool ZtXmlParserImpl::contentFollowsBreak(
     // left one stray may leave more).
     if (at.rootStarted && at.depth <= m_includeDepthOffset)
         return false;
-    // Before it, the whole document is lost.
-    if (!at.rootStarted)
+    // Before it, the whole document is lost. A refused expansion cuts its
+    // reference short, and the input is dropped with it.
+    if (!at.rootStarted || at.code == ERR_ENTITY_EXPANSION)
         return true;
 
     // The rest of the skipped element is passed over up to an end tag that
@@ -196,6 +269,26 @@ bool ZtXmlParserImpl::contentFollowsBreak(
     auto endsSkip = [&skipEnds](const std::u16string& name) {
         return std::find(skipEnds.begin(), skipEnds.end(), name) != skipEnds.end();
     };
+    // The input may end before the document element does: the rest of the
+    // document is missing then, whatever the break was (a part cut short).
+    // An end tag that names it closes it, a stray one too; what follows is
+    // looked at all the same.
+    const int rootDepth = m_includeDepthOffset + 1;
+    std::u16string rootName;
+    if (const ZtNamespaceManager::NSScope* scope = m_namespaces->getScope(rootDepth))
+        rootName = toChars(qualifiedName(scope->prefix, scope->localName));
+    bool rootClosed = false;
+    // An element after the break that the reader passes over (passedOver),
+    // up to its end tag, or one of an element open at the break, which
+    // closes it too: its name as written, then those of the elements open
+    // inside it.
+    std::vector<std::u16string> passOpen;
+    std::vector<std::u16string> openNames;
+    for (int d = 1; d <= getDepth(); ++d) {
+        if (const ZtNamespaceManager::NSScope* scope = m_namespaces->getScope(d))
+            openNames.push_back(toChars(qualifiedName(scope->prefix, scope->localName)));
+    }
+    RestTag tag;
 
     // Read as it stands: nothing is checked or reported on the way.
     bool& noCheck = m_features[FEATURE_NO_CHARACTER_CHECK];
@@ -213,15 +306,22 @@ bool ZtXmlParserImpl::contentFollowsBreak(
         // Its element is lost: one that gives text, or of a name not read.
         if (!skipping && startTagGivesText(at.prefix, at.localName, false, givesText))
             return true;
-        skipRestOfTag();
+        // Its names and attributes are checked once it was read whole.
+        if (!at.tagRead)
+            skipRestOfTag();
         break;
-    case BreakPoint::IN_END_TAG:
+    case BreakPoint::IN_END_TAG: {
         // It closes the open element at least, whatever it names (a writer
         // that closes an element with another's tag may mean one further
         // out).
-        skipRestOfTag();
+        bool closed = false;
+        skipRestOfTag(&closed);
         skipping = skipping && at.depth > skipDepth && !endsSkip(at.name);
+        // The document element's own end tag, unless it named another or
+        // the input ended inside it.
+        rootClosed = closed && at.depth <= rootDepth && (at.name.empty() || at.name == rootName);
         break;
+    }
     case BreakPoint::IN_COMMENT:
         skipPast(u"-->");
         break;
@@ -249,9 +349,12 @@ bool ZtXmlParserImpl::contentFollowsBreak(
     }
 
     for (int c = readRestChar(); c != NOCHAR; c = readRestChar()) {
+        // Nothing is read inside the element skipped at the break, nor
+        // inside one passed over after it.
+        const bool ignoring = skipping || !passOpen.empty();
         if (c != '<') {
             // A reference, or a character of text.
-            if ((c == '&' || isTextChar(c)) && !skipping)
+            if ((c == '&' || isTextChar(c)) && !ignoring)
                 return true;
             continue;
         }
@@ -261,6 +364,16 @@ bool ZtXmlParserImpl::contentFollowsBreak(
             skipRestOfTag();
             if (skipping && endsSkip(name))
                 skipping = false;
+            if (!passOpen.empty()) {
+                // It closes the element of its name and those left open in
+                // it; a stray one closes nothing.
+                const auto open = std::find(passOpen.rbegin(), passOpen.rend(), name);
+                if (open != passOpen.rend())
+                    passOpen.erase(open.base() - 1, passOpen.end());
+                else if (std::find(openNames.begin(), openNames.end(), name) != openNames.end())
+                    passOpen.clear();
+            }
+            rootClosed = rootClosed || name == rootName;
             continue;
         }
         if (d == '?') {
@@ -276,7 +389,7 @@ bool ZtXmlParserImpl::contentFollowsBreak(
                 int f = readRestChar();
                 while (f != NOCHAR && f != '[')
                     f = readRestChar();
-                if (readCDataPast() && !skipping)
+                if (readCDataPast() && !ignoring)
                     return true;
             } else {
                 skipRestOfTag();
@@ -287,14 +400,20 @@ bool ZtXmlParserImpl::contentFollowsBreak(
             break;
         if (!ZtChar::isNameStartChar(d)) {
             // A "<" that opens nothing is a character of text.
-            if (!skipping)
+            if (!ignoring)
                 return true;
             continue;
         }
         unreadChar(d);
         readRestName(name);
-        const bool declares = skipRestOfTag();
-        if (skipping)
+        tag.attributes.clear();
+        const bool declares = skipRestOfTag(nullptr, passedOver ? &tag : nullptr);
+        if (!passOpen.empty() && !tag.empty) {
+            if (passOpen.size() >= kRestPassDepthMax)
+                return true;
+            passOpen.push_back(name);
+        }
+        if (ignoring)
             continue;
         // An element of a name too long to look at, or of a prefix this
         // part declares after the break, gives text unasked.
@@ -310,10 +429,21 @@ bool ZtXmlParserImpl::contentFollowsBreak(
             local = m_nameCache.intern(chars + colon + 1,
                                        static_cast<int32_t>(name.size() - colon - 1));
         }
+        if (passedOver && !m_nameCache.isUnkept(prefix) && !m_nameCache.isUnkept(local)) {
+            const ZtName ns = m_namespaces->lookupNamespace(prefix);
+            const bool resolved = prefix.isEmpty() || !ns.isEmpty();
+            if (resolved && passedOver(ns, local, [&](ZtName attributeNs, ZtName attributeLocal) {
+                    return restAttribute(tag, attributeNs, attributeLocal);
+                })) {
+                if (!tag.empty)
+                    passOpen.push_back(name);
+                continue;
+            }
+        }
         if (startTagGivesText(prefix, local, m_nameCache.isUnkept(prefix), givesText))
             return true;
     }
-    return false;
+    return !rootClosed;
 }
 
 bool ZtXmlParserImpl::startTagGivesText(

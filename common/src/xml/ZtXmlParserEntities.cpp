@@ -164,9 +164,18 @@ bool ZtXmlParserImpl::beginExpansion(ZtName name, int length, bool stream, bool 
         return e.name == name && e.parameter == parameter;
     });
     m_expandedUnits += length;
-    int64_t budget = std::max<int64_t>(MIN_EXPANSION_BUDGET, EXPANSION_FACTOR * m_charsRead);
+    int64_t expanded = m_expandedUnits;
+    int64_t read = m_charsRead;
+    if (m_account) {
+        m_account->expanded += length;
+        expanded = m_account->expanded;
+        read = m_account->read + (m_charsRead - m_charsCounted);
+    }
+    const int64_t budget = std::max<int64_t>(MIN_EXPANSION_BUDGET, EXPANSION_FACTOR * read);
     if (recursive || static_cast<int>(m_expansions.size()) >= MAX_ENTITY_NESTING ||
-        m_expandedUnits > budget) {
+        expanded > budget) {
+        if (m_reading == STATE_ENTITY_REF)
+            dropRefusedText();
         throwError(ERR_ENTITY_EXPANSION, name.toString(), ZtEmptyString::EMPTY_VALUE);
         // Fatal even when a callback lets parsing go on: the rest of the
         // input is dropped, so the document ends here.
@@ -184,8 +193,44 @@ bool ZtXmlParserImpl::beginExpansion(ZtName name, int length, bool stream, bool 
         e.tail = static_cast<int>(m_unread.size()) - m_unreadPos + (m_pushback != NOCHAR ? 1 : 0);
     }
     e.sourceMark = m_charsRead;
+    e.textEvent = m_textEvents;
+    e.textRuns = m_runs.size();
+    e.textUnits = m_text.size();
     m_expansions.push_back(e);
     return true;
+}
+
+void ZtXmlParserImpl::shareExpansionAccount(const std::shared_ptr<ZtXmlExpansionAccount>& account)
+{
+    countInputRead();
+    m_account = account;
+    // The characters the current input read so far count into the new
+    // account too.
+    m_charsCounted = 0;
+}
+
+void ZtXmlParserImpl::countInputRead()
+{
+    if (!m_account)
+        return;
+    m_account->read += m_charsRead - m_charsCounted;
+    m_charsCounted = m_charsRead;
+}
+
+void ZtXmlParserImpl::dropRefusedText()
+{
+    // The expansions still being read nest: the first stands in the
+    // document's own text. None: the refused reference is the document's
+    // own, and nothing of it was read.
+    if (m_expansions.empty() || m_expansions.front().parameter)
+        return;
+    const Expansion& outer = m_expansions.front();
+    // Since a text event after the one it began in (its value gave
+    // markup), the whole text is the expansion's.
+    if (outer.textEvent == m_textEvents)
+        cutTextBack(outer.textRuns, outer.textUnits);
+    else
+        cutTextBack(0, 0);
 }
 
 } // namespace ZtCommonNS

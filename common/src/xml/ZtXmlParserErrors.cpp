@@ -125,6 +125,7 @@ void ZtXmlParserImpl::throwError(unsigned short code, const UnicodeString& text1
         m_break.name.clear();
         m_break.prefix = m_reading == STATE_START_TAG ? m_tagPrefix : ZtName();
         m_break.localName = m_reading == STATE_START_TAG ? m_tagLocalName : ZtName();
+        m_break.tagRead = m_reading == STATE_START_TAG && m_tagRead;
         if (code == 134 || code == 513)
             m_break.name.assign(reinterpret_cast<const char16_t*>(text1.getBuffer()),
                                 static_cast<size_t>(text1.length()));

@@ -51,6 +51,7 @@ const void* ZtXmlParser::saveEntityMaps() const
 }
 void ZtXmlParser::recoverEntityMaps(const void*&) {}
 void ZtXmlParser::rewind() {}
+void ZtXmlParser::shareExpansionAccount(const std::shared_ptr<ZtXmlExpansionAccount>&) {}
 void ZtXmlParser::setAutoClose(bool) {}
 bool ZtXmlParser::isXML() const
 {
@@ -105,6 +106,7 @@ ZtXmlParserImpl::ZtXmlParserImpl()
 
 ZtXmlParserImpl::~ZtXmlParserImpl()
 {
+    countInputRead();
     closeStream();
     delete m_savedEntities;
 }

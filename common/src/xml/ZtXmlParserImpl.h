@@ -251,6 +251,7 @@ public:
     void recoverEntityMaps(const void*& maps) override;
     void rewind() override;
     void setAutoClose(bool on) override { m_autoClose = on; }
+    void shareExpansionAccount(const std::shared_ptr<ZtXmlExpansionAccount>& account) override;
     bool isXML() const override;
     bool isHTMLSyntax() const override { return isHtmlType(); }
     bool isXHTMLSyntax() const override { return isXhtmlType(); }
@@ -467,8 +468,18 @@ public:
     // parser depth skipDepth (0: none), whose content nobody reads. Before
     // the document element, everything counts; after it (as the parser
     // read it before the break), nothing.
-    bool contentFollowsBreak(int skipDepth,
-                             const std::function<bool(ZtName ns, ZtName local)>& givesText);
+    //
+    // passedOver, when given, is asked first of each start tag: whether the
+    // reader passes over the element and all it holds, reading nothing of
+    // it (a note nothing refers to). It gets the tag's attributes as
+    // written, through a lookup answering a bogus string for one the tag
+    // lacks (or one whose value holds a reference or a line end, which the
+    // scan does not read as the parser would).
+    using RestAttribute = std::function<UnicodeString(ZtName ns, ZtName local)>;
+    bool contentFollowsBreak(
+        int skipDepth, const std::function<bool(ZtName ns, ZtName local)>& givesText,
+        const std::function<bool(ZtName ns, ZtName local, const RestAttribute& attribute)>&
+            passedOver = nullptr);
 
 private:
     struct Expansion {
@@ -477,6 +488,12 @@ private:
         int level;          // the input level the expansion was made on
         int tail;           // units of the unread buffer behind its text; -1: the level
         int64_t sourceMark; // m_charsRead when it began
+        // The text gathered when it began, for a reference in content: the
+        // text event it began in, the runs set apart and the units of
+        // m_text then.
+        uint64_t textEvent;
+        size_t textRuns;
+        size_t textUnits;
     };
 
     // Where the last document error was thrown: in what (a token's reader,
@@ -500,9 +517,11 @@ private:
         // An end tag's name as written when it names another element than
         // the open one (code 134 or its warning, 513).
         std::u16string name;
-        // A start tag's names, when they were read.
+        // A start tag's names, when they were read, and whether it was read
+        // to its end.
         ZtName prefix;
         ZtName localName;
+        bool tagRead = false;
     };
 
     // ---- Past a break internals ----------------------------------------------------
@@ -523,9 +542,19 @@ private:
     // The name that starts here, as written (its first kRestNameMax
     // units and one more, which tells it is longer).
     void readRestName(std::u16string& name);
+    // A start tag's rest as the scan past a break reads it: whether it
+    // ends in "/>", and its first attributes with their values as written.
+    struct RestTag {
+        bool empty = false;
+        std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    };
     // Reads past a tag's rest up to its ">" (quoted values passed over);
-    // whether an attribute name in it began with "xmlns".
-    bool skipRestOfTag();
+    // whether an attribute name in it began with "xmlns". closed: whether
+    // the ">" came before the end of the input; tag: what the rest holds.
+    bool skipRestOfTag(bool* closed = nullptr, RestTag* tag = nullptr);
+    // The value of tag's attribute of these names as written; bogus when
+    // it has none (its prefix resolves as declared before the break).
+    UnicodeString restAttribute(const RestTag& tag, ZtName ns, ZtName local);
     // Reads past the end of a comment ("-->"), a processing instruction
     // ("?>") or a CDATA section ("]]>"); for the CDATA section, whether it
     // held any character that is no white space.
@@ -705,6 +734,8 @@ private:
     void setRunApart();
     // Drops the runs set apart by the current token.
     void dropRuns();
+    // m_runsLength counted again from m_runs.
+    void countRuns();
     // The characters of the current text, counted ones included.
     size_t textLength() const { return m_runsLength + m_text.size() + m_repeatCount; }
     void dropRepeat()
@@ -735,6 +766,16 @@ private:
                           const UnicodeString& charset);
     // True when the reference may be expanded; reports the error otherwise.
     bool beginExpansion(ZtName name, int length, bool stream, bool parameter = false);
+    // A reference in content whose expansion is refused gives none of its
+    // text: the text gathered goes back to where the reference of the
+    // document's own text that the refused one stands in began.
+    void dropRefusedText();
+    // Adds the characters read since they were last counted to the shared
+    // account, if there is one.
+    void countInputRead();
+    // The current text goes back to runs set apart and units of m_text,
+    // what it held before anything was appended that is cut now.
+    void cutTextBack(size_t runs, size_t units);
     void pruneExpansions();
     void expandEntityReference();
 
@@ -847,8 +888,15 @@ private:
 
     // Entity expansion bookkeeping.
     std::vector<Expansion> m_expansions;
+    // Text events begun (clearEventText), to tell the text an expansion
+    // began in from a later one.
+    uint64_t m_textEvents = 0;
     int64_t m_expandedUnits;
     int64_t m_charsRead;    // characters taken from streams and literal levels
+    // The account shared with other parsers (null: the budget is this
+    // input's), and how many of m_charsRead it was told of.
+    std::shared_ptr<ZtXmlExpansionAccount> m_account;
+    int64_t m_charsCounted = 0;
     int64_t m_invalidChars; // reports of error 179 so far
 
     // Scratch buffers reused from token to token.
@@ -882,6 +930,9 @@ private:
     int m_tagDepth = 0;
     ZtName m_tagPrefix;
     ZtName m_tagLocalName;
+    // The start tag being read was read to its ">" (its names and
+    // attributes are checked after).
+    bool m_tagRead = false;
     // The tokens are read for next(), which folds comments and (unless
     // asked to report them) processing instructions away: their text is
     // not held.

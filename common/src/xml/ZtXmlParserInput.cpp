@@ -615,7 +615,9 @@ void ZtXmlParserImpl::init()
     m_literalPos = 0;
     m_expansions.clear();
     m_expandedUnits = 0;
+    countInputRead();
     m_charsRead = 0;
+    m_charsCounted = 0;
     m_break = BreakPoint();
     m_heldBreak.reset();
     updateFastPath();

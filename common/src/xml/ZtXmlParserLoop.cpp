@@ -197,9 +197,35 @@ void ZtXmlParserImpl::setRunApart()
 void ZtXmlParserImpl::dropRuns()
 {
     m_runs.resize(m_runsStart);
+    countRuns();
+}
+
+void ZtXmlParserImpl::countRuns()
+{
     m_runsLength = 0;
     for (const ZtTextRun& run : m_runs)
-        m_runsLength += static_cast<size_t>(run.head.length()) + static_cast<size_t>(run.count);
+        m_runsLength += static_cast<size_t>(run.head.length()) + static_cast<size_t>(run.count) +
+                        static_cast<size_t>(run.blankCount);
+}
+
+void ZtXmlParserImpl::cutTextBack(size_t runs, size_t units)
+{
+    m_packing = false;
+    dropRepeat();
+    if (m_runs.size() > runs) {
+        // The first run set apart since began with the whole buffer of
+        // then (setRunApart and startPacking take the buffer from its
+        // start, and nothing cut the buffer below its length of then).
+        const UnicodeString& head = m_runs[runs].head;
+        const size_t kept = std::min(units, static_cast<size_t>(head.length()));
+        m_text.assign(reinterpret_cast<const char16_t*>(head.getBuffer()), kept);
+        m_runs.resize(runs);
+        countRuns();
+    } else if (m_text.size() > units) {
+        m_text.resize(units);
+    }
+    m_textStart = static_cast<int>(m_text.size());
+    m_runsStart = m_runs.size();
 }
 
 bool ZtXmlParserImpl::getTextRuns(std::vector<ZtTextRun>& runs) const
@@ -491,6 +517,7 @@ void ZtXmlParserImpl::parseEntityRef()
 
 inline void ZtXmlParserImpl::clearEventText()
 {
+    ++m_textEvents;
     m_text.clear();
     dropRepeat();
     m_packing = false;
@@ -727,6 +754,7 @@ void ZtXmlParserImpl::parseStartTag()
     m_state = STATE_NONE;
     m_tagDepth = getDepth();
     m_tagLocalName = ZtName();
+    m_tagRead = false;
     if (getDepth() == m_includeDepthOffset && m_documentElementSeen)
         throwError(130, ZtEmptyString::EMPTY_VALUE, ZtEmptyString::EMPTY_VALUE);
     if (ZtChar::isWhitespace(peekChar()))
@@ -910,6 +938,7 @@ void ZtXmlParserImpl::parseStartTag()
             throwError(140, c == NOCHAR ? UnicodeString() : UnicodeString(static_cast<UChar32>(c)),
                        ZtEmptyString::EMPTY_VALUE);
     }
+    m_tagRead = true;
 
     // Namespaces the document element gets without declaring them.
     if (getDepth() == 1) {

@@ -439,14 +439,25 @@ TEST(HostCuts, DamageIsToldWhereItIs)
 // warning, and the exit status is a success's.
 TEST(HostCuts, DamageThatCostsNoTextIsAWarning)
 {
-    const std::string broken = filterFixture("odf/tests/fixtures/broken.ods");
-    HostRun r = host({broken});
+    const std::string padded = filterFixture("odf/tests/fixtures/padded.ods");
+    HostRun r = host({padded});
     EXPECT_EQ(0, r.exit);
+    EXPECT_EQ("P\n\"kept\"\n", r.out);
+    EXPECT_EQ("quillframe: " + padded +
+                  ": warning: Part content.xml is damaged at line 1, column 645: Invalid Unicode "
+                  "character: U+0000. Nothing after it is read as text: no text is lost.\n",
+              r.err);
+    // A part that ends inside its document element is cut short: the rest
+    // of it is missing.
+    const std::string broken = filterFixture("odf/tests/fixtures/broken.ods");
+    r = host({broken});
+    EXPECT_EQ(1, r.exit);
     EXPECT_EQ("\n", r.out);
     EXPECT_EQ("quillframe: " + broken +
-                  ": warning: Part content.xml is damaged at line 1, column 459: End tag "
-                  "'office:body' does not match the start tag 'table:table'. Nothing after it "
-                  "is read as text: no text is lost.\n",
+                  ": damaged: Part content.xml is damaged at line 1, column 459: End tag "
+                  "'office:body' does not match the start tag 'table:table'. The text before the "
+                  "damage is kept.\nquillframe: " +
+                  broken + ": status 3002: not this filter's format, or damaged\n",
               r.err);
 }
 
