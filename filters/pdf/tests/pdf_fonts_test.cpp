@@ -105,9 +105,9 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"A", "A"},
         // Unicode names in camel case, as the Thai TrueType fonts of TeX
         // name their glyphs, variants by words added at the end.
-        {"ThaiCharacterKoKai", "\u0E01"},       // THAI CHARACTER KO KAI
-        {"ThaiCharacterMaiHan_akat", "\u0E31"}, // THAI CHARACTER MAI HAN-AKAT
-        {"ThaiCharacterSaraULow", "\u0E38"},    // THAI CHARACTER SARA U
+        {"ThaiCharacterKoKai", "\u0E01"},        // THAI CHARACTER KO KAI
+        {"ThaiCharacterMaiHan_akat", "\u0E31"},  // THAI CHARACTER MAI HAN-AKAT
+        {"ThaiCharacterSaraULow", "\u0E38"},     // THAI CHARACTER SARA U
         {"ThaiCharacterMaiEkLowLeft", "\u0E48"}, // THAI CHARACTER MAI EK
         {"ThaiDigitZero", "\u0E50"},             // THAI DIGIT ZERO
         {"LatinSmallLetterSharpS", "\u00DF"},
@@ -120,8 +120,8 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"g50B4", "?"},
         {"ThaiWordBreak", "?"},
         {"FL0127", "?"},
-        {"Sun", "?"},         // one word is no spelled name (SUN is a character)
-        {"SunDisplay", "?"},  // nor one left when a variant's words are dropped
+        {"Sun", "?"},        // one word is no spelled name (SUN is a character)
+        {"SunDisplay", "?"}, // nor one left when a variant's words are dropped
         {"ThaiCharacter", "?"},
     };
     for (const auto& c : cases) {
