@@ -31,9 +31,10 @@ const std::vector<const char*> kF4 = {
     "041F", "0440", "0438", "0432", "0435", "0442", "0020", "043C", // Привет мир
     "B300", "D55C", "BBFC", "AD6D", "C11C", "C6B8",                 // 대한민국 서울
     "4F1A", "793E", "6982", "8981",                                 // 会社概要
-    "65E5", "672C"};                                                // 日本
+    "65E5", "672C",                                                 // 日本
+    "0E2A", "0E27", "0E31", "0E2A", "0E14", "0E35"};                // สวัสดี
 const char* kF4Widths = "[600 600 600 600 600 600 300 600 1000 1000 1000 1000 1000 1000 1000 "
-                        "1000 1000 1000 1000 1000]";
+                        "1000 1000 1000 1000 1000 600 600 0 600 600 0]";
 const std::vector<const char*> kF5 = {"0054", "0068", "0065", "0009", "0063", "0061", "0074"};
 // Codes 1 on of F6: glyphs of the fonts TeX draws its accents apart from
 // their letters in, at their widths there (Computer Modern; a Cyrillic
@@ -58,7 +59,7 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /AAAAAA+NotoSansCJK /FirstChar 1 /LastChar "
-        "20 /Widths " +
+        "26 /Widths " +
             std::string(kF4Widths) + " /ToUnicode 10 0 R >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSerif /FirstChar 1 /LastChar 7 "
         "/Widths [500 500 500 300 500 500 500] /ToUnicode 11 0 R >>",
@@ -286,6 +287,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "0 Tc 9.18984 0 Td (ie)Tj 2.5 Tc 6.96992 0 Td (wt)Tj 0 Tc 12.5 0 Td (he "
                  "contracts)Tj ET",
                  "\xE2\x80\xA2 Review the contracts\r\n"},
+        // Distiller's letter-spaced contents (dvips' pages): half an em of
+        // character spacing after every glyph, each glyph a string of its
+        // own, the adjustments after it taking the spacing back within a
+        // word and half of it between words.
+        PageCase{"character_spacing_taken_back_glyph_by_glyph",
+                 "BT /F3 10 Tf 72 700 Td 4.98 Tc [(S)498.5(o)497.5(m)500.5(e)243.5(F)515(o)"
+                 "497.5(n)497.5(t)248(D)499.5(e)496.5(s)496.5(i)495.5(g)497.5(n)] TJ ET",
+                 "Some Font Design\r\n"},
+        // Character spacing after glyphs shown one by one is the letter
+        // spacing of their words: Latin keeps its words, Chinese and
+        // Japanese and Thai (no blanks between words) none.
+        PageCase{"character_spacing_glyph_by_glyph",
+                 "BT /F1 10 Tf 72 700 Td 2 Tc (H)Tj(e)Tj(l)Tj(l)Tj(o)Tj( )Tj(w)Tj(o)Tj(r)Tj(l)Tj"
+                 "(d)Tj ET",
+                 "Hello world\r\n"},
+        PageCase{"character_spacing_glyph_by_glyph_japanese",
+                 "BT /F4 10 Tf 72 700 Td 2 Tc <0F>Tj<10>Tj<11>Tj<12>Tj<13>Tj<14>Tj ET",
+                 "\u4F1A\u793E\u6982\u8981\u65E5\u672C\r\n"},
+        PageCase{"character_spacing_glyph_by_glyph_thai",
+                 "BT /F4 10 Tf 72 700 Td 2 Tc <15>Tj<16>Tj<17>Tj<18>Tj<19>Tj<1A>Tj ET",
+                 "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\r\n"},
         // Horizontal scaling narrows the word, and the next one placed
         // after it stands a word gap on.
         PageCase{"horizontal_scaling",
