@@ -308,6 +308,17 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"character_spacing_glyph_by_glyph_thai",
                  "BT /F4 10 Tf 72 700 Td 2 Tc <15>Tj<16>Tj<17>Tj<18>Tj<19>Tj<1A>Tj ET",
                  "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\r\n"},
+        // A glyph drawn mirrored (XeTeX's logo reflects its E) runs
+        // leftwards from its origin: it closes up to the X before it.
+        PageCase{"mirrored_glyph_in_a_word",
+                 "BT /F1 10 Tf 72 700 Td (This is X)Tj ET q -1 0 0 1 234 0 cm BT /F1 10 Tf "
+                 "117 698.3 Td (E)Tj ET Q BT /F1 10 Tf 116 700 Td (TEX is here)Tj ET",
+                 "This is XETEX is here\r\n"},
+        // A page printed mirrored keeps its words in the order drawn.
+        PageCase{"mirrored_page",
+                 "q -1 0 0 1 612 0 cm BT /F1 10 Tf 72 700 Td (Mirrored words)Tj 80 0 Td (read)Tj "
+                 "30 0 Td (on)Tj ET Q",
+                 "Mirrored words read on\r\n"},
         // Horizontal scaling narrows the word, and the next one placed
         // after it stands a word gap on.
         PageCase{"horizontal_scaling",
