@@ -135,12 +135,23 @@ bool symbolFont(const BinaryBuffer& baseFont)
 
 // Gives the codes the dictionary leaves open what the program's own
 // encoding names them.
-void applyProgramEncoding(FontTD* font, const FontProgramTD& program)
+void applyProgramEncoding(FontTD* font, const FontProgramTD& program, bool compact)
 {
     for (int c = 0; c < 256; ++c) {
         const NamedGlyph& named = program.encoding[size_t(c)];
-        if (named.given && codeOpen(font, c))
+        if (!named.given || !codeOpen(font, c))
+            continue;
+        if (named.byte != 0 || named.count != 0 || !compact) {
             SetCodeText(font, c, named);
+        } else {
+            // A compact program's name of no character (char68 in the
+            // METAFONT logo font, a coat of arms in a picture font) says
+            // nothing the code does not: the code reads as the engine's
+            // code set reads it, as it did before compact programs' own
+            // encodings were read and as other readers print it. (A Type 1
+            // program's such names have long read '?', and still do.)
+            font->codeTable[c] = STANDARD_ENCODING[c] ? STANDARD_ENCODING[c] : '?';
+        }
     }
 }
 
@@ -499,7 +510,7 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
             noteProgramCodes(font);
         } else if (const FontProgramTD* program = ProgramEncoding(work, font)) {
             if (!program->standardEncoding) {
-                applyProgramEncoding(font, *program);
+                applyProgramEncoding(font, *program, font->programKind == 3);
                 marked = true;
             }
             font->method = 3;

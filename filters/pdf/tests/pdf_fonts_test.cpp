@@ -254,8 +254,9 @@ TEST(DriverFontPrograms, ACompactProgramEncodesTheCodesItsFontLeavesOpen)
     // 109 fi, 207 eacute; the program's own strings follow.
     using pdftest::CffFont;
     CffFont own;
-    own.strings = {"afii10017", "alpha", "uni0416"};
-    own.glyphs = {{12, 109}, {65, 391}, {66, 392}, {67, 34}, {68, 393}};
+    own.strings = {"afii10017", "alpha", "uni0416", "char68", "char7b", "arms"};
+    own.glyphs = {{12, 109}, {65, 391}, {66, 392}, {67, 34}, {68, 393}, {0x68, 394},
+                  {0x7B, 395}, {0xA7, 396}, {0xC0, 396}};
     own.supplements = {{0xC1, 207}};
     CffFont ranges = own;
     ranges.encodingFormat = 1;
@@ -286,6 +287,11 @@ TEST(DriverFontPrograms, ACompactProgramEncodesTheCodesItsFontLeavesOpen)
          "\u0410\u03B2"},
         {"a code it leaves out gives nothing", pdftest::cffProgram(own), "Type1C", "", "English",
          "AG", "\u0410"},
+        // The METAFONT logo font names its glyphs char68; a picture font
+        // names its own: such names say nothing, the codes read as the
+        // standard encoding reads them.
+        {"names of no character", pdftest::cffProgram(own), "Type1C", "", "English",
+         "Ah{\\247\\300", "\u0410h{\u00A7\u00C0"},
         {"the predefined standard encoding", pdftest::cffProgram(standard), "Type1C", "",
          "Japanese", "A\\361", "A\u00E6"},
         {"an OpenType program's CFF table", otto, "OpenType", "", "English", "AB", "\u0410\u03B1"},
