@@ -33,6 +33,10 @@ its default sizes):
       U+4E00): the document's text budget in every output form.
   letter_lines PAGES LINES [1 240000]
       letter_lines.pdf: the same with the letter "a".
+  glyph_arrays PAGES GLYPHS [20 600000]
+      glyph_arrays.pdf: PAGES pages that share one content stream of one
+      baseline drawn as GLYPHS arrays of one glyph each ([(a)] TJ), a
+      word gap after every tenth: the cost of a line, glyph by glyph.
 """
 import os
 import sys
@@ -179,6 +183,21 @@ def letter_lines(path, pages=1, lines=240000):
     one_char_lines(path, pages, lines, FONT)
 
 
+def glyph_arrays(path, pages=20, glyphs=600000):
+    # 1 catalog, 2 pages, 3 font, 4 the shared content, pages. Helvetica's
+    # letters are about half the size wide: the pages are as wide as
+    # the line.
+    words = b"".join(b"[(%c)] TJ\n" % (ord("a") + i) for i in range(9)) + b"[(j )] TJ\n"
+    content = (b"BT /F1 10 Tf 10 400 Td\n" + words * (glyphs // 10) + b"ET\n")
+    kids = b" ".join(b"%d 0 R" % (5 + i) for i in range(pages))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages,
+               FONT, stream(content)]
+    objects += [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d 792] /Resources "
+                b"<< /Font << /F1 3 0 R >> >> /Contents 4 0 R >>" % (glyphs * 6 + 20)] * pages
+    write(path, objects)
+
+
 SHAPES = {
     "actualtext": (actualtext, "actualtext.pdf"),
     "properties": (properties, "properties.pdf"),
@@ -187,6 +206,7 @@ SHAPES = {
     "cut_pages": (cut_pages, "cut_pages.pdf"),
     "kanji_lines": (kanji_lines, "kanji_lines.pdf"),
     "letter_lines": (letter_lines, "letter_lines.pdf"),
+    "glyph_arrays": (glyph_arrays, "glyph_arrays.pdf"),
 }
 
 

@@ -4,6 +4,7 @@
   python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] [--direct]
   python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] --program
   python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] --open-map
+  python3 bench/make_pdf_many_fonts.py OUT.pdf [COUNT] --cmap
   /usr/bin/time -v build/bin/quillframe OUT.pdf
 
 Default: a one-page PDF whose page names COUNT fonts (default 100,000),
@@ -18,6 +19,11 @@ showing three codes.
 --open-map: a page of COUNT glyphs (default 1,000,000) of a code that the
 ToUnicode map of its font lacks; the map holds 200,000 entries and then
 opens a section it never closes.
+
+--cmap: COUNT Identity-H CID TrueType fonts (default 2,000) without a
+ToUnicode map, each with its own embedded program whose format 12 cmap
+holds 40 overlapping groups that together cover every character; each
+font shows three glyphs.
 
 pdffonts_bench.cpp builds the same shapes in memory. Content, programs and
 maps are Flate-compressed.
@@ -109,14 +115,55 @@ def open_map(glyphs):
     ])
 
 
+def cmap_program():
+    """A TrueType program of one table, "cmap": a Unicode subtable of
+    format 12 whose 40 groups all run to the last character, each from
+    its own first character and glyph."""
+    groups = b"".join((k * 0x6C00).to_bytes(4, "big") + (0x10FFFF).to_bytes(4, "big") +
+                      (1 + k).to_bytes(4, "big") for k in range(40))
+    sub = ((12).to_bytes(2, "big") + b"\0\0" + (16 + len(groups)).to_bytes(4, "big") +
+           b"\0\0\0\0" + (40).to_bytes(4, "big") + groups)
+    cmap = b"\0\0\0\x01\0\x03\0\x0a" + (12).to_bytes(4, "big") + sub
+    return (b"\0\x01\0\0\0\x01\0\x10\0\0\0\0" + b"cmap" + b"\0" * 4 +
+            (28).to_bytes(4, "big") + len(cmap).to_bytes(4, "big") + cmap)
+
+
+def cmap_fonts(count):
+    # Per font i: the Type0 font, its descendant, descriptor and program.
+    program = flate(cmap_program(), b"/Length1 %d" % len(cmap_program()))
+    names = bytearray()
+    content = bytearray(b"BT 72 720 Td\n")
+    fonts = []
+    for i in range(count):
+        n = 5 + 4 * i
+        names += b"/F%d %d 0 R" % (i, n)
+        content += b"/F%d 9 Tf<004100420043>Tj\n" % i
+        fonts += [
+            b"<</Type/Font/Subtype/Type0/BaseFont/Groups/Encoding/Identity-H"
+            b"/DescendantFonts[%d 0 R]>>" % (n + 1),
+            b"<</Type/Font/Subtype/CIDFontType2/BaseFont/Groups/CIDSystemInfo"
+            b"<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor %d 0 R"
+            b"/DW 500>>" % (n + 2),
+            b"<</Type/FontDescriptor/FontName/Groups/Flags 32/FontBBox[0 0 1000 1000]"
+            b"/ItalicAngle 0/Ascent 800/Descent -200/CapHeight 700/StemV 80"
+            b"/FontFile2 %d 0 R>>" % (n + 3),
+            program,
+        ]
+    content += b"ET\n"
+    return pdf_bytes(page_objects(names, content) + fonts)
+
+
 def main():
     flags = {a for a in sys.argv[1:] if a.startswith("--")}
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if not 1 <= len(args) <= 2 or not flags <= {"--direct", "--program", "--open-map"}:
-        sys.exit("usage: make_pdf_many_fonts.py OUT.pdf [COUNT] [--direct|--program|--open-map]")
+    if not 1 <= len(args) <= 2 or not flags <= {"--direct", "--program", "--open-map", "--cmap"}:
+        sys.exit("usage: make_pdf_many_fonts.py OUT.pdf [COUNT] "
+                 "[--direct|--program|--open-map|--cmap]")
     count = int(args[1]) if len(args) > 1 else None
     if "--program" in flags:
         data = program_fonts(count or 40)
+    elif "--cmap" in flags:
+        data = cmap_fonts(count or 2000)
     elif "--open-map" in flags:
         data = open_map(count or 1000000)
     else:

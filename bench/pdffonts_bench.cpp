@@ -3,7 +3,7 @@
 // process:
 //
 //   pdffonts_bench [RUNS] [SHAPE]   (default: 3 runs of every shape;
-//                                    SHAPE is many, program or map)
+//                                    SHAPE is many, program, map or cmap)
 //
 // many: one page naming N fonts, each its own object and each selected
 //    once by the content (N = 25,000, 50,000 and 100,000). The cost must
@@ -20,8 +20,14 @@
 //    a section it never closes, and a page of 200,000 and 1,000,000 glyphs
 //    of a code the map lacks. A look-up costs what it costs in a closed
 //    map: the larger page at most 10 s.
-// (make_pdf_many_fonts.py --program and --open-map write the last two for
-// the host.)
+// cmap: N Identity-H CID TrueType fonts without a ToUnicode map (500 and
+//    2,000), each with its own embedded program whose format 12 cmap holds
+//    40 overlapping groups that together cover every character, each
+//    showing three glyphs. What a program's cmap costs follows its groups,
+//    not the characters they cover: the 2,000 fonts at most 1 s, and the
+//    whole run's peak at most 100 MB.
+// (make_pdf_many_fonts.py --program, --open-map and --cmap write the last
+// three for the host.)
 //
 // Each run opens the document and times Pdf_PageBegin (fonts read and
 // registered, content run: every Tf resolved), Pdf_GetContent to the end
@@ -163,6 +169,78 @@ std::string openMapDocument(int glyphs)
                      flateStream(map)});
 }
 
+// A TrueType program of one table, "cmap": a Unicode subtable of format 12
+// whose 40 groups all run to the last character, each from its own first
+// character and glyph.
+std::string groupsProgram()
+{
+    std::string o;
+    auto u16 = [&](uint32_t v) {
+        o.push_back(char(v >> 8 & 0xFF));
+        o.push_back(char(v & 0xFF));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    };
+    const uint32_t sub = 16 + 12 * 40, cmap = 12 + sub;
+    u32(0x00010000);
+    u16(1);
+    u16(16);
+    u16(0);
+    u16(0);
+    o += "cmap";
+    u32(0);
+    u32(28);
+    u32(cmap);
+    u16(0);
+    u16(1);
+    u16(3);
+    u16(10);
+    u32(12);
+    u16(12);
+    u16(0);
+    u32(sub);
+    u32(0);
+    u32(40);
+    for (uint32_t k = 0; k < 40; ++k) {
+        u32(k * 0x6C00);
+        u32(0x10FFFF);
+        u32(1 + k);
+    }
+    return o;
+}
+
+// fonts CID fonts without a map, each over a program of its own.
+std::string cmapDocument(int fonts)
+{
+    const std::string program = groupsProgram();
+    const std::string stream = flateStream(program, "/Length1 " + std::to_string(program.size()));
+    std::string names, content = "BT 72 720 Td\n";
+    std::vector<std::string> objs = {"<</Type/Catalog/Pages 2 0 R>>",
+                                     "<</Type/Pages/Kids[3 0 R]/Count 1>>", "", ""};
+    for (int i = 0; i < fonts; ++i) {
+        const size_t n = objs.size() + 1;
+        names += "/F" + std::to_string(i) + " " + std::to_string(n) + " 0 R";
+        content += "/F" + std::to_string(i) + " 9 Tf<004100420043>Tj\n";
+        objs.push_back("<</Type/Font/Subtype/Type0/BaseFont/Groups/Encoding/Identity-H"
+                       "/DescendantFonts[" +
+                       std::to_string(n + 1) + " 0 R]>>");
+        objs.push_back("<</Type/Font/Subtype/CIDFontType2/BaseFont/Groups/CIDSystemInfo"
+                       "<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
+                       std::to_string(n + 2) + " 0 R/DW 500>>");
+        objs.push_back("<</Type/FontDescriptor/FontName/Groups/Flags 32/FontBBox[0 0 1000 1000]"
+                       "/ItalicAngle 0/Ascent 800/Descent -200/CapHeight 700/StemV 80/FontFile2 " +
+                       std::to_string(n + 3) + " 0 R>>");
+        objs.push_back(stream);
+    }
+    content += "ET\n";
+    objs[2] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<<" + names +
+              ">>>>/Contents 4 0 R>>";
+    objs[3] = flateStream(content);
+    return assemble(objs);
+}
+
 // Reads the first page of bytes; the text items it handed out in items.
 int readFirstPage(const std::string& bytes, long& items, int64_t& steps)
 {
@@ -189,9 +267,9 @@ int readFirstPage(const std::string& bytes, long& items, int64_t& steps)
     return rc;
 }
 
-// Times a shape at two sizes; the larger must stay within 10 s.
+// Times a shape at two sizes; the larger must stay within limit seconds.
 bool timeShape(const char* shape, const char* unit, int runs, const int (&sizes)[2],
-               std::string (*make)(int))
+               std::string (*make)(int), double limit = 10)
 {
     double seconds[2] = {};
     for (int k = 0; k < 2; ++k) {
@@ -208,9 +286,9 @@ bool timeShape(const char* shape, const char* unit, int runs, const int (&sizes)
                     "items\n",
                     shape, sizes[k], unit, bytes.size(), runs, seconds[k] * 1000, items);
     }
-    std::printf("  %s: the larger %.2fx the smaller (within 10 s: %s)\n", shape,
-                seconds[1] / std::max(seconds[0], 1e-9), seconds[1] <= 10 ? "yes" : "NO");
-    return seconds[1] <= 10;
+    std::printf("  %s: the larger %.2fx the smaller (within %g s: %s)\n", shape,
+                seconds[1] / std::max(seconds[0], 1e-9), limit, seconds[1] <= limit ? "yes" : "NO");
+    return seconds[1] <= limit;
 }
 
 } // namespace
@@ -258,8 +336,15 @@ int main(int argc, char** argv)
         const int sizes[] = {200000, 1000000};
         ok = timeShape("map", "glyphs", runs, sizes, openMapDocument) && ok;
     }
+    if (only.empty() || only == "cmap") {
+        const int sizes[] = {500, 2000};
+        ok = timeShape("cmap", "fonts", runs, sizes, cmapDocument, 1) && ok;
+    }
     struct rusage usage;
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         std::printf("  peak resident memory: %ld KB\n", usage.ru_maxrss);
+    // The cmap shape's bound; the other shapes hold far less.
+    if (only == "cmap" && usage.ru_maxrss > 100 * 1024)
+        ok = false;
     return ok ? 0 : 1;
 }

@@ -123,31 +123,40 @@ bool closingMark(UChar32 c)
 }
 
 // The end a line's reading stops at: a closing mark at one end of the
-// line as it stands on the page, a letter or a digit at the other. A full
-// stop at the left end closes a line read from the right (1), at the right
-// end one read from the left (0); -1 when the ends do not tell.
+// line as it stands on the page, touching the text beside it, a letter or a
+// digit at the other. A full stop at the left end closes a line read from
+// the right (1), at the right end one read from the left (0); -1 when the
+// ends do not tell. A mark a blank apart from the text closes nothing: it
+// is a list's marker, set at the end the line starts from.
 int closingDirection(const std::u16string& line)
 {
     const int32_t n = int32_t(line.size());
     UChar32 left = -1, right = -1;
-    for (int32_t i = 0; i < n && left < 0;) {
+    // The characters next to the end ones, inwards (-1: none).
+    UChar32 afterLeft = -1, beforeRight = -1;
+    for (int32_t i = 0; i < n && afterLeft < 0;) {
         UChar32 c;
         U16_NEXT(line.data(), i, n, c);
-        if (!u_isUWhiteSpace(c))
+        if (left >= 0)
+            afterLeft = c;
+        else if (!u_isUWhiteSpace(c))
             left = c;
     }
-    for (int32_t i = n; i > 0 && right < 0;) {
+    for (int32_t i = n; i > 0 && beforeRight < 0;) {
         UChar32 c;
         U16_PREV(line.data(), 0, i, c);
-        if (!u_isUWhiteSpace(c))
+        if (right >= 0)
+            beforeRight = c;
+        else if (!u_isUWhiteSpace(c))
             right = c;
     }
     auto wordEnd = [](UChar32 c) { return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK); };
+    auto touching = [](UChar32 c) { return c >= 0 && !u_isUWhiteSpace(c); };
     if (left < 0)
         return -1;
-    if (closingMark(left) && wordEnd(right))
+    if (closingMark(left) && touching(afterLeft) && wordEnd(right))
         return 1;
-    if (closingMark(right) && wordEnd(left))
+    if (closingMark(right) && touching(beforeRight) && wordEnd(left))
         return 0;
     return -1;
 }

@@ -283,7 +283,8 @@ struct PageResult {
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
-                             CPdfAnnots& annots, const TEXTINFO_V5& ti, const CrlfData& crlf)
+                             CPdfAnnots& annots, BaselineRun& run, const TEXTINFO_V5& ti,
+                             const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
@@ -322,7 +323,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     // record's rotation changes (it is set with the page's first item).
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
-    BaselineRun run;
+    run.startPage();
     OverprintFilter overprint;
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
@@ -699,6 +700,7 @@ int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
 
 int GetTextContent(const DriverArgs& a)
 {
+    const ConverterScope converters;
     const TEXTINFO_V5& ti = *a.ti;
     const Switches sw = TransOleOption(ti);
     FEN ownFen;
@@ -837,8 +839,12 @@ int GetTextContent(const DriverArgs& a)
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
 
-    // The collectors' bytes and block lists, kept from page to page.
+    // The collectors' bytes and block lists, the blocks held on their
+    // baselines and the room the text's line gaps are worked in, kept from
+    // page to page.
     LineStore stores[3];
+    BaselineRun run;
+    CPdfText::GapScratch gaps;
     const CrlfData crlf(ti);
     OutputBudget budget(ti, documentOutputBound(a.in));
     for (int counter = 0; counter < count;) {
@@ -848,10 +854,12 @@ int GetTextContent(const DriverArgs& a)
         std::unique_ptr<CPdfAcroform> forms(new CPdfAcroform);
         std::unique_ptr<CPdfAnnots> annots(new CPdfAnnots);
         text->lines.useStore(&stores[0]);
+        text->useScratch(&gaps);
         forms->lines.useStore(&stores[1]);
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
-        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, ti, crlf);
+        const PageResult pr =
+            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();

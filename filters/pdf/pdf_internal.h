@@ -9,6 +9,7 @@
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +17,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,11 @@ struct tagBLOCKINFONODE {
     // The text begins or ends with a letter, a digit or a mark: a gap
     // between two such blocks is one a line's letter spacing shows in.
     int32_t letterStart = 0, letterEnd = 0;
+    // The text begins with a character that goes on the letter before it
+    // (a combining mark, a Thai or Lao vowel written after its consonant),
+    // or ends with one that goes on the letter after it (a Thai or Lao
+    // vowel written before its consonant): no word gap stands there.
+    int32_t clusterStart = 0, clusterEnd = 0;
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
@@ -145,6 +153,13 @@ public:
     }
     // An empty line at the end.
     void addLine() { s->starts.push_back(s->blocks.size()); }
+    // Room for n more blocks: a long baseline handed on at once grows the
+    // list in one step, not through every size on the way.
+    void reserveBlocks(size_t n)
+    {
+        if (s->blocks.capacity() - s->blocks.size() < n)
+            s->blocks.reserve(std::max(s->blocks.size() + n, 2 * s->blocks.capacity()));
+    }
     // Appends a block to the last line, its bytes copied.
     void pushBack(const tagBLOCKINFONODE& b)
     {
@@ -327,6 +342,14 @@ struct GapRule {
     // A gap not wider than this fraction of the block's size never parts
     // words, whatever the line's letter spacing.
     float wordGap = 0;
+    // The gap stands inside a letter (before a mark or a vowel that cannot
+    // stand alone, after a vowel written before its consonant): it never
+    // parts words.
+    bool inCluster = false;
+    // The gap stands after a raised or lowered smaller run (a footnote or
+    // an affiliation mark, an index) and before the word it comes before
+    // in reading order: a blank parts them, however narrow the gap.
+    bool afterMark = false;
 };
 
 class CPdfText final : public CPdfPageBase
@@ -359,6 +382,15 @@ private:
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;
+    // Its answers for the texts that needed the converter, the last few
+    // (a page of one-character lines asks about every piece twice, and
+    // most pieces are alike): a text of at most 32 bytes and its answer.
+    struct OneCharacterAnswer {
+        uint8_t length = 0;
+        bool one = false;
+        unsigned char bytes[32];
+    };
+    mutable std::vector<OneCharacterAnswer> oneCharacterAnswers;
     // The blank between two words of the line, before n: its bytes.
     size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
     void addBlank(const tagBLOCKINFONODE& n);
@@ -374,10 +406,27 @@ private:
         uint32_t from;
         bool parts = false; // the verdict: a word gap
     };
-    std::vector<GapMark> marks;
-    std::vector<unsigned char> markBlanks, lineScratch;
-    std::vector<RunSpacing> runSpacing;
-    std::vector<LineList::Between> lineBlanks;
+
+public:
+    // The room a line's gaps are worked out in. A line of one-glyph pieces
+    // marks a gap at each: a driver keeps one for all its pages, so that
+    // such a line does not grow it afresh (and fault it in) on every page.
+    struct GapScratch {
+        std::vector<GapMark> marks;
+        std::vector<unsigned char> markBlanks, lineScratch;
+        std::vector<RunSpacing> runSpacing;
+        std::vector<LineList::Between> lineBlanks;
+    };
+    void useScratch(GapScratch* s)
+    {
+        s->marks.clear();
+        s->markBlanks.clear();
+        scratch = s;
+    }
+
+private:
+    GapScratch ownScratch;
+    GapScratch* scratch = &ownScratch;
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule);
     // Takes the verdicts of the open line's gaps and puts its blanks in.
@@ -475,6 +524,68 @@ public:
     void AddBlock(tagBLOCKINFONODE& block) override;
 };
 
+// Blocks kept in chunks that stay where they are: a run that grows to a
+// page's every glyph (one long baseline of one-glyph pieces) is never
+// copied into larger room on the way, and its chunks serve the next page.
+class HeldBlocks
+{
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return chunks_.size() * kChunk; }
+    tagBLOCKINFONODE& operator[](size_t i) { return chunks_[i / kChunk].get()[i % kChunk]; }
+    const tagBLOCKINFONODE& operator[](size_t i) const
+    {
+        return chunks_[i / kChunk].get()[i % kChunk];
+    }
+    tagBLOCKINFONODE& front() { return *chunks_[0]; }
+    const tagBLOCKINFONODE& front() const { return *chunks_[0]; }
+    void push_back(const tagBLOCKINFONODE& b)
+    {
+        // A chunk's memory is taken as it fills: a page of a few blocks
+        // touches no more than those.
+        if (size_ == capacity())
+            chunks_.emplace_back(
+                static_cast<tagBLOCKINFONODE*>(::operator new(kChunk * sizeof(tagBLOCKINFONODE))));
+        new (&(*this)[size_]) tagBLOCKINFONODE(b);
+        ++size_;
+    }
+    // Empties (or shortens to n blocks) and keeps the room.
+    void clear() { size_ = 0; }
+    void shorten(size_t n) { size_ = n < size_ ? n : size_; }
+
+    template <class Held, class Block> class Iterator
+    {
+    public:
+        Iterator(Held* h, size_t i) : h_(h), i_(i) {}
+        Block& operator*() const { return (*h_)[i_]; }
+        Iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+
+    private:
+        Held* h_;
+        size_t i_;
+    };
+    using const_iterator = Iterator<const HeldBlocks, const tagBLOCKINFONODE>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    static_assert(std::is_trivially_copyable<tagBLOCKINFONODE>::value &&
+                      std::is_trivially_destructible<tagBLOCKINFONODE>::value,
+                  "blocks are copied into raw memory and never destroyed");
+    struct Release {
+        void operator()(tagBLOCKINFONODE* p) const { ::operator delete(p); }
+    };
+    static constexpr size_t kChunk = 4096;
+    std::vector<std::unique_ptr<tagBLOCKINFONODE, Release>> chunks_;
+    size_t size_ = 0;
+};
+
 // The text blocks of one baseline on their way to the text collector, held
 // back so that a block drawn after blocks that stand wholly to its right
 // joins the line ahead of them. Producers draw the pieces of a line in any
@@ -489,10 +600,14 @@ public:
     void add(tagBLOCKINFONODE& block, CPdfText& text);
     // Hands every held block on, in order.
     void flush(CPdfText& text);
+    // Drops whatever a page left held and starts the next page's drawing
+    // order; what the runs allocated stays for it (a page of one long
+    // baseline holds every block of the page at once).
+    void startPage();
 
 private:
     struct Run {
-        std::vector<tagBLOCKINFONODE> held; // in drawing order
+        HeldBlocks held;                    // in drawing order
         std::deque<uint32_t> order;         // indexes of held in page order
         float left = 0, right = 0;          // how far the run reaches along x
         int cells = 0;                      // pieces a column gap apart: a row's cells
@@ -504,6 +619,10 @@ private:
         // of a row (0: none): the lines beside tell when the run is handed
         // on.
         uint32_t besideFrom = 0;
+        // The block whose baseline the run keeps (an index in held): its
+        // first, or the first of the text a raised or lowered mark drawn
+        // before it stands beside.
+        uint32_t base = 0;
     };
     // The last runs of two cells or more handed on, rows a few lines apart
     // (the table above a run): where the last one stands, how far they
@@ -532,6 +651,11 @@ private:
     void handOnFirstColumn(CPdfText& text);
     // Widens r to the block, a cell more where it stands a column gap clear.
     static void reach(Run& r, const tagBLOCKINFONODE& block);
+    // Whether the block is a raised or lowered smaller piece at one end of
+    // r's text (a footnote mark) or within it, or the text such a piece
+    // that opened r stands at the end of: a piece of r's line, put in page
+    // order with it.
+    static bool besideMark(const Run& r, const tagBLOCKINFONODE& block);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.
@@ -550,8 +674,22 @@ private:
         Run& back() { return (*this)[count_ - 1]; }
         const Run& back() const { return (*this)[count_ - 1]; }
         // The next free slot as the newest run; the caller keeps fewer
-        // than kOpenRuns open before.
-        Run& open() { return (*this)[count_++]; }
+        // than kOpenRuns open before. It takes the room for blocks that
+        // the free slots allocated the most of: a document of long
+        // baselines reuses one allocation whatever slot its runs fall in.
+        Run& open()
+        {
+            Run& r = (*this)[count_];
+            for (size_t k = count_ + 1; k < kOpenRuns; ++k) {
+                Run& spare = (*this)[k];
+                if (spare.held.capacity() > r.held.capacity()) {
+                    std::swap(r.held, spare.held);
+                    std::swap(r.order, spare.order);
+                }
+            }
+            ++count_;
+            return r;
+        }
         void popFront()
         {
             head_ = (head_ + 1) % kOpenRuns;
@@ -589,6 +727,25 @@ struct CPdfPageBaseArray {
 // start-of-output bytes. 1 on success, 0 on failure.
 int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int inLen,
                  const TEXTINFO_V5& source, const TEXTINFO_V5& destination);
+
+// Keeps the converter records CConvConvert opens in this thread, one for
+// each pair of sets, open until it ends (scopes nest: each keeps its own):
+// a document converts its pieces a glyph or a line at a time, and a record
+// opened for each piece costs more than the piece's whole way to a line.
+class ConverterScope
+{
+public:
+    ConverterScope();
+    ~ConverterScope();
+    ConverterScope(const ConverterScope&) = delete;
+    ConverterScope& operator=(const ConverterScope&) = delete;
+    struct Shelf;
+
+private:
+    Shelf* shelf_;
+    Shelf* outer_;
+};
+
 int TransCrlfOption(const TEXTINFO_V5& ti);
 int AddBasicCode(unsigned char* out, int state);
 int LengthOfUCharString(const unsigned char* units, int maxUnits);

@@ -103,11 +103,16 @@ namespace {
 // page's x) or on a turned page (a landscape slide's lines run along y).
 // Whether n goes on the turned line of l, and if so the gap between them
 // along it.
+bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return (std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) &&
+           n.quarterTurns == l.quarterTurns && std::fabs(l.a - n.a) < 0.000001f &&
+           std::fabs(l.b - n.b) < 0.000001f;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
-    if ((std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) && n.quarterTurns == l.quarterTurns &&
-        std::fabs(l.a - n.a) < 0.000001f &&
-        std::fabs(l.b - n.b) < 0.000001f) {
+    if (sameTurn(l, n)) {
         const bool odd = (n.quarterTurns % 2) != 0;
         const bool column =
             (std::fabs(l.b) <= std::fabs(l.a) && odd) || (std::fabs(l.b) > std::fabs(l.a) && !odd);
@@ -118,6 +123,40 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
         }
     }
     return false;
+}
+
+// A turned block as an upright page would hold it: x along its line, y
+// across it, growing towards the lines that follow. Its page's x and y
+// are the turned page's (y down the page); its baseline runs along (a, b)
+// of the unturned page, which the page's turn maps onto the page.
+tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
+{
+    float ux = b.a, uy = -b.b;
+    switch (((b.quarterTurns % 4) + 4) % 4) {
+    case 1:
+        ux = b.b;
+        uy = b.a;
+        break;
+    case 2:
+        ux = -b.a;
+        uy = b.b;
+        break;
+    case 3:
+        ux = -b.b;
+        uy = -b.a;
+        break;
+    default:
+        break;
+    }
+    const float norm = std::hypot(ux, uy);
+    tagBLOCKINFONODE t = b;
+    if (!(norm > 0))
+        return t;
+    ux /= norm;
+    uy /= norm;
+    t.x = b.x * ux + b.y * uy;
+    t.y = b.y * ux - b.x * uy;
+    return t;
 }
 
 } // namespace
@@ -142,6 +181,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     float gap = 0;
     if (turnedGap(l, n, gap)) {
         markGap(l, n, gap, rule);
+        extendLine(n);
+        return;
+    }
+    if (sameTurn(l, n) && !l.vertical && !n.vertical) {
+        // Lines of a turned page part as an upright page's do, measured
+        // along and across them: lines that start at the same place (a
+        // listing's) are lines all the same.
+        const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
+        if (startsLine(lt, nt)) {
+            openLine(n);
+            return;
+        }
+        markGap(l, n, nt.x - (lt.x + lt.width), rule);
         extendLine(n);
         return;
     }
@@ -190,16 +242,17 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
     m.letters = l.letterEnd && n.letterStart;
-    m.from = uint32_t(markBlanks.size());
+    m.from = uint32_t(scratch->markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
-    markBlanks.insert(markBlanks.end(), bytes, bytes + length);
+    scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
     m.length = uint16_t(length);
-    marks.push_back(m);
+    scratch->marks.push_back(m);
 }
 
 void CPdfText::settleGaps()
 {
+    std::vector<GapMark>& marks = scratch->marks;
     if (marks.empty())
         return;
     LineSpan<tagBLOCKINFONODE> line = lines.back();
@@ -207,7 +260,7 @@ void CPdfText::settleGaps()
     // processor draws each run of a format in an object of its own), from
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
-    std::vector<RunSpacing>& spacing = runSpacing;
+    std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters;
     size_t k = 0;
@@ -218,7 +271,7 @@ void CPdfText::settleGaps()
                std::fabs(line.first[to].fontSize - first.fontSize) <= 0.01f * first.fontSize)
             ++to;
         letters.clear();
-        bool wide = true;
+        bool wide = true, unspaced = true;
         for (size_t b = from; b < to; ++b) {
             const tagBLOCKINFONODE& block = line.first[b];
             letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0);
@@ -229,11 +282,15 @@ void CPdfText::settleGaps()
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {
             if (marks[k].block > from && marks[k].size > 0) {
-                letters.addGap(marks[k].gap / marks[k].size, marks[k].letters);
+                // A mark drawn back over its letter shows nothing of the
+                // spacing between letters.
+                const GapMark& m = marks[k];
+                letters.addGap(m.gap / m.size, m.letters && !(m.rule.inCluster && m.gap < 0));
                 wide = wide && marks[k].rule.script == GapScript::Wide;
+                unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
             }
         }
-        const RunSpacing measured = letters.measure(wide);
+        const RunSpacing measured = letters.measure(wide, unspaced);
         for (size_t b = from; b < to; ++b)
             spacing[b] = measured;
         from = to;
@@ -246,19 +303,32 @@ void CPdfText::settleGaps()
         if (m.parts && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
-    std::vector<LineList::Between>& blanks = lineBlanks;
+    std::vector<LineList::Between>& blanks = scratch->lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
-        if (!m.parts)
+        // A mark before its word parts from it by a blank, no cell; not
+        // where the word is kerned back under it, nor the mark under the
+        // letter before it (LaTeX's logo draws its A smaller and raised,
+        // moved back under the L, the T moved back under the A).
+        constexpr float kKernedBack = 0.01f, kKernedUnder = 0.25f;
+        bool afterMark = m.rule.afterMark && !(m.gap < -kKernedBack * m.size);
+        if (afterMark && m.block >= 2) {
+            const tagBLOCKINFONODE& mark = line.first[m.block - 1];
+            const tagBLOCKINFONODE& before = line.first[m.block - 2];
+            afterMark = !raisedOrLowered(mark, line.first[m.block]) ||
+                        !(before.x + before.width - mark.x > kKernedUnder * m.size);
+        }
+        if (!m.parts && !afterMark)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
+        if (m.parts)
+            n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
         if (m.blank && m.length > 0)
-            blanks.push_back({m.block, markBlanks.data() + m.from, m.length});
+            blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
-    lines.insertIntoLast(blanks, lineScratch);
+    lines.insertIntoLast(blanks, scratch->lineScratch);
     marks.clear();
-    markBlanks.clear();
+    scratch->markBlanks.clear();
 }
 
 bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
@@ -279,6 +349,11 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
 {
+    // A footnote mark raised over the end of its line, or the line's text
+    // after a mark raised over its start, goes on the line, however far its
+    // start stands from the other's.
+    if (markAtTheEnd(l, n))
+        return false;
     const float dy = l.y - n.y;
     // The fourth test below compares like coordinates (x with x): the new
     // block's x against the last block's, scaled by the new size.
@@ -305,24 +380,102 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
     return dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize;
 }
 
+namespace {
+
+// The characters of UTF-16 or UTF-32 text of n bytes read straight from
+// it (each the starting unit's value, a surrogate pair as one), when the
+// converter would give them as they are: every one a valid character
+// past the controls (the converter drops or turns those), no byte-order
+// mark first. False: the converter must tell.
+template <class Each>
+bool plainUnits(const unsigned char* p, size_t n, size_t width, bool bigEndian, Each each)
+{
+    if (n % width != 0)
+        return false;
+    auto unit = [&](size_t i) -> uint32_t {
+        if (width == 2)
+            return bigEndian ? uint32_t(p[i]) << 8 | p[i + 1] : uint32_t(p[i + 1]) << 8 | p[i];
+        return bigEndian ? uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 |
+                               uint32_t(p[i + 2]) << 8 | p[i + 3]
+                         : uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 |
+                               uint32_t(p[i + 1]) << 8 | p[i];
+    };
+    for (size_t i = 0; i < n; i += width) {
+        uint32_t c = unit(i);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c > 0x10FFFF || (i == 0 && c == 0xFEFF) ||
+            (c >= 0xDC00 && c <= 0xDFFF))
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (width != 2 || i + 2 >= n)
+                return false;
+            const uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        each(c);
+    }
+    return true;
+}
+
+// One character and the marks composed with it.
+struct OneCharacterCount {
+    int32_t characters = 0;
+    bool markAfterFirst = true;
+    void add(int32_t c)
+    {
+        if (characters++ > 0 && (U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
+            markAfterFirst = false;
+    }
+    bool one() const { return characters > 0 && markAfterFirst; }
+};
+
+} // namespace
+
 bool CPdfText::oneCharacter(const unsigned char* text, int32_t length) const
 {
     if (!cheakCodeNum(length, text, charset))
         return true;
+    if (length > 32)
+        return false;
+    // UTF-16 and UTF-32 need no converter.
+    const bool utf16 = std::strcmp(charset, "UTF-16") == 0;
+    if (utf16 || std::strcmp(charset, "UCS-4") == 0 || std::strcmp(charset, "UTF-32") == 0) {
+        OneCharacterCount count;
+        if (plainUnits(text, size_t(length), utf16 ? 2 : 4, outputSet.bBigEndian != 0,
+                       [&](uint32_t c) { count.add(int32_t(c)); }))
+            return count.one();
+    }
+    const bool converted = std::strcmp(outputSet.GroupName, "UTF-8") != 0;
+    if (converted) {
+        for (const OneCharacterAnswer& a : oneCharacterAnswers)
+            if (a.length == length && std::memcmp(a.bytes, text, size_t(length)) == 0)
+                return a.one;
+    }
     // A letter an accent was composed with: the marks after it are part of
     // its one glyph.
     std::u16string s;
-    if (length > 32 || !toUtf16(text, size_t(length), outputSet, s) || s.empty())
-        return false;
-    int32_t at = 0;
-    U16_FWD_1(s.data(), at, int32_t(s.size()));
-    while (at < int32_t(s.size())) {
-        UChar32 c;
-        U16_NEXT(s.data(), at, int32_t(s.size()), c);
-        if ((U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0)
-            return false;
+    OneCharacterCount count;
+    if (toUtf16(text, size_t(length), outputSet, s)) {
+        for (int32_t at = 0; at < int32_t(s.size());) {
+            UChar32 c;
+            U16_NEXT(s.data(), at, int32_t(s.size()), c);
+            count.add(c);
+        }
     }
-    return true;
+    const bool one = count.one();
+    if (converted) {
+        // The oldest of the last 16 answers gives way.
+        if (oneCharacterAnswers.size() >= 16)
+            oneCharacterAnswers.erase(oneCharacterAnswers.begin());
+        OneCharacterAnswer a;
+        a.length = uint8_t(length);
+        a.one = one;
+        std::memcpy(a.bytes, text, size_t(length));
+        oneCharacterAnswers.push_back(a);
+    }
+    return one;
 }
 
 size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
@@ -507,6 +660,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // is the one before the letter, wherever the accent stood over it.
     LineSpan<tagBLOCKINFONODE> line = lines.back();
     const uint32_t index = uint32_t(line.size() - 1);
+    std::vector<GapMark>& marks = scratch->marks;
     if (!marks.empty() && marks.back().block == index) {
         GapMark& m = marks.back();
         m.gap += n.x - l.x;
@@ -617,7 +771,7 @@ constexpr size_t kRowColumns = 64;
 // of a word's size between two pieces. order gives the pieces in page
 // order.
 template <class Order>
-float firstWordWidth(const std::vector<tagBLOCKINFONODE>& held, const Order& order, bool forward)
+float firstWordWidth(const HeldBlocks& held, const Order& order, bool forward)
 {
     const size_t n = order.size();
     const tagBLOCKINFONODE& start = held[order[forward ? 0 : n - 1]];
@@ -756,11 +910,20 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // The run of the block before (a cell that went back up goes on
     // there), else the last one, else one it goes back to.
     size_t into = SIZE_MAX;
-    if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
+    bool base = false;
+    if (lastRun_ < runs_.size() &&
+        sameBaseline(runs_[lastRun_].held[runs_[lastRun_].base], block))
         into = lastRun_;
-    else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
+    else if (!runs_.empty() && sameBaseline(runs_.back().held[runs_.back().base], block))
         into = runs_.size() - 1;
-    else if (!runs_.empty()) {
+    else if (lastRun_ < runs_.size() && besideMark(runs_[lastRun_], block)) {
+        // A mark drawn after its text, at whichever end (right to left, a
+        // sentence's footnote number stands at the left), or the text after
+        // a mark drawn first: the line goes on in page order.
+        into = lastRun_;
+        const Run& r = runs_[into];
+        base = raisedOrLowered(r.held[r.base], block);
+    } else if (!runs_.empty()) {
         bool undecided = false;
         into = returnedTo(block, text.charset, undecided);
         if (undecided && runs_[into].besideFrom == 0)
@@ -777,11 +940,14 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         opened.cellStarts.clear();
         opened.cellEnds.clear();
         opened.besideFrom = 0;
+        opened.base = 0;
     }
     lastRun_ = into;
     Run& r = runs_[into];
     reach(r, block);
     const uint32_t index = uint32_t(r.held.size());
+    if (base)
+        r.base = index;
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
     while (at > stop && whollyBefore(block, r.held[r.order[at - 1]]))
@@ -876,12 +1042,13 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
                 r.held[count++] = r.held[i];
             }
         }
-        r.held.resize(count);
+        r.held.shorten(count);
         std::deque<uint32_t> order;
         for (uint32_t i : r.order)
             if (kept[i] != UINT32_MAX)
                 order.push_back(kept[i]);
         r.order.swap(order);
+        r.base = r.base < kept.size() && kept[r.base] != UINT32_MAX ? kept[r.base] : 0;
         r.besideFrom = 0;
         r.cells = 0;
         r.cellStarts.clear();
@@ -918,6 +1085,17 @@ void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
     r.right = std::max(r.right, block.x + block.width);
 }
 
+bool BaselineRun::besideMark(const Run& r, const tagBLOCKINFONODE& block)
+{
+    const tagBLOCKINFONODE& text = r.held[r.base];
+    if (!raisedOrLowered(block, text) && !raisedOrLowered(text, block))
+        return false;
+    // At either end of what the run holds, touching it, or within it (the
+    // second digit of a mark whose first went on the line).
+    const float reach = 0.5f * std::max(text.fontSize, block.fontSize);
+    return block.x <= r.right + reach && block.x + block.width >= r.left - reach;
+}
+
 void BaselineRun::flushOldest(CPdfText& text)
 {
     if (runs_.front().besideFrom != 0 && secondColumn())
@@ -950,6 +1128,7 @@ void BaselineRun::flushOldest(CPdfText& text)
             lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
         }
     }
+    text.lines.reserveBlocks(r.held.size());
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
@@ -967,6 +1146,17 @@ void BaselineRun::flush(CPdfText& text)
     while (!runs_.empty())
         flushOldest(text);
     lastRow_ = Row();
+}
+
+void BaselineRun::startPage()
+{
+    for (; !runs_.empty(); runs_.popFront()) {
+        runs_.front().held.clear();
+        runs_.front().order.clear();
+    }
+    lastRow_ = Row();
+    lastRun_ = 0;
+    drawn_ = 0;
 }
 
 void CPdfText::finishLine()

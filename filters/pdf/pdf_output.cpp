@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vyrpdf {
@@ -97,6 +98,97 @@ int TransCrlfOption(const TEXTINFO_V5& ti)
     return 1;
 }
 
+// A short piece's conversion: a page converts the same few pieces over
+// and over (a character and its line end, a blank).
+struct ConvertedPiece {
+    uint8_t inLength = 0, outLength = 0;
+    bool used = false, ok = false;
+    unsigned char in[32], out[4 * 32 + 4];
+};
+
+// An open record of the converter from one set to another, the width of
+// the destination's units, and the last pieces it converted, by a hash
+// of their bytes.
+struct OpenRecord {
+    std::string source, destination;
+    int32_t sourceBigEndian = 0, destinationBigEndian = 0, lineEnd = 0;
+    int width = 0;
+    std::unique_ptr<CCONV_ENCODE> st;
+    std::unique_ptr<ConvertedPiece[]> pieces;
+    static constexpr size_t kPieces = 64;
+};
+
+struct ConverterScope::Shelf {
+    std::vector<OpenRecord> open;
+};
+
+namespace {
+
+thread_local ConverterScope::Shelf* t_shelf = nullptr;
+
+// A record opened as CConvConvert opens one, with the output options dst
+// and the source options src; false when the converter refuses the sets.
+bool openRecord(CCONV_ENCODE* st, const CCONV_DSTOPTION& dst, const CCONV_SRCOPTION& src,
+                const TEXTINFO_V5& source, const TEXTINFO_V5& destination)
+{
+    char dstName[1024] = {}, srcName[1024] = {};
+    std::strncpy(dstName, destination.GroupName, sizeof dstName - 1);
+    std::strncpy(srcName, source.GroupName, sizeof srcName - 1);
+    std::memset(st, 0, sizeof *st);
+    if (cconvInitConvert(st, &dst, dstName) != 0)
+        return false;
+    CCONV_SRCOPTION options = src;
+    return cconvChgCharset(st, &options, srcName) == 0;
+}
+
+// The shelf's record for the two sets, opened on first use; null when
+// there is no shelf or the converter refuses them.
+OpenRecord* shelvedRecord(const CCONV_DSTOPTION& dst, const CCONV_SRCOPTION& src,
+                          const TEXTINFO_V5& source, const TEXTINFO_V5& destination)
+{
+    if (!t_shelf)
+        return nullptr;
+    for (OpenRecord& r : t_shelf->open)
+        if (r.sourceBigEndian == src.BigEndian && r.destinationBigEndian == dst.BigEndian &&
+            r.lineEnd == dst.LineEnd && r.source == source.GroupName &&
+            r.destination == destination.GroupName)
+            return &r;
+    // A document names few sets: a shelf that fills up is a call gone
+    // astray, and its records are opened afresh.
+    if (t_shelf->open.size() >= 8)
+        return nullptr;
+    OpenRecord r;
+    r.st.reset(new CCONV_ENCODE);
+    if (!openRecord(r.st.get(), dst, src, source, destination)) {
+        cconvTermConvert(r.st.get());
+        return nullptr;
+    }
+    r.source = source.GroupName;
+    r.destination = destination.GroupName;
+    r.sourceBigEndian = src.BigEndian;
+    r.destinationBigEndian = dst.BigEndian;
+    r.lineEnd = dst.LineEnd;
+    r.width = VYR_GetGroupCharWidth(destination.GroupName);
+    r.pieces.reset(new ConvertedPiece[OpenRecord::kPieces]);
+    t_shelf->open.push_back(std::move(r));
+    return &t_shelf->open.back();
+}
+
+} // namespace
+
+ConverterScope::ConverterScope() : shelf_(new Shelf), outer_(t_shelf)
+{
+    t_shelf = shelf_;
+}
+
+ConverterScope::~ConverterScope()
+{
+    t_shelf = outer_;
+    for (OpenRecord& r : shelf_->open)
+        cconvTermConvert(r.st.get());
+    delete shelf_;
+}
+
 int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int inLen,
                  const TEXTINFO_V5& source, const TEXTINFO_V5& destination)
 {
@@ -112,24 +204,54 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
     outLen = 0;
     if (inLen < 0)
         return 0;
-    CCONV_SRCOPTION src = {source.bBigEndian, 0, 1};
-    char dstName[1024] = {}, srcName[1024] = {};
-    std::strncpy(dstName, destination.GroupName, sizeof dstName - 1);
-    std::strncpy(srcName, source.GroupName, sizeof srcName - 1);
-    std::unique_ptr<CCONV_ENCODE> st(new CCONV_ENCODE);
-    std::memset(st.get(), 0, sizeof *st);
-    if (cconvInitConvert(st.get(), &dst, dstName) != 0)
-        return 0;
+    const CCONV_SRCOPTION src = {source.bBigEndian, 0, 1};
+    // A record on the shelf starts each conversion as an opened one does:
+    // the converter keeps a record's state in the record alone.
+    OpenRecord* shelved = dst.WriteBom ? nullptr : shelvedRecord(dst, src, source, destination);
+    // A conversion depends on the piece's bytes alone.
+    ConvertedPiece* piece = nullptr;
+    if (shelved && inLen <= 32) {
+        uint32_t hash = 2166136261u;
+        for (int i = 0; i < inLen; ++i)
+            hash = (hash ^ in[i]) * 16777619u;
+        piece = &shelved->pieces[hash % OpenRecord::kPieces];
+        if (piece->used && piece->inLength == inLen &&
+            std::memcmp(piece->in, in, size_t(inLen)) == 0) {
+            if (!piece->ok)
+                return 0;
+            std::memcpy(out, piece->out, piece->outLength);
+            out[piece->outLength] = 0;
+            outLen = piece->outLength;
+            return 1;
+        }
+    }
+    std::unique_ptr<CCONV_ENCODE> fresh;
+    CCONV_ENCODE* st = nullptr;
+    bool opened = false;
+    if (shelved) {
+        st = shelved->st.get();
+        st->Carry[0] = st->Carry[1] = 0;
+        st->Result = 0;
+        st->Word52 = 0;
+        st->StateWord = 0;
+        st->StartOfOutput = 0;
+        opened = true;
+    } else {
+        fresh.reset(new CCONV_ENCODE);
+        st = fresh.get();
+        opened = openRecord(st, dst, src, source, destination);
+    }
     int ok = 0;
-    if (cconvChgCharset(st.get(), &src, srcName) == 0) {
+    if (opened) {
         st->Src = in;
         st->SrcPos = 0;
         st->SrcLen = inLen;
         st->Dst = out;
         st->Produced = 0;
         st->Room = inLen * 4 + 4;
-        if (cconvConvert(st.get()) == 0 && st->Result == 0) {
-            const int width = VYR_GetGroupCharWidth(destination.GroupName);
+        if (cconvConvert(st) == 0 && st->Result == 0) {
+            const int width =
+                shelved ? shelved->width : VYR_GetGroupCharWidth(destination.GroupName);
             const int n =
                 VYR_CopyStripControlCode(out, out, st->Produced, width, destination.bBigEndian);
             out[n] = 0;
@@ -137,7 +259,16 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
             ok = 1;
         }
     }
-    cconvTermConvert(st.get());
+    if (fresh)
+        cconvTermConvert(st);
+    if (piece && outLen <= int(sizeof piece->out) - 1) {
+        piece->used = true;
+        piece->ok = ok != 0;
+        piece->inLength = uint8_t(inLen);
+        piece->outLength = uint8_t(outLen);
+        std::memcpy(piece->in, in, size_t(inLen));
+        std::memcpy(piece->out, out, size_t(outLen));
+    }
     return ok;
 }
 

@@ -30,6 +30,13 @@ constexpr float kSizeShare = 0.05f;
 // draws a line a dozen times around itself; a page of dot leaders draws
 // one text thousands of times.
 constexpr size_t kCompared = 64;
+// A copy stands from its text, along and across its baseline together,
+// less than this share of the size: the texts farther off either way need
+// no closer look.
+constexpr float kReach = 0.6f;
+static_assert(kReach * kReach > kAlong * kAlong + kAcross * kAcross &&
+                  kReach * kReach > 2 * kGlyphNear * kGlyphNear,
+              "the reach holds every copy");
 
 uint64_t hashOf(const unsigned char* p, int32_t n)
 {
@@ -52,13 +59,22 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
     if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return false;
     const uint64_t h = hashOf(b.text, b.length);
-    std::vector<uint32_t>& same = byText_[h];
+    SameText& same = byText_[h];
+    const size_t count = same.kept.size();
+    const size_t from = count > kCompared ? count - kCompared : 0;
+    const float reach = kReach * b.fontSize;
+    int near = 0;
+    for (size_t i = from; i < count; ++i)
+        near |= int(std::fabs(same.xs[i] - b.x) <= reach) & int(std::fabs(same.ys[i] - b.y) <= reach);
+    if (!near) {
+        keep(same, b);
+        return false;
+    }
     // The baseline's direction, as a unit vector.
     const float norm = std::hypot(b.a, b.b);
     const float ua = norm > 0 ? b.a / norm : 1, ub = norm > 0 ? b.b / norm : 0;
-    const size_t from = same.size() > kCompared ? same.size() - kCompared : 0;
-    for (size_t i = same.size(); i-- > from;) {
-        const Kept& k = kept_[same[i]];
+    for (size_t i = count; i-- > from;) {
+        const Kept& k = kept_[same.kept[i]];
         if (!sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
             continue;
         const float kn = std::hypot(k.a, k.b);
@@ -78,9 +94,16 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
             return true;
         }
     }
-    same.push_back(uint32_t(kept_.size()));
-    kept_.push_back({b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical});
+    keep(same, b);
     return false;
+}
+
+void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
+{
+    same.kept.push_back(uint32_t(kept_.size()));
+    same.xs.push_back(b.x);
+    same.ys.push_back(b.y);
+    kept_.push_back({b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical});
 }
 
 } // namespace vyrpdf

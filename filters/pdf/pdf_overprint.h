@@ -33,8 +33,17 @@ private:
     };
     bool sameText(const Kept& k, const tagBLOCKINFONODE& b) const;
     std::vector<Kept> kept_;
-    // The blocks kept by a hash of their text, in drawing order.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byText_;
+    // The blocks kept by a hash of their text, in drawing order, with
+    // where each one stands side by side: a page that draws one text again
+    // and again (a line of one-glyph pieces, a column of one-character
+    // lines) passes over those far off without working out their
+    // distances.
+    struct SameText {
+        std::vector<uint32_t> kept;
+        std::vector<float> xs, ys;
+    };
+    std::unordered_map<uint64_t, SameText> byText_;
+    void keep(SameText& same, const tagBLOCKINFONODE& b);
 };
 
 } // namespace vyrpdf

@@ -40,6 +40,27 @@ bool letterLike(int32_t c)
     return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
+// A character that belongs to the letter before it and never starts a
+// word: a combining mark, or a Thai or Lao vowel written after its
+// consonant that cannot stand alone (sara a, sara aa, sara am,
+// lakkhangyao; their Lao forms), which Unicode makes letters.
+bool goesOnTheLetterBefore(int32_t c)
+{
+    if (c < 0x0300)
+        return false;
+    if ((U_GET_GC_MASK(c) & U_GC_M_MASK) != 0)
+        return true;
+    return c == 0x0E30 || c == 0x0E32 || c == 0x0E33 || c == 0x0E45 || c == 0x0EB0 ||
+           c == 0x0EB2 || c == 0x0EB3;
+}
+
+// A Thai or Lao vowel written before the consonant it is read after: it
+// never ends a word.
+bool goesOnTheLetterAfter(int32_t c)
+{
+    return (c >= 0x0E40 && c <= 0x0E44) || (c >= 0x0EC0 && c <= 0x0EC4);
+}
+
 // How much wider than a run's letter spacing a gap must be to part words.
 // Scripts without word spaces take a blank only far beyond it.
 float marginOver(GapScript s)
@@ -81,6 +102,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
     b.accentEnd = combiningMarkBefore(c) != 0;
+    b.clusterEnd = goesOnTheLetterAfter(c);
 }
 
 void markStart(tagBLOCKINFONODE& b, int32_t c)
@@ -99,6 +121,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.unspacedStart = unspacedScript(c);
     b.accentStart = combiningMarkOf(c) != 0;
     b.letterStart = letterLike(c);
+    b.clusterStart = goesOnTheLetterBefore(c);
 }
 
 GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach)
@@ -139,6 +162,21 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
                    : wideEnd                            ? 0.5f
                    : rule.script == GapScript::Unspaced ? kGlyphWordGap
                                                         : kNarrowWordGap;
+    // Letter-spaced Thai stands its vowels apart from their consonants like
+    // any glyph, by the adjustments of its string: the spacing parts no
+    // cluster. A piece placed at a position of its own may be the next cell
+    // all the same (one whose first letter's glyph its font does not map
+    // starts with that letter's mark). Only there: Arabic and Hebrew drawn
+    // glyph by glyph from the left put a word's last mark before its
+    // letter, after the gap, and a chart of a font's marks shows them alone.
+    rule.inCluster = ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) &&
+                     !n.ownPosition;
+    // A mark before a word in reading order is a word of its own (¹what,
+    // a footnote's text after its number); after its word it stays on it
+    // (note¹, x², 1st). Reading order is the word's: a mark left of a
+    // Hebrew word ends it.
+    rule.afterMark = (raisedOrLowered(l, n) && n.letterStart && !n.rightToLeft) ||
+                     (raisedOrLowered(n, l) && l.letterEnd && l.rightToLeftEnd);
     return rule;
 }
 
@@ -161,7 +199,7 @@ void LetterSpacing::addGap(float gapInSizes, bool letters)
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
-    widest_ = std::max(widest_, gapInSizes);
+    all_.push_back(gapInSizes);
 }
 
 void LetterSpacing::addBlank(bool atStart)
@@ -184,7 +222,7 @@ void LetterSpacing::clear()
     stretch_ = 0;
     beforeBlank_ = SIZE_MAX;
     blanksPart_ = false;
-    widest_ = 0;
+    all_.clear();
     width_ = 0;
 }
 
@@ -193,7 +231,7 @@ bool LetterSpacing::blanksPartWords() const
     return blanksPart_ || (beforeBlank_ <= kLongestWord && stretch_ <= kLongestWord);
 }
 
-RunSpacing LetterSpacing::measure(bool wide)
+RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
 {
     RunSpacing run;
     // Glyphs placed one by one whose letters touch but for their kerns (a
@@ -206,11 +244,11 @@ RunSpacing LetterSpacing::measure(bool wide)
     const size_t kerned = size_t(std::count_if(
         gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
     run.glyphByGlyph = touching_ == 0 && !(kerned >= 4 && kerned * 3 >= gaps_.size() * 2);
-    run.letters = spacingOf(wide);
+    run.letters = spacingOf(wide, unspaced);
     return run;
 }
 
-float LetterSpacing::spacingOf(bool wide)
+float LetterSpacing::spacingOf(bool wide, bool unspaced)
 {
     // The spacing between all letters is what most of the run's letter
     // boundaries show (its glyphs inside a block touch): the lower middle
@@ -251,18 +289,33 @@ float LetterSpacing::spacingOf(bool wide)
     // shows words besides: its blanks drawn (as word processors draw them)
     // between stretches no longer than words, or wider gaps between some
     // of them. A chart of single characters, each a word gap from the next,
-    // shows neither. Chinese and Japanese have no words to show.
+    // shows neither. Chinese and Japanese have no words to show, nor has
+    // Thai, whose blanks part phrases: a phrase spaced out shows none.
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
-    // size apart, a few of them 0.75, is a chart all the same).
+    // size apart, a few of them 0.75, is a chart all the same), and by an
+    // em at most, or by a blank spaced out as widely as its letters are
+    // (a quad between letters half an em apart): further apart stands a
+    // tab or the next cell, which shows no word (single letters a blank
+    // apart, one of them a tab from the next, are words each).
     constexpr float kNarrowBlank = 0.2f;
-    if (!wide && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
+    const float widestWordGap = spacing + std::max(kEm, 2.5f * spacing);
+    const bool wordGap = std::any_of(all_.begin(), all_.end(), [&](float g) {
+        return g > spacing + kNarrowBlank && g <= widestWordGap;
+    });
+    if (!wide && !unspaced && !blanksPartWords() && !wordGap)
         return 0;
     return spacing;
 }
 
 bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
 {
+    // No producer spaces letters more than an em apart: further on stands
+    // the next cell (a cell whose first letter's glyph its font does not
+    // map starts with that letter's mark).
+    constexpr float kEm = 1.0f;
+    if (rule.inCluster && gapInSizes <= kEm)
+        return false;
     // Without letter spacing the rule's own width decides.
     float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
                                   : rule.wordGap;
@@ -285,6 +338,32 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 float columnGap(float size)
 {
     return 0.4f * size;
+}
+
+bool raisedOrLowered(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
+{
+    // Superscripts are set at 0.58 (word processors) to 0.75 (TeX's
+    // footnote marks) of the text's size, 0.3 to 0.57 of it above its
+    // baseline; subscripts a little below it. Small capitals and a smaller
+    // word on the baseline stay words of the line, as do the lines beside
+    // a large initial, half its size or less.
+    if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
+        !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
+        !(mark.fontSize <= 0.85f * text.fontSize) || !(mark.fontSize > 0.55f * text.fontSize))
+        return false;
+    const float off = std::fabs(mark.y - text.y);
+    return off >= 0.1f * text.fontSize && off <= 0.6f * text.fontSize;
+}
+
+bool markAtTheEnd(const tagBLOCKINFONODE& a, const tagBLOCKINFONODE& b)
+{
+    if (!raisedOrLowered(a, b) && !raisedOrLowered(b, a))
+        return false;
+    // Touching: a gap of half the text's size at most, or an overlap of a
+    // quarter of it (a mark kerned under the text's last glyph).
+    const float size = std::max(a.fontSize, b.fontSize);
+    auto touches = [&](float gap) { return gap >= -0.25f * size && gap <= 0.5f * size; };
+    return touches(b.x - (a.x + a.width)) || touches(a.x - (b.x + b.width));
 }
 
 char16_t combiningMarkBefore(int32_t c)

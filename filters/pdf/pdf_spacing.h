@@ -46,11 +46,13 @@ public:
     // The spacing between all the letters; 0 when the run shows none (its
     // letters mostly touch, or its gaps disagree, or too few to tell). Wide:
     // the run is Chinese or Japanese, whose two gaps already tell.
-    RunSpacing measure(bool wide);
+    // Unspaced: the run is of a script written without blanks between its
+    // words (Thai), which has no words to show besides its letters.
+    RunSpacing measure(bool wide, bool unspaced = false);
     void clear();
 
 private:
-    float spacingOf(bool wide);
+    float spacingOf(bool wide, bool unspaced);
     // Whether the run's blanks part words: stretches of a word's length.
     bool blanksPartWords() const;
     std::vector<float> gaps_;
@@ -59,7 +61,8 @@ private:
     // before it (or the run's start; none without a blank).
     size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;
     bool blanksPart_ = false;
-    float widest_ = 0, width_ = 0;
+    std::vector<float> all_;
+    float width_ = 0;
 };
 
 // Whether a gap (a fraction of n's size, along the line) before a block
@@ -76,6 +79,16 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 
 // The least gap between two columns of text of the given size.
 float columnGap(float size);
+
+// Whether mark is a raised or lowered smaller run beside text on its line
+// (a footnote or an affiliation mark, an index, an exponent): upright both,
+// smaller, its baseline off the text's by a tenth to 0.6 of the text's
+// size.
+bool raisedOrLowered(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
+
+// Whether one of two pieces is a raised or lowered smaller run and the
+// other the text whose end it stands at, touching it.
+bool markAtTheEnd(const tagBLOCKINFONODE& a, const tagBLOCKINFONODE& b);
 
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -102,33 +104,103 @@ void readPostNames(FontProgramTD& out, const unsigned char* d, size_t n)
     out.at[glyphs] = static_cast<uint32_t>(out.units.size());
 }
 
-// A character a glyph may stand for: no control (a font maps the carriage
-// return or the tab to its space glyph too) and no surrogate.
-bool drawnCharacter(uint32_t c)
-{
-    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
-}
+// The characters a glyph may stand for: no control (a font maps the
+// carriage return or the tab to its space glyph too) and no surrogate.
+constexpr uint32_t kDrawn[][2] = {{0x20, 0x7E}, {0xA0, 0xD7FF}, {0xE000, 0x10FFFF}};
 
-// The characters a cmap table is walked for: every character twice over.
-// Its ranges may overlap, and a table of a few kilobytes could otherwise
-// ask for billions of steps.
+// The characters a cmap table's ranges may cover in all: every character
+// twice over (its ranges may overlap); what passes that is not read. A
+// format 4 table, whose glyph arrays are read a character at a time,
+// covers the 65,536 characters of the first plane only.
 constexpr int64_t kCmapSteps = int64_t(0x110000) * 2;
+constexpr int64_t kCmap4Steps = int64_t(0x10000) * 2;
 
-// Notes that glyph g draws c, unless an earlier character was noted for it.
-void noteGlyph(FontProgramTD& out, uint32_t g, uint32_t c)
-{
-    if (g == 0 || g >= kMaxGlyphs || !drawnCharacter(c))
-        return;
-    if (out.glyphChars.size() <= g)
-        out.glyphChars.resize(size_t(g) + 1, 0);
-    if (out.glyphChars[g] == 0)
-        out.glyphChars[g] = c;
-}
+// The runs of glyphs to characters a table gives, in the order the table
+// gives them: a glyph that several characters share takes the first.
+// Ranges are noted whole, never character by character: a range of a
+// hostile table may cover every character, and a document may embed
+// thousands of programs.
+struct CmapRuns {
+    std::vector<GlyphCharRun> walk;
+
+    // Notes that glyphs g .. g + n - 1 draw c .. c + n - 1 (no glyph past
+    // the table's 65,536), leaving out glyph 0 and the characters no
+    // glyph stands for.
+    void note(uint32_t g, uint32_t c, uint32_t n)
+    {
+        if (g == 0 && n > 0) {
+            ++g;
+            ++c;
+            --n;
+        }
+        if (g >= kMaxGlyphs)
+            return;
+        n = std::min<uint32_t>(n, kMaxGlyphs - g);
+        for (const auto& drawn : kDrawn) {
+            const uint64_t from = std::max<uint64_t>(c, drawn[0]);
+            const uint64_t to = std::min<uint64_t>(uint64_t(c) + n, uint64_t(drawn[1]) + 1);
+            if (from >= to)
+                continue;
+            const uint32_t glyph = g + uint32_t(from - c), count = uint32_t(to - from);
+            GlyphCharRun* last = walk.empty() ? nullptr : &walk.back();
+            // The characters of a glyph array come one at a time: one
+            // that follows the run before joins it.
+            if (last && last->first + last->count == glyph && last->c + last->count == from)
+                last->count += count;
+            else
+                walk.push_back({glyph, count, uint32_t(from)});
+        }
+    }
+
+    // The first character of each glyph, over every run noted: the
+    // glyphs are swept in order, the earliest run over each stretch of
+    // them wins.
+    std::vector<GlyphCharRun> firstOfEach() const
+    {
+        std::vector<GlyphCharRun> out;
+        if (walk.empty())
+            return out;
+        std::vector<uint32_t> byFirst(walk.size());
+        std::vector<uint32_t> bounds;
+        bounds.reserve(walk.size() * 2);
+        for (uint32_t i = 0; i < walk.size(); ++i) {
+            byFirst[i] = i;
+            bounds.push_back(walk[i].first);
+            bounds.push_back(walk[i].first + walk[i].count);
+        }
+        std::stable_sort(byFirst.begin(), byFirst.end(),
+                         [&](uint32_t a, uint32_t b) { return walk[a].first < walk[b].first; });
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        // The runs over the current stretch, the earliest on top (runs
+        // that ended are dropped when they come to the top).
+        std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> open;
+        size_t next = 0;
+        for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+            const uint32_t from = bounds[b], count = bounds[b + 1] - from;
+            while (next < byFirst.size() && walk[byFirst[next]].first <= from)
+                open.push(byFirst[next++]);
+            while (!open.empty() && walk[open.top()].first + walk[open.top()].count <= from)
+                open.pop();
+            if (open.empty())
+                continue;
+            const GlyphCharRun& w = walk[open.top()];
+            const uint32_t c = w.c + (from - w.first);
+            if (!out.empty() && out.back().first + out.back().count == from &&
+                out.back().c + out.back().count == c)
+                out.back().count += count;
+            else
+                out.push_back({from, count, c});
+        }
+        out.shrink_to_fit();
+        return out;
+    }
+};
 
 // A format 4 subtable (segments of 16-bit characters) at p, n bytes.
-void readCmap4(FontProgramTD& out, const unsigned char* p, size_t n)
+void readCmap4(CmapRuns& out, const unsigned char* p, size_t n)
 {
-    int64_t steps = kCmapSteps;
+    int64_t steps = kCmap4Steps;
     if (n < 14)
         return;
     const size_t segments = be16(p + 6) / 2;
@@ -136,30 +208,39 @@ void readCmap4(FontProgramTD& out, const unsigned char* p, size_t n)
                  offsets = deltas + 2 * segments;
     if (offsets + 2 * segments > n)
         return;
-    for (size_t s = 0; s < segments; ++s) {
-        const uint32_t end = be16(p + ends + 2 * s), start = be16(p + starts + 2 * s);
+    for (size_t s = 0; s < segments && steps > 1; ++s) {
+        const uint32_t end = std::min<uint32_t>(be16(p + ends + 2 * s), 0xFFFE);
+        const uint32_t start = be16(p + starts + 2 * s);
         const uint32_t delta = be16(p + deltas + 2 * s);
         const uint32_t rangeOffset = be16(p + offsets + 2 * s);
-        for (uint32_t c = start; c <= end && c != 0xFFFF && --steps > 0; ++c) {
-            uint32_t g;
-            if (rangeOffset == 0) {
-                g = (c + delta) & 0xFFFF;
-            } else {
-                // The glyph's place counts from the range offset's own.
-                const size_t at = offsets + 2 * s + rangeOffset + 2 * size_t(c - start);
-                if (at + 2 > n)
-                    break;
-                g = be16(p + at);
-                if (g != 0)
-                    g = (g + delta) & 0xFFFF;
-            }
-            noteGlyph(out, g, c);
+        if (start > end)
+            continue;
+        if (rangeOffset == 0) {
+            // A step a character; the last step of the budget notes none.
+            // The glyphs climb with the characters and wrap past 0xFFFF.
+            const uint32_t walked = uint32_t(std::min<int64_t>(end - start + 1, steps));
+            const uint32_t noted = uint32_t(std::min<int64_t>(walked, steps - 1));
+            steps -= walked;
+            const uint32_t g = (start + delta) & 0xFFFF;
+            const uint32_t before = std::min<uint32_t>(noted, 0x10000 - g);
+            out.note(g, start, before);
+            out.note(0, start + before, noted - before);
+            continue;
+        }
+        for (uint32_t c = start; c <= end && --steps > 0; ++c) {
+            // The glyph's place counts from the range offset's own.
+            const size_t at = offsets + 2 * s + rangeOffset + 2 * size_t(c - start);
+            if (at + 2 > n)
+                break;
+            const uint32_t g = be16(p + at);
+            if (g != 0)
+                out.note((g + delta) & 0xFFFF, c, 1);
         }
     }
 }
 
 // A format 12 subtable (groups of characters of any plane) at p, n bytes.
-void readCmap12(FontProgramTD& out, const unsigned char* p, size_t n)
+void readCmap12(CmapRuns& out, const unsigned char* p, size_t n)
 {
     if (n < 16)
         return;
@@ -167,20 +248,25 @@ void readCmap12(FontProgramTD& out, const unsigned char* p, size_t n)
     const size_t groups = be32(p + 12);
     if (groups > (n - 16) / 12)
         return;
-    for (size_t k = 0; k < groups && steps > 0; ++k) {
+    for (size_t k = 0; k < groups && steps > 1; ++k) {
         const unsigned char* g = p + 16 + 12 * k;
         const uint32_t first = be32(g), last = std::min<uint32_t>(be32(g + 4), 0x10FFFF);
         const uint32_t glyph = be32(g + 8);
-        for (uint32_t c = first;
-             c <= last && uint64_t(glyph) + (c - first) < kMaxGlyphs && --steps > 0; ++c)
-            noteGlyph(out, glyph + (c - first), c);
+        if (first > last || glyph >= kMaxGlyphs)
+            continue;
+        // A step a character up to the last glyph; the last step of the
+        // budget notes none.
+        const int64_t walked =
+            std::min<int64_t>({int64_t(last - first) + 1, int64_t(kMaxGlyphs - glyph), steps});
+        out.note(glyph, first, uint32_t(std::min<int64_t>(walked, steps - 1)));
+        steps -= walked;
     }
 }
 
 // The characters a TrueType program's "cmap" table maps to its glyphs, by
 // glyph id: of its Unicode subtables the widest, the first character of
 // each glyph (a glyph that several characters share takes the first).
-void readCmap(FontProgramTD& out, const unsigned char* d, size_t n)
+void readCmap(FontProgramTD& program, const unsigned char* d, size_t n)
 {
     size_t cmap = 0, length = 0;
     if (!findTable(d, n, "cmap", cmap, length) || length < 4)
@@ -207,6 +293,7 @@ void readCmap(FontProgramTD& out, const unsigned char* d, size_t n)
     if (bestRank == 0)
         return;
     const size_t room = length - best;
+    CmapRuns out;
     if (bestRank == 2) {
         const size_t size = room >= 8 ? std::min<size_t>(be32(p + best + 4), room) : 0;
         readCmap12(out, p + best, size);
@@ -214,6 +301,7 @@ void readCmap(FontProgramTD& out, const unsigned char* d, size_t n)
         const size_t size = std::min<size_t>(be16(p + best + 2), room);
         readCmap4(out, p + best, size);
     }
+    program.glyphRuns = out.firstOfEach();
 }
 
 // ---- the clear text of a Type 1 program ----
@@ -500,15 +588,20 @@ uint32_t GlyphCmapChar(WorkInfoTD* work, FontTD* font, uint32_t cid)
 {
     const FontProgramTD* program = trueTypeOf(work, font);
     uint32_t gid = 0;
-    if (!program || !glyphOf(work, font, cid, gid) || gid >= program->glyphChars.size())
+    if (!program || !glyphOf(work, font, cid, gid))
         return 0;
-    return program->glyphChars[gid];
+    const auto& runs = program->glyphRuns;
+    auto run = std::upper_bound(runs.begin(), runs.end(), gid,
+                                [](uint32_t g, const GlyphCharRun& r) { return g < r.first; });
+    if (run == runs.begin() || gid - (--run)->first >= run->count)
+        return 0;
+    return run->c + (gid - run->first);
 }
 
 bool HasGlyphCmap(WorkInfoTD* work, FontTD* font)
 {
     const FontProgramTD* program = trueTypeOf(work, font);
-    return program && !program->glyphChars.empty();
+    return program && !program->glyphRuns.empty();
 }
 
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font)

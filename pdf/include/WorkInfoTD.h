@@ -262,15 +262,25 @@ struct NamedGlyph {
     uint16_t units[kMaxNameUnits] = {};
 };
 
+// Glyphs first .. first + count - 1 of a program draw the characters c ..
+// c + count - 1.
+struct GlyphCharRun {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t c = 0;
+};
+
 struct FontProgramTD {
     // TrueType (both tables read at once): the characters the "post"
     // table's glyph names give, by glyph id: the units of glyph g are
     // units[at[g]] .. units[at[g + 1]]; and the character the "cmap" table
-    // maps to each glyph id (the first of several), 0 none.
+    // maps to each glyph id (the first of several), as disjoint runs in
+    // glyph order: a few for each range of the table, whatever number of
+    // glyphs the ranges cover.
     bool tablesRead = false;
     std::vector<uint32_t> at;
     std::vector<uint16_t> units;
-    std::vector<uint32_t> glyphChars;
+    std::vector<GlyphCharRun> glyphRuns;
     // Type 1: the program's own encoding, what the glyph name of each code
     // gives (resolved once, whatever number of fonts use it); standard
     // when it is StandardEncoding.

@@ -99,6 +99,35 @@ inline std::string programMapping(const std::vector<std::pair<uint16_t, uint16_t
     return trueTypeOf({{"cmap", cmap + sub}});
 }
 
+// A TrueType program of one table, "cmap", whose one Unicode subtable
+// (platform 3, encoding 10) is sub, a subtable of any format.
+inline std::string programOfCmapSubtable(const std::string& sub)
+{
+    std::string cmap;
+    putU16(cmap, 0);
+    putU16(cmap, 1);
+    putU16(cmap, 3);
+    putU16(cmap, 10);
+    putU32(cmap, 12);
+    return trueTypeOf({{"cmap", cmap + sub}});
+}
+
+// A format 12 subtable of the groups given: first character, last
+// character, first glyph.
+inline std::string cmapFormat12(const std::vector<std::vector<uint32_t>>& groups)
+{
+    std::string sub;
+    putU16(sub, 12);
+    putU16(sub, 0);
+    putU32(sub, 16 + 12 * uint32_t(groups.size()));
+    putU32(sub, 0);
+    putU32(sub, uint32_t(groups.size()));
+    for (const auto& g : groups)
+        for (uint32_t v : g)
+            putU32(sub, v);
+    return sub;
+}
+
 // A compact (CFF) program's glyphs: glyph 1, 2, ... named by string id
 // (the format's standard strings below 391, the program's own strings
 // from 391 on) and placed at a code.

@@ -1174,6 +1174,181 @@ TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
     EXPECT_NE(d.w().pageInfo.caps & PDF_CAP_STREAM_ROOM, 0);
 }
 
+// A format 4 segment: characters start .. end, their glyphs the
+// characters plus delta, or, given glyphs, glyphs[c - start] plus delta
+// (missing entries past the table's end).
+struct Segment4 {
+    uint16_t start, end, delta;
+    std::vector<uint16_t> glyphs;
+};
+
+std::string cmapFormat4(const std::vector<Segment4>& segments)
+{
+    using pdftest::putU16;
+    const size_t n = segments.size();
+    const size_t offsets = 14 + 6 * n + 2;
+    std::string arrays;
+    std::vector<uint16_t> rangeOffsets;
+    for (size_t s = 0; s < n; ++s) {
+        if (segments[s].glyphs.empty()) {
+            rangeOffsets.push_back(0);
+            continue;
+        }
+        rangeOffsets.push_back(uint16_t(offsets + 2 * n + arrays.size() - (offsets + 2 * s)));
+        for (uint16_t g : segments[s].glyphs)
+            putU16(arrays, g);
+    }
+    std::string sub;
+    putU16(sub, 4);
+    putU16(sub, uint32_t(offsets + 2 * n + arrays.size()));
+    putU16(sub, 0);
+    putU16(sub, 2 * uint32_t(n));
+    putU16(sub, 0);
+    putU16(sub, 0);
+    putU16(sub, 0);
+    for (const Segment4& g : segments)
+        putU16(sub, g.end);
+    putU16(sub, 0);
+    for (const Segment4& g : segments)
+        putU16(sub, g.start);
+    for (const Segment4& g : segments)
+        putU16(sub, g.delta);
+    for (uint16_t r : rangeOffsets)
+        putU16(sub, r);
+    return sub + arrays;
+}
+
+// The character each glyph id draws by a subtable, the first character
+// of a glyph winning, walked one character at a time: what a reader of
+// the table must give, however it holds it.
+std::vector<uint32_t> glyphCharsByWalk(const std::string& table)
+{
+    auto at16 = [&](size_t i) { return uint32_t(uint8_t(table[i])) << 8 | uint8_t(table[i + 1]); };
+    auto at32 = [&](size_t i) { return at16(i) << 16 | at16(i + 2); };
+    std::vector<uint32_t> chars(65536, 0);
+    int64_t steps = int64_t(0x110000) * 2;
+    auto note = [&](uint32_t g, uint32_t c) {
+        const bool drawn = c >= 0x20 && !(c >= 0x7F && c <= 0x9F) &&
+                           !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+        if (g != 0 && g < 65536 && drawn && chars[g] == 0)
+            chars[g] = c;
+    };
+    if (at16(0) == 12) {
+        for (uint32_t k = 0; k < at32(12) && steps > 0; ++k) {
+            const uint32_t first = at32(16 + 12 * k), glyph = at32(24 + 12 * k);
+            const uint32_t last = std::min<uint32_t>(at32(20 + 12 * k), 0x10FFFF);
+            for (uint32_t c = first;
+                 c <= last && glyph + uint64_t(c - first) < 65536 && --steps > 0; ++c)
+                note(glyph + (c - first), c);
+        }
+        return chars;
+    }
+    const size_t n = table.size(), segments = at16(6) / 2;
+    const size_t offsets = 14 + 6 * segments + 2;
+    for (size_t s = 0; s < segments; ++s) {
+        const uint32_t end = at16(14 + 2 * s), start = at16(16 + 2 * segments + 2 * s);
+        const uint32_t delta = at16(16 + 4 * segments + 2 * s), range = at16(offsets + 2 * s);
+        for (uint32_t c = start; c <= end && c != 0xFFFF && --steps > 0; ++c) {
+            const size_t g = offsets + 2 * s + range + 2 * size_t(c - start);
+            if (range != 0 && g + 2 > n)
+                break;
+            const uint32_t glyph = range == 0 ? c + delta : at16(g) == 0 ? 0 : at16(g) + delta;
+            note(glyph & 0xFFFF, c);
+        }
+    }
+    return chars;
+}
+
+TEST(PdfFontPrograms, ACmapMapsEachGlyphToItsFirstCharacterWhateverItsRangesCover)
+{
+    // An Identity-H CID TrueType font without a map reads its glyphs
+    // through its program's cmap: a glyph several ranges cover draws the
+    // character of the first, none a control or surrogate, glyph 0 none.
+    // What is kept of the table grows with its ranges, not with the
+    // glyphs they cover: 40 groups that each run to the last character
+    // (the last ones past the table's budget) keep a few runs.
+    std::vector<std::vector<uint32_t>> everything;
+    for (uint32_t k = 0; k < 40; ++k)
+        everything.push_back({k * 0x6C00, 0x10FFFF, 1 + k});
+    const struct {
+        const char* name;
+        std::string table;
+        std::vector<std::pair<uint32_t, uint32_t>> glyphChars;
+        size_t mostRuns;
+    } cases[] = {
+        {"format 12, overlapping groups",
+         pdftest::cmapFormat12({{'A', 'Z', 10},
+                                {'a', 'z', 20},
+                                {0x10, 0x30, 40},
+                                {0x1F600, 0x1F604, 46},
+                                {0x4E00, 0x4E03, 0},
+                                {0x100, 0x1FF, 65500},
+                                {0xD7FE, 0xE001, 1000}}),
+         {{10, 'A'}, {20, 'K'},   {35, 'Z'},      {36, 'q'},      {45, 'z'},      {55, 0},
+          {56, ' '}, {58, '"'},   {72, '0'},      {46, 0x1F600},  {50, 0x1F604},  {51, 0},
+          {0, 0},    {1, 0x4E01}, {3, 0x4E03},    {65500, 0x100}, {65535, 0x123}, {1001, 0xD7FF},
+          {1002, 0}, {3049, 0},   {3050, 0xE000}, {3051, 0xE001}, {9999, 0}},
+         20},
+        {"format 12, 40 groups over every character",
+         pdftest::cmapFormat12(everything),
+         {{1, 0},
+          {2, 0x6C00},
+          {0x20 + 1, 0x20},
+          {0x7F, 0x7E},
+          {0x80, 0x6C00 + 0x7E},
+          {0xFFFF, 0xFFFE}},
+         3 * 40},
+        {"format 4, deltas that wrap, glyph arrays, an array cut by the table's end",
+         cmapFormat4({{'A', 'Z', uint16_t(0xFFF0 - 'A'), {}},
+                      {'a', 'f', 2, {3, 0, 300, 301, 302, 5}},
+                      {0x09, 0x0D, 600 - 0x09, {}},
+                      {0x7E, 0xA0, 700 - 0x7E, {}},
+                      {0xFFFF, 0xFFFF, 1, {}},
+                      {0x3000, 0x3005, 0, {400, 401, 402}}}),
+         {{0xFFF0, 'A'},
+          {0xFFFF, 'P'},
+          {0, 0},
+          {1, 'R'},
+          {5, 'V'},
+          {9, 'Z'},
+          {302, 'c'},
+          {304, 'e'},
+          {303, 'd'},
+          {600, 0},
+          {700, '~'},
+          {701, 0},
+          {734, 0xA0},
+          {400, 0x3000},
+          {402, 0x3002},
+          {403, 0}},
+         20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = pdftest::programOfCmapSubtable(c.table);
+        Doc d(buildPdf(
+            "<< /F1 10 0 R >>",
+            {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /Groups /Encoding /Identity-H "
+                  "/DescendantFonts [11 0 R] >>"},
+             {11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Groups /CIDSystemInfo << "
+                  "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 "
+                  "0 R >>"},
+             {8, "<< /Type /FontDescriptor /FontName /Groups /Flags 32 /FontFile2 9 0 R >>"},
+             {9, stream(program)}}));
+        ASSERT_EQ(d.page, 0);
+        FontTD* f = d.font("F1");
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(HasGlyphCmap(&d.w(), f));
+        for (const auto& gc : c.glyphChars)
+            EXPECT_EQ(GlyphCmapChar(&d.w(), f, gc.first), gc.second) << gc.first;
+        const std::vector<uint32_t> walked = glyphCharsByWalk(c.table);
+        for (uint32_t g = 0; g < 65536; ++g)
+            ASSERT_EQ(GlyphCmapChar(&d.w(), f, g), walked[g]) << g;
+        ASSERT_TRUE(f->program);
+        EXPECT_LE(f->program->glyphRuns.size(), c.mostRuns);
+    }
+}
+
 TEST(PdfToUnicode, LargeMapIsSortedAndIndexedWhetherOrNotItCloses)
 {
     std::string body;

@@ -366,6 +366,47 @@ std::string onePage(const std::string& content)
     });
 }
 
+TEST(DriverPages, PagesOfOneLongLineOfOneGlyphArraysReadAlike)
+{
+    // Three pages share one content stream: a baseline drawn as 3,000
+    // arrays of one glyph each, every tenth glyph followed by a blank. Each
+    // page gives the whole line, in every output form, as the first page
+    // does; what a page held on its baselines is gone when the next one
+    // starts.
+    std::string content = "BT /F1 10 Tf 10 400 Td\n";
+    for (int i = 0; i < 300; ++i)
+        content += "[(a)] TJ [(b)] TJ [(c)] TJ [(d)] TJ [(e)] TJ [(f)] TJ [(g)] TJ [(h)] TJ "
+                   "[(i)] TJ [(j )] TJ\n";
+    content += "ET\n";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [5 0 R 6 0 R 7 0 R] /Count 3 /MediaBox [0 0 18020 792] "
+        "/Resources << /Font << /F1 3 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        streamObject(content),
+    };
+    for (int i = 0; i < 3; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    std::string line;
+    for (int i = 0; i < 300; ++i)
+        line += "abcdefghij ";
+    qftest::TempDir dir;
+    const std::string path = dir.write("line.pdf", pdfOf(objects));
+    const qftest::Extracted e = qftest::extract(path, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), line + "\r\n" + line + "\r\n" + line + "\r\n");
+    // UTF-16 and ISO-2022-JP: the same characters, each a unit or a byte
+    // (the units' zero bytes and the byte-order mark left out).
+    const qftest::Extracted wide = qftest::extract(path, qftest::textInfo("UTF-16"), kDi);
+    std::string units;
+    for (char c : wide.bytes)
+        if (c != 0 && c != '\xFE' && c != '\xFF')
+            units += c;
+    EXPECT_EQ(units, line + "\r\n" + line + "\r\n" + line + "\r\n");
+    const qftest::Extracted iso = qftest::extract(path, qftest::textInfo("ISO-2022-JP"), kDi);
+    EXPECT_EQ(iso.bytes, line + "\r\n" + line + "\r\n" + line + "\r\n");
+}
+
 TEST(DriverWordGaps, TjAdjustmentsBetweenWords)
 {
     // Justified lines as groff writes them: words spaced by TJ numbers, a

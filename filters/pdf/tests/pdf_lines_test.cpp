@@ -1,6 +1,7 @@
 // Line building: how blocks join into lines (a blank, nothing or a line
 // end between them), the blocks of a baseline put into page order, and the
 // ISO-2022-JP designations around blanks and line ends.
+#include "pdf_layout.h"
 #include "pdf_layout_test.h"
 
 #include <cstring>
@@ -280,10 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Another baseline (a raised mark) and vertical writing: as drawn.
         OrderCase{"raised", {{"B", 110, 700, 10, 10}, {"1", 100, 704, 4, 6}}, "B1"},
         OrderCase{"vertical", {{"B", 300, 690, 10, 10, 1}, {"A", 300, 700, 10, 10, 1}}, "BA"},
-        // A page turned by a quarter: x is not the reading direction.
+        // A page turned by a quarter: x is not the reading direction, and
+        // blocks two sizes apart along it stand on lines of their own.
         OrderCase{"turned_page",
                   {{"B", 110, 700, 10, 10, 0, 1, 0, 1}, {"A", 90, 700, 10, 10, 0, 1, 0, 1}},
-                  "BA"},
+                  "B\r\n|A"},
         // Right-to-left lines read from the right: "שלום עולם" with its
         // glyphs in one block as they stand on the page, and drawn letter by
         // letter from the right.
@@ -372,6 +374,106 @@ TEST(BaselineOrder, LongBackwardRunKeepsEveryBlock)
     }
     run.flush(t);
     EXPECT_EQ(ended(t), want);
+}
+
+// One run kept from page to page, as the driver keeps it: each page reads
+// as it does through a run of its own, whatever the page before left held
+// (a page ended by a failure hands nothing on) or allocated (a long
+// baseline, then pages of short lines in other slots).
+TEST(BaselineOrder, ARunKeptFromPageToPageStartsEachPageAfresh)
+{
+    std::vector<std::vector<B>> pages;
+    std::vector<B> longLine;
+    for (int i = 0; i < 10000; ++i)
+        longLine.push_back({i % 10 == 9 ? "j " : "a", 10 + 6.0f * float(i), 400, 5.56f, 10});
+    pages.push_back(longLine);
+    pages.push_back({{"Cell", 300, 700, 20, 10},
+                     {"Title", 72, 700, 25, 10},
+                     {"Body", 72, 686, 22, 10},
+                     {"Right", 300, 686, 25, 10}});
+    pages.push_back(longLine);
+    pages.push_back({{"One", 72, 700, 20, 10}, {"Two", 72, 686, 20, 10}});
+    auto read = [](BaselineRun& run, const std::vector<B>& page) {
+        CPdfText t;
+        utf8Collector(t);
+        run.startPage();
+        for (const B& in : page) {
+            tagBLOCKINFONODE b = block(in);
+            run.add(b, t);
+        }
+        run.flush(t);
+        return ended(t);
+    };
+    BaselineRun kept;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        BaselineRun fresh;
+        EXPECT_EQ(read(kept, pages[p]), read(fresh, pages[p]));
+        // A page cut short: its held blocks are dropped with it.
+        kept.startPage();
+        for (const B& in : pages[p]) {
+            tagBLOCKINFONODE b = block(in);
+            CPdfText dropped;
+            utf8Collector(dropped);
+            kept.add(b, dropped);
+        }
+    }
+}
+
+// Whether a piece is one character (a glyph of a stack, the marks
+// composed with it included) reads the same in every output set: UTF-16
+// and UTF-32 of either order read straight from their units, the others
+// through the converter.
+TEST(LineBuilding, OneCharacterStacksInEveryOutputSet)
+{
+    const struct {
+        const char* name;
+        const char16_t* upper;
+        const char16_t* lower;
+        float drop;
+        size_t lines;
+        bool unicodeOnly;
+    } cases[] = {
+        {"stacked glyphs", u"A", u"B", 10, 1, false},
+        {"stacked kanji", u"\u65E5", u"\u672C", 10, 1, false},
+        {"a letter and its mark", u"A", u"e\u0301", 10, 1, true},
+        {"beyond the first plane", u"\U0001D400", u"B", 10, 1, true},
+        {"a word under a glyph", u"A", u"abcd", 10, 2, false},
+        {"a line's leading down", u"A", u"B", 14, 2, false},
+        {"a mark alone over a glyph", u"\u0301", u"B", 10, 1, true},
+    };
+    const struct {
+        const char* set;
+        bool bigEndian, unicode;
+    } sets[] = {{"UTF-16", true, true}, {"UTF-16", false, true}, {"UCS-4", true, true},
+                {"UCS-4", false, true}, {"UTF-8", false, true},  {"ISO-2022-JP", false, false}};
+    for (const auto& o : sets) {
+        TEXTINFO_V5 ti = qftest::textInfo(o.set);
+        ti.bBigEndian = o.bigEndian ? 1 : 0;
+        for (const auto& c : cases) {
+            if (c.unicodeOnly && !o.unicode)
+                continue;
+            SCOPED_TRACE(std::string(o.set) + (o.bigEndian ? " BE " : " LE ") + c.name);
+            CPdfText t;
+            std::strcpy(t.charset, ti.GroupName);
+            ASSERT_EQ(t.GetCrlfData(ti), 1);
+            std::vector<unsigned char> upper, lower;
+            ASSERT_TRUE(fromUtf16(c.upper, ti, upper));
+            ASSERT_TRUE(fromUtf16(c.lower, ti, lower));
+            for (int k = 0; k < 2; ++k) {
+                tagBLOCKINFONODE b = block({"x", 100, 700 - float(k) * c.drop, 8, 12});
+                b.text = k ? lower.data() : upper.data();
+                b.length = int32_t(k ? lower.size() : upper.size());
+                if (o.set == std::string("ISO-2022-JP")) {
+                    b.isoFlag = 1;
+                    b.isoState = 2001;
+                }
+                t.AddBlock(b);
+            }
+            t.AddEnter();
+            EXPECT_EQ(t.lines.size(), c.lines);
+        }
+    }
 }
 
 tagBLOCKINFONODE isoBlock(const char* text, int state)

@@ -181,6 +181,67 @@ TEST(Helpers, CheakCodeNumAndBasicCodes)
     }
 }
 
+TEST(Helpers, ConversionsInAConverterScopeStartAsAFreshRecordDoes)
+{
+    // Within a scope each pair of sets keeps one converter record open;
+    // every conversion still starts as one of a record of its own would:
+    // in ISO-2022-JP's initial state whatever shift the piece before
+    // left open, with no carriage return pending from a piece that ended
+    // in one, and a stateful output closing its shift in each piece.
+    auto set = [](const char* name, bool bigEndian) {
+        TEXTINFO_V5 ti = qftest::textInfo(name);
+        ti.bBigEndian = bigEndian ? 1 : 0;
+        return ti;
+    };
+    const TEXTINFO_V5 utf16 = set("UTF-16", true), iso = set("ISO-2022-JP", false);
+    const TEXTINFO_V5 utf16le = set("UTF-16", false), ucs4 = set("UCS-4", true);
+    const struct {
+        TEXTINFO_V5 from, to;
+        std::string bytes;
+    } steps[] = {
+        {iso, utf16, "\x1B$BF|"},
+        {iso, utf16, "AB"},
+        {iso, utf16, "\x1B$BF|K\\\x1B(BA"},
+        {iso, utf16, "\x1B$B"},
+        {iso, utf16, "CD"},
+        {utf16, iso, std::string("\x65\xE5", 2)},
+        {utf16, iso, std::string("\0A", 2)},
+        {utf16, utf16le, std::string("\0a\0\r", 4)},
+        {utf16, utf16le, std::string("\0\n\0b", 4)},
+        {ucs4, utf16, std::string("\0\0\xFE\xFF\0\0\0a", 8)},
+        {ucs4, utf16, std::string("\0\0\0\r", 4)},
+        {ucs4, utf16, std::string("\0\0\0\n", 4)},
+    };
+    auto convertAll = [&] {
+        std::vector<std::string> out;
+        for (const auto& s : steps) {
+            std::vector<unsigned char> buf(s.bytes.size() * 4 + 5);
+            int n = 0;
+            const int ok =
+                CConvConvert(buf.data(), n, reinterpret_cast<const unsigned char*>(s.bytes.data()),
+                             int(s.bytes.size()), s.from, s.to);
+            out.push_back(std::to_string(ok) + ":" +
+                          std::string(reinterpret_cast<char*>(buf.data()), size_t(n)));
+        }
+        return out;
+    };
+    const std::vector<std::string> fresh = convertAll();
+    EXPECT_EQ(fresh[1], "1:" + std::string("\0A\0B", 4));
+    EXPECT_EQ(fresh[4], "1:" + std::string("\0C\0D", 4));
+    EXPECT_EQ(fresh[8].substr(0, 2), "1:");
+    EXPECT_NE(fresh[8].find(std::string("\n\0", 2)), std::string::npos);
+    {
+        const ConverterScope scope;
+        EXPECT_EQ(convertAll(), fresh);
+        {
+            const ConverterScope inner;
+            EXPECT_EQ(convertAll(), fresh);
+        }
+        EXPECT_EQ(convertAll(), fresh);
+    }
+    EXPECT_EQ(convertAll(), fresh);
+}
+
 TEST(Helpers, ErrorInfoMapTable)
 {
     const int table[][2] = {{0, 0},       {12, 12},     {22, 22},     {24, 24},     {25, 25},

@@ -206,14 +206,16 @@ INSTANTIATE_TEST_SUITE_P(CjkFonts, Producers,
 // (after them, as groff does, and before them, as TeX does), zero-width
 // non-joiners that XeTeX draws as a blank it takes back, charts of single
 // characters and a font's glyphs beside letter-spaced titles; and a
-// diagram's labels stacked two by two beside its modules, on their rows.
+// diagram's labels stacked two by two beside its modules, on their rows;
+// Thai words spaced out without a blank between them.
 INSTANTIATE_TEST_SUITE_P(Spacing, Producers,
                          ::testing::Values("../spacing/pdftex_times", "../spacing/pdftex_accents",
                                            "../spacing/xetex_persian", "../spacing/xetex_zwnj",
                                            "../spacing/luatex_titles", "../spacing/lo_letterspaced",
                                            "../spacing/groff_ps", "../spacing/wkhtml_words",
                                            "../spacing/xetex_charts",
-                                           "../spacing/pdftex_tikz_labels"),
+                                           "../spacing/pdftex_tikz_labels",
+                                           "../spacing/lo_thai_spaced"),
                          byName);
 
 } // namespace

@@ -32,9 +32,10 @@ const std::vector<const char*> kF4 = {
     "B300", "D55C", "BBFC", "AD6D", "C11C", "C6B8",                 // 대한민국 서울
     "4F1A", "793E", "6982", "8981",                                 // 会社概要
     "65E5", "672C",                                                 // 日本
-    "0E2A", "0E27", "0E31", "0E2A", "0E14", "0E35"};                // สวัสดี
+    "0E20", "0E32", "0E29", "0E44", "0E17", "0E22",                 // ภ า ษ ไ ท ย
+    "0E2A", "0E31"};                                                // ส ั
 const char* kF4Widths = "[600 600 600 600 600 600 300 600 1000 1000 1000 1000 1000 1000 1000 "
-                        "1000 1000 1000 1000 1000 600 600 0 600 600 0]";
+                        "1000 1000 1000 1000 1000 600 500 600 400 600 600 600 0]";
 const std::vector<const char*> kF5 = {"0054", "0068", "0065", "0009", "0063", "0061", "0074"};
 // Codes 1 on of F6: glyphs of the fonts TeX draws its accents apart from
 // their letters in, at their widths there (Computer Modern; a Cyrillic
@@ -44,9 +45,13 @@ const std::vector<const char*> kF6 = {"0131", "00A8", "006E", "0061", "0066",
                                       "004C", "0065", "00B4", "02DD", "0063",
                                       "02C7", "006B", "004D", "0072", "0069"};
 const char* kF6Widths = "[278 500 556 500 306 625 444 2 0 446 500 528 917 392 278]";
+// Codes 1 on of F7: Arabic letters (500 wide) and the marks over and
+// under them (no advance).
+const std::vector<const char*> kF7 = {"0636", "064E", "0631", "0628", "0632",
+                                      "064A", "0652", "062F", "064C"}; // ض َ ر ب ز ي ْ د ٌ
 
 // A page of the given content, turned by rotate degrees: F1 Helvetica, F2
-// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F6 as above.
+// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F7 as above.
 std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
@@ -54,12 +59,12 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
             " /Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 "
-            "R >> >> /Contents 9 0 R >>",
+            "R /F7 14 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /AAAAAA+NotoSansCJK /FirstChar 1 /LastChar "
-        "26 /Widths " +
+        "28 /Widths " +
             std::string(kF4Widths) + " /ToUnicode 10 0 R >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSerif /FirstChar 1 /LastChar 7 "
         "/Widths [500 500 500 300 500 500 500] /ToUnicode 11 0 R >>",
@@ -70,6 +75,9 @@ std::string page(const std::string& content, int rotate = 0)
         "/Widths " +
             std::string(kF6Widths) + " /ToUnicode 13 0 R >>",
         toUnicode(kF6),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DAAAAA+NotoNaskhArabic /FirstChar 1 "
+        "/LastChar 9 /Widths [500 0 500 500 500 500 0 500 0] /ToUnicode 15 0 R >>",
+        toUnicode(kF7),
     });
 }
 
@@ -171,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "0.0500479(r)-26.149(m)1.53647(a)0.0510488(t)-2.43533(i)0.604578(o)0.0510488(n)]"
                  " TJ ET",
                  "There is information\r\n", 270},
+        // Lines of a turned page part as an upright page's do: a listing's
+        // lines start at the same place, on a page turned either way and
+        // set sideways on an upright one (a rotated table).
+        PageCase{"listing_on_a_page_turned_90",
+                 "BT /F1 10 Tf 72 700 Td (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 Td "
+                 "(    return 0;) Tj 0 -12 Td (}) Tj ET",
+                 "int main(void)\r\n{\r\n    return 0;\r\n}\r\n", 90},
+        PageCase{"listing_on_a_page_turned_270",
+                 "BT /F1 10 Tf 72 700 Td (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 Td "
+                 "(    return 0;) Tj 0 -12 Td (}) Tj ET",
+                 "int main(void)\r\n{\r\n    return 0;\r\n}\r\n", 270},
+        PageCase{"listing_set_sideways",
+                 "BT /F1 10 Tf 0 1 -1 0 300 100 Tm (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 "
+                 "Td (    return 0;) Tj 0 -12 Td (}) Tj ET",
+                 "int main(void)\r\n{\r\n    return 0;\r\n}\r\n"},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
@@ -201,6 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F4 10 Tf 72 700 Td <0F> Tj 13 0 Td <10> Tj 13 0 Td <11> Tj 13 0 Td <12> Tj "
                  "22 0 Td <13> Tj 13 0 Td <14> Tj ET",
                  "\u4F1A\u793E\u6982\u8981 \u65E5\u672C\r\n"},
+        // Thai spaced out by LibreOffice's character spacing, no blank
+        // drawn (Thai parts phrases with blanks, not words): the spacing
+        // parts no letter; and where the gaps disagree, a vowel that cannot
+        // stand alone or a mark never starts a word.
+        PageCase{"thai_letter_spaced",
+                 "BT /F4 12 Tf 72 700 Td " +
+                     spaced({"15", "16", "17", "16", "18", "19", "1A"}, -300) + " ET",
+                 "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\r\n"},
+        PageCase{"thai_vowel_and_mark_far_from_their_consonant",
+                 "BT /F4 12 Tf 72 700 Td [<15> -900 <16> -300 <1B> -600 <1C1B>] TJ ET",
+                 "\u0E20\u0E32 \u0E2A\u0E31\u0E2A\r\n"},
         PageCase{"latin_letter_spaced_without_blanks",
                  "BT /F1 10 Tf 72 700 Td [(H)-300(e)-300(l)-300(l)-300(o)-850(w)-300(o)-300(r)-300"
                  "(l)-300(d)] TJ ET",
@@ -215,6 +249,36 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
             "-613(k)-612(l)-626(m)] TJ ET",
             "a b g d e z h j i k l m\r\n"},
+        // Arabic drawn glyph by glyph from the left, each mark before its
+        // letter: a word's last mark stands after the gap, and starts the
+        // word it ends.
+        PageCase{"arabic_word_ending_in_a_mark",
+                 "BT /F7 12 Tf 72 700 Td [<09>-20<08>-20<07>-20<06>-20<02>-20<05>-250<02>-20<04>"
+                 "-20<02>-20<03>-20<02>-20<01>] TJ ET",
+                 "\u0636\u064E\u0631\u064E\u0628\u064E \u0632\u064E\u064A\u0652\u062F\u064C\r\n"},
+        // LaTeX's logo: its A smaller and raised, kerned under the L, the T
+        // moved back under the A; one word all the same.
+        PageCase{"raised_letter_of_a_logo",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 74.51 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 78.06 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ( is typeset) "
+                 "Tj ET",
+                 "LATEX is typeset\r\n"},
+        // The A kerned under the L, the T touching it; the A clear of the L,
+        // the T moved back under it.
+        PageCase{"raised_letter_kerned_under_the_letter_before",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 75.11 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 80.16 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
+                 "LATEX\r\n"},
+        PageCase{"word_kerned_back_under_a_raised_letter",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 77.61 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 81.16 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
+                 "LATEX\r\n"},
+        // Single letters a blank apart, one of them a tab from the next: the
+        // tab is no word gap of letters spaced apart (a list of letters, a
+        // chart of glyphs).
+        PageCase{"single_letters_and_a_tab",
+                 "BT /F1 10 Tf 72 700 Td [(A)-278(B)-278(C)-278(D)-278(E)-1500(F)] TJ ET",
+                 "A B C D E F\r\n"},
         // Charts whose cells stand more than an em apart, a few of them
         // wider still (a group's rule, a narrow glyph centred in its
         // column, an empty cell): no letter spacing (amsfonts' font charts,
@@ -306,8 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F4 10 Tf 72 700 Td 2 Tc <0F>Tj<10>Tj<11>Tj<12>Tj<13>Tj<14>Tj ET",
                  "\u4F1A\u793E\u6982\u8981\u65E5\u672C\r\n"},
         PageCase{"character_spacing_glyph_by_glyph_thai",
-                 "BT /F4 10 Tf 72 700 Td 2 Tc <15>Tj<16>Tj<17>Tj<18>Tj<19>Tj<1A>Tj ET",
-                 "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\r\n"},
+                 "BT /F4 10 Tf 72 700 Td 2 Tc <15>Tj<16>Tj<17>Tj<16>Tj<18>Tj<19>Tj<1A>Tj ET",
+                 "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\r\n"},
         // A glyph drawn mirrored (XeTeX's logo reflects its E) runs
         // leftwards from its origin: it closes up to the X before it.
         PageCase{"mirrored_glyph_in_a_word",
@@ -330,6 +394,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "q 0.75 0 0 -0.75 0 792 cm BT /F5 16 Tf 1 0 0 -1 0 0 Tm 10 -40 Td <010203> Tj "
                  "24 0 Td <04> Tj 4.8 0 Td <050607> Tj ET Q",
                  "The cat\r\n"},
+        // A raised or lowered smaller run before a word is a word of its
+        // own: a footnote's number before its text (TeX's, 6 over 8 points,
+        // raised 2.6), an affiliation's mark, a subscript before the rest
+        // of a formula. After its word it stays on it: note¹, x², 1st.
+        PageCase{"footnote_mark_before_its_text",
+                 "BT /F1 6 Tf 72 702.6 Td (1) Tj /F1 8 Tf 3.3 -2.6 Td (what a note) Tj ET",
+                 "1 what a note\r\n"},
+        // The words of the lines beside a large initial twice their size,
+        // placed one by one, stay on their lines.
+        PageCase{"lines_beside_a_large_initial",
+                 "BT /F3 36 Tf 72 680 Td (Q) Tj ET BT /F3 18 Tf 100 698 Td (Uo) Tj 25 0 Td (usque) Tj "
+                 "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
+                 "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
+                 "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
+        PageCase{"marks_before_and_after_words",
+                 "BT /F3 10 Tf 72 700 Td (Smith) Tj /F3 7 Tf 22.2 3.6 Td (1) Tj /F3 10 Tf 3.5 -3.6 "
+                 "Td ( and H) Tj /F3 7 Tf 24.7 -1.5 Td (2) Tj /F3 10 Tf 3.5 1.5 Td (O) Tj /F3 7 Tf "
+                 "-85.5 -16.4 Td (1) Tj /F3 10 Tf 3.5 -3.6 Td (University) Tj ET",
+                 "Smith1 and H2 O\r\n1 University\r\n"},
         // One-character lines at the usual leading are lines.
         PageCase{"one_character_lines",
                  "BT /F1 12 Tf 72 700 Td (A) Tj 0 -14 Td (B) Tj 0 -14 Td (C) Tj 0 -14 Td (D) Tj "
@@ -455,6 +538,14 @@ TEST(SpacingModel, LetterSpacingOfARun)
         {"chart of characters",
          {1, 1, 1, 1, 1},
          {0.44f, 0.44f, 0.44f, 0.44f},
+         {},
+         false,
+         0,
+         true,
+         0.5f},
+        {"letters a blank apart, one a tab from the next",
+         {1, 1, 1, 1, 1, 1},
+         {0.278f, 0.278f, 0.278f, 0.278f, 1.5f},
          {},
          false,
          0,
