@@ -347,6 +347,18 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.vertical = t.prop.vertical == 1 ? 1 : 0;
             b.a = t.prop.matrix.a;
             b.b = t.prop.matrix.b;
+            // A mirrored glyph (reflected across the vertical: XeTeX's
+            // logo draws its E so) runs leftwards from its origin; it reads
+            // as the same letter standing where it is drawn. Only a glyph
+            // alone: the words of a page printed mirrored stand right to
+            // left, and keep the order they are drawn in. An ActualText
+            // that stands for glyphs drawn after it reaches as they do.
+            const CmTD& m = t.prop.matrix;
+            if (!b.vertical && t.codeCount == 1 && !(t.flags & TXT_ACTUAL_TEXT) && m.a < 0 && m.b == 0 && m.c == 0 && m.d > 0 &&
+                b.width > 0) {
+                b.x -= b.width;
+                b.a = -m.a;
+            }
             b.textObject = t.textObjectNo;
             b.ownPosition = (t.flags & TXT_OWN_POSITION) ? 1 : 0;
             if (item->paper.rotation != rotation) {

@@ -7,8 +7,13 @@
 #include "PdfFont.h"
 #include "pf_internal.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace DER_OVOZOZUZU {
 
@@ -140,6 +145,100 @@ int componentUnits(const char* s, size_t n, uint16_t* out, int room)
     return 0;
 }
 
+// A 64-bit FNV-1a hash of a character's name.
+uint64_t nameHash(const char* s, size_t n)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001B3ull;
+    return h;
+}
+
+// ICU's names of the characters of the first two planes, by hash, sorted:
+// made once per process (a few milliseconds) on the first name that needs
+// them, as a lookup of ICU's own walks its whole table. The names ICU
+// makes up from the code point (CJK UNIFIED IDEOGRAPH-4E00, HANGUL
+// SYLLABLE GA) are left out: no glyph is named so.
+using NameTable = std::vector<std::pair<uint64_t, uint32_t>>;
+
+UBool noteName(void* context, UChar32 c, UCharNameChoice, const char* name, int32_t length)
+{
+    static const char* const kMadeUp[] = {"CJK ", "HANGUL SYLLABLE ", "TANGUT IDEOGRAPH-"};
+    for (const char* prefix : kMadeUp) {
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+            return true;
+    }
+    static_cast<NameTable*>(context)->emplace_back(nameHash(name, size_t(length)), uint32_t(c));
+    return true;
+}
+
+const NameTable& characterNames()
+{
+    static const NameTable table = [] {
+        NameTable t;
+        try {
+            t.reserve(40000);
+            UErrorCode status = U_ZERO_ERROR;
+            u_enumCharNames(0, 0x20000, noteName, &t, U_UNICODE_CHAR_NAME, &status);
+            std::sort(t.begin(), t.end());
+        } catch (const std::bad_alloc&) {
+            t.clear();
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The character of a name of ICU's table; 0 when it has none.
+uint32_t namedBy(const char* name, size_t n)
+{
+    const NameTable& table = characterNames();
+    const uint64_t h = nameHash(name, n);
+    const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(h, uint32_t(0)));
+    return it != table.end() && it->first == h ? it->second : 0;
+}
+
+// A name that spells a character's Unicode name in camel case, the
+// words' spaces left out and their hyphens written as underscores
+// (ThaiCharacterKoKai, ThaiCharacterMaiHan_akat, ThaiDigitZero), as the
+// Thai TrueType fonts of the TeX distributions name their glyphs; a
+// glyph variant adds words of its own at the end (ThaiCharacterSaraULow,
+// ThaiCharacterMaiEkLowLeft), which are dropped while two words remain.
+int spelledUnits(const char* s, size_t n, uint16_t* out, int room)
+{
+    constexpr size_t kLongest = 96; // longer than any character's name
+    if (n < 4 || n > kLongest || !(s[0] >= 'A' && s[0] <= 'Z'))
+        return 0;
+    char spelled[2 * kLongest];
+    size_t wordEnds[kLongest];
+    size_t length = 0, words = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = s[i];
+        const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z',
+                   digit = c >= '0' && c <= '9';
+        if (c == '_') {
+            if (i + 1 == n || s[i - 1] == '_')
+                return 0;
+            spelled[length++] = '-';
+            continue;
+        }
+        if (!upper && !lower && !digit)
+            return 0;
+        if (upper && i > 0 && s[i - 1] != '_') {
+            wordEnds[words++] = length;
+            spelled[length++] = ' ';
+        }
+        spelled[length++] = lower ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    wordEnds[words++] = length;
+    for (size_t keep = words; keep >= 2 && keep + 2 >= words; --keep) {
+        const uint32_t c = namedBy(spelled, wordEnds[keep - 1]);
+        if (c != 0 && namedCharacter(c))
+            return std::max(putCharacter(c, out, room), 0);
+    }
+    return 0;
+}
+
 } // namespace
 
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room)
@@ -165,6 +264,8 @@ int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room)
         written += k;
         start = i + 1;
     }
+    if (written == 0)
+        written = spelledUnits(name, n, out, room);
     return written;
 }
 

@@ -243,7 +243,7 @@ int pfOutTxtToPageTD(WorkInfoTD*, TxtTD* out, const TxtTD* item)
     out->prop = item->prop;
     out->codeSet = item->codeSet;
     out->textObjectNo = item->textObjectNo;
-    out->flags = item->flags & TXT_OWN_POSITION;
+    out->flags = item->flags & (TXT_OWN_POSITION | TXT_ACTUAL_TEXT);
     const CmTD& m = item->prop.matrix;
     const float size = item->prop.fontSize;
     out->prop.fontSize =

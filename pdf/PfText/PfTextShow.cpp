@@ -175,13 +175,16 @@ void measure(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale
 // Character spacing a tenth of the size or wider: each glyph is stored as
 // an item of its own, so that the spacing shows as the gaps between them
 // (ghostscript sets a justified word gap as character spacing between the
-// two glyphs around it: "2.5 Tc (dt)Tj"). Horizontal items whose codes are
-// all one byte or all two bytes long.
+// two glyphs around it: "2.5 Tc (dt)Tj"). A string of one glyph too: the
+// spacing after it is no part of it (Distiller letter-spaces dvips' pages
+// glyph by glyph, each adjustment after a glyph taking back all of the
+// spacing inside a word and part of it between words). Horizontal items
+// whose codes are all one byte or all two bytes long.
 bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float horizontalScale)
 {
     const TxtPropTD& p = item->prop;
     const int n = item->codeCount;
-    if (p.vertical || p.charSpace == 0 || n < 2 || !item->codeOffsets ||
+    if (p.vertical || p.charSpace == 0 || n < 1 || !item->codeOffsets ||
         !(item->codes.length == n || item->codes.length == 2 * n))
         return false;
     const bool simple = item->codes.length == n;

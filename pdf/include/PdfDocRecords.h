@@ -229,7 +229,7 @@ struct TxtPropTD {
 // TxtTD::flags: the item stands where its text object's matrix puts it, not
 // right after the item before it: a positioning operator (or ' or ") ran
 // before it, or it is the first string its text object shows with Tj.
-// Items handed out keep this bit alone.
+// Items handed out keep this bit and TXT_ACTUAL_TEXT alone.
 constexpr uint32_t TXT_OWN_POSITION = 0x200;
 // TxtTD::flags of a stored item: its codes are the UTF-16BE text of the
 // marked-content sequence it was drawn first in (its ActualText), which

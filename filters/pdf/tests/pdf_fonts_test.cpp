@@ -103,6 +103,14 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"u2000B", "\U0002000B"}, // a CJK Extension B ideograph
         {"zerooldstyle", "0"},    // a figure style's stem
         {"A", "A"},
+        // Unicode names in camel case, as the Thai TrueType fonts of TeX
+        // name their glyphs, variants by words added at the end.
+        {"ThaiCharacterKoKai", "\u0E01"},        // THAI CHARACTER KO KAI
+        {"ThaiCharacterMaiHan_akat", "\u0E31"},  // THAI CHARACTER MAI HAN-AKAT
+        {"ThaiCharacterSaraULow", "\u0E38"},     // THAI CHARACTER SARA U
+        {"ThaiCharacterMaiEkLowLeft", "\u0E48"}, // THAI CHARACTER MAI EK
+        {"ThaiDigitZero", "\u0E50"},             // THAI DIGIT ZERO
+        {"LatinSmallLetterSharpS", "\u00DF"},
         // Names that say nothing of a character.
         {"a65", "?"},
         {".notdef", "?"},
@@ -110,6 +118,11 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"uni041", "?"},
         {"u110000", "?"},
         {"g50B4", "?"},
+        {"ThaiWordBreak", "?"},
+        {"FL0127", "?"},
+        {"Sun", "?"},        // one word is no spelled name (SUN is a character)
+        {"SunDisplay", "?"}, // nor one left when a variant's words are dropped
+        {"ThaiCharacter", "?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -351,6 +351,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "0 Tc 9.18984 0 Td (ie)Tj 2.5 Tc 6.96992 0 Td (wt)Tj 0 Tc 12.5 0 Td (he "
                  "contracts)Tj ET",
                  "\xE2\x80\xA2 Review the contracts\r\n"},
+        // Distiller's letter-spaced contents (dvips' pages): half an em of
+        // character spacing after every glyph, each glyph a string of its
+        // own, the adjustments after it taking the spacing back within a
+        // word and half of it between words.
+        PageCase{"character_spacing_taken_back_glyph_by_glyph",
+                 "BT /F3 10 Tf 72 700 Td 4.98 Tc [(S)498.5(o)497.5(m)500.5(e)243.5(F)515(o)"
+                 "497.5(n)497.5(t)248(D)499.5(e)496.5(s)496.5(i)495.5(g)497.5(n)] TJ ET",
+                 "Some Font Design\r\n"},
+        // Character spacing after glyphs shown one by one is the letter
+        // spacing of their words: Latin keeps its words, Chinese and
+        // Japanese and Thai (no blanks between words) none.
+        PageCase{"character_spacing_glyph_by_glyph",
+                 "BT /F1 10 Tf 72 700 Td 2 Tc (H)Tj(e)Tj(l)Tj(l)Tj(o)Tj( )Tj(w)Tj(o)Tj(r)Tj(l)Tj"
+                 "(d)Tj ET",
+                 "Hello world\r\n"},
+        PageCase{"character_spacing_glyph_by_glyph_japanese",
+                 "BT /F4 10 Tf 72 700 Td 2 Tc <0F>Tj<10>Tj<11>Tj<12>Tj<13>Tj<14>Tj ET",
+                 "\u4F1A\u793E\u6982\u8981\u65E5\u672C\r\n"},
+        PageCase{"character_spacing_glyph_by_glyph_thai",
+                 "BT /F4 10 Tf 72 700 Td 2 Tc <15>Tj<16>Tj<17>Tj<16>Tj<18>Tj<19>Tj<1A>Tj ET",
+                 "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\r\n"},
+        // A glyph drawn mirrored (XeTeX's logo reflects its E) runs
+        // leftwards from its origin: it closes up to the X before it.
+        PageCase{"mirrored_glyph_in_a_word",
+                 "BT /F1 10 Tf 72 700 Td (This is X)Tj ET q -1 0 0 1 234 0 cm BT /F1 10 Tf "
+                 "117 698.3 Td (E)Tj ET Q BT /F1 10 Tf 116 700 Td (TEX is here)Tj ET",
+                 "This is XETEX is here\r\n"},
+        // A page printed mirrored keeps its words in the order drawn.
+        PageCase{"mirrored_page",
+                 "q -1 0 0 1 612 0 cm BT /F1 10 Tf 72 700 Td (Mirrored words)Tj 80 0 Td (read)Tj "
+                 "30 0 Td (on)Tj ET Q",
+                 "Mirrored words read on\r\n"},
         // Horizontal scaling narrows the word, and the next one placed
         // after it stands a word gap on.
         PageCase{"horizontal_scaling",
