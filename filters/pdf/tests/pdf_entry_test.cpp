@@ -1489,7 +1489,7 @@ TEST(DriverBudgets, ToUnicodeMapPastItsCapKeepsItsEntriesAndSaysSo)
     auto pageOf = [&](int longEntries) {
         std::string map = literal(head + std::to_string(longEntries) + " beginbfchar\n");
         for (int i = 0; i < longEntries; ++i) {
-            char code[8];
+            char code[16];
             std::snprintf(code, sizeof code, "<%02X> <", 0x80 + i);
             map += literal(code) + repeated('4', 4 * 32767) + literal(">\n");
         }

@@ -5,10 +5,10 @@
 // writer counted its offsets from the header or from the start of the
 // file.
 #include "filter_test_support.h"
+#include "pdf_test_docs.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -17,11 +17,6 @@
 namespace {
 
 const VYR_DOCINFO kDi = qftest::docInfo(-1, 2000);
-
-std::string stream(const std::string& data)
-{
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
 
 // One page showing text in Helvetica, the objects numbered from 1, with
 // `more` written into the catalog and the page (keys a version 2.0 file
@@ -37,25 +32,10 @@ std::string onePage(const std::string& header, const std::string& text,
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
         ">> >> /Contents 4 0 R " +
             more + ">>",
-        stream("BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET"),
+        pdftest::streamOf("BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string out = header + "\n%\xE2\xE3\xCF\xD3\n";
-    const size_t base = fromStart ? prefix.size() : 0;
-    std::vector<size_t> at;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        at.push_back(base + out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = base + out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
-    for (size_t offset : at) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return prefix + out;
+    return prefix + pdftest::pdfOf(objects, header + "\n%\xE2\xE3\xCF\xD3\n",
+                                   fromStart ? prefix.size() : 0);
 }
 
 std::string licenceLines()

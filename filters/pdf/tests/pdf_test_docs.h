@@ -9,16 +9,20 @@
 namespace pdftest {
 
 // A document of the given objects, numbered from 1 (object 1 is the
-// catalog), written with a classic cross-reference table.
-inline std::string pdfOf(const std::vector<std::string>& objects)
+// catalog), written with a classic cross-reference table after the header
+// lines given; its offsets count `base` bytes more than from the header
+// (the bytes a caller puts before it, where offsets count from the file's
+// start).
+inline std::string pdfOf(const std::vector<std::string>& objects,
+                         const std::string& header = "%PDF-1.4\n", size_t base = 0)
 {
-    std::string out = "%PDF-1.4\n";
+    std::string out = header;
     std::vector<size_t> at;
     for (size_t i = 0; i < objects.size(); ++i) {
-        at.push_back(out.size());
+        at.push_back(base + out.size());
         out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
-    const size_t xref = out.size();
+    const size_t xref = base + out.size();
     out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
     for (size_t offset : at) {
         char line[24];
