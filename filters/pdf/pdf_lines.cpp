@@ -306,19 +306,8 @@ void CPdfText::settleGaps()
     std::vector<LineList::Between>& blanks = scratch->lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
-        // A mark before its word parts from it by a blank, no cell; not
-        // where the word is kerned back under it, nor the mark under the
-        // letter before it (LaTeX's logo draws its A smaller and raised,
-        // moved back under the L, the T moved back under the A).
-        constexpr float kKernedBack = 0.01f, kKernedUnder = 0.25f;
-        bool afterMark = m.rule.afterMark && !(m.gap < -kKernedBack * m.size);
-        if (afterMark && m.block >= 2) {
-            const tagBLOCKINFONODE& mark = line.first[m.block - 1];
-            const tagBLOCKINFONODE& before = line.first[m.block - 2];
-            afterMark = !raisedOrLowered(mark, line.first[m.block]) ||
-                        !(before.x + before.width - mark.x > kKernedUnder * m.size);
-        }
-        if (!m.parts && !afterMark)
+        // A mark before its word parts from it by a blank, no cell.
+        if (!m.parts && !m.rule.afterMark)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
         if (m.parts)

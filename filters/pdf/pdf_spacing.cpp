@@ -345,11 +345,10 @@ bool raisedOrLowered(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
     // Superscripts are set at 0.58 (word processors) to 0.75 (TeX's
     // footnote marks) of the text's size, 0.3 to 0.57 of it above its
     // baseline; subscripts a little below it. Small capitals and a smaller
-    // word on the baseline stay words of the line, as do the lines beside
-    // a large initial, half its size or less.
+    // word on the baseline stay words of the line.
     if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
         !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
-        !(mark.fontSize <= 0.85f * text.fontSize) || !(mark.fontSize > 0.55f * text.fontSize))
+        !(mark.fontSize <= 0.85f * text.fontSize))
         return false;
     const float off = std::fabs(mark.y - text.y);
     return off >= 0.1f * text.fontSize && off <= 0.6f * text.fontSize;
