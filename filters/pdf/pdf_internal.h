@@ -346,10 +346,6 @@ struct GapRule {
     // stand alone, after a vowel written before its consonant): it never
     // parts words.
     bool inCluster = false;
-    // The gap stands after a raised or lowered smaller run (a footnote or
-    // an affiliation mark, an index) and before the word it comes before
-    // in reading order: a blank parts them, however narrow the gap.
-    bool afterMark = false;
 };
 
 class CPdfText final : public CPdfPageBase
@@ -619,10 +615,6 @@ private:
         // of a row (0: none): the lines beside tell when the run is handed
         // on.
         uint32_t besideFrom = 0;
-        // The block whose baseline the run keeps (an index in held): its
-        // first, or the first of the text a raised or lowered mark drawn
-        // before it stands beside.
-        uint32_t base = 0;
     };
     // The last runs of two cells or more handed on, rows a few lines apart
     // (the table above a run): where the last one stands, how far they
@@ -651,11 +643,6 @@ private:
     void handOnFirstColumn(CPdfText& text);
     // Widens r to the block, a cell more where it stands a column gap clear.
     static void reach(Run& r, const tagBLOCKINFONODE& block);
-    // Whether the block is a raised or lowered smaller piece at one end of
-    // r's text (a footnote mark) or within it, or the text such a piece
-    // that opened r stands at the end of: a piece of r's line, put in page
-    // order with it.
-    static bool besideMark(const Run& r, const tagBLOCKINFONODE& block);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.

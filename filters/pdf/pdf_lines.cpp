@@ -306,12 +306,10 @@ void CPdfText::settleGaps()
     std::vector<LineList::Between>& blanks = scratch->lineBlanks;
     blanks.clear();
     for (const GapMark& m : marks) {
-        // A mark before its word parts from it by a blank, no cell.
-        if (!m.parts && !m.rule.afterMark)
+        if (!m.parts)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        if (m.parts)
-            n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
+        n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
         if (m.blank && m.length > 0)
             blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
@@ -338,11 +336,6 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
 {
-    // A footnote mark raised over the end of its line, or the line's text
-    // after a mark raised over its start, goes on the line, however far its
-    // start stands from the other's.
-    if (markAtTheEnd(l, n))
-        return false;
     const float dy = l.y - n.y;
     // The fourth test below compares like coordinates (x with x): the new
     // block's x against the last block's, scaled by the new size.
@@ -899,20 +892,11 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // The run of the block before (a cell that went back up goes on
     // there), else the last one, else one it goes back to.
     size_t into = SIZE_MAX;
-    bool base = false;
-    if (lastRun_ < runs_.size() &&
-        sameBaseline(runs_[lastRun_].held[runs_[lastRun_].base], block))
+    if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
         into = lastRun_;
-    else if (!runs_.empty() && sameBaseline(runs_.back().held[runs_.back().base], block))
+    else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
         into = runs_.size() - 1;
-    else if (lastRun_ < runs_.size() && besideMark(runs_[lastRun_], block)) {
-        // A mark drawn after its text, at whichever end (right to left, a
-        // sentence's footnote number stands at the left), or the text after
-        // a mark drawn first: the line goes on in page order.
-        into = lastRun_;
-        const Run& r = runs_[into];
-        base = raisedOrLowered(r.held[r.base], block);
-    } else if (!runs_.empty()) {
+    else if (!runs_.empty()) {
         bool undecided = false;
         into = returnedTo(block, text.charset, undecided);
         if (undecided && runs_[into].besideFrom == 0)
@@ -929,14 +913,11 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         opened.cellStarts.clear();
         opened.cellEnds.clear();
         opened.besideFrom = 0;
-        opened.base = 0;
     }
     lastRun_ = into;
     Run& r = runs_[into];
     reach(r, block);
     const uint32_t index = uint32_t(r.held.size());
-    if (base)
-        r.base = index;
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
     while (at > stop && whollyBefore(block, r.held[r.order[at - 1]]))
@@ -1037,7 +1018,6 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
             if (kept[i] != UINT32_MAX)
                 order.push_back(kept[i]);
         r.order.swap(order);
-        r.base = r.base < kept.size() && kept[r.base] != UINT32_MAX ? kept[r.base] : 0;
         r.besideFrom = 0;
         r.cells = 0;
         r.cellStarts.clear();
@@ -1072,17 +1052,6 @@ void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
     }
     r.left = std::min(r.left, block.x);
     r.right = std::max(r.right, block.x + block.width);
-}
-
-bool BaselineRun::besideMark(const Run& r, const tagBLOCKINFONODE& block)
-{
-    const tagBLOCKINFONODE& text = r.held[r.base];
-    if (!raisedOrLowered(block, text) && !raisedOrLowered(text, block))
-        return false;
-    // At either end of what the run holds, touching it, or within it (the
-    // second digit of a mark whose first went on the line).
-    const float reach = 0.5f * std::max(text.fontSize, block.fontSize);
-    return block.x <= r.right + reach && block.x + block.width >= r.left - reach;
 }
 
 void BaselineRun::flushOldest(CPdfText& text)

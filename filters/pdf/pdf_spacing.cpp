@@ -171,12 +171,6 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // letter, after the gap, and a chart of a font's marks shows them alone.
     rule.inCluster = ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) &&
                      !n.ownPosition;
-    // A mark before a word in reading order is a word of its own (¹what,
-    // a footnote's text after its number); after its word it stays on it
-    // (note¹, x², 1st). Reading order is the word's: a mark left of a
-    // Hebrew word ends it.
-    rule.afterMark = (raisedOrLowered(l, n) && n.letterStart && !n.rightToLeft) ||
-                     (raisedOrLowered(n, l) && l.letterEnd && l.rightToLeftEnd);
     return rule;
 }
 
@@ -338,31 +332,6 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 float columnGap(float size)
 {
     return 0.4f * size;
-}
-
-bool raisedOrLowered(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
-{
-    // Superscripts are set at 0.58 (word processors) to 0.75 (TeX's
-    // footnote marks) of the text's size, 0.3 to 0.57 of it above its
-    // baseline; subscripts a little below it. Small capitals and a smaller
-    // word on the baseline stay words of the line.
-    if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
-        !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
-        !(mark.fontSize <= 0.85f * text.fontSize))
-        return false;
-    const float off = std::fabs(mark.y - text.y);
-    return off >= 0.1f * text.fontSize && off <= 0.6f * text.fontSize;
-}
-
-bool markAtTheEnd(const tagBLOCKINFONODE& a, const tagBLOCKINFONODE& b)
-{
-    if (!raisedOrLowered(a, b) && !raisedOrLowered(b, a))
-        return false;
-    // Touching: a gap of half the text's size at most, or an overlap of a
-    // quarter of it (a mark kerned under the text's last glyph).
-    const float size = std::max(a.fontSize, b.fontSize);
-    auto touches = [&](float gap) { return gap >= -0.25f * size && gap <= 0.5f * size; };
-    return touches(b.x - (a.x + a.width)) || touches(a.x - (b.x + b.width));
 }
 
 char16_t combiningMarkBefore(int32_t c)

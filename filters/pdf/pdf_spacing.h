@@ -80,16 +80,6 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 // The least gap between two columns of text of the given size.
 float columnGap(float size);
 
-// Whether mark is a raised or lowered smaller run beside text on its line
-// (a footnote or an affiliation mark, an index, an exponent): upright both,
-// smaller, its baseline off the text's by a tenth to 0.6 of the text's
-// size.
-bool raisedOrLowered(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
-
-// Whether one of two pieces is a raised or lowered smaller run and the
-// other the text whose end it stands at, touching it.
-bool markAtTheEnd(const tagBLOCKINFONODE& a, const tagBLOCKINFONODE& b);
-
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot
 // above, grave), 0 for any other character.

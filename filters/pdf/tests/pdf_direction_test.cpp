@@ -172,27 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"42", 320, 100, 11, 11},
                    {"Hello", 20, 130, 28, 11},
                    {"\u2022 ", 85.7f, 145, 7, 11}},
-                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"},
-        // Footnote numbers raised over right-to-left lines (TCPDF, 8 over
-        // 12 points; LibreOffice, 6.4 over 11, an Arabic mark raised 0.57
-        // of the size, drawn in two pieces): drawn after its sentence, at
-        // its left end, the number ends the sentence; drawn first, at the
-        // right end of a note's text, it starts the note, a word of its
-        // own.
-        DrawnPage{"footnote_numbers_over_right_to_left_lines",
-                  {{".בזכואמ םיב טש ןרקס גד", 439.3f, 100, 121, 12},
-                   {"1", 434.2f, 94.4f, 5.1f, 8},
-                   {"1", 561.8f, 124.4f, 5.1f, 8},
-                   {".ןרקסה גדה לע הרעה", 448.8f, 130, 113, 12},
-                   {".عطاق رس هل ميكح صن", 441.6f, 160, 97.4f, 11},
-                   {"1", 434.2f, 153.7f, 3.6f, 6.4f},
-                   {"0", 437.8f, 153.7f, 3.6f, 6.4f}},
-                  "\u05D3\u05D2 \u05E1\u05E7\u05E8\u05DF \u05E9\u05D8 \u05D1\u05D9\u05DD "
-                  "\u05DE\u05D0\u05D5\u05DB\u05D6\u05D1.1\r\n"
-                  "|1 \u05D4\u05E2\u05E8\u05D4 \u05E2\u05DC \u05D4\u05D3\u05D2 "
-                  "\u05D4\u05E1\u05E7\u05E8\u05DF.\r\n"
-                  "|\u0646\u0635 \u062D\u0643\u064A\u0645 \u0644\u0647 \u0633\u0631 "
-                  "\u0642\u0627\u0637\u0639.10\r\n"}),
+                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"}),
     [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position

@@ -384,18 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "q 0.75 0 0 -0.75 0 792 cm BT /F5 16 Tf 1 0 0 -1 0 0 Tm 10 -40 Td <010203> Tj "
                  "24 0 Td <04> Tj 4.8 0 Td <050607> Tj ET Q",
                  "The cat\r\n"},
-        // A raised or lowered smaller run before a word is a word of its
-        // own: a footnote's number before its text (TeX's, 6 over 8 points,
-        // raised 2.6), an affiliation's mark, a subscript before the rest
-        // of a formula. After its word it stays on it: note¹, x², 1st.
-        PageCase{"footnote_mark_before_its_text",
-                 "BT /F1 6 Tf 72 702.6 Td (1) Tj /F1 8 Tf 3.3 -2.6 Td (what a note) Tj ET",
-                 "1 what a note\r\n"},
-        PageCase{"marks_before_and_after_words",
-                 "BT /F3 10 Tf 72 700 Td (Smith) Tj /F3 7 Tf 22.2 3.6 Td (1) Tj /F3 10 Tf 3.5 -3.6 "
-                 "Td ( and H) Tj /F3 7 Tf 24.7 -1.5 Td (2) Tj /F3 10 Tf 3.5 1.5 Td (O) Tj /F3 7 Tf "
-                 "-85.5 -16.4 Td (1) Tj /F3 10 Tf 3.5 -3.6 Td (University) Tj ET",
-                 "Smith1 and H2 O\r\n1 University\r\n"},
         // One-character lines at the usual leading are lines.
         PageCase{"one_character_lines",
                  "BT /F1 12 Tf 72 700 Td (A) Tj 0 -14 Td (B) Tj 0 -14 Td (C) Tj 0 -14 Td (D) Tj "

@@ -266,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Joanna Public\n1 Hillside\nSAMPLESTEAD\nWX12 3YZ M\n"},
         // Fractions inside a formula (numerica: each denominator opens a
         // text object, a superscript stands on the numerators' baseline;
-        // the gaps as measured, the pieces in Helvetica). A lowered
-        // denominator is a word of its own, as the first one is.
+        // the gaps as measured, the pieces in Helvetica).
         DrawnCase{"fraction_in_a_line",
                   {{"cos", 213.74f, 187.36f, 9.96f},
                    {"m", 232.1f, 183.44f, 6.97f},
@@ -284,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"n", 300.52f, 190.8f, 6.97f},
                    {"p", 305.6f, 187.36f, 9.96f},
                    {"\\)", 311.5f, 187.36f, 9.96f}},
-                  "cos mn p - (1 - 4 sin2 m3n p)\n"},
+                  "cos mn p - (1 - 4 sin2 m3np)\n"},
         // A word set glyph under glyph stays whole, and one-glyph lines at
         // their leading stay lines, with a label beside their first.
         DrawnCase{"stack_of_glyphs",
