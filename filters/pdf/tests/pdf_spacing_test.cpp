@@ -263,6 +263,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tf 78.06 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ( is typeset) "
                  "Tj ET",
                  "LATEX is typeset\r\n"},
+        // The A kerned under the L, the T touching it; the A clear of the L,
+        // the T moved back under it.
+        PageCase{"raised_letter_kerned_under_the_letter_before",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 75.11 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 80.16 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
+                 "LATEX\r\n"},
+        PageCase{"word_kerned_back_under_a_raised_letter",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 77.61 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 81.16 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
+                 "LATEX\r\n"},
+        // The words of the lines beside a large initial twice their size,
+        // placed one by one, stay on their lines.
+        PageCase{"lines_beside_a_large_initial",
+                 "BT /F3 36 Tf 72 680 Td (Q) Tj ET BT /F3 18 Tf 100 698 Td (Uo) Tj 25 0 Td (usque) Tj "
+                 "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
+                 "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
+                 "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
         // Single letters a blank apart, one of them a tab from the next: the
         // tab is no word gap of letters spaced apart (a list of letters, a
         // chart of glyphs).
