@@ -193,7 +193,7 @@ void LetterSpacing::addGap(float gapInSizes, bool letters)
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
-    all_.push_back(gapInSizes);
+    widest_ = std::max(widest_, gapInSizes);
 }
 
 void LetterSpacing::addBlank(bool atStart)
@@ -216,7 +216,7 @@ void LetterSpacing::clear()
     stretch_ = 0;
     beforeBlank_ = SIZE_MAX;
     blanksPart_ = false;
-    all_.clear();
+    widest_ = 0;
     width_ = 0;
 }
 
@@ -287,17 +287,9 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // Thai, whose blanks part phrases: a phrase spaced out shows none.
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
-    // size apart, a few of them 0.75, is a chart all the same), and by an
-    // em at most, or by a blank spaced out as widely as its letters are
-    // (a quad between letters half an em apart): further apart stands a
-    // tab or the next cell, which shows no word (single letters a blank
-    // apart, one of them a tab from the next, are words each).
+    // size apart, a few of them 0.75, is a chart all the same).
     constexpr float kNarrowBlank = 0.2f;
-    const float widestWordGap = spacing + std::max(kEm, 2.5f * spacing);
-    const bool wordGap = std::any_of(all_.begin(), all_.end(), [&](float g) {
-        return g > spacing + kNarrowBlank && g <= widestWordGap;
-    });
-    if (!wide && !unspaced && !blanksPartWords() && !wordGap)
+    if (!wide && !unspaced && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
         return 0;
     return spacing;
 }

@@ -61,8 +61,7 @@ private:
     // before it (or the run's start; none without a blank).
     size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;
     bool blanksPart_ = false;
-    std::vector<float> all_;
-    float width_ = 0;
+    float widest_ = 0, width_ = 0;
 };
 
 // Whether a gap (a fraction of n's size, along the line) before a block

@@ -280,12 +280,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
                  "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
                  "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
-        // Single letters a blank apart, one of them a tab from the next: the
-        // tab is no word gap of letters spaced apart (a list of letters, a
-        // chart of glyphs).
-        PageCase{"single_letters_and_a_tab",
-                 "BT /F1 10 Tf 72 700 Td [(A)-278(B)-278(C)-278(D)-278(E)-1500(F)] TJ ET",
-                 "A B C D E F\r\n"},
         // Charts whose cells stand more than an em apart, a few of them
         // wider still (a group's rule, a narrow glyph centred in its
         // column, an empty cell): no letter spacing (amsfonts' font charts,
@@ -526,14 +520,6 @@ TEST(SpacingModel, LetterSpacingOfARun)
         {"chart of characters",
          {1, 1, 1, 1, 1},
          {0.44f, 0.44f, 0.44f, 0.44f},
-         {},
-         false,
-         0,
-         true,
-         0.5f},
-        {"letters a blank apart, one a tab from the next",
-         {1, 1, 1, 1, 1, 1},
-         {0.278f, 0.278f, 0.278f, 0.278f, 1.5f},
          {},
          false,
          0,
