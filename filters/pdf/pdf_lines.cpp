@@ -189,7 +189,12 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         // along and across them: lines that start at the same place (a
         // listing's) are lines all the same.
         const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
-        if (startsLine(lt, nt)) {
+        // A piece wholly before the last along the line and on a baseline
+        // of its own (a calendar's month beside its year's large figures)
+        // does not carry the line on.
+        const bool back = nt.x + nt.width < lt.x &&
+                          std::fabs(lt.y - nt.y) > 0.5f * std::min(lt.fontSize, nt.fontSize);
+        if (back || startsLine(lt, nt)) {
             openLine(n);
             return;
         }

@@ -194,6 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 10 Tf 0 1 -1 0 300 100 Tm (int main\\(void\\)) Tj 0 -12 Td ({) Tj 0 -12 "
                  "Td (    return 0;) Tj 0 -12 Td (}) Tj ET",
                  "int main(void)\r\n{\r\n    return 0;\r\n}\r\n"},
+        // A calendar set sideways: the year's large figures, then the month
+        // in smaller letters on a baseline of its own, well before the
+        // year along the line. No continuation of the year's line.
+        PageCase{"sideways_label_before_a_large_one",
+                 "BT /F1 100 Tf 0 1 -1 0 300 500 Tm (2016) Tj ET BT /F1 20 Tf 0 1 -1 0 340 100 Tm "
+                 "(January) Tj ET",
+                 "2016\r\nJanuary\r\n"},
         // Kerning and an italic correction (0.108 after an italic f) keep
         // their words.
         PageCase{"kerning_and_correction",
