@@ -271,15 +271,9 @@ TEST(ZtXmlParserBreak, WhatFollowsTheBreak)
     };
     for (const auto& c : cases) {
         Doc d(c.doc);
-        d.open();
-        try {
-            for (int i = 0; i < 200; ++i) {
-                if (d.parser->next() == ZtXmlParser::END_DOCUMENT)
-                    break;
-            }
+        if (traceUpToBreak(d).code == 0) {
             ADD_FAILURE() << "no error: " << c.doc;
             continue;
-        } catch (const ZtError&) {
         }
         const bool follows = d.parser->contentFollowsBreak(
             c.skipDepth, [](ZtName, ZtName local) { return local.toString() == u("p"); });
@@ -315,15 +309,9 @@ TEST(ZtXmlParserBreak, AnElementPassedOverAfterTheBreakGivesNoText)
     const ZtName w(u("urn:w"));
     for (const auto& c : cases) {
         Doc d(c.doc);
-        d.open();
-        try {
-            for (int i = 0; i < 200; ++i) {
-                if (d.parser->next() == ZtXmlParser::END_DOCUMENT)
-                    break;
-            }
+        if (traceUpToBreak(d).code == 0) {
             ADD_FAILURE() << "no error: " << c.doc;
             continue;
-        } catch (const ZtError&) {
         }
         const bool follows = d.parser->contentFollowsBreak(
             2, [](ZtName, ZtName local) { return local.toString() == u("p"); },
