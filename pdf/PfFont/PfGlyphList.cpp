@@ -195,7 +195,17 @@ uint32_t namedBy(const char* name, size_t n)
     const NameTable& table = characterNames();
     const uint64_t h = nameHash(name, n);
     const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(h, uint32_t(0)));
-    return it != table.end() && it->first == h ? it->second : 0;
+    if (it == table.end() || it->first != h)
+        return 0;
+    // The hash found it; the name itself must be the character's (a
+    // code point's name is cheap to ask for, unlike the other way round).
+    char own[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        u_charName(UChar32(it->second), U_UNICODE_CHAR_NAME, own, int32_t(sizeof own), &status);
+    if (U_FAILURE(status) || length < 0 || size_t(length) != n || std::memcmp(own, name, n) != 0)
+        return 0;
+    return it->second;
 }
 
 // A name that spells a character's Unicode name in camel case, the
