@@ -16,6 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace vyrpdf {
 
 using namespace DER_OVOZOZUZU;
@@ -271,9 +274,52 @@ private:
     int ok;
 };
 
+// Whether an item's text (n bytes in the output set) holds a character
+// other than white space: the blanks a word processor draws for its empty
+// paragraphs show no text. Read straight from UTF-8 and UTF-16, else from
+// the converter's UTF-16; asked only until the document's first such item.
+bool showsInk(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int n,
+              const TEXTINFO_V5& utf16, std::vector<unsigned char>& scratch)
+{
+    if (!p || n <= 0)
+        return false;
+    UnitForm form = ti.bBigEndian ? UnitForm::Utf16BE : UnitForm::Utf16LE;
+    if (set == DirectSet::Utf8) {
+        form = UnitForm::Utf8;
+    } else if (set != DirectSet::Utf16) {
+        scratch.assign(size_t(n) * 8 + 1, 0);
+        TEXTINFO_V5 src = ti;
+        int m = 0;
+        if (!CConvConvert(scratch.data(), m, p, n, src, utf16) || m <= 0)
+            return true; // unknown: taken as text, as before
+        p = scratch.data();
+        n = m;
+        form = UnitForm::Utf16BE;
+    }
+    if (form == UnitForm::Utf8) {
+        for (int32_t i = 0; i < n;) {
+            UChar32 c;
+            U8_NEXT(p, i, n, c);
+            if (c < 0 || !u_isUWhiteSpace(c))
+                return true;
+        }
+        return false;
+    }
+    const bool big = form == UnitForm::Utf16BE;
+    for (int i = 0; i + 1 < n; i += 2) {
+        const UChar u = UChar(big ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]));
+        if (!u_isUWhiteSpace(u) && u != 0xFEFF)
+            return true;
+    }
+    return false;
+}
+
 struct PageResult {
     int status = 0;
     bool fatal = false;
+    // The page showed a character other than white space (or it was not
+    // asked: ink was seen on an earlier page).
+    bool ink = false;
     // PDF_PAGE_CUT, PDF_DOC_CUT, PDF_PAGE_TOKEN_CUT or PDF_DOC_TEXT_CUT
     // when the engine stopped the page short (its text so far is collected
     // as a whole page's is), else 0.
@@ -402,6 +448,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.glyphs = item->glyphUnits;
                 b.glyphCount = item->glyphCount;
             }
+            if (!res.ink)
+                res.ink = showsInk(ti, direct, t.codes.data, len, utf16, scratch);
             if (overprint.repeats(b))
                 continue;
             run.add(b, text);
@@ -835,6 +883,9 @@ int GetTextContent(const DriverArgs& a)
     };
     const bool onePage = a.page && *a.page != 0;
     int64_t written = 0;
+    // Some page showed more than blanks: written bytes of blanks, line ends
+    // and page separators alone are no text.
+    bool ink = false;
     // Nothing is written anywhere without an output.
     std::ostream* os = a.os;
     FILE* sink = status == 0 ? out : nullptr;
@@ -865,6 +916,7 @@ int GetTextContent(const DriverArgs& a)
             dropOutput();
             return pr.status == QF_ERR_NO_TEXT ? QF_ERR_NO_TEXT : ErrorInfoMap(pr.status);
         }
+        ink = ink || pr.ink || !forms->lines.empty() || !annots->lines.empty();
         CPdfPageBaseArray arrays[3];
         CPdfPageBase* made[3] = {text.release(), forms.release(), annots.release()};
         for (int i = 0; i < 3; ++i) {
@@ -909,6 +961,9 @@ int GetTextContent(const DriverArgs& a)
         return status;
     }
     int child = 0;
+    // Text of embedded files goes into the same output: a document of blanks
+    // that carries files is not judged by its own pages.
+    bool carries = false;
     if (status == 0 && sw.refuse) {
         EmbedFileListTD list;
         Pdf_GetEmbedFilesList(d.h, &list);
@@ -921,6 +976,7 @@ int GetTextContent(const DriverArgs& a)
         Pdf_GetEmbedFilesList(d.h, &list);
         vyr_logfprintf(ti.Option, log.h, "Pdf_GetEmbedFilesList filelist.iCurSize is %d\n",
                        list.iCurSize);
+        carries = list.iCurSize > 0;
         if (hasParent && sw.shared)
             fen->OutBytes += written;
         else
@@ -951,6 +1007,10 @@ int GetTextContent(const DriverArgs& a)
         }
     }
 
+    if (status == 0 && written > 0 && !ink && !carries) {
+        vyr_logfprintf(ti.Option, log.h, "only blanks were written: no text\n");
+        written = 0;
+    }
     if (openedHere) {
         const bool closeFailed = VYR_FileClose(out) != 0;
         out = nullptr;

@@ -144,4 +144,60 @@ TEST(PageArea, AGlyphOnTheBottomEdgeIsOnThePage)
     }
 }
 
+TEST(PageArea, PagesThatDrawOnlyBlanksHoldNoText)
+{
+    // A word processor draws a blank for every empty paragraph: a page of
+    // those (a letterhead's back page) shows no text, and the caller hears
+    // so instead of getting a file of blanks with success.
+    auto doc = [](const std::vector<std::string>& contents) {
+        std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+        std::string kids;
+        const int first = 3;
+        const int font = first + 2 * int(contents.size());
+        for (size_t i = 0; i < contents.size(); ++i) {
+            const int page = first + 2 * int(i);
+            kids += std::to_string(page) + " 0 R ";
+            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources "
+                              "<< /Font << /F1 " +
+                              std::to_string(font) + " 0 R >> >> /Contents " +
+                              std::to_string(page + 1) + " 0 R >>");
+            objects.push_back(pdftest::streamOf(contents[i]));
+        }
+        objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                     std::to_string(contents.size()) + " >>";
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        return pdftest::pdfOf(objects);
+    };
+    const std::string blanks = "BT /F1 12 Tf 20 150 Td ( ) Tj 0 -14 Td (   ) Tj 0 -14 Td ( ) Tj ET";
+    const struct {
+        const char* name;
+        std::vector<std::string> pages;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"one page of blanks", {blanks}, 3003, ""},
+        {"two pages of blanks", {blanks, blanks}, 3003, ""},
+        {"blanks, then a word", {blanks, "BT /F1 12 Tf 20 150 Td (Word) Tj ET"}, 0, "Word"},
+        {"a word among blanks", {"BT /F1 12 Tf 20 150 Td ( ) Tj 0 -14 Td (x) Tj ET"}, 0, "x"},
+    };
+    for (const auto& c : cases)
+        for (const char* set : {"UTF-8", "UTF-16", "Shift_JIS"})
+            for (uint32_t option : {0u, 0x40000u}) {
+                SCOPED_TRACE(std::string(c.name) + " in " + set +
+                             (option ? " with page separators" : ""));
+                qftest::TempDir dir;
+                const std::string path = dir.write("page.pdf", doc(c.pages));
+                const qftest::Extracted e = qftest::extract(
+                    path, qftest::textInfo(set, option), qftest::docInfo(-1, 2000));
+                EXPECT_EQ(e.status, c.status);
+                if (c.status != 0) {
+                    EXPECT_FALSE(e.exists);
+                } else if (std::string(set) == "UTF-8") {
+                    EXPECT_NE(text(e).find(c.text), std::string::npos) << text(e);
+                } else {
+                    EXPECT_FALSE(e.bytes.empty());
+                }
+            }
+}
+
 } // namespace
