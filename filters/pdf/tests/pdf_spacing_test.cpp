@@ -331,6 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
                      spaced({"01", "02", "03", "04", "05", "06", "07", "08", "03", "02"}, -500) +
                      " ET",
                  "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\r\n"},
+        // Letter-spaced words whose only wider gap is no word gap: soul's
+        // spaced-out words a line's white space apart (a break in the
+        // middle of the line), a heading spaced out by a quarter of an em
+        // twice that from its number (exteps). Single letters a blank apart
+        // with a tab or a double blank among them show the same gaps.
+        PageCase{"letter_spaced_words_white_space_apart",
+                 "BT /F1 9.9626 Tf 72 700 Td [(p)-257(r)-257(e)-257(t)-257(t)-228(y)-8324(a)-228(w)"
+                 "-258(f)-257(u)-257(l)] TJ ET",
+                 "pretty awful\r\n"},
+        PageCase{"letter_spaced_heading_twice_the_spacing_from_its_number",
+                 "BT /F2 14.35 Tf 72 700 Td [(1)-2(.)-503(I)-248(n)-245(t)-253(r)-230(o)-251(d)"
+                 "-234(u)-251(c)-247(t)-253(i)-252(o)-251(n)] TJ ET",
+                 "1. Introduction\r\n"},
         // A table of contents: the dots of a leader stand half the size
         // apart alike, spacing none of the line's words share (pdfTeX).
         PageCase{"dot_leader",
