@@ -407,6 +407,15 @@ private:
     };
 
 public:
+    // Where each finished line of the page stands, and where its text ends
+    // (before its line end): a short piece drawn after the page has moved
+    // on (a list's bullets, drawn after all the items) still finds the
+    // line it stands in front of.
+    struct LineInfo {
+        float y = 0, start = 0, end = 0, size = 0;
+        size_t textEnd = 0;
+        bool upright = false, rightToLeft = false;
+    };
     // The room a line's gaps are worked out in. A line of one-glyph pieces
     // marks a gap at each: a driver keeps one for all its pages, so that
     // such a line does not grow it afresh (and fault it in) on every page.
@@ -415,11 +424,16 @@ public:
         std::vector<unsigned char> markBlanks, lineScratch;
         std::vector<RunSpacing> runSpacing;
         std::vector<LineList::Between> lineBlanks;
+        // The page's lines: a page of one-character lines has hundreds of
+        // thousands.
+        std::vector<LineInfo> lineInfo;
     };
+    // Before the page's first block.
     void useScratch(GapScratch* s)
     {
         s->marks.clear();
         s->markBlanks.clear();
+        s->lineInfo.clear();
         scratch = s;
     }
 
@@ -456,16 +470,7 @@ private:
         size_t end;
     };
     std::vector<Pending> pending;
-    // Where each finished line of the page stands, and where its text ends
-    // (before its line end): a short piece drawn after the page has moved
-    // on (a list's bullets, drawn after all the items) still finds the
-    // line it stands in front of.
-    struct LineInfo {
-        float y = 0, start = 0, end = 0, size = 0;
-        size_t textEnd = 0;
-        bool upright = false, rightToLeft = false;
-    };
-    std::vector<LineInfo> lineInfo;
+    // Where each finished line of the page stands: scratch->lineInfo.
     // The upright lines by baseline, those before line `indexed`; and how
     // far all upright lines' baselines reach. A page's lines mostly go down
     // it, and a piece outside that reach has no line on its baseline: it
