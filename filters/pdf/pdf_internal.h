@@ -429,6 +429,16 @@ public:
         std::vector<LineInfo> lineInfo;
     };
     // Before the page's first block.
+    // Room for n blocks more and the gaps before them, taken at once: a
+    // baseline of one-glyph pieces handed on whole grows no list by
+    // doubling (which holds the old and the new room at once).
+    void reserveBlocks(size_t n)
+    {
+        lines.reserveBlocks(n);
+        std::vector<GapMark>& marks = scratch->marks;
+        if (marks.capacity() - marks.size() < n)
+            marks.reserve(std::max(marks.size() + n, 2 * marks.capacity()));
+    }
     void useScratch(GapScratch* s)
     {
         s->marks.clear();

@@ -357,10 +357,11 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
-            const bool stacked = oneCharacter(n.text, n.length) &&
-                                 oneCharacter(lines.textOf(l), l.length) &&
-                                 std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize);
-            return dx > 0.345f * n.fontSize || !stacked;
+            // The texts are read last: most lines stand a leading apart.
+            if (dx > 0.345f * n.fontSize ||
+                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)))
+                return true;
+            return !(oneCharacter(n.text, n.length) && oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }
@@ -1091,7 +1092,7 @@ void BaselineRun::flushOldest(CPdfText& text)
             lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
         }
     }
-    text.lines.reserveBlocks(r.held.size());
+    text.reserveBlocks(r.held.size());
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.

@@ -62,6 +62,13 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
     SameText& same = byText_[h];
     const size_t count = same.kept.size();
     const float reach = kReach * b.fontSize;
+    // Rounding keeps order: a difference to the box's edge past the reach
+    // is one to every block inside it.
+    if (count == 0 || b.x - same.right > reach || same.left - b.x > reach ||
+        b.y - same.bottom > reach || same.top - b.y > reach) {
+        keep(same, b);
+        return false;
+    }
     int near = 0;
     for (size_t i = 0; i < count; ++i)
         near |= int(std::fabs(same.xs[i] - b.x) <= reach) & int(std::fabs(same.ys[i] - b.y) <= reach);
@@ -103,6 +110,15 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
 void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
 {
     const Kept k{b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical};
+    if (same.kept.empty()) {
+        same.left = same.right = b.x;
+        same.top = same.bottom = b.y;
+    } else {
+        same.left = std::min(same.left, b.x);
+        same.right = std::max(same.right, b.x);
+        same.top = std::min(same.top, b.y);
+        same.bottom = std::max(same.bottom, b.y);
+    }
     if (same.kept.size() < kCompared) {
         same.kept.push_back(k);
         same.xs.push_back(b.x);

@@ -43,6 +43,10 @@ private:
         std::vector<Kept> kept;
         std::vector<float> xs, ys;
         size_t next = 0; // where the next block goes once kept is full
+        // How far every block ever kept reaches (those given way too): a
+        // block beyond it by more than its reach has none near (a line
+        // drawn on, a column of lines going down the page).
+        float left = 0, right = 0, top = 0, bottom = 0;
     };
     std::unordered_map<uint64_t, SameText> byText_;
     static void keep(SameText& same, const tagBLOCKINFONODE& b);
