@@ -791,6 +791,11 @@ struct PageInfoTD {
     // run per item in glyphUnits, found by the item's record.
     std::vector<uint8_t> glyphUnits;
     std::unordered_map<const TxtTD*, std::pair<uint32_t, uint32_t>> glyphRuns;
+    // A TJ array's token buffers, reused from array to array (a page of
+    // one-glyph arrays would allocate three at every glyph), and the codes
+    // an item's text is converted from.
+    BinaryBuffer arrayToken, arrayBody, arrayHex;
+    std::vector<unsigned char> convertedCodes;
     // By font index: the list index of the page's last item in that font
     // (-1 none), where a new text object takes its starting spacing from.
     std::vector<int32_t> lastItemOfFont;
