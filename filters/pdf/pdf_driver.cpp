@@ -310,6 +310,9 @@ struct FlagMemo {
 };
 constexpr size_t kFlagMemos = 16;
 
+// The most items a page's lists take room for before they come.
+constexpr int kExpectedItemsAtMost = 1 << 22;
+
 struct PageResult {
     int status = 0;
     bool fatal = false;
@@ -357,6 +360,14 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     std::strcpy(utf16.DefLangName, "Japanese");
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
+    {
+        // Asked from before the first item, the engine tells how many the
+        // page hands out (and one more, for the page's end); the first
+        // item's call starts the record afresh.
+        int count = -1;
+        if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1)
+            text.expectItems(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+    }
     std::vector<unsigned char> scratch;
     // The page's rotation in quarter turns, worked out again only when the
     // record's rotation changes (it is set with the page's first item).

@@ -156,6 +156,11 @@ public:
     }
     // An empty line at the end.
     void addLine() { s->starts.push_back(s->blocks.size()); }
+    void reserveLines(size_t n)
+    {
+        if (s->starts.capacity() < n)
+            s->starts.reserve(n);
+    }
     // Room for n more blocks: a long baseline handed on at once grows the
     // list in one step, not through every size on the way.
     void reserveBlocks(size_t n)
@@ -438,6 +443,17 @@ public:
         std::vector<GapMark>& marks = scratch->marks;
         if (marks.capacity() - marks.size() < n)
             marks.reserve(std::max(marks.size() + n, 2 * marks.capacity()));
+    }
+    // The page holds about n items: its lists take their room at once
+    // (room never written is never faulted in) rather than doubling
+    // through every size on the way to a page of hundreds of thousands of
+    // lines.
+    void expectItems(size_t n)
+    {
+        lines.reserveBlocks(n);
+        lines.reserveLines(n);
+        if (scratch->lineInfo.capacity() < n)
+            scratch->lineInfo.reserve(n);
     }
     void useScratch(GapScratch* s)
     {
