@@ -900,7 +900,8 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     size_t into = SIZE_MAX;
     if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
         into = lastRun_;
-    else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
+    else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
+             sameBaseline(runs_.back().held.front(), block))
         into = runs_.size() - 1;
     else if (!runs_.empty()) {
         bool undecided = false;
