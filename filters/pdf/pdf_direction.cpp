@@ -475,14 +475,14 @@ void CPdfText::finishPage()
         // when they hold no right-to-left letter.
         const int table = tables.of[i];
         const int own = table >= 0 ? tables.direction[size_t(table)] : -1;
-        if (!held[i] && !(own == 1 && lineInfo.size() == count))
+        if (!held[i] && !(own == 1 && scratch->lineInfo.size() == count))
             continue;
         const LineSpan<const tagBLOCKINFONODE> span = page[i];
         if (span.empty())
             continue;
         Work w;
         w.line = i;
-        w.end = held[i] ? held[i] : lineInfo[i].textEnd;
+        w.end = held[i] ? held[i] : scratch->lineInfo[i].textEnd;
         if (!cellsOfLine(page, span, shapes.lines[i], w.end, outputSet, w.cells, w.glyphs))
             continue;
         w.paragraph = w.cells.size() == 1 || table < 0;
@@ -494,10 +494,10 @@ void CPdfText::finishPage()
         work.push_back(std::move(w));
     }
     spreadDirections(work, shapes.lines);
-    if (lineInfo.size() == count) {
+    if (scratch->lineInfo.size() == count) {
         std::vector<size_t> ends(count);
         for (size_t i = 0; i < count; ++i)
-            ends[i] = lineInfo[i].textEnd;
+            ends[i] = scratch->lineInfo[i].textEnd;
         addRightToLeftRests(work, page, tables, shapes.lines, ends, held, outputSet);
     }
     std::vector<const LineShape*> all;

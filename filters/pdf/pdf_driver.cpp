@@ -314,6 +314,48 @@ bool showsInk(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int 
     return false;
 }
 
+// The flags a block takes from its characters (markStart, markEnd and the
+// direction), for the last short texts met: a page draws the same few
+// pieces over and over, and each costs a few character-property look-ups
+// (and, in some output sets, a conversion) to read.
+struct FlagMemo {
+    uint8_t length = 0; // 0: empty
+    unsigned char bytes[16];
+    int8_t flags[15];
+    void save(const unsigned char* text, int n, const tagBLOCKINFONODE& b)
+    {
+        length = uint8_t(n);
+        std::memcpy(bytes, text, size_t(n));
+        const int8_t f[15] = {b.rightToLeft,   b.endsWithSpace, b.wideEnd,       b.rightToLeftEnd,
+                              b.unspacedEnd,   b.letterEnd,     b.accentEnd,     b.clusterEnd,
+                              b.startsWithSpace, b.joinsBefore, b.wideStart,     b.unspacedStart,
+                              b.accentStart,   b.letterStart,   b.clusterStart};
+        std::memcpy(flags, f, sizeof flags);
+    }
+    void load(tagBLOCKINFONODE& b) const
+    {
+        b.rightToLeft = flags[0];
+        b.endsWithSpace = flags[1];
+        b.wideEnd = flags[2];
+        b.rightToLeftEnd = flags[3];
+        b.unspacedEnd = flags[4];
+        b.letterEnd = flags[5];
+        b.accentEnd = flags[6];
+        b.clusterEnd = flags[7];
+        b.startsWithSpace = flags[8];
+        b.joinsBefore = flags[9];
+        b.wideStart = flags[10];
+        b.unspacedStart = flags[11];
+        b.accentStart = flags[12];
+        b.letterStart = flags[13];
+        b.clusterStart = flags[14];
+    }
+};
+constexpr size_t kFlagMemos = 16;
+
+// The most items a page's lists take room for before they come.
+constexpr int kExpectedItemsAtMost = 1 << 22;
+
 struct PageResult {
     int status = 0;
     bool fatal = false;
@@ -364,6 +406,14 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     std::strcpy(utf16.DefLangName, "Japanese");
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
+    {
+        // Asked from before the first item, the engine tells how many the
+        // page hands out (and one more, for the page's end); the first
+        // item's call starts the record afresh.
+        int count = -1;
+        if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1)
+            text.expectItems(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+    }
     std::vector<unsigned char> scratch;
     // The page's rotation in quarter turns, worked out again only when the
     // record's rotation changes (it is set with the page's first item).
@@ -371,6 +421,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int index = 0;
     run.startPage();
     OverprintFilter overprint;
+    FlagMemo memos[kFlagMemos];
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -416,7 +467,16 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 const float* r = item->paper.pageRect;
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
-            if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
+            FlagMemo* memo = len > 0 && len <= int(sizeof FlagMemo::bytes)
+                                 ? &memos[(size_t(len) * 7 + t.codes.data[0] +
+                                           size_t(t.codes.data[len - 1]) * 3) %
+                                          kFlagMemos]
+                                 : nullptr;
+            const bool known = memo && memo->length == len &&
+                               std::memcmp(memo->bytes, t.codes.data, size_t(len)) == 0;
+            if (known) {
+                memo->load(b);
+            } else if (len > 0 && !lastUnitDirect(ti, direct, t.codes.data, len, b)) {
                 int n = 0;
                 if (direct == DirectSet::Utf32 &&
                     utf32AsUtf16(t.codes.data, len, ti.bBigEndian != 0, scratch)) {
@@ -439,6 +499,8 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.rightToLeft = holdsRightToLeft(t.codes.data, len, form);
                 markStart(b, firstCharacter(t.codes.data, len, form));
             }
+            if (memo && !known)
+                memo->save(t.codes.data, len, b);
             if (iso) {
                 b.isoState = t.codeSet;
                 b.isoFlag = 1;

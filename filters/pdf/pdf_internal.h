@@ -27,52 +27,55 @@
 namespace vyrpdf {
 
 // One text item (or one form-field or annotation text) on its way to a line.
+// A page of one-glyph pieces holds every one of them on its baseline and
+// then in its line: the flags take a byte each, so that a block is a few
+// cache lines less to copy.
 struct tagBLOCKINFONODE {
     // The bytes to add, lent by the caller until AddBlock has copied them
     // into the collector; a block in a line keeps its bytes at offset.
     const unsigned char* text = nullptr;
-    float x = 0, y = 0, width = 0, fontSize = 0;
-    int32_t length = 0;
-    int32_t vertical = 0;
-    int32_t endsWithSpace = 0;
-    int32_t wideEnd = 0;
-    int32_t isoState = 0; // ISO-2022-JP state the text ends in (2001..2006)
-    int32_t isoFlag = 0;  // 1 for ISO-2022-JP output
-    float a = 0, b = 0;   // direction of the item's baseline
-    int32_t quarterTurns = 0;
-    int32_t rightToLeft = 0; // the text holds a right-to-left letter (Hebrew, Arabic, ...)
-    int32_t textObject = 0;  // the page's count of text objects when the item was shown
-    int32_t ownPosition = 0; // 1: placed by its text object's matrix, not after the item before
-    int32_t startsWithSpace = 0;
-    // The text begins with a character that never starts a piece placed by
-    // itself: a wide (East Asian) character or a closing mark (. , ) ...).
-    int32_t joinsBefore = 0;
-    int32_t wideStart = 0;      // the text begins with a wide (East Asian) character
-    int32_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
-    int32_t cellStart = 0;      // set by the line builder: a column gap stands before the block
-    int32_t shown = 0;          // the glyphs the item shows (0: not known)
-    // The text begins or ends with a letter of a script written without
-    // blanks between its words (Thai, Lao, Khmer, Myanmar).
-    int32_t unspacedStart = 0, unspacedEnd = 0;
-    // The text begins with a spacing diacritic (an acute, a cedilla, ...),
-    // or ends with one.
-    int32_t accentStart = 0, accentEnd = 0;
-    // The text begins or ends with a letter, a digit or a mark: a gap
-    // between two such blocks is one a line's letter spacing shows in.
-    int32_t letterStart = 0, letterEnd = 0;
-    // The text begins with a character that goes on the letter before it
-    // (a combining mark, a Thai or Lao vowel written after its consonant),
-    // or ends with one that goes on the letter after it (a Thai or Lao
-    // vowel written before its consonant): no word gap stands there.
-    int32_t clusterStart = 0, clusterEnd = 0;
-    uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     // When one of the text's glyphs gave several characters (a ligature's
     // letters): the UTF-16 units each glyph gave, lent as text is; a block
     // in a line keeps them at glyphOffset in its collector's store.
     const uint8_t* glyphs = nullptr;
-    int32_t glyphCount = 0;
     size_t glyphOffset = 0;
     size_t offset = 0; // where a block in a line starts in its collector's bytes
+    float x = 0, y = 0, width = 0, fontSize = 0;
+    float a = 0, b = 0; // direction of the item's baseline
+    int32_t length = 0;
+    int32_t isoState = 0; // ISO-2022-JP state the text ends in (2001..2006)
+    int32_t quarterTurns = 0;
+    int32_t textObject = 0; // the page's count of text objects when the item was shown
+    int32_t shown = 0;      // the glyphs the item shows (0: not known)
+    uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
+    int32_t glyphCount = 0;
+    int8_t vertical = 0;
+    int8_t endsWithSpace = 0;
+    int8_t wideEnd = 0;
+    int8_t isoFlag = 0;         // 1 for ISO-2022-JP output
+    int8_t rightToLeft = 0;     // the text holds a right-to-left letter (Hebrew, Arabic, ...)
+    int8_t ownPosition = 0;     // 1: placed by its text object's matrix, not after the item before
+    int8_t startsWithSpace = 0;
+    // The text begins with a character that never starts a piece placed by
+    // itself: a wide (East Asian) character or a closing mark (. , ) ...).
+    int8_t joinsBefore = 0;
+    int8_t wideStart = 0;      // the text begins with a wide (East Asian) character
+    int8_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
+    int8_t cellStart = 0;      // set by the line builder: a column gap stands before the block
+    // The text begins or ends with a letter of a script written without
+    // blanks between its words (Thai, Lao, Khmer, Myanmar).
+    int8_t unspacedStart = 0, unspacedEnd = 0;
+    // The text begins with a spacing diacritic (an acute, a cedilla, ...),
+    // or ends with one.
+    int8_t accentStart = 0, accentEnd = 0;
+    // The text begins or ends with a letter, a digit or a mark: a gap
+    // between two such blocks is one a line's letter spacing shows in.
+    int8_t letterStart = 0, letterEnd = 0;
+    // The text begins with a character that goes on the letter before it
+    // (a combining mark, a Thai or Lao vowel written after its consonant),
+    // or ends with one that goes on the letter after it (a Thai or Lao
+    // vowel written before its consonant): no word gap stands there.
+    int8_t clusterStart = 0, clusterEnd = 0;
 };
 
 // The blocks of one line: a stretch of a LineList.
@@ -153,6 +156,11 @@ public:
     }
     // An empty line at the end.
     void addLine() { s->starts.push_back(s->blocks.size()); }
+    void reserveLines(size_t n)
+    {
+        if (s->starts.capacity() < n)
+            s->starts.reserve(n);
+    }
     // Room for n more blocks: a long baseline handed on at once grows the
     // list in one step, not through every size on the way.
     void reserveBlocks(size_t n)
@@ -404,6 +412,15 @@ private:
     };
 
 public:
+    // Where each finished line of the page stands, and where its text ends
+    // (before its line end): a short piece drawn after the page has moved
+    // on (a list's bullets, drawn after all the items) still finds the
+    // line it stands in front of.
+    struct LineInfo {
+        float y = 0, start = 0, end = 0, size = 0;
+        size_t textEnd = 0;
+        bool upright = false, rightToLeft = false;
+    };
     // The room a line's gaps are worked out in. A line of one-glyph pieces
     // marks a gap at each: a driver keeps one for all its pages, so that
     // such a line does not grow it afresh (and fault it in) on every page.
@@ -412,11 +429,37 @@ public:
         std::vector<unsigned char> markBlanks, lineScratch;
         std::vector<RunSpacing> runSpacing;
         std::vector<LineList::Between> lineBlanks;
+        // The page's lines: a page of one-character lines has hundreds of
+        // thousands.
+        std::vector<LineInfo> lineInfo;
     };
+    // Before the page's first block.
+    // Room for n blocks more and the gaps before them, taken at once: a
+    // baseline of one-glyph pieces handed on whole grows no list by
+    // doubling (which holds the old and the new room at once).
+    void reserveBlocks(size_t n)
+    {
+        lines.reserveBlocks(n);
+        std::vector<GapMark>& marks = scratch->marks;
+        if (marks.capacity() - marks.size() < n)
+            marks.reserve(std::max(marks.size() + n, 2 * marks.capacity()));
+    }
+    // The page holds about n items: its lists take their room at once
+    // (room never written is never faulted in) rather than doubling
+    // through every size on the way to a page of hundreds of thousands of
+    // lines.
+    void expectItems(size_t n)
+    {
+        lines.reserveBlocks(n);
+        lines.reserveLines(n);
+        if (scratch->lineInfo.capacity() < n)
+            scratch->lineInfo.reserve(n);
+    }
     void useScratch(GapScratch* s)
     {
         s->marks.clear();
         s->markBlanks.clear();
+        s->lineInfo.clear();
         scratch = s;
     }
 
@@ -453,16 +496,7 @@ private:
         size_t end;
     };
     std::vector<Pending> pending;
-    // Where each finished line of the page stands, and where its text ends
-    // (before its line end): a short piece drawn after the page has moved
-    // on (a list's bullets, drawn after all the items) still finds the
-    // line it stands in front of.
-    struct LineInfo {
-        float y = 0, start = 0, end = 0, size = 0;
-        size_t textEnd = 0;
-        bool upright = false, rightToLeft = false;
-    };
-    std::vector<LineInfo> lineInfo;
+    // Where each finished line of the page stands: scratch->lineInfo.
     // The upright lines by baseline, those before line `indexed`; and how
     // far all upright lines' baselines reach. A page's lines mostly go down
     // it, and a piece outside that reach has no line on its baseline: it

@@ -357,10 +357,11 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
-            const bool stacked = oneCharacter(n.text, n.length) &&
-                                 oneCharacter(lines.textOf(l), l.length) &&
-                                 std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize);
-            return dx > 0.345f * n.fontSize || !stacked;
+            // The texts are read last: most lines stand a leading apart.
+            if (dx > 0.345f * n.fontSize ||
+                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)))
+                return true;
+            return !(oneCharacter(n.text, n.length) && oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }
@@ -899,7 +900,8 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     size_t into = SIZE_MAX;
     if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
         into = lastRun_;
-    else if (!runs_.empty() && sameBaseline(runs_.back().held.front(), block))
+    else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
+             sameBaseline(runs_.back().held.front(), block))
         into = runs_.size() - 1;
     else if (!runs_.empty()) {
         bool undecided = false;
@@ -1091,7 +1093,7 @@ void BaselineRun::flushOldest(CPdfText& text)
             lastRow_.ends.erase(lastRow_.ends.begin(), lastRow_.ends.begin() + drop);
         }
     }
-    text.lines.reserveBlocks(r.held.size());
+    text.reserveBlocks(r.held.size());
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
@@ -1137,8 +1139,8 @@ void CPdfText::finishLine()
     info.upright = true;
     for (const tagBLOCKINFONODE& b : span)
         info.upright = info.upright && upright(b);
-    if (lineInfo.size() == line) {
-        lineInfo.push_back(info);
+    if (scratch->lineInfo.size() == line) {
+        scratch->lineInfo.push_back(info);
         if (info.upright) {
             // A baseline that is no number orders with nothing: no piece is
             // then ruled out by the reach.
@@ -1168,9 +1170,9 @@ bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
     const float tolerance = 0.1f * n.fontSize, reach = 2 * n.fontSize;
     if (!(n.y + tolerance >= lowestLine && n.y - tolerance <= highestLine))
         return false;
-    for (; indexed < lineInfo.size(); ++indexed)
-        if (lineInfo[indexed].upright)
-            linesByBaseline.emplace(lineInfo[indexed].y, indexed);
+    for (; indexed < scratch->lineInfo.size(); ++indexed)
+        if (scratch->lineInfo[indexed].upright)
+            linesByBaseline.emplace(scratch->lineInfo[indexed].y, indexed);
     const auto first = linesByBaseline.lower_bound(n.y - tolerance);
     if (first == linesByBaseline.end() || first->first > n.y + tolerance)
         return false;
@@ -1190,7 +1192,7 @@ bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
     auto it = first;
     for (int looked = 0; it != linesByBaseline.end() && it->first <= n.y + tolerance && looked < 16;
          ++it, ++looked) {
-        const LineInfo& line = lineInfo[it->second];
+        const LineInfo& line = scratch->lineInfo[it->second];
         if (std::fabs(line.size - n.fontSize) > 0.5f * std::max(line.size, n.fontSize))
             continue;
         const bool front = !line.rightToLeft && n.x < line.start &&
@@ -1233,7 +1235,7 @@ bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
 
 void CPdfText::insertLatePieces()
 {
-    if (lineInfo.size() != lines.size())
+    if (scratch->lineInfo.size() != lines.size())
         return;
     // In line order, each line's front pieces from the left, then its back
     // ones from the left.
@@ -1245,12 +1247,12 @@ void CPdfText::insertLatePieces()
                              return a.front;
                          return a.block.x < b.block.x;
                      });
-    std::vector<size_t> ends(lineInfo.size());
+    std::vector<size_t> ends(scratch->lineInfo.size());
     for (size_t i = 0; i < ends.size(); ++i)
-        ends[i] = lineInfo[i].textEnd;
+        ends[i] = scratch->lineInfo[i].textEnd;
     lines.insertBlocks(latePieces, ends);
     for (size_t i = 0; i < ends.size(); ++i)
-        lineInfo[i].textEnd = ends[i];
+        scratch->lineInfo[i].textEnd = ends[i];
     for (Pending& p : pending)
         p.end = ends[p.line];
     latePieces.clear();

@@ -61,10 +61,16 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
     const uint64_t h = hashOf(b.text, b.length);
     SameText& same = byText_[h];
     const size_t count = same.kept.size();
-    const size_t from = count > kCompared ? count - kCompared : 0;
     const float reach = kReach * b.fontSize;
+    // Rounding keeps order: a difference to the box's edge past the reach
+    // is one to every block inside it.
+    if (count == 0 || b.x - same.right > reach || same.left - b.x > reach ||
+        b.y - same.bottom > reach || same.top - b.y > reach) {
+        keep(same, b);
+        return false;
+    }
     int near = 0;
-    for (size_t i = from; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
         near |= int(std::fabs(same.xs[i] - b.x) <= reach) & int(std::fabs(same.ys[i] - b.y) <= reach);
     if (!near) {
         keep(same, b);
@@ -73,8 +79,11 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
     // The baseline's direction, as a unit vector.
     const float norm = std::hypot(b.a, b.b);
     const float ua = norm > 0 ? b.a / norm : 1, ub = norm > 0 ? b.b / norm : 0;
-    for (size_t i = count; i-- > from;) {
-        const Kept& k = kept_[same.kept[i]];
+    // From the newest kept block back: the one before where the next goes
+    // (the last one until the text's room is full).
+    const size_t newest = count < kCompared ? count : same.next + count;
+    for (size_t back = 1; back <= count; ++back) {
+        const Kept& k = same.kept[(newest - back) % count];
         if (!sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
             continue;
         const float kn = std::hypot(k.a, k.b);
@@ -100,10 +109,26 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
 
 void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
 {
-    same.kept.push_back(uint32_t(kept_.size()));
-    same.xs.push_back(b.x);
-    same.ys.push_back(b.y);
-    kept_.push_back({b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical});
+    const Kept k{b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical};
+    if (same.kept.empty()) {
+        same.left = same.right = b.x;
+        same.top = same.bottom = b.y;
+    } else {
+        same.left = std::min(same.left, b.x);
+        same.right = std::max(same.right, b.x);
+        same.top = std::min(same.top, b.y);
+        same.bottom = std::max(same.bottom, b.y);
+    }
+    if (same.kept.size() < kCompared) {
+        same.kept.push_back(k);
+        same.xs.push_back(b.x);
+        same.ys.push_back(b.y);
+        return;
+    }
+    same.kept[same.next] = k;
+    same.xs[same.next] = b.x;
+    same.ys[same.next] = b.y;
+    same.next = (same.next + 1) % kCompared;
 }
 
 } // namespace vyrpdf

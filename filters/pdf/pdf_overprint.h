@@ -32,18 +32,24 @@ private:
         int32_t vertical;
     };
     bool sameText(const Kept& k, const tagBLOCKINFONODE& b) const;
-    std::vector<Kept> kept_;
-    // The blocks kept by a hash of their text, in drawing order, with
-    // where each one stands side by side: a page that draws one text again
-    // and again (a line of one-glyph pieces, a column of one-character
-    // lines) passes over those far off without working out their
-    // distances.
+    // The blocks kept by a hash of their text, with where each one stands
+    // side by side: a page that draws one text again and again (a line of
+    // one-glyph pieces, a column of one-character lines) passes over those
+    // far off without working out their distances. Only the last few of a
+    // text are ever compared with: each text keeps no more, the oldest
+    // giving way, so that a page of one text drawn a million times keeps
+    // no million blocks.
     struct SameText {
-        std::vector<uint32_t> kept;
+        std::vector<Kept> kept;
         std::vector<float> xs, ys;
+        size_t next = 0; // where the next block goes once kept is full
+        // How far every block ever kept reaches (those given way too): a
+        // block beyond it by more than its reach has none near (a line
+        // drawn on, a column of lines going down the page).
+        float left = 0, right = 0, top = 0, bottom = 0;
     };
     std::unordered_map<uint64_t, SameText> byText_;
-    void keep(SameText& same, const tagBLOCKINFONODE& b);
+    static void keep(SameText& same, const tagBLOCKINFONODE& b);
 };
 
 } // namespace vyrpdf

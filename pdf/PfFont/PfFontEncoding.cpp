@@ -311,7 +311,8 @@ int ConvStringA(TxtTD* item, WorkInfoTD* work)
     FontTD* font = fontOf(work, item);
     if (!font)
         return 0;
-    std::vector<unsigned char> codes;
+    // Nothing below converts another item meanwhile.
+    std::vector<unsigned char>& codes = work->pageInfo.convertedCodes;
     if (int rc = takeCodes(item, codes))
         return rc;
     // The units each glyph gave, kept once a glyph gives other than one (a

@@ -404,8 +404,22 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
                 S += p.wordSpace;
                 ++spaces;
             }
-            if (stdIndex < 0)
-                GetBaseFontIdx(work, item->prop.fontIndex, stdIndex);
+            if (stdIndex < 0) {
+                // Every item of such a font asks again: the page keeps the
+                // last answer.
+                PageInfoTD& page = work->pageInfo;
+                const size_t loaded = std::min(work->fontList.size(), size_t(kStdFontCount));
+                if (page.standInFor == font && page.standInFonts == loaded &&
+                    page.standInName == font->baseFont.c_str()) {
+                    stdIndex = page.standIn;
+                } else {
+                    GetBaseFontIdx(work, item->prop.fontIndex, stdIndex);
+                    page.standInFor = font;
+                    page.standInName = font->baseFont.c_str();
+                    page.standIn = stdIndex;
+                    page.standInFonts = loaded;
+                }
+            }
             int index = font->method == 3 ? font->codeTable[b] : b;
             if (!font->toUnicode.empty()) {
                 uint16_t alt = 0;

@@ -519,7 +519,13 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
     const int end = static_cast<int>(array.size());
     int pos = 0;
     float adj = 0;
-    BinaryBuffer t, body, hex;
+    // A TJ never nests: the page's buffers serve every array.
+    BinaryBuffer& t = page.arrayToken;
+    BinaryBuffer& body = page.arrayBody;
+    BinaryBuffer& hex = page.arrayHex;
+    t.Empty();
+    body.Empty();
+    hex.Empty();
     // The previous token: whether it was a number, and its value.
     bool prevNumber = false;
     double prevValue = 0;

@@ -791,6 +791,17 @@ struct PageInfoTD {
     // run per item in glyphUnits, found by the item's record.
     std::vector<uint8_t> glyphUnits;
     std::unordered_map<const TxtTD*, std::pair<uint32_t, uint32_t>> glyphRuns;
+    // A TJ array's token buffers, reused from array to array (a page of
+    // one-glyph arrays would allocate three at every glyph), and the codes
+    // an item's text is converted from.
+    BinaryBuffer arrayToken, arrayBody, arrayHex;
+    std::vector<unsigned char> convertedCodes;
+    // The standard font whose widths the last font without its own stood
+    // in for, by that font and its name (GetBaseFontIdx compares names).
+    const FontTD* standInFor = nullptr;
+    std::string standInName;
+    int32_t standIn = 0;
+    size_t standInFonts = 0; // the standard fonts loaded then
     // By font index: the list index of the page's last item in that font
     // (-1 none), where a new text object takes its starting spacing from.
     std::vector<int32_t> lastItemOfFont;
