@@ -354,6 +354,9 @@ struct GapRule {
     // stand alone, after a vowel written before its consonant): it never
     // parts words.
     bool inCluster = false;
+    // The gap parts a raised smaller run (a footnote or an affiliation
+    // mark) from the word it comes before in reading order.
+    bool afterMark = false;
 };
 
 class CPdfText final : public CPdfPageBase
@@ -409,6 +412,9 @@ private:
         uint16_t length; // its bytes, at from in markBlanks
         uint32_t from;
         bool parts = false; // the verdict: a word gap
+        // A word gap without a mark before it too: one that tells the
+        // line's word gaps and its cells.
+        bool wordGap = false;
     };
 
 public:
@@ -637,10 +643,12 @@ public:
 
 private:
     struct Run {
-        HeldBlocks held;                    // in drawing order
-        std::deque<uint32_t> order;         // indexes of held in page order
-        float left = 0, right = 0;          // how far the run reaches along x
-        int cells = 0;                      // pieces a column gap apart: a row's cells
+        // In drawing order, but for a mark drawn before its text: the
+        // first block is the text, whose baseline the run keeps.
+        HeldBlocks held;
+        std::deque<uint32_t> order; // indexes of held in page order
+        float left = 0, right = 0;  // how far the run reaches along x
+        int cells = 0;              // pieces a column gap apart: a row's cells
         // Where each of those cells starts and ends along x (its first
         // piece's ends: a row's cells are drawn from their own start).
         std::vector<float> cellStarts, cellEnds;

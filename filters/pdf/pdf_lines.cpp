@@ -26,6 +26,13 @@ constexpr int kIsoAscii = 2001;
 // any line's leading.
 constexpr float kStackStep = 1.1f;
 
+// The rule for a gap as between words: a mark before it aside.
+GapRule wordsOnly(GapRule rule)
+{
+    rule.afterMark = false;
+    return rule;
+}
+
 } // namespace
 
 void ByteRun::grow(size_t n)
@@ -220,7 +227,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     gap = n.x - (l.x + l.width);
     // A piece placed by itself a tenth of the size or more apart is the
     // next cell of a table (or text beside it): that needs no line to tell.
-    if (rule.placed && !n.vertical && partsWords(rule, gap / n.fontSize, RunSpacing())) {
+    if (rule.placed && !n.vertical && partsWords(wordsOnly(rule), gap / n.fontSize, RunSpacing())) {
         n.cellStart = 1;
         joinWithBlank(l, n);
         return;
@@ -301,11 +308,32 @@ void CPdfText::settleGaps()
         from = to;
     }
     // The verdicts; the narrowest word gap of the line tells a justified
-    // line's gaps from the cells of a row.
+    // line's gaps from the cells of a row. A mark's gap before its word is
+    // none of the line's word gaps, nor a cell's start unless one would be.
+    for (GapMark& m : marks)
+        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
+    // A mark that touches the word on its other side is a piece of that
+    // word (25°C, x²y, LaTeX's logo whose A is kerned under the L), none
+    // before the next one: only a mark that starts a word (the line's, or
+    // after a word gap) is one.
+    for (size_t k = 0; k < marks.size(); ++k) {
+        GapMark& m = marks[k];
+        if (!m.parts || !m.rule.afterMark || m.block == 0)
+            continue;
+        const bool markLeft = raisedMark(line.first[m.block - 1], line.first[m.block]);
+        const GapMark* other = nullptr;
+        if (markLeft && k > 0 && marks[k - 1].block + 1 == m.block)
+            other = &marks[k - 1];
+        else if (!markLeft && k + 1 < marks.size() && marks[k + 1].block == m.block + 1)
+            other = &marks[k + 1];
+        if (other && other->blank && !other->parts)
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
+    }
     float narrowest = 0;
     for (GapMark& m : marks) {
-        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
-        if (m.parts && (narrowest == 0 || m.gap < narrowest))
+        m.wordGap = m.parts && (!m.rule.afterMark ||
+                                partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]));
+        if (m.wordGap && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
     std::vector<LineList::Between>& blanks = scratch->lineBlanks;
@@ -314,7 +342,7 @@ void CPdfText::settleGaps()
         if (!m.parts)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        n.cellStart = upright(n) && startsCell(m.rule, n, m.gap, narrowest);
+        n.cellStart = upright(n) && m.wordGap && startsCell(m.rule, n, m.gap, narrowest);
         if (m.blank && m.length > 0)
             blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
@@ -743,6 +771,22 @@ bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
            std::fabs(n.x - b.x) <= 0.01f * n.fontSize;
 }
 
+// A footnote or an affiliation mark raised over text's baseline touching
+// one end of what stands beside it (from left to right): no wider than
+// twice its size (a few characters), the gap between their near ends no
+// wider than TeX's script space. A mark drawn after the text may be kerned
+// under its end; text drawn after the mark and kerned back under it makes
+// the two one word, whose pieces keep their drawing order.
+bool markTouching(const tagBLOCKINFONODE& mark, float left, float right,
+                  const tagBLOCKINFONODE& text, bool markDrawnFirst)
+{
+    if (!(mark.width <= 2 * mark.fontSize) || !raisedMark(mark, text))
+        return false;
+    const float gap = std::max(mark.x - right, left - (mark.x + mark.width));
+    const float overlap = markDrawnFirst ? 0.01f : 0.25f;
+    return gap >= -overlap * text.fontSize && gap <= 0.15f * text.fontSize;
+}
+
 // How many blocks a new block is compared with on its way back from the
 // end of the run, which keeps any drawing order linear. A block that would
 // go further back goes to the front when it stands wholly left of the first
@@ -896,12 +940,41 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         return;
     }
     // The run of the block before (a cell that went back up goes on
-    // there), else the last one, else one it goes back to.
+    // there), else the last one, else one it goes back to. A mark raised
+    // over a right-to-left line goes on the line's run, in page order with
+    // its text, whichever is drawn first: such text is drawn from its right
+    // end, its footnote number after it at its left end, a note's number
+    // first at its right end. Text drawn from the left is in page order as
+    // drawn.
     size_t into = SIZE_MAX;
+    tagBLOCKINFONODE* adding = &block;
+    tagBLOCKINFONODE mark;
     if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
         into = lastRun_;
-    else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
-             sameBaseline(runs_.back().held.front(), block))
+    else if (lastRun_ < runs_.size() &&
+             (runs_[lastRun_].held.front().rightToLeft ||
+              runs_[lastRun_].held[runs_[lastRun_].held.size() - 1].rightToLeft) &&
+             markTouching(block, runs_[lastRun_].left, runs_[lastRun_].right,
+                          runs_[lastRun_].held.front(), false))
+        into = lastRun_;
+    else if (block.rightToLeft && lastRun_ < runs_.size() && runs_[lastRun_].held.size() == 1 &&
+             markTouching(runs_[lastRun_].held.front(), block.x, block.x + block.width, block,
+                          true)) {
+        // The run holds the mark alone: the text takes its baseline, and
+        // the mark goes on it as though drawn after.
+        into = lastRun_;
+        Run& r = runs_[into];
+        mark = r.held.front();
+        r.held.front() = block;
+        r.left = block.x;
+        r.right = block.x + block.width;
+        r.cells = 0;
+        r.cellStarts.clear();
+        r.cellEnds.clear();
+        reach(r, block);
+        adding = &mark;
+    } else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
+               sameBaseline(runs_.back().held.front(), block))
         into = runs_.size() - 1;
     else if (!runs_.empty()) {
         bool undecided = false;
@@ -923,16 +996,16 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     }
     lastRun_ = into;
     Run& r = runs_[into];
-    reach(r, block);
+    reach(r, *adding);
     const uint32_t index = uint32_t(r.held.size());
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
-    while (at > stop && whollyBefore(block, r.held[r.order[at - 1]]))
+    while (at > stop && whollyBefore(*adding, r.held[r.order[at - 1]]))
         --at;
-    if (at == stop && stop > 0 && whollyBefore(block, r.held[r.order.front()]))
+    if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()]))
         at = 0;
     r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
-    r.held.push_back(block);
+    r.held.push_back(*adding);
 }
 
 bool BaselineRun::secondColumn() const

@@ -171,6 +171,11 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // letter, after the gap, and a chart of a font's marks shows them alone.
     rule.inCluster = ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) &&
                      !n.ownPosition;
+    // A raised mark before a word in reading order: left of a word read
+    // from the left, right of one read from the right. After its word it
+    // stays on it (note¹, x², 1st), before a closing mark too.
+    rule.afterMark = (raisedMark(l, n) && n.letterStart && !n.rightToLeft) ||
+                     (raisedMark(n, l) && l.letterEnd && l.rightToLeftEnd);
     return rule;
 }
 
@@ -307,6 +312,17 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
                                   : rule.wordGap;
     if (run.glyphByGlyph && rule.script == GapScript::Spaced)
         least = std::max(least, kGlyphWordGap);
+    // Kerning and letter spacing keep the letters of one size on one
+    // baseline together; between a raised mark and the word it comes before
+    // neither applies. A producer sets a mark it means to stand on its word
+    // touching it (or kerned under it, as LaTeX's logo sets its A), and
+    // anything wider is room it put there: TeX's script space of half a
+    // point (0.02 to 0.07 of the size). Only the run's own letter spacing
+    // says more.
+    constexpr float kMarkGap = 0.01f;
+    if (rule.afterMark)
+        least =
+            run.letters > 0 ? std::max(kMarkGap, run.letters + marginOver(rule.script)) : kMarkGap;
     return !(gapInSizes <= least);
 }
 
@@ -324,6 +340,20 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 float columnGap(float size)
 {
     return 0.4f * size;
+}
+
+bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
+{
+    // Superscripts are set at 0.58 (word processors) to 0.75 (TeX's
+    // footnote marks) of their text's size, 0.3 to 0.57 of it above its
+    // baseline; the lines beside a large initial, half its size or less,
+    // are no marks. y grows down the page.
+    if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
+        !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
+        !(mark.fontSize <= 0.85f * text.fontSize && mark.fontSize > 0.55f * text.fontSize))
+        return false;
+    const float up = text.y - mark.y;
+    return up >= 0.1f * text.fontSize && up <= 0.6f * text.fontSize;
 }
 
 char16_t combiningMarkBefore(int32_t c)

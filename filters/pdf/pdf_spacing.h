@@ -79,6 +79,12 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 // The least gap between two columns of text of the given size.
 float columnGap(float size);
 
+// Whether mark is a raised smaller run over text's baseline, as
+// superscripts are set (a footnote or an affiliation mark, an exponent):
+// both upright, mark 0.55 to 0.85 of text's size, its baseline a tenth to
+// 0.6 of text's size above text's.
+bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
+
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot
 // above, grave), 0 for any other character.

@@ -172,7 +172,57 @@ INSTANTIATE_TEST_SUITE_P(
                    {"42", 320, 100, 11, 11},
                    {"Hello", 20, 130, 28, 11},
                    {"\u2022 ", 85.7f, 145, 7, 11}},
-                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"}),
+                  "Left column line\r\n|Right column\r\n|42\r\n|Hello\r\n|\u2022 \r\n"},
+        // Footnote numbers raised over right-to-left lines, each a text
+        // object of its own (TCPDF, 8 over 12 points; LibreOffice, 6.4 over
+        // 11, the glyphs of its runs drawn from the left, a Hebrew
+        // sentence's period first): drawn after their
+        // sentence at its left end, or between two runs of a line drawn from
+        // the right, they end the sentence as a number on its baseline does
+        // (the last line); drawn first, at the right end of a note, the
+        // number starts it.
+        DrawnPage{"footnote_numbers_over_right_to_left_lines",
+                  {{".בזכואמ םיב טש ןרקס גד", 439.294f, 40.002f, 127.632f, 12},
+                   {"1", 434.206f, 34.402f, 5.088f, 8},
+                   {".רבח ול אצמנ", 495.778f, 70.002f, 71.148f, 12},
+                   {"2", 490.69f, 64.402f, 5.088f, 8},
+                   {".םיב טש ןרקס גד ", 399.922f, 70.002f, 90.768f, 12},
+                   {"1", 561.838f, 94.402f, 5.088f, 8},
+                   {".ןרקסה גדה לע הרעה ", 444.982f, 100.002f, 116.856f, 12},
+                   {"1.טש ןרקס גד", 493.75f, 130.002f, 73.176f, 12},
+                   {".عطاق", 433.4f, 166.9f, 26.66f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
+                   {" رس هل ميكح صن", 460.06f, 166.9f, 78.48f, 11, 0, 1, 0, 0, 0, 0, 1, 0},
+                   {"1", 429.4f, 162.6f, 4.07f, 6.4f},
+                   {"رخآ صن", 502.7f, 179.7f, 35.93f, 11},
+                   {"2", 498.7f, 175.4f, 4.07f, 6.4f},
+                   {".هدعب تاملكو ", 434.1f, 179.7f, 64.53f, 11},
+                   {".", 421.7f, 192.5f, 3.49f, 11, 0, 1, 0, 0, 0, 0, 6, 1},
+                   {"בזכואמ םיב טש ןרקס גד", 425.1f, 192.5f, 113.45f, 11, 0, 1, 0, 0, 0, 0, 6, 0},
+                   {"3", 417.6f, 188.2f, 4.07f, 6.4f}},
+                  "דג סקרן שט בים מאוכזב.1\r\n|נמצא לו חבר.2 דג סקרן שט בים.\r\n"
+                  "|1 הערה על הדג הסקרן.\r\n|דג סקרן שט.1\r\n"
+                  "|نص حكيم له سر قاطع.1\r\n|نص آخر2 وكلمات بعده.\r\n"
+                  "|דג סקרן שט בים מאוכזב.3\r\n"},
+        // A listing's lines after their numbers (maze's, 8.97 and 9.96
+        // points), one of them holding a larger asterisk set lower: beside it
+        // the code's glyphs stand raised like marks, but the lines keep
+        // their pieces and their order.
+        DrawnPage{
+            "listing_with_a_lowered_larger_glyph",
+            {{"17", 42.745f, 248.43f, 8.966f, 8.97f, 0, 1, 0, 0, 0, 0, 13, 1},
+             {"\\intarray_gzero:N\\g_walls_h_intarray", 68.898f, 248.43f, 214.53f, 9.96f, 0, 1, 0,
+              0, 0, 0, 13, 1},
+             {"18", 42.745f, 260.385f, 8.966f, 8.97f, 0, 1, 0, 0, 0, 0, 14, 1},
+             {"\\int_step_inline:nn{#", 68.898f, 260.385f, 124.58f, 9.96f, 0, 1, 0, 0, 0, 0, 14, 1},
+             {"1", 193.998f, 260.385f, 5.479f, 9.96f, 0, 1, 0, 0, 0, 0, 14, 0},
+             {"*", 199.704f, 264.83f, 7.123f, 12.95f, 0, 1, 0, 0, 0, 0, 14, 1},
+             {"#", 207.087f, 260.385f, 5.479f, 9.96f, 0, 1, 0, 0, 0, 0, 14, 1},
+             {"1}{", 212.825f, 260.385f, 16.956f, 9.96f, 0, 1, 0, 0, 0, 0, 14, 0},
+             {"19", 42.745f, 272.341f, 8.966f, 8.97f, 0, 1, 0, 0, 0, 0, 15, 1},
+             {"\\intarray_gset:Nnn\\g_maze_map_intarray{##1}{##1}", 80.854f, 272.341f, 268.4f,
+              9.96f, 0, 1, 0, 0, 0, 0, 15, 1}},
+            "17 \\intarray_gzero:N\\g_walls_h_intarray\r\n|18 \\int_step_inline:nn{#1*#1}{\r\n"
+            "|19 \\intarray_gset:Nnn\\g_maze_map_intarray{##1}{##1}\r\n"}),
     [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position

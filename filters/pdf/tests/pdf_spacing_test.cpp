@@ -270,16 +270,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tf 78.06 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ( is typeset) "
                  "Tj ET",
                  "LATEX is typeset\r\n"},
-        // The A kerned under the L, the T touching it; the A clear of the L,
-        // the T moved back under it.
+        // The A kerned under the L, the T touching it or a little clear of
+        // it; the A clear of the L, the T moved back under it.
         PageCase{"raised_letter_kerned_under_the_letter_before",
                  "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 75.11 702.15 Td (A) Tj ET BT /F3 10 "
                  "Tf 80.16 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
+                 "LATEX\r\n"},
+        PageCase{"raised_letter_kerned_under_the_letter_before_clear_of_the_next",
+                 "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 75.11 702.15 Td (A) Tj ET BT /F3 10 "
+                 "Tf 80.46 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
                  "LATEX\r\n"},
         PageCase{"word_kerned_back_under_a_raised_letter",
                  "BT /F3 10 Tf 72 700 Td (L) Tj ET BT /F3 7 Tf 77.61 702.15 Td (A) Tj ET BT /F3 10 "
                  "Tf 81.16 700 Td (T) Tj 4.91 -2.15 Td (E) Tj 5.01 2.15 Td (X) Tj ET",
                  "LATEX\r\n"},
+        // A raised smaller run before a word is a word of its own: TeX sets
+        // a footnote's number (6 over 8 points), an affiliation's mark (7
+        // over 10) and a sentence's number inside a line (8 over 12) half a
+        // point before their word, its script space.
+        PageCase{"footnote_mark_before_its_text",
+                 "BT /F3 6 Tf 72 702.6 Td (1) Tj /F3 8 Tf 3.5 -2.6 Td (what a note) Tj ET",
+                 "1 what a note\r\n"},
+        PageCase{"affiliation_mark_before_its_text",
+                 "BT /F3 7 Tf 72 703.6 Td (1) Tj /F3 10 Tf 4 -3.6 Td (University of Bath) Tj ET",
+                 "1 University of Bath\r\n"},
+        PageCase{"sentence_number_inside_a_line",
+                 "BT /F3 12 Tf 72 700 Td (It ends.) Tj /F3 8 Tf 38.33 4.35 Td (2) Tj /F3 12 Tf 4.5 "
+                 "-4.35 Td (Then) Tj ET",
+                 "It ends. 2 Then\r\n"},
+        // After its word a mark stays on it, before a closing mark too
+        // (note¹., x², 1st); a subscript stays in its word however its
+        // producer spaces it (ChemDraw's Et₃Si touching, TeX's half a
+        // point apart).
+        PageCase{"marks_after_their_words",
+                 "BT /F3 10 Tf 72 700 Td (note) Tj /F3 7 Tf 17.22 3.6 Td (1) Tj /F3 10 Tf 4 -3.6 Td "
+                 "(. x) Tj /F3 7 Tf 10 4.5 Td (2) Tj /F3 10 Tf 6 -4.5 Td (1) Tj /F3 7 Tf 5 3.6 Td "
+                 "(st) Tj ET",
+                 "note1. x2 1st\r\n"},
+        // Between two words, touching the one before it, a mark is a piece
+        // of that word: a degree sign set as a raised o (25°C), an exponent
+        // before the next factor.
+        PageCase{"marks_inside_words",
+                 "BT /F3 10 Tf 72 700 Td (25) Tj /F3 7 Tf 10 3.6 Td (o) Tj /F3 10 Tf 4 -3.6 Td (C "
+                 "and x) Tj /F3 7 Tf 31.66 4.5 Td (2) Tj /F3 10 Tf 4 -4.5 Td (y) Tj ET",
+                 "25oC and x2y\r\n"},
+        PageCase{"subscripts_inside_words",
+                 "BT /F1 8 Tf 72 700 Td (Et) Tj /F1 6 Tf 7.56 -1.5 Td (3) Tj /F1 8 Tf 3.336 1.5 Td "
+                 "(Si) Tj ET BT /F3 10 Tf 72 680 Td (Et) Tj /F3 7 Tf 8.89 -1.5 Td (3) Tj /F3 10 Tf 4 "
+                 "1.5 Td (Si) Tj ET",
+                 "Et3Si\r\nEt3Si\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",
