@@ -483,6 +483,10 @@ private:
     // back under it: the two made one letter, in l's place when l holds the
     // accent alone; false when they are not.
     bool composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);
+    // l, the last block, ends with a blank after a right-to-left letter
+    // that n, a tatweel drawn next on its baseline, starts back over: the
+    // blank is taken out of l (pdf_direction.cpp).
+    void dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n);
     std::vector<unsigned char> accentRest;
     // Adds n to the line.
     void extendLine(const tagBLOCKINFONODE& n);

@@ -183,6 +183,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         openLine(n);
         return;
     }
+    dropBlankDrawnOver(*last, n);
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach);
     float gap = 0;

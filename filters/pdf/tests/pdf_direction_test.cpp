@@ -225,6 +225,46 @@ INSTANTIATE_TEST_SUITE_P(
             "|19 \\intarray_gset:Nnn\\g_maze_map_intarray{##1}{##1}\r\n"}),
     [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
+// XeTeX draws the tatweel glyphs that stretch a joint of a Persian word
+// after a string that ends with the font's blank, placed back where that
+// blank starts: the blank takes no room and parts no words (texnegar's and
+// xepersian's kashida pages, 44.8 points; the blank is 0.205 of the size
+// there, 0.244 in the second line's font). The word gap between two words
+// drawn in one string stays. Guards: a Latin blank that the next piece
+// overlaps, an Arabic blank whose room the page leaves free, one taken back
+// by less than a tenth of the size, and a word gap drawn as the blank that
+// the next word's position shrinks (xepersian's tables of commands) all
+// stay blanks.
+INSTANTIATE_TEST_SUITE_P(
+    BlanksDrawnOver, DrawnPageOrder,
+    ::testing::Values(
+        DrawnPage{"tatweel_glyphs_in_persian_words",
+                  {{"ﯽ ", 133.768f, 355.068f, 36.6725f, 44.832f, 0, 1, 0, 0, 0, 0, 45, 1},
+                   {"ـ", 161.264f, 355.068f, 20.5122f, 44.832f, 0, 1, 0, 0, 0, 0, 46, 1},
+                   {"ﻫﺍﺭ", 181.811f, 355.068f, 53.3051f, 44.832f, 0, 1, 0, 0, 0, 0, 47, 0},
+                   {"ﯽ ", 247.221f, 355.068f, 36.6725f, 44.832f, 0, 1, 0, 0, 0, 0, 47, 0},
+                   {"ـ", 274.752f, 355.068f, 20.5122f, 44.832f, 0, 1, 0, 0, 0, 0, 48, 1},
+                   {"ﭘﺎ ", 295.3f, 355.068f, 34.1171f, 44.832f, 0, 1, 0, 0, 0, 0, 49, 0},
+                   {"ـ", 320.233f, 355.068f, 14.2452f, 44.832f, 0, 1, 0, 0, 0, 0, 50, 1},
+                   {"ﭼ", 334.505f, 355.068f, 29.0511f, 44.832f, 0, 1, 0, 0, 0, 0, 51, 0},
+                   {"ﯽ ", 61.768f, 410, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 60, 1},
+                   {"ـ", 86.614f, 410, 6.45f, 44.832f, 0, 1, 0, 0, 0, 0, 61, 1},
+                   {"ﭘﺎ ", 93.053f, 410, 33.18f, 44.832f, 0, 1, 0, 0, 0, 0, 62, 1},
+                   {"ـ", 115.272f, 410, 0.163f, 44.832f, 0, 1, 0, 0, 0, 0, 63, 1},
+                   {"ﭼ", 115.435f, 410, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 64, 1}},
+                  "ﭼـﺎﭘـﯽ ﺭﺍﻫـﯽ\r\n|ﭼـﺎﭘـﯽ\r\n"},
+        DrawnPage{"blanks_that_keep_their_room",
+                  {{"Hello ", 100, 100, 30, 10, 0, 1, 0, 0, 0, 0, 70, 1},
+                   {"world", 127, 100, 25, 10, 0, 1, 0, 0, 0, 0, 71, 1},
+                   {"ﯽ ", 61.768f, 160, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 72, 1},
+                   {"ﭼ", 97.558f, 160, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 73, 1},
+                   {"ﯽ ", 61.768f, 220, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 74, 1},
+                   {"ﭼ", 95.558f, 220, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 75, 1},
+                   {"ﻝﻭﺪﺟ ", 395.138f, 300, 30.0073f, 9.9626f, 0, 1, 0, 0, 0, 0, 76, 1},
+                   {"ﻊﻤﺷ", 423.262f, 300, 21.6288f, 9.9626f, 0, 1, 0, 0, 0, 0, 76, 0}},
+                  "Hello world\r\n|ﭼ ﯽ\r\n|ﭼ ﯽ\r\n|ﺷﻤﻊ ﺟﺪﻭﻝ\r\n"}),
+    [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
+
 // A page of lines, each block a text object of its own at its own position
 // (as LibreOffice draws table cells and runs of one direction), handed to
 // the collector in page order; the page ends with its last line.
