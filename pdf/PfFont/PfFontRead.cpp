@@ -898,7 +898,13 @@ int ReadCIDFontType2(WorkInfoTD* work)
             font->info.dw2Advance = static_cast<int32_t>(v2[1]);
             return PF_OK;
         }
-        if (tokenIs(key, "W")) {
+        // Either array may be written in place or as a reference (dvipdfmx
+        // refers to its vertical metrics): a reference read as the array
+        // would send the search for its bracket into the objects behind.
+        const bool w = tokenIs(key, "W");
+        if (w || tokenIs(key, "W2")) {
+            std::vector<SubWTD>& list = w ? cid->w : cid->w2;
+            const int count = w ? 1 : 3;
             const std::streamoff p = pftell(in);
             objrTDEx r;
             *in >> r;
@@ -907,15 +913,13 @@ int ReadCIDFontType2(WorkInfoTD* work)
                 const std::streamoff behind = pftell(in);
                 if (int rc = MovetoObj(work, r))
                     return rc;
-                const int rc = ReadW(work->stream, cid->w, 1);
+                const int rc = ReadW(work->stream, list, count);
                 RestoreFileStatus(work, std::streampos(behind));
                 return rc;
             }
             pfseek(in, p, 0);
-            return ReadW(in, cid->w, 1);
+            return ReadW(in, list, count);
         }
-        if (tokenIs(key, "W2"))
-            return ReadW(in, cid->w2, 3);
         if (tokenIs(key, "CIDToGIDMap")) {
             // Noted, and decoded only once a glyph must be found by it.
             const std::streamoff p = pftell(in);
