@@ -111,6 +111,11 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"ThaiCharacterMaiEkLowLeft", "\u0E48"}, // THAI CHARACTER MAI EK
         {"ThaiDigitZero", "\u0E50"},             // THAI DIGIT ZERO
         {"LatinSmallLetterSharpS", "\u00DF"},
+        // Names those fonts got wrong: PO PLA and PHO PHUNG swapped, the
+        // baht (THAI CURRENCY SYMBOL BAHT) shortened.
+        {"ThaiCharacterPhoPla", "\u0E1B"},
+        {"ThaiCharacterPoPhung", "\u0E1C"},
+        {"ThaiCharacterBaht", "\u0E3F"},
         // Names that say nothing of a character.
         {"a65", "?"},
         {".notdef", "?"},
