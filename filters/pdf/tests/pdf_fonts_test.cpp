@@ -694,6 +694,14 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          {},
          "BT /F1 12 Tf 72 700 Td (AB\\310\\327) Tj ET",
          "AB\u00C8?"},
+        // Such a font is no OT1 font: its codes below 0x20 and its signs
+        // between 0x80 and 0xBF (Spanish marks, not letters) are T1's.
+        {"glyphs named by their codes, T1's quotation marks, ligatures and signs",
+         type3Font("[65 /a65 /a66 /a67 /a68 16 /a16 /a17 19 /a19 /a20 /a21 28 /a28 189 /a189 "
+                   "200 /a200]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (\275\023A\034B\024 \020\310\021) Tj ET",
+         "\u00A1\u00ABAfiB\u00BB \u201C\u00C8\u201D"},
         {"glyphs named by their codes, Polish and Turkish letters between 0x80 and 0xBF",
          type3Font("[65 /a65 /a66 /a67 /a68 161 /a161 200 /a200]"),
          {},
