@@ -702,6 +702,13 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          {},
          "BT /F1 12 Tf 72 700 Td (\275\023A\034B\024 \020\310\021) Tj ET",
          "\u00A1\u00ABAfiB\u00BB \u201C\u00C8\u201D"},
+        // pdfTeX ends each run of names with the next code's .notdef: no
+        // glyph of that code.
+        {"glyphs named by their codes, runs closed by .notdef",
+         type3Font("[65 /a65 /a66 /a67 /a68 69 /.notdef 161 /.notdef 200 /a200 201 /.notdef]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (AB\\310) Tj ET",
+         "AB\u00C8"},
         {"glyphs named by their codes, Polish and Turkish letters between 0x80 and 0xBF",
          type3Font("[65 /a65 /a66 /a67 /a68 161 /a161 200 /a200]"),
          {},
