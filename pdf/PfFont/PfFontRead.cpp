@@ -100,8 +100,10 @@ void noteProgramCodes(FontTD* font)
 // between 0x80 and 0xBF too, Cyrillic (T2A) more letters from 0xC0 on than
 // ASCII's. A font of none of those codes between 0x80 and 0xBF and fewer
 // codes from 0xC0 on than ASCII letters reads those as Latin-1's letters,
-// and the rest of T1 that other readers of such fonts print as raw codes:
-// its signs between 0x80 and 0xBF, and its codes below 0x20.
+// and the rest of T1 that other readers of such fonts print as raw codes
+// or as Latin-1's: its signs between 0x80 and 0xBF, its four letters from
+// 0xC0 on that Latin-1 does not have there (Œ, SS, œ, ß), and its codes
+// below 0x20.
 void readLatinLettersOfBitmapFont(FontTD* font)
 {
     const EncodingCodeTD* slots = font->info.differences.slots();
@@ -147,7 +149,8 @@ void readLatinLettersOfBitmapFont(FontTD* font)
         int c;
         const char* name;
     } kT1Signs[] = {{0x9F, "section"}, {0xBD, "exclamdown"}, {0xBE, "questiondown"},
-                    {0xBF, "sterling"}};
+                    {0xBF, "sterling"},   {0xD7, "OE"},         {0xDF, "S_S"},
+                    {0xF7, "oe"},         {0xFF, "germandbls"}};
     for (int c = 0; c < 0x20; ++c) {
         if (kT1Low[c] && open(c))
             SetCodeName(font, c, kT1Low[c]);

@@ -686,14 +686,14 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          joined,
          "\u0416\U0001D465\u0416"},
         // pdfTeX names the glyphs of its bitmap fonts by their codes: ASCII
-        // reads as itself; in a font of Latin text (no codes between 0x80
-        // and 0xBF, fewer from 0xC0 on than ASCII letters), the T1 letters
-        // from 0xC0 on as Latin-1's (È); the rest has no character known.
+        // reads as itself; in a font of Latin text (no letters between 0x80
+        // and 0xBF, fewer codes from 0xC0 on than ASCII letters) the codes
+        // from 0xC0 on are T1's: Latin-1's letters (È) but for four (ß).
         {"glyphs named by their codes",
-         type3Font("[65 /a65 /a66 /a67 /a68 200 /a200 215 /a215]"),
+         type3Font("[65 /a65 /a66 /a67 /a68 200 /a200 215 /a215 255 /a255]"),
          {},
-         "BT /F1 12 Tf 72 700 Td (AB\\310\\327) Tj ET",
-         "AB\u00C8?"},
+         "BT /F1 12 Tf 72 700 Td (AB\\310\\327\\377) Tj ET",
+         "AB\u00C8\u0152\u00DF"},
         // Such a font is no OT1 font: its codes below 0x20 and its signs
         // between 0x80 and 0xBF (Spanish marks, not letters) are T1's.
         {"glyphs named by their codes, T1's quotation marks, ligatures and signs",
