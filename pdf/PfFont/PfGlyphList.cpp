@@ -120,8 +120,10 @@ int componentUnits(const char* s, size_t n, uint16_t* out, int room)
         const int64_t c = hexRun(s + 1, n - 1);
         return namedCharacter(c) ? putCharacter(uint32_t(c), out, room) : 0;
     }
-    // The list gives such names private-use characters only.
-    static const char* const kStyles[] = {"small", "oldstyle", "superior", "inferior"};
+    // The list gives such names private-use characters only. Inconsolata
+    // (TeX's zi4 typewriter fonts) names its variant glyphs so too (lVar,
+    // its curved l).
+    static const char* const kStyles[] = {"small", "oldstyle", "superior", "inferior", "Var"};
     for (const char* style : kStyles) {
         const size_t k = std::strlen(style);
         if (n > k && std::memcmp(s + n - k, style, k) == 0) {

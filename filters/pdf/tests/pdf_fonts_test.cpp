@@ -102,6 +102,7 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"u1D465", "\U0001D465"}, // MATHEMATICAL ITALIC SMALL X
         {"u2000B", "\U0002000B"}, // a CJK Extension B ideograph
         {"zerooldstyle", "0"},    // a figure style's stem
+        {"lVar", "l"},            // Inconsolata's variants
         {"A", "A"},
         // Unicode names in camel case, as the Thai TrueType fonts of TeX
         // name their glyphs, variants by words added at the end.
