@@ -99,26 +99,65 @@ void noteProgramCodes(FontTD* font)
 // 0xF7 and 0xFF); Polish, Turkish and Vietnamese (T1, T5) draw letters
 // between 0x80 and 0xBF too, Cyrillic (T2A) more letters from 0xC0 on than
 // ASCII's. A font of none of those codes between 0x80 and 0xBF and fewer
-// codes from 0xC0 on than ASCII letters reads those as Latin-1's letters.
+// codes from 0xC0 on than ASCII letters reads those as Latin-1's letters,
+// and the rest of T1 that other readers of such fonts print as raw codes
+// or as Latin-1's: its signs between 0x80 and 0xBF, its four letters from
+// 0xC0 on that Latin-1 does not have there (Œ, SS, œ, ß), and its codes
+// below 0x20.
 void readLatinLettersOfBitmapFont(FontTD* font)
 {
     const EncodingCodeTD* slots = font->info.differences.slots();
     if (font->kind != 3 || !slots)
         return;
     int letters = 0, middle = 0, high = 0;
+    bool named[256] = {};
     for (size_t i = 0; i < FontDifferences::kSlots && slots[i].name[0]; ++i) {
         const int32_t c = slots[i].code;
+        // pdfTeX closes each run of names with the next code's .notdef.
+        if (std::strcmp(slots[i].name, ".notdef") == 0)
+            continue;
+        if (c >= 0 && c < 256)
+            named[c] = true;
         letters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        middle += c >= 0x80 && c < 0xC0;
+        // T1's signs there (section, the Spanish marks, sterling) are no
+        // letters of another language.
+        middle += c >= 0x80 && c < 0xC0 && c != 0x9F && c < 0xBD;
         high += c >= 0xC0 && c < 0x100;
     }
     if (middle > 0 || high == 0 || high >= letters)
         return;
     const uint16_t* text = nullptr;
+    auto open = [&](int c) {
+        return named[c] && font->codeTable[c] == '?' && CodeTextOf(font, c, &text) == 0;
+    };
     for (int c = 0xC0; c < 0x100; ++c) {
-        if (c != 0xD7 && c != 0xDF && c != 0xF7 && c != 0xFF && font->codeTable[c] == '?' &&
-            CodeTextOf(font, c, &text) == 0)
+        if (c != 0xD7 && c != 0xDF && c != 0xF7 && c != 0xFF && open(c))
             font->codeTable[c] = static_cast<unsigned char>(c);
+    }
+    // Such a font is no OT1 font (which has no codes past 0x7F): its codes
+    // below 0x20 are T1's accents, quotation marks, dashes and ligatures.
+    static const char* const kT1Low[0x20] = {
+        "grave",         "acute",          "circumflex",     "tilde",
+        "dieresis",      "hungarumlaut",   "ring",           "caron",
+        "breve",         "macron",         "dotaccent",      "cedilla",
+        "ogonek",        "quotesinglbase", "guilsinglleft",  "guilsinglright",
+        "quotedblleft",  "quotedblright",  "quotedblbase",   "guillemotleft",
+        "guillemotright", "endash",        "emdash",         nullptr,
+        nullptr,         "dotlessi",       "dotlessj",       "ff",
+        "fi",            "fl",             "ffi",            "ffl"};
+    static const struct {
+        int c;
+        const char* name;
+    } kT1Signs[] = {{0x9F, "section"}, {0xBD, "exclamdown"}, {0xBE, "questiondown"},
+                    {0xBF, "sterling"},   {0xD7, "OE"},         {0xDF, "S_S"},
+                    {0xF7, "oe"},         {0xFF, "germandbls"}};
+    for (int c = 0; c < 0x20; ++c) {
+        if (kT1Low[c] && open(c))
+            SetCodeName(font, c, kT1Low[c]);
+    }
+    for (const auto& sign : kT1Signs) {
+        if (open(sign.c))
+            SetCodeName(font, sign.c, sign.name);
     }
 }
 
@@ -898,7 +937,13 @@ int ReadCIDFontType2(WorkInfoTD* work)
             font->info.dw2Advance = static_cast<int32_t>(v2[1]);
             return PF_OK;
         }
-        if (tokenIs(key, "W")) {
+        // Either array may be written in place or as a reference (dvipdfmx
+        // refers to its vertical metrics): a reference read as the array
+        // would send the search for its bracket into the objects behind.
+        const bool w = tokenIs(key, "W");
+        if (w || tokenIs(key, "W2")) {
+            std::vector<SubWTD>& list = w ? cid->w : cid->w2;
+            const int count = w ? 1 : 3;
             const std::streamoff p = pftell(in);
             objrTDEx r;
             *in >> r;
@@ -907,15 +952,13 @@ int ReadCIDFontType2(WorkInfoTD* work)
                 const std::streamoff behind = pftell(in);
                 if (int rc = MovetoObj(work, r))
                     return rc;
-                const int rc = ReadW(work->stream, cid->w, 1);
+                const int rc = ReadW(work->stream, list, count);
                 RestoreFileStatus(work, std::streampos(behind));
                 return rc;
             }
             pfseek(in, p, 0);
-            return ReadW(in, cid->w, 1);
+            return ReadW(in, list, count);
         }
-        if (tokenIs(key, "W2"))
-            return ReadW(in, cid->w2, 3);
         if (tokenIs(key, "CIDToGIDMap")) {
             // Noted, and decoded only once a glyph must be found by it.
             const std::streamoff p = pftell(in);

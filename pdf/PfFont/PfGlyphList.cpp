@@ -120,8 +120,10 @@ int componentUnits(const char* s, size_t n, uint16_t* out, int room)
         const int64_t c = hexRun(s + 1, n - 1);
         return namedCharacter(c) ? putCharacter(uint32_t(c), out, room) : 0;
     }
-    // The list gives such names private-use characters only.
-    static const char* const kStyles[] = {"small", "oldstyle", "superior", "inferior"};
+    // The list gives such names private-use characters only. Inconsolata
+    // (TeX's zi4 typewriter fonts) names its variant glyphs so too (lVar,
+    // its curved l).
+    static const char* const kStyles[] = {"small", "oldstyle", "superior", "inferior", "Var"};
     for (const char* style : kStyles) {
         const size_t k = std::strlen(style);
         if (n > k && std::memcmp(s + n - k, style, k) == 0) {
@@ -241,7 +243,20 @@ int spelledUnits(const char* s, size_t n, uint16_t* out, int room)
         spelled[length++] = lower ? static_cast<char>(c - 'a' + 'A') : c;
     }
     wordEnds[words++] = length;
+    // The Thai fonts of that family swap the names of PO PLA and PHO PHUNG
+    // (their codes are TIS-620's 0xBB and 0xBC) and shorten the baht's.
+    static const struct {
+        const char* spelled;
+        uint32_t c;
+    } kMisnamed[] = {{"THAI CHARACTER PHO PLA", 0x0E1B},
+                     {"THAI CHARACTER PO PHUNG", 0x0E1C},
+                     {"THAI CHARACTER BAHT", 0x0E3F}};
     for (size_t keep = words; keep >= 2 && keep + 2 >= words; --keep) {
+        for (const auto& m : kMisnamed) {
+            if (std::strlen(m.spelled) == wordEnds[keep - 1] &&
+                std::memcmp(spelled, m.spelled, wordEnds[keep - 1]) == 0)
+                return std::max(putCharacter(m.c, out, room), 0);
+        }
         const uint32_t c = namedBy(spelled, wordEnds[keep - 1]);
         if (c != 0 && namedCharacter(c))
             return std::max(putCharacter(c, out, room), 0);

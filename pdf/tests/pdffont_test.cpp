@@ -1511,6 +1511,29 @@ TEST(PdfFontWidths, Type0ThroughCidToWOrDw)
     EXPECT_EQ(uni.t.spaceCount, 0);
 }
 
+// dvipdfmx writes a Japanese font's vertical metrics as a reference: the
+// keys behind it (its collection, its widths) are read all the same.
+TEST(PdfFontWidths, VerticalMetricsByReference)
+{
+    Doc d(buildPdf("<< /J 10 0 R >>",
+                   {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho-Identity-H /Encoding "
+                         "/Identity-H /DescendantFonts [11 0 R] >>"},
+                    {11, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /W2 12 0 R "
+                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 7 >> "
+                         "/W [843 [555]] >>"},
+                    {12, "[711 711 -1000 500 874 712 [-1000 500 880]]"}},
+                   "1.5"));
+    ASSERT_EQ(d.page, 0);
+    FontTD* j = d.font("J");
+    ASSERT_NE(j, nullptr);
+    ASSERT_NE(j->cid, nullptr);
+    EXPECT_EQ(j->collection, 1u);
+    EXPECT_EQ(j->cid->w2.size(), 2u);
+    int w = 0;
+    pfGetFontW(j, 843, &w);
+    EXPECT_EQ(w, 555);
+}
+
 TEST(PdfFontWidths, StandardMetricsStandInAndStringLength)
 {
     Doc d(buildPdf("<< /A 10 0 R /H 11 0 R >>",

@@ -102,6 +102,7 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"u1D465", "\U0001D465"}, // MATHEMATICAL ITALIC SMALL X
         {"u2000B", "\U0002000B"}, // a CJK Extension B ideograph
         {"zerooldstyle", "0"},    // a figure style's stem
+        {"lVar", "l"},            // Inconsolata's variants
         {"A", "A"},
         // Unicode names in camel case, as the Thai TrueType fonts of TeX
         // name their glyphs, variants by words added at the end.
@@ -111,6 +112,11 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         {"ThaiCharacterMaiEkLowLeft", "\u0E48"}, // THAI CHARACTER MAI EK
         {"ThaiDigitZero", "\u0E50"},             // THAI DIGIT ZERO
         {"LatinSmallLetterSharpS", "\u00DF"},
+        // Names those fonts got wrong: PO PLA and PHO PHUNG swapped, the
+        // baht (THAI CURRENCY SYMBOL BAHT) shortened.
+        {"ThaiCharacterPhoPla", "\u0E1B"},
+        {"ThaiCharacterPoPhung", "\u0E1C"},
+        {"ThaiCharacterBaht", "\u0E3F"},
         // Names that say nothing of a character.
         {"a65", "?"},
         {".notdef", "?"},
@@ -681,14 +687,29 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          joined,
          "\u0416\U0001D465\u0416"},
         // pdfTeX names the glyphs of its bitmap fonts by their codes: ASCII
-        // reads as itself; in a font of Latin text (no codes between 0x80
-        // and 0xBF, fewer from 0xC0 on than ASCII letters), the T1 letters
-        // from 0xC0 on as Latin-1's (È); the rest has no character known.
+        // reads as itself; in a font of Latin text (no letters between 0x80
+        // and 0xBF, fewer codes from 0xC0 on than ASCII letters) the codes
+        // from 0xC0 on are T1's: Latin-1's letters (È) but for four (ß).
         {"glyphs named by their codes",
-         type3Font("[65 /a65 /a66 /a67 /a68 200 /a200 215 /a215]"),
+         type3Font("[65 /a65 /a66 /a67 /a68 200 /a200 215 /a215 255 /a255]"),
          {},
-         "BT /F1 12 Tf 72 700 Td (AB\\310\\327) Tj ET",
-         "AB\u00C8?"},
+         "BT /F1 12 Tf 72 700 Td (AB\\310\\327\\377) Tj ET",
+         "AB\u00C8\u0152\u00DF"},
+        // Such a font is no OT1 font: its codes below 0x20 and its signs
+        // between 0x80 and 0xBF (Spanish marks, not letters) are T1's.
+        {"glyphs named by their codes, T1's quotation marks, ligatures and signs",
+         type3Font("[65 /a65 /a66 /a67 /a68 16 /a16 /a17 19 /a19 /a20 /a21 28 /a28 189 /a189 "
+                   "200 /a200]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (\275\023A\034B\024 \020\310\021) Tj ET",
+         "\u00A1\u00ABAfiB\u00BB \u201C\u00C8\u201D"},
+        // pdfTeX ends each run of names with the next code's .notdef: no
+        // glyph of that code.
+        {"glyphs named by their codes, runs closed by .notdef",
+         type3Font("[65 /a65 /a66 /a67 /a68 69 /.notdef 161 /.notdef 200 /a200 201 /.notdef]"),
+         {},
+         "BT /F1 12 Tf 72 700 Td (AB\\310) Tj ET",
+         "AB\u00C8"},
         {"glyphs named by their codes, Polish and Turkish letters between 0x80 and 0xBF",
          type3Font("[65 /a65 /a66 /a67 /a68 161 /a161 200 /a200]"),
          {},
