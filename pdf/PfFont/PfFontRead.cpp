@@ -898,7 +898,9 @@ int ReadCIDFontType2(WorkInfoTD* work)
             font->info.dw2Advance = static_cast<int32_t>(v2[1]);
             return PF_OK;
         }
-        if (tokenIs(key, "W")) {
+        // W and W2 are arrays written in place or given by reference
+        // (xdvipdfmx writes a vertical font's W2 as an object of its own).
+        const auto readWidthArray = [&](std::vector<SubWTD>& list, int count) -> int {
             const std::streamoff p = pftell(in);
             objrTDEx r;
             *in >> r;
@@ -907,15 +909,17 @@ int ReadCIDFontType2(WorkInfoTD* work)
                 const std::streamoff behind = pftell(in);
                 if (int rc = MovetoObj(work, r))
                     return rc;
-                const int rc = ReadW(work->stream, cid->w, 1);
+                const int rc = ReadW(work->stream, list, count);
                 RestoreFileStatus(work, std::streampos(behind));
                 return rc;
             }
             pfseek(in, p, 0);
-            return ReadW(in, cid->w, 1);
-        }
+            return ReadW(in, list, count);
+        };
+        if (tokenIs(key, "W"))
+            return readWidthArray(cid->w, 1);
         if (tokenIs(key, "W2"))
-            return ReadW(in, cid->w2, 3);
+            return readWidthArray(cid->w2, 3);
         if (tokenIs(key, "CIDToGIDMap")) {
             // Noted, and decoded only once a glyph must be found by it.
             const std::streamoff p = pftell(in);
