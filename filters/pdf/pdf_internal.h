@@ -642,6 +642,7 @@ public:
     void startPage();
 
 private:
+    size_t backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const;
     struct Run {
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.

@@ -929,6 +929,39 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
     return SIZE_MAX;
 }
 
+// A raised or lowered mark opens a run of its own, and the text after it
+// on the baseline another: the line is then handed on as those runs. A
+// block drawn last and kerned back wholly before the line's first run
+// (xsim's and exsheets' item label "a)", set after its line's formula with
+// a large backward kern) belongs before all of them: it goes to the front
+// of that first run when every run between is a mark over or under its
+// line (no line of its own) and the run it was given is the line's too.
+size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
+{
+    if (into == SIZE_MAX || into == 0 || into >= runs_.size())
+        return into;
+    const tagBLOCKINFONODE& base = runs_[into].held.front();
+    if (!sameBaseline(base, block) || !(block.x + block.width <= runs_[into].left + 0.1f * block.fontSize))
+        return into;
+    size_t found = into;
+    for (size_t k = into; k-- > 0;) {
+        const Run& r = runs_[k];
+        const tagBLOCKINFONODE& first = r.held.front();
+        if (sameBaseline(first, block)) {
+            if (!(block.x + block.width <= r.left + 0.1f * block.fontSize))
+                break;
+            found = k;
+            continue;
+        }
+        // Between: only marks raised over or set under the line, within
+        // its reach.
+        if (!(std::fabs(first.y - block.y) < 0.6f * std::max(first.fontSize, block.fontSize)) ||
+            !(first.fontSize < block.fontSize))
+            break;
+    }
+    return found;
+}
+
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
     block.drawn = ++drawn_;
@@ -982,6 +1015,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         if (undecided && runs_[into].besideFrom == 0)
             runs_[into].besideFrom = block.drawn;
     }
+    into = backBeforeMarks(into, *adding);
     if (into == SIZE_MAX) {
         if (runs_.size() >= kOpenRuns)
             flushOldest(text);
