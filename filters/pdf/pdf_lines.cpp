@@ -936,9 +936,12 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
 // a large backward kern) belongs before all of them: it goes to the front
 // of that first run when every run between is a mark over or under its
 // line (no line of its own) and the run it was given is the line's too.
+// Not once the line's start has been handed on (a line of more runs than
+// stay open): its front is gone, and the oldest run left starts mid-line.
 size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
 {
-    if (into == SIZE_MAX || into == 0 || into >= runs_.size())
+    if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
+        (handedOn_ && sameBaseline(handed_, block)))
         return into;
     const tagBLOCKINFONODE& base = runs_[into].held.front();
     if (!sameBaseline(base, block) || !(block.x + block.width <= runs_[into].left + 0.1f * block.fontSize))
@@ -1170,6 +1173,8 @@ void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
 
 void BaselineRun::flushOldest(CPdfText& text)
 {
+    handed_ = runs_.front().held.front();
+    handedOn_ = true;
     if (runs_.front().besideFrom != 0 && secondColumn())
         handOnFirstColumn(text);
     Run& r = runs_.front();
@@ -1218,6 +1223,7 @@ void BaselineRun::flush(CPdfText& text)
     while (!runs_.empty())
         flushOldest(text);
     lastRow_ = Row();
+    handedOn_ = false;
 }
 
 void BaselineRun::startPage()
@@ -1229,6 +1235,7 @@ void BaselineRun::startPage()
     lastRow_ = Row();
     lastRun_ = 0;
     drawn_ = 0;
+    handedOn_ = false;
 }
 
 void CPdfText::finishLine()
