@@ -646,6 +646,12 @@ public:
     void startPage();
 
 private:
+    size_t backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const;
+    // The first block of the run handed on last (valid when handedOn_):
+    // a baseline whose start has gone on to the lines takes nothing more
+    // at its front.
+    tagBLOCKINFONODE handed_;
+    bool handedOn_ = false;
     struct Run {
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.

@@ -930,6 +930,42 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
     return SIZE_MAX;
 }
 
+// A raised or lowered mark opens a run of its own, and the text after it
+// on the baseline another: the line is then handed on as those runs. A
+// block drawn last and kerned back wholly before the line's first run
+// (xsim's and exsheets' item label "a)", set after its line's formula with
+// a large backward kern) belongs before all of them: it goes to the front
+// of that first run when every run between is a mark over or under its
+// line (no line of its own) and the run it was given is the line's too.
+// Not once the line's start has been handed on (a line of more runs than
+// stay open): its front is gone, and the oldest run left starts mid-line.
+size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
+{
+    if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
+        (handedOn_ && sameBaseline(handed_, block)))
+        return into;
+    const tagBLOCKINFONODE& base = runs_[into].held.front();
+    if (!sameBaseline(base, block) || !(block.x + block.width <= runs_[into].left + 0.1f * block.fontSize))
+        return into;
+    size_t found = into;
+    for (size_t k = into; k-- > 0;) {
+        const Run& r = runs_[k];
+        const tagBLOCKINFONODE& first = r.held.front();
+        if (sameBaseline(first, block)) {
+            if (!(block.x + block.width <= r.left + 0.1f * block.fontSize))
+                break;
+            found = k;
+            continue;
+        }
+        // Between: only marks raised over or set under the line, within
+        // its reach.
+        if (!(std::fabs(first.y - block.y) < 0.6f * std::max(first.fontSize, block.fontSize)) ||
+            !(first.fontSize < block.fontSize))
+            break;
+    }
+    return found;
+}
+
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
     block.drawn = ++drawn_;
@@ -983,6 +1019,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         if (undecided && runs_[into].besideFrom == 0)
             runs_[into].besideFrom = block.drawn;
     }
+    into = backBeforeMarks(into, *adding);
     if (into == SIZE_MAX) {
         if (runs_.size() >= kOpenRuns)
             flushOldest(text);
@@ -1137,6 +1174,8 @@ void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
 
 void BaselineRun::flushOldest(CPdfText& text)
 {
+    handed_ = runs_.front().held.front();
+    handedOn_ = true;
     if (runs_.front().besideFrom != 0 && secondColumn())
         handOnFirstColumn(text);
     Run& r = runs_.front();
@@ -1185,6 +1224,7 @@ void BaselineRun::flush(CPdfText& text)
     while (!runs_.empty())
         flushOldest(text);
     lastRow_ = Row();
+    handedOn_ = false;
 }
 
 void BaselineRun::startPage()
@@ -1196,6 +1236,7 @@ void BaselineRun::startPage()
     lastRow_ = Row();
     lastRun_ = 0;
     drawn_ = 0;
+    handedOn_ = false;
 }
 
 void CPdfText::finishLine()

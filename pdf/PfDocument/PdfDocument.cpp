@@ -98,6 +98,7 @@ int FreeWorkInfoMem(WorkInfoTD* work)
         FreeFontTD(f);
     work->fontList.clear();
     work->fontNameMap.clear();
+    work->fontNamesOfResources.clear();
     for (OutLineContentTD& o : work->outlineTbl) {
         std::free(o.title);
         o.title = nullptr;

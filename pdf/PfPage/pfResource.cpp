@@ -6,6 +6,7 @@
 #include "pf_internal.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -138,8 +139,9 @@ int Res_AddToWorkInfo(WorkInfoTD* work)
 namespace {
 
 // The resource dictionary at the input, read unless once is set and it is
-// given by a reference read before (its names stay registered). Either
-// way readProperties names its /Properties afterwards.
+// given by a reference read before: then the font names it registered
+// when it was read are registered again for the current page. Either way
+// readProperties names its /Properties afterwards.
 int readResources(WorkInfoTD* work, bool pageOwn, bool once)
 {
     PageInfoTD& page = work->pageInfo;
@@ -154,12 +156,46 @@ int readResources(WorkInfoTD* work, bool pageOwn, bool once)
         const auto known = work->propertiesOfResources.find(key);
         if (known != work->propertiesOfResources.end())
             page.readProperties = known->second;
+        const auto named = work->fontNamesOfResources.find(key);
+        if (named != work->fontNamesOfResources.end()) {
+            for (const auto& [name, index] : named->second) {
+                ++work->fontLookupSteps;
+                if (index <= 0 || size_t(index) >= work->fontList.size() || !work->fontList[size_t(index)])
+                    continue;
+                IdxName k;
+                k.name = name;
+                k.page = work->curPageNo;
+                work->fontNameMap.emplace(k, index);
+                work->fontList[size_t(index)]->page = work->curPageNo;
+            }
+        }
         return PF_OK;
+    }
+    // The names this read registers for the page are those of the page's
+    // range of the map that were not there before it.
+    const int32_t onPage = work->curPageNo;
+    const auto pageRange = [&]() {
+        IdxName first;
+        first.page = onPage;
+        return work->fontNameMap.lower_bound(first);
+    };
+    std::set<BinaryBuffer> before;
+    if (r.objNum > 0 && once) {
+        for (auto it = pageRange(); it != work->fontNameMap.end() && it->first.page == onPage; ++it)
+            before.insert(it->first.name);
     }
     pfseek(s, p0, 0);
     const int rc = GetObj(work, pageOwn ? ProcCurPageResource : Res_AddToWorkInfo);
     if (r.objNum > 0)
         work->propertiesOfResources[key] = page.readProperties;
+    if (r.objNum > 0 && once) {
+        auto& names = work->fontNamesOfResources[key];
+        names.clear();
+        for (auto it = pageRange(); it != work->fontNameMap.end() && it->first.page == onPage; ++it) {
+            if (!before.count(it->first.name))
+                names.emplace_back(it->first.name, it->second);
+        }
+    }
     return rc;
 }
 

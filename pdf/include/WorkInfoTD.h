@@ -1130,6 +1130,12 @@ struct WorkInfoTD {
     // theirs; and those of the page tree's resources, which pages without
     // resources of their own use.
     std::map<int64_t, PropertyDictTD*> propertiesOfResources;
+    // The font names each resource dictionary given by reference registered
+    // when it was read, with the fonts they name: a later page sharing the
+    // dictionary registers them again for itself, so that a font known by
+    // two names (pdfTeX's /F32 and /F46 for one object) answers to both on
+    // every page, not only to the name its record was read under.
+    std::map<int64_t, std::vector<std::pair<BinaryBuffer, int32_t>>> fontNamesOfResources;
     PropertyDictTD* treeProperties = nullptr;
 
     // The input stream the document opened itself (opened by file name);

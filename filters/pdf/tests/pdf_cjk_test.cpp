@@ -104,4 +104,43 @@ TEST(CjkCollections, SpacesAreWordGapsAndNotdefIsNoText)
     }
 }
 
+TEST(CjkVertical, WidthArraysGivenByReferenceAreRead)
+{
+    // xdvipdfmx writes a vertical CIDFont's W2 (and a font's W) as objects
+    // of their own; the font is read through them, and its column of text
+    // is printed, not lost with the whole page.
+    const std::string map = pdftest::streamOf(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "3 beginbfchar <0001> <5F26> <0002> <5716> <0003> <53E5> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end");
+    const struct {
+        const char* name;
+        const char* encoding;
+        const char* widths; // the CIDFont's width entries; object 8 is an array
+        const char* array;
+    } cases[] = {
+        {"W2 by reference", "Identity-V", "/DW2 [880 -1000] /W2 8 0 R", "[1 3 -1000 500 880]"},
+        {"W2 in place", "Identity-V", "/W2 [1 3 -1000 500 880]", "[]"},
+        {"W by reference, vertical", "Identity-V", "/W 8 0 R", "[1 [1000 1000 1000]]"},
+        {"W by reference", "Identity-H", "/W 8 0 R", "[1 [1000 1000 1000]]"},
+        {"both by reference", "Identity-V", "/W 9 0 R /W2 8 0 R", "[1 2 -1000 500 880]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = pdftest::a4PageOf(
+            "BT /F1 12 Tf 0 1 -1 0 300 700 Tm <000100020003> Tj ET",
+            {std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Song /Encoding /") + c.encoding +
+             " /DescendantFonts [6 0 R] /ToUnicode 7 0 R >>"},
+            {std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Song /CIDSystemInfo << "
+                         "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 ") +
+                 c.widths + " >>",
+             map, c.array, "[1 3 1000]"});
+        const qftest::Extracted e = extractBytes(doc);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "\u5F26\u5716\u53E5\r\n");
+    }
+}
+
 } // namespace

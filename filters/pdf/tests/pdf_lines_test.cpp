@@ -278,6 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"overlap", {{"e", 100, 700, 5.6f, 10}, {"'", 99.5f, 700, 3.3f, 10}}, "e'"},
         // Same start (a word drawn twice, or blocks without widths).
         OrderCase{"same_start", {{"A", 100, 700, 0, 10}, {"B", 100, 700, 0, 10}}, "AB"},
+        // An item's label set after its line's formula and kerned back to
+        // the line's start (xsim's "a)"), past a superscript: it leads the
+        // line, ahead of the runs the superscript parted. Without the
+        // superscript it does so by the run alone.
+        OrderCase{"label_kerned_back_past_a_superscript",
+                  {{"(2x", 100, 700, 14, 10},
+                   {"3)", 120, 700, 9, 10},
+                   {"2", 130, 696.4f, 4, 7},
+                   {"=", 140, 700, 6, 10},
+                   {"a)", 82, 700, 9, 10}},
+                  "a) (2x 3)2 ="},
+        OrderCase{"label_kerned_back_past_a_subscript",
+                  {{"x", 100, 700, 6, 10},
+                   {"i", 106, 702.5f, 3, 7},
+                   {"=", 112, 700, 6, 10},
+                   {"b)", 82, 700, 9, 10}},
+                  "b) xi ="},
         // Another baseline (a raised mark) and vertical writing: as drawn.
         OrderCase{"raised", {{"B", 110, 700, 10, 10}, {"1", 100, 704, 4, 6}}, "B1"},
         OrderCase{"vertical", {{"B", 300, 690, 10, 10, 1}, {"A", 300, 700, 10, 10, 1}}, "BA"},

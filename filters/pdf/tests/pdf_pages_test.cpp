@@ -201,3 +201,69 @@ TEST(PageArea, PagesThatDrawOnlyBlanksHoldNoText)
 }
 
 } // namespace
+
+TEST(PageResources, AFontOfTwoNamesInSharedResourcesAnswersToBothOnEveryPage)
+{
+    // pdfTeX's slides name one font object twice in one resource dictionary
+    // that several pages refer to (/F32 and /F46 for one face), after a
+    // title page whose own resources name it otherwise. The dictionary is
+    // read with the first page that uses it; each later page still finds
+    // the font under every name it has there.
+    struct Page {
+        const char* content;
+        int resources; // index into the case's resource dictionaries
+    };
+    const struct {
+        const char* name;
+        std::vector<const char*> resources; // FONT stands for the font's reference
+        std::vector<Page> pages;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"shared after a page of its own",
+         {"<< /Font << /F9 FONT >> >>", "<< /Font << /F1 FONT /F2 FONT >> >>"},
+         {{"BT /F9 12 Tf 20 150 Td (Alpha) Tj ET", 0},
+          {"BT /F1 12 Tf 20 150 Td (Bravo) Tj /F2 12 Tf 0 -20 Td (Charlie) Tj ET", 1},
+          {"BT /F1 12 Tf 20 150 Td (Delta) Tj /F2 12 Tf 0 -20 Td (Echo) Tj ET", 1}},
+         {"Alpha", "Bravo", "Charlie", "Delta", "Echo"}},
+        {"second name only on later pages",
+         {"<< /Font << /F9 FONT >> >>", "<< /Font << /F1 FONT /F2 FONT >> >>"},
+         {{"BT /F9 12 Tf 20 150 Td (Foxtrot) Tj ET", 0},
+          {"BT /F1 12 Tf 20 150 Td (Golf) Tj ET", 1},
+          {"BT /F2 12 Tf 20 150 Td (Hotel) Tj ET", 1}},
+         {"Foxtrot", "Golf", "Hotel"}},
+        {"one dictionary for all",
+         {"<< /Font << /F1 FONT /F2 FONT >> >>"},
+         {{"BT /F1 12 Tf 20 150 Td (India) Tj /F2 12 Tf 0 -20 Td (Juliett) Tj ET", 0},
+          {"BT /F2 12 Tf 20 150 Td (Kilo) Tj /F1 12 Tf 0 -20 Td (Lima) Tj ET", 0}},
+         {"India", "Juliett", "Kilo", "Lima"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Objects: catalog, page tree, the resource dictionaries, the font,
+        // then page and contents pairs.
+        const int font = 3 + int(c.resources.size());
+        std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+        for (std::string r : c.resources) {
+            for (size_t at; (at = r.find("FONT")) != std::string::npos;)
+                r.replace(at, 4, std::to_string(font) + " 0 R");
+            objects.push_back(r);
+        }
+        objects.push_back(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        std::string kids;
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            const int page = font + 1 + 2 * int(i);
+            kids += std::to_string(page) + " 0 R ";
+            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " +
+                              std::to_string(3 + c.pages[i].resources) + " 0 R /Contents " +
+                              std::to_string(page + 1) + " 0 R >>");
+            objects.push_back(pdftest::streamOf(c.pages[i].content));
+        }
+        objects[1] =
+            "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(c.pages.size()) + " >>";
+        const qftest::Extracted e = extractBytes(pdftest::pdfOf(objects));
+        EXPECT_EQ(e.status, 0);
+        for (const char* w : c.words)
+            EXPECT_NE(text(e).find(w), std::string::npos) << w << " in\n" << text(e);
+    }
+}
