@@ -235,7 +235,7 @@ void ConFile2DisplayLocal(WorkInfoTD* work, float& x, float& y)
     }
 }
 
-int pfOutTxtToPageTD(WorkInfoTD*, TxtTD* out, const TxtTD* item)
+int pfOutTxtToPageTD(WorkInfoTD* work, TxtTD* out, const TxtTD* item)
 {
     out->seqNo = item->seqNo;
     out->codeCount = item->codeCount;
@@ -245,7 +245,14 @@ int pfOutTxtToPageTD(WorkInfoTD*, TxtTD* out, const TxtTD* item)
     out->textObjectNo = item->textObjectNo;
     out->flags = item->flags & (TXT_OWN_POSITION | TXT_ACTUAL_TEXT);
     const CmTD& m = item->prop.matrix;
-    const float size = item->prop.fontSize;
+    // The size the layout measures its gaps and lines by is the em of the
+    // glyphs: a Type 3 font's may be many of its sizes.
+    const int32_t font = item->prop.fontIndex;
+    const float em = work && font >= 0 && size_t(font) < work->fontList.size() &&
+                             work->fontList[size_t(font)]
+                         ? work->fontList[size_t(font)]->emScale
+                         : 1.0f;
+    const float size = item->prop.fontSize * em;
     out->prop.fontSize =
         std::fabs(m.a * m.d) > std::fabs(m.b * m.c) ? std::fabs(size * m.d) : std::fabs(size * m.c);
     return PF_OK;

@@ -357,6 +357,9 @@ struct FontTD {
     // array once the dictionary is read, then released.
     float glyphMatrix[6] = {0.001f, 0, 0, 0.001f, 0, 0};
     std::vector<float> type3Widths;
+    // How many of its size a Type 3 font's em is: 1 but where its glyph
+    // space is no em of the size (see scaleType3Widths).
+    float emScale = 1;
 };
 
 // A font resource by page: ordered by page, then by name.
