@@ -759,6 +759,35 @@ TEST(DriverType3, GapsAreMeasuredByTheEmOfTheGlyphs)
     }
 }
 
+TEST(DriverType3, AFontOfAFewPixelGlyphsTakesTheEmOfTheDocumentsPixelFont)
+{
+    // Three wide glyphs (a font of large delimiters) tell little of the em:
+    // the font takes that of the document's pixel font of most glyphs, ten
+    // letters 44 pixels wide (an em of 88). A gap of 0.15 of that em after
+    // the letters is a word gap, not a kern under an em of 146 pixels.
+    auto font = [](const char* last, const char* widths, const char* names) {
+        return std::string("<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] "
+                           "/FontBBox [0 0 1000 1000] /FirstChar 65 /LastChar ") +
+               last + " /Widths " + widths + " /Encoding << /Type /Encoding /Differences [65 " +
+               names + "] >> /CharProcs 6 0 R /Resources << >> >>";
+    };
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 8 0 R >> >> /Contents 5 0 R >>",
+        font("74", "[44 44 44 44 44 44 44 44 44 44]", "/A /B /C /D /E /F /G /H /I /J"),
+        streamObject("BT /F1 0.12 Tf 1 0 0 -1 72 700 Tm (ABC) Tj /F2 0.12 Tf [-13200 (A)] TJ ET"),
+        "<< /A 7 0 R /B 7 0 R /C 7 0 R /D 7 0 R /E 7 0 R /F 7 0 R /G 7 0 R /H 7 0 R /I 7 0 R "
+        "/J 7 0 R >>",
+        streamObject("40 0 d0 0 0 40 60 re f"),
+        font("67", "[73 73 73]", "/A /B /C"),
+    };
+    const qftest::Extracted e = extractBytes(pdfOf(objects));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "ABC A\r\n");
+}
+
 TEST(DriverType3, ChromiumPrintsEastAsianTextWithType3Fonts)
 {
     // Chromium's print of an HTML page in Japanese, Chinese and Korean
