@@ -117,6 +117,17 @@ bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
            std::fabs(l.b - n.b) < 0.000001f;
 }
 
+// A piece wholly before the last along the line and on a baseline of its
+// own does not carry the line on: a calendar's month beside its year's
+// large figures, the line under a large title that the title's size alone
+// would let pass for a lowered piece of it. On an upright page only a
+// piece lower by more than its own size: a mark drawn after its word, a
+// little above or below it, stays with it as drawn.
+bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return n.x + n.width < l.x && std::fabs(l.y - n.y) > 0.5f * std::min(l.fontSize, n.fontSize);
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
     if (sameTurn(l, n)) {
@@ -197,12 +208,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         // along and across them: lines that start at the same place (a
         // listing's) are lines all the same.
         const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
-        // A piece wholly before the last along the line and on a baseline
-        // of its own (a calendar's month beside its year's large figures)
-        // does not carry the line on.
-        const bool back = nt.x + nt.width < lt.x &&
-                          std::fabs(lt.y - nt.y) > 0.5f * std::min(lt.fontSize, nt.fontSize);
-        if (back || startsLine(lt, nt)) {
+        if (backOnOwnBaseline(lt, nt) || startsLine(lt, nt)) {
             openLine(n);
             return;
         }
@@ -216,7 +222,8 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         joinWithBlank(l, n);
         return;
     }
-    if (startsLine(l, n)) {
+    if ((!l.vertical && !n.vertical && n.y - l.y > n.fontSize && backOnOwnBaseline(l, n)) ||
+        startsLine(l, n)) {
         if (!placeLatePiece(n))
             openLine(n);
         return;

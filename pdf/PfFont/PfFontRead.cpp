@@ -479,11 +479,41 @@ int readFontKeys(WorkInfoTD* work, FontTD* font, const CurObjTD& fontObj, bool& 
     });
 }
 
+// A Type 3 font's size tells the em of its glyphs only where its matrix
+// maps the glyph space onto the em: a font whose glyphs are drawn in the
+// pixels of their bitmaps under a unit matrix (ghostscript's of dvips's
+// bitmap fonts, set at a size of one pixel, 0.12 at 600 dpi) has letters
+// dozens of sizes wide, and a glyph placed a pixel off reads as a word
+// gap. The middle width of its glyphs (widths in thousandths of the
+// size) tells the em there: a letter is about half of it. Fonts whose
+// letters are no wider than 2.5 sizes keep their size (a font of wide
+// signs or of a few glyphs of a chart is sized as it says). The middle of
+// a few glyphs tells little (a font of large delimiters, of two symbols):
+// such a font takes the em of the document's pixel font of most glyphs
+// (see pfOutTxtToPageTD).
+float type3EmScale(const std::vector<float>& widths, double scale, uint32_t& glyphs)
+{
+    glyphs = 0;
+    std::vector<double> drawn;
+    for (const float w : widths) {
+        const double t = std::fabs(double(w)) * scale;
+        if (std::isfinite(t) && t > 0)
+            drawn.push_back(t);
+    }
+    if (drawn.size() < 3)
+        return 1;
+    glyphs = uint32_t(std::min<size_t>(drawn.size(), UINT32_MAX));
+    std::nth_element(drawn.begin(), drawn.begin() + long(drawn.size() / 2), drawn.end());
+    const double middle = drawn[drawn.size() / 2];
+    constexpr double kWidest = 2500, kLetter = 500, kMost = 1e6;
+    return middle > kWidest ? float(std::min(middle, kMost) / kLetter) : 1;
+}
+
 // A Type 3 font's widths are in its glyph space, which its matrix maps to
 // text space: kept in thousandths of text space, as the other fonts'
 // widths are (pdfTeX's bitmap fonts count in pixels of their bitmaps'
 // resolution, Chromium's in thousandths).
-void scaleType3Widths(FontTD* font)
+void scaleType3Widths(WorkInfoTD* work, FontTD* font)
 {
     if (font->kind == 3 && font->widths && font->type3Widths.size() == size_t(font->widthsCount)) {
         const double scale = std::fabs(double(font->glyphMatrix[0])) * 1000.0;
@@ -493,8 +523,13 @@ void scaleType3Widths(FontTD* font)
                                   ? static_cast<uint16_t>(std::min(65535.0, std::floor(w + 0.5)))
                                   : 0;
         }
+        font->emScale = type3EmScale(font->type3Widths, scale, font->emGlyphs);
     }
     font->type3Widths = std::vector<float>();
+    if (font->emScale != 1 && font->emGlyphs > work->pixelEmGlyphs) {
+        work->pixelEmScale = font->emScale;
+        work->pixelEmGlyphs = font->emGlyphs;
+    }
 }
 
 // A Type0 font needs its predefined CMap; one the CMap library does not
@@ -672,7 +707,7 @@ int ReadFont(WorkInfoTD* work)
     bool marked = false;
     if (int rc = readFontKeys(work, font, fontObj, marked))
         return rc;
-    scaleType3Widths(font);
+    scaleType3Widths(work, font);
     if (work->pageInfo.curFontResName.length()) {
         font->resName = work->pageInfo.curFontResName;
         work->pageInfo.curFontResName.Empty();

@@ -235,7 +235,7 @@ void ConFile2DisplayLocal(WorkInfoTD* work, float& x, float& y)
     }
 }
 
-int pfOutTxtToPageTD(WorkInfoTD*, TxtTD* out, const TxtTD* item)
+int pfOutTxtToPageTD(WorkInfoTD* work, TxtTD* out, const TxtTD* item)
 {
     out->seqNo = item->seqNo;
     out->codeCount = item->codeCount;
@@ -245,7 +245,19 @@ int pfOutTxtToPageTD(WorkInfoTD*, TxtTD* out, const TxtTD* item)
     out->textObjectNo = item->textObjectNo;
     out->flags = item->flags & (TXT_OWN_POSITION | TXT_ACTUAL_TEXT);
     const CmTD& m = item->prop.matrix;
-    const float size = item->prop.fontSize;
+    // The size the layout measures its gaps and lines by is the em of the
+    // glyphs: a Type 3 font's may be many of its sizes. A font of a few
+    // glyphs in pixels takes the em of the document's pixel font of most
+    // glyphs: their bitmaps share a resolution.
+    constexpr uint32_t kFewGlyphs = 10;
+    const int32_t index = item->prop.fontIndex;
+    const FontTD* font = work && index >= 0 && size_t(index) < work->fontList.size()
+                             ? work->fontList[size_t(index)]
+                             : nullptr;
+    float em = font ? font->emScale : 1.0f;
+    if (font && em != 1 && font->emGlyphs < kFewGlyphs && work->pixelEmGlyphs >= kFewGlyphs)
+        em = work->pixelEmScale;
+    const float size = item->prop.fontSize * em;
     out->prop.fontSize =
         std::fabs(m.a * m.d) > std::fabs(m.b * m.c) ? std::fabs(size * m.d) : std::fabs(size * m.c);
     return PF_OK;

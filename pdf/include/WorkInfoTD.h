@@ -357,6 +357,11 @@ struct FontTD {
     // array once the dictionary is read, then released.
     float glyphMatrix[6] = {0.001f, 0, 0, 0.001f, 0, 0};
     std::vector<float> type3Widths;
+    // How many of its size a Type 3 font's em is: 1 but where its glyph
+    // space is no em of the size (see scaleType3Widths), and how many
+    // glyph widths that rests on.
+    float emScale = 1;
+    uint32_t emGlyphs = 0;
 };
 
 // A font resource by page: ordered by page, then by name.
@@ -1000,6 +1005,10 @@ struct WorkInfoTD {
 
     // 10-11: fonts (the 14 standard fonts first)
     std::vector<FontTD*> fontList;
+    // The em scale of the document's Type 3 font drawn in pixels that has
+    // the most glyph widths (see scaleType3Widths), and their count.
+    float pixelEmScale = 1;
+    uint32_t pixelEmGlyphs = 0;
     std::map<IdxName, int32_t> fontNameMap;
     // The font records and resource-map entries that font look-ups and the
     // dropping of unreadable fonts have examined, so the cost of a page naming many fonts can be

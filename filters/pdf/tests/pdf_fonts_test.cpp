@@ -739,6 +739,76 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
     }
 }
 
+TEST(DriverType3, GapsAreMeasuredByTheEmOfTheGlyphs)
+{
+    // ghostscript writes dvips's bitmap fonts with their glyph space in the
+    // bitmaps' pixels under a unit matrix, set at the size of one pixel
+    // (0.12 at 600 dpi): a letter is some 45 sizes wide, and the pixel or
+    // two it moves a glyph to keep to the grid is no word gap (a 10-point
+    // word gap is some 27 pixels). A font whose glyphs are two sizes wide
+    // (signs, boxes) keeps the size it is set at.
+    auto font = [](const char* matrix, const char* widths) {
+        return std::string("<< /Type /Font /Subtype /Type3 /FontMatrix ") + matrix +
+               " /FontBBox [0 0 1000 1000] /FirstChar 65 /LastChar 69 /Widths " + widths +
+               " /Encoding << /Type /Encoding /Differences [65 /A /B /C /D /E] >> "
+               "/CharProcs 6 0 R /Resources << >> >>";
+    };
+    const std::vector<std::string> glyphs = {
+        "<< /A 7 0 R /B 7 0 R /C 7 0 R /D 7 0 R /E 7 0 R >>",
+        streamObject("40 0 d0 0 0 40 60 re f"),
+    };
+    const struct {
+        const char* name;
+        std::string font;
+        const char* content;
+        const char* text;
+    } cases[] = {
+        {"pixels of a 600 dpi bitmap",
+         font("[1 0 0 -1 0 0]", "[40 48 46 50 38]"),
+         "BT /F1 0.12 Tf 1 0 0 -1 72 700 Tm [(ABC)-1998.7(DE)-27000(AB)-4.98(C)] TJ ET",
+         "ABCDE ABC"},
+        {"wide signs in thousandths",
+         font("[0.001 0 0 0.001 0 0]", "[2000 2000 2000 2000 2000]"),
+         "BT /F1 10 Tf 72 700 Td [(AB)-300(C)] TJ ET",
+         "AB C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(pdfOf(pageOf(c.font, c.content, glyphs)));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverType3, AFontOfAFewPixelGlyphsTakesTheEmOfTheDocumentsPixelFont)
+{
+    // Three wide glyphs (a font of large delimiters) tell little of the em:
+    // the font takes that of the document's pixel font of most glyphs, ten
+    // letters 44 pixels wide (an em of 88). A gap of 0.15 of that em after
+    // the letters is a word gap, not a kern under an em of 146 pixels.
+    auto font = [](const char* last, const char* widths, const char* names) {
+        return std::string("<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] "
+                           "/FontBBox [0 0 1000 1000] /FirstChar 65 /LastChar ") +
+               last + " /Widths " + widths + " /Encoding << /Type /Encoding /Differences [65 " +
+               names + "] >> /CharProcs 6 0 R /Resources << >> >>";
+    };
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 8 0 R >> >> /Contents 5 0 R >>",
+        font("74", "[44 44 44 44 44 44 44 44 44 44]", "/A /B /C /D /E /F /G /H /I /J"),
+        streamObject("BT /F1 0.12 Tf 1 0 0 -1 72 700 Tm (ABC) Tj /F2 0.12 Tf [-13200 (A)] TJ ET"),
+        "<< /A 7 0 R /B 7 0 R /C 7 0 R /D 7 0 R /E 7 0 R /F 7 0 R /G 7 0 R /H 7 0 R /I 7 0 R "
+        "/J 7 0 R >>",
+        streamObject("40 0 d0 0 0 40 60 re f"),
+        font("67", "[73 73 73]", "/A /B /C"),
+    };
+    const qftest::Extracted e = extractBytes(pdfOf(objects));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "ABC A\r\n");
+}
+
 TEST(DriverType3, ChromiumPrintsEastAsianTextWithType3Fonts)
 {
     // Chromium's print of an HTML page in Japanese, Chinese and Korean

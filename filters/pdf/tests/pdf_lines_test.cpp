@@ -66,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Rapport annuel", 62.69f, 700, 170.9f, 22, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"L", 62.69f, 667.05f, 5.76f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
                  "Rapport annuel\r\n|L"},
+        // A line under a title four times its size, more than its own size
+        // lower (y grows down the page) and wholly left of the title's last
+        // piece: a line of its own, though the title's size would take it
+        // for a lowered piece of it.
+        JoinCase{"line_under_large_title",
+                 {"News", 185, 700, 129, 40},
+                 {"Issue", 43, 720, 22, 10},
+                 "News\r\n|Issue"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
