@@ -34,9 +34,13 @@
  * Direct paths. Between UTF-8, UTF-16 (either order), ISO-8859-1 and
  * US-ASCII and into those and UTF-32, text is converted in one pass without
  * ICU (cconv_fast.cpp), with the same result as the ICU road below, which
- * serves every other pair. QUILLFRAME_CCONV_ICU_ONLY=1 in the environment at
- * cconvInitConvert sends a record through ICU for all sets, so that tests
- * hold the two roads to each other.
+ * serves every other pair. A step of UTF-16 text that is printable ASCII
+ * alone, into a set that only ICU writes, takes the set's own bytes for
+ * those characters from a table made once with ICU (when the set writes
+ * each of them as one byte of its own), as document filters hand over
+ * their text a few characters at a time. QUILLFRAME_CCONV_ICU_ONLY=1 in
+ * the environment at cconvInitConvert sends a record through ICU for all
+ * sets, so that tests hold the two roads to each other.
  *
  * Set names. Our names match case-blind and map to ICU converters, the
  * table and the reasons beside it in cconv_names.cpp: WINDOWS31J and
