@@ -34,9 +34,13 @@
  * Direct paths. Between UTF-8, UTF-16 (either order), ISO-8859-1 and
  * US-ASCII and into those and UTF-32, text is converted in one pass without
  * ICU (cconv_fast.cpp), with the same result as the ICU road below, which
- * serves every other pair. QUILLFRAME_CCONV_ICU_ONLY=1 in the environment at
- * cconvInitConvert sends a record through ICU for all sets, so that tests
- * hold the two roads to each other.
+ * serves every other pair. A step of UTF-16 text that is printable ASCII
+ * alone, into a set that only ICU writes, takes the set's own bytes for
+ * those characters from a table made once with ICU (when the set writes
+ * each of them as one byte of its own), as document filters hand over
+ * their text a few characters at a time. QUILLFRAME_CCONV_ICU_ONLY=1 in
+ * the environment at cconvInitConvert sends a record through ICU for all
+ * sets, so that tests hold the two roads to each other.
  *
  * Set names. Our names match case-blind and map to ICU converters, the
  * table and the reasons beside it in cconv_names.cpp: WINDOWS31J and
@@ -81,6 +85,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -289,7 +294,16 @@ struct Converter {
     bool srcHighBit = false;
     std::vector<uint8_t> hb;
     bool srcAsciiFix = false;
+    /* A UTF-16 source decoded by ICU (0 other sets, 1 big-endian, 2
+     * little-endian): a step of printable ASCII alone may take the ASCII
+     * table of the output below instead. */
+    uint8_t srcUtf16 = 0;
     std::string srcKey;
+    /* An ICU output set's byte for each printable ASCII character that it
+     * writes as one byte of its own whatever stands around it (-1 for the
+     * others); built on first use (asciiKnown). */
+    bool asciiKnown = false;
+    int16_t asciiByte[0x80];
     // work buffers, reused from step to step
     std::vector<UChar> u;      /* decoded text */
     std::vector<int32_t> uoff; /* source offset of each decoded unit */
@@ -318,6 +332,7 @@ void closeSource(Converter& c)
     c.srcKey.clear();
     c.sourceReady = false;
     c.fastSrc = FastSet::None;
+    c.srcUtf16 = 0;
 }
 
 /* The sets whose table moves a few C0 controls (0x1A, 0x1C, 0x7F, the IBM
@@ -591,6 +606,10 @@ bool openSource(Converter& c, const std::string& name, bool bigEndian)
     c.srcKey = key;
     c.sourceReady = true;
     c.srcAsciiFix = false;
+    c.srcUtf16 = c.icuOnly                              ? 0
+                 : type == UCNV_UTF16_BigEndian    ? 1
+                 : type == UCNV_UTF16_LittleEndian ? 2
+                                                   : 0;
     if (isStatelessType(type)) {
         c.srcKind = SrcKind::Icu;
         c.srcAsciiFix = sourceAsciiRotated(cnv);
@@ -1070,10 +1089,81 @@ int convertDirect(CCONV_ENCODE* st, Converter& c)
     return finishStep(st, s.pos, s.written, s.cr, 0, s.bomPending, false);
 }
 
+/* Fills c.asciiByte: the byte of each printable ASCII character that the
+ * ICU output writes as that one byte from its initial state, without a
+ * substitute and without a shift, with the byte the ICU road then writes
+ * (see mapIcuBytes). A set that writes a run of them otherwise than byte
+ * by byte gets an empty table. */
+void buildAsciiBytes(Converter& c)
+{
+    c.asciiKnown = true;
+    std::fill(std::begin(c.asciiByte), std::end(c.asciiByte), int16_t(-1));
+    if (!c.out || (c.outKind != OutKind::Icu && c.outKind != OutKind::IcuStateful))
+        return;
+    UChar run[0x80];
+    char want[0x80];
+    int32_t count = 0;
+    for (UChar ch = 0x20; ch < 0x7F; ++ch) {
+        char bytes[32];
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = ucnv_fromUChars(c.out, bytes, sizeof bytes, &ch, 1, &err);
+        if (U_FAILURE(err) || n != 1)
+            continue;
+        c.asciiByte[ch] = static_cast<uint8_t>(c.outAsciiFix ? static_cast<char>(ch) : bytes[0]);
+        run[count] = ch;
+        want[count++] = bytes[0];
+    }
+    char got[4 * 0x80 + 32];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(c.out, got, sizeof got, run, count, &err);
+    ucnv_resetFromUnicode(c.out);
+    if (U_FAILURE(err) || n != count || std::memcmp(got, want, size_t(count)) != 0)
+        std::fill(std::begin(c.asciiByte), std::end(c.asciiByte), int16_t(-1));
+}
+
+/* A step of UTF-16 text that is printable ASCII alone, into an ICU output
+ * set that writes each such character as one byte of its own: the bytes
+ * of the ICU road without ICU (most pieces of text a document filter
+ * converts one by one are short runs of ASCII). Gives -1, having done
+ * nothing, for any other step. */
+int convertAscii(CCONV_ENCODE* st, Converter& c)
+{
+    const int32_t pos = st->SrcPos;
+    const int32_t len = st->SrcLen;
+    if ((len - pos) % 2 != 0)
+        return -1;
+    const int64_t count = (len - pos) / 2;
+    int64_t room = std::max<int32_t>(st->Room, 0);
+    room = std::min<int64_t>(room, static_cast<int64_t>(INT32_MAX) - st->Produced);
+    if (count > room)
+        return -1;
+    if (!c.asciiKnown)
+        buildAsciiBytes(c);
+    const uint8_t* src = static_cast<const uint8_t*>(st->Src) + pos;
+    const int hi = c.srcUtf16 == 1 ? 0 : 1;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t* u = src + 2 * i;
+        if (u[hi] != 0 || u[1 - hi] >= 0x80 || c.asciiByte[u[1 - hi]] < 0)
+            return -1;
+    }
+    uint8_t* dst = static_cast<uint8_t*>(st->Dst) + st->Produced;
+    for (int64_t i = 0; i < count; ++i)
+        dst[i] = static_cast<uint8_t>(c.asciiByte[src[2 * i + 1 - hi]]);
+    // As the ICU road leaves it: no CR last, no ISO-2022 source state, and
+    // the mark (none in these sets) settled by the first bytes.
+    const bool bomPending = count == 0 && loadWord(st, kStartOfOutputOffset) != 0;
+    return finishStep(st, len, count, false, 0, bomPending, false);
+}
+
 int convertStep(CCONV_ENCODE* st, Converter& c)
 {
     if (c.fastSrc != FastSet::None && c.fast.set != FastSet::None)
         return convertDirect(st, c);
+    if (c.srcUtf16 && !c.srcHighBit) {
+        const int rc = convertAscii(st, c);
+        if (rc >= 0)
+            return rc;
+    }
 
     const uint8_t* src = static_cast<const uint8_t*>(st->Src);
     const int32_t len = st->SrcLen;

@@ -396,6 +396,61 @@ TEST(CconvDirect, SameBytesAsTheIcuRoadOnRandomText)
     }
 }
 
+TEST(CconvDirect, AsciiPiecesIntoIcuSetsAsTheIcuRoad)
+{
+    // A document filter converts its text a piece at a time, most pieces
+    // a few ASCII characters in UTF-16: such a step into a set that only
+    // ICU writes is taken without ICU, and must give the ICU road's bytes
+    // and record, shifted and EBCDIC sets included.
+    Rng rng(20261217);
+    const char* const outputs[] = {"ISO-2022-JP", "Shift_JIS",  "WINDOWS31J", "EUC-JP",
+                                   "ChineseGBK",  "KoreanKSC",  "ibm-037",    "ibm-930",
+                                   "IBM437",      "ISO-2022-KR", "UTF-7",     "ChineseBIG5"};
+    const SourceSet sources[] = {
+        {"ISO-10646-UCS-2", 1}, {"UTF-16", 0}, {"UTF-16BE", 0}, {"UTF-16LE", 1}};
+    const uint16_t substs[] = {0, '?', 0x3013, 0xE9};
+    for (const char* out : outputs) {
+        for (const SourceSet& s : sources) {
+            Options o;
+            o.out = out;
+            o.outBig = pick(rng, 0, 1);
+            o.bom = chance(rng, 30);
+            o.subst1 = substs[pick(rng, 0, 3)];
+            o.subst2 = substs[pick(rng, 0, 3)];
+            o.lineConv = chance(rng, 50);
+            o.lineEnd = pick(rng, 0, 5);
+            SCOPED_TRACE(std::string(s.name) + (s.big ? " BE" : " LE") + " -> " + out);
+            Lockstep pair;
+            ASSERT_TRUE(pair.init(o));
+            ASSERT_TRUE(pair.source(s.name, s.big));
+            const bool big =
+                std::string(s.name) == "UTF-16BE" || (std::string(s.name) != "UTF-16LE" && s.big);
+            for (int piece = 0; piece < 300; ++piece) {
+                std::string buf;
+                if (chance(rng, 75)) {
+                    const int n = pick(rng, 0, 6);
+                    for (int i = 0; i < n; ++i)
+                        putUnit(buf, static_cast<uint32_t>(pick(rng, 0x20, 0x7E)), big);
+                } else {
+                    buf = randomUtf16(rng, big, pick(rng, 1, 5));
+                }
+                if (chance(rng, 5)) {
+                    pair.terminate();
+                    ASSERT_TRUE(pair.source(s.name, s.big));
+                }
+                if (chance(rng, 5))
+                    pair.clearCarry();
+                if (chance(rng, 3))
+                    pair.askForMark();
+                const int room = chance(rng, 20) ? pick(rng, 0, 9)
+                                                 : static_cast<int>(buf.size()) * 4 + 4;
+                int rc = 0;
+                ASSERT_TRUE(pair.step(buf, 0, room, &rc)) << "piece " << piece << " room " << room;
+            }
+        }
+    }
+}
+
 TEST(CconvDirect, WholeBuffersOfTheWordFilter)
 {
     // Large buffers in one step, as the Word filter hands them over:
