@@ -609,6 +609,35 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
         font->method = 3;
 }
 
+// A standard font drawn without a Widths array measures its glyphs by the
+// standard font's metrics, which are kept by the engine's code set. A code
+// the font's encoding gives another glyph than that set has there (groff's
+// /Differences put fi at 140, where the set has Œ; StandardEncoding's
+// quotes, ligatures and accents) takes the width of the glyph the page
+// draws: else the text after it is placed a glyph's difference off, and a
+// word gap there closes.
+void widthsByEncoding(WorkInfoTD* work, FontTD* font)
+{
+    if (font->stdWidths != 1 || !font->widths || font->widthsFirst != 0 ||
+        font->widthsCount != 256 || font->kind != 2 || equals(font->baseFont, "Symbol") ||
+        equals(font->baseFont, "ZapfDingbats"))
+        return;
+    int stdIndex = -1;
+    if (!CheckFont(work->fontList, font->baseFont.c_str(), &stdIndex))
+        return;
+    const FontTD* standard = work->fontList[size_t(stdIndex)];
+    if (!standard->widths || standard->widthsFirst != 0 || standard->widthsCount != 256)
+        return;
+    for (int c = 0; c < 256; ++c) {
+        const unsigned char b = font->codeTable[c];
+        // '?' stands for a glyph of no known character, not for the mark.
+        if (b == 0 || (b == '?' && c != '?'))
+            continue;
+        if (const int w = StdEngineGlyphWidth(stdIndex, standard->widths, b))
+            font->widths[c] = uint16_t(w);
+    }
+}
+
 // Whether the font's codes have a known road to text (info.textKind 1) or
 // none (2).
 void decideTextKind(WorkInfoTD* work, FontTD* font)
@@ -715,6 +744,7 @@ int ReadFont(WorkInfoTD* work)
     if (int rc = findPredefinedCMap(work, font))
         return rc;
     encodeOpenCodes(work, font, marked);
+    widthsByEncoding(work, font);
     decideTextKind(work, font);
     if (font->method == 0 && font->kind == 4)
         font->method = 4;

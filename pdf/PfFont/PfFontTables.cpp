@@ -102,6 +102,17 @@ void StdFontWidths(int i, uint16_t out[256])
     }
 }
 
+int StdEngineGlyphWidth(int i, const uint16_t byCode[256], unsigned char code)
+{
+    if (i < 0 || i >= 12)
+        return byCode[code];
+    for (size_t k = 0; k < sizeof kReassignedCodes; ++k) {
+        if (kReassignedCodes[k] == code)
+            return kStdReassignedWidths[i][k];
+    }
+    return byCode[code];
+}
+
 const char* StdFontEncoding(int i)
 {
     return i < 12 ? "WinAnsiEncoding" : "PDFDocEncoding";

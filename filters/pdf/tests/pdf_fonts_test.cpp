@@ -563,6 +563,53 @@ TEST(DriverFontMaps, GroffsPrintsKeepTheGlyphsTheyName)
     }
 }
 
+TEST(DriverFontWidths, StandardFontsMeasureTheGlyphsTheirEncodingsName)
+{
+    // A standard font without a Widths array is measured by the standard
+    // metrics of the glyph its encoding names at each code, as groff's
+    // pages through ghostscript draw Times with fi at 140 (where Windows'
+    // set has Œ, a third of an em wider) and the unembedded fonts of the
+    // standard encoding draw quoteright at 39 and fi at 174. The next word
+    // is placed where the string really ends plus a gap: a quarter of an
+    // em is a word gap, a twentieth none. Times' widths (Adobe's metrics):
+    // fi 556, l 278, e 444, s 389, i 278, t 278, quoteright 333, oe 722,
+    // u 500, v 500, r 333.
+    struct Case {
+        const char* what;
+        const char* encoding;
+        const char* word;
+        int width;
+        const char* shown;
+    } cases[] = {
+        {"Differences naming fi at 140", " /Encoding << /Type /Encoding /Differences [140 /fi] >>",
+         "\\214les", 556 + 278 + 444 + 389, "files"},
+        {"the standard encoding's fi at 174", "", "\\256les", 556 + 278 + 444 + 389, "files"},
+        // (read as ASCII's apostrophe, as most producers mean it)
+        {"the standard encoding's quoteright at 39", "", "it\\047s", 278 + 278 + 333 + 389,
+         "it's"},
+        // Windows' own codes keep Windows' glyphs.
+        {"WinAnsi oe at 156", " /Encoding /WinAnsiEncoding", "\\234uvre",
+         722 + 500 + 500 + 333 + 444, "\u0153uvre"},
+    };
+    for (const Case& c : cases) {
+        for (const double gapEm : {0.25, 0.05}) {
+            SCOPED_TRACE(std::string(c.what) + (gapEm > 0.1 ? ", a word gap" : ", no word gap"));
+            char move[64];
+            std::snprintf(move, sizeof move, "%.3f", (c.width / 1000.0 + gapEm) * 11);
+            const std::string pdf = pdfOf(pageOf(
+                std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman") + c.encoding +
+                    " >>",
+                std::string("BT /F1 11 Tf 20 700 Td (") + c.word + ") Tj " + move +
+                    " 0 Td (next) Tj ET"));
+            const qftest::Extracted e = extractBytes(pdf);
+            ASSERT_EQ(e.status, 0);
+            EXPECT_NE(text(e).find(std::string(c.shown) + (gapEm > 0.1 ? " next" : "next")),
+                      std::string::npos)
+                << text(e);
+        }
+    }
+}
+
 TEST(DriverFontMaps, GlyphNamesOfControlsAreNoCharacters)
 {
     // A Differences name of a control (uni009E, controlBEL) says nothing

@@ -373,6 +373,17 @@ def main():
         print("    " + ", ".join(str(v) for v in runs[i:i + 16]) + ",")
     print("};")
     print("const uint16_t kStdWidthOffsets[15] = {%s};" % ", ".join(map(str, offsets)))
+    # The widths above are cp1252's by code; the glyphs the engine code set
+    # puts where cp1252 has another (or none) are measured here, per Latin
+    # font, in the order of kReassignedCodes.
+    codes = sorted(REASSIGNED)
+    print("const unsigned char kReassignedCodes[%d] = {%s};" % (
+        len(codes), ", ".join("0x%02X" % c for c in codes)))
+    print("const uint16_t kStdReassignedWidths[12][%d] = {" % len(codes))
+    for pdfname, urw in STD_FONTS[:12]:
+        by_name = {n: wx for _, wx, n in read_afm(os.path.join(AFM_DIR, urw + ".afm"))[1]}
+        print("    {%s}," % ", ".join(str(by_name.get(REASSIGNED[c], 0)) for c in codes))
+    print("};")
     print("// name, italic angle, fixed pitch, FontBBox, cap height, ascender, descender")
     print("const StdFontMetrics kStdMetrics[14] = {")
     for m in metrics:
