@@ -332,6 +332,8 @@ struct RunSpacing {
     // Every block a single glyph: between two glyphs placed one by one
     // nothing tells letter spacing from a narrow word gap.
     bool glyphByGlyph = false;
+    // Of its letter gaps, how many and how many within a kern.
+    uint32_t gaps = 0, kerned = 0;
 };
 
 // The writing a gap stands in, by the characters on its two sides.

@@ -283,7 +283,7 @@ void CPdfText::settleGaps()
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters;
-    size_t k = 0;
+    size_t k = 0, kerned = 0, gaps = 0;
     for (size_t from = 0; from < line.size();) {
         size_t to = from + 1;
         const tagBLOCKINFONODE& first = line.first[from];
@@ -311,9 +311,18 @@ void CPdfText::settleGaps()
             }
         }
         const RunSpacing measured = letters.measure(wide, unspaced);
+        kerned += measured.kerned;
+        gaps += measured.gaps;
         for (size_t b = from; b < to; ++b)
             spacing[b] = measured;
         from = to;
+    }
+    // A run of a glyph or two (a word in another font, as dvips sets \verb)
+    // shows too few letter gaps to tell whether its glyphs touch but for
+    // their kerns; the line's runs tell for it.
+    if (kernedLetters(kerned, gaps)) {
+        for (RunSpacing& run : spacing)
+            run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps);
     }
     // The verdicts; the narrowest word gap of the line tells a justified
     // line's gaps from the cells of a row. A mark's gap before its word is

@@ -91,6 +91,16 @@ constexpr size_t kLongestWord = 20;
 
 } // namespace
 
+bool tellsKerns(size_t gaps)
+{
+    return gaps >= 4;
+}
+
+bool kernedLetters(size_t kerned, size_t gaps)
+{
+    return tellsKerns(kerned) && kerned * 3 >= gaps * 2;
+}
+
 void markEnd(tagBLOCKINFONODE& b, int32_t c)
 {
     b.endsWithSpace = c == 0x20;
@@ -242,7 +252,9 @@ RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
     constexpr float kKern = 0.05f;
     const size_t kerned = size_t(std::count_if(
         gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
-    run.glyphByGlyph = touching_ == 0 && !(kerned >= 4 && kerned * 3 >= gaps_.size() * 2);
+    run.glyphByGlyph = touching_ == 0 && !kernedLetters(kerned, gaps_.size());
+    run.gaps = uint32_t(gaps_.size());
+    run.kerned = uint32_t(kerned);
     run.letters = spacingOf(wide, unspaced);
     return run;
 }

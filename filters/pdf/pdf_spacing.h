@@ -64,6 +64,12 @@ private:
     float widest_ = 0, width_ = 0;
 };
 
+// Whether letter gaps of which so many are within a kern show glyphs set
+// touching but for their kerns: two thirds of them, and enough to tell.
+bool kernedLetters(size_t kerned, size_t gaps);
+// Whether so many letter gaps are enough to tell (four).
+bool tellsKerns(size_t gaps);
+
 // Whether a gap (a fraction of n's size, along the line) before a block
 // parts words, on a run that spaces its letters so (LetterSpacing).
 bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run);

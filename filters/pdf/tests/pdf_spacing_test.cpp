@@ -164,6 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 10 Tf 72 700 Td [(o)1.2(f)-108(f)2.1(i)-0.8(c)1.5(e)-205(h)0.5(o)-3(u)1.1"
                  "(r)0.4(s)] TJ ET",
                  "office hours\r\n"},
+        // A word of a glyph or two in another font inside such a line (dvips'
+        // \verb in a pixel font a size larger): its word gaps, the text's,
+        // are narrower than a blank of its own size, yet the line's kerned
+        // glyphs show they part words.
+        PageCase{"word_in_another_font_glyph_by_glyph",
+                 "BT /F3 11 Tf 72 700 Td [(C)2(o)-1(p)3(y)-214(n)1(u)2(m)-1(b)2(e)1(r)] TJ "
+                 "/F1 12.48 Tf [-186(n)] TJ /F3 11 Tf [-229(i)3(n)] TJ /F1 12.48 Tf [-195(N)] TJ "
+                 "/F3 11 Tf [(.)] TJ ET",
+                 "Copy number n in N.\r\n"},
+        // Letters spaced apart one by one and their last in another font:
+        // nothing kerned tells a narrow gap from their spacing.
+        PageCase{"spaced_letters_end_in_another_font",
+                 "BT /F3 10 Tf 72 700 Td [(S)-150(P)-150(A)-150(C)-150(E)] TJ /F1 10 Tf "
+                 "[-150(D)] TJ ET",
+                 "SPACED\r\n"},
         // A page turned upside down by the transformation (a leaflet's
         // panels, rotpages' pages): its words run right to left on the
         // page, each gap a word gap as upright.
