@@ -128,6 +128,18 @@ bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     return n.x + n.width < l.x && std::fabs(l.y - n.y) > 0.5f * std::min(l.fontSize, n.fontSize);
 }
 
+// On an upright page, a piece lower than the last by more than its own
+// size that starts where the last does or before it: the line under a
+// title (set flush with it or further left) that the title's size alone
+// would let pass for a lowered piece of it. A lowered piece starts after
+// its word, and a mark drawn after its word, a little above or below it,
+// stays with it as drawn.
+bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return !l.vertical && !n.vertical && n.y - l.y > n.fontSize &&
+           n.x <= l.x + 0.01f * n.fontSize;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
     if (sameTurn(l, n)) {
@@ -222,8 +234,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         joinWithBlank(l, n);
         return;
     }
-    if ((!l.vertical && !n.vertical && n.y - l.y > n.fontSize && backOnOwnBaseline(l, n)) ||
-        startsLine(l, n)) {
+    if (leavesUprightLine(l, n) || startsLine(l, n)) {
         if (!placeLatePiece(n))
             openLine(n);
         return;

@@ -74,6 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"News", 185, 700, 129, 40},
                  {"Issue", 43, 720, 22, 10},
                  "News\r\n|Issue"},
+        // Set flush with the title's start (a song's author under its
+        // title): a line of its own all the same. A subscript set under
+        // the superscript before it (x²ᵢ) starts where that does, lower by
+        // less than its own size: it stays.
+        JoinCase{"line_under_large_title_flush_left",
+                 {"Imagine", 43.4f, 700, 45.4f, 14.35f},
+                 {"John", 43.4f, 708.24f, 16, 4.98f},
+                 "Imagine\r\n|John"},
+        JoinCase{"subscript_under_superscript",
+                 {"2", 106, 696.4f, 4, 7},
+                 {"i", 106, 702.5f, 3, 7},
+                 "2i"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
