@@ -129,15 +129,19 @@ bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 }
 
 // On an upright page, a piece lower than the last by more than its own
-// size that starts where the last does or before it: the line under a
-// title (set flush with it or further left) that the title's size alone
-// would let pass for a lowered piece of it. A lowered piece starts after
-// its word, and a mark drawn after its word, a little above or below it,
-// stays with it as drawn.
+// size: wholly before it, or, under a piece twice its size and more,
+// starting where that does (a song's author set flush under its title).
+// Both are lines under a title that the title's size alone would let pass
+// for lowered pieces of it. A lowered piece starts after its word; a
+// fraction's denominator and the limit under a sum, which start under the
+// piece before them, are of its size or little smaller; a mark drawn
+// after its word, a little above or below it, stays with it as drawn.
 bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 {
-    return !l.vertical && !n.vertical && n.y - l.y > n.fontSize &&
-           n.x <= l.x + 0.01f * n.fontSize;
+    if (l.vertical || n.vertical || !(n.y - l.y > n.fontSize))
+        return false;
+    return backOnOwnBaseline(l, n) ||
+           (l.fontSize >= 2 * n.fontSize && n.x <= l.x + 0.01f * n.fontSize);
 }
 
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
