@@ -140,8 +140,14 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 {
     if (l.vertical || n.vertical || !(n.y - l.y > n.fontSize))
         return false;
-    return backOnOwnBaseline(l, n) ||
-           (l.fontSize >= 2 * n.fontSize && n.x <= l.x + 0.01f * n.fontSize);
+    if (backOnOwnBaseline(l, n))
+        return true;
+    // A right-to-left line starts at its right end.
+    const float tolerance = 0.01f * n.fontSize;
+    const bool flush = n.rightToLeft || l.rightToLeftEnd
+                           ? n.x + n.width >= l.x + l.width - tolerance
+                           : n.x <= l.x + tolerance;
+    return l.fontSize >= 2 * n.fontSize && flush;
 }
 
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)

@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2", 106, 696.4f, 4, 7},
                  {"i", 106, 702.5f, 3, 7},
                  "2i"},
+        // A right-to-left line starts at its right end: a small lowered
+        // piece under a large word's left part is none of the line under it.
+        JoinCase{"rtl_piece_under_large_word",
+                 {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 200, 700, 100, 20},
+                 {"\xD7\x90", 190, 712, 20, 5},
+                 "\xD7\x90\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9"},
         JoinCase{"denominator_under_numerator",
                  {"1", 210.39f, 698.79f, 3.97f, 6.97f},
                  {"4", 210.39f, 706.15f, 3.97f, 6.97f},
