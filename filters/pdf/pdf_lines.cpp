@@ -128,6 +128,28 @@ bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     return n.x + n.width < l.x && std::fabs(l.y - n.y) > 0.5f * std::min(l.fontSize, n.fontSize);
 }
 
+// On an upright page, a piece lower than the last by more than its own
+// size: wholly before it, or, under a piece twice its size and more,
+// starting where that does (a song's author set flush under its title).
+// Both are lines under a title that the title's size alone would let pass
+// for lowered pieces of it. A lowered piece starts after its word; a
+// fraction's denominator and the limit under a sum, which start under the
+// piece before them, are of its size or little smaller; a mark drawn
+// after its word, a little above or below it, stays with it as drawn.
+bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    if (l.vertical || n.vertical || !(n.y - l.y > n.fontSize))
+        return false;
+    if (backOnOwnBaseline(l, n))
+        return true;
+    // A right-to-left line starts at its right end.
+    const float tolerance = 0.01f * n.fontSize;
+    const bool flush = n.rightToLeft || l.rightToLeftEnd
+                           ? n.x + n.width >= l.x + l.width - tolerance
+                           : n.x <= l.x + tolerance;
+    return l.fontSize >= 2 * n.fontSize && flush;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
     if (sameTurn(l, n)) {
@@ -222,8 +244,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         joinWithBlank(l, n);
         return;
     }
-    if ((!l.vertical && !n.vertical && n.y - l.y > n.fontSize && backOnOwnBaseline(l, n)) ||
-        startsLine(l, n)) {
+    if (leavesUprightLine(l, n) || startsLine(l, n)) {
         if (!placeLatePiece(n))
             openLine(n);
         return;

@@ -74,6 +74,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {"News", 185, 700, 129, 40},
                  {"Issue", 43, 720, 22, 10},
                  "News\r\n|Issue"},
+        // Set flush with the title's start (a song's author under its
+        // title): a line of its own all the same. A subscript set under
+        // the superscript before it (x²ᵢ) starts where that does, lower by
+        // less than its own size, and a fraction's denominator under its
+        // numerator, lower by more, is of its size: both stay.
+        JoinCase{"line_under_large_title_flush_left",
+                 {"Imagine", 43.4f, 700, 45.4f, 14.35f},
+                 {"John", 43.4f, 708.24f, 16, 4.98f},
+                 "Imagine\r\n|John"},
+        JoinCase{"subscript_under_superscript",
+                 {"2", 106, 696.4f, 4, 7},
+                 {"i", 106, 702.5f, 3, 7},
+                 "2i"},
+        // A right-to-left line starts at its right end: a small lowered
+        // piece under a large word's left part is none of the line under it.
+        JoinCase{"rtl_piece_under_large_word",
+                 {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 200, 700, 100, 20},
+                 {"\xD7\x90", 190, 712, 20, 5},
+                 "\xD7\x90\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9"},
+        JoinCase{"denominator_under_numerator",
+                 {"1", 210.39f, 698.79f, 3.97f, 6.97f},
+                 {"4", 210.39f, 706.15f, 3.97f, 6.97f},
+                 "14"},
+        JoinCase{"limit_under_sum",
+                 {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
+                 {"k", 189.78f, 707.06f, 3.37f, 6.97f},
+                 "\xE2\x88\x91k"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
