@@ -25,6 +25,10 @@ constexpr int kIsoAscii = 2001;
 // How far down a glyph set under another one goes on its stack: less than
 // any line's leading.
 constexpr float kStackStep = 1.1f;
+// A raised letter set further than this (a fraction of its size) back over
+// the letter before it is kerned under it, as LaTeX sets its logo's A (a
+// third of an em and more); a superscript starts at its base's end.
+constexpr float kKernedUnder = 0.1f;
 
 // The rule for a gap as between words: a mark before it aside.
 GapRule wordsOnly(GapRule rule)
@@ -350,10 +354,11 @@ void CPdfText::settleGaps()
     // none of the line's word gaps, nor a cell's start unless one would be.
     for (GapMark& m : marks)
         m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
-    // A mark that touches the word on its other side is a piece of that
-    // word (25°C, x²y, LaTeX's logo whose A is kerned under the L), none
-    // before the next one: only a mark that starts a word (the line's, or
-    // after a word gap) is one.
+    // A mark kerned under the word on its other side is a piece of that
+    // word (LaTeX's logo whose A is kerned under the L), none before the
+    // next one. One that merely touches it (x², 1s²) stays on it, and the
+    // script space after it parts it from the next word as a mark's own
+    // gap does: 1s² 2s², m² K, 10⁸ m.
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
@@ -364,7 +369,7 @@ void CPdfText::settleGaps()
             other = &marks[k - 1];
         else if (!markLeft && k + 1 < marks.size() && marks[k + 1].block == m.block + 1)
             other = &marks[k + 1];
-        if (other && other->blank && !other->parts)
+        if (other && other->blank && !other->parts && other->gap < -kKernedUnder * other->size)
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
     }
     float narrowest = 0;

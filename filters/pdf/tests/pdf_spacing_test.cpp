@@ -322,13 +322,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "(. x) Tj /F3 7 Tf 10 4.5 Td (2) Tj /F3 10 Tf 6 -4.5 Td (1) Tj /F3 7 Tf 5 3.6 Td "
                  "(st) Tj ET",
                  "note1. x2 1st\r\n"},
-        // Between two words, touching the one before it, a mark is a piece
-        // of that word: a degree sign set as a raised o (25°C), an exponent
-        // before the next factor.
+        // Between two words, touching the one before it, a mark stays on
+        // that word, and the script space after it parts it from the next
+        // (a degree sign set as a raised o, an exponent before the next
+        // factor, an electron shell's count before the next shell).
         PageCase{"marks_inside_words",
                  "BT /F3 10 Tf 72 700 Td (25) Tj /F3 7 Tf 10 3.6 Td (o) Tj /F3 10 Tf 4 -3.6 Td (C "
                  "and x) Tj /F3 7 Tf 31.66 4.5 Td (2) Tj /F3 10 Tf 4 -4.5 Td (y) Tj ET",
-                 "25oC and x2y\r\n"},
+                 "25o C and x2 y\r\n"},
+        PageCase{"electron_configuration",
+                 "BT /F3 10 Tf 72 700 Td (1s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td "
+                 "(2s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td (2p) Tj /F3 7 Tf 10 3.62 "
+                 "Td (6) Tj ET",
+                 "1s2 2s2 2p6\r\n"},
         PageCase{"subscripts_inside_words",
                  "BT /F1 8 Tf 72 700 Td (Et) Tj /F1 6 Tf 7.56 -1.5 Td (3) Tj /F1 8 Tf 3.336 1.5 Td "
                  "(Si) Tj ET BT /F3 10 Tf 72 680 Td (Et) Tj /F3 7 Tf 8.89 -1.5 Td (3) Tj /F3 10 Tf 4 "
