@@ -111,17 +111,20 @@ static_assert(sizeof kT1Bases == 0x81, "one base a code from 0x80 on");
 // tells the font is no T1 font.
 bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
 {
-    auto width = [&](int c, int* w) {
-        const int64_t i = int64_t(c) - font->firstChar;
-        if (!font->widths || i < 0 || i >= font->widthsCount || font->widths[i] == 0)
+    // The widths as written: those scaled to thousandths of text space
+    // stop at 65535, where a glyph space in pixels puts most letters.
+    const std::vector<float>& widths = font->type3Widths;
+    auto width = [&](int c, float* w) {
+        const int64_t i = int64_t(c) - font->widthsFirst;
+        if (i < 0 || i >= int64_t(widths.size()) || !(widths[size_t(i)] != 0))
             return false;
-        *w = font->widths[i];
+        *w = widths[size_t(i)];
         return true;
     };
     int agree = 0;
     for (int c = 0x80; c < 0x100; ++c) {
         const int base = static_cast<unsigned char>(kT1Bases[c - 0x80]);
-        int w = 0, b = 0;
+        float w = 0, b = 0;
         if (base == 0 || !named[c] || !named[base] || !width(c, &w) || !width(base, &b))
             continue;
         if (w != b)
@@ -588,7 +591,6 @@ void scaleType3Widths(WorkInfoTD* work, FontTD* font)
         }
         font->emScale = type3EmScale(font->type3Widths, scale, font->emGlyphs);
     }
-    font->type3Widths = std::vector<float>();
     if (font->emScale != 1 && font->emGlyphs > work->pixelEmGlyphs) {
         work->pixelEmScale = font->emScale;
         work->pixelEmGlyphs = font->emGlyphs;
@@ -807,6 +809,7 @@ int ReadFont(WorkInfoTD* work)
     if (int rc = findPredefinedCMap(work, font))
         return rc;
     encodeOpenCodes(work, font, marked);
+    font->type3Widths = std::vector<float>();
     widthsByEncoding(work, font);
     decideTextKind(work, font);
     if (font->method == 0 && font->kind == 4)

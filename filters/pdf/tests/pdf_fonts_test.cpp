@@ -789,9 +789,11 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
 
 // The page of a bitmap font as pdfTeX writes one: each glyph named for its
 // code (a233), widths in hundredths of the size, no map. Glyphs are codes
-// and widths, by code.
+// and widths, by code. (ghostscript's of dvips's fonts count in pixels
+// under a unit matrix.)
 std::vector<std::string> bitmapFontPage(const std::vector<std::pair<int, int>>& glyphs,
-                                        const std::string& content)
+                                        const std::string& content,
+                                        const std::string& matrix = "0.01 0 0 0.01 0 0")
 {
     std::string widths, differences, procs;
     const int first = glyphs.front().first, last = glyphs.back().first;
@@ -807,8 +809,8 @@ std::vector<std::string> bitmapFontPage(const std::vector<std::pair<int, int>>& 
         }
     }
     const std::string font =
-        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100] "
-        "/FirstChar " +
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [" + matrix +
+        "] /FontBBox [0 0 100 100] /FirstChar " +
         std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [" + widths +
         "] /Encoding << /Type /Encoding /Differences [" + differences +
         "] >> /CharProcs 6 0 R /Resources << >> >>";
@@ -827,8 +829,8 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
         std::sort(more.begin(), more.end());
         return more;
     };
-    auto lines = [](const std::vector<std::string>& words) {
-        std::string content = "BT /F1 12 Tf 72 700 Td";
+    auto lines = [](const std::vector<std::string>& words, const char* size = "12") {
+        std::string content = std::string("BT /F1 ") + size + " Tf 72 700 Td";
         for (const std::string& w : words)
             content += " (" + w + ") Tj 0 -20 Td";
         return content + " ET";
@@ -838,6 +840,7 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
         std::vector<std::pair<int, int>> glyphs;
         std::string content;
         const char* text;
+        std::string matrix = "0.01 0 0 0.01 0 0";
     } cases[] = {
         // Portuguese and German text in T1, and a table of accents that
         // puts a few Polish and Hungarian letters between 0x80 and 0xBF:
@@ -869,6 +872,15 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
         {"a script font's joining strokes where T1 has accented letters",
          latinAnd({{0x1C, 30}, {0x1E, 40}, {0x80, 12}, {0x81, 12}, {0xE4, 50}}),
          lines({"F\\200\\344\\200hn\\036h", "Au\\034\\201ga\\200ng"}), "F???hn?h\r\nAu??ga?ng"},
+        // Czech in a font of ISO 8859-2's letters, in a glyph space of
+        // pixels (letters hundreds of units wide): ň at T1's ò is as wide
+        // as n, ť at T1's ż wider than z.
+        {"Czech letters in pixels",
+         {{'k', 530}, {'l', 280}, {'n', 560}, {'o', 500}, {'u', 560}, {'y', 530}, {'z', 440},
+          {0xBB, 420}, {0xBE, 440}, {0xE8, 440}, {0xF2, 560}, {0xF9, 560}, {0xFD, 530}},
+         lines({"\\276lu\\273ou\\350k\\375", "k\\371\\362"}, "0.012"),
+         "?lu?ou?k?\r\nk??",
+         "1 0 0 1 0 0"},
         // OT1 has no codes past 0x7F, and its ligatures below 0x20 are not
         // T1's.
         {"OT1 text", latinAnd({{0x0B, 59}, {0x0C, 56}}), lines({"\\013\\014"}), "??"},
@@ -877,7 +889,8 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qftest::Extracted e = extractBytes(pdfOf(bitmapFontPage(c.glyphs, c.content)));
+        const qftest::Extracted e =
+            extractBytes(pdfOf(bitmapFontPage(c.glyphs, c.content, c.matrix)));
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
     }
