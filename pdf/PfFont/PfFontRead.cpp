@@ -108,7 +108,8 @@ static_assert(sizeof kT1Bases == 0x81, "one base a code from 0x80 on");
 // another encoding's (T5 has Vietnamese vowels where T1 has Polish and
 // Czech letters, a script font of its own may keep joining strokes there).
 // Every letter and its base the font has counts; one of another width
-// tells the font is no T1 font.
+// tells the font is no T1 font. (ghostscript's of dvips's typewriter
+// fonts draw a hyphen at 0xAD, T1's ŋ.)
 bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
 {
     // The widths as written: those scaled to thousandths of text space
@@ -121,6 +122,19 @@ bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
         *w = widths[size_t(i)];
         return true;
     };
+    // A typewriter font's letters are all as wide as each other: its
+    // widths tell nothing.
+    float first = 0;
+    bool varied = false;
+    for (int c = 'A'; c <= 'z' && !varied; ++c) {
+        float w = 0;
+        if ((c <= 'Z' || c >= 'a') && named[c] && width(c, &w)) {
+            varied = first != 0 && w != first;
+            first = first != 0 ? first : w;
+        }
+    }
+    if (!varied)
+        return false;
     int agree = 0;
     for (int c = 0x80; c < 0x100; ++c) {
         const int base = static_cast<unsigned char>(kT1Bases[c - 0x80]);

@@ -881,6 +881,12 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
          lines({"\\276lu\\273ou\\350k\\375", "k\\371\\362"}, "0.012"),
          "?lu?ou?k?\r\nk??",
          "1 0 0 1 0 0"},
+        // A typewriter font's letters are all as wide (ghostscript's of
+        // dvips's fonts draw a hyphen at T1's ŋ).
+        {"typewriter letters",
+         {{'C', 52}, {'J', 52}, {'a', 52}, {'e', 52}, {'i', 52}, {'m', 52}, {'n', 52}, {'o', 52},
+          {'p', 52}, {'r', 52}, {'t', 52}, {0xAD, 52}, {0xE9, 52}},
+         lines({"Jean\\255Come", "op\\351ration"}), "Jean?Come\r\nop?ration"},
         // OT1 has no codes past 0x7F, and its ligatures below 0x20 are not
         // T1's.
         {"OT1 text", latinAnd({{0x0B, 59}, {0x0C, 56}}), lines({"\\013\\014"}), "??"},
