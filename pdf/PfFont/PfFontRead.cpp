@@ -92,18 +92,76 @@ void noteProgramCodes(FontTD* font)
         font->programCodes.clear();
 }
 
+// T1's letters beyond ASCII that are a base letter under (or over) an
+// accent, by their base: such a glyph is as wide as its base letter (0 for
+// the codes of no such letter, and for the few drawn wider than their
+// base: the caron beside d and l, the stroke through l, ï).
+constexpr char kT1Bases[] = "AACCDEEGLLLNN\0ORRSSSTTUUYZZZ\0Id\0"     // 0x80..0x9F
+                            "aacc\0eegl\0\0nn\0orrssstt"              // 0xA0..0xB5
+                            "uuyzzz\0\0\0\0"                          // 0xB6..0xBF
+                            "AAAAAA\0CEEEEIIIIDNOOOOO\0OUUUUY\0\0"    // 0xC0..0xDF
+                            "aaaaaa\0ceeeeiii\0\0nooooo\0ouuuuy\0\0"; // 0xE0..0xFF
+static_assert(sizeof kT1Bases == 0x81, "one base a code from 0x80 on");
+
+// Whether a bitmap font's accented letters are as wide as their base
+// letters where T1 places them: the font draws T1's letters there, and not
+// another encoding's (T5 has Vietnamese vowels where T1 has Polish and
+// Czech letters, a script font of its own may keep joining strokes there).
+// Every letter and its base the font has counts; one of another width
+// tells the font is no T1 font. (ghostscript's of dvips's typewriter
+// fonts draw a hyphen at 0xAD, T1's ŋ.)
+bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
+{
+    // The widths as written: those scaled to thousandths of text space
+    // stop at 65535, where a glyph space in pixels puts most letters.
+    const std::vector<float>& widths = font->type3Widths;
+    auto width = [&](int c, float* w) {
+        const int64_t i = int64_t(c) - font->widthsFirst;
+        if (i < 0 || i >= int64_t(widths.size()) || !(widths[size_t(i)] != 0))
+            return false;
+        *w = widths[size_t(i)];
+        return true;
+    };
+    // A typewriter font's letters are all as wide as each other: its
+    // widths tell nothing.
+    float first = 0;
+    bool varied = false;
+    for (int c = 'A'; c <= 'z' && !varied; ++c) {
+        float w = 0;
+        if ((c <= 'Z' || c >= 'a') && named[c] && width(c, &w)) {
+            varied = first != 0 && w != first;
+            first = first != 0 ? first : w;
+        }
+    }
+    if (!varied)
+        return false;
+    int agree = 0;
+    for (int c = 0x80; c < 0x100; ++c) {
+        const int base = static_cast<unsigned char>(kT1Bases[c - 0x80]);
+        float w = 0, b = 0;
+        if (base == 0 || !named[c] || !named[base] || !width(c, &w) || !width(base, &b))
+            continue;
+        if (w != b)
+            return false;
+        ++agree;
+    }
+    return agree > 0;
+}
+
 // A bitmap (Type 3) font whose glyphs are named for their codes alone
 // (pdfTeX names them a233 and writes no map) leaves its codes beyond ASCII
 // '?': the TeX encodings disagree there. The T1 encoding of Latin text
 // agrees with Latin-1 on the letters from 0xC0 on (but for 0xD7, 0xDF,
 // 0xF7 and 0xFF); Polish, Turkish and Vietnamese (T1, T5) draw letters
 // between 0x80 and 0xBF too, Cyrillic (T2A) more letters from 0xC0 on than
-// ASCII's. A font of none of those codes between 0x80 and 0xBF and fewer
-// codes from 0xC0 on than ASCII letters reads those as Latin-1's letters,
+// ASCII's. A font of fewer codes from 0xC0 on than ASCII letters, and of
+// none of those codes between 0x80 and 0xBF or of accented letters as wide
+// as their base letters where T1 has them, reads those as T1's letters,
 // and the rest of T1 that other readers of such fonts print as raw codes
 // or as Latin-1's: its signs between 0x80 and 0xBF, its four letters from
 // 0xC0 on that Latin-1 does not have there (Œ, SS, œ, ß), and its codes
-// below 0x20.
+// below 0x20. (Portuguese and German text set in T1 takes a Czech or
+// Hungarian name, a table of accents, between 0x80 and 0xBF.)
 void readLatinLettersOfBitmapFont(FontTD* font)
 {
     const EncodingCodeTD* slots = font->info.differences.slots();
@@ -124,7 +182,7 @@ void readLatinLettersOfBitmapFont(FontTD* font)
         middle += c >= 0x80 && c < 0xC0 && c != 0x9F && c < 0xBD;
         high += c >= 0xC0 && c < 0x100;
     }
-    if (middle > 0 || high == 0 || high >= letters)
+    if (high == 0 || high >= letters || (middle > 0 && !lettersAsWideAsTheirBases(font, named)))
         return;
     const uint16_t* text = nullptr;
     auto open = [&](int c) {
@@ -145,6 +203,24 @@ void readLatinLettersOfBitmapFont(FontTD* font)
         "guillemotright", "endash",        "emdash",         nullptr,
         nullptr,         "dotlessi",       "dotlessj",       "ff",
         "fi",            "fl",             "ffi",            "ffl"};
+    // Its letters between 0x80 and 0xBF, capitals first.
+    static const char* const kT1Middle[0x3D] = {
+        "Abreve",        "Aogonek",       "Cacute",        "Ccaron",
+        "Dcaron",        "Ecaron",        "Eogonek",       "Gbreve",
+        "Lacute",        "Lcaron",        "Lslash",        "Nacute",
+        "Ncaron",        "Eng",           "Ohungarumlaut", "Racute",
+        "Rcaron",        "Sacute",        "Scaron",        "Scedilla",
+        "Tcaron",        "Tcedilla",      "Uhungarumlaut", "Uring",
+        "Ydieresis",     "Zacute",        "Zcaron",        "Zdotaccent",
+        "IJ",            "Idotaccent",    "dcroat",        nullptr,
+        "abreve",        "aogonek",       "cacute",        "ccaron",
+        "dcaron",        "ecaron",        "eogonek",       "gbreve",
+        "lacute",        "lcaron",        "lslash",        "nacute",
+        "ncaron",        "eng",           "ohungarumlaut", "racute",
+        "rcaron",        "sacute",        "scaron",        "scedilla",
+        "tcaron",        "tcedilla",      "uhungarumlaut", "uring",
+        "ydieresis",     "zacute",        "zcaron",        "zdotaccent",
+        "ij"};
     static const struct {
         int c;
         const char* name;
@@ -154,6 +230,10 @@ void readLatinLettersOfBitmapFont(FontTD* font)
     for (int c = 0; c < 0x20; ++c) {
         if (kT1Low[c] && open(c))
             SetCodeName(font, c, kT1Low[c]);
+    }
+    for (int c = 0x80; c < 0xBD; ++c) {
+        if (kT1Middle[c - 0x80] && open(c))
+            SetCodeName(font, c, kT1Middle[c - 0x80]);
     }
     for (const auto& sign : kT1Signs) {
         if (open(sign.c))
@@ -525,7 +605,6 @@ void scaleType3Widths(WorkInfoTD* work, FontTD* font)
         }
         font->emScale = type3EmScale(font->type3Widths, scale, font->emGlyphs);
     }
-    font->type3Widths = std::vector<float>();
     if (font->emScale != 1 && font->emGlyphs > work->pixelEmGlyphs) {
         work->pixelEmScale = font->emScale;
         work->pixelEmGlyphs = font->emGlyphs;
@@ -744,6 +823,7 @@ int ReadFont(WorkInfoTD* work)
     if (int rc = findPredefinedCMap(work, font))
         return rc;
     encodeOpenCodes(work, font, marked);
+    font->type3Widths = std::vector<float>();
     widthsByEncoding(work, font);
     decideTextKind(work, font);
     if (font->method == 0 && font->kind == 4)

@@ -354,7 +354,8 @@ struct FontTD {
     std::vector<bool> programCodes;
     // A Type 3 font's FontMatrix, and its Widths as written, in its own
     // glyph space (the matrix may follow them): scaled into the widths
-    // array once the dictionary is read, then released.
+    // array once the dictionary is read, released once its codes are
+    // (their widths tell a bitmap font's encoding).
     float glyphMatrix[6] = {0.001f, 0, 0, 0.001f, 0, 0};
     std::vector<float> type3Widths;
     // How many of its size a Type 3 font's em is: 1 but where its glyph

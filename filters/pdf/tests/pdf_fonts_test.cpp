@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -781,6 +782,121 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
         SCOPED_TRACE(c.name);
         const qftest::Extracted e =
             extractBytes(pdfOf(pageOf(c.font, c.content, type3Glyphs(c.more))));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+// The page of a bitmap font as pdfTeX writes one: each glyph named for its
+// code (a233), widths in hundredths of the size, no map. Glyphs are codes
+// and widths, by code. (ghostscript's of dvips's fonts count in pixels
+// under a unit matrix.)
+std::vector<std::string> bitmapFontPage(const std::vector<std::pair<int, int>>& glyphs,
+                                        const std::string& content,
+                                        const std::string& matrix = "0.01 0 0 0.01 0 0")
+{
+    std::string widths, differences, procs;
+    const int first = glyphs.front().first, last = glyphs.back().first;
+    size_t at = 0;
+    for (int c = first; c <= last; ++c) {
+        const bool drawn = at < glyphs.size() && glyphs[at].first == c;
+        widths += std::to_string(drawn ? glyphs[at].second : 0) + " ";
+        if (drawn) {
+            const std::string name = "/a" + std::to_string(c);
+            differences += std::to_string(c) + " " + name + " ";
+            procs += name + " 7 0 R ";
+            ++at;
+        }
+    }
+    const std::string font =
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [" + matrix +
+        "] /FontBBox [0 0 100 100] /FirstChar " +
+        std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [" + widths +
+        "] /Encoding << /Type /Encoding /Differences [" + differences +
+        "] >> /CharProcs 6 0 R /Resources << >> >>";
+    return pageOf(font, content, {"<< " + procs + ">>", streamObject("50 0 d0 0 0 50 70 re f")});
+}
+
+TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters)
+{
+    // Computer Modern's widths of the base letters, in hundredths.
+    const std::vector<std::pair<int, int>> latin = {
+        {'A', 75}, {'F', 65}, {'L', 63}, {'a', 50}, {'c', 44}, {'e', 44}, {'f', 31},
+        {'g', 50}, {'h', 56}, {'i', 28}, {'k', 53}, {'n', 56}, {'o', 50}, {'p', 56},
+        {'r', 39}, {'s', 39}, {'t', 39}, {'u', 56}, {'v', 53}};
+    auto latinAnd = [&](std::vector<std::pair<int, int>> more) {
+        more.insert(more.begin(), latin.begin(), latin.end());
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    auto lines = [](const std::vector<std::string>& words, const char* size = "12") {
+        std::string content = std::string("BT /F1 ") + size + " Tf 72 700 Td";
+        for (const std::string& w : words)
+            content += " (" + w + ") Tj 0 -20 Td";
+        return content + " ET";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> glyphs;
+        std::string content;
+        const char* text;
+        std::string matrix = "0.01 0 0 0.01 0 0";
+    } cases[] = {
+        // Portuguese and German text in T1, and a table of accents that
+        // puts a few Polish and Hungarian letters between 0x80 and 0xBF:
+        // each accented letter is as wide as its base letter (ł is drawn
+        // wider than l, and ß has no base).
+        {"T1 letters between 0x80 and 0xBF as wide as their bases",
+         latinAnd({{0x8A, 63},
+                   {0xAA, 34},
+                   {0xAE, 50},
+                   {0xE1, 50},
+                   {0xE3, 50},
+                   {0xE7, 44},
+                   {0xF6, 50},
+                   {0xFC, 56},
+                   {0xFF, 50}}),
+         lines({"espa\\347o", "p\\341gina", "n\\343o", "f\\374r", "k\\366nnen", "Fu\\377noten",
+                "\\212\\252\\256"}),
+         "espa\u00E7o\r\np\u00E1gina\r\nn\u00E3o\r\nf\u00FCr\r\nk\u00F6nnen\r\n"
+         "Fu\u00DFnoten\r\n\u0141\u0142\u0151"},
+        // Vietnamese in T5: its vowels stand where T1 has other letters
+        // (ờ at T1's í is as wide as o, not as i), and T1 would misread
+        // them all.
+        {"T5 vowels where T1 has letters of other widths",
+         latinAnd({{0xB8, 44}, {0xBB, 44}, {0xED, 50}, {0xF7, 56}}),
+         lines({"vi\\273t", "ti\\270ng", "ng\\367\\355i"}), "vi?t\r\nti?ng\r\nng??i"},
+        // A script font of its own: joining strokes at 0x80, its long s
+        // and c before h below 0x20 (T1's ligatures there), umlauts from
+        // 0xC0 on.
+        {"a script font's joining strokes where T1 has accented letters",
+         latinAnd({{0x1C, 30}, {0x1E, 40}, {0x80, 12}, {0x81, 12}, {0xE4, 50}}),
+         lines({"F\\200\\344\\200hn\\036h", "Au\\034\\201ga\\200ng"}), "F???hn?h\r\nAu??ga?ng"},
+        // Czech in a font of ISO 8859-2's letters, in a glyph space of
+        // pixels (letters hundreds of units wide): ň at T1's ò is as wide
+        // as n, ť at T1's ż wider than z.
+        {"Czech letters in pixels",
+         {{'k', 530}, {'l', 280}, {'n', 560}, {'o', 500}, {'u', 560}, {'y', 530}, {'z', 440},
+          {0xBB, 420}, {0xBE, 440}, {0xE8, 440}, {0xF2, 560}, {0xF9, 560}, {0xFD, 530}},
+         lines({"\\276lu\\273ou\\350k\\375", "k\\371\\362"}, "0.012"),
+         "?lu?ou?k?\r\nk??",
+         "1 0 0 1 0 0"},
+        // A typewriter font's letters are all as wide (ghostscript's of
+        // dvips's fonts draw a hyphen at T1's ŋ).
+        {"typewriter letters",
+         {{'C', 52}, {'J', 52}, {'a', 52}, {'e', 52}, {'i', 52}, {'m', 52}, {'n', 52}, {'o', 52},
+          {'p', 52}, {'r', 52}, {'t', 52}, {0xAD, 52}, {0xE9, 52}},
+         lines({"Jean\\255Come", "op\\351ration"}), "Jean?Come\r\nop?ration"},
+        // OT1 has no codes past 0x7F, and its ligatures below 0x20 are not
+        // T1's.
+        {"OT1 text", latinAnd({{0x0B, 59}, {0x0C, 56}}), lines({"\\013\\014"}), "??"},
+        // The text companion font: signs between 0x80 and 0xBF, no letters.
+        {"symbols", {{0x88, 44}, {0xA9, 75}, {0xB0, 67}}, lines({"\\210\\251\\260"}), "???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e =
+            extractBytes(pdfOf(bitmapFontPage(c.glyphs, c.content, c.matrix)));
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
     }
