@@ -597,8 +597,22 @@ void scaleType3Widths(WorkInfoTD* work, FontTD* font)
 {
     if (font->kind == 3 && font->widths && font->type3Widths.size() == size_t(font->widthsCount)) {
         const double scale = std::fabs(double(font->glyphMatrix[0])) * 1000.0;
+        // The widest glyph sets the shift that keeps every width in 16 bits
+        // (a width past 2^31 thousandths is none a page shows).
+        double widest = 0;
+        for (const float t : font->type3Widths) {
+            const double w = std::fabs(double(t)) * scale;
+            if (std::isfinite(w))
+                widest = std::max(widest, w);
+        }
+        font->widthShift = 0;
+        while (widest > 65535.0 && font->widthShift < 15) {
+            widest /= 2;
+            ++font->widthShift;
+        }
+        const double unit = double(1u << font->widthShift);
         for (size_t i = 0; i < font->type3Widths.size(); ++i) {
-            const double w = std::fabs(double(font->type3Widths[i])) * scale;
+            const double w = std::fabs(double(font->type3Widths[i])) * scale / unit;
             font->widths[i] = std::isfinite(w)
                                   ? static_cast<uint16_t>(std::min(65535.0, std::floor(w + 0.5)))
                                   : 0;
@@ -929,6 +943,7 @@ int ReadWidths(WorkInfoTD* work)
     delete[] font->widths;
     font->widths = nullptr;
     font->widthsCount = 0;
+    font->widthShift = 0;
     font->stdWidths = -1;
     const int64_t span = int64_t(font->lastChar) - font->firstChar + 1;
     // A negative FirstChar or a span beyond the 16-bit code space is

@@ -64,7 +64,7 @@ bool widthEntry(const FontTD* font, int64_t code, int* width)
     const int64_t i = code - font->firstChar;
     if (i < 0 || i >= font->widthsCount)
         return false;
-    *width = font->widths[i];
+    *width = int(uint32_t(font->widths[i]) << font->widthShift);
     return true;
 }
 

@@ -303,6 +303,10 @@ struct FontTD {
     int32_t firstChar = 0;
     int32_t lastChar = 0;
     uint16_t* widths = nullptr;
+    // The widths above are kept shifted right by this many bits: a Type 3
+    // font of pixel glyphs at 1,200 dpi and more counts its widths past
+    // 65,535 thousandths of text space.
+    uint8_t widthShift = 0;
     EnCodingTD encoding;
     DescendantFontTD* cid = nullptr;
     int32_t wMode = 0;

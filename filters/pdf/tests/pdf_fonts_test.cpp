@@ -930,6 +930,14 @@ TEST(DriverType3, GapsAreMeasuredByTheEmOfTheGlyphs)
          font("[1 0 0 -1 0 0]", "[40 48 46 50 38]"),
          "BT /F1 0.12 Tf 1 0 0 -1 72 700 Tm [(ABC)-1998.7(DE)-27000(AB)-4.98(C)] TJ ET",
          "ABCDE ABC"},
+        // At 2,400 dpi a letter is some 180 pixels, widths past 65,535
+        // thousandths of text space; each glyph placed after the one before
+        // by its width.
+        {"pixels of a 2400 dpi bitmap placed one by one",
+         font("[1 0 0 -1 0 0]", "[160 192 184 200 152]"),
+         "BT /F1 0.03 Tf 1 0 0 -1 72 700 Tm (A) Tj 4.8 0 Td (B) Tj 5.76 0 Td (C) Tj 5.52 0 Td "
+         "(D) Tj 6 0 Td (E) Tj 7.8 0 Td (A) Tj 4.8 0 Td (B) Tj 5.76 0 Td (C) Tj ET",
+         "ABCDE ABC"},
         {"wide signs in thousandths",
          font("[0.001 0 0 0.001 0 0]", "[2000 2000 2000 2000 2000]"),
          "BT /F1 10 Tf 72 700 Td [(AB)-300(C)] TJ ET",
