@@ -597,13 +597,20 @@ void scaleType3Widths(WorkInfoTD* work, FontTD* font)
 {
     if (font->kind == 3 && font->widths && font->type3Widths.size() == size_t(font->widthsCount)) {
         const double scale = std::fabs(double(font->glyphMatrix[0])) * 1000.0;
-        // The widest glyph sets the shift that keeps every width in 16 bits
-        // (a width past 2^31 thousandths is none a page shows).
-        double widest = 0;
+        // The shift keeps the widest glyph in 16 bits, but for one wider
+        // than four times the middle glyph (a width a damaged font claims),
+        // which is capped as before rather than coarsening every other.
+        std::vector<double> drawn;
         for (const float t : font->type3Widths) {
             const double w = std::fabs(double(t)) * scale;
-            if (std::isfinite(w))
-                widest = std::max(widest, w);
+            if (std::isfinite(w) && w > 0)
+                drawn.push_back(w);
+        }
+        double widest = 0;
+        if (!drawn.empty()) {
+            const auto middle = drawn.begin() + long(drawn.size() / 2);
+            std::nth_element(drawn.begin(), middle, drawn.end());
+            widest = std::min(*std::max_element(drawn.begin(), drawn.end()), 4 * *middle);
         }
         font->widthShift = 0;
         while (widest > 65535.0 && font->widthShift < 15) {
