@@ -447,7 +447,7 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
             if (code >= 0) {
                 // Resolved here, once for every font over the program.
                 out.encoding[size_t(code)] =
-                    ResolveGlyphName(reinterpret_cast<const char*>(prev[1]) + 1, prevLen[1] - 1);
+                    ResolveGlyphName(reinterpret_cast<const char*>(prev[1]) + 1, prevLen[1] - 1, code);
                 any = true;
             }
         }

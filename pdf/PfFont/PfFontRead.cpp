@@ -241,6 +241,51 @@ void readLatinLettersOfBitmapFont(FontTD* font)
     }
 }
 
+// FreeHand converts the TrueType fonts it draws text with into Type 1
+// fonts of its own (Gen_Times-New-Roman) and names every glyph MT and the
+// decimal code it sits at in the encoding the font names (MT97 at 97 under
+// WinAnsiEncoding): such a name says no more than its code, which reads as
+// that encoding reads it. Names of codes in other forms are left as they
+// are: LaTeX's symbol fonts (LASY, LCIRCLE, LINE) name their glyphs a50 at
+// 50, and Korean fonts cut into 256-glyph pieces name theirs c57 at 0x57,
+// where no encoding's letter is drawn.
+void readGlyphsNamedByTheirCodes(FontTD* font)
+{
+    const EncodingCodeTD* slots = font->info.differences.slots();
+    if ((font->kind != 2 && font->kind != 4) || !slots)
+        return;
+    const unsigned char* table = equals(font->encoding.name, "WinAnsiEncoding")    ? WINANSI_ENCODING
+                                 : equals(font->encoding.name, "MacRomanEncoding") ? MACROMAN_ENCODING
+                                 : equals(font->encoding.name, "StandardEncoding") ? STANDARD_ENCODING
+                                                                                   : nullptr;
+    if (!table)
+        return;
+    bool byCode[256] = {};
+    bool any = false;
+    for (size_t i = 0; i < FontDifferences::kSlots && slots[i].name[0]; ++i) {
+        const char* name = slots[i].name;
+        if (std::strcmp(name, ".notdef") == 0)
+            continue;
+        const int32_t c = slots[i].code;
+        if (c < 0 || c > 255 || std::strncmp(name, "MT", 2) != 0)
+            return;
+        int64_t number = 0;
+        size_t k = 2;
+        for (; name[k] >= '0' && name[k] <= '9' && k < 6; ++k)
+            number = number * 10 + (name[k] - '0');
+        if (k == 2 || name[k] != 0 || number != c)
+            return;
+        byCode[c] = any = true;
+    }
+    if (!any)
+        return;
+    const uint16_t* text = nullptr;
+    for (int c = 0; c < 256; ++c) {
+        if (byCode[c] && font->codeTable[c] == '?' && CodeTextOf(font, c, &text) == 0)
+            font->codeTable[c] = table[c] ? table[c] : '?';
+    }
+}
+
 // The Symbol font by its name (Symbol, or a style of it: Symbol,Bold), as
 // documents name it that do not embed it; Windows names it SymbolMT.
 bool symbolFont(const BinaryBuffer& baseFont)
@@ -669,6 +714,7 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
     const bool noBase =
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
     readLatinLettersOfBitmapFont(font);
+    readGlyphsNamedByTheirCodes(font);
     if (noBase && !font->cid && font->programKind == 0 && symbolFont(font->baseFont)) {
         // The Symbol font unembedded: its codes are those of its own
         // encoding (Greek letters where ASCII has Latin ones), as every

@@ -56,8 +56,9 @@ constexpr size_t kMaxGlyphNameBytes = 255;
 // as kMaxGlyphNameBytes) stands for, at most room of them
 // (PfGlyphList.cpp); 0 when it says nothing.
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room);
-// What the glyph name (n bytes) gives a code of a simple font.
-NamedGlyph ResolveGlyphName(const char* name, size_t n);
+// What the glyph name (n bytes) gives a code of a simple font; code is
+// the code it is given to (-1 when unknown).
+NamedGlyph ResolveGlyphName(const char* name, size_t n, int code = -1);
 // Sets what code of a simple font gives by the name of its glyph: the
 // engine code set's byte when the glyph-name table has one, else the
 // characters the name stands for ('?' when it stands for none).

@@ -144,6 +144,84 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
     }
 }
 
+TEST(DriverFontNames, NamesThatSayNoMoreThanTheirCodeReadByIt)
+{
+    auto font = [](const std::string& encoding, const std::string& extra = "") {
+        return "<< /Type /Font /Subtype /Type1 /BaseFont /Codes /FirstChar 32 /LastChar 255 "
+               "/Encoding << /Type /Encoding " +
+               encoding + " >>" + extra + " >>";
+    };
+    // A map of the letters alone, as ConTeXt writes one for the semaphore
+    // fonts: their digits are left to the glyph names.
+    const std::string lettersOnly =
+        toUnicodeMap("<00> <FF>", "1 beginbfrange <41> <5A> <0041> endbfrange");
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> more;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        // TeX's semaphore fonts name their digits by themselves, where ASCII
+        // puts them.
+        {"digits named by themselves at their codes",
+         font("/Differences [48 /0 /1 /2 65 /A]"),
+         {},
+         "A012",
+         "A012"},
+        {"the same, left out of a map",
+         font("/Differences [48 /0 /1 /2 65 /A]", " /ToUnicode 6 0 R"),
+         {streamObject(lettersOnly)},
+         "A012",
+         "A012"},
+        // FreeHand's fonts converted from TrueType: MT and the code, under
+        // the encoding the font names.
+        {"MT and the code under WinAnsiEncoding",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [97 /MT97 /MT98 /MT99 233 /MT233]"),
+         {},
+         "abc\351",
+         "abc\u00E9"},
+        {"MT and the code under MacRomanEncoding",
+         font("/BaseEncoding /MacRomanEncoding /Differences [97 /MT97 138 /MT138]"),
+         {},
+         "a\212",
+         "a\u00E4"},
+        // Names that number glyphs, not characters: a digit away from its
+        // code, LaTeX's symbol fonts (a50 at 50), MT names of other codes,
+        // a font whose other names say nothing, no encoding named, the
+        // pieces of a Korean font (c57 at 0x57).
+        {"a digit away from its code", font("/Differences [50 /1 /2 /3]"), {}, "234", "???"},
+        {"a and the code",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [50 /a50 /a51]"),
+         {},
+         "23",
+         "??"},
+        {"MT and another code",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [97 /MT98]"),
+         {},
+         "a",
+         "?"},
+        {"MT and the code beside a name of nothing",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [97 /MT97 /Sun]"),
+         {},
+         "ab",
+         "??"},
+        {"MT and the code under no named encoding", font("/Differences [97 /MT97]"), {}, "a", "?"},
+        {"c and the code in hexadecimal",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [87 /c57]"),
+         {},
+         "W",
+         "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(pdfOf(
+            pageOf(c.font, std::string("BT /F1 12 Tf 72 700 Td (") + c.codes + ") Tj ET", c.more)));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 // ---- the encoding of a Type 1 program ----------------------------------------------------
 
 // The clear text of a Type 1 program with the given encoding entries (the
