@@ -9,6 +9,8 @@
 #include "PdfObjLayer.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -85,6 +87,13 @@ uint32_t GlyphCmapChar(WorkInfoTD* work, FontTD* font, uint32_t cid);
 bool HasGlyphCmap(WorkInfoTD* work, FontTD* font);
 // The encoding the font's embedded Type 1 program defines, or null.
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font);
+// The horizontal extents (llx, urx of its d1 operator) of the Type 3
+// glyphs of the given names, through the font's CharProcs dictionary;
+// false for a glyph whose procedure is not found or does not open with
+// d1.
+void Type3GlyphExtents(WorkInfoTD* work, const FontTD* font,
+                       const std::vector<std::string>& names, std::vector<bool>& found,
+                       std::vector<std::pair<float, float>>& extents);
 
 struct CMapRow {
     const char* name;
