@@ -223,6 +223,23 @@ TEST(DriverFontNames, NamesThatSayNoMoreThanTheirCodeReadByIt)
     }
 }
 
+TEST(DriverFontNames, AMapEntryOfABadDigitLeavesTheRestOfTheFont)
+{
+    // undergradmath's map, shared by its text fonts, spells "dbl" into one
+    // destination: the font's other codes still read by the map, that
+    // code by its glyph name.
+    const std::string map = toUnicodeMap(
+        "<00> <FF>", "1 beginbfrange <41> <5A> <0041> endbfrange 2 beginbfchar <5C> "
+                     "<005C0074006500780074006200610063006B0073006C0061007300680020> <10> "
+                     "<005C00710076006F00740065dbl00620061007300650020> endbfchar");
+    const qftest::Extracted e = extractBytes(pdfOf(pageOf(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+        "/Differences [16 /quotedblleft] >> /ToUnicode 6 0 R >>",
+        "BT /F1 12 Tf 72 700 Td (\\134RULE \\020ONE) Tj ET", {streamObject(map)})));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "\\textbackslash RULE \u201CONE\r\n");
+}
+
 // ---- the encoding of a Type 1 program ----------------------------------------------------
 
 // The clear text of a Type 1 program with the given encoding entries (the
