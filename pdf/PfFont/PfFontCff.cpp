@@ -387,7 +387,7 @@ void ReadCffEncoding(FontProgramTD& out, const unsigned char* program, size_t si
         const char* name = nullptr;
         size_t n = 0;
         if (codeSid[size_t(c)] > 0 && stringOf(b, strings, uint32_t(codeSid[size_t(c)]), name, n))
-            out.encoding[size_t(c)] = ResolveGlyphName(name, n);
+            out.encoding[size_t(c)] = ResolveGlyphName(name, n, c);
     }
     out.hasEncoding = true;
 }

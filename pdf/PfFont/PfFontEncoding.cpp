@@ -115,7 +115,7 @@ constexpr size_t kMaxCodeTextUnits = size_t(1) << 20;
 
 } // namespace
 
-NamedGlyph ResolveGlyphName(const char* name, size_t n)
+NamedGlyph ResolveGlyphName(const char* name, size_t n, int code)
 {
     NamedGlyph out;
     n = std::min(n, kMaxGlyphNameBytes);
@@ -130,12 +130,20 @@ NamedGlyph ResolveGlyphName(const char* name, size_t n)
         return out;
     }
     out.count = static_cast<uint8_t>(GlyphNameUnits(name, n, out.units, kMaxNameUnits));
+    // A name of one printable ASCII character placed at that character's
+    // code names it: the name and the code agree (the semaphore fonts of
+    // TeX name their digits 0 to 9 at 0x30 to 0x39, as their letters A to
+    // Z at 0x41 to 0x5A). Elsewhere such a name numbers the glyph (1 at
+    // code 2) and says nothing.
+    if (out.count == 0 && n == 1 && code == static_cast<unsigned char>(name[0]) && code > 0x20 &&
+        code < 0x7F)
+        out.byte = static_cast<uint8_t>(code);
     return out;
 }
 
 void SetCodeName(FontTD* font, int code, const char* name)
 {
-    SetCodeText(font, code, ResolveGlyphName(name, std::strlen(name)));
+    SetCodeText(font, code, ResolveGlyphName(name, std::strlen(name), code));
 }
 
 void SetCodeText(FontTD* font, int code, const NamedGlyph& named)

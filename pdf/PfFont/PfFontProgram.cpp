@@ -447,7 +447,7 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
             if (code >= 0) {
                 // Resolved here, once for every font over the program.
                 out.encoding[size_t(code)] =
-                    ResolveGlyphName(reinterpret_cast<const char*>(prev[1]) + 1, prevLen[1] - 1);
+                    ResolveGlyphName(reinterpret_cast<const char*>(prev[1]) + 1, prevLen[1] - 1, code);
                 any = true;
             }
         }
@@ -602,6 +602,82 @@ bool HasGlyphCmap(WorkInfoTD* work, FontTD* font)
 {
     const FontProgramTD* program = trueTypeOf(work, font);
     return program && !program->glyphRuns.empty();
+}
+
+void Type3GlyphExtents(WorkInfoTD* work, const FontTD* font,
+                       const std::vector<std::string>& names, std::vector<bool>& found,
+                       std::vector<std::pair<float, float>>& extents)
+{
+    found.assign(names.size(), false);
+    extents.assign(names.size(), {0.0f, 0.0f});
+    if (!font || font->charProcsRef.objNum < 1 || names.empty())
+        return;
+    // The procedures' objects, from the dictionary; the read position and
+    // object are as they were afterwards.
+    std::vector<objrTDEx> refs(names.size());
+    {
+        std::istream* s = work->stream;
+        const std::streamoff behind = pftell(s);
+        const CurObjTD savedObj = work->pageInfo.curObj;
+        const int32_t savedLength = work->streamLength;
+        if (MovetoObj(work, font->charProcsRef) == PF_OK &&
+            FindKey(work->stream, "<<", 1) == PF_OK) {
+            walkDict(work, 1, [&](const BinaryBuffer& key) -> int {
+                std::istream* in = work->stream;
+                for (size_t i = 0; i < names.size(); ++i) {
+                    if (refs[i].objNum > 0 || !tokenIs(key, names[i].c_str()))
+                        continue;
+                    const std::streamoff at = pftell(in);
+                    objrTDEx ref;
+                    *in >> ref;
+                    in->clear();
+                    if (ref.objNum > 0)
+                        refs[i] = ref; // its value read
+                    else
+                        pfseek(in, at, 0);
+                    break;
+                }
+                return PF_OK;
+            });
+            work->streamLength = savedLength;
+            RestoreFileStatus(work, std::streampos(behind));
+        } else {
+            work->stream->clear();
+            pfseek(work->stream, behind, 0);
+        }
+        work->pageInfo.curObj = savedObj;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (refs[i].objNum < 1)
+            continue;
+        CMemBlockTD data = {0, 0, 0, nullptr};
+        loadProgram(work, refs[i], data);
+        // "wx wy llx lly urx ury d1" opens the procedure of a glyph that
+        // sets no colour of its own.
+        const char* p = data.data ? reinterpret_cast<const char*>(data.data) : "";
+        const char* end = p + (data.data ? std::max(data.length, 0) : 0);
+        std::string tokens[7];
+        int n = 0;
+        while (p < end && n < 7) {
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+                ++p;
+            const char* from = p;
+            while (p < end && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' &&
+                   p - from < 32)
+                ++p;
+            if (p == from)
+                break;
+            tokens[n++].assign(from, size_t(p - from));
+        }
+        MemClear(&data);
+        if (n < 7 || tokens[6] != "d1")
+            continue;
+        BinaryBuffer llx(tokens[2].c_str()), urx(tokens[4].c_str());
+        if (!IsNum(llx) || !IsNum(urx))
+            continue;
+        extents[i] = {toFloat(llx), toFloat(urx)};
+        found[i] = true;
+    }
 }
 
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font)

@@ -103,6 +103,69 @@ constexpr char kT1Bases[] = "AACCDEEGLLLNN\0ORRSSSTTUUYZZZ\0Id\0"     // 0x80..0
                             "aaaaaa\0ceeeeiii\0\0nooooo\0ouuuuy\0\0"; // 0xE0..0xFF
 static_assert(sizeof kT1Bases == 0x81, "one base a code from 0x80 on");
 
+// Whether a typewriter font's accented letters, whose widths are all
+// alike, are drawn over their base letters where T1 places them: a
+// glyph's box (its d1 operator) spans its base letter's horizontally,
+// the accent above or below it. Every letter and its base the font has
+// count, and a glyph another way wide tells the font is no T1 font.
+// (pdfTeX's bitmap fonts have such boxes: their bitmaps' edges.)
+bool lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
+{
+    if (font->charProcsRef.objNum < 1)
+        return false;
+    std::vector<std::string> names;
+    std::vector<int> codes;
+    auto add = [&](int c) {
+        if (std::find(codes.begin(), codes.end(), c) != codes.end())
+            return;
+        const EncodingCodeTD* slots = font->info.differences.slots();
+        for (size_t i = 0; i < FontDifferences::kSlots && slots[i].name[0]; ++i) {
+            if (slots[i].code == c) {
+                names.emplace_back(slots[i].name);
+                codes.push_back(c);
+                return;
+            }
+        }
+    };
+    for (int c = 0x80; c < 0x100; ++c) {
+        const int base = static_cast<unsigned char>(kT1Bases[c - 0x80]);
+        if (base != 0 && named[c] && named[base]) {
+            add(c);
+            add(base);
+        }
+    }
+    std::vector<bool> found;
+    std::vector<std::pair<float, float>> extents;
+    Type3GlyphExtents(work, font, names, found, extents);
+    auto extentOf = [&](int c, std::pair<float, float>* e) {
+        const size_t i = size_t(std::find(codes.begin(), codes.end(), c) - codes.begin());
+        if (i >= codes.size() || !found[i])
+            return false;
+        *e = extents[i];
+        return true;
+    };
+    int agree = 0;
+    for (int c = 0x80; c < 0x100; ++c) {
+        const int base = static_cast<unsigned char>(kT1Bases[c - 0x80]);
+        // Each glyph between 0x80 and T1's signs must be a letter over its
+        // base: the hyphen that ghostscript's of dvips's typewriter fonts
+        // draw at T1's ŋ is none.
+        const bool middle = c < 0xBD && c != 0x9F;
+        std::pair<float, float> e, b;
+        if (!named[c])
+            continue;
+        if (base == 0 || !named[base] || !extentOf(c, &e) || !extentOf(base, &b)) {
+            if (middle)
+                return false;
+            continue;
+        }
+        if (e != b)
+            return false;
+        ++agree;
+    }
+    return agree > 0;
+}
+
 // Whether a bitmap font's accented letters are as wide as their base
 // letters where T1 places them: the font draws T1's letters there, and not
 // another encoding's (T5 has Vietnamese vowels where T1 has Polish and
@@ -110,7 +173,7 @@ static_assert(sizeof kT1Bases == 0x81, "one base a code from 0x80 on");
 // Every letter and its base the font has counts; one of another width
 // tells the font is no T1 font. (ghostscript's of dvips's typewriter
 // fonts draw a hyphen at 0xAD, T1's ŋ.)
-bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
+bool lettersAsWideAsTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
 {
     // The widths as written: those scaled to thousandths of text space
     // stop at 65535, where a glyph space in pixels puts most letters.
@@ -134,7 +197,7 @@ bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
         }
     }
     if (!varied)
-        return false;
+        return lettersOverTheirBases(work, font, named);
     int agree = 0;
     for (int c = 0x80; c < 0x100; ++c) {
         const int base = static_cast<unsigned char>(kT1Bases[c - 0x80]);
@@ -162,7 +225,7 @@ bool lettersAsWideAsTheirBases(const FontTD* font, const bool named[256])
 // 0xC0 on that Latin-1 does not have there (Œ, SS, œ, ß), and its codes
 // below 0x20. (Portuguese and German text set in T1 takes a Czech or
 // Hungarian name, a table of accents, between 0x80 and 0xBF.)
-void readLatinLettersOfBitmapFont(FontTD* font)
+void readLatinLettersOfBitmapFont(WorkInfoTD* work, FontTD* font)
 {
     const EncodingCodeTD* slots = font->info.differences.slots();
     if (font->kind != 3 || !slots)
@@ -182,7 +245,7 @@ void readLatinLettersOfBitmapFont(FontTD* font)
         middle += c >= 0x80 && c < 0xC0 && c != 0x9F && c < 0xBD;
         high += c >= 0xC0 && c < 0x100;
     }
-    if (high == 0 || high >= letters || (middle > 0 && !lettersAsWideAsTheirBases(font, named)))
+    if (high == 0 || high >= letters || (middle > 0 && !lettersAsWideAsTheirBases(work, font, named)))
         return;
     const uint16_t* text = nullptr;
     auto open = [&](int c) {
@@ -238,6 +301,51 @@ void readLatinLettersOfBitmapFont(FontTD* font)
     for (const auto& sign : kT1Signs) {
         if (open(sign.c))
             SetCodeName(font, sign.c, sign.name);
+    }
+}
+
+// FreeHand converts the TrueType fonts it draws text with into Type 1
+// fonts of its own (Gen_Times-New-Roman) and names every glyph MT and the
+// decimal code it sits at in the encoding the font names (MT97 at 97 under
+// WinAnsiEncoding): such a name says no more than its code, which reads as
+// that encoding reads it. Names of codes in other forms are left as they
+// are: LaTeX's symbol fonts (LASY, LCIRCLE, LINE) name their glyphs a50 at
+// 50, and Korean fonts cut into 256-glyph pieces name theirs c57 at 0x57,
+// where no encoding's letter is drawn.
+void readGlyphsNamedByTheirCodes(FontTD* font)
+{
+    const EncodingCodeTD* slots = font->info.differences.slots();
+    if ((font->kind != 2 && font->kind != 4) || !slots)
+        return;
+    const unsigned char* table = equals(font->encoding.name, "WinAnsiEncoding")    ? WINANSI_ENCODING
+                                 : equals(font->encoding.name, "MacRomanEncoding") ? MACROMAN_ENCODING
+                                 : equals(font->encoding.name, "StandardEncoding") ? STANDARD_ENCODING
+                                                                                   : nullptr;
+    if (!table)
+        return;
+    bool byCode[256] = {};
+    bool any = false;
+    for (size_t i = 0; i < FontDifferences::kSlots && slots[i].name[0]; ++i) {
+        const char* name = slots[i].name;
+        if (std::strcmp(name, ".notdef") == 0)
+            continue;
+        const int32_t c = slots[i].code;
+        if (c < 0 || c > 255 || std::strncmp(name, "MT", 2) != 0)
+            return;
+        int64_t number = 0;
+        size_t k = 2;
+        for (; name[k] >= '0' && name[k] <= '9' && k < 6; ++k)
+            number = number * 10 + (name[k] - '0');
+        if (k == 2 || name[k] != 0 || number != c)
+            return;
+        byCode[c] = any = true;
+    }
+    if (!any)
+        return;
+    const uint16_t* text = nullptr;
+    for (int c = 0; c < 256; ++c) {
+        if (byCode[c] && font->codeTable[c] == '?' && CodeTextOf(font, c, &text) == 0)
+            font->codeTable[c] = table[c] ? table[c] : '?';
     }
 }
 
@@ -554,6 +662,13 @@ int readFontKeys(WorkInfoTD* work, FontTD* font, const CurObjTD& fontObj, bool& 
                 font->method = 0;
         } else if (tokenIs(key, "DescendantFonts")) {
             rc = readDescendants(work, fontObj);
+        } else if (tokenIs(key, "CharProcs") && font->kind == 3) {
+            const std::streamoff at = pftell(s);
+            objrTDEx ref;
+            *s >> ref;
+            s->clear();
+            pfseek(s, at, 0);
+            font->charProcsRef = ref.objNum > 0 ? ref : objrTDEx();
         }
         return rc;
     });
@@ -668,7 +783,8 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
 {
     const bool noBase =
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
-    readLatinLettersOfBitmapFont(font);
+    readLatinLettersOfBitmapFont(work, font);
+    readGlyphsNamedByTheirCodes(font);
     if (noBase && !font->cid && font->programKind == 0 && symbolFont(font->baseFont)) {
         // The Symbol font unembedded: its codes are those of its own
         // encoding (Greek letters where ASCII has Latin ones), as every

@@ -178,7 +178,8 @@ bool skipEmptySection(MapText& m, const char* close)
 }
 
 // The destination of a bfrange entry: an array of strings, one for each
-// code, or one string. Sets more to false when the data ends inside it.
+// code, or one string. Sets more to false when the data ends inside it
+// (not for a string of a digit that is none, read whole).
 int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
 {
     std::vector<uint32_t> units;
@@ -188,7 +189,7 @@ int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
         ++look;
     if (!(look < m.end && look < m.pos + 4 && m.bytes[look] == '[')) {
         if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
-            more = false;
+            more = rc == PF_ERR_TOUNICODE;
             return failing(rc);
         }
         setString(e, units);
@@ -217,7 +218,9 @@ int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
 }
 
 // One entry of a bfchar (range false) or bfrange section into e. Sets
-// more to false when the data ends inside it.
+// more to false when the data ends inside it; a destination of a digit
+// that is none gives PF_ERR_TOUNICODE with more left true (the whole
+// string read).
 int readEntry(MapText& m, bool range, CID_UNICODE& e, bool& more)
 {
     unsigned low = 0;
@@ -232,7 +235,7 @@ int readEntry(MapText& m, bool range, CID_UNICODE& e, bool& more)
         e.count = 1;
         std::vector<uint32_t> units;
         if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
-            more = false;
+            more = rc == PF_ERR_TOUNICODE;
             return failing(rc);
         }
         setString(e, units);
@@ -254,8 +257,16 @@ int readSection(MapText& m, FontTD* font, bool range, int64_t count, bool& more)
 {
     for (int64_t k = 0; k < count && m.pos < m.end; ++k) {
         CID_UNICODE e;
-        if (int rc = readEntry(m, range, e, more))
+        if (int rc = readEntry(m, range, e, more)) {
+            // A destination that is no hexadecimal string (a hand-written
+            // map of a TeX package spells "dbl" into one) spoils its own
+            // entry alone: that code is left to the font's encoding and
+            // the entries after it stand. Ending the map there, and with
+            // it the font, would leave every code of the font unread.
+            if (rc == PF_ERR_TOUNICODE && more)
+                continue;
             return rc;
+        }
         if (!more)
             break;
         font->toUnicode.push_back(std::move(e));

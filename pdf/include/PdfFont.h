@@ -9,6 +9,8 @@
 #include "PdfObjLayer.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace DER_OVOZOZUZU {
@@ -56,8 +58,9 @@ constexpr size_t kMaxGlyphNameBytes = 255;
 // as kMaxGlyphNameBytes) stands for, at most room of them
 // (PfGlyphList.cpp); 0 when it says nothing.
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room);
-// What the glyph name (n bytes) gives a code of a simple font.
-NamedGlyph ResolveGlyphName(const char* name, size_t n);
+// What the glyph name (n bytes) gives a code of a simple font; code is
+// the code it is given to (-1 when unknown).
+NamedGlyph ResolveGlyphName(const char* name, size_t n, int code = -1);
 // Sets what code of a simple font gives by the name of its glyph: the
 // engine code set's byte when the glyph-name table has one, else the
 // characters the name stands for ('?' when it stands for none).
@@ -84,6 +87,13 @@ uint32_t GlyphCmapChar(WorkInfoTD* work, FontTD* font, uint32_t cid);
 bool HasGlyphCmap(WorkInfoTD* work, FontTD* font);
 // The encoding the font's embedded Type 1 program defines, or null.
 const FontProgramTD* ProgramEncoding(WorkInfoTD* work, FontTD* font);
+// The horizontal extents (llx, urx of its d1 operator) of the Type 3
+// glyphs of the given names, through the font's CharProcs dictionary;
+// false for a glyph whose procedure is not found or does not open with
+// d1.
+void Type3GlyphExtents(WorkInfoTD* work, const FontTD* font,
+                       const std::vector<std::string>& names, std::vector<bool>& found,
+                       std::vector<std::pair<float, float>>& extents);
 
 struct CMapRow {
     const char* name;

@@ -362,6 +362,9 @@ struct FontTD {
     // (their widths tell a bitmap font's encoding).
     float glyphMatrix[6] = {0.001f, 0, 0, 0.001f, 0, 0};
     std::vector<float> type3Widths;
+    // A Type 3 font's CharProcs dictionary (its glyphs' procedures), read
+    // only where a glyph's box tells what its widths cannot.
+    objrTDEx charProcsRef;
     // How many of its size a Type 3 font's em is: 1 but where its glyph
     // space is no em of the size (see scaleType3Widths), and how many
     // glyph widths that rests on.

@@ -828,6 +828,16 @@ TEST(PdfToUnicode, DamagedPrograms)
 {
     MapFont bad;
     EXPECT_EQ(bad.parse("1 beginbfchar <4X> <0041> endbfchar"), 1006);
+    // A destination of a digit that is none spoils its entry alone.
+    MapFont badDestination;
+    EXPECT_EQ(badDestination.parse("3 beginbfchar <41> <0041> <42> <005Cdbl0062> <43> <0043> "
+                                   "endbfchar 1 beginbfrange <44> <45> <00X4> endbfrange "
+                                   "1 beginbfrange <46> <46> <0046> endbfrange"),
+              0);
+    ASSERT_EQ(badDestination.font.toUnicode.size(), 3u);
+    EXPECT_EQ(badDestination.font.toUnicode[0].code, 0x41);
+    EXPECT_EQ(badDestination.font.toUnicode[1].code, 0x43);
+    EXPECT_EQ(badDestination.font.toUnicode[2].code, 0x46);
     MapFont noCount;
     EXPECT_EQ(noCount.parse("beginbfchar <41> <0041> endbfchar", false), 0);
     EXPECT_TRUE(noCount.font.toUnicode.empty());

@@ -12,6 +12,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -142,6 +143,101 @@ TEST(DriverFontNames, GlyphNamesGiveTheirCharacters)
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
     }
+}
+
+TEST(DriverFontNames, NamesThatSayNoMoreThanTheirCodeReadByIt)
+{
+    auto font = [](const std::string& encoding, const std::string& extra = "") {
+        return "<< /Type /Font /Subtype /Type1 /BaseFont /Codes /FirstChar 32 /LastChar 255 "
+               "/Encoding << /Type /Encoding " +
+               encoding + " >>" + extra + " >>";
+    };
+    // A map of the letters alone, as ConTeXt writes one for the semaphore
+    // fonts: their digits are left to the glyph names.
+    const std::string lettersOnly =
+        toUnicodeMap("<00> <FF>", "1 beginbfrange <41> <5A> <0041> endbfrange");
+    const struct {
+        const char* name;
+        std::string font;
+        std::vector<std::string> more;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        // TeX's semaphore fonts name their digits by themselves, where ASCII
+        // puts them.
+        {"digits named by themselves at their codes",
+         font("/Differences [48 /0 /1 /2 65 /A]"),
+         {},
+         "A012",
+         "A012"},
+        {"the same, left out of a map",
+         font("/Differences [48 /0 /1 /2 65 /A]", " /ToUnicode 6 0 R"),
+         {streamObject(lettersOnly)},
+         "A012",
+         "A012"},
+        // FreeHand's fonts converted from TrueType: MT and the code, under
+        // the encoding the font names.
+        {"MT and the code under WinAnsiEncoding",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [97 /MT97 /MT98 /MT99 233 /MT233]"),
+         {},
+         "abc\351",
+         "abc\u00E9"},
+        {"MT and the code under MacRomanEncoding",
+         font("/BaseEncoding /MacRomanEncoding /Differences [97 /MT97 138 /MT138]"),
+         {},
+         "a\212",
+         "a\u00E4"},
+        // Names that number glyphs, not characters: a digit away from its
+        // code, LaTeX's symbol fonts (a50 at 50), MT names of other codes,
+        // a font whose other names say nothing, no encoding named, the
+        // pieces of a Korean font (c57 at 0x57).
+        {"a digit away from its code", font("/Differences [50 /1 /2 /3]"), {}, "234", "???"},
+        {"a and the code",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [50 /a50 /a51]"),
+         {},
+         "23",
+         "??"},
+        {"MT and another code",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [97 /MT98]"),
+         {},
+         "a",
+         "?"},
+        {"MT and the code beside a name of nothing",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [97 /MT97 /Sun]"),
+         {},
+         "ab",
+         "??"},
+        {"MT and the code under no named encoding", font("/Differences [97 /MT97]"), {}, "a", "?"},
+        {"c and the code in hexadecimal",
+         font("/BaseEncoding /WinAnsiEncoding /Differences [87 /c57]"),
+         {},
+         "W",
+         "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(pdfOf(
+            pageOf(c.font, std::string("BT /F1 12 Tf 72 700 Td (") + c.codes + ") Tj ET", c.more)));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+TEST(DriverFontNames, AMapEntryOfABadDigitLeavesTheRestOfTheFont)
+{
+    // undergradmath's map, shared by its text fonts, spells "dbl" into one
+    // destination: the font's other codes still read by the map, that
+    // code by its glyph name.
+    const std::string map = toUnicodeMap(
+        "<00> <FF>", "1 beginbfrange <41> <5A> <0041> endbfrange 2 beginbfchar <5C> "
+                     "<005C0074006500780074006200610063006B0073006C0061007300680020> <10> "
+                     "<005C00710076006F00740065dbl00620061007300650020> endbfchar");
+    const qftest::Extracted e = extractBytes(pdfOf(pageOf(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+        "/Differences [16 /quotedblleft] >> /ToUnicode 6 0 R >>",
+        "BT /F1 12 Tf 72 700 Td (\\134RULE \\020ONE) Tj ET", {streamObject(map)})));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(text(e), "\\textbackslash RULE \u201CONE\r\n");
 }
 
 // ---- the encoding of a Type 1 program ----------------------------------------------------
@@ -897,6 +993,77 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
         SCOPED_TRACE(c.name);
         const qftest::Extracted e =
             extractBytes(pdfOf(bitmapFontPage(c.glyphs, c.content, c.matrix)));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
+// A typewriter bitmap font as pdfTeX writes one: glyphs named for their
+// codes, all as wide, each glyph's procedure opening with its box (d1,
+// its bitmap's edges): code, left and right edge, in hundredths.
+std::vector<std::string> typewriterFontPage(const std::vector<std::array<int, 3>>& glyphs,
+                                            const std::string& content)
+{
+    std::string widths, differences, procs;
+    std::vector<std::string> objects = {""};
+    const int first = glyphs.front()[0], last = glyphs.back()[0];
+    size_t at = 0;
+    for (int c = first; c <= last; ++c) {
+        const bool drawn = at < glyphs.size() && glyphs[at][0] == c;
+        widths += drawn ? "52 " : "0 ";
+        if (!drawn)
+            continue;
+        const std::string name = "/a" + std::to_string(c);
+        differences += std::to_string(c) + " " + name + " ";
+        procs += name + " " + std::to_string(6 + objects.size()) + " 0 R ";
+        objects.push_back(streamObject("52 0 " + std::to_string(glyphs[at][1]) + " 0 " +
+                                       std::to_string(glyphs[at][2]) + " 60 d1 0 0 10 10 re f"));
+        ++at;
+    }
+    objects[0] = "<< " + procs + ">>";
+    const std::string font =
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100] "
+        "/FirstChar " +
+        std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [" + widths +
+        "] /Encoding << /Type /Encoding /Differences [" + differences +
+        "] >> /CharProcs 6 0 R /Resources << >> >>";
+    return pageOf(font, content, objects);
+}
+
+TEST(DriverType3, TypewriterBitmapFontsOfT1LettersAreToldByTheBoxesOfTheirAccentedLetters)
+{
+    // Computer Modern Typewriter's letters, each at its own place in the
+    // cell: an accented letter's box spans its base letter's.
+    const std::vector<std::array<int, 3>> letters = {
+        {'a', 4, 44}, {'f', 6, 40}, {'r', 3, 41}, {'u', 1, 43}, {'y', 2, 42}};
+    auto lettersAnd = [&](std::vector<std::array<int, 3>> more) {
+        more.insert(more.begin(), letters.begin(), letters.end());
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    const char* const content = "BT /F1 12 Tf 72 700 Td (f\\374r) Tj 0 -20 Td (\\270\\344\\377) "
+                                "Tj ET";
+    const struct {
+        const char* name;
+        std::vector<std::array<int, 3>> glyphs;
+        const char* text;
+    } cases[] = {
+        // German in T1, and a ÿ between 0x80 and 0xBF.
+        {"T1 letters over their bases",
+         lettersAnd({{0xB8, 2, 42}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
+         "f\u00FCr\r\n\u00FF\u00E4\u00DF"},
+        // Another encoding's letter at T1's ÿ, over a.
+        {"a letter over another base",
+         lettersAnd({{0xB8, 4, 44}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
+         "f?r\r\n???"},
+        // A hyphen at T1's ŋ (no letter over a base) beside letters that are.
+        {"a sign between 0x80 and 0xBF",
+         lettersAnd({{0xAD, 10, 35}, {0xB8, 2, 42}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
+         "f?r\r\n???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(pdfOf(typewriterFontPage(c.glyphs, content)));
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
     }
