@@ -356,14 +356,14 @@ void CPdfText::settleGaps()
         m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
     // A mark kerned under the word on its other side is a piece of that
     // word (LaTeX's logo whose A is kerned under the L), none before the
-    // next one. One that merely touches it (x², 1s²) stays on it, and the
-    // script space after it parts it from the next word as a mark's own
-    // gap does: 1s² 2s², m² K, 10⁸ m.
+    // next one. One that merely touches it (x², 1s², k₀) stays on it, and
+    // the script space after it parts it from the next word as a mark's own
+    // gap does: 1s² 2s², m² K, 10⁸ m, k₀ r₀.
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
             continue;
-        const bool markLeft = raisedMark(line.first[m.block - 1], line.first[m.block]);
+        const bool markLeft = scriptMark(line.first[m.block - 1], line.first[m.block]);
         const GapMark* other = nullptr;
         if (markLeft && k > 0 && marks[k - 1].block + 1 == m.block)
             other = &marks[k - 1];
