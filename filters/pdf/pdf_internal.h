@@ -356,8 +356,9 @@ struct GapRule {
     // stand alone, after a vowel written before its consonant): it never
     // parts words.
     bool inCluster = false;
-    // The gap parts a raised smaller run (a footnote or an affiliation
-    // mark) from the word it comes before in reading order.
+    // The gap parts a raised or lowered smaller run (a footnote or an
+    // affiliation mark, an exponent, an index) from the word it comes
+    // before in reading order.
     bool afterMark = false;
 };
 

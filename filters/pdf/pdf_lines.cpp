@@ -29,6 +29,11 @@ constexpr float kStackStep = 1.1f;
 // the letter before it is kerned under it, as LaTeX sets its logo's A (a
 // third of an em and more); a superscript starts at its base's end.
 constexpr float kKernedUnder = 0.1f;
+// A subscript starts where its base ends (TeX adds no italic correction
+// before one, word processors place it at the base's advance): a lowered
+// run further than this from the letter before it (digits set between
+// the letters of a hyphenation pattern) is spaced between them.
+constexpr float kSubscriptTouches = 0.02f;
 
 // The rule for a gap as between words: a mark before it aside.
 GapRule wordsOnly(GapRule rule)
@@ -356,20 +361,28 @@ void CPdfText::settleGaps()
         m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
     // A mark kerned under the word on its other side is a piece of that
     // word (LaTeX's logo whose A is kerned under the L), none before the
-    // next one. One that merely touches it (x², 1s²) stays on it, and the
-    // script space after it parts it from the next word as a mark's own
-    // gap does: 1s² 2s², m² K, 10⁸ m.
+    // next one. One that merely touches it (x², 1s², k₀) stays on it, and
+    // the script space after it parts it from the next word as a mark's own
+    // gap does: 1s² 2s², m² K, 10⁸ m, k₀ r₀. A lowered one is a subscript
+    // only where it touches the letter before it: spaced from it, or
+    // starting a word, the gap after it is judged as any.
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
             continue;
-        const bool markLeft = raisedMark(line.first[m.block - 1], line.first[m.block]);
+        const tagBLOCKINFONODE& left = line.first[m.block - 1];
+        const tagBLOCKINFONODE& right = line.first[m.block];
+        const bool markLeft = scriptMark(left, right);
         const GapMark* other = nullptr;
         if (markLeft && k > 0 && marks[k - 1].block + 1 == m.block)
             other = &marks[k - 1];
         else if (!markLeft && k + 1 < marks.size() && marks[k + 1].block == m.block + 1)
             other = &marks[k + 1];
-        if (other && other->blank && !other->parts && other->gap < -kKernedUnder * other->size)
+        const bool onWord = other && other->blank && !other->parts;
+        const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size;
+        const bool touches = onWord && other->gap <= kSubscriptTouches * other->size;
+        const bool lowered = markLeft ? !raisedMark(left, right) : !raisedMark(right, left);
+        if (kernedUnder || (lowered && !touches))
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
     }
     float narrowest = 0;

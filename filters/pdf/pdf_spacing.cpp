@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vyrpdf {
 
@@ -181,11 +182,11 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // letter, after the gap, and a chart of a font's marks shows them alone.
     rule.inCluster = ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) &&
                      !n.ownPosition;
-    // A raised mark before a word in reading order: left of a word read
-    // from the left, right of one read from the right. After its word it
-    // stays on it (note¹, x², 1st), before a closing mark too.
-    rule.afterMark = (raisedMark(l, n) && n.letterStart && !n.rightToLeft) ||
-                     (raisedMark(n, l) && l.letterEnd && l.rightToLeftEnd);
+    // A raised or lowered mark before a word in reading order: left of a
+    // word read from the left, right of one read from the right. After its
+    // word it stays on it (note¹, x², x₀, 1st), before a closing mark too.
+    rule.afterMark = (scriptMark(l, n) && n.letterStart && !n.rightToLeft) ||
+                     (scriptMark(n, l) && l.letterEnd && l.rightToLeftEnd);
     return rule;
 }
 
@@ -325,12 +326,12 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
     if (run.glyphByGlyph && rule.script == GapScript::Spaced)
         least = std::max(least, kGlyphWordGap);
     // Kerning and letter spacing keep the letters of one size on one
-    // baseline together; between a raised mark and the word it comes before
-    // neither applies. A producer sets a mark it means to stand on its word
-    // touching it (or kerned under it, as LaTeX's logo sets its A), and
-    // anything wider is room it put there: TeX's script space of half a
-    // point (0.02 to 0.07 of the size). Only the run's own letter spacing
-    // says more.
+    // baseline together; between a raised or lowered mark and the word it
+    // comes before neither applies. A producer sets a mark it means to
+    // stand on its word touching it (or kerned under it, as LaTeX's logo
+    // sets its A), and anything wider is room it put there: TeX's script
+    // space of half a point (0.02 to 0.07 of the size). Only the run's own
+    // letter spacing says more.
     constexpr float kMarkGap = 0.01f;
     if (rule.afterMark)
         least =
@@ -354,18 +355,37 @@ float columnGap(float size)
     return 0.4f * size;
 }
 
-bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
+namespace {
+
+// How far a smaller run's baseline stands above text's (below it where
+// negative), or NaN where the run is no script of text's: superscripts
+// and subscripts are set at 0.58 (word processors) to 0.75 (TeX's footnote
+// marks) of their text's size; the lines beside a large initial, half its
+// size or less, are no marks. y grows down the page.
+float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
 {
-    // Superscripts are set at 0.58 (word processors) to 0.75 (TeX's
-    // footnote marks) of their text's size, 0.3 to 0.57 of it above its
-    // baseline; the lines beside a large initial, half its size or less,
-    // are no marks. y grows down the page.
     if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
         !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
         !(mark.fontSize <= 0.85f * text.fontSize && mark.fontSize > 0.55f * text.fontSize))
-        return false;
-    const float up = text.y - mark.y;
-    return up >= 0.1f * text.fontSize && up <= 0.6f * text.fontSize;
+        return std::numeric_limits<float>::quiet_NaN();
+    return (text.y - mark.y) / text.fontSize;
+}
+
+} // namespace
+
+bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
+{
+    // Superscripts stand 0.3 to 0.57 of the size above the baseline.
+    const float up = scriptRise(mark, text);
+    return up >= 0.1f && up <= 0.6f;
+}
+
+bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
+{
+    // Subscripts stand 0.14 (word processors, TeX's lone subscript) to a
+    // third of the size below it.
+    const float up = std::fabs(scriptRise(mark, text));
+    return up >= 0.1f && up <= 0.6f;
 }
 
 char16_t combiningMarkBefore(int32_t c)

@@ -91,6 +91,11 @@ float columnGap(float size);
 // 0.6 of text's size above text's.
 bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
 
+// Whether mark is a raised or a lowered smaller run beside text, as
+// superscripts and subscripts are set: as for raisedMark, its baseline a
+// tenth to 0.6 of text's size above or below text's.
+bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
+
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot
 // above, grave), 0 for any other character.

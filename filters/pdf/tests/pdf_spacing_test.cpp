@@ -335,11 +335,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "(2s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td (2p) Tj /F3 7 Tf 10 3.62 "
                  "Td (6) Tj ET",
                  "1s2 2s2 2p6\r\n"},
+        // A subscript touching the words on both sides (a word processor's
+        // Et₃Si) is a piece of both; TeX's script space after one parts it
+        // from the next factor as after a raised mark (Et₃ Si, k₀ r₀). Digits
+        // lowered between letters with like gaps on both sides (a
+        // hyphenation pattern) are no subscripts: the word stays whole.
         PageCase{"subscripts_inside_words",
                  "BT /F1 8 Tf 72 700 Td (Et) Tj /F1 6 Tf 7.56 -1.5 Td (3) Tj /F1 8 Tf 3.336 1.5 Td "
                  "(Si) Tj ET BT /F3 10 Tf 72 680 Td (Et) Tj /F3 7 Tf 8.89 -1.5 Td (3) Tj /F3 10 Tf 4 "
                  "1.5 Td (Si) Tj ET",
-                 "Et3Si\r\nEt3Si\r\n"},
+                 "Et3Si\r\nEt3 Si\r\n"},
+        PageCase{"subscripts_before_the_next_factor",
+                 "BT /F3 10 Tf 72 700 Td (k) Tj /F3 7 Tf 5 -1.5 Td (0) Tj /F3 10 Tf 4 1.5 Td (r) Tj "
+                 "/F3 7 Tf 3.33 -1.5 Td (0) Tj /F3 10 Tf 4 1.5 Td (t) Tj ET BT /F3 10 Tf 72 680 Td "
+                 "(h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 "
+                 "10 Tf 4 1 Td (n) Tj ET",
+                 "k0 r0 t\r\nh0e5n\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",

@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"n", 300.52f, 190.8f, 6.97f},
                    {"p", 305.6f, 187.36f, 9.96f},
                    {"\\)", 311.5f, 187.36f, 9.96f}},
-                  "cos mn p - (1 - 4 sin2 m3np)\n"},
+                  "cos mn p - (1 - 4 sin2 m3n p)\n"},
         // A word set glyph under glyph stays whole, and one-glyph lines at
         // their leading stay lines, with a label beside their first.
         DrawnCase{"stack_of_glyphs",
