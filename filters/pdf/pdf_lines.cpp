@@ -330,7 +330,8 @@ void CPdfText::settleGaps()
                 // A mark drawn back over its letter shows nothing of the
                 // spacing between letters.
                 const GapMark& m = marks[k];
-                letters.addGap(m.gap / m.size, m.letters && !(m.rule.inCluster && m.gap < 0));
+                if (!(m.rule.inCluster && m.gap < 0))
+                    letters.addGap(m.gap / m.size, m.letters);
                 wide = wide && marks[k].rule.script == GapScript::Wide;
                 unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
             }

@@ -83,6 +83,8 @@ constexpr float kNarrowWordGap = 0.12f;
 // Between two glyphs placed one by one nothing tells letter spacing from a
 // narrow word gap: there a gap must be as wide as a narrow blank.
 constexpr float kGlyphWordGap = 0.215f;
+// Kerns stay within a twentieth of the size: glyphs so close touch.
+constexpr float kKern = 0.05f;
 // A blank drawn between spaced letters parts words only where the stretches
 // on both its sides are no longer than words: a table of a font's glyphs set
 // a like distance apart draws the font's blank among 30 to 47 others, while
@@ -208,6 +210,8 @@ void LetterSpacing::addGap(float gapInSizes, bool letters)
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
+    else if (std::fabs(gapInSizes) < kKern)
+        touchingOthers_++;
     widest_ = std::max(widest_, gapInSizes);
 }
 
@@ -226,6 +230,7 @@ void LetterSpacing::clear()
 {
     gaps_.clear();
     touching_ = 0;
+    touchingOthers_ = 0;
     glyphs_ = 0;
     lastGlyphs_ = 0;
     stretch_ = 0;
@@ -247,9 +252,7 @@ RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
     // driver that shows every glyph with its own kern, as ghostscript
     // writes the pages of dvips) show that they are set without letter
     // spacing: there a narrow word gap is one, as in a string of letters.
-    // Kerns stay within a twentieth of the size; two thirds of the letter
-    // gaps and four at least tell.
-    constexpr float kKern = 0.05f;
+    // Two thirds of the letter gaps and four at least tell.
     const size_t kerned = size_t(std::count_if(
         gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
     run.glyphByGlyph = touching_ == 0 && !kernedLetters(kerned, gaps_.size());
@@ -268,8 +271,14 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // touching) and math set with its own spaces between the signs (gaps
     // of two widths) show none. Three gaps at least, or two between wide
     // glyphs, tell spacing from a few word gaps of a like width.
+    // A sign or a point touching the glyph beside it (a decimal point in a
+    // font of its own between the digits of a chart's labels) shows as much
+    // as glyphs touching inside a block: letter spacing spaces every glyph
+    // alike, signs too. Signs further apart say nothing (a leader's dots,
+    // math spacing around an operator).
     constexpr float kAgree = 0.03f;
-    const size_t total = gaps_.size() + touching_;
+    const size_t touching = touching_ + touchingOthers_;
+    const size_t total = gaps_.size() + touching;
     if (gaps_.size() < 2)
         return 0;
     std::sort(gaps_.begin(), gaps_.end());
@@ -278,8 +287,8 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     float spacing = 0;
     if (middle < below)
         spacing = gaps_[middle];
-    else if (middle >= below + touching_)
-        spacing = gaps_[middle - touching_];
+    else if (middle >= below + touching)
+        spacing = gaps_[middle - touching];
     if (spacing < 0.05f)
         return 0;
     const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - kAgree);

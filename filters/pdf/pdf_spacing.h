@@ -57,6 +57,8 @@ private:
     bool blanksPartWords() const;
     std::vector<float> gaps_;
     size_t touching_ = 0, glyphs_ = 0, lastGlyphs_ = 0;
+    // Gaps between a letter and a sign (or two signs) within a kern.
+    size_t touchingOthers_ = 0;
     // The glyphs since the last blank, and those between it and the blank
     // before it (or the run's start; none without a blank).
     size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;
