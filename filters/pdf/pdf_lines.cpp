@@ -287,6 +287,7 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
     m.letters = l.letterEnd && n.letterStart;
+    m.inNumber = (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
     m.from = uint32_t(scratch->markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
@@ -331,7 +332,7 @@ void CPdfText::settleGaps()
                 // spacing between letters.
                 const GapMark& m = marks[k];
                 if (!(m.rule.inCluster && m.gap < 0))
-                    letters.addGap(m.gap / m.size, m.letters);
+                    letters.addGap(m.gap / m.size, m.letters, m.inNumber);
                 wide = wide && marks[k].rule.script == GapScript::Wide;
                 unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
             }

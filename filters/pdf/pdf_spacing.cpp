@@ -40,6 +40,15 @@ bool letterLike(int32_t c)
     return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
+// 1 for a decimal digit, 2 for a sign a number holds (a point, a comma,
+// a minus or a hyphen), 0 for any other character.
+int8_t numberPart(int32_t c)
+{
+    if (c > 0x20 && u_isdigit(c))
+        return 1;
+    return c == '.' || c == ',' || c == '-' || c == 0x2212 ? 2 : 0;
+}
+
 // A character that belongs to the letter before it and never starts a
 // word: a combining mark, or a Thai or Lao vowel written after its
 // consonant that cannot stand alone (sara a, sara aa, sara am,
@@ -113,6 +122,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.rightToLeftEnd = rightToLeftCharacter(c);
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
+    b.numberEnd = numberPart(c);
     b.accentEnd = combiningMarkBefore(c) != 0;
     b.clusterEnd = goesOnTheLetterAfter(c);
 }
@@ -133,6 +143,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.unspacedStart = unspacedScript(c);
     b.accentStart = combiningMarkOf(c) != 0;
     b.letterStart = letterLike(c);
+    b.numberStart = numberPart(c);
     b.clusterStart = goesOnTheLetterBefore(c);
 }
 
@@ -204,14 +215,14 @@ void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes)
     }
 }
 
-void LetterSpacing::addGap(float gapInSizes, bool letters)
+void LetterSpacing::addGap(float gapInSizes, bool letters, bool inNumber)
 {
     if (!std::isfinite(gapInSizes))
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
-    else if (std::fabs(gapInSizes) < kKern)
-        touchingOthers_++;
+    else if (inNumber && std::fabs(gapInSizes) < kKern)
+        touchingPoints_++;
     widest_ = std::max(widest_, gapInSizes);
 }
 
@@ -230,7 +241,7 @@ void LetterSpacing::clear()
 {
     gaps_.clear();
     touching_ = 0;
-    touchingOthers_ = 0;
+    touchingPoints_ = 0;
     glyphs_ = 0;
     lastGlyphs_ = 0;
     stretch_ = 0;
@@ -271,13 +282,15 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // touching) and math set with its own spaces between the signs (gaps
     // of two widths) show none. Three gaps at least, or two between wide
     // glyphs, tell spacing from a few word gaps of a like width.
-    // A sign or a point touching the glyph beside it (a decimal point in a
-    // font of its own between the digits of a chart's labels) shows as much
-    // as glyphs touching inside a block: letter spacing spaces every glyph
-    // alike, signs too. Signs further apart say nothing (a leader's dots,
-    // math spacing around an operator).
+    // A number's point or sign touching a digit beside it (the decimal
+    // point in a font of its own between the digits of a chart's labels)
+    // shows as much as glyphs touching inside a block: letter spacing
+    // spaces a number's glyphs alike, its point too. Other signs may touch
+    // the letters of spaced text (a listing's backslash in a font of its
+    // own), and signs further apart say nothing (a leader's dots, math
+    // spacing around an operator).
     constexpr float kAgree = 0.03f;
-    const size_t touching = touching_ + touchingOthers_;
+    const size_t touching = touching_ + touchingPoints_;
     const size_t total = gaps_.size() + touching;
     if (gaps_.size() < 2)
         return 0;

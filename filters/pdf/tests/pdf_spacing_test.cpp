@@ -285,6 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
                      return s;
                  }() + " ET",
                  "0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1\r\n"},
+        // A listing whose letters stand 0.15 of the size apart, its
+        // backslashes and braces in a font of their own touching them
+        // (dvips' verbatim through ghostscript): those signs are no
+        // number's, and the letters keep their words.
+        PageCase{"spaced_listing_with_touching_signs",
+                 "BT /F1 10 Tf 72 700 Td [(1)-150(7)-900] TJ /F3 10 Tf [(\\\\)] TJ /F1 10 Tf "
+                 "[(d)-150(e)-150(f)] TJ /F3 10 Tf [(\\\\)] TJ /F1 10 Tf [(m)-150(a)-150(t)-150(h)"
+                 "-150(o)-150(p)] TJ /F3 10 Tf [({\\\\)] TJ /F1 10 Tf [(t)-150(e)-150(x)-150(t)] "
+                 "TJ /F3 10 Tf [(})] TJ ET",
+                 "17 \\def\\mathop{\\text}\r\n"},
         // Letters spaced apart, their marks too: the spacing holds.
         PageCase{"letter_spaced_with_marks",
                  "BT /F1 10 Tf 72 700 Td [(H)-300(e)-300(l)-300(l)-300(o)-300(,)-850(w)-300(o)"
