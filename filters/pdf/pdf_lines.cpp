@@ -257,6 +257,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         return;
     if (n.accentStart && composeAccent(l, n))
         return;
+    // A piece wholly before the last one and off its baseline (the labels
+    // of a figure drawn in any order) goes on no word of it; pieces of one
+    // baseline come here in page order. Not so a raised or lowered mark
+    // beside its text (0.55 to 0.85 of its size, within 0.6 of it off its
+    // baseline): such a pair stays as drawn.
+    const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
+    const bool script = small > 0.55f * large && small <= 0.85f * large &&
+                        std::fabs(l.y - n.y) <= 0.6f * large;
+    if (upright(l) && upright(n) && n.x + n.width < l.x && !script &&
+        std::fabs(l.y - n.y) > 0.1f * large) {
+        joinWithBlank(l, n);
+        return;
+    }
     gap = n.x - (l.x + l.width);
     // A piece placed by itself a tenth of the size or more apart is the
     // next cell of a table (or text beside it): that needs no line to tell.
@@ -422,7 +435,17 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
         dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize)
         return true;
     if (!n.vertical) {
-        if (std::fabs(dy) > 0.6f * l.fontSize && std::fabs(dy) > 0.6f * n.fontSize) {
+        // A piece of the last one's size that goes back to where that one
+        // starts, half the size off its baseline, is drawn over it: the
+        // next of a stack of labels closer than lines are set (a chart's
+        // ticks where the chart was scaled down and its labels were not).
+        // A mark stands after its word, a denominator under its numerator
+        // is further off, and a smaller piece under a large word may be a
+        // lowered piece of it.
+        const bool back = n.x <= l.x + 0.1f * n.fontSize &&
+                          std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize;
+        const float off = back ? 0.5f : 0.6f;
+        if (std::fabs(dy) > off * l.fontSize && std::fabs(dy) > off * n.fontSize) {
             // A single character right under another one, closer than
             // lines of text are set (their leading is 1.15 of the size and
             // more), is the next glyph of a stack (text set glyph under
@@ -726,6 +749,9 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
         GapMark& m = marks.back();
         m.gap += n.x - l.x;
         m.letters = index > 0 && line.first[index - 1].letterEnd && n.letterStart;
+        const tagBLOCKINFONODE& before = line.first[index > 0 ? index - 1 : 0];
+        m.inNumber = index > 0 && ((before.numberEnd == 1 && n.numberStart == 2) ||
+                                   (before.numberEnd == 2 && n.numberStart == 1));
     }
     const size_t offset = l.offset, glyphOffset = l.glyphOffset;
     const int32_t cellStart = l.cellStart;

@@ -87,6 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2", 106, 696.4f, 4, 7},
                  {"i", 106, 702.5f, 3, 7},
                  "2i"},
+        // A chart scaled down with its labels kept at their size stacks
+        // them closer than lines are set (gnuplot's ticks 0.53 of their
+        // size apart): a label drawn back over the last one, of its size
+        // and half of it off its baseline, is the next line.
+        JoinCase{"tick_label_drawn_back_over_the_last",
+                 {"-0.8", 100, 700, 18, 10.9f},
+                 {"-0.6", 100, 705.75f, 18, 10.9f},
+                 "-0.8\r\n|-0.6"},
+        // A figure's labels drawn in any order: one wholly before the last
+        // and off its baseline goes on no word of it (a cube's faces).
+        JoinCase{"label_wholly_before_off_its_baseline",
+                 {"D", 124.8f, 700, 18, 24.8f},
+                 {"F", 73.2f, 688.7f, 15, 24.8f},
+                 "D F"},
         // A right-to-left line starts at its right end: a small lowered
         // piece under a large word's left part is none of the line under it.
         JoinCase{"rtl_piece_under_large_word",
