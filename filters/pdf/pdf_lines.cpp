@@ -453,9 +453,14 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
+            // Glyphs of unlike sizes stack as an operator and its limits,
+            // drawn from the top down: a glyph above a smaller one drawn
+            // before it (a label over the subscript of the last one) is
+            // none of theirs. y grows down the page.
             // The texts are read last: most lines stand a leading apart.
             if (dx > 0.345f * n.fontSize ||
-                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)))
+                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
+                (n.y < l.y && n.fontSize > 1.1f * l.fontSize))
                 return true;
             return !(oneCharacter(n.text, n.length) && oneCharacter(lines.textOf(l), l.length));
         }

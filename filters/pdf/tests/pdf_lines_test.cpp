@@ -62,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", 100, 688, 5, 10},
                  "A\r\n|B"},
         JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "AB"},
+        // A larger glyph above a smaller one drawn before it is no limit of
+        // an operator: a label over the subscript of the last one (a
+        // Karnaugh map's X₁ and X₀ set diagonally) is another line.
+        JoinCase{"label_over_a_subscript",
+                 {"1", 10.9f, 700, 3.7f, 6},
+                 {"X", 13.6f, 691.5f, 7.6f, 9},
+                 "1\r\n|X"},
         JoinCase{"heading_then_letter",
                  {"Rapport annuel", 62.69f, 700, 170.9f, 22, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"L", 62.69f, 667.05f, 5.76f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
@@ -115,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
                  {"k", 189.78f, 707.06f, 3.37f, 6.97f},
                  "\xE2\x88\x91k"},
+        JoinCase{"sum_under_its_upper_limit",
+                 {"n", 193, 686, 4, 6.97f},
+                 {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
+                 "n\xE2\x88\x91"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
