@@ -390,7 +390,13 @@ private:
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
-    bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    // lastEndsWord: l, the last block of the line, ends a word that runs
+    // along its baseline (endsWordOnItsBaseline).
+    bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                    bool lastEndsWord = false) const;
+    // Whether the last block of the line touches the one before it on
+    // their baseline: both are pieces of one word set along it.
+    bool endsWordOnItsBaseline() const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;

@@ -248,7 +248,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         joinWithBlank(l, n);
         return;
     }
-    if (leavesUprightLine(l, n) || startsLine(l, n)) {
+    if (leavesUprightLine(l, n) || startsLine(l, n, endsWordOnItsBaseline())) {
         if (!placeLatePiece(n))
             openLine(n);
         return;
@@ -425,7 +425,23 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
            (n.x + n.width + clear <= lineLeft || n.x >= lineRight + clear);
 }
 
-bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+bool CPdfText::endsWordOnItsBaseline() const
+{
+    if (lines.empty())
+        return false;
+    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+    if (line.size() < 2)
+        return false;
+    const tagBLOCKINFONODE& p = line.first[line.size() - 2];
+    const tagBLOCKINFONODE& l = line.first[line.size() - 1];
+    const float size = std::max(p.fontSize, l.fontSize);
+    return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
+           std::fabs(p.y - l.y) <= 0.1f * size &&
+           std::fabs(l.x - (p.x + p.width)) < 0.12f * std::min(p.fontSize, l.fontSize);
+}
+
+bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                          bool lastEndsWord) const
 {
     const float dy = l.y - n.y;
     // The fourth test below compares like coordinates (x with x): the new
@@ -462,7 +478,11 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
                 !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
                 (n.y < l.y && n.fontSize > 1.1f * l.fontSize))
                 return true;
-            return !(oneCharacter(n.text, n.length) && oneCharacter(lines.textOf(l), l.length));
+            // A stack starts with a glyph of its own: the last glyph of a
+            // word set along its baseline is none (a chart's axis label set
+            // under the last tick label's last digit).
+            return lastEndsWord || !(oneCharacter(n.text, n.length) &&
+                                     oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }

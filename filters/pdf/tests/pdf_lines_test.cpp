@@ -553,6 +553,30 @@ TEST(LineBuilding, OneCharacterStacksInEveryOutputSet)
     }
 }
 
+// A glyph under the last digit of a word set along its baseline (a chart's
+// axis name under its last tick label, "10") starts a line; under a glyph
+// of its own, or a word's glyph a word gap after the last, it stacks.
+TEST(LineBuilding, NoStackUnderTheEndOfAWord)
+{
+    const struct {
+        const char* name;
+        B before;
+        const char* expected;
+    } cases[] = {
+        {"digit touching it", {"1", 237.8f, 700, 5.87f, 11.96f}, "10\r\n|x"},
+        {"a word gap before it", {"1", 230, 700, 5.87f, 11.96f}, "1 0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfText t;
+        utf8Collector(t);
+        add(t, c.before);
+        add(t, {"0", 243.67f, 700, 5.87f, 11.96f});
+        add(t, {"x", 240, 710.68f, 6.65f, 11.96f});
+        EXPECT_EQ(ended(t), c.expected);
+    }
+}
+
 tagBLOCKINFONODE isoBlock(const char* text, int state)
 {
     tagBLOCKINFONODE n;
