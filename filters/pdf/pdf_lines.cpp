@@ -470,19 +470,27 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // line's leading down (a column of one-character lines) it
             // starts a line.
             // Glyphs of unlike sizes stack as an operator and its limits,
-            // drawn from the top down: a glyph above a smaller one drawn
-            // before it (a label over the subscript of the last one) is
-            // none of theirs. y grows down the page.
+            // drawn from the top down: a letter above a smaller glyph drawn
+            // before it and starting over it (a label over the subscript of
+            // the last one) is none of theirs. A large delimiter after a
+            // subscript is drawn higher, after its end, and stays. y grows
+            // down the page.
             // The texts are read last: most lines stand a leading apart.
             if (dx > 0.345f * n.fontSize ||
                 !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
-                (n.y < l.y && n.fontSize > 1.1f * l.fontSize))
+                (n.y < l.y && n.fontSize > 1.1f * l.fontSize && n.letterStart &&
+                 n.x < l.x + l.width - 0.1f * l.fontSize))
                 return true;
             // A stack starts with a glyph of its own: the last glyph of a
             // word set along its baseline is none (a chart's axis label set
-            // under the last tick label's last digit).
-            return lastEndsWord || !(oneCharacter(n.text, n.length) &&
-                                     oneCharacter(lines.textOf(l), l.length));
+            // under the last tick label's last digit). A larger glyph there
+            // is a delimiter after a subscript, drawn higher, and one that
+            // starts after the glyph's end a delimiter after its word.
+            const bool underWord =
+                lastEndsWord && std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize &&
+                n.x < l.x + l.width - 0.1f * l.fontSize;
+            return underWord || !(oneCharacter(n.text, n.length) &&
+                                  oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }

@@ -566,6 +566,21 @@ TEST(LineBuilding, NoStackUnderTheEndOfAWord)
         {"digit touching it", {"1", 237.8f, 700, 5.87f, 11.96f}, "10\r\n|x"},
         {"a word gap before it", {"1", 230, 700, 5.87f, 11.96f}, "1 0x"},
     };
+    // A large delimiter after a subscript ("m,l" then ")") or after a word
+    // ("(x)" then a bracket of its size) is drawn higher or lower, and
+    // stays on its line.
+    const struct {
+        B delimiter;
+        const char* expected;
+    } delimiters[] = {{{")", 104.5f, 693, 5, 14}, ",l)"}, {{"]", 103.6f, 707, 4, 7}, ",l]"}};
+    for (const auto& d : delimiters) {
+        CPdfText t;
+        utf8Collector(t);
+        add(t, {",", 100, 700, 2, 7});
+        add(t, {"l", 102, 700, 1.5f, 7});
+        add(t, d.delimiter);
+        EXPECT_EQ(ended(t), d.expected);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPdfText t;
