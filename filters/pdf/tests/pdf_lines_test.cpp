@@ -108,6 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"D", 124.8f, 700, 18, 24.8f},
                  {"F", 73.2f, 688.7f, 15, 24.8f},
                  "D F"},
+        // A math accent drawn before its letter, over it, and a mark drawn
+        // after a right-to-left word at its left end join it, no blank
+        // between (the line is read from the right).
+        JoinCase{"math_accent_over_the_letter_after",
+                 {"\xCC\x82", 107, 696, 3, 10},
+                 {"A", 100, 700, 6, 10},
+                 "\xCC\x82"
+                 "A"},
+        JoinCase{"mark_after_a_right_to_left_word",
+                 {"\xD9\x84\xD9\x8A\xD9\x85", 120, 700, 20, 12},
+                 {"\xDB\xA2", 110, 705, 3, 12},
+                 "\xDB\xA2\xD9\x85\xD9\x8A\xD9\x84"},
         // A right-to-left line starts at its right end: a small lowered
         // piece under a large word's left part is none of the line under it.
         JoinCase{"rtl_piece_under_large_word",
