@@ -321,15 +321,16 @@ bool showsInk(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int 
 struct FlagMemo {
     uint8_t length = 0; // 0: empty
     unsigned char bytes[16];
-    int8_t flags[15];
+    int8_t flags[17];
     void save(const unsigned char* text, int n, const tagBLOCKINFONODE& b)
     {
         length = uint8_t(n);
         std::memcpy(bytes, text, size_t(n));
-        const int8_t f[15] = {b.rightToLeft,   b.endsWithSpace, b.wideEnd,       b.rightToLeftEnd,
+        const int8_t f[17] = {b.rightToLeft,   b.endsWithSpace, b.wideEnd,       b.rightToLeftEnd,
                               b.unspacedEnd,   b.letterEnd,     b.accentEnd,     b.clusterEnd,
                               b.startsWithSpace, b.joinsBefore, b.wideStart,     b.unspacedStart,
-                              b.accentStart,   b.letterStart,   b.clusterStart};
+                              b.accentStart,   b.letterStart,   b.clusterStart,
+                              b.numberEnd,     b.numberStart};
         std::memcpy(flags, f, sizeof flags);
     }
     void load(tagBLOCKINFONODE& b) const
@@ -349,6 +350,8 @@ struct FlagMemo {
         b.accentStart = flags[12];
         b.letterStart = flags[13];
         b.clusterStart = flags[14];
+        b.numberEnd = flags[15];
+        b.numberStart = flags[16];
     }
 };
 constexpr size_t kFlagMemos = 16;

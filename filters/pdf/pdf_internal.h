@@ -71,6 +71,9 @@ struct tagBLOCKINFONODE {
     // The text begins or ends with a letter, a digit or a mark: a gap
     // between two such blocks is one a line's letter spacing shows in.
     int8_t letterStart = 0, letterEnd = 0;
+    // The text begins or ends with a decimal digit (1), or with a sign a
+    // number holds (2: a point, a comma, a minus or a hyphen).
+    int8_t numberStart = 0, numberEnd = 0;
     // The text begins with a character that goes on the letter before it
     // (a combining mark, a Thai or Lao vowel written after its consonant),
     // or ends with one that goes on the letter after it (a Thai or Lao
@@ -388,7 +391,13 @@ private:
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
-    bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    // lastEndsWord: l, the last block of the line, ends a word that runs
+    // along its baseline (endsWordOnItsBaseline).
+    bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                    bool lastEndsWord = false) const;
+    // Whether the last block of the line touches the one before it on
+    // their baseline: both are pieces of one word set along it.
+    bool endsWordOnItsBaseline() const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;
@@ -412,6 +421,7 @@ private:
         GapRule rule;
         bool blank;      // a blank is wanted (none comes with the blocks)
         bool letters;    // between two letters: a gap letter spacing shows in
+        bool inNumber;   // between a digit and a point or sign beside it
         uint16_t length; // its bytes, at from in markBlanks
         uint32_t from;
         bool parts = false; // the verdict: a word gap

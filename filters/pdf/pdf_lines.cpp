@@ -253,7 +253,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         joinWithBlank(l, n);
         return;
     }
-    if (leavesUprightLine(l, n) || startsLine(l, n)) {
+    if (leavesUprightLine(l, n) || startsLine(l, n, endsWordOnItsBaseline())) {
         if (!placeLatePiece(n))
             openLine(n);
         return;
@@ -262,6 +262,23 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         return;
     if (n.accentStart && composeAccent(l, n))
         return;
+    // A piece wholly before the last one and off its baseline (the labels
+    // of a figure drawn in any order) goes on no word of it; pieces of one
+    // baseline come here in page order. Not so a raised or lowered mark
+    // beside its text (0.55 to 0.85 of its size, within 0.6 of it off its
+    // baseline), an accent or a combining mark (a Quran's small high meem
+    // after its word, a math accent before its letter), nor right-to-left
+    // text, whose pieces come from its right end: those stay as drawn.
+    const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
+    const bool script = small > 0.55f * large && small <= 0.85f * large &&
+                        std::fabs(l.y - n.y) <= 0.6f * large;
+    const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
+                       n.rightToLeft || l.rightToLeftEnd;
+    if (upright(l) && upright(n) && n.x + n.width < l.x && !script && !marks &&
+        std::fabs(l.y - n.y) > 0.1f * large) {
+        joinWithBlank(l, n);
+        return;
+    }
     gap = n.x - (l.x + l.width);
     // A piece placed by itself a tenth of the size or more apart is the
     // next cell of a table (or text beside it): that needs no line to tell.
@@ -292,6 +309,7 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
     m.letters = l.letterEnd && n.letterStart;
+    m.inNumber = (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
     m.from = uint32_t(scratch->markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
@@ -335,7 +353,8 @@ void CPdfText::settleGaps()
                 // A mark drawn back over its letter shows nothing of the
                 // spacing between letters.
                 const GapMark& m = marks[k];
-                letters.addGap(m.gap / m.size, m.letters && !(m.rule.inCluster && m.gap < 0));
+                if (!(m.rule.inCluster && m.gap < 0))
+                    letters.addGap(m.gap / m.size, m.letters, m.inNumber);
                 wide = wide && marks[k].rule.script == GapScript::Wide;
                 unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
             }
@@ -423,7 +442,23 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
            (n.x + n.width + clear <= lineLeft || n.x >= lineRight + clear);
 }
 
-bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+bool CPdfText::endsWordOnItsBaseline() const
+{
+    if (lines.empty())
+        return false;
+    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+    if (line.size() < 2)
+        return false;
+    const tagBLOCKINFONODE& p = line.first[line.size() - 2];
+    const tagBLOCKINFONODE& l = line.first[line.size() - 1];
+    const float size = std::max(p.fontSize, l.fontSize);
+    return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
+           std::fabs(p.y - l.y) <= 0.1f * size &&
+           std::fabs(l.x - (p.x + p.width)) < 0.12f * std::min(p.fontSize, l.fontSize);
+}
+
+bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                          bool lastEndsWord) const
 {
     const float dy = l.y - n.y;
     // The fourth test below compares like coordinates (x with x): the new
@@ -433,7 +468,17 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
         dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize)
         return true;
     if (!n.vertical) {
-        if (std::fabs(dy) > 0.6f * l.fontSize && std::fabs(dy) > 0.6f * n.fontSize) {
+        // A piece of the last one's size that goes back to where that one
+        // starts, half the size off its baseline, is drawn over it: the
+        // next of a stack of labels closer than lines are set (a chart's
+        // ticks where the chart was scaled down and its labels were not).
+        // A mark stands after its word, a denominator under its numerator
+        // is further off, and a smaller piece under a large word may be a
+        // lowered piece of it.
+        const bool back = n.x <= l.x + 0.1f * n.fontSize &&
+                          std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize;
+        const float off = back ? 0.5f : 0.6f;
+        if (std::fabs(dy) > off * l.fontSize && std::fabs(dy) > off * n.fontSize) {
             // A single character right under another one, closer than
             // lines of text are set (their leading is 1.15 of the size and
             // more), is the next glyph of a stack (text set glyph under
@@ -441,11 +486,28 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) 
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
+            // Glyphs of unlike sizes stack as an operator and its limits,
+            // drawn from the top down: a letter above a smaller glyph drawn
+            // before it and starting over it (a label over the subscript of
+            // the last one) is none of theirs. A large delimiter after a
+            // subscript is drawn higher, after its end, and stays. y grows
+            // down the page.
             // The texts are read last: most lines stand a leading apart.
             if (dx > 0.345f * n.fontSize ||
-                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)))
+                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
+                (n.y < l.y && n.fontSize > 1.1f * l.fontSize && n.letterStart &&
+                 n.x < l.x + l.width - 0.1f * l.fontSize))
                 return true;
-            return !(oneCharacter(n.text, n.length) && oneCharacter(lines.textOf(l), l.length));
+            // A stack starts with a glyph of its own: the last glyph of a
+            // word set along its baseline is none (a chart's axis label set
+            // under the last tick label's last digit). A larger glyph there
+            // is a delimiter after a subscript, drawn higher, and one that
+            // starts after the glyph's end a delimiter after its word.
+            const bool underWord =
+                lastEndsWord && std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize &&
+                n.x < l.x + l.width - 0.1f * l.fontSize;
+            return underWord || !(oneCharacter(n.text, n.length) &&
+                                  oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }
@@ -737,6 +799,9 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
         GapMark& m = marks.back();
         m.gap += n.x - l.x;
         m.letters = index > 0 && line.first[index - 1].letterEnd && n.letterStart;
+        const tagBLOCKINFONODE& before = line.first[index > 0 ? index - 1 : 0];
+        m.inNumber = index > 0 && ((before.numberEnd == 1 && n.numberStart == 2) ||
+                                   (before.numberEnd == 2 && n.numberStart == 1));
     }
     const size_t offset = l.offset, glyphOffset = l.glyphOffset;
     const int32_t cellStart = l.cellStart;

@@ -41,6 +41,15 @@ bool letterLike(int32_t c)
     return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
+// 1 for a decimal digit, 2 for a sign a number holds (a point, a comma,
+// a minus or a hyphen), 0 for any other character.
+int8_t numberPart(int32_t c)
+{
+    if (c > 0x20 && u_isdigit(c))
+        return 1;
+    return c == '.' || c == ',' || c == '-' || c == 0x2212 ? 2 : 0;
+}
+
 // A character that belongs to the letter before it and never starts a
 // word: a combining mark, or a Thai or Lao vowel written after its
 // consonant that cannot stand alone (sara a, sara aa, sara am,
@@ -84,6 +93,8 @@ constexpr float kNarrowWordGap = 0.12f;
 // Between two glyphs placed one by one nothing tells letter spacing from a
 // narrow word gap: there a gap must be as wide as a narrow blank.
 constexpr float kGlyphWordGap = 0.215f;
+// Kerns stay within a twentieth of the size: glyphs so close touch.
+constexpr float kKern = 0.05f;
 // A blank drawn between spaced letters parts words only where the stretches
 // on both its sides are no longer than words: a table of a font's glyphs set
 // a like distance apart draws the font's blank among 30 to 47 others, while
@@ -112,6 +123,7 @@ void markEnd(tagBLOCKINFONODE& b, int32_t c)
     b.rightToLeftEnd = rightToLeftCharacter(c);
     b.unspacedEnd = unspacedScript(c);
     b.letterEnd = letterLike(c);
+    b.numberEnd = numberPart(c);
     b.accentEnd = combiningMarkBefore(c) != 0;
     b.clusterEnd = goesOnTheLetterAfter(c);
 }
@@ -132,6 +144,7 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.unspacedStart = unspacedScript(c);
     b.accentStart = combiningMarkOf(c) != 0;
     b.letterStart = letterLike(c);
+    b.numberStart = numberPart(c);
     b.clusterStart = goesOnTheLetterBefore(c);
 }
 
@@ -203,12 +216,14 @@ void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes)
     }
 }
 
-void LetterSpacing::addGap(float gapInSizes, bool letters)
+void LetterSpacing::addGap(float gapInSizes, bool letters, bool inNumber)
 {
     if (!std::isfinite(gapInSizes))
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
+    else if (inNumber && std::fabs(gapInSizes) < kKern)
+        touchingPoints_++;
     widest_ = std::max(widest_, gapInSizes);
 }
 
@@ -227,6 +242,7 @@ void LetterSpacing::clear()
 {
     gaps_.clear();
     touching_ = 0;
+    touchingPoints_ = 0;
     glyphs_ = 0;
     lastGlyphs_ = 0;
     stretch_ = 0;
@@ -248,9 +264,7 @@ RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
     // driver that shows every glyph with its own kern, as ghostscript
     // writes the pages of dvips) show that they are set without letter
     // spacing: there a narrow word gap is one, as in a string of letters.
-    // Kerns stay within a twentieth of the size; two thirds of the letter
-    // gaps and four at least tell.
-    constexpr float kKern = 0.05f;
+    // Two thirds of the letter gaps and four at least tell.
     const size_t kerned = size_t(std::count_if(
         gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
     run.glyphByGlyph = touching_ == 0 && !kernedLetters(kerned, gaps_.size());
@@ -269,8 +283,16 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // touching) and math set with its own spaces between the signs (gaps
     // of two widths) show none. Three gaps at least, or two between wide
     // glyphs, tell spacing from a few word gaps of a like width.
+    // A number's point or sign touching a digit beside it (the decimal
+    // point in a font of its own between the digits of a chart's labels)
+    // shows as much as glyphs touching inside a block: letter spacing
+    // spaces a number's glyphs alike, its point too. Other signs may touch
+    // the letters of spaced text (a listing's backslash in a font of its
+    // own), and signs further apart say nothing (a leader's dots, math
+    // spacing around an operator).
     constexpr float kAgree = 0.03f;
-    const size_t total = gaps_.size() + touching_;
+    const size_t touching = touching_ + touchingPoints_;
+    const size_t total = gaps_.size() + touching;
     if (gaps_.size() < 2)
         return 0;
     std::sort(gaps_.begin(), gaps_.end());
@@ -279,8 +301,8 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     float spacing = 0;
     if (middle < below)
         spacing = gaps_[middle];
-    else if (middle >= below + touching_)
-        spacing = gaps_[middle - touching_];
+    else if (middle >= below + touching)
+        spacing = gaps_[middle - touching];
     if (spacing < 0.05f)
         return 0;
     const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - kAgree);

@@ -38,8 +38,9 @@ public:
     void addBlock(int32_t glyphs, float widthInSizes = 0);
     // The gap (a fraction of the size) between two blocks of the run;
     // letters: between two letters (only those show the letter spacing,
-    // the others whether the run holds wider gaps).
-    void addGap(float gapInSizes, bool letters = true);
+    // the others whether the run holds wider gaps); inNumber: between a
+    // digit and a point or sign of its number.
+    void addGap(float gapInSizes, bool letters = true, bool inNumber = false);
     // The block added last draws a blank: its first glyph (atStart) or its
     // last one.
     void addBlank(bool atStart = false);
@@ -57,6 +58,8 @@ private:
     bool blanksPartWords() const;
     std::vector<float> gaps_;
     size_t touching_ = 0, glyphs_ = 0, lastGlyphs_ = 0;
+    // Gaps between a digit and a point or sign of its number within a kern.
+    size_t touchingPoints_ = 0;
     // The glyphs since the last blank, and those between it and the blank
     // before it (or the run's start; none without a blank).
     size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;

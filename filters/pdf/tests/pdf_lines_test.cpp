@@ -62,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", 100, 688, 5, 10},
                  "A\r\n|B"},
         JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "AB"},
+        // A larger glyph above a smaller one drawn before it is no limit of
+        // an operator: a label over the subscript of the last one (a
+        // Karnaugh map's X₁ and X₀ set diagonally) is another line.
+        JoinCase{"label_over_a_subscript",
+                 {"1", 10.9f, 700, 3.7f, 6},
+                 {"X", 13.6f, 691.5f, 7.6f, 9},
+                 "1\r\n|X"},
         JoinCase{"heading_then_letter",
                  {"Rapport annuel", 62.69f, 700, 170.9f, 22, 0, 1, 0, 0, 0, 0, 1, 1},
                  {"L", 62.69f, 667.05f, 5.76f, 11, 0, 1, 0, 0, 0, 0, 1, 1},
@@ -87,6 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2", 106, 696.4f, 4, 7},
                  {"i", 106, 702.5f, 3, 7},
                  "2i"},
+        // A chart scaled down with its labels kept at their size stacks
+        // them closer than lines are set (gnuplot's ticks 0.53 of their
+        // size apart): a label drawn back over the last one, of its size
+        // and half of it off its baseline, is the next line.
+        JoinCase{"tick_label_drawn_back_over_the_last",
+                 {"-0.8", 100, 700, 18, 10.9f},
+                 {"-0.6", 100, 705.75f, 18, 10.9f},
+                 "-0.8\r\n|-0.6"},
+        // A figure's labels drawn in any order: one wholly before the last
+        // and off its baseline goes on no word of it (a cube's faces).
+        JoinCase{"label_wholly_before_off_its_baseline",
+                 {"D", 124.8f, 700, 18, 24.8f},
+                 {"F", 73.2f, 688.7f, 15, 24.8f},
+                 "D F"},
+        // A math accent drawn before its letter, over it, and a mark drawn
+        // after a right-to-left word at its left end join it, no blank
+        // between (the line is read from the right).
+        JoinCase{"math_accent_over_the_letter_after",
+                 {"\xCC\x82", 107, 696, 3, 10},
+                 {"A", 100, 700, 6, 10},
+                 "\xCC\x82"
+                 "A"},
+        JoinCase{"mark_after_a_right_to_left_word",
+                 {"\xD9\x84\xD9\x8A\xD9\x85", 120, 700, 20, 12},
+                 {"\xDB\xA2", 110, 705, 3, 12},
+                 "\xDB\xA2\xD9\x85\xD9\x8A\xD9\x84"},
         // A right-to-left line starts at its right end: a small lowered
         // piece under a large word's left part is none of the line under it.
         JoinCase{"rtl_piece_under_large_word",
@@ -101,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
                  {"k", 189.78f, 707.06f, 3.37f, 6.97f},
                  "\xE2\x88\x91k"},
+        JoinCase{"sum_under_its_upper_limit",
+                 {"n", 193, 686, 4, 6.97f},
+                 {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
+                 "n\xE2\x88\x91"},
         JoinCase{"next_line_left",
                  {"Aaaa", 300, 700, 50, 10},
                  {"Bbbb", 72, 686, 20, 10},
@@ -525,6 +562,45 @@ TEST(LineBuilding, OneCharacterStacksInEveryOutputSet)
             t.AddEnter();
             EXPECT_EQ(t.lines.size(), c.lines);
         }
+    }
+}
+
+// A glyph under the last digit of a word set along its baseline (a chart's
+// axis name under its last tick label, "10") starts a line; under a glyph
+// of its own, or a word's glyph a word gap after the last, it stacks.
+TEST(LineBuilding, NoStackUnderTheEndOfAWord)
+{
+    const struct {
+        const char* name;
+        B before;
+        const char* expected;
+    } cases[] = {
+        {"digit touching it", {"1", 237.8f, 700, 5.87f, 11.96f}, "10\r\n|x"},
+        {"a word gap before it", {"1", 230, 700, 5.87f, 11.96f}, "1 0x"},
+    };
+    // A large delimiter after a subscript ("m,l" then ")") or after a word
+    // ("(x)" then a bracket of its size) is drawn higher or lower, and
+    // stays on its line.
+    const struct {
+        B delimiter;
+        const char* expected;
+    } delimiters[] = {{{")", 104.5f, 693, 5, 14}, ",l)"}, {{"]", 103.6f, 707, 4, 7}, ",l]"}};
+    for (const auto& d : delimiters) {
+        CPdfText t;
+        utf8Collector(t);
+        add(t, {",", 100, 700, 2, 7});
+        add(t, {"l", 102, 700, 1.5f, 7});
+        add(t, d.delimiter);
+        EXPECT_EQ(ended(t), d.expected);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfText t;
+        utf8Collector(t);
+        add(t, c.before);
+        add(t, {"0", 243.67f, 700, 5.87f, 11.96f});
+        add(t, {"x", 240, 710.68f, 6.65f, 11.96f});
+        EXPECT_EQ(ended(t), c.expected);
     }
 }
 

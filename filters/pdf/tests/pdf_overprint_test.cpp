@@ -87,7 +87,8 @@ TEST(Overprint, CopiesReadOnce)
 
 TEST(Overprint, RepeatsThatAreNoCopies)
 {
-    // Both are kept, however the line joins them.
+    // Both are kept, however the line joins them; a copy drawn back before
+    // the glyph after it stands apart from that one.
     // l is 2.22 wide at 10 pt, 0 is 5.56.
     const Case cases[] = {
         {"one glyph again at its advance",
@@ -98,7 +99,7 @@ TEST(Overprint, RepeatsThatAreNoCopies)
         // Tall delimiters, chess boards and diagrams stack one glyph a fifth
         // to a half of its size apart.
         {"one glyph stacked a fifth of its size apart",
-         at(100, 700, "x") + at(140, 700, "y") + at(100, 702, "x"), "x yx\r\n"},
+         at(100, 700, "x") + at(140, 700, "y") + at(100, 702, "x"), "x y x\r\n"},
         {"the same glyph turned a quarter",
          at(100, 700, "x") + "BT /F1 10 Tf 0 1 -1 0 100 700 Tm (x) Tj ET\n", "xx\r\n"},
         {"the same word in another size", at(100, 700, "Word", 10) + at(100, 700, "Word", 14),

@@ -271,6 +271,35 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F1 12 Tf 72 700 Td [(a)-612(b)-613(g)-626(d)-674(e)-639(z)-638(h)-750(j)-724(i)"
             "-613(k)-612(l)-626(m)] TJ ET",
             "a b g d e z h j i k l m\r\n"},
+        // The labels of a chart's axis (asymptote through ghostscript): the
+        // digits in one font, each label's point in another touching them,
+        // the last digit of a label 0.62 of the size from the next label's
+        // first. The like gaps between digits are no letter spacing: the
+        // points show the glyphs touch.
+        PageCase{"axis_labels_with_points_in_another_font",
+                 "BT /F3 12 Tf 72 700 Td [(0)-1006(0)] TJ" + []() {
+                     std::string s;
+                     for (int i = 1; i <= 9; ++i)
+                         s += " /F1 12 Tf [(.)] TJ /F3 12 Tf [(" + std::to_string(i) + ")" +
+                              (i < 9 ? "-625(0)" : "-1006(1)") + "] TJ";
+                     return s;
+                 }() + " ET",
+                 "0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1\r\n"},
+        // A listing whose letters stand 0.15 of the size apart, its
+        // backslashes and braces in a font of their own touching them
+        // (dvips' verbatim through ghostscript): those signs are no
+        // number's, and the letters keep their words.
+        PageCase{"spaced_listing_with_touching_signs",
+                 "BT /F1 10 Tf 72 700 Td [(1)-150(7)-900] TJ /F3 10 Tf [(\\\\)] TJ /F1 10 Tf "
+                 "[(d)-150(e)-150(f)] TJ /F3 10 Tf [(\\\\)] TJ /F1 10 Tf [(m)-150(a)-150(t)-150(h)"
+                 "-150(o)-150(p)] TJ /F3 10 Tf [({\\\\)] TJ /F1 10 Tf [(t)-150(e)-150(x)-150(t)] "
+                 "TJ /F3 10 Tf [(})] TJ ET",
+                 "17 \\def\\mathop{\\text}\r\n"},
+        // Letters spaced apart, their marks too: the spacing holds.
+        PageCase{"letter_spaced_with_marks",
+                 "BT /F1 10 Tf 72 700 Td [(H)-300(e)-300(l)-300(l)-300(o)-300(,)-850(w)-300(o)"
+                 "-300(r)-300(l)-300(d)-300(!)] TJ ET",
+                 "Hello, world!\r\n"},
         // Arabic drawn glyph by glyph from the left, each mark before its
         // letter: a word's last mark stands after the gap, and starts the
         // word it ends.
