@@ -211,6 +211,61 @@ bool holdsRightToLeft(const unsigned char* p, int n, UnitForm form)
     return false;
 }
 
+namespace {
+
+// How an Arabic letter drawn in a presentation form joins its neighbours
+// in reading order: 1 it joins the letter after it (an initial form), 2
+// both (a medial form), 3 the letter before it (a final form); 4 for a
+// kashida (tatweel), which stretches the joint between two such letters;
+// 0 for any other character, an isolated form included.
+int joiningForm(char16_t c)
+{
+    if (c == 0x0640)
+        return 4;
+    if (c < 0xFB50 || c > 0xFEFC || (c > 0xFDFF && c < 0xFE70))
+        return 0;
+    switch (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE)) {
+    case U_DT_INITIAL:
+        return 1;
+    case U_DT_MEDIAL:
+        return 2;
+    case U_DT_FINAL:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// Drops the blanks between two letters of one word. A letter in a form that
+// joins the letter after it, followed by one in a form that joins the
+// letter before it, are two letters of a word whatever stands between them:
+// XeTeX draws a kashida stretched by leaders as boxes of blanks and rules
+// between the letters it stretches apart. The letters at the ends of a word
+// are isolated or face away from their neighbours, so no blank between two
+// words goes. A kashida glyph joins a letter on one side only: kashidas
+// standing apart are carriers of vowel marks set out one by one.
+void joinShapedLetters(std::u16string& line)
+{
+    size_t to = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const int before = to > 0 ? joiningForm(line[to - 1]) : 0;
+        if (line[i] == u' ' && (before == 1 || before == 2 || before == 4)) {
+            size_t j = i;
+            while (j < line.size() && line[j] == u' ')
+                ++j;
+            const int after = j < line.size() ? joiningForm(line[j]) : 0;
+            if (after >= 2 && !(before == 4 && after == 4)) {
+                i = j - 1;
+                continue;
+            }
+        }
+        line[to++] = line[i];
+    }
+    line.resize(to);
+}
+
+} // namespace
+
 bool toReadingOrder(std::u16string& line, int direction, const std::vector<GlyphSpan>& glyphs)
 {
     if (line.empty() || line.size() > size_t(INT32_MAX))
@@ -247,6 +302,7 @@ bool toReadingOrder(std::u16string& line, int direction, const std::vector<Glyph
         }
     }
     line.swap(out);
+    joinShapedLetters(line);
     return true;
 }
 
