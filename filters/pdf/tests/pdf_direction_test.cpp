@@ -274,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Guards: two words, the first ending in a final form and the second
 // starting with an initial one, stay two; isolated forms keep the blank
 // (the page above); kashidas standing apart (arabluatex's table of vowel
-// marks, each on a kashida of its own) stay apart.
+// marks, each on a kashida of its own) stay apart; and a chart of a font's
+// forms, single glyphs a cell apart, keeps them apart where they would not
+// make a word (a medial form first) and where they would (an initial form
+// before a final one: almfixed's charts of the presentation forms).
 INSTANTIATE_TEST_SUITE_P(
     KashidaBoxes, DrawnPageOrder,
     ::testing::Values(
@@ -291,7 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"ﻪﮐ ", 61.768f, 160, 40, 44.832f, 0, 1, 0, 0, 0, 0, 90, 1},
                    {"ﯽﻫﺍﺭ", 110, 160, 80, 44.832f, 0, 1, 0, 0, 0, 0, 91, 1},
                    {"ﺏ ـ ـ ـ", 100, 220, 30, 10, 0, 1, 0, 0, 0, 0, 92, 1}},
-                  "ﺭﺍﻫﯽ ﮐﻪ\r\n|ـ ـ ـ ﺏ\r\n"}),
+                  "ﺭﺍﻫﯽ ﮐﻪ\r\n|ـ ـ ـ ﺏ\r\n"},
+        DrawnPage{"chart_of_forms",
+                  {{"ﺐ", 100, 160, 8, 12, 0, 1, 0, 0, 0, 0, 93, 1},
+                   {"ﺒ", 113, 160, 8, 12, 0, 1, 0, 0, 0, 0, 94, 1},
+                   {"ﺐ", 100, 200, 8, 12, 0, 1, 0, 0, 0, 0, 95, 1},
+                   {"ﺑ", 113, 200, 8, 12, 0, 1, 0, 0, 0, 0, 96, 1}},
+                  "ﺒ ﺐ\r\n|ﺑ ﺐ\r\n"}),
     [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position
