@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vyrpdf {
@@ -211,6 +212,103 @@ bool holdsRightToLeft(const unsigned char* p, int n, UnitForm form)
     return false;
 }
 
+namespace {
+
+// How an Arabic letter drawn in a presentation form joins its neighbours
+// in reading order: 1 it joins the letter after it (an initial form), 2
+// both (a medial form), 3 the letter before it (a final form); 4 for a
+// kashida (tatweel), which stretches the joint between two such letters;
+// 0 for any other character, an isolated form included.
+int joiningForm(char16_t c)
+{
+    if (c == 0x0640)
+        return 4;
+    if (c < 0xFB50 || c > 0xFEFC || (c > 0xFDFF && c < 0xFE70))
+        return 0;
+    switch (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE)) {
+    case U_DT_INITIAL:
+        return 1;
+    case U_DT_MEDIAL:
+        return 2;
+    case U_DT_FINAL:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// Drops the blanks between two letters of one word. A letter in a form that
+// joins the letter after it, followed by one in a form that joins the
+// letter before it, are two letters of a word whatever stands between them:
+// XeTeX draws a kashida stretched by leaders as boxes of blanks and rules
+// between the letters it stretches apart. The letters at the ends of a word
+// are isolated or face away from their neighbours, so no blank between two
+// words goes; and the pieces so joined must make a word, one that neither
+// starts with a letter joined to one before it nor ends with one joined to
+// one after it (a chart of a font's forms sets them apart, medial beside
+// medial). A kashida glyph joins a letter on one side only: kashidas
+// standing apart are carriers of vowel marks set out one by one.
+void joinShapedLetters(std::u16string& line)
+{
+    // The pieces of the line between its blanks: [start, end) each.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == u' ') {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < line.size() && line[j] != u' ')
+            ++j;
+        pieces.emplace_back(i, j);
+        i = j;
+    }
+    auto joins = [&](size_t k) {
+        const int before = joiningForm(line[pieces[k].second - 1]);
+        const int after = joiningForm(line[pieces[k + 1].first]);
+        return (before == 1 || before == 2 || before == 4) && after >= 2 &&
+               !(before == 4 && after == 4);
+    };
+    std::vector<bool> drop(pieces.size(), false); // the blanks after piece k go
+    bool any = false, lettersTogether = false;
+    for (size_t k = 0; k + 1 < pieces.size();) {
+        if (!joins(k)) {
+            ++k;
+            continue;
+        }
+        size_t last = k + 1;
+        while (last + 1 < pieces.size() && joins(last))
+            ++last;
+        const int first = joiningForm(line[pieces[k].first]);
+        const int end = joiningForm(line[pieces[last].second - 1]);
+        if (first != 2 && first != 3 && first != 4 && end != 1 && end != 2 && end != 4) {
+            for (size_t m = k; m < last; ++m) {
+                drop[m] = true;
+                lettersTogether = lettersTogether || pieces[m].second - pieces[m].first > 1;
+            }
+            lettersTogether = lettersTogether || pieces[last].second - pieces[last].first > 1;
+            any = true;
+        }
+        k = last;
+    }
+    // A line whose joined pieces are all single glyphs is a chart of the
+    // forms (a font's table, drawn a cell apart): words stretched by a
+    // kashida show letters drawn together besides.
+    if (!any || !lettersTogether)
+        return;
+    std::u16string out;
+    out.reserve(line.size());
+    size_t from = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        out.append(line, from, pieces[k].second - from);
+        from = drop[k] ? pieces[k + 1].first : pieces[k].second;
+    }
+    out.append(line, from, std::u16string::npos);
+    line.swap(out);
+}
+
+} // namespace
+
 bool toReadingOrder(std::u16string& line, int direction, const std::vector<GlyphSpan>& glyphs)
 {
     if (line.empty() || line.size() > size_t(INT32_MAX))
@@ -247,6 +345,7 @@ bool toReadingOrder(std::u16string& line, int direction, const std::vector<Glyph
         }
     }
     line.swap(out);
+    joinShapedLetters(line);
     return true;
 }
 

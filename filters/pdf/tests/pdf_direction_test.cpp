@@ -256,13 +256,51 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnPage{"blanks_that_keep_their_room",
                   {{"Hello ", 100, 100, 30, 10, 0, 1, 0, 0, 0, 0, 70, 1},
                    {"world", 127, 100, 25, 10, 0, 1, 0, 0, 0, 0, 71, 1},
-                   {"ﯽ ", 61.768f, 160, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 72, 1},
-                   {"ﭼ", 97.558f, 160, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 73, 1},
-                   {"ﯽ ", 61.768f, 220, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 74, 1},
-                   {"ﭼ", 95.558f, 220, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 75, 1},
+                   {"ﯼ ", 61.768f, 160, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 72, 1},
+                   {"ﭺ", 97.558f, 160, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 73, 1},
+                   {"ﯼ ", 61.768f, 220, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 74, 1},
+                   {"ﭺ", 95.558f, 220, 28.02f, 44.832f, 0, 1, 0, 0, 0, 0, 75, 1},
                    {"ﻝﻭﺪﺟ ", 395.138f, 300, 30.0073f, 9.9626f, 0, 1, 0, 0, 0, 0, 76, 1},
                    {"ﻊﻤﺷ", 423.262f, 300, 21.6288f, 9.9626f, 0, 1, 0, 0, 0, 0, 76, 0}},
-                  "Hello world\r\n|ﭼ ﯽ\r\n|ﭼ ﯽ\r\n|ﺷﻤﻊ ﺟﺪﻭﻝ\r\n"}),
+                  "Hello world\r\n|ﭺ ﯼ\r\n|ﭺ ﯼ\r\n|ﺷﻤﻊ ﺟﺪﻭﻝ\r\n"}),
+    [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
+
+// XeTeX stretches a kashida by leaders as boxes of the font's blank and a
+// rule between the letters it parts: the blanks keep their room, but a
+// letter shaped to join the letter after it (an initial or a medial form)
+// before one shaped to join the letter before it (a medial or a final
+// form) are letters of one word (texnegar's and xepersian's leaders pages,
+// the words of the second line reading "راهی جایی" in their drawn forms).
+// Guards: two words, the first ending in a final form and the second
+// starting with an initial one, stay two; isolated forms keep the blank
+// (the page above); kashidas standing apart (arabluatex's table of vowel
+// marks, each on a kashida of its own) stay apart; and a chart of a font's
+// forms, single glyphs a cell apart, keeps them apart where they would not
+// make a word (a medial form first) and where they would (an initial form
+// before a final one: almfixed's charts of the presentation forms).
+INSTANTIATE_TEST_SUITE_P(
+    KashidaBoxes, DrawnPageOrder,
+    ::testing::Values(
+        DrawnPage{"letters_shaped_to_join",
+                  {{"ﯽ ", 61.768f, 160, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 80, 1},
+                   {"ﻫﺍﺭ", 103.5f, 160, 53.3f, 44.832f, 0, 1, 0, 0, 0, 0, 81, 1},
+                   {"ﯽ ", 61.768f, 220, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 82, 1},
+                   {"ﯾﺎ ", 103.5f, 220, 34.1f, 44.832f, 0, 1, 0, 0, 0, 0, 83, 1},
+                   {"ﺟ", 144, 220, 20.1f, 44.832f, 0, 1, 0, 0, 0, 0, 84, 1},
+                   {"ﯽ ", 175, 220, 35.79f, 44.832f, 0, 1, 0, 0, 0, 0, 85, 1},
+                   {"ﻫﺍﺭ", 216.8f, 220, 53.3f, 44.832f, 0, 1, 0, 0, 0, 0, 86, 1}},
+                  "ﺭﺍﻫﯽ\r\n|ﺭﺍﻫﯽ ﺟﺎﯾﯽ\r\n"},
+        DrawnPage{"words_that_face_away",
+                  {{"ﻪﮐ ", 61.768f, 160, 40, 44.832f, 0, 1, 0, 0, 0, 0, 90, 1},
+                   {"ﯽﻫﺍﺭ", 110, 160, 80, 44.832f, 0, 1, 0, 0, 0, 0, 91, 1},
+                   {"ﺏ ـ ـ ـ", 100, 220, 30, 10, 0, 1, 0, 0, 0, 0, 92, 1}},
+                  "ﺭﺍﻫﯽ ﮐﻪ\r\n|ـ ـ ـ ﺏ\r\n"},
+        DrawnPage{"chart_of_forms",
+                  {{"ﺐ", 100, 160, 8, 12, 0, 1, 0, 0, 0, 0, 93, 1},
+                   {"ﺒ", 113, 160, 8, 12, 0, 1, 0, 0, 0, 0, 94, 1},
+                   {"ﺐ", 100, 200, 8, 12, 0, 1, 0, 0, 0, 0, 95, 1},
+                   {"ﺑ", 113, 200, 8, 12, 0, 1, 0, 0, 0, 0, 96, 1}},
+                  "ﺒ ﺐ\r\n|ﺑ ﺐ\r\n"}),
     [](const ::testing::TestParamInfo<DrawnPage>& i) { return std::string(i.param.name); });
 
 // A page of lines, each block a text object of its own at its own position
