@@ -159,6 +159,19 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     return l.fontSize >= 2 * n.fontSize && flush;
 }
 
+// A piece whose baseline turns from the last one's by more than an eighth
+// of a turn, short of three eighths (a box's label set sideways, then the
+// next box's upright): along the last one's line it stands nowhere, and the
+// gap its position gives is none. A mirrored letter (a logo's reversed E)
+// runs back along the line and stays.
+bool acrossTheLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    if (l.vertical || n.vertical)
+        return false;
+    const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
+    return norms > 0 && std::fabs(l.a * n.a + l.b * n.b) < 0.7071f * norms;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
     if (sameTurn(l, n)) {
@@ -256,6 +269,10 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     if (leavesUprightLine(l, n) || startsLine(l, n, endsWordOnItsBaseline())) {
         if (!placeLatePiece(n))
             openLine(n);
+        return;
+    }
+    if (acrossTheLine(l, n)) {
+        joinWithBlank(l, n);
         return;
     }
     if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))

@@ -800,6 +800,18 @@ INSTANTIATE_TEST_SUITE_P(
         // (less than an em before it): it stays on it as drawn.
         PageCase{"mass_number_drawn_after_its_element",
                  "BT /F1 10 Tf 106 700 Td (U) Tj /F1 7 Tf -12.5 4 Td (235) Tj ET",
-                 "U235\r\n"}));
+                 "U235\r\n"},
+        // A label set sideways in its box, then the next box's label
+        // upright beside its end: baselines at right angles share no word.
+        PageCase{"upright_label_after_a_sideways_one",
+                 "BT /F1 8 Tf 0 -1 1 0 44 750 Tm (BACK) Tj 25 0 Td (WRAP) Tj ET BT /F1 8 Tf 60 "
+                 "722.6 Td (BACK COVER) Tj ET",
+                 "BACK WRAP BACK COVER\r\n"},
+        // A logo's mirrored letter keeps its word: mirrored, its baseline
+        // runs back along the line, at no right angle to it.
+        PageCase{"mirrored_letter_of_a_logo",
+                 "BT /F1 10 Tf 100 700 Td (X) Tj ET BT /F1 10 Tf -1 0 0 1 112.9 700 Tm (E) Tj ET "
+                 "BT /F1 10 Tf 113 700 Td (TEX) Tj ET",
+                 "XETEX\r\n"}));
 
 } // namespace
