@@ -506,16 +506,20 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
-            // Glyphs of unlike sizes stack as an operator and its limits,
-            // drawn from the top down: a letter above a smaller glyph drawn
-            // before it and starting over it (a label over the subscript of
-            // the last one) is none of theirs. A large delimiter after a
+            // A stack is drawn from the top down: a glyph drawn above the
+            // last one is none of it (labels either side of an arrow, the
+            // lower drawn first). Glyphs of unlike sizes stack as an
+            // operator and its limits: a letter or a digit above or under a
+            // smaller glyph drawn before it and starting over it (a label
+            // over the subscript of the last one, a fraction's denominator
+            // under the inner fraction's in its numerator) is none of
+            // theirs; the operator is a symbol. A large delimiter after a
             // subscript is drawn higher, after its end, and stays. y grows
             // down the page.
             // The texts are read last: most lines stand a leading apart.
-            if (dx > 0.345f * n.fontSize ||
+            if (dx > 0.345f * n.fontSize || n.y < l.y ||
                 !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
-                (n.y < l.y && n.fontSize > 1.1f * l.fontSize && n.letterStart &&
+                (n.fontSize > 1.1f * l.fontSize && n.letterStart &&
                  n.x < l.x + l.width - 0.1f * l.fontSize))
                 return true;
             // A stack starts with a glyph of its own: the last glyph of a

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A", 100, 700, 5, 10},
                  {"B", 100, 688, 5, 10},
                  "A\r\n|B"},
-        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "AB"},
+        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 710, 5, 10}, "AB"},
+        // y grows down the page: drawn above the last glyph, none of its
+        // stack.
+        JoinCase{"stacked_upwards", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "A\r\n|B"},
         // A larger glyph above a smaller one drawn before it is no limit of
         // an operator: a label over the subscript of the last one (a
         // Karnaugh map's X₁ and X₀ set diagonally) is another line.
@@ -550,7 +553,9 @@ TEST(LineBuilding, OneCharacterStacksInEveryOutputSet)
             ASSERT_TRUE(fromUtf16(c.upper, ti, upper));
             ASSERT_TRUE(fromUtf16(c.lower, ti, lower));
             for (int k = 0; k < 2; ++k) {
-                tagBLOCKINFONODE b = block({"x", 100, 700 - float(k) * c.drop, 8, 12});
+                // The lower one drawn second, under the upper (y grows
+                // down the page).
+                tagBLOCKINFONODE b = block({"x", 100, 700 + float(k) * c.drop, 8, 12});
                 b.text = k ? lower.data() : upper.data();
                 b.length = int32_t(k ? lower.size() : upper.size());
                 if (o.set == std::string("ISO-2022-JP")) {

@@ -812,6 +812,21 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"mirrored_letter_of_a_logo",
                  "BT /F1 10 Tf 100 700 Td (X) Tj ET BT /F1 10 Tf -1 0 0 1 112.9 700 Tm (E) Tj ET "
                  "BT /F1 10 Tf 113 700 Td (TEX) Tj ET",
-                 "XETEX\r\n"}));
+                 "XETEX\r\n"},
+        // A fraction inside a fraction's numerator: the inner denominator
+        // in 5 points, the outer one in 7 points under it. A larger digit
+        // under a smaller glyph is no operator under its upper limit.
+        PageCase{"outer_denominator_under_an_inner_one",
+                 "BT /F1 5 Tf 60 777 Td (2) Tj ET BT /F1 7 Tf 59.7 770.5 Td (4) Tj ET",
+                 "2\r\n4\r\n"},
+        // Two labels either side of an arrow, the lower drawn first, the
+        // upper 1.09 of the size above it: a stack is drawn from the top
+        // down. Drawn from the top, one glyph under another stacks.
+        PageCase{"labels_either_side_of_an_arrow_drawn_upwards",
+                 "BT /F3 10 Tf 37.8 700 Td (f) Tj ET BT /F3 10 Tf 37.1 710.9 Td (e) Tj ET",
+                 "f\r\ne\r\n"},
+        PageCase{"glyph_under_a_glyph_drawn_downwards",
+                 "BT /F3 10 Tf 37.1 710.9 Td (e) Tj ET BT /F3 10 Tf 37.8 700 Td (f) Tj ET",
+                 "ef\r\n"}));
 
 } // namespace
