@@ -506,9 +506,11 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
-            // A stack is drawn from the top down: a glyph drawn above the
-            // last one is none of it (labels either side of an arrow, the
-            // lower drawn first). Glyphs of unlike sizes stack as an
+            // A stack drawn from the bottom up (a word set upwards glyph
+            // over glyph, marks piled over a note) sets its glyphs closer
+            // than their size: a glyph drawn further above the last one is
+            // a label of its own (labels either side of an arrow, the lower
+            // drawn first). Glyphs of unlike sizes stack as an
             // operator and its limits: a letter or a digit above or under a
             // smaller glyph drawn before it and starting over it (a label
             // over the subscript of the last one, a fraction's denominator
@@ -517,8 +519,9 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // subscript is drawn higher, after its end, and stays. y grows
             // down the page.
             // The texts are read last: most lines stand a leading apart.
-            if (dx > 0.345f * n.fontSize || n.y < l.y ||
-                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
+            const float larger = std::max(l.fontSize, n.fontSize);
+            if (dx > 0.345f * n.fontSize || l.y - n.y > larger ||
+                !(std::fabs(dy) < kStackStep * larger) ||
                 (n.fontSize > 1.1f * l.fontSize && n.letterStart &&
                  n.x < l.x + l.width - 0.1f * l.fontSize))
                 return true;

@@ -61,10 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A", 100, 700, 5, 10},
                  {"B", 100, 688, 5, 10},
                  "A\r\n|B"},
-        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 710, 5, 10}, "AB"},
-        // y grows down the page: drawn above the last glyph, none of its
-        // stack.
-        JoinCase{"stacked_upwards", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "A\r\n|B"},
+        JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "AB"},
+        // y grows down the page: drawn more than its size above the last
+        // glyph, none of its stack; as far under it, the next glyph.
+        JoinCase{"stacked_upwards_further_than_the_size",
+                 {"A", 100, 700, 5, 10},
+                 {"B", 100, 689, 5, 10},
+                 "A\r\n|B"},
+        JoinCase{"stacked_downwards_further_than_the_size",
+                 {"A", 100, 700, 5, 10},
+                 {"B", 100, 710.5f, 5, 10},
+                 "AB"},
         // A larger glyph above a smaller one drawn before it is no limit of
         // an operator: a label over the subscript of the last one (a
         // Karnaugh map's X₁ and X₀ set diagonally) is another line.
@@ -553,9 +560,7 @@ TEST(LineBuilding, OneCharacterStacksInEveryOutputSet)
             ASSERT_TRUE(fromUtf16(c.upper, ti, upper));
             ASSERT_TRUE(fromUtf16(c.lower, ti, lower));
             for (int k = 0; k < 2; ++k) {
-                // The lower one drawn second, under the upper (y grows
-                // down the page).
-                tagBLOCKINFONODE b = block({"x", 100, 700 + float(k) * c.drop, 8, 12});
+                tagBLOCKINFONODE b = block({"x", 100, 700 - float(k) * c.drop, 8, 12});
                 b.text = k ? lower.data() : upper.data();
                 b.length = int32_t(k ? lower.size() : upper.size());
                 if (o.set == std::string("ISO-2022-JP")) {

@@ -820,13 +820,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F1 5 Tf 60 777 Td (2) Tj ET BT /F1 7 Tf 59.7 770.5 Td (4) Tj ET",
                  "2\r\n4\r\n"},
         // Two labels either side of an arrow, the lower drawn first, the
-        // upper 1.09 of the size above it: a stack is drawn from the top
-        // down. Drawn from the top, one glyph under another stacks.
+        // upper 1.09 of the size above it: no stack drawn from the bottom
+        // up sets its glyphs so far apart. Drawn from the top, one glyph
+        // under another stacks; so does a word set upwards glyph over glyph
+        // 0.6 of the size apart (readarray's planes).
         PageCase{"labels_either_side_of_an_arrow_drawn_upwards",
                  "BT /F3 10 Tf 37.8 700 Td (f) Tj ET BT /F3 10 Tf 37.1 710.9 Td (e) Tj ET",
                  "f\r\ne\r\n"},
         PageCase{"glyph_under_a_glyph_drawn_downwards",
                  "BT /F3 10 Tf 37.1 710.9 Td (e) Tj ET BT /F3 10 Tf 37.8 700 Td (f) Tj ET",
-                 "ef\r\n"}));
+                 "ef\r\n"},
+        PageCase{"word_set_upwards_glyph_over_glyph",
+                 "BT /F3 5 Tf 156.6 700 Td (p) Tj 0.35 3 Td (e) Tj 0.15 3 Td (s) Tj ET",
+                 "pes\r\n"}));
 
 } // namespace
