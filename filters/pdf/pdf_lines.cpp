@@ -159,6 +159,19 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     return l.fontSize >= 2 * n.fontSize && flush;
 }
 
+// A piece whose baseline turns from the last one's by more than an eighth
+// of a turn, short of three eighths (a box's label set sideways, then the
+// next box's upright): along the last one's line it stands nowhere, and the
+// gap its position gives is none. A mirrored letter (a logo's reversed E)
+// runs back along the line and stays.
+bool acrossTheLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    if (l.vertical || n.vertical)
+        return false;
+    const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
+    return norms > 0 && std::fabs(l.a * n.a + l.b * n.b) < 0.7071f * norms;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
     if (sameTurn(l, n)) {
@@ -258,6 +271,10 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             openLine(n);
         return;
     }
+    if (acrossTheLine(l, n)) {
+        joinWithBlank(l, n);
+        return;
+    }
     if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))
         return;
     if (n.accentStart && composeAccent(l, n))
@@ -266,12 +283,15 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // of a figure drawn in any order) goes on no word of it; pieces of one
     // baseline come here in page order. Not so a raised or lowered mark
     // beside its text (0.55 to 0.85 of its size, within 0.6 of it off its
-    // baseline), an accent or a combining mark (a Quran's small high meem
-    // after its word, a math accent before its letter), nor right-to-left
-    // text, whose pieces come from its right end: those stay as drawn.
+    // baseline, and less than the larger size from it: a title drawn after
+    // a smaller block far to its right, or an axis name after the legend,
+    // is no mark of it), an accent or a combining mark (a Quran's small
+    // high meem after its word, a math accent before its letter), nor
+    // right-to-left text, whose pieces come from its right end: those stay
+    // as drawn.
     const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
     const bool script = small > 0.55f * large && small <= 0.85f * large &&
-                        std::fabs(l.y - n.y) <= 0.6f * large;
+                        std::fabs(l.y - n.y) <= 0.6f * large && l.x - (n.x + n.width) < large;
     const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
                        n.rightToLeft || l.rightToLeftEnd;
     if (upright(l) && upright(n) && n.x + n.width < l.x && !script && !marks &&
@@ -486,16 +506,23 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // paragraph opening with a letter and an apostrophe) or a
             // line's leading down (a column of one-character lines) it
             // starts a line.
-            // Glyphs of unlike sizes stack as an operator and its limits,
-            // drawn from the top down: a letter above a smaller glyph drawn
-            // before it and starting over it (a label over the subscript of
-            // the last one) is none of theirs. A large delimiter after a
+            // A stack drawn from the bottom up (a word set upwards glyph
+            // over glyph, marks piled over a note) sets its glyphs closer
+            // than their size: a glyph drawn further above the last one is
+            // a label of its own (labels either side of an arrow, the lower
+            // drawn first). Glyphs of unlike sizes stack as an
+            // operator and its limits: a letter or a digit above or under a
+            // smaller glyph drawn before it and starting over it (a label
+            // over the subscript of the last one, a fraction's denominator
+            // under the inner fraction's in its numerator) is none of
+            // theirs; the operator is a symbol. A large delimiter after a
             // subscript is drawn higher, after its end, and stays. y grows
             // down the page.
             // The texts are read last: most lines stand a leading apart.
-            if (dx > 0.345f * n.fontSize ||
-                !(std::fabs(dy) < kStackStep * std::max(l.fontSize, n.fontSize)) ||
-                (n.y < l.y && n.fontSize > 1.1f * l.fontSize && n.letterStart &&
+            const float larger = std::max(l.fontSize, n.fontSize);
+            if (dx > 0.345f * n.fontSize || l.y - n.y > larger ||
+                !(std::fabs(dy) < kStackStep * larger) ||
+                (n.fontSize > 1.1f * l.fontSize && n.letterStart &&
                  n.x < l.x + l.width - 0.1f * l.fontSize))
                 return true;
             // A stack starts with a glyph of its own: the last glyph of a

@@ -62,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", 100, 688, 5, 10},
                  "A\r\n|B"},
         JoinCase{"stacked_single", {"A", 100, 700, 5, 10}, {"B", 100, 690, 5, 10}, "AB"},
+        // y grows down the page: drawn more than its size above the last
+        // glyph, none of its stack; as far under it, the next glyph.
+        JoinCase{"stacked_upwards_further_than_the_size",
+                 {"A", 100, 700, 5, 10},
+                 {"B", 100, 689, 5, 10},
+                 "A\r\n|B"},
+        JoinCase{"stacked_downwards_further_than_the_size",
+                 {"A", 100, 700, 5, 10},
+                 {"B", 100, 710.5f, 5, 10},
+                 "AB"},
         // A larger glyph above a smaller one drawn before it is no limit of
         // an operator: a label over the subscript of the last one (a
         // Karnaugh map's X₁ and X₀ set diagonally) is another line.

@@ -767,4 +767,71 @@ TEST(SpacingModel, CellsNeedMoreThanJustifiedWordGaps)
     EXPECT_FALSE(vyrpdf::startsCell(rule, n, 15, 15));
 }
 
+// The labels of a figure and the blocks of a title page stand apart however
+// they were drawn: pieces far apart on the page are never glued into one
+// word, while a mark beside its text, a glyph under a glyph and a mirrored
+// letter of a logo keep their words (each case as a real document draws it:
+// univie-ling's hand-out, logpap's axes, bookcover's scheme, a nested
+// fraction, blockdraw's bond labels).
+class PiecesApart : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(PiecesApart, ReadAsThePageShowsThem)
+{
+    EXPECT_EQ(read(GetParam().content), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PiecesApart,
+    ::testing::Values(
+        // pdfTeX's one text object: a block of e-mail addresses in 8
+        // points at the right, then the course's title in 11 points at the
+        // left, 3.65 points higher: a size fit for a raised mark, but
+        // nowhere beside it.
+        PageCase{"title_drawn_after_a_smaller_block_far_right",
+                 "BT /F1 8 Tf 400 620 Td (her@univie.ac.at) Tj /F1 11 Tf -325 3.65 Td "
+                 "(Title of the Course) Tj ET",
+                 "her@univie.ac.at Title of the Course\r\n"},
+        // An axis name drawn after the legend's last word, 1.5 points lower.
+        PageCase{"axis_name_drawn_after_a_smaller_caption",
+                 "BT /F1 7 Tf 250 562 Td (1 dec) Tj /F1 10 Tf -155.4 -1.5 Td (Y) Tj ET",
+                 "1 dec Y\r\n"},
+        // An isotope's mass number drawn after its element, raised beside it
+        // (less than an em before it): it stays on it as drawn.
+        PageCase{"mass_number_drawn_after_its_element",
+                 "BT /F1 10 Tf 106 700 Td (U) Tj /F1 7 Tf -12.5 4 Td (235) Tj ET",
+                 "U235\r\n"},
+        // A label set sideways in its box, then the next box's label
+        // upright beside its end: baselines at right angles share no word.
+        PageCase{"upright_label_after_a_sideways_one",
+                 "BT /F1 8 Tf 0 -1 1 0 44 750 Tm (BACK) Tj 25 0 Td (WRAP) Tj ET BT /F1 8 Tf 60 "
+                 "722.6 Td (BACK COVER) Tj ET",
+                 "BACK WRAP BACK COVER\r\n"},
+        // A logo's mirrored letter keeps its word: mirrored, its baseline
+        // runs back along the line, at no right angle to it.
+        PageCase{"mirrored_letter_of_a_logo",
+                 "BT /F1 10 Tf 100 700 Td (X) Tj ET BT /F1 10 Tf -1 0 0 1 112.9 700 Tm (E) Tj ET "
+                 "BT /F1 10 Tf 113 700 Td (TEX) Tj ET",
+                 "XETEX\r\n"},
+        // A fraction inside a fraction's numerator: the inner denominator
+        // in 5 points, the outer one in 7 points under it. A larger digit
+        // under a smaller glyph is no operator under its upper limit.
+        PageCase{"outer_denominator_under_an_inner_one",
+                 "BT /F1 5 Tf 60 777 Td (2) Tj ET BT /F1 7 Tf 59.7 770.5 Td (4) Tj ET",
+                 "2\r\n4\r\n"},
+        // Two labels either side of an arrow, the lower drawn first, the
+        // upper 1.09 of the size above it: no stack drawn from the bottom
+        // up sets its glyphs so far apart. Drawn from the top, one glyph
+        // under another stacks; so does a word set upwards glyph over glyph
+        // 0.6 of the size apart (readarray's planes).
+        PageCase{"labels_either_side_of_an_arrow_drawn_upwards",
+                 "BT /F3 10 Tf 37.8 700 Td (f) Tj ET BT /F3 10 Tf 37.1 710.9 Td (e) Tj ET",
+                 "f\r\ne\r\n"},
+        PageCase{"glyph_under_a_glyph_drawn_downwards",
+                 "BT /F3 10 Tf 37.1 710.9 Td (e) Tj ET BT /F3 10 Tf 37.8 700 Td (f) Tj ET",
+                 "ef\r\n"},
+        PageCase{"word_set_upwards_glyph_over_glyph",
+                 "BT /F3 5 Tf 156.6 700 Td (p) Tj 0.35 3 Td (e) Tj 0.15 3 Td (s) Tj ET",
+                 "pes\r\n"}));
+
 } // namespace
