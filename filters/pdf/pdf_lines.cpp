@@ -174,40 +174,6 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
     return false;
 }
 
-// A turned block as an upright page would hold it: x along its line, y
-// across it, growing towards the lines that follow. Its page's x and y
-// are the turned page's (y down the page); its baseline runs along (a, b)
-// of the unturned page, which the page's turn maps onto the page.
-tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
-{
-    float ux = b.a, uy = -b.b;
-    switch (((b.quarterTurns % 4) + 4) % 4) {
-    case 1:
-        ux = b.b;
-        uy = b.a;
-        break;
-    case 2:
-        ux = -b.a;
-        uy = b.b;
-        break;
-    case 3:
-        ux = -b.b;
-        uy = -b.a;
-        break;
-    default:
-        break;
-    }
-    const float norm = std::hypot(ux, uy);
-    tagBLOCKINFONODE t = b;
-    if (!(norm > 0))
-        return t;
-    ux /= norm;
-    uy /= norm;
-    t.x = b.x * ux + b.y * uy;
-    t.y = b.y * ux - b.x * uy;
-    return t;
-}
-
 } // namespace
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)

@@ -377,6 +377,36 @@ float columnGap(float size)
     return 0.4f * size;
 }
 
+tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
+{
+    float ux = b.a, uy = -b.b;
+    switch (((b.quarterTurns % 4) + 4) % 4) {
+    case 1:
+        ux = b.b;
+        uy = b.a;
+        break;
+    case 2:
+        ux = -b.a;
+        uy = b.b;
+        break;
+    case 3:
+        ux = -b.b;
+        uy = -b.a;
+        break;
+    default:
+        break;
+    }
+    const float norm = std::hypot(ux, uy);
+    tagBLOCKINFONODE t = b;
+    if (!(norm > 0))
+        return t;
+    ux /= norm;
+    uy /= norm;
+    t.x = b.x * ux + b.y * uy;
+    t.y = b.y * ux - b.x * uy;
+    return t;
+}
+
 namespace {
 
 // How far a smaller run's baseline stands above text's (below it where
@@ -386,11 +416,14 @@ namespace {
 // size or less, are no marks. y grows down the page.
 float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
 {
-    if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
-        !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
+    // A turned line (set sideways, or on a turned page) holds its marks as
+    // an upright one does, measured across it: both along one baseline.
+    if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||
+        std::fabs(mark.a - text.a) > 0.000001f || std::fabs(mark.b - text.b) > 0.000001f ||
+        !(std::hypot(mark.a, mark.b) > 0) ||
         !(mark.fontSize <= 0.85f * text.fontSize && mark.fontSize > 0.55f * text.fontSize))
         return std::numeric_limits<float>::quiet_NaN();
-    return (text.y - mark.y) / text.fontSize;
+    return (alongItsLine(text).y - alongItsLine(mark).y) / text.fontSize;
 }
 
 } // namespace

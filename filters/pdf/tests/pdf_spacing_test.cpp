@@ -589,6 +589,48 @@ INSTANTIATE_TEST_SUITE_P(
             "an \u00B4 accent \u02DD mark\r\n"}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
+// Raised and lowered marks read the same on a turned line as on an upright
+// one: each case set upright, sideways on an upright page (a rotated table
+// of electron configurations), and on pages turned either way (a landscape
+// slide's affiliation marks).
+class TurnedScripts : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(TurnedScripts, ReadAsUpright)
+{
+    std::string sideways = GetParam().content;
+    for (size_t at = 0; (at = sideways.find("BT ", at)) != std::string::npos; at += 3)
+        sideways.insert(at + 3, "0 1 -1 0 1006 300 Tm ");
+    EXPECT_EQ(read(GetParam().content), GetParam().text);
+    EXPECT_EQ(read(sideways), GetParam().text);
+    EXPECT_EQ(read(GetParam().content, "UTF-8", 90), GetParam().text);
+    EXPECT_EQ(read(GetParam().content, "UTF-8", 270), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurnedScripts,
+    ::testing::Values(
+        PageCase{"electron_configuration",
+                 "BT /F3 10 Tf 72 700 Td (1s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td "
+                 "(2s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td (2p) Tj ET",
+                 "1s2 2s2 2p\r\n"},
+        PageCase{"affiliation_marks_before_their_text",
+                 "BT /F3 7 Tf 72 703.6 Td (1) Tj /F3 10 Tf 4 -3.6 Td (BTO) Tj /F3 7 Tf 40 3.6 Td (2) "
+                 "Tj /F3 10 Tf 4 -3.6 Td (ZEDAT) Tj ET",
+                 "1 BTO 2 ZEDAT\r\n"},
+        // Guards: a word processor's subscript touching both sides stays in
+        // its word, and digits lowered between a pattern's letters too.
+        PageCase{"subscripts_inside_words",
+                 "BT /F1 8 Tf 72 700 Td (Et) Tj /F1 6 Tf 7.56 -1.5 Td (3) Tj /F1 8 Tf 3.336 1.5 Td "
+                 "(Si) Tj ET BT /F3 10 Tf 72 680 Td (h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 "
+                 "Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 10 Tf 4 1 Td (n) Tj ET",
+                 "Et3Si\r\nh0e5n\r\n"},
+        PageCase{"marks_after_their_words",
+                 "BT /F3 10 Tf 72 700 Td (note) Tj /F3 7 Tf 17.22 3.6 Td (1) Tj /F3 10 Tf 4 -3.6 Td "
+                 "(. x) Tj /F3 7 Tf 10 4.5 Td (2) Tj ET",
+                 "note1. x2\r\n"}),
+    [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
 // The blanks a line's verdicts put in come out in every output set: UTF-16
 // both ways, and ISO-2022-JP with its designations around them.
 TEST(SpacingOutput, BlanksInEveryOutputSet)
