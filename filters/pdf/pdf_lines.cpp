@@ -364,7 +364,14 @@ void CPdfText::settleGaps()
         else if (!markLeft && k + 1 < marks.size() && marks[k + 1].block == m.block + 1)
             other = &marks[k + 1];
         const bool onWord = other && other->blank && !other->parts;
-        const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size;
+        // Kerned under a word the mark is a script of: a mark set back under
+        // another one (the lower of two stacked) is none.
+        const tagBLOCKINFONODE& mark = markLeft ? left : right;
+        const tagBLOCKINFONODE* beyond = !other ? nullptr
+                                         : markLeft ? &line.first[m.block - 2]
+                                                    : &line.first[m.block + 1];
+        const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size &&
+                                 scriptMark(mark, *beyond);
         const bool touches = onWord && other->gap <= kSubscriptTouches * other->size;
         const bool lowered = markLeft ? !raisedMark(left, right) : !raisedMark(right, left);
         if (kernedUnder || (lowered && !touches))

@@ -380,6 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "(h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 "
                  "10 Tf 4 1 Td (n) Tj ET",
                  "k0 r0 t\r\nh0e5n\r\n"},
+        // A raised and a lowered mark stacked before their symbol (a left
+        // index, the mass and atomic numbers before an element): the lower
+        // one set back under the upper is no letter kerned under a word,
+        // and the script space after them parts them from the symbol as
+        // after a single mark.
+        PageCase{"stacked_marks_before_their_symbol",
+                 "BT /F3 7.57 Tf 74.51 704.23 Td (a) Tj -2.51 -7.48 Td (b) Tj /F3 9.96 Tf 4.45 3.25 "
+                 "Td (f) Tj ET",
+                 "ab f\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",
