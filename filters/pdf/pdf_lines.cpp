@@ -232,12 +232,13 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // of a figure drawn in any order) goes on no word of it; pieces of one
     // baseline come here in page order. Not so a raised or lowered mark
     // beside its text (0.55 to 0.85 of its size, within 0.6 of it off its
-    // baseline), an accent or a combining mark (a Quran's small high meem
-    // after its word, a math accent before its letter), nor right-to-left
-    // text, whose pieces come from its right end: those stay as drawn.
+    // baseline, less than an em before it), an accent or a combining mark
+    // (a Quran's small high meem after its word, a math accent before its
+    // letter), nor right-to-left text, whose pieces come from its right
+    // end: those stay as drawn.
     const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
     const bool script = small > 0.55f * large && small <= 0.85f * large &&
-                        std::fabs(l.y - n.y) <= 0.6f * large;
+                        std::fabs(l.y - n.y) <= 0.6f * large && l.x - (n.x + n.width) < large;
     const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
                        n.rightToLeft || l.rightToLeftEnd;
     if (upright(l) && upright(n) && n.x + n.width < l.x && !script && !marks &&

@@ -389,6 +389,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 7.57 Tf 74.51 704.23 Td (a) Tj -2.51 -7.48 Td (b) Tj /F3 9.96 Tf 4.45 3.25 "
                  "Td (f) Tj ET",
                  "ab f\r\n"},
+        // A chart's nodes, each a letter and its subscript placed by
+        // itself, drawn out of page order along one baseline: a node drawn
+        // far back before the last one's subscript is no piece beside it.
+        PageCase{"nodes_drawn_back_past_a_subscript",
+                 "BT /F3 10 Tf 52.8 700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td (1) Tj ET BT /F3 10 Tf 168 "
+                 "700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td (3) Tj ET BT /F3 10 Tf 110.4 700 Td (C) Tj /F3 "
+                 "7 Tf 6.67 -1.5 Td (2) Tj ET BT /F3 10 Tf 225.6 700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td "
+                 "(4) Tj ET",
+                 "C1 C3 C2 C4\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",
