@@ -417,10 +417,13 @@ namespace {
 float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
 {
     // A turned line (set sideways, or on a turned page) holds its marks as
-    // an upright one does, measured across it: both along one baseline.
+    // an upright one does, measured across it: both along one baseline,
+    // whatever each one's own width (a font expanded to justify a line).
+    const float markLength = std::hypot(mark.a, mark.b), textLength = std::hypot(text.a, text.b);
     if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||
-        std::fabs(mark.a - text.a) > 0.000001f || std::fabs(mark.b - text.b) > 0.000001f ||
-        !(std::hypot(mark.a, mark.b) > 0) ||
+        !(markLength > 0) || !(textLength > 0) ||
+        std::fabs(mark.a * text.b - mark.b * text.a) > 0.0001f * markLength * textLength ||
+        !(mark.a * text.a + mark.b * text.b > 0) ||
         !(mark.fontSize <= 0.85f * text.fontSize && mark.fontSize > 0.55f * text.fontSize))
         return std::numeric_limits<float>::quiet_NaN();
     return (alongItsLine(text).y - alongItsLine(mark).y) / text.fontSize;

@@ -380,6 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "(h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 "
                  "10 Tf 4 1 Td (n) Tj ET",
                  "k0 r0 t\r\nh0e5n\r\n"},
+        // A mark and its text in fonts expanded apart (pdfTeX's font
+        // expansion draws each with its own width) stand on one baseline
+        // all the same.
+        PageCase{"expanded_text_around_a_mark",
+                 "BT 0.98 0 0 1 72 700 Tm /F3 10 Tf (x) Tj ET BT 1 0 0 1 76.9 704.5 Tm /F3 7 Tf (2) "
+                 "Tj ET BT 1.02 0 0 1 80.9 700 Tm /F3 10 Tf (y) Tj ET",
+                 "x2 y\r\n"},
         // A raised and a lowered mark stacked before their symbol (a left
         // index, the mass and atomic numbers before an element): the lower
         // one set back under the upper is no letter kerned under a word,
