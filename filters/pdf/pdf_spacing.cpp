@@ -342,6 +342,8 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
     constexpr float kEm = 1.0f;
     if (rule.inCluster && gapInSizes <= kEm)
         return false;
+    if (rule.stacked)
+        return true;
     // Without letter spacing the rule's own width decides.
     float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
                                   : rule.wordGap;

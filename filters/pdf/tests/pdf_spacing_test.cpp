@@ -396,6 +396,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 7.57 Tf 74.51 704.23 Td (a) Tj -2.51 -7.48 Td (b) Tj /F3 9.96 Tf 4.45 3.25 "
                  "Td (f) Tj ET",
                  "ab f\r\n"},
+        // Stacked marks of more than a glyph (the mass and atomic numbers
+        // before an element, both indices after a symbol) are two marks on
+        // the line, a blank apart, and part from the word after them at the
+        // script space: no line ends under the upper one.
+        PageCase{"stacked_numbers_before_an_element",
+                 "BT /F3 10 Tf 72 700 Td (and) Tj /F3 7 Tf 16.5 3.62 Td (263) Tj 0 -6.09 Td (104) "
+                 "Tj /F3 10 Tf 11 2.47 Td (Ku) Tj ET",
+                 "and 263 104 Ku\r\n"},
+        PageCase{"stacked_marks_before_the_next_factor",
+                 "BT /F3 10 Tf 72 700 Td (x) Tj /F3 7 Tf 5 4.5 Td (2) Tj 0 -6 Td (10) Tj /F3 10 Tf "
+                 "7.5 1.5 Td (y) Tj ET",
+                 "x2 10 y\r\n"},
+        // Guard: single glyphs stacked after a symbol stay on it (x²ᵢ).
+        PageCase{"stacked_glyphs_after_a_symbol",
+                 "BT /F3 10 Tf 72 700 Td (x) Tj /F3 7 Tf 5 4.5 Td (2) Tj 0 -6 Td (i) Tj /F3 10 Tf "
+                 "4 1.5 Td (y) Tj ET",
+                 "x2i y\r\n"},
         // A chart's nodes, each a letter and its subscript placed by
         // itself, drawn out of page order along one baseline: a node drawn
         // far back before the last one's subscript is no piece beside it.
