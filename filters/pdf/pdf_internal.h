@@ -403,7 +403,8 @@ private:
     // their baseline: both are pieces of one word set along it.
     bool endsWordOnItsBaseline() const;
     // Whether n stands over or under the last block of the line, a raised
-    // and a lowered mark of the text before them.
+    // and a lowered mark of the text before them, closer than lines are
+    // set (two lines of a smaller cell of a table row are further apart).
     bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.

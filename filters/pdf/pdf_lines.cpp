@@ -455,7 +455,7 @@ bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n
     return upright(p) && upright(l) && upright(n) &&
            std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize && scriptMark(l, p) &&
            scriptMark(n, p) && raisedMark(l, p) != raisedMark(n, p) && n.x < l.x + l.width &&
-           n.x + n.width > l.x;
+           n.x + n.width > l.x && std::fabs(n.y - l.y) < kStackStep * n.fontSize;
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,

@@ -408,6 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 10 Tf 72 700 Td (x) Tj /F3 7 Tf 5 4.5 Td (2) Tj 0 -6 Td (10) Tj /F3 10 Tf "
                  "7.5 1.5 Td (y) Tj ET",
                  "x2 10 y\r\n"},
+        // Guard: two lines of a smaller cell beside a row's first cell are
+        // set a line's leading apart: lines of their own.
+        PageCase{"two_lines_of_a_smaller_cell",
+                 "BT /F3 10 Tf 72 700 Td (Name) Tj /F3 7 Tf 40 4.2 Td (first line) Tj 0 -8.4 Td "
+                 "(second line) Tj ET",
+                 "Name first line\r\nsecond line\r\n"},
         // Guard: single glyphs stacked after a symbol stay on it (x²ᵢ).
         PageCase{"stacked_glyphs_after_a_symbol",
                  "BT /F3 10 Tf 72 700 Td (x) Tj /F3 7 Tf 5 4.5 Td (2) Tj 0 -6 Td (i) Tj /F3 10 Tf "
