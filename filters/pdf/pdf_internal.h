@@ -363,6 +363,10 @@ struct GapRule {
     // affiliation mark, an exponent, an index) from the word it comes
     // before in reading order.
     bool afterMark = false;
+    // The block stands over or under the last one, both marks of the text
+    // before them (the mass and atomic numbers before an element): a blank
+    // parts them.
+    bool stacked = false;
 };
 
 class CPdfText final : public CPdfPageBase
@@ -398,6 +402,10 @@ private:
     // Whether the last block of the line touches the one before it on
     // their baseline: both are pieces of one word set along it.
     bool endsWordOnItsBaseline() const;
+    // Whether n stands over or under the last block of the line, a raised
+    // and a lowered mark of the text before them, closer than lines are
+    // set (two lines of a smaller cell of a table row are further apart).
+    bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;

@@ -187,40 +187,6 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
     return false;
 }
 
-// A turned block as an upright page would hold it: x along its line, y
-// across it, growing towards the lines that follow. Its page's x and y
-// are the turned page's (y down the page); its baseline runs along (a, b)
-// of the unturned page, which the page's turn maps onto the page.
-tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
-{
-    float ux = b.a, uy = -b.b;
-    switch (((b.quarterTurns % 4) + 4) % 4) {
-    case 1:
-        ux = b.b;
-        uy = b.a;
-        break;
-    case 2:
-        ux = -b.a;
-        uy = b.b;
-        break;
-    case 3:
-        ux = -b.b;
-        uy = -b.a;
-        break;
-    default:
-        break;
-    }
-    const float norm = std::hypot(ux, uy);
-    tagBLOCKINFONODE t = b;
-    if (!(norm > 0))
-        return t;
-    ux /= norm;
-    uy /= norm;
-    t.x = b.x * ux + b.y * uy;
-    t.y = b.y * ux - b.x * uy;
-    return t;
-}
-
 } // namespace
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
@@ -267,6 +233,17 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         return;
     }
     if (leavesUprightLine(l, n) || startsLine(l, n, endsWordOnItsBaseline())) {
+        // Marks stacked before a symbol or after it, wider than a glyph
+        // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay
+        // on the line, a blank apart as two marks. Single glyphs stacked
+        // join as the stack of glyphs they may be.
+        if (stackedMarks(l, n)) {
+            GapRule stacked = rule;
+            stacked.stacked = true;
+            markGap(l, n, n.x - (l.x + l.width), stacked);
+            extendLine(n);
+            return;
+        }
         if (!placeLatePiece(n))
             openLine(n);
         return;
@@ -373,7 +350,7 @@ void CPdfText::settleGaps()
                 // A mark drawn back over its letter shows nothing of the
                 // spacing between letters.
                 const GapMark& m = marks[k];
-                if (!(m.rule.inCluster && m.gap < 0))
+                if (!(m.rule.inCluster && m.gap < 0) && !m.rule.stacked)
                     letters.addGap(m.gap / m.size, m.letters, m.inNumber);
                 wide = wide && marks[k].rule.script == GapScript::Wide;
                 unspaced = unspaced && marks[k].rule.script == GapScript::Unspaced;
@@ -404,7 +381,8 @@ void CPdfText::settleGaps()
     // the script space after it parts it from the next word as a mark's own
     // gap does: 1s² 2s², m² K, 10⁸ m, k₀ r₀. A lowered one is a subscript
     // only where it touches the letter before it: spaced from it, or
-    // starting a word, the gap after it is judged as any.
+    // starting a word, the gap after it is judged as any. One stacked
+    // under a raised mark is one of a pair of marks, as a single one.
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
@@ -418,10 +396,18 @@ void CPdfText::settleGaps()
         else if (!markLeft && k + 1 < marks.size() && marks[k + 1].block == m.block + 1)
             other = &marks[k + 1];
         const bool onWord = other && other->blank && !other->parts;
-        const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size;
+        // Kerned under a word the mark is a script of: a mark set back under
+        // another one (the lower of two stacked) is none.
+        const tagBLOCKINFONODE& mark = markLeft ? left : right;
+        const tagBLOCKINFONODE* beyond = !other ? nullptr
+                                         : markLeft ? &line.first[m.block - 2]
+                                                    : &line.first[m.block + 1];
+        const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size &&
+                                 scriptMark(mark, *beyond);
         const bool touches = onWord && other->gap <= kSubscriptTouches * other->size;
         const bool lowered = markLeft ? !raisedMark(left, right) : !raisedMark(right, left);
-        if (kernedUnder || (lowered && !touches))
+        const bool stackedOn = other && other->rule.stacked;
+        if (!stackedOn && (kernedUnder || (lowered && !touches)))
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
     }
     float narrowest = 0;
@@ -475,6 +461,20 @@ bool CPdfText::endsWordOnItsBaseline() const
     return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
            std::fabs(p.y - l.y) <= 0.1f * size &&
            std::fabs(l.x - (p.x + p.width)) < 0.12f * std::min(p.fontSize, l.fontSize);
+}
+
+bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+{
+    if (lines.empty())
+        return false;
+    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+    if (line.size() < 2)
+        return false;
+    const tagBLOCKINFONODE& p = line.first[line.size() - 2];
+    return upright(p) && upright(l) && upright(n) &&
+           std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize && scriptMark(l, p) &&
+           scriptMark(n, p) && raisedMark(l, p) != raisedMark(n, p) && n.x < l.x + l.width &&
+           n.x + n.width > l.x && std::fabs(n.y - l.y) < kStackStep * n.fontSize;
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,

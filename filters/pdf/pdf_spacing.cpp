@@ -342,6 +342,8 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
     constexpr float kEm = 1.0f;
     if (rule.inCluster && gapInSizes <= kEm)
         return false;
+    if (rule.stacked)
+        return true;
     // Without letter spacing the rule's own width decides.
     float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
                                   : rule.wordGap;
@@ -377,6 +379,36 @@ float columnGap(float size)
     return 0.4f * size;
 }
 
+tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
+{
+    float ux = b.a, uy = -b.b;
+    switch (((b.quarterTurns % 4) + 4) % 4) {
+    case 1:
+        ux = b.b;
+        uy = b.a;
+        break;
+    case 2:
+        ux = -b.a;
+        uy = b.b;
+        break;
+    case 3:
+        ux = -b.b;
+        uy = -b.a;
+        break;
+    default:
+        break;
+    }
+    const float norm = std::hypot(ux, uy);
+    tagBLOCKINFONODE t = b;
+    if (!(norm > 0))
+        return t;
+    ux /= norm;
+    uy /= norm;
+    t.x = b.x * ux + b.y * uy;
+    t.y = b.y * ux - b.x * uy;
+    return t;
+}
+
 namespace {
 
 // How far a smaller run's baseline stands above text's (below it where
@@ -386,11 +418,17 @@ namespace {
 // size or less, are no marks. y grows down the page.
 float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
 {
-    if (mark.vertical || text.vertical || mark.quarterTurns != 0 || text.quarterTurns != 0 ||
-        !(mark.a > 0) || !(text.a > 0) || mark.b != 0 || text.b != 0 ||
+    // A turned line (set sideways, or on a turned page) holds its marks as
+    // an upright one does, measured across it: both along one baseline,
+    // whatever each one's own width (a font expanded to justify a line).
+    const float markLength = std::hypot(mark.a, mark.b), textLength = std::hypot(text.a, text.b);
+    if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||
+        !(markLength > 0) || !(textLength > 0) ||
+        std::fabs(mark.a * text.b - mark.b * text.a) > 0.0001f * markLength * textLength ||
+        !(mark.a * text.a + mark.b * text.b > 0) ||
         !(mark.fontSize <= 0.85f * text.fontSize && mark.fontSize > 0.55f * text.fontSize))
         return std::numeric_limits<float>::quiet_NaN();
-    return (text.y - mark.y) / text.fontSize;
+    return (alongItsLine(text).y - alongItsLine(mark).y) / text.fontSize;
 }
 
 } // namespace

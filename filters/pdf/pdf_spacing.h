@@ -88,9 +88,13 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 // The least gap between two columns of text of the given size.
 float columnGap(float size);
 
+// A turned block as an upright page would hold it: x along its line, y
+// across it, growing towards the lines that follow.
+tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b);
+
 // Whether mark is a raised smaller run over text's baseline, as
 // superscripts are set (a footnote or an affiliation mark, an exponent):
-// both upright, mark 0.55 to 0.85 of text's size, its baseline a tenth to
+// both along one baseline, mark 0.55 to 0.85 of text's size, its baseline a tenth to
 // 0.6 of text's size above text's.
 bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
 

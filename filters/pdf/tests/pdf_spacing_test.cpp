@@ -380,6 +380,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "(h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 "
                  "10 Tf 4 1 Td (n) Tj ET",
                  "k0 r0 t\r\nh0e5n\r\n"},
+        // A mark and its text in fonts expanded apart (pdfTeX's font
+        // expansion draws each with its own width) stand on one baseline
+        // all the same.
+        PageCase{"expanded_text_around_a_mark",
+                 "BT 0.98 0 0 1 72 700 Tm /F3 10 Tf (x) Tj ET BT 1 0 0 1 76.9 704.5 Tm /F3 7 Tf (2) "
+                 "Tj ET BT 1.02 0 0 1 80.9 700 Tm /F3 10 Tf (y) Tj ET",
+                 "x2 y\r\n"},
+        // A raised and a lowered mark stacked before their symbol (a left
+        // index, the mass and atomic numbers before an element): the lower
+        // one set back under the upper is no letter kerned under a word,
+        // and the script space after them parts them from the symbol as
+        // after a single mark.
+        PageCase{"stacked_marks_before_their_symbol",
+                 "BT /F3 7.57 Tf 74.51 704.23 Td (a) Tj -2.51 -7.48 Td (b) Tj /F3 9.96 Tf 4.45 3.25 "
+                 "Td (f) Tj ET",
+                 "ab f\r\n"},
+        // Stacked marks of more than a glyph (the mass and atomic numbers
+        // before an element, both indices after a symbol) are two marks on
+        // the line, a blank apart, and part from the word after them at the
+        // script space: no line ends under the upper one.
+        PageCase{"stacked_numbers_before_an_element",
+                 "BT /F3 10 Tf 72 700 Td (and) Tj /F3 7 Tf 16.5 3.62 Td (263) Tj 0 -6.09 Td (104) "
+                 "Tj /F3 10 Tf 11 2.47 Td (Ku) Tj ET",
+                 "and 263 104 Ku\r\n"},
+        PageCase{"stacked_marks_before_the_next_factor",
+                 "BT /F3 10 Tf 72 700 Td (x) Tj /F3 7 Tf 5 4.5 Td (2) Tj 0 -6 Td (10) Tj /F3 10 Tf "
+                 "7.5 1.5 Td (y) Tj ET",
+                 "x2 10 y\r\n"},
+        // Guard: two lines of a smaller cell beside a row's first cell are
+        // set a line's leading apart: lines of their own.
+        PageCase{"two_lines_of_a_smaller_cell",
+                 "BT /F3 10 Tf 72 700 Td (Name) Tj /F3 7 Tf 40 4.2 Td (first line) Tj 0 -8.4 Td "
+                 "(second line) Tj ET",
+                 "Name first line\r\nsecond line\r\n"},
+        // Guard: single glyphs stacked after a symbol stay on it (x²ᵢ).
+        PageCase{"stacked_glyphs_after_a_symbol",
+                 "BT /F3 10 Tf 72 700 Td (x) Tj /F3 7 Tf 5 4.5 Td (2) Tj 0 -6 Td (i) Tj /F3 10 Tf "
+                 "4 1.5 Td (y) Tj ET",
+                 "x2i y\r\n"},
+        // A chart's nodes, each a letter and its subscript placed by
+        // itself, drawn out of page order along one baseline: a node drawn
+        // far back before the last one's subscript is no piece beside it.
+        PageCase{"nodes_drawn_back_past_a_subscript",
+                 "BT /F3 10 Tf 52.8 700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td (1) Tj ET BT /F3 10 Tf 168 "
+                 "700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td (3) Tj ET BT /F3 10 Tf 110.4 700 Td (C) Tj /F3 "
+                 "7 Tf 6.67 -1.5 Td (2) Tj ET BT /F3 10 Tf 225.6 700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td "
+                 "(4) Tj ET",
+                 "C1 C3 C2 C4\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",
@@ -587,6 +635,48 @@ INSTANTIATE_TEST_SUITE_P(
             "BT /F3 10 Tf 72 700 Td [(an)-250(\\264)-250(accent)]TJ /F6 10 Tf [-250<09>-250]TJ "
             "/F3 10 Tf [(mark)] TJ ET",
             "an \u00B4 accent \u02DD mark\r\n"}),
+    [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
+// Raised and lowered marks read the same on a turned line as on an upright
+// one: each case set upright, sideways on an upright page (a rotated table
+// of electron configurations), and on pages turned either way (a landscape
+// slide's affiliation marks).
+class TurnedScripts : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(TurnedScripts, ReadAsUpright)
+{
+    std::string sideways = GetParam().content;
+    for (size_t at = 0; (at = sideways.find("BT ", at)) != std::string::npos; at += 3)
+        sideways.insert(at + 3, "0 1 -1 0 1006 300 Tm ");
+    EXPECT_EQ(read(GetParam().content), GetParam().text);
+    EXPECT_EQ(read(sideways), GetParam().text);
+    EXPECT_EQ(read(GetParam().content, "UTF-8", 90), GetParam().text);
+    EXPECT_EQ(read(GetParam().content, "UTF-8", 270), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurnedScripts,
+    ::testing::Values(
+        PageCase{"electron_configuration",
+                 "BT /F3 10 Tf 72 700 Td (1s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td "
+                 "(2s) Tj /F3 7 Tf 8.89 3.62 Td (2) Tj /F3 10 Tf 4.0 -3.62 Td (2p) Tj ET",
+                 "1s2 2s2 2p\r\n"},
+        PageCase{"affiliation_marks_before_their_text",
+                 "BT /F3 7 Tf 72 703.6 Td (1) Tj /F3 10 Tf 4 -3.6 Td (BTO) Tj /F3 7 Tf 40 3.6 Td (2) "
+                 "Tj /F3 10 Tf 4 -3.6 Td (ZEDAT) Tj ET",
+                 "1 BTO 2 ZEDAT\r\n"},
+        // Guards: a word processor's subscript touching both sides stays in
+        // its word, and digits lowered between a pattern's letters too.
+        PageCase{"subscripts_inside_words",
+                 "BT /F1 8 Tf 72 700 Td (Et) Tj /F1 6 Tf 7.56 -1.5 Td (3) Tj /F1 8 Tf 3.336 1.5 Td "
+                 "(Si) Tj ET BT /F3 10 Tf 72 680 Td (h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 "
+                 "Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 10 Tf 4 1 Td (n) Tj ET",
+                 "Et3Si\r\nh0e5n\r\n"},
+        PageCase{"marks_after_their_words",
+                 "BT /F3 10 Tf 72 700 Td (note) Tj /F3 7 Tf 17.22 3.6 Td (1) Tj /F3 10 Tf 4 -3.6 Td "
+                 "(. x) Tj /F3 7 Tf 10 4.5 Td (2) Tj ET",
+                 "note1. x2\r\n"}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
 
 // The blanks a line's verdicts put in come out in every output set: UTF-16
