@@ -159,6 +159,21 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     return l.fontSize >= 2 * n.fontSize && flush;
 }
 
+// Text whose baseline runs across the last one's (a date set up the side
+// of a table's rows beside its upright cells) shares no word with it,
+// wherever its origin falls: its width runs along another direction than
+// the gap would be measured in. Glyphs set along a curve turn a little
+// from one to the next and stay words, and so does a glyph drawn mirrored
+// (XeTeX's logo reflects its E), whose baseline runs back along the line.
+bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    if (l.vertical || n.vertical || l.quarterTurns != n.quarterTurns)
+        return false;
+    const float dot = l.a * n.a + l.b * n.b;
+    const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
+    return norms > 0 && std::fabs(dot) < 0.7071f * norms;
+}
+
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 {
     if (sameTurn(l, n)) {
@@ -256,6 +271,10 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     if (leavesUprightLine(l, n) || startsLine(l, n, endsWordOnItsBaseline())) {
         if (!placeLatePiece(n))
             openLine(n);
+        return;
+    }
+    if (acrossBaselines(l, n)) {
+        joinWithBlank(l, n);
         return;
     }
     if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))

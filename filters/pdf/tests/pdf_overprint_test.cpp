@@ -101,7 +101,7 @@ TEST(Overprint, RepeatsThatAreNoCopies)
         {"one glyph stacked a fifth of its size apart",
          at(100, 700, "x") + at(140, 700, "y") + at(100, 702, "x"), "x y x\r\n"},
         {"the same glyph turned a quarter",
-         at(100, 700, "x") + "BT /F1 10 Tf 0 1 -1 0 100 700 Tm (x) Tj ET\n", "xx\r\n"},
+         at(100, 700, "x") + "BT /F1 10 Tf 0 1 -1 0 100 700 Tm (x) Tj ET\n", "x x\r\n"},
         {"the same word in another size", at(100, 700, "Word", 10) + at(100, 700, "Word", 14),
          "WordWord\r\n"},
         {"the same word past half its width", at(100, 700, "abab") + at(108, 700, "abab"),

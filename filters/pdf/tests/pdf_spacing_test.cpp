@@ -387,6 +387,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
                  "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
                  "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
+        // Turned text beside upright text on its baseline: a date set up the
+        // side of a table's rows (diabetes-logbook), drawn before the row's
+        // time and after the last row's number. Glyphs along a curve, each
+        // turned a little from the last, stay one word.
+        PageCase{"turned_date_beside_upright_cells",
+                 "BT /F1 8 Tf 0 1 -1 0 57 632 Tm (21-12-1999) Tj ET BT /F1 8 Tf 67 632 Td (12:00) "
+                 "Tj ET BT /F1 8 Tf 200 560 Td (28) Tj ET BT /F1 8 Tf 0 1 -1 0 57 556 Tm "
+                 "(25-12-1999) Tj ET",
+                 "21-12-1999 12:00\r\n28 25-12-1999\r\n"},
+        PageCase{"glyphs_along_a_curve",
+                 "BT /F1 10 Tf 1 0 0 1 100 700 Tm (c) Tj 0.985 0.174 -0.174 0.985 105 700.4 Tm (u) "
+                 "Tj 0.940 0.342 -0.342 0.940 110.4 702 Tm (r) Tj 0.866 0.5 -0.5 0.866 113.5 703.7 Tm "
+                 "(v) Tj 0.766 0.643 -0.643 0.766 117.7 706.5 Tm (e) Tj ET",
+                 "curve\r\n"},
         // Charts whose cells stand more than an em apart, a few of them
         // wider still (a group's rule, a narrow glyph centred in its
         // column, an empty cell): no letter spacing (amsfonts' font charts,
