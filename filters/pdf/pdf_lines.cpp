@@ -156,7 +156,11 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     const bool flush = n.rightToLeft || l.rightToLeftEnd
                            ? n.x + n.width >= l.x + l.width - tolerance
                            : n.x <= l.x + tolerance;
-    return l.fontSize >= 2 * n.fontSize && flush;
+    // A label centred under a glyph twice its size and more (a font
+    // table's code under its glyph) is no lowered piece either: those
+    // start after their word's end.
+    const bool under = n.x >= l.x - tolerance && n.x + n.width <= l.x + l.width + tolerance;
+    return l.fontSize >= 2 * n.fontSize && (flush || under);
 }
 
 // Text whose baseline runs across the last one's (a date set up the side

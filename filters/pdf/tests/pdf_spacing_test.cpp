@@ -387,6 +387,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
                  "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
                  "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
+        // A font table's cells: each glyph at 20 points with its code at 5
+        // centred under it (STIX Two's glyph charts), the code a word of
+        // its own.
+        PageCase{"codes_centred_under_their_glyphs",
+                 "BT /F1 20 Tf 100 700 Td (A) Tj ET BT /F1 5 Tf 101.1 693 Td (0041) Tj ET BT /F1 "
+                 "20 Tf 100 670 Td (#) Tj ET BT /F1 4.5 Tf 100.6 663 Td (0023) Tj ET",
+                 "A\r\n0041\r\n#\r\n0023\r\n"},
         // Turned text beside upright text on its baseline: a date set up the
         // side of a table's rows (diabetes-logbook), drawn before the row's
         // time and after the last row's number. Glyphs along a curve, each
