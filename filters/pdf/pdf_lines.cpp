@@ -277,7 +277,10 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             openLine(n);
         return;
     }
-    if (acrossBaselines(l, n)) {
+    // A closing mark stays on what it closes, whichever way either is
+    // turned (vertical Japanese sets Latin text turned, its commas and
+    // quotes upright), and Chinese and Japanese have no word gaps.
+    if (acrossBaselines(l, n) && !n.joinsBefore && !l.wideEnd && !n.wideStart) {
         joinWithBlank(l, n);
         return;
     }

@@ -403,6 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tj ET BT /F1 8 Tf 200 560 Td (28) Tj ET BT /F1 8 Tf 0 1 -1 0 57 556 Tm "
                  "(25-12-1999) Tj ET",
                  "21-12-1999 12:00\r\n28 25-12-1999\r\n"},
+        // Vertical Japanese sets digits turned and their commas upright
+        // (luatexja's box directions): a closing mark stays on what it
+        // closes.
+        PageCase{"upright_comma_after_a_turned_digit",
+                 "BT /F1 10 Tf 0 -1 1 0 394.58 250.83 Tm (3) Tj ET BT /F1 10 Tf 400.66 246.2 Td (,) "
+                 "Tj ET BT /F1 10 Tf 0 1 -1 0 411.4 246.2 Tm (1) Tj ET BT /F1 10 Tf 411.42 246.2 Td "
+                 "(,) Tj ET",
+                 "3, 1,\r\n"},
         PageCase{"glyphs_along_a_curve",
                  "BT /F1 10 Tf 1 0 0 1 100 700 Tm (c) Tj 0.985 0.174 -0.174 0.985 105 700.4 Tm (u) "
                  "Tj 0.940 0.342 -0.342 0.940 110.4 702 Tm (r) Tj 0.866 0.5 -0.5 0.866 113.5 703.7 Tm "
