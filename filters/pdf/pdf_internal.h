@@ -400,6 +400,9 @@ private:
     // Whether the last block of the line touches the one before it on
     // their baseline: both are pieces of one word set along it.
     bool endsWordOnItsBaseline() const;
+    // Whether n is a digit right over or under l, the last block of the
+    // line and a digit of its size on no script of the block before it.
+    bool digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;

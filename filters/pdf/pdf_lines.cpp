@@ -284,6 +284,10 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         joinWithBlank(l, n);
         return;
     }
+    if (digitOverDigit(l, n)) {
+        joinWithBlank(l, n);
+        return;
+    }
     if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))
         return;
     if (n.accentStart && composeAccent(l, n))
@@ -481,6 +485,23 @@ bool CPdfText::endsWordOnItsBaseline() const
     return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
            std::fabs(p.y - l.y) <= 0.1f * size &&
            std::fabs(l.x - (p.x + p.width)) < 0.12f * std::min(p.fontSize, l.fontSize);
+}
+
+bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+{
+    // A number runs along its baseline, never digit under digit: a digit
+    // right under a digit of its size, half of it and more off its
+    // baseline, is the other number of a stack (a fraction's numerator
+    // and denominator, a time signature's 4 over 4). Not so a subscript
+    // set under the superscript of the glyph before (x²₁): there the
+    // upper digit is a script of that glyph.
+    const float size = std::max(l.fontSize, n.fontSize);
+    if (!upright(l) || !upright(n) || l.numberEnd != 1 || n.numberStart != 1 ||
+        std::fabs(l.fontSize - n.fontSize) > 0.1f * size || !(std::fabs(l.y - n.y) > 0.5f * size) ||
+        !(n.x < l.x + l.width && l.x < n.x + n.width))
+        return false;
+    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+    return line.size() < 2 || !scriptMark(l, line.first[line.size() - 2]);
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,

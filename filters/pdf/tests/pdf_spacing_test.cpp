@@ -423,6 +423,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 8.43 Tf 72 700 Td [(1)-0.5(0)-110.4(1)-0.5(1)-110.4(1)-0.5(2)]TJ ET BT /F3 "
                  "10 Tf 72 680 Td [(1)-30(0)-40(1)] TJ ET",
                  "10 11 12\r\n101\r\n"},
+        // A digit right under a digit of its size: a fraction's numerator
+        // and denominator (1 over 2 before pi, hippo), a time signature's 4
+        // over 4 (guitartabs). A subscript under the superscript of its
+        // letter is a script of that letter and stays on it.
+        PageCase{"digit_over_digit",
+                 "BT /F3 5.98 Tf 293.18 700 Td (1) Tj ET BT /F3 5.98 Tf 293.18 693.61 Td (2) Tj ET BT "
+                 "/F3 24.79 Tf 15.46 650 Td (4) Tj ET BT /F3 24.79 Tf 15.46 628.74 Td (4) Tj ET BT /F3 "
+                 "10 Tf 72 600 Td (x) Tj /F3 7 Tf 5 3.6 Td (2) Tj 0 -6.1 Td (1) Tj /F3 10 Tf 5 2.5 Td "
+                 "(+ y) Tj ET",
+                 "1 2\r\n4 4\r\nx21 + y\r\n"},
         // Charts whose cells stand more than an em apart, a few of them
         // wider still (a group's rule, a narrow glyph centred in its
         // column, an empty cell): no letter spacing (amsfonts' font charts,
