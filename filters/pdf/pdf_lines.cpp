@@ -414,7 +414,10 @@ void CPdfText::settleGaps()
     // the script space after it parts it from the next word as a mark's own
     // gap does: 1s² 2s², m² K, 10⁸ m, k₀ r₀. A lowered one is a subscript
     // only where it touches the letter before it: spaced from it, or
-    // starting a word, the gap after it is judged as any.
+    // starting a word, the gap after it is judged as any. That gap parts
+    // two runs of unlike sizes on two baselines (a fraction's denominator
+    // and the pi after it): how the run after it places its glyphs says
+    // nothing of it, only a letter spacing the run shows does.
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
@@ -431,8 +434,13 @@ void CPdfText::settleGaps()
         const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size;
         const bool touches = onWord && other->gap <= kSubscriptTouches * other->size;
         const bool lowered = markLeft ? !raisedMark(left, right) : !raisedMark(right, left);
-        if (kernedUnder || (lowered && !touches))
+        if (kernedUnder) {
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
+        } else if (lowered && !touches) {
+            RunSpacing after = spacing[m.block];
+            after.glyphByGlyph = false;
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after);
+        }
     }
     float narrowest = 0;
     for (GapMark& m : marks) {

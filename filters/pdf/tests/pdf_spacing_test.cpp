@@ -380,6 +380,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "(h) Tj /F3 7 Tf 5.5 -1 Td (0) Tj /F3 10 Tf 4 1 Td (e) Tj /F3 7 Tf 4.94 -1 Td (5) Tj /F3 "
                  "10 Tf 4 1 Td (n) Tj ET",
                  "k0 r0 t\r\nh0e5n\r\n"},
+        // A fraction's denominator starts its line (the numerator over it
+        // is a line of its own): the pi set the null delimiter's space
+        // after it (0.15 of its size) is a word of its own, however its
+        // glyphs are placed. A nuclide's atomic number touches its symbol
+        // and stays on it.
+        PageCase{"denominator_before_the_next_factor",
+                 "BT /F3 5.98 Tf 536.65 706.39 Td (7) Tj ET BT /F3 5.98 Tf 534.82 700 Td (12) Tj /F3 "
+                 "7.97 Tf 7.18 3.13 Td (p) Tj ET BT /F3 10 Tf 72 600 Td (of) Tj /F3 7 Tf 12 -2.5 Td "
+                 "(1) Tj /F3 10 Tf 3.5 2.5 Td (H) Tj ET",
+                 "7\r\n12 p\r\nof 1H\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",
