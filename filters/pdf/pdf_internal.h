@@ -363,8 +363,6 @@ struct GapRule {
     // affiliation mark, an exponent, an index) from the word it comes
     // before in reading order.
     bool afterMark = false;
-    // The gap stands between two digits.
-    bool digits = false;
 };
 
 class CPdfText final : public CPdfPageBase

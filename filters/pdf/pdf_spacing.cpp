@@ -200,7 +200,6 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // word it stays on it (note¹, x², x₀, 1st), before a closing mark too.
     rule.afterMark = (scriptMark(l, n) && n.letterStart && !n.rightToLeft) ||
                      (scriptMark(n, l) && l.letterEnd && l.rightToLeftEnd);
-    rule.digits = l.numberEnd == 1 && n.numberStart == 1;
     return rule;
 }
 
@@ -348,13 +347,6 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
                                   : rule.wordGap;
     if (run.glyphByGlyph && rule.script == GapScript::Spaced)
         least = std::max(least, kGlyphWordGap);
-    // The digits of a number stand at their advances: fonts kern no pair
-    // of them, and no italic correction comes between them. Two digits a
-    // tenth of the size apart are two numbers (a calendar's days, set 0.11
-    // apart in one string), unless the run spaces its letters so.
-    constexpr float kDigitGap = 0.1f;
-    if (rule.digits && run.letters == 0 && rule.script == GapScript::Spaced)
-        least = std::min(least, kDigitGap);
     // Kerning and letter spacing keep the letters of one size on one
     // baseline together; between a raised or lowered mark and the word it
     // comes before neither applies. A producer sets a mark it means to

@@ -426,13 +426,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tj 0.940 0.342 -0.342 0.940 110.4 702 Tm (r) Tj 0.866 0.5 -0.5 0.866 113.5 703.7 Tm "
                  "(v) Tj 0.766 0.643 -0.643 0.766 117.7 706.5 Tm (e) Tj ET",
                  "curve\r\n"},
-        // A calendar's days in one string (LuaTeX): the digits of a day
-        // touch, the days stand 0.11 of the size apart. Digits kerned
-        // closer stay one number.
-        PageCase{"days_of_a_calendar_week",
-                 "BT /F3 8.43 Tf 72 700 Td [(1)-0.5(0)-110.4(1)-0.5(1)-110.4(1)-0.5(2)]TJ ET BT /F3 "
-                 "10 Tf 72 680 Td [(1)-30(0)-40(1)] TJ ET",
-                 "10 11 12\r\n101\r\n"},
         // A digit right under a digit of its size: a fraction's numerator
         // and denominator (1 over 2 before pi, hippo), a time signature's 4
         // over 4 (guitartabs). A subscript under the superscript of its
