@@ -406,6 +406,9 @@ private:
     // and a lowered mark of the text before them, closer than lines are
     // set (two lines of a smaller cell of a table row are further apart).
     bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    // Whether n is a digit right over or under l, the last block of the
+    // line and a digit of its size on no script of the block before it.
+    bool digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;

@@ -156,20 +156,26 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     const bool flush = n.rightToLeft || l.rightToLeftEnd
                            ? n.x + n.width >= l.x + l.width - tolerance
                            : n.x <= l.x + tolerance;
-    return l.fontSize >= 2 * n.fontSize && flush;
+    // A label centred under a glyph twice its size and more (a font
+    // table's code under its glyph) is no lowered piece either: those
+    // start after their word's end.
+    const bool under = n.x >= l.x - tolerance && n.x + n.width <= l.x + l.width + tolerance;
+    return l.fontSize >= 2 * n.fontSize && (flush || under);
 }
 
-// A piece whose baseline turns from the last one's by more than an eighth
-// of a turn, short of three eighths (a box's label set sideways, then the
-// next box's upright): along the last one's line it stands nowhere, and the
-// gap its position gives is none. A mirrored letter (a logo's reversed E)
-// runs back along the line and stays.
-bool acrossTheLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+// Text whose baseline runs across the last one's (a date set up the side
+// of a table's rows beside its upright cells) shares no word with it,
+// wherever its origin falls: its width runs along another direction than
+// the gap would be measured in. Glyphs set along a curve turn a little
+// from one to the next and stay words, and so does a glyph drawn mirrored
+// (XeTeX's logo reflects its E), whose baseline runs back along the line.
+bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 {
-    if (l.vertical || n.vertical)
+    if (l.vertical || n.vertical || l.quarterTurns != n.quarterTurns)
         return false;
+    const float dot = l.a * n.a + l.b * n.b;
     const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
-    return norms > 0 && std::fabs(l.a * n.a + l.b * n.b) < 0.7071f * norms;
+    return norms > 0 && std::fabs(dot) < 0.7071f * norms;
 }
 
 bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
@@ -248,7 +254,14 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
             openLine(n);
         return;
     }
-    if (acrossTheLine(l, n)) {
+    // A closing mark stays on what it closes, whichever way either is
+    // turned (vertical Japanese sets Latin text turned, its commas and
+    // quotes upright), and Chinese and Japanese have no word gaps.
+    if (acrossBaselines(l, n) && !n.joinsBefore && !l.wideEnd && !n.wideStart) {
+        joinWithBlank(l, n);
+        return;
+    }
+    if (digitOverDigit(l, n)) {
         joinWithBlank(l, n);
         return;
     }
@@ -382,7 +395,11 @@ void CPdfText::settleGaps()
     // gap does: 1s² 2s², m² K, 10⁸ m, k₀ r₀. A lowered one is a subscript
     // only where it touches the letter before it: spaced from it, or
     // starting a word, the gap after it is judged as any. One stacked
-    // under a raised mark is one of a pair of marks, as a single one.
+    // under a raised mark is one of a pair of marks, as a single one. The
+    // gap after a lowered run parts two runs of unlike sizes on two
+    // baselines (a fraction's denominator and the pi after it): how the
+    // run after it places its glyphs says nothing of it, only a letter
+    // spacing the run shows does.
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
@@ -407,8 +424,13 @@ void CPdfText::settleGaps()
         const bool touches = onWord && other->gap <= kSubscriptTouches * other->size;
         const bool lowered = markLeft ? !raisedMark(left, right) : !raisedMark(right, left);
         const bool stackedOn = other && other->rule.stacked;
-        if (!stackedOn && (kernedUnder || (lowered && !touches)))
+        if (!stackedOn && kernedUnder) {
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
+        } else if (!stackedOn && lowered && !touches) {
+            RunSpacing after = spacing[m.block];
+            after.glyphByGlyph = false;
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after);
+        }
     }
     float narrowest = 0;
     for (GapMark& m : marks) {
@@ -475,6 +497,23 @@ bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n
            std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize && scriptMark(l, p) &&
            scriptMark(n, p) && raisedMark(l, p) != raisedMark(n, p) && n.x < l.x + l.width &&
            n.x + n.width > l.x && std::fabs(n.y - l.y) < kStackStep * n.fontSize;
+}
+
+bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+{
+    // A number runs along its baseline, never digit under digit: a digit
+    // right under a digit of its size, half of it and more off its
+    // baseline, is the other number of a stack (a fraction's numerator
+    // and denominator, a time signature's 4 over 4). Not so a subscript
+    // set under the superscript of the glyph before (x²₁): there the
+    // upper digit is a script of that glyph.
+    const float size = std::max(l.fontSize, n.fontSize);
+    if (!upright(l) || !upright(n) || l.numberEnd != 1 || n.numberStart != 1 ||
+        std::fabs(l.fontSize - n.fontSize) > 0.1f * size || !(std::fabs(l.y - n.y) > 0.5f * size) ||
+        !(n.x < l.x + l.width && l.x < n.x + n.width))
+        return false;
+    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+    return line.size() < 2 || !scriptMark(l, line.first[line.size() - 2]);
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         // title): a line of its own all the same. A subscript set under
         // the superscript before it (x²ᵢ) starts where that does, lower by
         // less than its own size, and a fraction's denominator under its
-        // numerator, lower by more, is of its size: both stay.
+        // numerator, lower by more, is of its size: both stay on the line,
+        // the two numbers a word each.
         JoinCase{"line_under_large_title_flush_left",
                  {"Imagine", 43.4f, 700, 45.4f, 14.35f},
                  {"John", 43.4f, 708.24f, 16, 4.98f},
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"denominator_under_numerator",
                  {"1", 210.39f, 698.79f, 3.97f, 6.97f},
                  {"4", 210.39f, 706.15f, 3.97f, 6.97f},
-                 "14"},
+                 "1 4"},
         JoinCase{"limit_under_sum",
                  {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
                  {"k", 189.78f, 707.06f, 3.37f, 6.97f},

@@ -428,6 +428,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "7 Tf 6.67 -1.5 Td (2) Tj ET BT /F3 10 Tf 225.6 700 Td (C) Tj /F3 7 Tf 6.67 -1.5 Td "
                  "(4) Tj ET",
                  "C1 C3 C2 C4\r\n"},
+        // A fraction's denominator starts its line (the numerator over it
+        // is a line of its own): the pi set the null delimiter's space
+        // after it (0.15 of its size) is a word of its own, however its
+        // glyphs are placed. A nuclide's atomic number touches its symbol
+        // and stays on it.
+        PageCase{"denominator_before_the_next_factor",
+                 "BT /F3 5.98 Tf 536.65 706.39 Td (7) Tj ET BT /F3 5.98 Tf 534.82 700 Td (12) Tj /F3 "
+                 "7.97 Tf 7.18 3.13 Td (p) Tj ET BT /F3 10 Tf 72 600 Td (of) Tj /F3 7 Tf 12 -2.5 Td "
+                 "(1) Tj /F3 10 Tf 3.5 2.5 Td (H) Tj ET",
+                 "7\r\n12 p\r\nof 1H\r\n"},
         // The words of the lines beside a large initial twice their size,
         // placed one by one, stay on their lines.
         PageCase{"lines_beside_a_large_initial",
@@ -435,6 +445,45 @@ INSTANTIATE_TEST_SUITE_P(
                  "45 0 Td (tandem) Tj 60 0 Td (abu-) Tj -130 -18 Td (tere,) Tj 40 0 Td (Catilina) "
                  "Tj -68 -18 Td (nostra?) Tj 62 0 Td (quam) Tj 45 0 Td (diu) Tj ET",
                  "QUo usque tandem abu-\r\ntere, Catilina\r\nnostra? quam diu\r\n"},
+        // A font table's cells: each glyph at 20 points with its code at 5
+        // centred under it (STIX Two's glyph charts), the code a word of
+        // its own.
+        PageCase{"codes_centred_under_their_glyphs",
+                 "BT /F1 20 Tf 100 700 Td (A) Tj ET BT /F1 5 Tf 101.1 693 Td (0041) Tj ET BT /F1 "
+                 "20 Tf 100 670 Td (#) Tj ET BT /F1 4.5 Tf 100.6 663 Td (0023) Tj ET",
+                 "A\r\n0041\r\n#\r\n0023\r\n"},
+        // Turned text beside upright text on its baseline: a date set up the
+        // side of a table's rows (diabetes-logbook), drawn before the row's
+        // time and after the last row's number. Glyphs along a curve, each
+        // turned a little from the last, stay one word.
+        PageCase{"turned_date_beside_upright_cells",
+                 "BT /F1 8 Tf 0 1 -1 0 57 632 Tm (21-12-1999) Tj ET BT /F1 8 Tf 67 632 Td (12:00) "
+                 "Tj ET BT /F1 8 Tf 200 560 Td (28) Tj ET BT /F1 8 Tf 0 1 -1 0 57 556 Tm "
+                 "(25-12-1999) Tj ET",
+                 "21-12-1999 12:00\r\n28 25-12-1999\r\n"},
+        // Vertical Japanese sets digits turned and their commas upright
+        // (luatexja's box directions): a closing mark stays on what it
+        // closes.
+        PageCase{"upright_comma_after_a_turned_digit",
+                 "BT /F1 10 Tf 0 -1 1 0 394.58 250.83 Tm (3) Tj ET BT /F1 10 Tf 400.66 246.2 Td (,) "
+                 "Tj ET BT /F1 10 Tf 0 1 -1 0 411.4 246.2 Tm (1) Tj ET BT /F1 10 Tf 411.42 246.2 Td "
+                 "(,) Tj ET",
+                 "3, 1,\r\n"},
+        PageCase{"glyphs_along_a_curve",
+                 "BT /F1 10 Tf 1 0 0 1 100 700 Tm (c) Tj 0.985 0.174 -0.174 0.985 105 700.4 Tm (u) "
+                 "Tj 0.940 0.342 -0.342 0.940 110.4 702 Tm (r) Tj 0.866 0.5 -0.5 0.866 113.5 703.7 Tm "
+                 "(v) Tj 0.766 0.643 -0.643 0.766 117.7 706.5 Tm (e) Tj ET",
+                 "curve\r\n"},
+        // A digit right under a digit of its size: a fraction's numerator
+        // and denominator (1 over 2 before pi, hippo), a time signature's 4
+        // over 4 (guitartabs). A subscript under the superscript of its
+        // letter is a script of that letter and stays on it.
+        PageCase{"digit_over_digit",
+                 "BT /F3 5.98 Tf 293.18 700 Td (1) Tj ET BT /F3 5.98 Tf 293.18 693.61 Td (2) Tj ET BT "
+                 "/F3 24.79 Tf 15.46 650 Td (4) Tj ET BT /F3 24.79 Tf 15.46 628.74 Td (4) Tj ET BT /F3 "
+                 "10 Tf 72 600 Td (x) Tj /F3 7 Tf 5 3.6 Td (2) Tj 0 -6.1 Td (1) Tj /F3 10 Tf 5 2.5 Td "
+                 "(+ y) Tj ET",
+                 "1 2\r\n4 4\r\nx21 + y\r\n"},
         // Charts whose cells stand more than an em apart, a few of them
         // wider still (a group's rule, a narrow glyph centred in its
         // column, an empty cell): no letter spacing (amsfonts' font charts,
