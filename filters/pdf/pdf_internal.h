@@ -485,6 +485,9 @@ public:
 private:
     GapScratch ownScratch;
     GapScratch* scratch = &ownScratch;
+    // The letter gaps of the page's lines settled so far, and those of
+    // them within a kern: a short line's own gaps tell too little.
+    size_t pageKerned = 0, pageLetterGaps = 0;
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule);
     // Takes the verdicts of the open line's gaps and puts its blanks in.

@@ -368,8 +368,19 @@ void CPdfText::settleGaps()
     }
     // A run of a glyph or two (a word in another font, as dvips sets \verb)
     // shows too few letter gaps to tell whether its glyphs touch but for
-    // their kerns; the line's runs tell for it.
-    if (kernedLetters(kerned, gaps)) {
+    // their kerns; the line's runs tell for it. A line of formulas (cos α,
+    // a matrix's row), whose thin spaces outnumber its kerns, tells too
+    // little: the page's lines before it, where a score of their gaps and
+    // more show kerns, tell for its runs.
+    constexpr size_t kPageTells = 20;
+    const bool kernedPage =
+        pageLetterGaps >= kPageTells && kernedLetters(pageKerned, pageLetterGaps);
+    pageKerned += kerned;
+    pageLetterGaps += gaps;
+    if (kernedPage) {
+        for (RunSpacing& run : spacing)
+            run.glyphByGlyph = false;
+    } else if (kernedLetters(kerned, gaps)) {
         for (RunSpacing& run : spacing)
             run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps);
     }

@@ -173,6 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "/F1 12.48 Tf [-186(n)] TJ /F3 11 Tf [-229(i)3(n)] TJ /F1 12.48 Tf [-195(N)] TJ "
                  "/F3 11 Tf [(.)] TJ ET",
                  "Copy number n in N.\r\n"},
+        // A formula set glyph by glyph on a page whose lines show their
+        // kerns (ghostscript's pages of dvips): the thin space after an
+        // operator's name parts it from its argument, though the formula's
+        // own few gaps tell nothing. On a page of letters spaced apart
+        // nothing tells, and the gap stays a letter's.
+        PageCase{"formula_on_a_kerned_page",
+                 "BT /F3 11 Tf 72 720 Td [(C)2(o)-1(p)3(y)-250(t)1(h)2(e)-250(n)2(u)1(m)-1(b)2(e)1(r)"
+                 "-2(s)] TJ 0 -14 Td [(o)1(f)-250(e)2(a)-1(c)3(h)-250(l)1(i)2(n)-1(e)] TJ 0 -14 Td "
+                 "[(c)(o)(s)] TJ /F1 11 Tf 16.5 0 Td [(a)] TJ ET",
+                 "Copy the numbers\r\nof each line\r\ncos a\r\n"},
+        PageCase{"formula_on_a_spaced_page",
+                 "BT /F3 11 Tf 72 720 Td [(S)-150(P)-150(A)-150(C)-150(E)-150(D)-600(T)-150(I)-150(T)"
+                 "-150(L)-150(E)] TJ 0 -14 Td [(W)-150(I)-150(D)-150(E)-600(L)-150(E)-150(T)-150(T)-150"
+                 "(E)-150(R)-150(S)] TJ 0 -14 Td [(c)(o)(s)] TJ /F1 11 Tf 16.5 0 Td [(a)] TJ ET",
+                 "SPACED TITLE\r\nWIDE LETTERS\r\ncosa\r\n"},
         // Letters spaced apart one by one and their last in another font:
         // nothing kerned tells a narrow gap from their spacing.
         PageCase{"spaced_letters_end_in_another_font",
