@@ -49,6 +49,7 @@ struct tagBLOCKINFONODE {
     int32_t shown = 0;      // the glyphs the item shows (0: not known)
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     int32_t glyphCount = 0;
+    int32_t font = -1; // the font's index in its document (-1: not known)
     int8_t vertical = 0;
     int8_t endsWithSpace = 0;
     int8_t wideEnd = 0;

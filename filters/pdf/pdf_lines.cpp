@@ -174,6 +174,15 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
     return false;
 }
 
+// Two glyphs side by side on one baseline, letters or digits each, in two
+// fonts: where an operator's name (cos, in the text font) meets its
+// argument (α, in the math font), or a word of one font another's.
+bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return l.font >= 0 && n.font >= 0 && l.font != n.font && l.letterEnd && n.letterStart &&
+           upright(l) && upright(n) && !scriptMark(l, n) && !scriptMark(n, l);
+}
+
 // A turned block as an upright page would hold it: x along its line, y
 // across it, growing towards the lines that follow. Its page's x and y
 // are the turned page's (y down the page); its baseline runs along (a, b)
@@ -368,27 +377,37 @@ void CPdfText::settleGaps()
     }
     // A run of a glyph or two (a word in another font, as dvips sets \verb)
     // shows too few letter gaps to tell whether its glyphs touch but for
-    // their kerns; the line's runs tell for it. A line of formulas (cos α,
-    // a matrix's row), whose thin spaces outnumber its kerns, tells too
-    // little: the page's lines before it, where a score of their gaps and
-    // more show kerns, tell for its runs.
+    // their kerns; the line's runs tell for it.
+    if (kernedLetters(kerned, gaps)) {
+        for (RunSpacing& run : spacing)
+            run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps);
+    }
+    // A formula's line (cos α, a matrix's row) shows more thin spaces than
+    // kerns and tells nothing; the page's lines before it, a score of their
+    // gaps and more kerned, tell that its glyphs touch but for their kerns.
+    // Only where the font changes, between letters on one baseline, does
+    // that part words at a narrow gap: the thin space between an operator's
+    // name and its argument. Within one font a gap as wide is a math italic
+    // letter's correction (up to 0.17 of the size in an OpenType math font)
+    // or a listing's letter spacing, and before or after a script it is the
+    // correction the script stands after.
     constexpr size_t kPageTells = 20;
     const bool kernedPage =
         pageLetterGaps >= kPageTells && kernedLetters(pageKerned, pageLetterGaps);
     pageKerned += kerned;
     pageLetterGaps += gaps;
-    if (kernedPage) {
-        for (RunSpacing& run : spacing)
-            run.glyphByGlyph = false;
-    } else if (kernedLetters(kerned, gaps)) {
-        for (RunSpacing& run : spacing)
-            run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps);
-    }
     // The verdicts; the narrowest word gap of the line tells a justified
     // line's gaps from the cells of a row. A mark's gap before its word is
     // none of the line's word gaps, nor a cell's start unless one would be.
-    for (GapMark& m : marks)
+    for (GapMark& m : marks) {
         m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
+        if (!m.parts && m.size > 0 && kernedPage && spacing[m.block].glyphByGlyph && m.block > 0 &&
+            lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block])) {
+            RunSpacing touching = spacing[m.block];
+            touching.glyphByGlyph = false;
+            m.parts = partsWords(m.rule, m.gap / m.size, touching);
+        }
+    }
     // A mark kerned under the word on its other side is a piece of that
     // word (LaTeX's logo whose A is kerned under the L), none before the
     // next one. One that merely touches it (x², 1s², k₀) stays on it, and
