@@ -175,12 +175,16 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 }
 
 // Two glyphs side by side on one baseline, letters or digits each, in two
-// fonts: where an operator's name (cos, in the text font) meets its
-// argument (α, in the math font), or a word of one font another's.
+// fonts of a like size: where an operator's name (cos, in the text font)
+// meets its argument (α, in the math font), or a word of one font
+// another's. A glyph half the size of the other or less (a tile's value
+// beside its letter, a point's marker beside its label) is none of that.
 bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 {
+    const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
     return l.font >= 0 && n.font >= 0 && l.font != n.font && l.letterEnd && n.letterStart &&
-           upright(l) && upright(n) && !scriptMark(l, n) && !scriptMark(n, l);
+           upright(l) && upright(n) && small > 0.55f * large && !scriptMark(l, n) &&
+           !scriptMark(n, l);
 }
 
 // A turned block as an upright page would hold it: x along its line, y

@@ -212,6 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                  kKernedLines + "0 -14 Td [(\\\\)-60(e)-60(n)-60(d)] TJ /F1 11 Tf [-139({)] TJ /F3 "
                                 "11 Tf [-139(a)-60(x)-60(i)-60(s)] TJ /F1 11 Tf [-138(})] TJ ET",
                  "Copy the numbers\r\nof each line\r\n\\end{axis}\r\n"},
+        // Nor a letter and a glyph half its size or less beside it in
+        // another font: a game tile's value.
+        PageCase{"tile_value_on_a_kerned_page",
+                 kKernedLines + "0 -14 Td /F3 7.2 Tf [(T)] TJ /F1 3.5 Tf [-190(1)] TJ ET",
+                 "Copy the numbers\r\nof each line\r\nT1\r\n"},
         // Letters spaced apart one by one and their last in another font:
         // nothing kerned tells a narrow gap from their spacing.
         PageCase{"spaced_letters_end_in_another_font",
