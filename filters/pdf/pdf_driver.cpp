@@ -443,6 +443,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.y = t.prop.y;
             b.width = t.prop.width;
             b.fontSize = t.prop.fontSize;
+            b.font = t.prop.fontIndex;
             b.shown = t.codeCount;
             b.vertical = t.prop.vertical == 1 ? 1 : 0;
             b.a = t.prop.matrix.a;

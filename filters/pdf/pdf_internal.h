@@ -49,6 +49,7 @@ struct tagBLOCKINFONODE {
     int32_t shown = 0;      // the glyphs the item shows (0: not known)
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     int32_t glyphCount = 0;
+    int32_t font = -1; // the font's index in its document (-1: not known)
     int8_t vertical = 0;
     int8_t endsWithSpace = 0;
     int8_t wideEnd = 0;
@@ -496,6 +497,9 @@ public:
 private:
     GapScratch ownScratch;
     GapScratch* scratch = &ownScratch;
+    // The letter gaps of the page's lines settled so far, and those of
+    // them within a kern: a short line's own gaps tell too little.
+    size_t pageKerned = 0, pageLetterGaps = 0;
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule);
     // Takes the verdicts of the open line's gaps and puts its blanks in.

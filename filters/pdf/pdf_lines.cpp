@@ -193,6 +193,19 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
     return false;
 }
 
+// Two glyphs side by side on one baseline, letters or digits each, in two
+// fonts of a like size: where an operator's name (cos, in the text font)
+// meets its argument (α, in the math font), or a word of one font
+// another's. A glyph half the size of the other or less (a tile's value
+// beside its letter, a point's marker beside its label) is none of that.
+bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
+    return l.font >= 0 && n.font >= 0 && l.font != n.font && l.letterEnd && n.letterStart &&
+           upright(l) && upright(n) && small > 0.55f * large && !scriptMark(l, n) &&
+           !scriptMark(n, l);
+}
+
 } // namespace
 
 void CPdfText::AddBlock(tagBLOCKINFONODE& n)
@@ -383,11 +396,32 @@ void CPdfText::settleGaps()
         for (RunSpacing& run : spacing)
             run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps);
     }
+    // A formula's line (cos α, a matrix's row) shows more thin spaces than
+    // kerns and tells nothing; the page's lines before it, a score of their
+    // gaps and more kerned, tell that its glyphs touch but for their kerns.
+    // Only where the font changes, between letters on one baseline, does
+    // that part words at a narrow gap: the thin space between an operator's
+    // name and its argument. Within one font a gap as wide is a math italic
+    // letter's correction (up to 0.17 of the size in an OpenType math font)
+    // or a listing's letter spacing, and before or after a script it is the
+    // correction the script stands after.
+    constexpr size_t kPageTells = 20;
+    const bool kernedPage =
+        pageLetterGaps >= kPageTells && kernedLetters(pageKerned, pageLetterGaps);
+    pageKerned += kerned;
+    pageLetterGaps += gaps;
     // The verdicts; the narrowest word gap of the line tells a justified
     // line's gaps from the cells of a row. A mark's gap before its word is
     // none of the line's word gaps, nor a cell's start unless one would be.
-    for (GapMark& m : marks)
+    for (GapMark& m : marks) {
         m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
+        if (!m.parts && m.size > 0 && kernedPage && spacing[m.block].glyphByGlyph && m.block > 0 &&
+            lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block])) {
+            RunSpacing touching = spacing[m.block];
+            touching.glyphByGlyph = false;
+            m.parts = partsWords(m.rule, m.gap / m.size, touching);
+        }
+    }
     // A mark kerned under the word on its other side is a piece of that
     // word (LaTeX's logo whose A is kerned under the L), none before the
     // next one. One that merely touches it (x², 1s², k₀) stays on it, and

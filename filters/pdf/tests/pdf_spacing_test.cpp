@@ -117,6 +117,13 @@ std::string repeated(const std::string& s, int n)
     return r;
 }
 
+// Two lines set glyph by glyph whose letters touch but for their kerns, as
+// ghostscript writes the pages of dvips: the page tells for the lines
+// after them.
+const std::string kKernedLines =
+    "BT /F3 11 Tf 72 720 Td [(C)2(o)-1(p)3(y)-250(t)1(h)2(e)-250(n)2(u)1(m)-1(b)2(e)1(r)-2(s)] TJ "
+    "0 -14 Td [(o)1(f)-250(e)2(a)-1(c)3(h)-250(l)1(i)2(n)-1(e)] TJ ";
+
 struct PageCase {
     const char* name;
     std::string content;
@@ -173,6 +180,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "/F1 12.48 Tf [-186(n)] TJ /F3 11 Tf [-229(i)3(n)] TJ /F1 12.48 Tf [-195(N)] TJ "
                  "/F3 11 Tf [(.)] TJ ET",
                  "Copy number n in N.\r\n"},
+        // A formula set glyph by glyph on a page whose lines show their
+        // kerns (ghostscript's pages of dvips): the thin space after an
+        // operator's name parts it from its argument, though the formula's
+        // own few gaps tell nothing. On a page of letters spaced apart
+        // nothing tells, and the gap stays a letter's.
+        PageCase{"formula_on_a_kerned_page",
+                 "BT /F3 11 Tf 72 720 Td [(C)2(o)-1(p)3(y)-250(t)1(h)2(e)-250(n)2(u)1(m)-1(b)2(e)1(r)"
+                 "-2(s)] TJ 0 -14 Td [(o)1(f)-250(e)2(a)-1(c)3(h)-250(l)1(i)2(n)-1(e)] TJ 0 -14 Td "
+                 "[(c)(o)(s)] TJ /F1 11 Tf 16.5 0 Td [(a)] TJ ET",
+                 "Copy the numbers\r\nof each line\r\ncos a\r\n"},
+        PageCase{"formula_on_a_spaced_page",
+                 "BT /F3 11 Tf 72 720 Td [(S)-150(P)-150(A)-150(C)-150(E)-150(D)-600(T)-150(I)-150(T)"
+                 "-150(L)-150(E)] TJ 0 -14 Td [(W)-150(I)-150(D)-150(E)-600(L)-150(E)-150(T)-150(T)-150"
+                 "(E)-150(R)-150(S)] TJ 0 -14 Td [(c)(o)(s)] TJ /F1 11 Tf 16.5 0 Td [(a)] TJ ET",
+                 "SPACED TITLE\r\nWIDE LETTERS\r\ncosa\r\n"},
+        // Gaps as wide within one font on such a page stay inside their
+        // words: a math italic word's corrections after its W and its f
+        // (0.15 and 0.17 of the size in an OpenType math font), a listing's
+        // letters spaced to its columns, and braces of another font beside
+        // a word (a listing's \end{axis}), no letters on both sides.
+        PageCase{"math_italic_word_on_a_kerned_page",
+                 kKernedLines + "0 -14 Td [(W)-151(a)-60(t)-60(e)-55(r)-70(f)-168(o)-55(r)-60(d)] "
+                                "TJ ET",
+                 "Copy the numbers\r\nof each line\r\nWaterford\r\n"},
+        PageCase{"spaced_listing_on_a_kerned_page",
+                 kKernedLines + "0 -14 Td [(/)-165(u)-130(s)-140(r)-125(/)-160(l)-130(o)-126(c)"
+                                "-140(a)-130(l)] TJ ET",
+                 "Copy the numbers\r\nof each line\r\n/usr/local\r\n"},
+        PageCase{"braces_of_another_font_on_a_kerned_page",
+                 kKernedLines + "0 -14 Td [(\\\\)-60(e)-60(n)-60(d)] TJ /F1 11 Tf [-139({)] TJ /F3 "
+                                "11 Tf [-139(a)-60(x)-60(i)-60(s)] TJ /F1 11 Tf [-138(})] TJ ET",
+                 "Copy the numbers\r\nof each line\r\n\\end{axis}\r\n"},
+        // Nor a letter and a glyph half its size or less beside it in
+        // another font: a game tile's value.
+        PageCase{"tile_value_on_a_kerned_page",
+                 kKernedLines + "0 -14 Td /F3 7.2 Tf [(T)] TJ /F1 3.5 Tf [-190(1)] TJ ET",
+                 "Copy the numbers\r\nof each line\r\nT1\r\n"},
         // Letters spaced apart one by one and their last in another font:
         // nothing kerned tells a narrow gap from their spacing.
         PageCase{"spaced_letters_end_in_another_font",
