@@ -707,6 +707,33 @@ TEST(DriverFontWidths, StandardFontsMeasureTheGlyphsTheirEncodingsName)
     }
 }
 
+TEST(DriverFontWidths, AGlyphOfNegativeWidthDrawsBack)
+{
+    // A cursive font joins its letters with glyphs drawn back over the
+    // letter before them: their Widths entries are negative (some written
+    // with a second minus sign inside the number). The strings after such
+    // a glyph start where it leaves the pen, a little back, not a page
+    // width further on.
+    const struct {
+        const char* what;
+        const char* width;
+    } cases[] = {
+        {"a negative width", "-40.9"},
+        {"a second minus sign inside the number", "-40.-9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = pdfOf(pageOf(
+            std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Cursive /Encoding "
+                        "/WinAnsiEncoding /FirstChar 97 /LastChar 99 /Widths [556 ") +
+                c.width + " 500] >>",
+            "BT /F1 10 Tf 100 700 Td [(ab) (c)] TJ [( next)] TJ ET"));
+        const qftest::Extracted e = extractBytes(pdf);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "abc next\r\n");
+    }
+}
+
 TEST(DriverFontMaps, GlyphNamesOfControlsAreNoCharacters)
 {
     // A Differences name of a control (uni009E, controlBEL) says nothing
