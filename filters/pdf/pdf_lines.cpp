@@ -1061,23 +1061,16 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
 // line (no line of its own) and the run it was given is the line's too.
 // Not once the line's start has been handed on (a line of more runs than
 // stay open): its front is gone, and the oldest run left starts mid-line.
-// A label drawn right after a mark (the line's last piece raised, "3(x+1)²"
-// then "c)") was given no run: it would open one after the marks, and
-// goes back past them all the same.
 size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
 {
-    const bool opening = into == SIZE_MAX;
-    if ((opening ? runs_.empty() : into == 0 || into >= runs_.size()) ||
+    if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
         (handedOn_ && sameBaseline(handed_, block)))
         return into;
-    if (!opening) {
-        const tagBLOCKINFONODE& base = runs_[into].held.front();
-        if (!sameBaseline(base, block) ||
-            !(block.x + block.width <= runs_[into].left + 0.1f * block.fontSize))
-            return into;
-    }
+    const tagBLOCKINFONODE& base = runs_[into].held.front();
+    if (!sameBaseline(base, block) || !(block.x + block.width <= runs_[into].left + 0.1f * block.fontSize))
+        return into;
     size_t found = into;
-    for (size_t k = opening ? runs_.size() : into; k-- > 0;) {
+    for (size_t k = into; k-- > 0;) {
         const Run& r = runs_[k];
         const tagBLOCKINFONODE& first = r.held.front();
         if (sameBaseline(first, block)) {

@@ -372,16 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"=", 140, 700, 6, 10},
                    {"a)", 82, 700, 9, 10}},
                   "a) (2x 3)2 ="},
-        // Drawn right after the superscript that ends its line, the label
-        // has no run on its baseline to go on: it leads the line all the
-        // same.
-        OrderCase{"label_kerned_back_after_a_closing_superscript",
-                  {{"3(x", 364.9f, 700, 14.5f, 10},
-                   {"+", 381.7f, 700, 7.7f, 10},
-                   {"1)", 391.6f, 700, 8.9f, 10},
-                   {"2", 400.5f, 696.4f, 4, 7},
-                   {"c)", 350.6f, 700, 8.3f, 10}},
-                  "c) 3(x + 1)2"},
         OrderCase{"label_kerned_back_past_a_subscript",
                   {{"x", 100, 700, 6, 10},
                    {"i", 106, 702.5f, 3, 7},
