@@ -117,10 +117,8 @@ bool accepted(const TxtTD& t, float width, float height)
     // bottom edge (a logo's letter set at the origin of a page cut to it),
     // or a little below it, still shows above the edge. A line cropped
     // away under the last one (its baseline a line's height lower) stays
-    // out. A piece whose pen starts on the right edge is on the page too: a
-    // right-to-left word set in a box cut to it starts there, its first
-    // glyph drawn leftwards from the pen.
-    return x <= width && y < height + 0.25f * size;
+    // out.
+    return x < width && y < height + 0.25f * size;
 }
 
 // The bits in which part differs from clean: word by word without an early

@@ -144,35 +144,6 @@ TEST(PageArea, AGlyphOnTheBottomEdgeIsOnThePage)
     }
 }
 
-TEST(PageArea, APieceStartingOnTheRightEdgeIsOnThePage)
-{
-    // LuaTeX cuts a page to a right-to-left word: the word's first glyph,
-    // drawn leftwards from the pen, stands with its pen on the page's right
-    // edge. A piece starting past the edge is cropped away.
-    auto page = [](const std::string& content) {
-        return pdftest::pdfOf(
-            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 62.894 17.512] /Resources << /Font << "
-             "/F1 5 0 R >> >> /Contents 4 0 R >>",
-             pdftest::streamOf(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
-    };
-    const struct {
-        const char* name;
-        const char* content;
-        int status;
-        const char* text;
-    } cases[] = {
-        {"on the edge", "BT /F1 9.96 Tf 1 0 0 1 62.894 5.395 Tm (A) Tj ET", 0, "A\r\n"},
-        {"past it", "BT /F1 9.96 Tf 1 0 0 1 63.4 5.395 Tm (B) Tj ET", 3003, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const qftest::Extracted e = extractBytes(page(c.content));
-        EXPECT_EQ(e.status, c.status);
-        EXPECT_EQ(text(e), c.text);
-    }
-}
-
 TEST(PageArea, PagesThatDrawOnlyBlanksHoldNoText)
 {
     // A word processor draws a blank for every empty paragraph: a page of
