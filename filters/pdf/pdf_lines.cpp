@@ -139,7 +139,8 @@ bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 
 // On an upright page, a piece lower than the last by more than its own
 // size: wholly before it, or, under a piece twice its size and more,
-// starting where that does (a song's author set flush under its title).
+// starting where that does (a song's author set flush under its title) or
+// wholly under it (a glyph chart's code centred under its glyph).
 // Both are lines under a title that the title's size alone would let pass
 // for lowered pieces of it. A lowered piece starts after its word; a
 // fraction's denominator and the limit under a sum, which start under the
@@ -156,9 +157,6 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
     const bool flush = n.rightToLeft || l.rightToLeftEnd
                            ? n.x + n.width >= l.x + l.width - tolerance
                            : n.x <= l.x + tolerance;
-    // A label centred under a glyph twice its size and more (a font
-    // table's code under its glyph) is no lowered piece either: those
-    // start after their word's end.
     const bool under = n.x >= l.x - tolerance && n.x + n.width <= l.x + l.width + tolerance;
     return l.fontSize >= 2 * n.fontSize && (flush || under);
 }

@@ -452,9 +452,13 @@ char16_t combiningMarkBefore(int32_t c)
 {
     // OT1 keeps its circumflex and tilde accents at ASCII's codes, and the
     // names a font gives them read as ASCII's where no map says otherwise;
-    // only the letter drawn back under them tells them from a caret or a
-    // tilde of their own.
-    return c == '^' ? 0x0302 : c == '~' ? 0x0303 : combiningMarkOf(c);
+    // the ring accent's name reads as the degree sign. Only the letter
+    // drawn back under them tells them from a caret, a tilde or a degree
+    // sign of their own.
+    return c == '^'      ? 0x0302
+           : c == '~'    ? 0x0303
+           : c == 0x00B0 ? 0x030A
+                         : combiningMarkOf(c);
 }
 
 char16_t combiningMarkOf(int32_t c)

@@ -23,7 +23,7 @@ int AddBaseFont(WorkInfoTD* work)
             f->firstChar = 0;
             f->lastChar = 255;
             f->page = -1;
-            f->widths = new uint16_t[256];
+            f->widths = new int32_t[256];
             StdFontWidths(i, f->widths);
             f->widthsCount = 256;
             f->encoding.type = StdFontEncoding(i);

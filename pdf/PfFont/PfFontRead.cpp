@@ -545,8 +545,8 @@ int readKindAndStandardWidths(WorkInfoTD* work, FontTD* font)
     int stdIndex = -1;
     if (CheckFont(work->fontList, baseName.c_str(), &stdIndex) &&
         work->fontList[size_t(stdIndex)]->widths) {
-        font->widths = new uint16_t[256];
-        std::memcpy(font->widths, work->fontList[size_t(stdIndex)]->widths, 256 * sizeof(uint16_t));
+        font->widths = new int32_t[256];
+        std::memcpy(font->widths, work->fontList[size_t(stdIndex)]->widths, 256 * sizeof(int32_t));
         font->widthsFirst = 0;
         font->widthsCount = 256;
         font->stdWidths = 1;
@@ -736,7 +736,7 @@ void scaleType3Widths(WorkInfoTD* work, FontTD* font)
         for (size_t i = 0; i < font->type3Widths.size(); ++i) {
             const double w = std::fabs(double(font->type3Widths[i])) * scale / unit;
             font->widths[i] = std::isfinite(w)
-                                  ? static_cast<uint16_t>(std::min(65535.0, std::floor(w + 0.5)))
+                                  ? static_cast<int32_t>(std::min(65535.0, std::floor(w + 0.5)))
                                   : 0;
         }
         font->emScale = type3EmScale(font->type3Widths, scale, font->emGlyphs);
@@ -850,7 +850,7 @@ void widthsByEncoding(WorkInfoTD* work, FontTD* font)
         if (b == 0 || (b == '?' && c != '?'))
             continue;
         if (const int w = StdEngineGlyphWidth(stdIndex, standard->widths, b))
-            font->widths[c] = uint16_t(w);
+            font->widths[c] = w;
     }
 }
 
@@ -1073,7 +1073,7 @@ int ReadWidths(WorkInfoTD* work)
     // refused: the lookups index the array by code - FirstChar.
     if (span < 1 || font->firstChar < 0 || span > kMaxWidthSpan)
         return PF_OK;
-    font->widths = new (std::nothrow) uint16_t[size_t(span)]();
+    font->widths = new (std::nothrow) int32_t[size_t(span)]();
     if (!font->widths)
         return PF_ERR_MEMORY;
     // The array is sized by FirstChar and LastChar as they stand now;
@@ -1090,7 +1090,11 @@ int ReadWidths(WorkInfoTD* work)
             return rc;
         if (tokenIs(t, "]"))
             return PF_OK;
-        font->widths[i] = static_cast<uint16_t>(toInt(t));
+        // A glyph drawn back over the one before it (a cursive font's
+        // joins) has a negative width: kept with its sign, for the glyphs
+        // after it stand where it leaves them.
+        const float w = toFloat(t);
+        font->widths[i] = std::isfinite(w) ? int32_t(std::max(-65535.0f, std::min(65535.0f, w))) : 0;
         if (type3)
             font->type3Widths[size_t(i)] = toFloat(t);
     }

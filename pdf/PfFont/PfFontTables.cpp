@@ -90,9 +90,9 @@ const CMapRow CMAP_LIST[CMAP_LIST_SIZE] = {
     {"V", 1, "V"},
 };
 
-void StdFontWidths(int i, uint16_t out[256])
+void StdFontWidths(int i, int32_t out[256])
 {
-    std::memset(out, 0, 256 * sizeof(uint16_t));
+    std::memset(out, 0, 256 * sizeof(int32_t));
     if (i < 0 || i >= kStdFontCount)
         return;
     int code = 0;
@@ -102,7 +102,7 @@ void StdFontWidths(int i, uint16_t out[256])
     }
 }
 
-int StdEngineGlyphWidth(int i, const uint16_t byCode[256], unsigned char code)
+int StdEngineGlyphWidth(int i, const int32_t byCode[256], unsigned char code)
 {
     if (i < 0 || i >= 12)
         return byCode[code];

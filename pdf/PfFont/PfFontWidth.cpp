@@ -64,7 +64,7 @@ bool widthEntry(const FontTD* font, int64_t code, int* width)
     const int64_t i = code - font->firstChar;
     if (i < 0 || i >= font->widthsCount)
         return false;
-    *width = int(uint32_t(font->widths[i]) << font->widthShift);
+    *width = font->widths[i] * (int32_t(1) << font->widthShift);
     return true;
 }
 

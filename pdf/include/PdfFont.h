@@ -113,11 +113,11 @@ struct StdFontMetrics {
 };
 extern const StdFontMetrics kStdMetrics[kStdFontCount];
 // The 256 widths of standard font i (0..13), by code.
-void StdFontWidths(int i, uint16_t out[256]);
+void StdFontWidths(int i, int32_t out[256]);
 // The width of the glyph the engine code set has at code, in Latin standard
 // font i (0..11) whose widths by cp1252 code are byCode: the set differs
 // from cp1252 at 16 codes (fi, fl, ring, the Polish L ...).
-int StdEngineGlyphWidth(int i, const uint16_t byCode[256], unsigned char code);
+int StdEngineGlyphWidth(int i, const int32_t byCode[256], unsigned char code);
 // Its encoding scheme name and the encoding the record gets.
 const char* StdFontEncoding(int i);
 

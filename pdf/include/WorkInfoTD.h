@@ -302,7 +302,7 @@ struct FontTD {
     BinaryBuffer baseFont;
     int32_t firstChar = 0;
     int32_t lastChar = 0;
-    uint16_t* widths = nullptr;
+    int32_t* widths = nullptr;
     // The widths above are kept shifted right by this many bits: a Type 3
     // font of pixel glyphs at 1,200 dpi and more counts its widths past
     // 65,535 thousandths of text space.

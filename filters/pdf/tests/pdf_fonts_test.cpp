@@ -707,6 +707,69 @@ TEST(DriverFontWidths, StandardFontsMeasureTheGlyphsTheirEncodingsName)
     }
 }
 
+TEST(DriverFontWidths, AGlyphOfNegativeWidthDrawsBack)
+{
+    // A cursive font joins its letters with glyphs drawn back over the
+    // letter before them: their Widths entries are negative (some written
+    // with a second minus sign inside the number). The strings after such
+    // a glyph start where it leaves the pen, a little back, not a page
+    // width further on.
+    const struct {
+        const char* what;
+        const char* width;
+    } cases[] = {
+        {"a negative width", "-40.9"},
+        {"a second minus sign inside the number", "-40.-9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = pdfOf(pageOf(
+            std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Cursive /Encoding "
+                        "/WinAnsiEncoding /FirstChar 97 /LastChar 99 /Widths [556 ") +
+                c.width + " 500] >>",
+            "BT /F1 10 Tf 100 700 Td [(ab) (c)] TJ [( next)] TJ ET"));
+        const qftest::Extracted e = extractBytes(pdf);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "abc next\r\n");
+    }
+}
+
+TEST(DriverFontNames, TheRingAccentDrawnBeforeItsLetterComposesWithIt)
+{
+    // TeX draws a letter its font has no glyph for (u with a ring in a
+    // Czech header set in Palladio) accent first and moves back to draw the
+    // letter under it. The ring's name reads as the degree sign where no
+    // map tells more; drawn over the letter after it, it is the letter's
+    // accent. A degree sign the next letter merely follows stays one.
+    const struct {
+        const char* what;
+        const char* shown;
+        const char* text;
+    } cases[] = {
+        {"the letter moved back under the ring", "[(u)-17(\\236)-16(ivatel)-129(\\011)445(u)]",
+         "u\u017Eivatel\u016F"},
+        {"a degree sign before a letter", "[(20)-17(\\260)-50(C)]", "20\u00B0C"},
+    };
+    // Codes 9 to 176 (the ring and the degree sign a third of an em wide,
+    // the rest half an em).
+    std::string widths = "[";
+    for (int code = 9; code <= 176; ++code)
+        widths += code == 9 || code == 176 ? "333 " : "500 ";
+    widths += "]";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pdf = pdfOf(pageOf(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /QQSEXL+URWPalladioL-Bold /FirstChar 9 "
+            "/LastChar 176 /Widths " +
+                widths +
+                " /Encoding << /Differences [9 /ring 158 /zcaron 176 /degree] >> >>",
+            std::string("BT /F1 6 Tf 100 700 Td ") + c.shown + " TJ ET"));
+        const qftest::Extracted e = extractBytes(pdf);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 TEST(DriverFontMaps, GlyphNamesOfControlsAreNoCharacters)
 {
     // A Differences name of a control (uni009E, controlBEL) says nothing

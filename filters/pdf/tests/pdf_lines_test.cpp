@@ -137,6 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 200, 700, 100, 20},
                  {"\xD7\x90", 190, 712, 20, 5},
                  "\xD7\x90\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9"},
+        // A glyph chart's code centred under its glyph, four times
+        // smaller, starts a little after the glyph does: a line of its
+        // own. A subscript starts at its base's end.
+        JoinCase{"code_under_its_glyph",
+                 {"1", 286.06f, 196.33f, 10.23f, 20.66f},
+                 {"0031", 286.24f, 206.3f, 9.86f, 4.98f},
+                 "1\r\n|0031"},
+        JoinCase{"subscript_at_its_base_end",
+                 {"1", 286.06f, 196.33f, 10.23f, 20.66f},
+                 {"0031", 296.29f, 206.3f, 9.86f, 4.98f},
+                 "10031"},
         JoinCase{"denominator_under_numerator",
                  {"1", 210.39f, 698.79f, 3.97f, 6.97f},
                  {"4", 210.39f, 706.15f, 3.97f, 6.97f},
