@@ -403,6 +403,9 @@ private:
     // Whether the last block of the line touches the one before it on
     // their baseline: both are pieces of one word set along it.
     bool endsWordOnItsBaseline() const;
+    // The block before the last one of the open line (null: none); the
+    // last one follows it.
+    const tagBLOCKINFONODE* blockBeforeLast() const;
     // Whether n stands over or under the last block of the line, a raised
     // and a lowered mark of the text before them, closer than lines are
     // set (two lines of a smaller cell of a table row are further apart).

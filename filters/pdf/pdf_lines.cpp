@@ -502,15 +502,21 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
            (n.x + n.width + clear <= lineLeft || n.x >= lineRight + clear);
 }
 
-bool CPdfText::endsWordOnItsBaseline() const
+const tagBLOCKINFONODE* CPdfText::blockBeforeLast() const
 {
     if (lines.empty())
-        return false;
+        return nullptr;
     const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
-    if (line.size() < 2)
+    return line.size() < 2 ? nullptr : &line.first[line.size() - 2];
+}
+
+bool CPdfText::endsWordOnItsBaseline() const
+{
+    const tagBLOCKINFONODE* before = blockBeforeLast();
+    if (!before)
         return false;
-    const tagBLOCKINFONODE& p = line.first[line.size() - 2];
-    const tagBLOCKINFONODE& l = line.first[line.size() - 1];
+    const tagBLOCKINFONODE& p = *before;
+    const tagBLOCKINFONODE& l = before[1];
     const float size = std::max(p.fontSize, l.fontSize);
     return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
            std::fabs(p.y - l.y) <= 0.1f * size &&
@@ -519,12 +525,10 @@ bool CPdfText::endsWordOnItsBaseline() const
 
 bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
 {
-    if (lines.empty())
+    const tagBLOCKINFONODE* before = blockBeforeLast();
+    if (!before)
         return false;
-    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
-    if (line.size() < 2)
-        return false;
-    const tagBLOCKINFONODE& p = line.first[line.size() - 2];
+    const tagBLOCKINFONODE& p = *before;
     return upright(p) && upright(l) && upright(n) &&
            std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize && scriptMark(l, p) &&
            scriptMark(n, p) && raisedMark(l, p) != raisedMark(n, p) && n.x < l.x + l.width &&
@@ -544,8 +548,8 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
         std::fabs(l.fontSize - n.fontSize) > 0.1f * size || !(std::fabs(l.y - n.y) > 0.5f * size) ||
         !(n.x < l.x + l.width && l.x < n.x + n.width))
         return false;
-    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
-    return line.size() < 2 || !scriptMark(l, line.first[line.size() - 2]);
+    const tagBLOCKINFONODE* before = blockBeforeLast();
+    return !before || !scriptMark(l, *before);
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
