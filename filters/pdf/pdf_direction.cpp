@@ -250,6 +250,10 @@ int joiningForm(char16_t c)
 // standing apart are carriers of vowel marks set out one by one.
 void joinShapedLetters(std::u16string& line)
 {
+    // Most lines hold no presentation form: they are left at one look.
+    if (std::none_of(line.begin(), line.end(),
+                     [](char16_t c) { return c == 0x0640 || (c >= 0xFB50 && c <= 0xFEFC); }))
+        return;
     // The pieces of the line between its blanks: [start, end) each.
     std::vector<std::pair<size_t, size_t>> pieces;
     for (size_t i = 0; i < line.size();) {
