@@ -411,6 +411,17 @@ PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table)
     });
 }
 
+PDF_API int Pdf_GetFontBlank(PDFHANDLE h, int fontIndex, float* advance)
+{
+    if (!h || !advance)
+        return PDF_ERR_HANDLE;
+    *advance = 0;
+    return docGuard([&] {
+        *advance = FontBlankAdvance(h, fontIndex);
+        return PDF_OK;
+    });
+}
+
 PDF_API int Pdf_FileClose(PDFHANDLE h)
 {
     if (!h)

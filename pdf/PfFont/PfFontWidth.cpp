@@ -475,4 +475,72 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     return result;
 }
 
+namespace {
+
+// The code whose ToUnicode map entry gives the blank (-1: none). Only a
+// code the map gives U+0020 alone counts.
+int32_t blankCodeOf(const FontTD* font)
+{
+    for (const CID_UNICODE& e : font->toUnicode) {
+        if (e.isArray || e.dsts.size() > 1 || e.dst > 0x20 || e.count < 1)
+            continue;
+        const int64_t offset = int64_t(0x20) - e.dst;
+        if (offset < e.count && int64_t(e.code) + offset <= 0xFFFF)
+            return int32_t(int64_t(e.code) + offset);
+    }
+    return -1;
+}
+
+} // namespace
+
+float FontBlankAdvance(WorkInfoTD* work, int fontIndex)
+{
+    FontTD* font = const_cast<FontTD*>(fontAt(work, fontIndex));
+    // A Type 3 font's glyph space need not be an em of its size.
+    if (!font || font->kind == 3)
+        return 0;
+    int w = 0;
+    if (font->kind == 1 || font->cid) {
+        const int32_t code = blankCodeOf(font);
+        if (code < 0)
+            return 0;
+        pfGetFontW(font, static_cast<unsigned short>(code), &w);
+    } else {
+        // Code 32 draws the blank only where the font reads it as one: the
+        // TeX text fonts put a visible space or a stroke accent there. A
+        // subset a word processor numbers afresh maps its blank elsewhere.
+        uint32_t u = 0;
+        int32_t code = -1;
+        if (!font->toUnicode.empty()) {
+            uint16_t alt = 0;
+            u = GetCode(font, font->toUnicode, static_cast<int>(font->toUnicode.size()), 0x20, 1,
+                        alt);
+            code = u == 0x20 ? 0x20 : blankCodeOf(font);
+        }
+        if (code < 0 && u == 0) {
+            uint16_t text[kMaxNameUnits];
+            if (EncodedCodeText(work, font, 0x20, text) == 1 && text[0] == 0x20)
+                code = 0x20;
+        }
+        if (code < 0 || code > 0xFF)
+            return 0;
+        if (font->widths) {
+            float sum = 0;
+            if (widthEntry(font, code, &w) && w >= 101 && w <= 10000)
+                sum = float(w);
+            else
+                GetCodeWidth(work, font, code, sum);
+            w = int(sum);
+        } else {
+            int stdIndex = -1;
+            GetBaseFontIdx(work, fontIndex, stdIndex);
+            const FontTD* s = fontAt(work, stdIndex);
+            if (!s || !widthEntry(s, code, &w))
+                return 0;
+        }
+    }
+    // No blank is wider than an em (a blank of monospaced text is 0.6).
+    return w > 0 && w <= 1000 ? float(w) / 1000 : 0;
+}
+
 } // namespace DER_OVOZOZUZU

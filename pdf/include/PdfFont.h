@@ -197,6 +197,11 @@ int pfGetValue(const char* encodingName, unsigned short* code);
 int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item);
 int GetCodeWidth(WorkInfoTD* work, FontTD* font, int code, float& sum);
 void GetBaseFontIdx(WorkInfoTD* work, int fontIndex, int& result);
+// The advance of the font's blank as a fraction of its size: the glyph of
+// the code the font reads as U+0020 (code 32 of a simple font, the code a
+// two-byte font's ToUnicode map gives it), 0 where the font has none or
+// its width is not known (a Type 3 font).
+float FontBlankAdvance(WorkInfoTD* work, int fontIndex);
 
 } // namespace DER_OVOZOZUZU
 

@@ -114,6 +114,10 @@ PDF_API int Pdf_GetPageCaps(PDFHANDLE h, int* caps);
 // table and hands that table (count, capacity, array) to the caller. The
 // array stays the engine's and is valid until Pdf_FileEnd.
 PDF_API int Pdf_MakeFontTblData(PDFHANDLE h, FontInfoTbl* table);
+// The advance of the blank of the font at fontIndex (the index text items
+// carry), as a fraction of the font's size, into *advance: 0 where the
+// font has no blank or its width is not known.
+PDF_API int Pdf_GetFontBlank(PDFHANDLE h, int fontIndex, float* advance);
 
 // Reads the document information ("/Info") again, copies it and writes the
 // current page's size as "%.2f mm X %.2f mm". Texts are big-endian UTF-16

@@ -543,6 +543,71 @@ TEST(PdfFontLoad, ToUnicodeNameAndFontTable)
     EXPECT_EQ(Pdf_MakeFontTblData(d.h, nullptr), 5001);
 }
 
+// The filter tells word gaps from letter spacing by the font's own blank:
+// only a glyph the font reads as U+0020 is one, at its width.
+TEST(PdfFontLoad, TheBlankOfEachKindOfFont)
+{
+    const std::string twoByteMap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "2 beginbfchar <0003> <0020> <0004> <0041> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    Doc d(buildPdf(
+        "<< /F1 10 0 R /F2 11 0 R /F3 12 0 R /F4 13 0 R /F5 14 0 R /F6 17 0 R /F7 18 0 R "
+        "/F8 20 0 R /F9 21 0 R >>",
+        {// A standard font without widths of its own.
+         {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         {11, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding "
+              "/FirstChar 32 /LastChar 33 /Widths [277 500] >>"},
+         // TeX's T1 encoding puts a visible space at 32.
+         {12, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+SFRM1000 /Encoding << "
+              "/Differences [32 /visiblespace /exclam] >> /FirstChar 32 /LastChar 33 /Widths "
+              "[500 278] >>"},
+         // A subset of TeX's own encoding without the code.
+         {13, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 65 /LastChar "
+              "66 /Widths [750 708] >>"},
+         {14, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Carlito /Encoding /Identity-H "
+              "/DescendantFonts [15 0 R] /ToUnicode 16 0 R >>"},
+         {15, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Carlito /CIDSystemInfo << "
+              "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [3 [226 606]] "
+              ">>"},
+         {16, stream(twoByteMap)},
+         {17, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 "
+              "1000 1000] /CharProcs << >> /Encoding << /Differences [32 /space] >> /FirstChar "
+              "32 /LastChar 32 /Widths [250] >>"},
+         // A map that reads code 32 as a letter.
+         {18, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Symbolic /FirstChar 32 "
+              "/LastChar 32 /Widths [600] /ToUnicode 19 0 R >>"},
+         {19, stream(toUnicodeProgram("1 beginbfchar <20> <0041> endbfchar"))},
+         {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding "
+              "/WinAnsiEncoding >>"},
+         // A word processor's subset, its codes numbered afresh.
+         {21, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSerif /FirstChar 5 "
+              "/LastChar 7 /Widths [722 500 250] /ToUnicode 22 0 R >>"},
+         {22, stream(toUnicodeProgram("2 beginbfchar <05> <0041> <07> <0020> endbfchar"))}}));
+    ASSERT_EQ(d.page, 0);
+    const struct {
+        const char* name;
+        float blank;
+    } cases[] = {{"F1", 0.278f}, {"F2", 0.277f}, {"F3", 0}, {"F4", 0},
+                 {"F5", 0.226f}, {"F6", 0},      {"F7", 0}, {"F8", 0.25f}, {"F9", 0.25f}};
+    for (const auto& c : cases) {
+        FontTD* f = d.font(c.name);
+        ASSERT_NE(f, nullptr) << c.name;
+        float blank = -1;
+        EXPECT_EQ(Pdf_GetFontBlank(d.h, indexOf(d, f), &blank), 0);
+        EXPECT_FLOAT_EQ(blank, c.blank) << c.name;
+    }
+    float blank = -1;
+    EXPECT_EQ(Pdf_GetFontBlank(d.h, -1, &blank), 0);
+    EXPECT_EQ(blank, 0);
+    blank = -1;
+    EXPECT_EQ(Pdf_GetFontBlank(d.h, 1 << 30, &blank), 0);
+    EXPECT_EQ(blank, 0);
+    EXPECT_EQ(Pdf_GetFontBlank(nullptr, 0, &blank), 5001);
+    EXPECT_EQ(Pdf_GetFontBlank(d.h, 0, nullptr), 5001);
+}
+
 TEST(PdfFontLoad, FontOnAHighPageGetsCollection255)
 {
     // Appearance streams are read on page numbers above 65535.
