@@ -244,6 +244,27 @@ bool lastUnitDirect(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p
     return true;
 }
 
+// The blank of each font the document's text items name, asked of the
+// engine once per font.
+class FontBlanks
+{
+public:
+    float of(PDFHANDLE h, int32_t font)
+    {
+        if (font < 0)
+            return 0;
+        if (size_t(font) >= blanks_.size())
+            blanks_.resize(size_t(font) + 1, -1.0f);
+        float& b = blanks_[size_t(font)];
+        if (b < 0 && Pdf_GetFontBlank(h, font, &b) != 0)
+            b = 0;
+        return b;
+    }
+
+private:
+    std::vector<float> blanks_; // -1: not asked yet
+};
+
 // A collector's line-end, blank and lead-in bytes depend on the output set
 // alone: worked out once per document, then handed to every collector as
 // GetCrlfData would fill it, with its result.
@@ -374,8 +395,8 @@ struct PageResult {
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
-                             CPdfAnnots& annots, BaselineRun& run, const TEXTINFO_V5& ti,
-                             const CrlfData& crlf)
+                             CPdfAnnots& annots, BaselineRun& run, FontBlanks& blanks,
+                             const TEXTINFO_V5& ti, const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
@@ -444,6 +465,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
             b.width = t.prop.width;
             b.fontSize = t.prop.fontSize;
             b.font = t.prop.fontIndex;
+            b.blank = blanks.of(h, b.font);
             b.shown = t.codeCount;
             b.vertical = t.prop.vertical == 1 ? 1 : 0;
             b.a = t.prop.matrix.a;
@@ -961,6 +983,7 @@ int GetTextContent(const DriverArgs& a)
     // page to page.
     LineStore stores[3];
     BaselineRun run;
+    FontBlanks blanks;
     CPdfText::GapScratch gaps;
     const CrlfData crlf(ti);
     OutputBudget budget(ti, documentOutputBound(a.in));
@@ -976,7 +999,7 @@ int GetTextContent(const DriverArgs& a)
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
         const PageResult pr =
-            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, ti, crlf);
+            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();

@@ -50,6 +50,9 @@ struct tagBLOCKINFONODE {
     uint32_t drawn = 0; // the block's place in its page's drawing order (0: not known)
     int32_t glyphCount = 0;
     int32_t font = -1; // the font's index in its document (-1: not known)
+    // The advance of the font's blank, a fraction of the size (0: the font
+    // has none, or it is not known).
+    float blank = 0;
     int8_t vertical = 0;
     int8_t endsWithSpace = 0;
     int8_t wideEnd = 0;

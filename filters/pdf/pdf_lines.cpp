@@ -363,7 +363,8 @@ void CPdfText::settleGaps()
         bool wide = true, unspaced = true;
         for (size_t b = from; b < to; ++b) {
             const tagBLOCKINFONODE& block = line.first[b];
-            letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0);
+            letters.addBlock(block.shown, block.fontSize > 0 ? block.width / block.fontSize : 0,
+                             block.blank);
             if (block.startsWithSpace && (block.shown != 1 || !block.endsWithSpace))
                 letters.addBlank(true);
             if (block.endsWithSpace)

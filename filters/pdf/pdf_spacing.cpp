@@ -100,6 +100,9 @@ constexpr float kKern = 0.05f;
 // a like distance apart draws the font's blank among 30 to 47 others, while
 // the words of letter-spaced text stay within 20 letters.
 constexpr size_t kLongestWord = 20;
+// A gap as wide as the font's blank within this fraction of it: the moves
+// that stand for a blank are written to three decimals of the size.
+constexpr float kBlankMatch = 0.05f;
 
 } // namespace
 
@@ -203,8 +206,12 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     return rule;
 }
 
-void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes)
+void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes, float blank)
 {
+    if (blank_ < 0)
+        blank_ = blank > 0 ? blank : 0;
+    else if (!(std::fabs(blank - blank_) <= kBlankMatch * blank_))
+        blank_ = 0;
     // A block of an unknown count is taken for a word of four letters.
     const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
     touching_ += count - 1;
@@ -233,6 +240,7 @@ void LetterSpacing::addBlank(bool atStart)
     // after it begin the next one.
     const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
     const size_t stretch = stretch_ > after ? stretch_ - after - 1 : 0;
+    drawsBlank_ = true;
     blanksPart_ = blanksPart_ || (beforeBlank_ <= kLongestWord && stretch <= kLongestWord);
     beforeBlank_ = stretch;
     stretch_ = after;
@@ -248,6 +256,8 @@ void LetterSpacing::clear()
     stretch_ = 0;
     beforeBlank_ = SIZE_MAX;
     blanksPart_ = false;
+    blank_ = -1;
+    drawsBlank_ = false;
     widest_ = 0;
     width_ = 0;
 }
@@ -304,6 +314,16 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     else if (middle >= below + touching)
         spacing = gaps_[middle - touching];
     if (spacing < 0.05f)
+        return 0;
+    // A producer that moves over its blanks instead of drawing them (one
+    // letter words, each glyph placed by itself, the move to the next one
+    // as wide as the font's blank) shows word gaps, not letter spacing:
+    // no font's letters are tracked out by exactly its own blank. Where the
+    // run draws blanks of its own, gaps as wide are its letter spacing, as
+    // they are in scripts without blanks between words (Chinese and
+    // Japanese spread to a width, letter-spaced Thai).
+    if (!wide && !unspaced && blank_ > 0 && !drawsBlank_ &&
+        std::fabs(spacing - blank_) <= kBlankMatch * blank_)
         return 0;
     const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - kAgree);
     const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + kAgree);

@@ -34,8 +34,9 @@ class LetterSpacing
 {
 public:
     // A block of the given number of glyphs (0: not known, taken as a word)
-    // and width (a fraction of the size).
-    void addBlock(int32_t glyphs, float widthInSizes = 0);
+    // and width (a fraction of the size), in a font whose blank advances
+    // so far (a fraction of the size; 0: none, or not known).
+    void addBlock(int32_t glyphs, float widthInSizes = 0, float blank = 0);
     // The gap (a fraction of the size) between two blocks of the run;
     // letters: between two letters (only those show the letter spacing,
     // the others whether the run holds wider gaps); inNumber: between a
@@ -64,6 +65,10 @@ private:
     // before it (or the run's start; none without a blank).
     size_t stretch_ = 0, beforeBlank_ = SIZE_MAX;
     bool blanksPart_ = false;
+    // The blank of the run's fonts, while they agree on one (0: they do
+    // not, or some font's is not known), and whether the run draws one.
+    float blank_ = -1;
+    bool drawsBlank_ = false;
     float widest_ = 0, width_ = 0;
 };
 

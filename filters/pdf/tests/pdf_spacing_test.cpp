@@ -50,8 +50,18 @@ const char* kF6Widths = "[278 500 556 500 306 625 444 2 0 446 500 528 917 392 27
 const std::vector<const char*> kF7 = {"0636", "064E", "0631", "0628", "0632",
                                       "064A", "0652", "062F", "064C"}; // ض َ ر ب ز ي ْ د ٌ
 
+std::string repeated(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
 // A page of the given content, turned by rotate degrees: F1 Helvetica, F2
-// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F7 as above.
+// Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F7 as above, F8 a subset
+// of a TeX bold face (its own encoding, ASCII's letters and digits, no
+// blank: TeX draws none).
 std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
@@ -59,7 +69,7 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
             " /Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 "
-            "R /F7 14 0 R >> >> /Contents 9 0 R >>",
+            "R /F7 14 0 R /F8 16 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
@@ -78,6 +88,9 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Font /Subtype /TrueType /BaseFont /DAAAAA+NotoNaskhArabic /FirstChar 1 "
         "/LastChar 9 /Widths [500 0 500 500 500 500 0 500 0] /ToUnicode 15 0 R >>",
         toUnicode(kF7),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /EAAAAA+CMBX12 /FirstChar 48 /LastChar 122 "
+        "/Widths [" +
+            repeated("563 ", 75) + "] >>",
     });
 }
 
@@ -107,14 +120,6 @@ std::string eachApart(const std::string& chars, int adjust)
     for (size_t i = 0; i < chars.size(); ++i)
         s += (i ? std::to_string(adjust) + "(" : "(") + chars.substr(i, 1) + ")";
     return s + "] TJ";
-}
-
-std::string repeated(const std::string& s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i)
-        r += s;
-    return r;
 }
 
 // Two lines set glyph by glyph whose letters touch but for their kerns, as
@@ -561,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         // spaced out by half an em with its words a quad and a half apart,
         // LibreOffice's character spacing of half an em (its blanks drawn).
         PageCase{"letter_spaced_after_its_number",
-                 "BT /F2 14.35 Tf 72 700 Td [(1)-1125(T)-281(h)-282(e)-281(o)-281(r)-281(y)] TJ ET",
+                 "BT /F8 14.35 Tf 72 700 Td [(1)-1125(T)-281(h)-282(e)-281(o)-281(r)-281(y)] TJ ET",
                  "1 Theory\r\n"},
         PageCase{"letter_spaced_words_a_quad_apart",
                  "BT /F1 8 Tf 72 700 Td [(I)-504(c)-503(i)-504(,)-1511(l)-503(es)-1511(m)-503(o)"
@@ -575,8 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Letter-spaced words whose only wider gap is no word gap: soul's
         // spaced-out words a line's white space apart (a break in the
         // middle of the line), a heading spaced out by a quarter of an em
-        // twice that from its number (exteps). Single letters a blank apart
-        // with a tab or a double blank among them show the same gaps.
+        // twice that from its number (exteps).
         PageCase{"letter_spaced_words_white_space_apart",
                  "BT /F1 9.9626 Tf 72 700 Td [(p)-257(r)-257(e)-257(t)-257(t)-228(y)-8324(a)-228(w)"
                  "-258(f)-257(u)-257(l)] TJ ET",
@@ -585,6 +589,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F2 14.35 Tf 72 700 Td [(1)-2(.)-503(I)-248(n)-245(t)-253(r)-230(o)-251(d)"
                  "-234(u)-251(c)-247(t)-253(i)-252(o)-251(n)] TJ ET",
                  "1. Introduction\r\n"},
+        // Words of one letter whose producer moves over its blanks instead
+        // of drawing them: each move the font's own blank (Helvetica's
+        // 0.278, Times' 0.25, a subset's mapped blank), one wider (a tab).
+        // Letters of a TeX face, which has no blank, spaced as far apart
+        // are letter spacing still, as are letters spaced by a blank's
+        // width where the run draws its blanks.
+        PageCase{"one_letter_words_a_blank_apart",
+                 "BT /F1 12 Tf 72 700 Td [(A) -278 (B) -278 (C) -278 (D) -278 (E) -2000 (F)] TJ "
+                 "ET",
+                 "A B C D E F\r\n"},
+        PageCase{"one_letter_words_a_times_blank_apart",
+                 "BT /F3 10 Tf 72 700 Td [(x)-250(y)-250(z)-1000(a)-250(b)] TJ ET",
+                 "x y z a b\r\n"},
+        PageCase{"one_letter_words_a_mapped_blank_apart",
+                 "BT /F4 12 Tf 72 700 Td [<01>-300<02>-300<03>-300<04>-1500<05>] TJ ET",
+                 "\u041F \u0440 \u0438 \u0432 \u0435\r\n"},
+        PageCase{"letters_of_a_face_without_a_blank",
+                 "BT /F8 12 Tf 72 700 Td [(A)-278(B)-278(C)-278(D)-278(E)-2000(F)] TJ ET",
+                 "ABCDE F\r\n"},
+        PageCase{"letter_spaced_by_a_blank_with_its_blanks_drawn",
+                 "BT /F1 12 Tf 72 700 Td [(W)-278(o)-278(r)-278(d)-278( )-278(t)-278(w)-278(o)] "
+                 "TJ ET",
+                 "Word two\r\n"},
         // A table of contents: the dots of a leader stand half the size
         // apart alike, spacing none of the line's words share (pdfTeX).
         PageCase{"dot_leader",
