@@ -177,6 +177,12 @@ std::vector<Case> cases()
          "pptx2013", "PowerPoint 2007", "", 396, 6, 8200, 0},
         {"vsdx", ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml", 0, "15.0000"),
          "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
+        // Visio 2016 and later write AppVersion 16.0; other writers none.
+        {"vsdx of visio 2016",
+         ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml", 0, "16.0000"), "vsd2013",
+         "Visio 2013", "", 444, 1, 8300, 0},
+        {"vsdx without app version", ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml"),
+         "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
         // Works word-processor documents: the text in "CONTENTS" behind a
         // chunk directory signed "CHNKINK " or "CHNKWKS " (Works 7); Works 3
         // and 4 keep it in "MN0" behind a header of their own, which no
