@@ -193,6 +193,9 @@ std::vector<Case> cases()
          "", 357, 1, 13000, 0},
         {"works database", worksFile("MN0", std::string("\xFF\x54\x02\x00", 4)), "wdb",
          "MS Works 2000 WDB", "", 358, 1, 13100, 0},
+        // Records without the database's first one are left to its filter.
+        {"works database records", worksFile("MN0", std::string("\x0B\x00\x12\x00", 4)), "wdb",
+         "MS Works 2000 DB", "", 358, 1, 13100, 0},
         {"works 3 word processor", worksFile("MN0", std::string("\x04\xFE\x01\x48", 4)), nullptr,
          "OLE Compound Document", "", 183, 8, 0, 0},
         {"works 4 word processor", worksFile("MN0", std::string("\x06\xFE\x01\x48", 4)), nullptr,
