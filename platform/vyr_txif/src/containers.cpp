@@ -172,10 +172,9 @@ Kind classifyNames(tag_VYR_STORAGE* storage)
     if (has("PerfectOffice_MAIN"))
         return Kind::WordPerfect;
     // "MN0" holds a Works database's records, or a Works 3 or 4 word-
-    // processor document, which starts with a version byte and FE (04 FE,
-    // 06 FE) and which no filter reads. "CONTENTS" is a common name: a Works
-    // document's begins with its chunk signature, as format detection
-    // checks it.
+    // processor document, which starts 04 FE or 06 FE and which no filter
+    // reads. "CONTENTS" is a common name: a Works document's begins with its
+    // chunk signature, as format detection checks it.
     auto head = [storage](const char* stream, uint8_t* b, int n) {
         VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, stream);
         const int got = s ? VYR_2OLEreadStream(s, b, n) : 0;
@@ -183,7 +182,7 @@ Kind classifyNames(tag_VYR_STORAGE* storage)
         return got == n;
     };
     uint8_t b[8];
-    if (has("MN0") && !(head("MN0", b, 2) && b[1] == 0xFE))
+    if (has("MN0") && !(head("MN0", b, 2) && (b[0] == 0x04 || b[0] == 0x06) && b[1] == 0xFE))
         return Kind::WorksDb;
     if (has("CONTENTS") && head("CONTENTS", b, 8) &&
         (std::memcmp(b, "CHNKINK ", 8) == 0 || std::memcmp(b, "CHNKWKS ", 8) == 0))
