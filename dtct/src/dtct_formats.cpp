@@ -359,7 +359,10 @@ int autoMSWORKS(KvFileDetect* ctx)
     CountryScope country(ctx, kCountryNone);
     const unsigned char* h = ctx->head;
     int id = 0;
-    if (bytesAre(h, "CHNKINK ", 8))
+    // The word processor's chunk directory is signed "CHNKINK " or, by
+    // Works 7 among others, "CHNKWKS "; both put the text where the filter
+    // reads it.
+    if (bytesAre(h, "CHNKINK ", 8) || bytesAre(h, "CHNKWKS ", 8))
         id = 357;
     else if (h[0] == 0xFF && h[1] == 0x54)
         id = 358;

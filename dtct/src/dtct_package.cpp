@@ -55,6 +55,12 @@ bool inputIsFile(const KvFileDetect* ctx)
 int checkFormat2007(KvFileDetect* ctx, OoxCommon::OoxZipFile::OOXDOCUMENT_TYPE kind,
                     const icu::UnicodeString& appVersion)
 {
+    // A drawing's rows are those of the 2013 table whatever application
+    // wrote it: Visio 2016 and later write AppVersion 16.0, other writers
+    // none, and the content type of the main part already names the kind.
+    if (kind >= OoxCommon::OoxZipFile::OOX_DRAWING &&
+        kind <= OoxCommon::OoxZipFile::OOX_DRAWING_TEMPLATE_MACRO)
+        return claim(ctx, office2013TypeTable, kind, 2013);
     const KindRow* table = office2007TypeTable;
     int year = 2007;
     int32_t dot = appVersion.lastIndexOf(u'.');

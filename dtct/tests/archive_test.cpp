@@ -38,6 +38,9 @@ Result detectBytes(const TempDir& dir, const std::string& name, const std::strin
 const std::string kWordType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 const std::string kVisioType = "application/vnd.ms-visio.drawing.main+xml";
+const std::string kVisioMacroType = "application/vnd.ms-visio.drawing.macroEnabled.main+xml";
+const std::string kVisioTemplateType = "application/vnd.ms-visio.template.main+xml";
+const std::string kThemeType = "application/vnd.openxmlformats-officedocument.themeManager+xml";
 
 // A package whose main part has the content type, written by the
 // application version given (none: no docProps/app.xml).
@@ -73,10 +76,21 @@ TEST(Packages, AppVersionChoosesTheYearTable)
         int32_t major;
     };
     const Case cases[] = {
-        {&kWordType, "12.0000", 386, 2007}, {&kWordType, "14.0300", 409, 2010},
-        {&kWordType, "15.0000", 426, 2013}, {&kWordType, "16.0000", 450, 2016},
-        {&kWordType, "16", 386, 2007},      {&kWordType, "11.5", 386, 2007},
-        {&kWordType, nullptr, 386, 2007},   {&kVisioType, "15.0000", 444, 2013},
+        {&kWordType, "12.0000", 386, 2007},
+        {&kWordType, "14.0300", 409, 2010},
+        {&kWordType, "15.0000", 426, 2013},
+        {&kWordType, "16.0000", 450, 2016},
+        {&kWordType, "16", 386, 2007},
+        {&kWordType, "11.5", 386, 2007},
+        {&kWordType, nullptr, 386, 2007},
+        // A drawing is told by its main part, whatever version wrote it:
+        // Visio 2016 and later write 16.0, other writers none.
+        {&kVisioType, "15.0000", 444, 2013},
+        {&kVisioType, "16.0000", 444, 2013},
+        {&kVisioType, "14.0000", 444, 2013},
+        {&kVisioType, nullptr, 444, 2013},
+        {&kVisioMacroType, "16.0000", 445, 2013},
+        {&kVisioTemplateType, nullptr, 448, 2013},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -87,7 +101,7 @@ TEST(Packages, AppVersionChoosesTheYearTable)
     }
     // A kind the 2016 table lacks, and a ZIP without a main part, are plain
     // archives.
-    EXPECT_EQ(373, detectBytes(dir, "v.zip", package(kVisioType, "16.0000")).format);
+    EXPECT_EQ(373, detectBytes(dir, "t.zip", package(kThemeType, "16.0000")).format);
     packagetest::PackageBuilder plain;
     plain.add("a.txt", "text");
     EXPECT_EQ(373, detectBytes(dir, "a.zip", plain.bytes()).format);

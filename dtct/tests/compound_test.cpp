@@ -160,6 +160,40 @@ TEST(CompoundClassifier, OfficeFilesOfLibreOffice)
     EXPECT_EQ(0, ppt.encrypted);
 }
 
+// Works files by the head of the stream that holds the document: the word
+// processor's chunk signature in "CONTENTS" ("CHNKINK ", or "CHNKWKS " as
+// Works 7 writes it, over the same chunk directory), the first record of
+// "MN0". Works 3 and 4 word-processor documents keep their text in "MN0"
+// too, after a header of their own: neither database nor spreadsheet.
+TEST(CompoundClassifier, WorksDocumentsByTheirStreamHeads)
+{
+    struct Row {
+        const char* label;
+        const char* stream;
+        std::string head;
+        int32_t format;
+    };
+    const Row rows[] = {
+        {"works 2000 word processor", "CONTENTS", "CHNKINK ", 357},
+        {"works 7 word processor", "CONTENTS", "CHNKWKS ", 357},
+        {"other chunk signature", "CONTENTS", "CHNKXYZ ", 0},
+        {"database", "MN0", std::string("\xFF\x54\x02\x00", 4), 358},
+        {"spreadsheet", "MN0", std::string("\xFF\x00\x02\x00", 4), 359},
+        {"works 3 word processor", "MN0", std::string("\x04\xFE\x01\x48", 4), 0},
+        {"works 4 word processor", "MN0", std::string("\x06\xFE\x01\x48", 4), 0},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string path = dir.write(
+            "works.cfb", cfbtest::buildCompoundFile({{"MM", std::string("ND\0\0\1\0", 6)},
+                                                     {row.stream, padded(row.head, 600)}}));
+        Result r = detectPath(path);
+        EXPECT_EQ(row.format, r.format);
+        EXPECT_EQ(row.format != 0 ? 1 : -1, r.rc);
+    }
+}
+
 TEST(CompoundClassifier, ProtectedPackagesNeedTheRightPassword)
 {
     struct Row {

@@ -318,13 +318,13 @@ int IsPPTFile(PPTBUS* b, const char* storageName, int* dual)
     int ignored = 0;
     if (!b->OLE_openStorageStream(storageName, "Current User", dual))
         return 0;
+    // PowerPoint 95 writes only the length and the user's name there (15
+    // bytes for an 11-letter name): a stream too short for the token at 12
+    // holds none, and the "Header" stream decides.
     uint8_t bytes[8];
-    if (b->OLE_seekStream(12, 0) != 12 || b->OLE_readStream(bytes, 4) != 4) {
-        b->OLE_closeStream();
-        return 0;
-    }
-    uint32_t token;
-    std::memcpy(&token, bytes, 4);
+    uint32_t token = 0;
+    if (b->OLE_seekStream(12, 0) == 12 && b->OLE_readStream(bytes, 4) == 4)
+        std::memcpy(&token, bytes, 4);
     if (token == kTokenPlain || token == kTokenSwapped) {
         b->swapBytes = token == kTokenSwapped ? 1 : 0;
         if (b->OLE_readStream(bytes + 4, 4) != 4) {

@@ -3,9 +3,12 @@
 // container after it, and slide 2 with Shift_JIS text. The document's
 // 8-bit set comes from LangCode; -1, the dispatcher's "no language",
 // means WINDOWS31J.
+#include "compound_builder.h"
 #include "ppt_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using namespace ppttest;
 
@@ -104,6 +107,67 @@ TEST(Ppt95Charset, LanguageCodeChoosesTheDocumentsSet)
                          "Its don't stop \xC2\x81\xC2\x92x\n"
                          "\xC2\x93\xC3\xBA\xC2\x96{\xC2\x8C\xC3\xAA\nNotes 95\n"),
               latin1.bytes);
+}
+
+// PowerPoint 95 records: a 16-byte header (type, 0xFFFF for a container,
+// body length, reserved), little-endian.
+std::string record95(uint32_t type, const std::string& body, bool container = false)
+{
+    std::string r(16, '\0');
+    cfbtest::put32(r, 0, type);
+    cfbtest::put32(r, 4, container ? 0xFFFF : 0);
+    cfbtest::put32(r, 8, static_cast<uint32_t>(body.size()));
+    return r + body;
+}
+
+// One slide holding one text: slide container, slide atom, text container.
+std::string deck95(const std::string& text)
+{
+    std::string atom(8, '\0');
+    cfbtest::put32(atom, 0, 1);
+    const std::string slide =
+        record95(1006, record95(1007, atom) + record95(4064, record95(2030, text), true), true);
+    return slide + record95(1002, "");
+}
+
+// The "Header" stream with the PowerPoint token at offset 47.
+std::string header95()
+{
+    std::string h(64, '\0');
+    cfbtest::put32(h, 47, 0xE391C05F);
+    return h;
+}
+
+TEST(Ppt95Check, ShortCurrentUserIsNoPowerPoint97Token)
+{
+    // PowerPoint 95 writes the user's name and its length there, 15 bytes
+    // for an 11-letter name; no 97 token fits in fewer than 16 bytes.
+    const struct {
+        const char* label;
+        std::string user;
+    } cases[] = {
+        {"length and name", std::string("\x0B\0\0\0Daniel Noll", 15)},
+        {"three bytes at 12", std::string("\x0A\0\0\0Ann Smith\0", 14)},
+        {"shorter than 12", std::string("\x03\0\0\0Ann", 7)},
+        {"empty", std::string()},
+        {"no token in 32 bytes", std::string(32, '\0')},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path =
+            dir.write("short_user.ppt", cfbtest::buildCompoundFile({
+                                            {"Header", header95()},
+                                            {"Current User", c.user},
+                                            {"PowerPoint Document", deck95("Short user deck")},
+                                        }));
+        Extracted r = extract(path, textInfo());
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(utf8Output("Short user deck\n"), r.bytes);
+        int page = 0;
+        EXPECT_EQ(QF_OK, extractPage(path, &page, textInfo()).status);
+        EXPECT_EQ(1, page);
+    }
 }
 
 TEST(Ppt95Limit, CutAtTheLimit)

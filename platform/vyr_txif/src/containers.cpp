@@ -171,28 +171,26 @@ Kind classifyNames(tag_VYR_STORAGE* storage)
     // The stream names are case-sensitive: "Contents" is another format's.
     if (has("PerfectOffice_MAIN"))
         return Kind::WordPerfect;
-    if (has("MN0"))
-        return Kind::WorksDb;
-    // "CONTENTS" is a common name: a Works document's begins with its
+    // "MN0" holds a Works database's records, or a Works 3 or 4 word-
+    // processor document, which starts 04 FE or 06 FE and which no filter
+    // reads. "CONTENTS" is a common name: a Works document's begins with its
     // chunk signature, as format detection checks it.
-    if (has("CONTENTS")) {
-        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, "CONTENTS");
-        uint8_t b[8];
-        int got = s ? VYR_2OLEreadStream(s, b, sizeof b) : 0;
+    auto head = [storage](const char* stream, uint8_t* b, int n) {
+        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, stream);
+        const int got = s ? VYR_2OLEreadStream(s, b, n) : 0;
         VYR_2OLEcloseStream(s);
-        if (got == 8 && std::memcmp(b, "CHNKINK ", 8) == 0)
-            return Kind::WorksWp;
-    }
+        return got == n;
+    };
+    uint8_t b[8];
+    if (has("MN0") && !(head("MN0", b, 2) && (b[0] == 0x04 || b[0] == 0x06) && b[1] == 0xFE))
+        return Kind::WorksDb;
+    if (has("CONTENTS") && head("CONTENTS", b, 8) &&
+        (std::memcmp(b, "CHNKINK ", 8) == 0 || std::memcmp(b, "CHNKWKS ", 8) == 0))
+        return Kind::WorksWp;
     // An embedded package: "Package" is the package itself, "\1Ole10Native"
     // a 4-byte length and then the data.
-    auto holdsZip = [storage](const char* stream, int at) {
-        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage, stream);
-        if (!s)
-            return false;
-        uint8_t b[8];
-        int got = VYR_2OLEreadStream(s, b, sizeof b);
-        VYR_2OLEcloseStream(s);
-        return got >= at + 4 && std::memcmp(b + at, "PK\x03\x04", 4) == 0;
+    auto holdsZip = [&head, &b](const char* stream, int at) {
+        return head(stream, b, at + 4) && std::memcmp(b + at, "PK\x03\x04", 4) == 0;
     };
     if ((has("Package") && holdsZip("Package", 0)) ||
         (has("\x01Ole10Native") && holdsZip("\x01Ole10Native", 4)))

@@ -31,6 +31,15 @@ std::string compoundWith(std::vector<std::string> names, unsigned shift = 9)
     return cfbtest::buildCompoundFile(streams, shift);
 }
 
+// A Works file: the stream "MM" and the stream that holds the document,
+// starting with head.
+std::string worksFile(const char* stream, const std::string& head)
+{
+    std::string data = head;
+    data.resize(600, '\0');
+    return cfbtest::buildCompoundFile({{"MM", std::string("ND\0\0\1\0", 6)}, {stream, data}});
+}
+
 uint32_t crc32(const std::string& data)
 {
     uint32_t c = 0xFFFFFFFF;
@@ -168,6 +177,29 @@ std::vector<Case> cases()
          "pptx2013", "PowerPoint 2007", "", 396, 6, 8200, 0},
         {"vsdx", ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml", 0, "15.0000"),
          "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
+        // Visio 2016 and later write AppVersion 16.0; other writers none.
+        {"vsdx of visio 2016",
+         ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml", 0, "16.0000"), "vsd2013",
+         "Visio 2013", "", 444, 1, 8300, 0},
+        {"vsdx without app version", ooxml("visio/document.xml", "vnd.ms-visio.drawing.main+xml"),
+         "vsd2013", "Visio 2013", "", 444, 1, 8300, 0},
+        // Works word-processor documents: the text in "CONTENTS" behind a
+        // chunk directory signed "CHNKINK " or "CHNKWKS " (Works 7); Works 3
+        // and 4 keep it in "MN0" behind a header of their own, which no
+        // filter reads: no database.
+        {"works 2000 word processor", worksFile("CONTENTS", "CHNKINK "), "wps", "MS Works 2000 WPS",
+         "", 357, 1, 13000, 0},
+        {"works 7 word processor", worksFile("CONTENTS", "CHNKWKS "), "wps", "MS Works 2000 WPS",
+         "", 357, 1, 13000, 0},
+        {"works database", worksFile("MN0", std::string("\xFF\x54\x02\x00", 4)), "wdb",
+         "MS Works 2000 WDB", "", 358, 1, 13100, 0},
+        // Records without the database's first one are left to its filter.
+        {"works database records", worksFile("MN0", std::string("\x0B\x00\x12\x00", 4)), "wdb",
+         "MS Works 2000 DB", "", 358, 1, 13100, 0},
+        {"works 3 word processor", worksFile("MN0", std::string("\x04\xFE\x01\x48", 4)), nullptr,
+         "OLE Compound Document", "", 183, 8, 0, 0},
+        {"works 4 word processor", worksFile("MN0", std::string("\x06\xFE\x01\x48", 4)), nullptr,
+         "OLE Compound Document", "", 183, 8, 0, 0},
         {"odt", odf("text"), "odt", "Open Office 3.1 Writer", "", 406, 1, 11000, 0},
         {"ods", odf("spreadsheet"), "ods", "Open Office 3.1 Calc", "", 403, 2, 11100, 0},
         {"odp", odf("presentation"), "odp", "Open Office 3.1 Presentation", "", 405, 6, 11200, 0},
