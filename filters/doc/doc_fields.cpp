@@ -389,6 +389,13 @@ int ReadField(BIGBUS* b, int wide)
             x = 0x0D;
         kept.push_back(x);
     }
+    if (b->isWord95() && b->NarrowText95 &&
+        std::all_of(kept.begin(), kept.end(), [](uint16_t u) { return u < 0x100; })) {
+        // One-byte results are bytes of the document's set, as its text.
+        const std::vector<uint8_t> bytes(kept.begin(), kept.end());
+        SetGroupName(b, b->NarrowCharset);
+        return WriteDiskFile(b, bytes.data(), bytes.size());
+    }
     return WriteHostUnits(b, kept.data(), kept.size());
 }
 

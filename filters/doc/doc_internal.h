@@ -245,6 +245,14 @@ struct BIGBUS {
     int32_t TextSwap = 0; // source byte order of 16-bit document text: 1 big-endian
     int32_t NarrowText95 = 0;
     char DocCharset[32] = {};
+    // The set Word 6/95 one-byte text is read in: the one the document
+    // names (ChooseNarrowCharset95), else the caller's.
+    char NarrowCharset[32] = "ISO-8859-1";
+    uint16_t FibChse = 0, FibLid = 0;
+    uint32_t fcSttbfffn = 0, lcbSttbfffn = 0;
+    // Text bytes of the runs that name a font (sprmCFtc) or a language
+    // (sprmCLid), by font number and language id; filled by the outline.
+    std::vector<std::pair<uint16_t, uint64_t>> RunFonts95, RunLids95;
     std::string TableName;
     uint32_t fcMin = 0, fcMac = 0;
     uint32_t ccpText = 0, ccpFtn = 0, ccpHdd = 0, ccpMcr = 0, ccpAtn = 0, ccpEdn = 0;
@@ -451,7 +459,14 @@ uint32_t Max_Min(uint32_t a, uint32_t b);
 // ---- runs and outline (doc_runs.cpp) ----
 int GetDocOutline(BIGBUS* b);
 int getsprm97(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd);
-int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd);
+// The font (sprmCFtc) and language (sprmCLid) a Word 6/95 run names, -1
+// for none.
+struct RunFont95 {
+    int32_t ftc = -1;
+    int32_t lid = -1;
+};
+int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd,
+              RunFont95* font = nullptr);
 int GetMarkdel(BIGBUS* b, uint64_t offset);
 // The piece-modifier test of complex documents, on piece CurPiece: 1 when
 // its modifier marks the piece's text as deleted.
@@ -536,6 +551,9 @@ int GetSectionPos(BIGBUS* b);
 int GetSection(BIGBUS* b);
 int GetComplexSection(BIGBUS* b);
 int sectch(BIGBUS* b, uint32_t cp, uint64_t pos);
+// Sets NarrowCharset from the FIB, the font table and the runs' fonts and
+// languages; a table that cannot be read names nothing. Always 0.
+int ChooseNarrowCharset95(BIGBUS* b);
 int WriteFileText95(BIGBUS* b, const uint8_t* text, uint64_t length, uint64_t pos);
 int WriteFileText95E(BIGBUS* b, const uint8_t* text, uint64_t length, uint64_t pos);
 

@@ -155,7 +155,7 @@ int getsprm97(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd)
     return result;
 }
 
-int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd)
+int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd, RunFont95* font)
 {
     if (avail < 1)
         return 0;
@@ -167,6 +167,12 @@ int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd)
         switch (s) {
         case 0:
             p += 1;
+            break;
+        case 93: // sprmCFtc
+        case 97: // sprmCLid
+            if (font && p + 2 <= chpx[0] && p + 2 < avail)
+                (s == 93 ? font->ftc : font->lid) = Le16(chpx + p + 1);
+            p += 3;
             break;
         case 65:
             p += 2;
@@ -202,12 +208,34 @@ int getsprm95(BIGBUS* b, const uint8_t* chpx, uint32_t avail, uint32_t fcEnd)
     return result;
 }
 
+namespace {
+
+// Distinct fonts and languages counted; a damaged file naming more adds
+// nothing past them.
+constexpr size_t kMaxRunWeights = 64;
+
+void addRunWeight(std::vector<std::pair<uint16_t, uint64_t>>& weights, uint16_t key, uint64_t n)
+{
+    for (auto& w : weights) {
+        if (w.first == key) {
+            w.second += n;
+            return;
+        }
+    }
+    if (weights.size() < kMaxRunWeights)
+        weights.emplace_back(key, n);
+}
+
+} // namespace
+
 int GetDocOutline(BIGBUS* b)
 {
     int st = ReadPieceTable(b);
     if (st != QF_OK)
         return st;
     FreeOleTag(b);
+    b->RunFonts95.clear();
+    b->RunLids95.clear();
     b->SpecialRuns.clear();
     b->SpecialCursor = 0;
     b->WalkSteps = 0;
@@ -236,19 +264,28 @@ int GetDocOutline(BIGBUS* b)
             uint32_t fcEnd = Le32(page + 4 * (k + 1));
             uint32_t at = 2u * page[offsetAt];
             int special = 0;
+            RunFont95 font;
             if (at != 0 && at < 511) {
                 const uint8_t* chpx = page + at;
                 const uint32_t avail = 511 - at; // byte 511 is the run count
-                special = b->isWord95() ? getsprm95(b, chpx, avail, fcEnd)
+                special = b->isWord95() ? getsprm95(b, chpx, avail, fcEnd, &font)
                                         : getsprm97(b, chpx, avail, fcEnd);
             }
             uint32_t s = TransFC2Offset(fcStart), e = TransFC2Offset(fcEnd);
+            if (s < e) {
+                if (font.ftc >= 0)
+                    addRunWeight(b->RunFonts95, uint16_t(font.ftc), e - s);
+                if (font.lid >= 0)
+                    addRunWeight(b->RunLids95, uint16_t(font.lid), e - s);
+            }
             if (special && s < e)
                 b->SpecialRuns.push_back(OutlineRun{s, e});
         }
     }
     if (runs == 0)
         return QF_ERR_FORMAT;
+    if (b->isWord95() && b->NarrowText95)
+        ChooseNarrowCharset95(b);
     if (b->RefuseObjects && !b->ObjList.empty())
         return QF_ERR_EMBED_REFUSED;
     std::sort(b->SpecialRuns.begin(), b->SpecialRuns.end(),

@@ -76,6 +76,10 @@ int ReadFIB95(BIGBUS* b)
         b->*f.member = Le32(fib + f.offset);
     b->cpnBteChp = Le16(fib + 398);
     b->cpnBtePap = Le16(fib + 400);
+    b->FibLid = Le16(fib + 6);
+    b->FibChse = Le16(fib + 20);
+    b->fcSttbfffn = Le32(fib + 208);
+    b->lcbSttbfffn = Le32(fib + 212);
     // An encrypted document's tables are ciphertext: refuse it before they
     // are read.
     if (b->Encrypted95)
@@ -92,6 +96,171 @@ int ReadFIB95(BIGBUS* b)
     if ((st = GetSectionPos(b)) != QF_OK)
         return st;
     return GetSection(b);
+}
+
+namespace {
+
+// The Windows set of a font's character set (the FFN's chs); null for the
+// sets that name no 8-bit text set (default, symbol, OEM) and for the
+// double-byte ones, whose pairs the one-byte writer would cut at its
+// flushes.
+const char* charsetOfChs(uint8_t chs)
+{
+    switch (chs) {
+    case 0:
+        return "windows-1252";
+    case 77:
+        return "macintosh";
+    case 161:
+        return "windows-1253";
+    case 162:
+        return "windows-1254";
+    case 163:
+        return "windows-1258";
+    case 177:
+        return "windows-1255";
+    case 178:
+        return "windows-1256";
+    case 186:
+        return "windows-1257";
+    case 204:
+        return "windows-1251";
+    case 222:
+        return "windows-874";
+    case 238:
+        return "windows-1250";
+    default:
+        return nullptr;
+    }
+}
+
+// The Windows set of a language id; null for 0 and "no proofing" (0x400).
+const char* charsetOfLid(uint16_t lid)
+{
+    if ((lid & 0x3FF) == 0)
+        return nullptr;
+    switch (lid & 0x3FF) {
+    case 0x02: // Bulgarian
+    case 0x19: // Russian
+    case 0x22: // Ukrainian
+    case 0x23: // Belarusian
+    case 0x2F: // Macedonian
+        return "windows-1251";
+    case 0x1A: // Croatian, Serbian: Cyrillic only for Serbian Cyrillic
+        return lid == 0x0C1A ? "windows-1251" : "windows-1250";
+    case 0x05: // Czech
+    case 0x0E: // Hungarian
+    case 0x15: // Polish
+    case 0x18: // Romanian
+    case 0x1B: // Slovak
+    case 0x1C: // Albanian
+    case 0x24: // Slovenian
+        return "windows-1250";
+    case 0x08:
+        return "windows-1253";
+    case 0x1F:
+        return "windows-1254";
+    case 0x0D:
+        return "windows-1255";
+    case 0x01: // Arabic
+    case 0x20: // Urdu
+    case 0x29: // Farsi
+        return "windows-1256";
+    case 0x25: // Estonian
+    case 0x26: // Latvian
+    case 0x27: // Lithuanian
+        return "windows-1257";
+    case 0x1E:
+        return "windows-874";
+    case 0x2A:
+        return "windows-1258";
+    case 0x04: // Chinese
+    case 0x11: // Japanese
+    case 0x12: // Korean
+        return nullptr;
+    default:
+        return "windows-1252";
+    }
+}
+
+// The font table's character sets by font number (0 for fonts without an
+// entry); empty when the table cannot be read.
+std::vector<uint8_t> fontCharsets95(BIGBUS* b)
+{
+    std::vector<uint8_t> chs;
+    std::vector<uint8_t> t;
+    if (b->lcbSttbfffn < 2 || ReadBuf(b, kStreamMain, b->fcSttbfffn, b->lcbSttbfffn, t) != QF_OK)
+        return chs;
+    // A 16-bit total size, then entries of a size byte (length less one),
+    // the family byte, a 16-bit weight, the character set, ...
+    const size_t total = std::min<size_t>(t.size(), Le16(t.data()));
+    for (size_t at = 2; at < total;) {
+        const size_t len = size_t(t[at]) + 1;
+        chs.push_back(len >= 5 && at + 4 < total ? t[at + 4] : 0);
+        at += len;
+    }
+    return chs;
+}
+
+// The set with the most text bytes behind it; null when none has any.
+const char* heaviest(const std::vector<std::pair<const char*, uint64_t>>& sets)
+{
+    const char* best = nullptr;
+    uint64_t most = 0;
+    for (const auto& s : sets) {
+        if (s.first && s.second > most) {
+            best = s.first;
+            most = s.second;
+        }
+    }
+    return best;
+}
+
+void addSet(std::vector<std::pair<const char*, uint64_t>>& sets, const char* set, uint64_t n)
+{
+    if (!set)
+        return;
+    for (auto& s : sets) {
+        if (std::strcmp(s.first, set) == 0) {
+            s.second += n;
+            return;
+        }
+    }
+    sets.emplace_back(set, n);
+}
+
+} // namespace
+
+// Word 6/95 one-byte text is in the set of the Windows (or Macintosh) that
+// wrote it, which the document states in three places: the FIB's character
+// set (Macintosh text), the character set of each font, and the language
+// of the text. A font's set is what Word itself renders the bytes in, so
+// the fonts the runs name come first; the languages only when the fonts
+// name no set; the caller's set when the document names none at all.
+int ChooseNarrowCharset95(BIGBUS* b)
+{
+    const char* set = nullptr;
+    if (b->FibChse == 256)
+        set = "macintosh";
+    if (!set) {
+        const std::vector<uint8_t> chs = fontCharsets95(b);
+        std::vector<std::pair<const char*, uint64_t>> sets;
+        for (const auto& f : b->RunFonts95)
+            if (f.first < chs.size())
+                addSet(sets, charsetOfChs(chs[f.first]), f.second);
+        set = heaviest(sets);
+    }
+    if (!set) {
+        std::vector<std::pair<const char*, uint64_t>> sets;
+        for (const auto& l : b->RunLids95)
+            addSet(sets, charsetOfLid(l.first), l.second);
+        set = heaviest(sets);
+    }
+    if (!set)
+        set = charsetOfLid(b->FibLid);
+    if (set)
+        std::snprintf(b->NarrowCharset, sizeof b->NarrowCharset, "%s", set);
+    return QF_OK;
 }
 
 int ReadPieceTable95(BIGBUS* b)
@@ -403,7 +572,7 @@ int WriteFileText95E(BIGBUS* b, const uint8_t* text, uint64_t length, uint64_t p
     auto flush = [&]() -> int {
         if (run.empty())
             return QF_OK;
-        SetGroupName(b, "ISO-8859-1");
+        SetGroupName(b, b->NarrowCharset);
         int st = WriteDiskFile(b, run.data(), run.size());
         run.clear();
         return st;

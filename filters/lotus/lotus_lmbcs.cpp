@@ -42,6 +42,11 @@ uint8_t lmbcs01(uint8_t byte)
     return kLmbcs01[byte];
 }
 
+int lmbcsControl(uint8_t operand)
+{
+    return operand > 0x20 && operand <= 0x3F ? operand - 0x20 : -1;
+}
+
 bool IsMblead(int langCode, uint8_t b)
 {
     if (langCode == kLangJapanese)
@@ -125,7 +130,23 @@ int ReadLmbcs(const uint8_t* p, size_t n, const LmbcsOptions& opt, const LmbcsSi
             ++i;
             continue;
         }
-        if (b <= 8 || b == 11 || b == 12 || b == 14 || b == 15) {
+        if (b == kLmbcsControlGroup) {
+            // A control character (a line break inside a cell) belongs to
+            // the text around it, in whatever set that is.
+            if (i + 1 >= n)
+                break;
+            if (group != 0) {
+                if (int rc = flush())
+                    return rc;
+                group = 0;
+            }
+            const int ctrl = lmbcsControl(p[i + 1]);
+            if (ctrl >= 0)
+                run += char(ctrl);
+            i += 2;
+            continue;
+        }
+        if (b <= 8 || b == 11 || b == 12 || b == 14) {
             if (i + 1 >= n)
                 break;
             if (b != group) {

@@ -19,6 +19,12 @@ constexpr int kLanCount = 14;
 // The LMBCS group-1 byte as its ISO-8859-1 code (128 where it has none).
 uint8_t lmbcs01(uint8_t byte);
 bool IsMblead(int langCode, uint8_t byte);
+// The group of the control characters: 0x0F and one operand byte.
+constexpr uint8_t kLmbcsControlGroup = 0x0F;
+// The control character an operand of that group stands for (0x21-0x3F
+// for U+0001-U+001F), -1 for the others (NUL, which would end the text,
+// and the C1 controls no text shows).
+int lmbcsControl(uint8_t operand);
 
 // Character set of the document's code page, and whether it is double-byte.
 const char* GetString_123(int langCode, bool* doubleByte);

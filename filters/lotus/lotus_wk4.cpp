@@ -104,8 +104,17 @@ int Wk4Walk::run(Wk4Sink& sink, int page)
     sink_ = &sink;
     stream_ = std::make_unique<BentoStream>(in_, obj_, false);
     for (;;) {
-        if (int rc = readRecord())
-            return rc;
+        if (int rc = readRecord()) {
+            const int err = flushPendingErr();
+            return err ? err : rc;
+        }
+        if (pendingErr_) {
+            if (type_ == kRecString && word(0) == pendingRow_ && byte(2) == pendingSheet_ &&
+                byte(3) == pendingCol_)
+                pendingErr_ = false;
+            else if (int rc = flushPendingErr())
+                return rc;
+        }
         quote_ = paren_ = false;
         switch (type_) {
         case kRecBof:
@@ -238,14 +247,29 @@ int Wk4Walk::cellText()
     default: // formula: its cached result
         if (word(12) == 0xFFFF) {
             // A string result follows in its own record.
-            if (ten[7] == 0xC0)
-                return errText("ERR", "(ERR)");
+            if (ten[7] == 0xC0) {
+                pendingErr_ = true;
+                pendingRow_ = word(0);
+                pendingSheet_ = byte(2);
+                pendingCol_ = byte(3);
+                return 0;
+            }
             if (ten[7] == 0xD0)
                 return errText("NA", "(NA)");
             return 0;
         }
         return numberText(Wk4Number(ten));
     }
+}
+
+// Writes the ERR of a formula left pending; the cursor still stands on its
+// cell, as no other cell record came between.
+int Wk4Walk::flushPendingErr()
+{
+    if (!pendingErr_)
+        return 0;
+    pendingErr_ = false;
+    return errText("ERR", "(ERR)");
 }
 
 int Wk4Walk::errText(const char* plain, const char* paren)

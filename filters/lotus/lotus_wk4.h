@@ -149,6 +149,7 @@ private:
     int cellText();
     int numberText(double v);
     int errText(const char* plain, const char* paren);
+    int flushPendingErr();
     int put(const std::string& text, bool docText);
     int convert2Fmtstr(double v, NumberText& out);
     const CellFormat* GetFmt();
@@ -197,6 +198,11 @@ private:
     int curRow_ = 0, curCol_ = 0, curSheet_ = 0;
     bool quote_ = false, paren_ = false;
     int walkStatus_ = 0;
+    // A formula whose cached value is the ERR marker, not yet written: a
+    // string record for the same cell right behind it makes the marker a
+    // string result (Quattro Pro writes them so).
+    bool pendingErr_ = false;
+    int pendingRow_ = 0, pendingCol_ = 0, pendingSheet_ = 0;
 
     std::vector<std::string> sheetNames_ = std::vector<std::string>(kWk4MaxSheets);
     std::vector<std::vector<FormatRow>> rows_ = std::vector<std::vector<FormatRow>>(kWk4MaxSheets);

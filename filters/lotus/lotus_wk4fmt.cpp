@@ -459,6 +459,11 @@ std::string FilterWk4(const std::string& in, int langCode, bool noQuote)
         } else if (b == 9 || b == 10 || b == 13 || (b >= 0x20 && b <= 0x7F)) {
             out += char(b);
             ++i;
+        } else if (b == kLmbcsControlGroup) {
+            const int ctrl = i + 1 < n ? lmbcsControl(p[i + 1]) : -1;
+            if (ctrl >= 0)
+                out += char(ctrl);
+            i += 2;
         } else if (b < 0x10) {
             if (i + 1 < n)
                 out += wk4Lmbcs(p[i + 1]);

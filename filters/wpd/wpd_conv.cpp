@@ -76,8 +76,18 @@ void deletecs(WPFileStruct* c)
     }
 }
 
+WPFileStruct::Tail tailOf(uint8_t ch)
+{
+    if (ch == '-')
+        return WPFileStruct::Tail::Hyphen;
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r')
+        return WPFileStruct::Tail::Blank;
+    return WPFileStruct::Tail::Other;
+}
+
 void putInserted(WPFileStruct* c, uint8_t ch)
 {
+    c->tail = tailOf(ch);
     WPConvStruct& s = c->textSrc;
     const uint32_t need = c->textKind == 1 ? 1 : 2;
     if (s.len + need > s.buf.size())

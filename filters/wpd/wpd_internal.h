@@ -102,6 +102,9 @@ struct WPFileStruct {
     int IsOLE = 0;
     int outputEnabled = 1;
     int textKind = 1;
+    // What the text put so far ends with, for a soft line end: a blank
+    // goes only where neither a blank nor a hyphen ends the line.
+    enum class Tail { Blank, Hyphen, Other } tail = Tail::Blank;
     WPConvStruct textSrc, textDst, extSrc, extDst;
     int firstOutput = 1;
     int nothingWritten = 1;
@@ -159,6 +162,8 @@ const char* kindSetName(int kind);
 int WPconvertCode(WPFileStruct* c, WPConvStruct& src, WPConvStruct& dst);
 // Appends an inserted ASCII character in the document's encoding.
 void putInserted(WPFileStruct* c, uint8_t ch);
+// What an ASCII character leaves at the end of the text.
+WPFileStruct::Tail tailOf(uint8_t ch);
 
 // ---- prefix and walks ----------------------------------------------------------
 void getPrefixInfo(WPFileStruct* c, WPPrefixInfo* p);

@@ -39,13 +39,17 @@ Item dispatchSingleChar(WPFileStruct* c, WPSwapStruct& r, uint8_t b)
 {
     int64_t bytes = 1;
     if (c->textKind == 1) {
-        if (c->outputEnabled)
+        if (c->outputEnabled) {
             putCode(c, b);
+            c->tail = tailOf(b);
+        }
     } else {
         uint8_t next = WP_BufReadByte(c, r);
         if (c->outputEnabled) {
             putCode(c, b);
             putCode(c, next);
+            // Two-byte documents hold ASCII as 0x01 and the character.
+            c->tail = b == 0x01 ? tailOf(next) : WPFileStruct::Tail::Other;
         }
         bytes = 2;
     }
@@ -63,6 +67,8 @@ Item dispatchSingleFun(WPFileStruct* c, uint8_t b)
         putInserted(c, '-');
     else if (b == 0xCC)
         putInserted(c, '\n');
+    else if (b == 0x82 || b == 0x83)
+        c->tail = WPFileStruct::Tail::Hyphen; // a soft hyphen: shown only where a line breaks
     return {1, flushIfFull(c, "\t***ERROR:convertCode fail in function <dispatchSingleFun> by code "
                               "%d... \r\n")};
 }
@@ -70,6 +76,12 @@ Item dispatchSingleFun(WPFileStruct* c, uint8_t b)
 void dispatch_D0_Fun(WPFileStruct* c, uint8_t sub)
 {
     switch (sub) {
+    case 1:
+        // A soft line end stands where the line was wrapped: between two
+        // words, unless a hyphen ends the line.
+        if (c->tail == WPFileStruct::Tail::Other)
+            putInserted(c, ' ');
+        break;
     case 4:
     case 5:
     case 6:
@@ -129,6 +141,7 @@ Item dispatchFixedMultiFun(WPFileStruct* c, WPSwapStruct& r, uint8_t code)
         uint8_t chr = WP_BufReadByte(c, r);
         uint8_t set = WP_BufReadByte(c, r);
         if (c->outputEnabled) {
+            c->tail = WPFileStruct::Tail::Other;
             WPConvStruct& e = c->extSrc;
             if (e.len + 2 <= e.buf.size()) {
                 e.buf[e.len++] = set;
@@ -305,6 +318,7 @@ int getCodes(WPFileStruct* c, WPPrefixInfo* p)
     n = std::min(n, std::max<int64_t>(0, c->in.size - start) + 2);
     WP_BufSeek(c, r, start);
     setSrcDstInfo(c);
+    c->tail = WPFileStruct::Tail::Blank;
     int64_t periodic = 0;
     int status = QF_OK;
     while (n > 2) {

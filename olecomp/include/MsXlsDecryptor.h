@@ -189,7 +189,7 @@ class OLECOMP_API XlsDecryptor : public AbsDecryptor
 public:
     explicit XlsDecryptor(MsOleCompFile* file) : AbsDecryptor(file) {}
 
-    // A workbook without "Workbook" counts as encrypted.
+    // A workbook with neither "Workbook" nor "Book" counts as encrypted.
     bool isEncryptedFile() const override;
     // 0, 7, or the code that stops the check (2, 8, 9).
     MsOleCompError::ErrorCode verifyPassword(const UnicodeString& password) const override;
@@ -203,6 +203,12 @@ public:
                                             std::unique_ptr<XlsDecryptRecord>* out) const;
     MsOleCompError::ErrorCode checkEncryptedWorkbook(std::unique_ptr<XlsDecryptRecord>* out) const;
     static bool isEqualPath(const ZtOleDirPath* a, const ZtOleDirPath* b);
+
+private:
+    // The stream the records are in: "Workbook", else "Book"; null when
+    // the file has neither.
+    const char* workbookStreamName() const;
+    bool isWorkbookPath(const ZtOleDirPath* path) const;
 };
 
 } // namespace MsOleCompNS

@@ -18,6 +18,8 @@ const char kDocSummary[] = "\005DocumentSummaryInformation";
 const char kEncryption[] = "encryption";
 
 constexpr int kRC4BlockSize = 1024;
+// The data of an Excel 5/95 FILEPASS: the XOR key and the verifier.
+constexpr unsigned short kBiff5FilePassLength = 4;
 constexpr unsigned kVerifierHashSize = 20;
 
 ZtOleDirPath pathOf(const char* name)
@@ -248,6 +250,10 @@ MsOleCompStream* XlsDecryptRecord::decryptSummaryStorage(const ZtOleDirPath*)
 
 XlsDecryptRecord* XlsDecryptRecord::getDecryptRecord(const XlsBiffRecord& filepass)
 {
+    // Excel 5/95 knew only XOR obfuscation and wrote its key and verifier
+    // without the method word in front.
+    if (filepass.getLength() == kBiff5FilePassLength)
+        return new XlsDecryptRecordXOR;
     const unsigned short method = filepass.GetWord(4);
     if (method == 0)
         return new XlsDecryptRecordXOR;
@@ -343,8 +349,9 @@ VerifierInfo* XlsDecryptRecordXOR::parseCryptoInfo(const XlsBiffRecord& filepass
     verifierInfo.reset(new VerifierInfo);
     verifierInfo->fileType = MS_FILE_EXCEL;
     verifierInfo->cipherType = AbsCipher::XOR_METHOD1;
-    verifierInfo->xorKey = filepass.GetWord(6);
-    verifierInfo->xorVerifier = filepass.GetWord(8);
+    const unsigned at = filepass.getLength() == kBiff5FilePassLength ? 4 : 6;
+    verifierInfo->xorKey = filepass.GetWord(at);
+    verifierInfo->xorVerifier = filepass.GetWord(at + 2);
     return verifierInfo.get();
 }
 
@@ -492,10 +499,32 @@ MsOleCompError::ErrorCode XlsDecryptor::checkFILEPASS(XlsBiffRecord& record,
     return MsOleCompError::NO_ERROR;
 }
 
+const char* XlsDecryptor::workbookStreamName() const
+{
+    // A workbook of Excel 5/95 has its records in "Book"; a file holding
+    // both streams is read from "Workbook", as the filter reads it.
+    ZtOleDirPath wb = pathOf(kWorkbook);
+    if (file->hasPlainStream(&wb))
+        return kWorkbook;
+    ZtOleDirPath book = pathOf(kBook);
+    return file->hasPlainStream(&book) ? kBook : nullptr;
+}
+
+bool XlsDecryptor::isWorkbookPath(const ZtOleDirPath* path) const
+{
+    if (!isPath(path, kWorkbook) && !isPath(path, kBook))
+        return false;
+    const char* name = workbookStreamName();
+    return name && isPath(path, name);
+}
+
 MsOleCompError::ErrorCode
 XlsDecryptor::checkEncryptedWorkbook(std::unique_ptr<XlsDecryptRecord>* out) const
 {
-    ZtOleDirPath p = pathOf(kWorkbook);
+    const char* name = workbookStreamName();
+    if (!name)
+        return MsOleCompError::CANNOT_OPEN_STREAM;
+    ZtOleDirPath p = pathOf(name);
     StreamHolder s{file, file->openPlainStream(&p)};
     if (!s.stream)
         return MsOleCompError::CANNOT_OPEN_STREAM;
@@ -505,8 +534,7 @@ XlsDecryptor::checkEncryptedWorkbook(std::unique_ptr<XlsDecryptRecord>* out) con
 
 bool XlsDecryptor::isEncryptedFile() const
 {
-    ZtOleDirPath p = pathOf(kWorkbook);
-    if (!file->hasPlainStream(&p))
+    if (!workbookStreamName())
         return true;
     return checkEncryptedWorkbook(nullptr) != MsOleCompError::NOT_ENCRYPTED;
 }
@@ -533,7 +561,7 @@ bool XlsDecryptor::isEncryptedStream(const ZtOleDirPath* path) const
 {
     std::unique_ptr<XlsDecryptRecord> record;
     MsOleCompError::ErrorCode rc;
-    if (isPath(path, kWorkbook)) {
+    if (isWorkbookPath(path)) {
         try {
             rc = checkEncryptedWorkbook(&record);
         } catch (const MsOleCompError& e) {
@@ -580,7 +608,7 @@ ZtOleCompStream* XlsDecryptor::decryptStreamWorkbook(const ZtOleDirPath* path)
 
 ZtOleCompStream* XlsDecryptor::decryptStream(const ZtOleDirPath* path)
 {
-    if (isPath(path, kWorkbook))
+    if (isWorkbookPath(path))
         return decryptStreamWorkbook(path);
     std::unique_ptr<XlsDecryptRecord> record;
     MsOleCompError::ErrorCode rc = checkEncryptedWorkbook(&record);

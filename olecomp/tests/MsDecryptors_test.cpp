@@ -349,6 +349,25 @@ TEST(XlsDecryptor, FilePassVariantsGiveThePlainWorkbook)
     EXPECT_EQ(MsOleCompError::NO_ERROR, f.verifyPassword("Secret1"));
 }
 
+TEST(XlsDecryptor, Excel95BookIsDecryptedAsAWorkbook)
+{
+    // Excel 5/95 keeps its records in "Book" and writes FILEPASS as the XOR
+    // key and verifier alone; the records are obfuscated by the same rules.
+    const std::string enc = crypt("xls95_xor.xls");
+    const std::string expected = readFile(crypt("xls95_xor.Book"));
+    int size = 0;
+    EXPECT_EQ(expected, decrypted(enc, MS_FILE_EXCEL, "xorpass", "Book", &size));
+    EXPECT_EQ(static_cast<int>(expected.size()), size);
+    MsOleCompFile f(MS_FILE_EXCEL);
+    ASSERT_TRUE(f.OLEopen(enc.c_str()));
+    EXPECT_TRUE(f.isEncrypted());
+    EXPECT_EQ(MsOleCompError::NO_ERROR, f.verifyPassword("xorpass"));
+    EXPECT_EQ(MsOleCompError::PASSWORD_INVALID, f.verifyPassword("wrong"));
+    EXPECT_EQ(MsOleCompError::PASSWORD_INVALID, errorOf(enc, MS_FILE_EXCEL, "wrong", "Book"));
+    EXPECT_EQ(MsOleCompError::CANNOT_OPEN_STREAM,
+              errorOf(enc, MS_FILE_EXCEL, "xorpass", "Workbook"));
+}
+
 TEST(XlsDecryptor, CryptoApiSummaryAndPlainWorkbooks)
 {
     MsOleCompFile f(static_cast<MsFileType>(7)); // any other type is Excel

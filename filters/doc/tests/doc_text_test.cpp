@@ -68,6 +68,14 @@ const TextCase kTextCases[] = {
      "Word six caf\u00e9 text.\nDate 2.1.2020 end.\nc1\nc2\nMarked x and (y) nb-hy.\nDeleted: "
      "kept.\nHeader 95\nFooter 95\n\n\n"},
     {"word95_complex.doc", 0, 0, "First piece of ninety-five.\nSecond piece stored first.\n"},
+    // One-byte Word 6/95 text in the set the document names: the character
+    // set of the font its runs name (the FIB's language is English), the
+    // language of its runs, the FIB's Macintosh character set.
+    {"word95_cyrillic.doc", 0, 0,
+     "Plain: \u041a\u043e\u043c\u043f\u0430\u043d\u0438\u044f \u201c\u0410\u0441\u043a\u0430\u0442"
+     "\u201d\n"},
+    {"word95_polish.doc", 0, 0, "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144\n"},
+    {"word95_mac.doc", 0, 0, "Caf\u00e9 na\u00efve \u2022\n"},
     {"word95_dbcs.doc", 0, 0,
      "Japanese: 日本語あ。\nTable: \u20ac 'q' \"d\" - \u2014 \u2122 \u00e9 \uff71 \u2026 "
      "\u2026\nDropped: end\n\n"},

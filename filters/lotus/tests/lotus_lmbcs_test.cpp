@@ -54,12 +54,24 @@ TEST(LotusLmbcs, Decoding)
     EXPECT_EQ(decode(std::string("a\x18Zb\0c", 6), kLangEnglish, 0),
               (std::vector<LRun>{{"ab", 0}}));
     EXPECT_EQ(decode(std::string("a\x10\x82", 3), kLangEnglish, 0), (std::vector<LRun>{{"a", 0}}));
+    // group 0x0F holds control characters: a line break in a cell
+    // (lotus_crlf.wk4: "abc" 0F 2D 0F 2A "def") stays in the cell's one run
+    EXPECT_EQ(decode("abc\x0F\x2D\x0F\x2A"
+                     "def",
+                     kLangEnglish, 0),
+              (std::vector<LRun>{{"abc\r\ndef", 0}}));
+    EXPECT_EQ(decode("\x01\x82\x0F\x29x\x0F\x20\x0F\x9Fy", kLangEnglish, 0),
+              (std::vector<LRun>{{"\xE9", 10},
+                                 {"\tx"
+                                  "y",
+                                  0}}));
 }
 
 TEST(LotusLmbcs, Quoting)
 {
     EXPECT_EQ(Filter("A\"B", kLangEnglish), "\"A\\\"B\"");
     EXPECT_EQ(Filter("a\nb\rc", kLangEnglish), "\"ab\rc\"");
+    EXPECT_EQ(Filter("abc\r\ndef", kLangEnglish), "\"abc\rdef\""); // quoted once
     // a trail byte that looks like a quote stays with its lead byte
     EXPECT_EQ(Filter("\x81\x22", kLangJapanese), "\"\x81\x22\"");
     // 2,000 quotes double and keep their enclosing quotes

@@ -287,6 +287,10 @@ TEST(Wk4Filter, QuotingAndLmbcs)
     EXPECT_EQ("\x83\x22", FilterWk4("\x83\x22", 3000, true));
     EXPECT_EQ("\xB0\xA1", FilterWk4("\xB0\xA1", 5000, true));
     EXPECT_EQ("x", FilterWk4("\x83x", -1, true));
+    // group 0x0F: control characters, a line break in a cell quoted once
+    EXPECT_EQ("\"abc\r\ndef\"", FilterWk4("abc\x0F\x2D\x0F\x2A"
+                                          "def",
+                                          1000, false));
     // 2,000 quotes: every one escaped, nothing cut
     const std::string q(2000, '"');
     EXPECT_EQ(4002u, FilterWk4(q, 1000, false).size());
@@ -373,6 +377,26 @@ TEST(Wk4Walk, RecordsOfEachKind)
     EXPECT_EQ("\"A\"\r\n\"ERR\",\"ERR\",\"NA\",,\"'s\"\r\n10,\"NA\"\r\n\"Page  of xyz\"\r\n"
               "\"Box\",\"Note\"",
               r.out);
+}
+
+TEST(Wk4Walk, ErrMarkerBeforeAStringOfItsCellIsAStringResult)
+{
+    // Quattro Pro marks a formula's string result with the NaN of ERR and
+    // puts the string in the record behind (quattro_string_result.wk4).
+    std::string formula(14, '\0');
+    formula.replace(0, 4, addr(0, 0, 0));
+    formula[11] = char(0xC0);
+    formula[12] = formula[13] = char(0xFF);
+    const std::string str = rec(26, addr(0, 0, 0) + "abc" + std::string(1, '\0'));
+    WalkRun r = walk(bof() + rec(25, formula) + str + kEof + kEof);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("\"A\"\r\n\"abc\"", r.out);
+    // A string of another cell, or none before the end: the ERR stands.
+    const std::string next = rec(26, addr(0, 0, 1) + "abc" + std::string(1, '\0'));
+    r = walk(bof() + rec(25, formula) + next + kEof + kEof);
+    EXPECT_EQ("\"A\"\r\n\"ERR\",\"abc\"", r.out);
+    r = walk(bof() + rec(25, formula) + kEof + kEof);
+    EXPECT_EQ("\"A\"\r\n\"ERR\"", r.out);
 }
 
 TEST(Wk4Walk, StreamFramingAndStatuses)

@@ -56,6 +56,51 @@ TEST(WpdWalker, ExtendedCharacterFollowsTheTextBeforeIt)
                   .output);
 }
 
+TEST(WpdWalker, SoftLineEndIsABlankUnlessAHyphenOrBlankEndsTheLine)
+{
+    // Subfunction 1 of 0xD0: where the line was wrapped (wordperfect_soft_ends.wpd:
+    // "test, TEST KC t test").
+    const struct {
+        std::string doc;
+        const char* codes;
+    } cases[] = {
+        {"test," + d0(1) + "TEST", "test, TEST\r\n"},
+        {"test1-" + d0(1) + "2", "test1-2\r\n"},           // a hyphen of the text
+        {"test1\x84" + d0(1) + "2", "test1-2\r\n"},        // a hard hyphen
+        {"hyphen\x83" + d0(1) + "ated", "hyphenated\r\n"}, // a soft hyphen at the end
+        {"a\x80" + d0(1) + "b", "a b\r\n"},                // the blank is there
+        {"a" + d0(1) + d0(1) + "b", "a b\r\n"},            // an empty line
+        {d0(1) + "b", "b\r\n"},                            // nothing before it
+        {"a\xF0\x1D\x04\xF0" + d0(1) + "b", "a b\r\n"},    // an extended character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.codes, walk(buildDoc(c.doc)).textCodes()) << c.codes;
+    Walk wide = walk(buildDoc("\x01x" + d0(1) + "\x01y", {{6, languagePacket(128)}}));
+    EXPECT_EQ(kBom + "x y\r\n", wide.output);
+}
+
+TEST(WpdWalker, TypographicAndIconicSetsAreMapped)
+{
+    // Sets 4 and 5: the curly quotation marks of wordperfect_soft_ends.wpd
+    // (4,29 and 4,28), dashes, bullets, card suits.
+    const struct {
+        uint8_t set, chr;
+        const char* utf8;
+    } cases[] = {
+        {4, 29, "\u2018"}, {4, 28, "\u2019"}, {4, 32, "\u201c"}, {4, 31, "\u201d"},
+        {4, 33, "\u2013"}, {4, 34, "\u2014"}, {4, 3, "\u2022"},  {4, 41, "\u2122"},
+        {4, 56, "\u2026"}, {4, 62, "\u201a"}, {4, 72, "\u20ac"}, {5, 0, "\u2665"},
+        {5, 3, "\u2660"},  {5, 10, "\u266c"},
+    };
+    for (const auto& c : cases) {
+        const std::string doc = std::string("\xF0", 1) + char(c.chr) + char(c.set) + "\xF0";
+        EXPECT_EQ(kBom + c.utf8 + "\r\n", walk(buildDoc(doc)).output)
+            << int(c.set) << "," << int(c.chr);
+    }
+    // Past what the sets hold: the replacement character.
+    EXPECT_EQ(kBom + "\xEF\xBF\xBD\r\n", walk(buildDoc("\xF0\xF0\x05\xF0")).output);
+}
+
 TEST(WpdWalker, OutputSwitchHidesCharactersButNotLineEndsAndTabs)
 {
     Walk w = walk(buildDoc("a" + f1(0) + "bc\x80\xCC" + d0(4) + e0() + f1(1) + "d"));

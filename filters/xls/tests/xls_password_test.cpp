@@ -13,7 +13,8 @@ struct ProtectedCase {
     const char* name;
     std::string file;
     const char* password;
-    std::string twin; // the plain workbook with the same text
+    std::string twin;          // the plain workbook with the same text
+    const char* own = nullptr; // else its own text
 };
 
 std::vector<ProtectedCase> protectedCases()
@@ -28,6 +29,9 @@ std::vector<ProtectedCase> protectedCases()
         {"LayerCryptoApi", cryptFixture("crypt/xls_capi.xls"), "Secret1", sample},
         {"LayerCryptoApi40", cryptFixture("crypt/xls_capi40.xls"), "Secret1", sample},
         {"LayerXor", cryptFixture("crypt/xls_xor.xls"), "xorpass", sample},
+        // Excel 5/95: the "Book" stream, a FILEPASS of key and verifier only.
+        {"LayerXorExcel95", cryptFixture("crypt/xls95_xor.xls"), "xorpass", "",
+         "\"Sheet1\"\n\"Excel 95\",\"obfuscated caf\u00e9\"\n"},
     };
 }
 
@@ -40,8 +44,9 @@ TEST_P(Protected, RightPasswordGivesTheTwinsText)
     Extracted r = text(c.file, options(), formatCode(), c.password);
     EXPECT_EQ(QF_OK, r.status);
     const std::string expected =
-        c.twin.empty() ? utf8Output("\"Secret\"\n\"Top secret\",42\n\"Second line\"\n")
-                       : text(c.twin, options()).bytes;
+        c.own            ? utf8Output(c.own)
+        : c.twin.empty() ? utf8Output("\"Secret\"\n\"Top secret\",42\n\"Second line\"\n")
+                         : text(c.twin, options()).bytes;
     EXPECT_EQ(expected, r.bytes);
 }
 

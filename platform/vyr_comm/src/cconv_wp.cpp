@@ -74,6 +74,31 @@ UChar oasysDecode(uint8_t first, uint8_t second)
     return jisDecode(first, second);
 }
 
+/* WordPerfect character set 4, the typographic symbols, from character 0
+ * on as WordPerfect's charts give them: bullets, the marks of Latin-1 that
+ * set 0 lacks, quotation marks and dashes, daggers, trade marks, the
+ * ligatures, currency signs, low quotation marks, fractions. */
+const UChar kWpTypographic[] = {
+    0x25CF, 0x25CB, 0x25A0, 0x2022, 0x002A, 0x00B6, 0x00A7, 0x00A1, 0x00BF, 0x00AB, 0x00BB,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00AA, 0x00BA, 0x00BD, 0x00BC, 0x00A2, 0x00B2, 0x207F,
+    0x00AE, 0x00A9, 0x00A4, 0x00BE, 0x00B3, 0x201B, 0x2019, 0x2018, 0x201F, 0x201D, 0x201C,
+    0x2013, 0x2014, 0x2039, 0x203A, 0x25CB, 0x25A1, 0x2020, 0x2021, 0x2122, 0x2120, 0x211E,
+    0x25CF, 0x25E6, 0x25A0, 0x25AA, 0x25A1, 0x25AB, 0x2012, 0xFB00, 0xFB03, 0xFB04, 0xFB01,
+    0xFB02, 0x2026, 0x0024, 0x20A3, 0x20A2, 0x20A0, 0x20A4, 0x201A, 0x201E, 0x2153, 0x2154,
+    0x215B, 0x215C, 0x215D, 0x215E, 0x24C2, 0x24C5, 0x20AC, 0x2105, 0x2106, 0x2030, 0x2116,
+};
+
+/* WordPerfect character set 5, the iconic symbols: the card suits, the
+ * gender signs, sun, faces and notes that open it. */
+const UChar kWpIconic[] = {
+    0x2665, 0x2666, 0x2663, 0x2660, 0x2642, 0x2640, 0x263C, 0x263A, 0x263B, 0x266A, 0x266C,
+};
+
+template <size_t N> UChar fromTable(const UChar (&table)[N], uint8_t index)
+{
+    return index < N ? table[index] : 0xFFFD;
+}
+
 } // namespace
 
 /* What the two WordPerfect sets are known to hold, and why:
@@ -83,7 +108,10 @@ UChar oasysDecode(uint8_t first, uint8_t second)
  *   - in "JWPCODE" the code 0x01 followed by an ASCII byte is that ASCII
  *     character: it is how two-byte documents hold plain ASCII text, and
  *     how the WordPerfect filter inserts spaces, hyphens, tabs and line ends
- *     into them.
+ *     into them;
+ *   - the extended characters of sets 4 (typographic symbols) and 5
+ *     (iconic symbols): the quotation marks, dashes and bullets that
+ *     WordPerfect puts for what its users type.
  * Every other code decodes to U+FFFD, which the output side then
  * substitutes or drops like any character it cannot write. */
 WpSet wpSetOfName(const std::string& name)
@@ -105,6 +133,10 @@ UChar wpDecode(WpSet set, uint8_t first, uint8_t second)
         return second;
     if (set == WpSet::Text && first == 0x01 && second < 0x80)
         return second;
+    if (set == WpSet::Extended && first == 4)
+        return fromTable(kWpTypographic, second);
+    if (set == WpSet::Extended && first == 5)
+        return fromTable(kWpIconic, second);
     return 0xFFFD;
 }
 

@@ -657,6 +657,9 @@ TEST(CconvWordPerfect, KnownCodesAndTheRest)
                      4),
          "a\xC3\xA9"},
         {"JWP_SPEC_CODE", "ISO-8859-1", std::string("\x00\xE9", 2), "\xE9"},
+        // the typographic (4) and iconic (5) sets: curly quotes, a card suit
+        {"JWP_SPEC_CODE", "UTF-8", std::string("\x04\x1D\x04\x1C\x05\x00", 6),
+         "\xE2\x80\x98\xE2\x80\x99\xE2\x99\xA5"},
         // codes without a known character: U+FFFD, then the output's substitute
         {"JWP_SPEC_CODE", "UTF-8",
          std::string("\x01"
