@@ -168,9 +168,12 @@ TEST(ZtXmlParserBreak, ARefusedExpansionGivesNoneOfItsText)
         {blanks + "<r>a" + spaces + "b &s;</r>", "S(r) T(a" + spaces + "b )"},
         {blanks + "<r>a" + uneven + "b &u;</r>", "S(r) T(a" + uneven + "b )"},
         {blanks + "<r>a" + uneven + "b &s;</r>", "S(r) T(a" + uneven + "b )"},
-        // Markup the expansion gave before the refusal stays; the text
-        // after it is the refused reference's.
-        {"<!DOCTYPE r [<!ENTITY m 'x<i>y</i>z&m;'>]><r>t &m;</r>", "S(r) T(t x) S(i) T(y) E(i)"},
+        // A value that gives markup is refused before any of it is
+        // given: its elements would otherwise be delivered already.
+        {"<!DOCTYPE r [<!ENTITY m 'x<i>y</i>z&m;'>]><r>t &m;</r>", "S(r) T(t )"},
+        {"<!DOCTYPE r [<!ENTITY m 'x<i>y</i>z&n;'><!ENTITY n '<j>w</j>&m;'>]><r>t &m;</r>",
+         "S(r) T(t )"},
+        {nested + "<r>kept <x>&e39;</x></r>", "S(r) T(kept ) S(x)"},
     };
     for (const auto& c : cases) {
         Doc d(c.first);

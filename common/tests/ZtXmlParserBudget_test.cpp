@@ -28,8 +28,7 @@ ZtXmlParser::EventType nextContent(ZtXmlParserImpl& p)
 {
     for (;;) {
         ZtXmlParser::EventType t = p.next();
-        if (t == ZtXmlParser::START_TAG || t == ZtXmlParser::TEXT ||
-            t == ZtXmlParser::END_DOCUMENT)
+        if (t == ZtXmlParser::START_TAG || t == ZtXmlParser::TEXT || t == ZtXmlParser::END_DOCUMENT)
             return t;
     }
 }
@@ -302,7 +301,9 @@ TEST(ZtXmlParserBudget, ParsersSharingAnAccountShareOneBudget)
         second.open();
         EXPECT_EQ(whole, firstText(*first.parser));
         EXPECT_EQ(refused, firstText(*second.parser));
-        EXPECT_GT(account->expanded, 5 << 20);
+        // The second reference is refused before its copies are read.
+        EXPECT_GE(account->expanded, 3000000);
+        EXPECT_LT(account->expanded, 3010000);
     }
     {
         // One parser's next input, and the characters read: a document

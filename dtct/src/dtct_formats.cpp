@@ -231,33 +231,6 @@ bool pdfEncrypted(KvFileDetect* ctx, int64_t header)
     return false;
 }
 
-// Whether an object header ("12 0 obj") begins one of the lines of b, as
-// the first object of a PDF follows its header.
-bool objectFollows(const unsigned char* b, int64_t n)
-{
-    auto digits = [&](int64_t& k) {
-        const int64_t from = k;
-        while (k < n && b[k] >= '0' && b[k] <= '9')
-            ++k;
-        return k > from;
-    };
-    auto blanks = [&](int64_t& k) {
-        const int64_t from = k;
-        while (k < n && (b[k] == ' ' || b[k] == '\t'))
-            ++k;
-        return k > from;
-    };
-    for (int64_t i = 1; i < n; ++i) {
-        if (b[i - 1] != '\n' && b[i - 1] != '\r')
-            continue;
-        int64_t k = i;
-        if (digits(k) && blanks(k) && digits(k) && blanks(k) && k + 3 <= n &&
-            std::memcmp(b + k, "obj", 3) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int64_t pdfHeaderOffset(const KvFileDetect* ctx)
@@ -283,6 +256,10 @@ int64_t pdfHeaderOffset(const KvFileDetect* ctx)
     const bool bom = at == 3 && bytesAre(h, "\xEF\xBB\xBF", 3);
     if (!bom && h[at - 1] != '\n' && h[at - 1] != '\r')
         return -1;
+    // A message may carry a PDF as raw bytes after its text part: a head
+    // that is a mail header block makes the file mail.
+    if (mailHeaders(ctx))
+        return -1;
     // Before it only a byte-order mark, blank lines and comment lines (what
     // a web server or a report server puts before a generated file): a PDF.
     int64_t p = n >= 3 && bytesAre(h, "\xEF\xBB\xBF", 3) ? 3 : 0;
@@ -298,16 +275,21 @@ int64_t pdfHeaderOffset(const KvFileDetect* ctx)
     }
     if (p >= at)
         return at;
-    // Other bytes (a script's warning, a transfer header): objects must
-    // follow the header, or the file end as a PDF does, so that a text
-    // that quotes a header at the start of one of its lines stays text.
-    if (objectFollows(h + at, n - at))
-        return at;
+    // Other bytes (a script's warning, a transfer header): the file must
+    // end as a PDF does, so that a text that quotes a header and an object
+    // line at the start of its lines stays text. A file shorter than the
+    // tail has none read: its end is in the head.
+    const unsigned char* end = ctx->tail;
+    int64_t endLen = ctx->tailLen;
+    if (endLen == 0 && ctx->fileSize <= ctx->bufLen) {
+        endLen = std::min<int64_t>(n - at, kTailSize);
+        end = h + n - endLen;
+    }
     static const char* const ends[] = {"%%EOF", "startxref"};
     for (const char* e : ends) {
         const int64_t len = int64_t(std::strlen(e));
-        for (int64_t i = 0; i + len <= ctx->tailLen; ++i) {
-            if (std::memcmp(ctx->tail + i, e, size_t(len)) == 0)
+        for (int64_t i = 0; i + len <= endLen; ++i) {
+            if (std::memcmp(end + i, e, size_t(len)) == 0)
                 return at;
         }
     }

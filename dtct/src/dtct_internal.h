@@ -246,7 +246,8 @@ int autoPDF2(KvFileDetect* ctx, const unsigned char* bytes);
 int autoPDF(KvFileDetect* ctx);
 // Where a PDF's header stands in the head: 0 at the start, further on
 // after the bytes that may come before one (a byte-order mark, comment
-// lines, other bytes when the file ends as a PDF does); -1 for no PDF.
+// lines, other bytes when the file ends as a PDF does); -1 for no PDF, and
+// for a file whose head is a mail header block.
 int64_t pdfHeaderOffset(const KvFileDetect* ctx);
 int autoPS(KvFileDetect* ctx);
 int autoPM(KvFileDetect* ctx);

@@ -351,8 +351,22 @@ TEST(Pdf, BytesBeforeTheHeader)
         {"blank lines", "\r\n\r\n  \n" + pdf("2.0"), 200, 10},
         {"a script's warning", "<br />\n<b>Warning</b>: headers already sent\n" + pdf("1.4"), 200,
          4},
-        {"a warning before a cut file", "Notice: output started\n" + truncated, 200, 5},
-        // Text that quotes a header is no PDF.
+        {"a comment line that names no version", "%%PDF-A\n" + pdf("1.4"), 200, 4},
+        // A message whose head is its header block is mail, with a PDF
+        // attachment sent as raw bytes after its text part.
+        {"a message with a raw PDF attachment",
+         "From: a@example.org\nTo: b@example.org\nSubject: The report\n"
+         "Date: Thu, 02 Jan 2020 03:04:05 +0000\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B\n"
+         "Content-Type: text/plain\n\nThe report is attached.\n--B\n"
+         "Content-Type: application/pdf\nContent-Transfer-Encoding: binary\n\n" +
+             pdf("1.4") + "--B--\n",
+         367, 0},
+        // Text that quotes a header is no PDF, nor is a file cut before its
+        // end after other bytes: an object line is no proof.
+        {"a warning before a cut file", "Notice: output started\n" + truncated, -1, 0},
+        {"a note quoting a header and an object",
+         "Notes on the old writer\nIts files begin\n%PDF-1.1\n1 0 obj\nand so on.\n", -1, 0},
         {"a header quoted inside a line", "A PDF begins with %PDF-1.4 and a comment.\n", -1, 0},
         {"a header line in prose", "A PDF begins with this line:\n%PDF-1.4\nand then objects.\n",
          -1, 0},

@@ -16,12 +16,14 @@ struct FibField {
     bool checked; // must not exceed the input size
 };
 
+// Story lengths are held against the text the pieces hold instead of the
+// input size (endStoriesAtTheText).
 const FibField kFib97[] = {
     {24, &BIGBUS::fcMin, true},           {28, &BIGBUS::fcMac, true},
-    {76, &BIGBUS::ccpText, true},         {80, &BIGBUS::ccpFtn, true},
-    {84, &BIGBUS::ccpHdd, true},          {88, &BIGBUS::ccpMcr, true},
-    {92, &BIGBUS::ccpAtn, true},          {96, &BIGBUS::ccpEdn, true},
-    {100, &BIGBUS::ccpTxbx, true},        {104, &BIGBUS::ccpHdrTxbx, true},
+    {76, &BIGBUS::ccpText, false},        {80, &BIGBUS::ccpFtn, false},
+    {84, &BIGBUS::ccpHdd, false},         {88, &BIGBUS::ccpMcr, false},
+    {92, &BIGBUS::ccpAtn, false},         {96, &BIGBUS::ccpEdn, false},
+    {100, &BIGBUS::ccpTxbx, false},       {104, &BIGBUS::ccpHdrTxbx, false},
     {162, &BIGBUS::fcStshf, false},       {166, &BIGBUS::lcbStshf, false},
     {242, &BIGBUS::fcPlcfHdd, true},      {246, &BIGBUS::lcbPlcfHdd, true},
     {250, &BIGBUS::fcPlcfBteChpx, true},  {254, &BIGBUS::lcbPlcfBteChpx, true},
@@ -46,6 +48,34 @@ const char* charsetOf(const VYR_DOCINFO* di)
         return "KoreanKSC";
     default:
         return "WINDOWS31J";
+    }
+}
+
+// A story whose stated length passes the text the pieces hold ends with
+// the text, and the stories behind it are empty (a writer that left
+// 0x7FFFFFFF in the main text's and the footnotes' lengths); GetDocText
+// tells the caller. The macro story has no place in the text and is left
+// as stated: it is never read.
+void endStoriesAtTheText(BIGBUS* b)
+{
+    static uint32_t BIGBUS::*const stories[] = {
+        &BIGBUS::ccpText, &BIGBUS::ccpFtn,  &BIGBUS::ccpHdd,    &BIGBUS::ccpAtn,
+        &BIGBUS::ccpEdn,  &BIGBUS::ccpTxbx, &BIGBUS::ccpHdrTxbx};
+    const uint64_t text = b->PieceCp.size() > b->PieceCount ? b->PieceCp[b->PieceCount] : 0;
+    uint64_t stated = 0;
+    for (auto story : stories)
+        stated += b->*story;
+    if (stated <= text)
+        return;
+    // Without pieces there is no text to cut, nor anything to tell.
+    if (b->PieceCount > 0) {
+        b->StatedStoriesEnd = stated;
+        b->TextEnd = text;
+    }
+    uint64_t room = text;
+    for (auto story : stories) {
+        b->*story = static_cast<uint32_t>(std::min<uint64_t>(b->*story, room));
+        room -= b->*story;
     }
 }
 
@@ -235,6 +265,7 @@ int ReadPieceTable(BIGBUS* b)
         if (st != QF_OK)
             return st;
     }
+    endStoriesAtTheText(b);
     return SetTextPos(b);
 }
 

@@ -257,6 +257,10 @@ struct BIGBUS {
     uint32_t fcMin = 0, fcMac = 0;
     uint32_t ccpText = 0, ccpFtn = 0, ccpHdd = 0, ccpMcr = 0, ccpAtn = 0, ccpEdn = 0;
     uint32_t ccpTxbx = 0, ccpHdrTxbx = 0;
+    // Where the story lengths the FIB states put the end of the stories,
+    // when that passes the text the pieces hold (the lengths were cut to
+    // end with the text, TextEnd characters); 0 otherwise.
+    uint64_t StatedStoriesEnd = 0, TextEnd = 0;
     uint32_t fcClx = 0, lcbClx = 0, fcDggInfo = 0, lcbDggInfo = 0;
     uint32_t fcPlcfBteChpx = 0, lcbPlcfBteChpx = 0, fcPlcfBtePapx = 0, lcbPlcfBtePapx = 0;
     uint32_t fcPlfLst = 0, lcbPlfLst = 0, fcPlfLfo = 0, lcbPlfLfo = 0;

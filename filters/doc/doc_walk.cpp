@@ -308,6 +308,22 @@ void tellUnreadPieces(BIGBUS* b)
     VYR_ReportDamage(b->Callback, b->Fen, kEngineTag, line);
 }
 
+// Tells the caller, as text the piece table holds past the stories is
+// told, that the stated story lengths passed the text and were cut.
+void tellStoriesCut(BIGBUS* b)
+{
+    if (b->StatedStoriesEnd == 0)
+        return;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "The document's lengths put the end of the stories at %llu characters, but its "
+                  "text holds %llu: the text ends there.",
+                  static_cast<unsigned long long>(b->StatedStoriesEnd),
+                  static_cast<unsigned long long>(b->TextEnd));
+    vyr_logfprintf(b->Option, b->LogHandle, "%s\r\n", line);
+    VYR_ReportDamage(b->Callback, b->Fen, kEngineTag, line);
+}
+
 } // namespace
 
 int InitWordDoc(BIGBUS* b)
@@ -538,6 +554,8 @@ int GetDocText(BIGBUS* b)
     }
     if (!b->isWord95() || b->Complex)
         tellUnreadPieces(b);
+    if (!b->isWord95())
+        tellStoriesCut(b);
     LogLine(b, "GetNormalText completed\r\n");
     if (!b->isWord95()) {
         if (b->lcbDggInfo > 32 && (st = GetWordArtText(b, b->fcDggInfo)) != QF_OK)

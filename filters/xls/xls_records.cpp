@@ -80,11 +80,10 @@ int readRecord(COMDT* c, bool skipIndexRepeats, int endCode)
     const uint16_t type = Le16(&in.buf[in.start]);
     const uint16_t len = Le16(&in.buf[in.start + 2]);
     in.start += 4;
-    // A length past the limit is damage only where the data holds that
-    // many bytes; one that passes the end of the data is a record cut
-    // short, whatever its length says, and ends the data below.
-    if (len > kMaxRecordLength && EnsureInput(c, len))
-        return QF_ERR_FORMAT;
+    // A record the data holds is read whatever its length (writers of the
+    // older versions pass the longest record the format names; one type
+    // the walk does not know is passed over). One that passes the end of
+    // the data is a record cut short and ends the data below.
     if (skipIndexRepeats && type == kRecIndex && len > 4) {
         while (EnsureInput(c, 4) && Le16(&in.buf[in.start]) == type &&
                Le16(&in.buf[in.start + 2]) == len)
@@ -108,8 +107,10 @@ int readRecord(COMDT* c, bool skipIndexRepeats, int endCode)
         kept = 0;
     }
     if (kept > 0) {
+        // The kept tail is at most the buffer less the longest record the
+        // format names; a longer record makes room for itself.
         if (kept + len > c->recData.joined().size())
-            return QF_ERR_FORMAT;
+            c->recData.joined().resize(kept + len);
         std::memcpy(c->recData.joined().data() + kept, &in.buf[in.start], len);
         c->recData.point(c->recData.joined().data());
     } else {

@@ -508,6 +508,32 @@ TEST(XmlDamage, ARefusedExpansionCostsItsReferencesText)
     EXPECT_NE(std::string::npos, g_reports[0].message.find(refused)) << g_reports[0].message;
 }
 
+// An entity whose value gives markup delivers paragraphs as it is read: a
+// nested reference that spends the budget after 500 of them would leave
+// them printed. The reference is refused whole: the text before it is
+// kept, none of its paragraphs.
+TEST(XmlDamage, ARefusedExpansionGivesNoneOfItsParagraphs)
+{
+    TempDir dir;
+    const std::string refused = "Entity reference loop or expansion limit exceeded";
+    const std::string line = std::string(10000, 'x');
+    auto entities = [&](const std::string& root, const std::string& paragraph) {
+        return "<!DOCTYPE " + root + " [<!ENTITY b \"" + paragraph + "\"><!ENTITY a \"" +
+               repeated("&b;", 600) + "\">]>";
+    };
+    const std::vector<Shape> shapes = {
+        {"a docx", "docx2016",
+         docx(dir, "paras.docx", para("Before") + "&a;" + para("After"), "", "",
+              entities("w:document", para(line))),
+         3002, "Before\n", 3002, refused},
+        {"an odt", "odt",
+         odt(dir, "paras.odt", "<text:p>Before</text:p>&a;<text:p>After</text:p>", "",
+             entities("office:document-content", "<text:p>" + line + "</text:p>")),
+         3002, "Before\n", 3002, refused},
+    };
+    expectShapes(shapes);
+}
+
 // The parts of one document expand entities within one budget: a second
 // sheet cannot expand what the first one spent.
 TEST(XmlDamage, ThePartsOfADocumentShareOneExpansionBudget)

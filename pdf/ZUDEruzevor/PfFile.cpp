@@ -196,31 +196,46 @@ int CheckFile(WorkInfoTD* work, std::istream* s)
     BinaryBuffer header;
     std::streamoff found = -1;
     bool complete = false;
+    // Past the first byte a header names its version ("%PDF-1.4"), as
+    // detection finds it: a comment line such as "%%PDF-A" before the real
+    // header is passed over. Without a later one the first is kept, for
+    // its version to be refused.
+    std::streamoff unversioned = -1;
     for (;;) {
         header.Empty();
         if (limit && ++work->stepCount > PF_MAX_STEPS)
             break;
         char c;
         const int rc = pgetc(s, c);
-        if (rc)
+        if (rc && unversioned < 0)
             return rc;
+        if (rc)
+            break;
         if (c != '%') {
-            if (pftell(s) > 1024)
+            if (pftell(s) <= 1024)
+                continue;
+            if (unversioned < 0)
                 return PF_ERR_SYNTAX;
-            continue;
+            break;
         }
         found = pftell(s) - 1;
         pfseek(s, -1, 1);
         while (header.length() < 8)
             header.Add(static_cast<char>(s->get()));
         if (std::memcmp(header.c_str(), "%PDF-", 5) == 0) {
-            complete = true;
-            break;
+            if (found == 0 || (isDigit(header[5]) && header[6] == '.')) {
+                complete = true;
+                break;
+            }
+            if (unversioned < 0)
+                unversioned = found;
         }
         // A comment line before the header may be a lone "%" whose next
         // line is the header: the search goes on from the byte after it.
         pfseek(s, found + 1, 0);
     }
+    if (!complete && unversioned >= 0)
+        found = unversioned;
     if (found < 0)
         return PF_ERR_SYNTAX;
     work->pageInfo.headerOffset = static_cast<int32_t>(found);

@@ -35,6 +35,94 @@ bool excludedFromMathML(const char* name)
     return false;
 }
 
+// What the expansion of an internal general entity will charge against the
+// budget, found before any of its text is read: its value and, as the
+// parser will read them, the values of the entities it names, down to the
+// last. A reference whose value gives markup would otherwise deliver
+// elements (paragraphs) before a nested reference spends the budget, and
+// what was delivered cannot be taken back.
+class ExpansionCost
+{
+public:
+    typedef std::map<ZtName, UnicodeString> Entities;
+
+    ExpansionCost(const Entities& entities, int64_t room, int maxNesting)
+        : m_entities(entities), m_room(room), m_maxNesting(maxNesting)
+    {}
+
+    // The units charged, or more than the room when the expansion is
+    // refused somewhere inside (a loop, nesting too deep, the room spent).
+    int64_t of(ZtName name, const UnicodeString& value) { return cost(name, value, 1); }
+
+private:
+    int64_t cost(ZtName name, const UnicodeString& value, int depth)
+    {
+        const int64_t refused = m_room + 1;
+        if (depth > m_maxNesting || std::find(m_path.begin(), m_path.end(), name) != m_path.end())
+            return refused;
+        auto known = m_done.find(name);
+        if (known != m_done.end())
+            return known->second;
+        m_path.push_back(name);
+        int64_t total = value.length();
+        const int32_t n = value.length();
+        for (int32_t i = 0; i < n && total <= m_room; ++i) {
+            const UChar c = value.charAt(i);
+            if (c == u'<') {
+                i = skipUnparsed(value, i);
+                continue;
+            }
+            if (c != u'&' || i + 1 >= n || value.charAt(i + 1) == u'#')
+                continue;
+            int32_t end = i + 1;
+            while (end < n && end - i <= kMaxNameUnits && isNameUnit(value.charAt(end)))
+                ++end;
+            if (end >= n || end == i + 1 || value.charAt(end) != u';')
+                continue;
+            const ZtName inner(value.tempSubString(i + 1, end - i - 1));
+            auto it = m_entities.find(inner);
+            if (it != m_entities.end())
+                total += cost(inner, it->second, depth + 1);
+            i = end;
+        }
+        m_path.pop_back();
+        total = std::min(total, refused);
+        m_done[name] = total;
+        return total;
+    }
+
+    // Comments, CDATA sections and processing instructions name no
+    // entity: the position of their last unit (i itself for other markup).
+    static int32_t skipUnparsed(const UnicodeString& value, int32_t i)
+    {
+        static const struct {
+            const char16_t* open;
+            const char16_t* close;
+        } kinds[] = {{u"<!--", u"-->"}, {u"<![CDATA[", u"]]>"}, {u"<?", u"?>"}};
+        for (const auto& k : kinds) {
+            const UnicodeString open(k.open), close(k.close);
+            if (value.compare(i, open.length(), open) != 0)
+                continue;
+            const int32_t at = value.indexOf(close, i + open.length());
+            return at < 0 ? value.length() : at + close.length() - 1;
+        }
+        return i;
+    }
+
+    static bool isNameUnit(UChar c)
+    {
+        return c > u' ' && c != u'&' && c != u';' && c != u'<' && c != u'>' && c != u'"' &&
+               c != u'\'';
+    }
+
+    static constexpr int32_t kMaxNameUnits = 1024;
+    const Entities& m_entities;
+    const int64_t m_room;
+    const int m_maxNesting;
+    std::vector<ZtName> m_path;
+    std::map<ZtName, int64_t> m_done;
+};
+
 } // namespace
 
 // ---- Built-in tables --------------------------------------------------------------------
@@ -172,7 +260,18 @@ bool ZtXmlParserImpl::beginExpansion(ZtName name, int length, bool stream, bool 
         read = m_account->read + (m_charsRead - m_charsCounted);
     }
     const int64_t budget = std::max<int64_t>(MIN_EXPANSION_BUDGET, EXPANSION_FACTOR * read);
-    if (recursive || static_cast<int>(m_expansions.size()) >= MAX_ENTITY_NESTING ||
+    // A reference of the document's own text or attribute is refused whole
+    // when anything its expansion reads would be: none of its text is given.
+    bool refusedInside = false;
+    if (m_expansions.empty() && !stream && !parameter) {
+        auto it = m_entities.generalEntities.find(name);
+        if (it != m_entities.generalEntities.end() && it->second.length() == length) {
+            const int64_t room = budget - (expanded - length);
+            refusedInside = ExpansionCost(m_entities.generalEntities, room, MAX_ENTITY_NESTING)
+                                .of(name, it->second) > room;
+        }
+    }
+    if (recursive || refusedInside || static_cast<int>(m_expansions.size()) >= MAX_ENTITY_NESTING ||
         expanded > budget) {
         if (m_reading == STATE_ENTITY_REF)
             dropRefusedText();

@@ -257,6 +257,38 @@ TEST(DocStoryWalk, TextPastTheStoriesIsToldNotWritten)
     }
 }
 
+TEST(DocStoryWalk, StoryLengthsPastTheTextEndAtTheText)
+{
+    // Main text and footnote lengths of 0x7FFFFFFF over 2,000 paragraphs:
+    // the stories end where the pieces do, all the paragraphs are written
+    // and the caller hears that the lengths passed the text.
+    std::string paragraphs, written;
+    for (int i = 1; i <= 2000; ++i) {
+        paragraphs += "Paragraph " + std::to_string(i) + "\r";
+        written += "Paragraph " + std::to_string(i) + "\n";
+    }
+    WordDoc narrow;
+    narrow.pieces = {{u16(paragraphs), true}};
+    narrow.ccp[0] = narrow.ccp[1] = 0x7FFFFFFF;
+    WordDoc complex = narrow;
+    complex.complex = true;
+    complex.pieces = {{u16(paragraphs.substr(0, 5000)), false},
+                      {u16(paragraphs.substr(5000)), true}};
+    const std::string told = "The document's lengths put the end of the stories at 4294967294 "
+                             "characters, but its text holds " +
+                             std::to_string(paragraphs.size()) + ": the text ends there.";
+    TempDir dir;
+    for (const WordDoc* doc : {&narrow, &complex}) {
+        SCOPED_TRACE(doc->complex ? "complex" : "not complex");
+        Extracted r = extractReported(dir.write("long.doc", buildWord97(*doc)));
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(utf8Output(written), r.bytes);
+        ASSERT_EQ(1u, g_reports.size());
+        EXPECT_EQ(QF_ERR_FORMAT, g_reports[0].first);
+        EXPECT_EQ(told, g_reports[0].second);
+    }
+}
+
 TEST(DocStoryWalk, ClxWithoutPiecesWritesNoText)
 {
     WordDoc doc;

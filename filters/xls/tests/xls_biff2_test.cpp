@@ -141,9 +141,9 @@ TEST(XlsDamage, ARecordPastTheEndOfTheDataKeepsTheCellsBeforeIt)
     // A record whose length passes the end of the data (a file cut off, a
     // length damaged) ends the data: the cells before it are written, the
     // caller hears where the data ended, and the call answers 0 (3002 when
-    // no cell came before the cut). Only a record longer than any the
-    // format has, which the data really holds, is damage that refuses the
-    // workbook (longrecord.xls).
+    // no cell came before the cut). A record the data holds is read or
+    // passed over, however long: other writers do not keep to the longest
+    // record the format names.
     const std::string head = record(0x0009, le16(2) + le16(0x10)) +
                              record(0x0004, cellHead(0, 0) + pascal("alpha")) +
                              record(0x0004, cellHead(0, 1) + pascal("beta")) +
@@ -173,9 +173,16 @@ TEST(XlsDamage, ARecordPastTheEndOfTheDataKeepsTheCellsBeforeIt)
          kRecordFile, QF_ERR_FORMAT, "",
          "The record of type 0x0004 at offset 8 states 65535 bytes, but the data ends 18 bytes "
          "after its header"},
+        {"an unknown record of 9,000 bytes",
+         dir.write("long.xls", head + record(0x00AA, std::string(9000, '\x5A')) +
+                                   record(0x0004, cellHead(0, 3) + pascal("delta")) +
+                                   record(0x0004, cellHead(0, 4) + pascal("epsilon")) +
+                                   record(0x000A, "")),
+         kRecordFile, QF_OK, "\"alpha\",\"beta\",\"gamma\",\"delta\",\"epsilon\"\n", nullptr},
         {"truncated.xls", fixture("truncated.xls"), kCompoundFile, QF_OK,
          "\"Sheet\"\n\"kept text\"\n", "The record of type 0x0204 at offset "},
-        {"longrecord.xls", fixture("longrecord.xls"), kCompoundFile, QF_ERR_FORMAT, "", nullptr},
+        {"longrecord.xls", fixture("longrecord.xls"), kCompoundFile, QF_OK,
+         "\"Sheet\"\n\"kept text\"\n\"more\"\n\"" + std::string(9000, 'x') + "\"\n", nullptr},
         {"sheetjs_biff2.xls", fixture("sheetjs_biff2.xls"), kRecordFile, QF_OK, kRows, nullptr},
     };
     for (const auto& c : cases) {

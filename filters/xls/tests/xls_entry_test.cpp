@@ -35,13 +35,18 @@ TEST_P(Status, OfTheWholeTextEntry)
     }
 }
 
+// A record the data holds is read whatever its length.
+const std::string kLongRecord =
+    "\"Sheet\"\n\"kept text\"\n\"more\"\n\"" + std::string(9000, 'x') + "\"\n";
+const char* const kLongRecordText = kLongRecord.c_str();
+
 const StatusCase kStatusCases[] = {
     {"Biff5BookStream", "book5.xls", 0x80000, 0,
      "\"First\"\n\n\n\"caf\xC3\xA9 \xE2\x82\xAC\",42\n\"A note\"\n\"Box text\"\n\n\"Second\"\n\n,"
      "\"second\"\n"},
     {"RightsManaged", "drm.xls", 0, QF_ACCESS_DENIED, nullptr},
     {"FilePassWithoutPassword", "filepass.xls", 0, QF_ERR_PASSWORD, nullptr},
-    {"RecordLongerThan8224", "longrecord.xls", 0, QF_ERR_FORMAT, nullptr},
+    {"RecordLongerThan8224", "longrecord.xls", 0, QF_OK, kLongRecordText},
     {"TruncatedLastRecord", "truncated.xls", 0, QF_OK, "\"Sheet\"\n\"kept text\"\n"},
     {"NothingWritten", "empty.xls", 0x100000, QF_ERR_NO_TEXT, nullptr},
     {"OnlyTheLabel", "empty.xls", 0, QF_OK, "\"Blank\"\n"},

@@ -219,13 +219,31 @@ Fn entryOf(const Route& route, const char* name)
     return lookupEntryAs<Fn>(route.filter, name);
 }
 
-// Detection takes a file for mail by its header block; the mail filter
-// still refuses one whose block names no From, To, Cc, Bcc or Subject
-// field (3002). Such a file is read as the text it is, so that its words
-// are not lost. With the text route in place of the mail route, true.
-bool mailRefusedTakeText(Route* route, int st)
+// Whether the file at path begins with something else than a PDF header.
+bool headerAfterOtherBytes(const char* path)
 {
-    if (st != QF_ERR_FORMAT || !route->row || route->row->formatCode != 3000)
+    FILE* in = path ? std::fopen(path, "rb") : nullptr;
+    if (!in)
+        return false;
+    char head[5] = {};
+    const size_t n = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    return n < sizeof head || std::memcmp(head, "%PDF-", sizeof head) != 0;
+}
+
+// Two routes detection takes by signs that text can show too, where the
+// filter refuses the file (3002) and the file is read as the text it is,
+// so that its words are not lost: mail, taken by its header block, which
+// the mail filter refuses when the block names no From, To, Cc, Bcc or
+// Subject field; and a PDF whose header other bytes come before (a note
+// that quotes a header and the end of a file). With the text route in
+// place of the refused one, true.
+bool refusedTakeText(const char* src, Route* route, int st)
+{
+    if (st != QF_ERR_FORMAT || !route->row)
+        return false;
+    const uint16_t code = route->row->formatCode;
+    if (code != 3000 && !(code == 2000 && headerAfterOtherBytes(src)))
         return false;
     Detection text;
     text.result = VYR_DTCT_TEXT;
@@ -306,7 +324,7 @@ int getText(const char* src, const char* dst, TEXTINFO_V5* ti, OleErrCallback cb
         return st;
     auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback");
     st = fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
-    if (mailRefusedTakeText(&r, st) &&
+    if (refusedTakeText(src, &r, st) &&
         (fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")))
         st = fn(src, dst, ti, &r.docInfo, cb);
     return st;
@@ -331,7 +349,7 @@ int getPwdText(const char* src, const char* dst, TEXTINFO_V5* ti, const char* pa
         return QF_ERR_NO_ENTRY;
     auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback");
     st = fn ? fn(src, dst, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
-    if (mailRefusedTakeText(&r, st) &&
+    if (refusedTakeText(src, &r, st) &&
         (fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")))
         st = fn(src, dst, ti, &r.docInfo, cb);
     return st;
@@ -378,7 +396,7 @@ int getTextStream(const char* src, VYR_OSTREAM* os, TEXTINFO_V5* ti, OleErrCallb
         return st;
     auto fn = entryOf<PFN_GetTextStreamWithErrCallback>(r, "GetTextStreamWithErrCallback");
     st = fn ? fn(src, os, ti, &r.docInfo, cb) : QF_ERR_NO_ENTRY;
-    if (mailRefusedTakeText(&r, st) &&
+    if (refusedTakeText(src, &r, st) &&
         (fn = entryOf<PFN_GetTextStreamWithErrCallback>(r, "GetTextStreamWithErrCallback")))
         st = fn(src, os, ti, &r.docInfo, cb);
     return st;
@@ -598,7 +616,7 @@ int convertChildFile(const char* src, const char* dst, TEXTINFO_V5* ti, FEN* fen
         return fn(src, dst, ti, &r.docInfo, fen, cb);
     if (auto fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")) {
         st = fn(src, dst, ti, &r.docInfo, cb);
-        if (mailRefusedTakeText(&r, st) &&
+        if (refusedTakeText(src, &r, st) &&
             (fn = entryOf<PFN_GetTextWithErrCallback>(r, "GetTextWithErrCallback")))
             st = fn(src, dst, ti, &r.docInfo, cb);
         return st;

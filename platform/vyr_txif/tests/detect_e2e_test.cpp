@@ -164,6 +164,58 @@ TEST(DetectEndToEnd, AMessageWithALongFoldedHeaderIsMail)
     }
 }
 
+// A PDF header that other bytes come before: a message whose PDF
+// attachment is sent as raw bytes stays mail, its headers and text
+// printed; a note that quotes a header stays text, also where it quotes
+// the end of a file and the PDF reader refuses it; and a PDF after a
+// comment line that looks like a header is read from the header
+// detection found.
+TEST(DetectEndToEnd, APdfHeaderAfterOtherBytes)
+{
+    const std::string pdf = readFile(std::string(QF_PDF_FIXTURES) + "/producers/writer_en.pdf");
+    ASSERT_FALSE(pdf.empty());
+    const std::string message =
+        "From: a@example.org\nTo: b@example.org\nSubject: The report\n"
+        "Date: Thu, 02 Jan 2020 03:04:05 +0000\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B\n"
+        "Content-Type: text/plain; charset=us-ascii\n\nThe report is attached.\n--B\n"
+        "Content-Type: application/pdf\nContent-Transfer-Encoding: binary\n"
+        "Content-Disposition: attachment; filename=\"report.pdf\"\n\n" +
+        pdf + "\n--B--\n";
+    const std::string quoted = "Notes on the old writer\nIts files begin\n%PDF-1.1\n1 0 obj\n"
+                               "and the objects follow.\n";
+    const std::string ended = quoted + "They end with a line\n%%EOF\n";
+    TempDir dir;
+    const std::string original = dir.write("original.pdf", pdf);
+    CliRun base = runCli(dir, {original}, QF_REAL_FILTER_DIR);
+    ASSERT_EQ(0, base.exit) << base.err;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* format;
+        std::string text; // the whole output, or (for the message) its start
+    } cases[] = {
+        {"a message with a raw PDF attachment", message, "EML",
+         "From: a@example.org\nTo: b@example.org\nSubject: The report\n"
+         "Date: Thu, 02 Jan 2020 03:04:05 +0000\n\nContent: \nThe report is attached.\n"},
+        {"a note quoting a header and an object", quoted, "TEXT", quoted},
+        {"a note quoting a header and an end", ended, "PDF1.1", ended},
+        {"a PDF after a comment line", "%%PDF-A\n" + pdf, "PDF1.6", base.out},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("file", c.bytes);
+        CliRun r = runCli(dir, {"--info", path});
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(0u, r.out.find(std::string("format: ") + c.format + "\n")) << r.out;
+        r = runCli(dir, {path}, QF_REAL_FILTER_DIR);
+        EXPECT_EQ(0, r.exit) << r.err;
+        EXPECT_EQ(c.text, r.out.substr(0, c.text.size()));
+        if (c.format != std::string("EML"))
+            EXPECT_EQ(c.text.size(), r.out.size());
+    }
+}
+
 namespace {
 
 // A line of text in UTF-16 of the given byte order, without a mark.
