@@ -69,26 +69,26 @@ int THtmlExtractor::Htm_getcharset()
     // would give nothing readable.
     if (m_driver->SourceSetIs("UTF-16"))
         return 1;
-    bool named = true;
-    if (NameIsAnyOf(v, {"GB2312"}))
-        m_driver->SetSourceSet("ChineseGBK");
-    else if (NameIsAnyOf(v, {"BIG5"}))
-        m_driver->SetSourceSet("ChineseBIG5");
-    else if (NameIsAnyOf(v, {"KS_C_5601-1987", "EUC-KR"}))
-        m_driver->SetSourceSet("KoreanKSC");
-    else if (NameIsAnyOf(v, {"HZ-GB-2312"}))
-        m_driver->SetSourceSet("HZ-GB-2312");
-    else if (NameIsAnyOf(v, {"UTF-7"}))
-        m_driver->SetSourceSet("UTF-7");
-    else
-        named = false;
-    if (m_driver->SourceSetIs("UTF-8") || m_driver->SourceSetIs("UTF-16"))
+    // The label table of browsers and mail programs names the decoder.
+    // A declared Chinese or Korean set, HZ or UTF-7 wins even over bytes
+    // the sniff took for UTF-8 (their pages are often mislabelled the other
+    // way round); any other declaration leaves a sniffed UTF-8 as it is.
+    const char* decoder = VYR_LookupCharsetLabel(v);
+    if (decoder &&
+        NameIsAnyOf(decoder, {"GB18030", "Big5-HKSCS", "KoreanKSC", "HZ-GB-2312", "UTF-7"})) {
+        m_driver->SetSourceSet(decoder);
         return 1;
-    if (named)
+    }
+    if (m_driver->SourceSetIs("UTF-8"))
         return 1;
-    if (NameIsAnyOf(v, {"UTF-8"}))
-        m_driver->SetSourceSet("UTF-8");
-    else if (NameIsAnyOf(v, {"SHIFT_JIS", "X-SJIS", "WINDOWS31J", "X-WIN31J"}))
+    if (decoder) {
+        // A page read as 8-bit text that names a 16-bit set is not in one:
+        // browsers take it for UTF-8.
+        m_driver->SetSourceSet(VYR_GetGroupCharWidth(decoder) == 1 ? decoder : "UTF-8");
+        return 1;
+    }
+    // Names of the converter's own sets beyond the table.
+    if (NameIsAnyOf(v, {"WINDOWS31J", "X-WIN31J"}))
         m_driver->SetSourceSet("WINDOWS31J");
     else if (NameIsAnyOf(v, {"ISO-2022-JP-2004"}))
         m_driver->SetSourceSet("ISO-2022-JP-2004");
@@ -96,10 +96,8 @@ int THtmlExtractor::Htm_getcharset()
         m_driver->SetSourceSet("EUC-JIS-2004");
     else if (NameIsAnyOf(v, {"Shift_JIS-2004"}))
         m_driver->SetSourceSet("Shift_JIS-2004");
-    else if (NameIsAnyOf(v, {"X-EUC-JP", "EUC-JP", "X-EUC-JP-FIX", "EUC-JP-FIX"}))
+    else if (NameIsAnyOf(v, {"X-EUC-JP-FIX", "EUC-JP-FIX"}))
         m_driver->SetSourceSet("EUC-JP");
-    else if (NameIsAnyOf(v, {"ISO-2022-JP"}))
-        m_driver->SetSourceSet("ISO-2022-JP");
     else
         TakeDeclaredSet(v);
     return 1;

@@ -3,6 +3,7 @@
 // written by make_fixtures.py in each set.
 #include "html_internal.h"
 #include "html_test_support.h"
+#include "labels_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -327,3 +328,26 @@ TEST(HtmlSniff, AsciiBytes)
 }
 
 } // namespace
+
+// Every label of the table browsers and mail programs share, declared by
+// a page, reads the page as the table says: each legacy label by its
+// superset. A page read as 8-bit text that names a 16-bit set is UTF-8.
+TEST(HtmlEncoding, EveryLabelOfTheTableReadsItsSample)
+{
+    const auto rows = qflabels::loadLabelSamples(QF_LABEL_FIXTURES "/labels.tsv");
+    ASSERT_GE(rows.size(), 230u);
+    for (const auto& row : rows) {
+        const bool sixteen = row.encoding.compare(0, 6, "UTF-16") == 0;
+        const std::string bytes = sixteen ? row.text : row.bytes;
+        for (const std::string& head :
+             {"<meta charset=\"" + row.label + "\">",
+              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + row.label +
+                  "\">"}) {
+            SCOPED_TRACE(head);
+            EXPECT_EQ(pageOutput(row.text),
+                      pageText("<html><head>" + head + "<title>T</title></head><body><p>" + bytes +
+                                   "</p></body></html>",
+                               0, 1000));
+        }
+    }
+}
