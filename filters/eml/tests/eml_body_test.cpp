@@ -470,3 +470,48 @@ TEST(Bodies, EveryLabelOfTheTableReadsItsSample)
                   r.bytes);
     }
 }
+
+// A byte-order mark at the start of a text part names its set whatever
+// the label says (a UTF-16 text with a little-endian mark under
+// charset=utf-16 or unicode, a big-endian one under utf-16le) and is no
+// character of the text.
+TEST(Bodies, ByteOrderMarkNamesTheSetOfATextPart)
+{
+    // "Ĉu ĉi tio: 日本語" in each form, U+0100 block letters included (their
+    // little-endian units hold a byte below 0x20, no control character).
+    const std::string text = "\u0108u \u0109i tio \u0100: \u65e5\u672c\u8a9e";
+    const std::u16string units = u"\u0108u \u0109i tio \u0100: \u65e5\u672c\u8a9e";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t u : units) {
+        le += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        be += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+    }
+    const std::string utf8 = "\xEF\xBB\xBF" + text;
+    struct Case {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"utf-16", le}, {"unicode", le}, {"UTF-16", be}, {"utf-16le", be},
+        {"utf-8", utf8}, {"unicode-1-1-utf-8", utf8}, {"iso-8859-1", utf8},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string qp;
+        char buf[4];
+        for (unsigned char b : c.bytes) {
+            std::snprintf(buf, sizeof buf, "=%02X", b);
+            qp += buf;
+            if (qp.size() % 72 == 0)
+                qp += "=\r\n";
+        }
+        const std::string message = std::string("From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                                                "Content-Type: text/plain; charset=") +
+                                    c.label +
+                                    "\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + qp +
+                                    "=\r\n";
+        Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("From: a@example.com\n\n\nContent: \n" + text + "\n"), r.bytes);
+    }
+}
