@@ -360,24 +360,28 @@ int THtmlExtractor::HtmlElemSeek(const char* text)
 // attribute value (script in an onclick, JSON in a data attribute) is part
 // of the value. A quote opens a value only right after "=", as browsers
 // read it. A value whose closing quote does not come within kMaxQuoted
-// characters is taken for a stray quote: the tag then ends at the first
-// ">" after it, so that one broken attribute does not swallow the page.
+// characters, or before the end of the page, is taken for a stray quote:
+// the tag then ends at the first ">" after it, so that one broken
+// attribute does not swallow the page.
 int THtmlExtractor::SkipTagRest()
 {
     constexpr int64_t kMaxQuoted = 0x4000; // well inside the reader's slide
     uint32_t quote = 0, last = 0;
     int64_t quoteAt = 0;
+    // Back to the stray quote: the tag ends at the first ">" after it.
+    auto stray = [&]() {
+        m_reader->DecPos(static_cast<int>(m_reader->GetAbsolutePos() - quoteAt - 1));
+        return HtmlElemSeek(">");
+    };
     for (;;) {
         const uint32_t c = *m_reader->GetUniPtr();
         if (c == 0 && m_reader->IsEOF())
-            return 0;
+            return quote ? stray() : 0;
         if (quote) {
-            if (c == quote) {
+            if (c == quote)
                 quote = 0;
-            } else if (m_reader->GetAbsolutePos() - quoteAt > kMaxQuoted) {
-                m_reader->DecPos(static_cast<int>(m_reader->GetAbsolutePos() - quoteAt - 1));
-                return HtmlElemSeek(">");
-            }
+            else if (m_reader->GetAbsolutePos() - quoteAt > kMaxQuoted)
+                return stray();
         } else if (c == '>') {
             m_reader->IncPos(1);
             return 1;
@@ -388,7 +392,7 @@ int THtmlExtractor::SkipTagRest()
         if (!(c == ' ' || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x0C))
             last = c;
         if (!m_reader->IncPos(1))
-            return 0;
+            return quote ? stray() : 0;
     }
 }
 

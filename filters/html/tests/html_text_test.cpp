@@ -252,6 +252,11 @@ TEST(HtmlText, GreaterThanInAQuotedAttributeValueDoesNotEndTheTag)
                        "href=\"#\">link</a> after.</p>"));
     // A quote that opens no value (not after "=") is an ordinary character.
     EXPECT_EQ("\r\nan\"x b", pageText("<p>an\"x <b class=a\"b>b</b>"));
+    // A quote never closed is a stray one: the tag ends at the next ">",
+    // and the rest of the page stays text.
+    const std::string rest = pageText("<p>one <a href=\"x>two</a> three");
+    EXPECT_NE(std::string::npos, rest.find("two")) << rest;
+    EXPECT_NE(std::string::npos, rest.find("three")) << rest;
 }
 
 // References to 0x80..0x9F mean the windows-1252 characters of those bytes,
