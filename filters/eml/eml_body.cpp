@@ -26,7 +26,7 @@ int openHtmlBody(EmlHobj* h)
     html.begin(h, ".htm");
     // The HTML element in front makes the file HTML to format detection
     // whatever elements the body holds.
-    std::string decl = "<HTML><META CONTENT=\"text/html;charset=";
+    std::string decl = "<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=";
     decl.append(h->charset, strnlen(h->charset, 58));
     decl += "\">";
     const int st = html.write(decl.data(), decl.size());

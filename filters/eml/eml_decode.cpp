@@ -60,7 +60,7 @@ const CharsetRow kCharsets[] = {
     {"KS_C_5601-1987", "KoreanKSC"},
     {"EUC-KR", "KoreanKSC"},
     {"ISO-8859-1", "ISO-8859-1"},
-    {"UNICODE", "UTF-16"},
+    {"UNICODE", "UTF-16LE"},
     {"UTF-7", "UTF-7"},
     {"HZ-GB-2312", "HZ-GB-2312"},
 };
@@ -225,6 +225,12 @@ void normaliseCharset(char* name, size_t room)
     const char* p = name;
     while (*p && IsSpace(static_cast<unsigned char>(*p)))
         ++p;
+    // The label table of browsers and mail programs first; the prefixes
+    // below catch labels with something after the name.
+    if (const char* decoder = VYR_LookupCharsetLabel(p)) {
+        copyField(name, room, decoder, std::strlen(decoder));
+        return;
+    }
     char upper[32] = {};
     for (size_t i = 0; i < sizeof upper - 1 && p[i]; ++i)
         upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[i])));

@@ -472,7 +472,7 @@ private:
         file_.begin(h_, ".htm");
         if (utf7OrHz())
             return QF_OK; // declared when the page is handed on in UTF-8
-        std::string d = "<HTML><META CONTENT=\"text/html;charset=";
+        std::string d = "<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=";
         d.append(charset_.data(), std::min<size_t>(charset_.size(), 31));
         d += "\">";
         return file_.write(d.data(), d.size());
@@ -480,8 +480,9 @@ private:
 
     bool utf7OrHz() const
     {
-        return strcasecmp(charset_.c_str(), "utf-7") == 0 ||
-               strcasecmp(charset_.c_str(), "hz-gb-2312") == 0;
+        const char* decoder = VYR_LookupCharsetLabel(charset_.c_str());
+        return decoder &&
+               (std::strcmp(decoder, "UTF-7") == 0 || std::strcmp(decoder, "HZ-GB-2312") == 0);
     }
 
     // The end of the part being read: its text, page or attachment goes
@@ -550,7 +551,8 @@ private:
         file_.discard();
         PartData utf8;
         utf8.begin(h_, ".htm");
-        const std::string d = "<HTML><META CONTENT=\"text/html;charset=utf-8\">";
+        const std::string d =
+            "<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=utf-8\">";
         int st = utf8.write(d.data(), d.size());
         if (st == QF_OK)
             st = writeTextUtf8(h_, h_->curCharset, data.data(), data.size(), &utf8);

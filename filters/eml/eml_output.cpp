@@ -381,6 +381,13 @@ int flushTextFile(EmlHobj* h, PartData& part, bool partEnds)
         }
         set = sniff.isUtf8() ? "UTF-8" : undeclaredSet(h, sample.data(), sample.size(), false);
     }
+    // A byte-order mark at the start of the text names its set whatever the
+    // label says, as mail programs and browsers read it, and is no
+    // character of the text.
+    size_t got = part.read(chunk.data(), chunk.size());
+    size_t mark = 0;
+    if (const char* marked = qfmail::byteOrderMarkSet(chunk.data(), got, &mark))
+        set = marked;
     const bool sos = startOfOutput(h);
     if (!h->conv.begin(textSpec(h, set, h->ti.GroupName), sos)) {
         part.discard();
@@ -390,9 +397,9 @@ int flushTextFile(EmlHobj* h, PartData& part, bool partEnds)
     std::string pending, stripped, out;
     int st = QF_OK;
     for (;;) {
-        size_t got = part.read(chunk.data(), chunk.size());
         const bool last = got < chunk.size();
-        pending.append(chunk.data(), got);
+        pending.append(chunk.data() + mark, got - mark);
+        mark = 0;
         // Whole units only, so that control codes are judged per unit.
         size_t whole = pending.size() - pending.size() % static_cast<size_t>(width);
         if (last)
@@ -416,6 +423,7 @@ int flushTextFile(EmlHobj* h, PartData& part, bool partEnds)
         }
         if (last)
             break;
+        got = part.read(chunk.data(), chunk.size());
     }
     part.discard();
     if (st == QF_OK && partEnds)

@@ -50,10 +50,20 @@ struct DigitRun {
 
 // A code point the output can hold: beyond Unicode, surrogates and
 // overflowing digit runs become U+FFFD.
+// References to 0x80..0x9F mean the windows-1252 characters of those
+// bytes (pages written on Windows refer to quotation marks and dashes so),
+// as the HTML Standard reads them; the five bytes windows-1252 leaves
+// undefined stay the control characters they are.
 uint32_t checkedCode(uint32_t value, bool overflow)
 {
+    static const uint16_t kC1[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     if (overflow || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return kReplacement;
+    if (value >= 0x80 && value <= 0x9F)
+        return kC1[value - 0x80];
     return value;
 }
 

@@ -3,10 +3,13 @@
 // attribute values.
 #include "html_internal.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace vyrhtml {
 
@@ -36,59 +39,124 @@ bool equalsNoCase(uint32_t c, char a)
 
 int THtmlExtractor::IrsFindCharset()
 {
+    // An XHTML page names its set in the XML declaration; a META charset
+    // overrules it.
+    const std::string xmlEncoding = ReadXmlDeclarationEncoding();
     while (!m_reader->IsEOF()) {
         const uint32_t* p = m_reader->GetUniPtr();
         if (p[0] == '<' && p[1] == '/') {
             m_reader->IncPos(2);
             GetElemType();
-            HtmlElemSeek(">");
+            SkipTagRest();
         } else if (p[0] == '<') {
             m_reader->IncPos(1);
             const int id = GetElemType();
             Log("Get elem type: %i\r\n", id);
             if (id == kElemMeta) {
                 if (Htm_getcharset())
-                    break;
+                    return 0;
             } else {
-                HtmlElemSeek(">");
+                SkipTagRest();
             }
         } else if (!m_reader->IncPos(1)) {
             break;
         }
     }
+    if (!xmlEncoding.empty()) {
+        std::snprintf(m_driver->m_charset, sizeof m_driver->m_charset, "%.*s",
+                      static_cast<int>(sizeof m_driver->m_charset) - 1, xmlEncoding.c_str());
+        ToUpperString(m_driver->m_charset);
+        TakeCharsetLabel();
+    }
     return 0;
+}
+
+// The encoding an XML declaration at the start of the page names
+// (<?xml version="1.0" encoding="windows-1251"?>), empty without one. The
+// reader ends past the declaration, or where it stood.
+std::string THtmlExtractor::ReadXmlDeclarationEncoding()
+{
+    constexpr int kMaxDeclaration = 1024;
+    const uint32_t* p = m_reader->GetUniPtr();
+    if (p[0] == 0xFEFF) {
+        m_reader->IncPos(1);
+        p = m_reader->GetUniPtr();
+    }
+    if (!TUniChar::EqualsWithAscii(p, "<?xml", 5))
+        return std::string();
+    m_reader->IncPos(5);
+    // The declaration up to "?>", narrowed to bytes: its names and values
+    // are ASCII.
+    std::string decl;
+    for (int n = 0; n < kMaxDeclaration && !m_reader->IsEOF(); ++n) {
+        const uint32_t* q = m_reader->GetUniPtr();
+        if (q[0] == '?' && q[1] == '>') {
+            m_reader->IncPos(2);
+            break;
+        }
+        if (q[0] == '>' || q[0] == '<')
+            break;
+        decl += static_cast<char>(q[0] & 0xFF);
+        if (!m_reader->IncPos(1))
+            break;
+    }
+    const size_t at = decl.find("encoding");
+    if (at == std::string::npos)
+        return std::string();
+    size_t i = at + 8;
+    while (i < decl.size() &&
+           (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+        ++i;
+    if (i >= decl.size() || decl[i] != '=')
+        return std::string();
+    ++i;
+    while (i < decl.size() &&
+           (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+        ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+        return std::string();
+    const size_t end = decl.find(decl[i], i + 1);
+    return end == std::string::npos ? std::string() : decl.substr(i + 1, end - i - 1);
 }
 
 int THtmlExtractor::Htm_getcharset()
 {
-    if (!HtmlAttrSeek("CHARSET="))
+    if (!ReadMetaCharset())
         return 0;
+    TakeCharsetLabel();
+    return 1;
+}
+
+// The set the label in the driver's charset value names, taken as the
+// page's where it may overrule the sniff.
+void THtmlExtractor::TakeCharsetLabel()
+{
     const char* v = m_driver->m_charset;
     // A page the sniff found to be UTF-16 is UTF-16 whatever it declares: its
     // declaration was read out of UTF-16 text, and 8-bit decoding of it
     // would give nothing readable.
     if (m_driver->SourceSetIs("UTF-16"))
-        return 1;
-    bool named = true;
-    if (NameIsAnyOf(v, {"GB2312"}))
-        m_driver->SetSourceSet("ChineseGBK");
-    else if (NameIsAnyOf(v, {"BIG5"}))
-        m_driver->SetSourceSet("ChineseBIG5");
-    else if (NameIsAnyOf(v, {"KS_C_5601-1987", "EUC-KR"}))
-        m_driver->SetSourceSet("KoreanKSC");
-    else if (NameIsAnyOf(v, {"HZ-GB-2312"}))
-        m_driver->SetSourceSet("HZ-GB-2312");
-    else if (NameIsAnyOf(v, {"UTF-7"}))
-        m_driver->SetSourceSet("UTF-7");
-    else
-        named = false;
-    if (m_driver->SourceSetIs("UTF-8") || m_driver->SourceSetIs("UTF-16"))
-        return 1;
-    if (named)
-        return 1;
-    if (NameIsAnyOf(v, {"UTF-8"}))
-        m_driver->SetSourceSet("UTF-8");
-    else if (NameIsAnyOf(v, {"SHIFT_JIS", "X-SJIS", "WINDOWS31J", "X-WIN31J"}))
+        return;
+    // The label table of browsers and mail programs names the decoder.
+    // A declared Chinese or Korean set, HZ or UTF-7 wins even over bytes
+    // the sniff took for UTF-8 (their pages are often mislabelled the other
+    // way round); any other declaration leaves a sniffed UTF-8 as it is.
+    const char* decoder = VYR_LookupCharsetLabel(v);
+    if (decoder &&
+        NameIsAnyOf(decoder, {"GB18030", "Big5-HKSCS", "KoreanKSC", "HZ-GB-2312", "UTF-7"})) {
+        m_driver->SetSourceSet(decoder);
+        return;
+    }
+    if (m_driver->SourceSetIs("UTF-8"))
+        return;
+    if (decoder) {
+        // A page read as 8-bit text that names a 16-bit set is not in one:
+        // browsers take it for UTF-8.
+        m_driver->SetSourceSet(VYR_GetGroupCharWidth(decoder) == 1 ? decoder : "UTF-8");
+        return;
+    }
+    // Names of the converter's own sets beyond the table.
+    if (NameIsAnyOf(v, {"WINDOWS31J", "X-WIN31J"}))
         m_driver->SetSourceSet("WINDOWS31J");
     else if (NameIsAnyOf(v, {"ISO-2022-JP-2004"}))
         m_driver->SetSourceSet("ISO-2022-JP-2004");
@@ -96,13 +164,129 @@ int THtmlExtractor::Htm_getcharset()
         m_driver->SetSourceSet("EUC-JIS-2004");
     else if (NameIsAnyOf(v, {"Shift_JIS-2004"}))
         m_driver->SetSourceSet("Shift_JIS-2004");
-    else if (NameIsAnyOf(v, {"X-EUC-JP", "EUC-JP", "X-EUC-JP-FIX", "EUC-JP-FIX"}))
+    else if (NameIsAnyOf(v, {"X-EUC-JP-FIX", "EUC-JP-FIX"}))
         m_driver->SetSourceSet("EUC-JP");
-    else if (NameIsAnyOf(v, {"ISO-2022-JP"}))
-        m_driver->SetSourceSet("ISO-2022-JP");
     else
         TakeDeclaredSet(v);
-    return 1;
+}
+
+namespace {
+
+bool isSpace(uint32_t c)
+{
+    return c == ' ' || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D;
+}
+
+bool equalsAscii(const std::string& a, const char* b)
+{
+    return VYR_stricmp(a.c_str(), b) == 0;
+}
+
+// The charset a CONTENT value names ("text/html; charset=koi8-r"), as
+// browsers find it: after "charset", blanks, "=" and blanks, a quoted value
+// or one that runs to a blank or ";". Empty when it names none.
+std::string charsetOfContent(const std::string& content)
+{
+    for (size_t at = 0; at + 7 <= content.size(); ++at) {
+        if (strncasecmp(content.c_str() + at, "charset", 7) != 0)
+            continue;
+        size_t i = at + 7;
+        while (i < content.size() && isSpace(static_cast<unsigned char>(content[i])))
+            ++i;
+        if (i >= content.size() || content[i] != '=')
+            continue;
+        ++i;
+        while (i < content.size() && isSpace(static_cast<unsigned char>(content[i])))
+            ++i;
+        if (i >= content.size())
+            return std::string();
+        const char q = content[i];
+        if (q == '"' || q == '\'') {
+            const size_t end = content.find(q, i + 1);
+            return end == std::string::npos ? std::string() : content.substr(i + 1, end - i - 1);
+        }
+        size_t end = i;
+        while (end < content.size() && !isSpace(static_cast<unsigned char>(content[end])) &&
+               content[end] != ';')
+            ++end;
+        return content.substr(i, end - i);
+    }
+    return std::string();
+}
+
+} // namespace
+
+// The attributes of the META tag at the reader, as browsers read them
+// before the page: a CHARSET attribute names the set; a CONTENT attribute
+// names it only beside HTTP-EQUIV="Content-Type" (a CONTENT of a NAME
+// attribute is data, whatever it holds). The label goes into the driver's
+// charset value, upper-cased; false when the tag names none. The reader
+// ends past the tag.
+bool THtmlExtractor::ReadMetaCharset()
+{
+    constexpr size_t kMaxAttr = 1024; // longer names and values are cut
+    std::string charset, content;
+    bool haveCharset = false, contentType = false;
+    auto peek = [this]() { return *m_reader->GetUniPtr(); };
+    auto atEnd = [this, &peek]() { return peek() == 0 && m_reader->IsEOF(); };
+    for (int attrs = 0; attrs < 256 && !atEnd(); ++attrs) {
+        while (!atEnd() && (isSpace(peek()) || peek() == '/'))
+            m_reader->IncPos(1);
+        if (atEnd() || peek() == '>')
+            break;
+        std::string name, value;
+        while (!atEnd() && !isSpace(peek()) && peek() != '>' && peek() != '=' &&
+               (name.empty() || peek() != '/')) {
+            if (name.size() < kMaxAttr)
+                name += static_cast<char>(peek() & 0xFF);
+            m_reader->IncPos(1);
+        }
+        while (!atEnd() && isSpace(peek()))
+            m_reader->IncPos(1);
+        if (!atEnd() && peek() == '=') {
+            m_reader->IncPos(1);
+            while (!atEnd() && isSpace(peek()))
+                m_reader->IncPos(1);
+            const uint32_t q = peek();
+            if (q == '"' || q == '\'') {
+                m_reader->IncPos(1);
+                while (!atEnd() && peek() != q) {
+                    if (value.size() < kMaxAttr)
+                        value += static_cast<char>(peek() & 0xFF);
+                    m_reader->IncPos(1);
+                }
+                if (!atEnd())
+                    m_reader->IncPos(1);
+            } else {
+                while (!atEnd() && !isSpace(peek()) && peek() != '>') {
+                    if (value.size() < kMaxAttr)
+                        value += static_cast<char>(peek() & 0xFF);
+                    m_reader->IncPos(1);
+                }
+            }
+        }
+        if (equalsAscii(name, "charset") && !haveCharset) {
+            haveCharset = true;
+            charset = value;
+        } else if (equalsAscii(name, "content") && content.empty()) {
+            content = value;
+        } else if (equalsAscii(name, "http-equiv")) {
+            contentType = contentType || equalsAscii(value, "content-type");
+        }
+    }
+    SkipTagRest();
+    if (!haveCharset && contentType)
+        charset = charsetOfContent(content);
+    // Blanks around the label are no part of it.
+    while (!charset.empty() && isSpace(static_cast<unsigned char>(charset.back())))
+        charset.pop_back();
+    const size_t first = charset.find_first_not_of(" \t\r\n\f");
+    if (charset.empty() || first == std::string::npos)
+        return false;
+    std::snprintf(m_driver->m_charset, sizeof m_driver->m_charset, "%.*s",
+                  static_cast<int>(sizeof m_driver->m_charset) - 1, charset.c_str() + first);
+    ToUpperString(m_driver->m_charset);
+    return true;
 }
 
 // Any other set the converter reads, under any of its names: a Cyrillic,
@@ -169,6 +353,46 @@ int THtmlExtractor::HtmlElemSeek(const char* text)
         }
         if (!m_reader->IncPos(1))
             return 0;
+    }
+}
+
+// Moves past the ">" that ends the current tag; a ">" inside a quoted
+// attribute value (script in an onclick, JSON in a data attribute) is part
+// of the value. A quote opens a value only right after "=", as browsers
+// read it. A value whose closing quote does not come within kMaxQuoted
+// characters, or before the end of the page, is taken for a stray quote:
+// the tag then ends at the first ">" after it, so that one broken
+// attribute does not swallow the page.
+int THtmlExtractor::SkipTagRest()
+{
+    constexpr int64_t kMaxQuoted = 0x4000; // well inside the reader's slide
+    uint32_t quote = 0, last = 0;
+    int64_t quoteAt = 0;
+    // Back to the stray quote: the tag ends at the first ">" after it.
+    auto stray = [&]() {
+        m_reader->DecPos(static_cast<int>(m_reader->GetAbsolutePos() - quoteAt - 1));
+        return HtmlElemSeek(">");
+    };
+    for (;;) {
+        const uint32_t c = *m_reader->GetUniPtr();
+        if (c == 0 && m_reader->IsEOF())
+            return quote ? stray() : 0;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else if (m_reader->GetAbsolutePos() - quoteAt > kMaxQuoted)
+                return stray();
+        } else if (c == '>') {
+            m_reader->IncPos(1);
+            return 1;
+        } else if ((c == '"' || c == '\'') && last == '=') {
+            quote = c;
+            quoteAt = m_reader->GetAbsolutePos();
+        }
+        if (!(c == ' ' || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x0C))
+            last = c;
+        if (!m_reader->IncPos(1))
+            return quote ? stray() : 0;
     }
 }
 

@@ -221,7 +221,7 @@ int THtmlExtractor::StartTag(int id)
     case kElemStyle:
         // The body is no text: skipped up to the closing tag, or to the end
         // of the page when there is none.
-        HtmlElemSeek(">");
+        SkipTagRest();
         HtmlElemSeek(id == kElemScript ? "</SCRIPT" : "</STYLE");
         break;
     case kElemTable:
@@ -242,7 +242,7 @@ int THtmlExtractor::StartTag(int id)
         ++m_textareaDepth;
         break;
     case kElemTitle:
-        if (!HtmlElemSeek(">"))
+        if (!SkipTagRest())
             return QF_ERR_NO_TEXT;
         Break();
         m_titleState = 1;
@@ -258,7 +258,7 @@ int THtmlExtractor::StartTag(int id)
         break;
     }
     if (skipRest)
-        HtmlElemSeek(">");
+        SkipTagRest();
     return 0;
 }
 
@@ -328,7 +328,7 @@ void THtmlExtractor::EndTag(int id)
         break;
     }
     m_titleState = 0;
-    HtmlElemSeek(">");
+    SkipTagRest();
 }
 
 // At "<": a start or end tag, or a "<" that names nothing, which removes

@@ -363,6 +363,10 @@ public:
     int Htm_getcharset();
     void TakeDeclaredSet(const char* value);
     int GetElemType();
+    void TakeCharsetLabel();
+    std::string ReadXmlDeclarationEncoding();
+    bool ReadMetaCharset();
+    int SkipTagRest();
     int HtmlElemSeek(const char* text);
     int HtmlAttrSeek(const char* name);
     int ReaderPosEqualsAttributeName(const char* name, int* length);

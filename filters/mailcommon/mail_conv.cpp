@@ -207,10 +207,32 @@ bool isIso2022Name(const char* set)
 
 } // namespace
 
+const char* byteOrderMarkSet(const void* bytes, size_t n, size_t* markLength)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    *markLength = 0;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        *markLength = 3;
+        return "UTF-8";
+    }
+    if (n >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE))) {
+        *markLength = 2;
+        return p[0] == 0xFE ? "UTF-16BE" : "UTF-16LE";
+    }
+    return nullptr;
+}
+
 int stripControlCodes(void* dst, const void* src, int n, const char* set)
 {
     const int width = VYR_GetGroupCharWidth(set);
-    if (width != 1 || !isIso2022Name(set))
+    if (width != 1) {
+        // UTF-16LE and UTF-32LE units are judged in their own byte order;
+        // the sets without one in the name are big-endian here.
+        const size_t len = std::strlen(set);
+        const bool little = len > 2 && VYR_stricmp(set + len - 2, "LE") == 0;
+        return VYR_CopyStripControlCode(dst, src, n, width, little ? 0 : 1);
+    }
+    if (!isIso2022Name(set))
         return VYR_CopyStripControlCode(dst, src, n, width, 1);
     char* d = static_cast<char*>(dst);
     const char* s = static_cast<const char*>(src);

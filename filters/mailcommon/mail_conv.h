@@ -107,6 +107,11 @@ private:
 // Whether the converter opens the set under this name (as a source set).
 bool converterReads(const char* set);
 
+// The set a byte-order mark at the start of bytes names ("UTF-8",
+// "UTF-16BE", "UTF-16LE"), with the mark's length in *markLength; null
+// (and 0) without a mark.
+const char* byteOrderMarkSet(const void* bytes, size_t n, size_t* markLength);
+
 // VYR_CopyStripControlCode for text in set (big-endian wide units): the
 // controls other than TAB, LF, CR and ESC are dropped, except that the ISO
 // 2022 sets keep SO and SI, with which they shift between their graphic

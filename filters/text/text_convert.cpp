@@ -147,6 +147,11 @@ int Text_GetSrcGroupName(TEXT_INFO* t)
             std::snprintf(t->SrcName, sizeof t->SrcName, "%s", c.name);
             break;
         }
+    // 8-bit text the detection found to read best as Turkish or Thai.
+    if (low == 0x200 && (t->DtctCode & 0x10000))
+        std::snprintf(t->SrcName, sizeof t->SrcName, "%s", "windows-1254");
+    else if (low == 0x200 && (t->DtctCode & 0x20000))
+        std::snprintf(t->SrcName, sizeof t->SrcName, "%s", "windows-874");
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // digests. The stand-in HTML filter echoes what it was handed between
 // "[html]" and "[/html]"; the stand-in PDF filter reports its size.
 #include "eml_test_support.h"
+#include "labels_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ const BodyCase kBodies[] = {
     {"base64_body.eml", "Base64 body: lines of odd length, stray characters, padding.\n"},
     // Each of CR, LF and CR LF ends one line.
     {"line_ends.eml", "one\ntwo\nthree\nfour\n"},
-    // gb2312 and unicode are the converter's ChineseGBK and UTF-16; ISO-8859-15
+    // gb2312 and unicode are read as GB18030 and UTF-16LE; ISO-8859-15
     // is not ISO-8859-1 (0xA4 is the euro sign).
     {"gb2312.eml", "\u4e2d\u6587\u6587\u672c\n"},
     {"latin9.eml", "\u20ac 5 \u0160\n"},
@@ -86,7 +87,7 @@ TEST(Bodies, LongHtmlBodyIsHandedOverOnce)
     EXPECT_EQ(1u, count(r.bytes, "[html]"));
     EXPECT_EQ(1u, count(r.bytes, "[/html]"));
     const std::string body = bodyOf(r.bytes);
-    const std::string decl = "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
+    const std::string decl = "[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=us-ascii\"><html><body>\r\n";
     EXPECT_EQ(0u, body.find(decl));
     // Every paragraph of all three windows, in order.
     size_t at = 0;
@@ -106,7 +107,7 @@ TEST(Bodies, AlternativeHandsOnlyTheHtml)
 {
     Extracted r = extractFixture("alternative.eml");
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ("[html]<HTML><META CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
+    EXPECT_EQ("[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=utf-8\"><html><body><p>html alternative "
               "text</p></body></html>\n[/html]\r\n",
               bodyOf(r.bytes));
 }
@@ -419,3 +420,98 @@ TEST(Attachments, DispositionOnFoldedLinesInEitherOrder)
 }
 
 } // namespace
+
+// Every label of the table browsers and mail programs share reads its
+// sample as the table says (each legacy label by its superset), in a
+// body and in an encoded word of a header.
+TEST(Bodies, EveryLabelOfTheTableReadsItsSample)
+{
+    const auto rows = qflabels::loadLabelSamples(QF_LABEL_FIXTURES "/labels.tsv");
+    ASSERT_GE(rows.size(), 230u);
+    auto hex = [](const std::string& bytes) {
+        std::string q;
+        char buf[4];
+        for (unsigned char c : bytes) {
+            std::snprintf(buf, sizeof buf, "=%02X", c);
+            q += buf;
+        }
+        return q;
+    };
+    // Base64 keeps the bytes of a 16-bit text whole: no line end is added.
+    auto base64 = [](const std::string& bytes) {
+        static const char kAlphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string b;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            uint32_t g = static_cast<unsigned char>(bytes[i]) << 16;
+            if (i + 1 < bytes.size())
+                g |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+            if (i + 2 < bytes.size())
+                g |= static_cast<unsigned char>(bytes[i + 2]);
+            const size_t left = std::min<size_t>(3, bytes.size() - i);
+            for (size_t k = 0; k < 4; ++k)
+                b += k <= left ? kAlphabet[(g >> (18 - 6 * k)) & 63] : '=';
+        }
+        return b;
+    };
+    mailtest::TempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string message = "From: a@example.com\r\nSubject: =?" + row.label + "?Q?" +
+                                    hex(row.bytes) +
+                                    "?=\r\nMIME-Version: 1.0\r\n"
+                                    "Content-Type: text/plain; charset=\"" +
+                                    row.label + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                    base64(row.bytes) + "\r\n";
+        Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("From: a@example.com\nSubject: " + row.text + "\n\n\nContent: \n" + row.text +
+                      "\n"),
+                  r.bytes);
+    }
+}
+
+// A byte-order mark at the start of a text part names its set whatever
+// the label says (a UTF-16 text with a little-endian mark under
+// charset=utf-16 or unicode, a big-endian one under utf-16le) and is no
+// character of the text.
+TEST(Bodies, ByteOrderMarkNamesTheSetOfATextPart)
+{
+    // "Ĉu ĉi tio: 日本語" in each form, U+0100 block letters included (their
+    // little-endian units hold a byte below 0x20, no control character).
+    const std::string text = "\u0108u \u0109i tio \u0100: \u65e5\u672c\u8a9e";
+    const std::u16string units = u"\u0108u \u0109i tio \u0100: \u65e5\u672c\u8a9e";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t u : units) {
+        le += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        be += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+    }
+    const std::string utf8 = "\xEF\xBB\xBF" + text;
+    struct Case {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"utf-16", le}, {"unicode", le}, {"UTF-16", be}, {"utf-16le", be},
+        {"utf-8", utf8}, {"unicode-1-1-utf-8", utf8}, {"iso-8859-1", utf8},
+    };
+    mailtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string qp;
+        char buf[4];
+        for (unsigned char b : c.bytes) {
+            std::snprintf(buf, sizeof buf, "=%02X", b);
+            qp += buf;
+            if (qp.size() % 72 == 0)
+                qp += "=\r\n";
+        }
+        const std::string message = std::string("From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                                                "Content-Type: text/plain; charset=") +
+                                    c.label +
+                                    "\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + qp +
+                                    "=\r\n";
+        Extracted r = extract(dir.write("m.eml", message), mailtest::textInfo());
+        ASSERT_EQ(0, r.status);
+        EXPECT_EQ(out("From: a@example.com\n\n\nContent: \n" + text + "\n"), r.bytes);
+    }
+}

@@ -181,23 +181,29 @@ TEST(CharsetNames, Table)
         const char* in;
         const char* out;
     } cases[] = {
-        {" gb2312", "ChineseGBK"},
-        {"GBK", "ChineseGBK"},
-        {"big5", "ChineseBIG5"},
-        {"Big5-HKSCS", "ChineseBIG5"},
+        // The label table of browsers and mail programs: each legacy label
+        // by its superset.
+        {" gb2312", "GB18030"},
+        {"GBK", "GB18030"},
+        {"big5", "Big5-HKSCS"},
+        {"Big5-HKSCS", "Big5-HKSCS"},
         {"utf-8", "UTF-8"},
         {"ks_c_5601-1987", "KoreanKSC"},
         {"euc-kr", "KoreanKSC"},
-        {"iso-8859-1", "ISO-8859-1"},
-        {"unicode", "UTF-16"},
+        {"iso-8859-1", "windows-1252"},
+        {"unicode", "UTF-16LE"},
         {"utf-7", "UTF-7"},
         {"hz-gb-2312", "HZ-GB-2312"},
         {"iso-2022-jp", "ISO-2022-JP"},
-        // Another set that only begins like a row stays itself.
         {"ISO-8859-15", "ISO-8859-15"},
-        {"iso-8859-13", "iso-8859-13"},
+        {"iso-8859-13", "ISO-8859-13"},
+        {"\tShift_JIS", "WINDOWS31J"},
+        // Beyond the table: a label that begins like a row is that row's
+        // set, unless a digit goes on; an unknown one stays itself.
+        {"gb2312-x", "ChineseGBK"},
+        {"ISO-8859-1x", "ISO-8859-1"},
+        {"iso-8859-100", "iso-8859-100"},
         {"x-unknown", "x-unknown"},
-        {"\tShift_JIS", "Shift_JIS"},
     };
     for (const auto& c : cases) {
         char name[32] = {};

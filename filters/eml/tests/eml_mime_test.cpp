@@ -72,7 +72,7 @@ TEST(Composers, PythonMessagesUnderEveryPolicyGiveTheirTexts)
         Extracted r = extractFixture(composer(name), 0, 0x2);
         ASSERT_EQ(0, r.status);
         const std::string text = bodyOf(r.bytes);
-        EXPECT_EQ(0u, text.find(body("[html]<HTML><META CONTENT=\"text/html;charset=utf-8\"><p>" +
+        EXPECT_EQ(0u, text.find(body("[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=utf-8\"><p>" +
                                      kHello + " HTML</p>")))
             << text;
         EXPECT_EQ(std::string::npos, text.find("MIME-Version")) << text;
@@ -189,7 +189,7 @@ TEST(Composers, TextPartsAtAnyDepth)
     }
     Extracted r = extractFixture(composer("py_footer_after_alternative.eml"), 0, 0x2);
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ(body("[html]<HTML><META CONTENT=\"text/html;charset=utf-8\"><p>HTML message "
+    EXPECT_EQ(body("[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=utf-8\"><p>HTML message "
                    "text.</p>\n\n[/html]\n\nAttach1:\nattachmemt_name: report.pdf\n\n"
                    "[pdf 125 bytes]\nFooter after the attachment.\n\n"),
               bodyOf(r.bytes));
@@ -209,8 +209,8 @@ TEST(Composers, TextPartsAtAnyDepth)
         "Content-Type: text/html; charset=us-ascii\r\n\r\n<p>Two</p>\r\n--m--\r\n--a--\r\n";
     r = extract(dir.write("pieces.eml", pieces), mailtest::textInfo());
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ(body("[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>One</p>\n[/html]\n"
-                   "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>Two</p>\n[/html]\n"),
+    EXPECT_EQ(body("[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=us-ascii\"><p>One</p>\n[/html]\n"
+                   "[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=us-ascii\"><p>Two</p>\n[/html]\n"),
               bodyOf(r.bytes));
 
     // A digest nested in a mixed message: its entries are attached messages,

@@ -50,7 +50,7 @@ const PartCase kParts[] = {
     {"after_attachment.eml", 0x2,
      "\nAttach1:\nattachmemt_name: report.pdf\n\n[pdf 125 bytes]\nText after the attachment.\n"},
     {"after_base64_alternative.eml", 0,
-     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>HTML "
+     "[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=us-ascii\"><p>HTML "
      "alternative.</p>\n[/html]\n"},
     // Decoded text that does not end its line (base64 without a last line
     // end, quoted-printable ending in a soft line break) is not run into
@@ -61,10 +61,10 @@ const PartCase kParts[] = {
     // delimiter, with its own boundary or with the one of the message: its
     // HTML part is handed over, then the next part of the message follows.
     {"nested_alternative.eml", 0,
-     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>Some removed "
+     "[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=us-ascii\"><p>Some removed "
      "test.</p>\n[/html]\nAfter the alternative.\n"},
     {"same_boundary.eml", 0,
-     "[html]<HTML><META CONTENT=\"text/html;charset=us-ascii\"><p>Some removed "
+     "[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=us-ascii\"><p>Some removed "
      "test.</p>\n[/html]\nAfter the alternative.\n"},
 };
 

@@ -99,7 +99,7 @@ TEST(Producers, FoldedNamesOverAnAlternative)
     EXPECT_EQ(names.bytes.substr(0, names.bytes.find(label)),
               alt.bytes.substr(0, alt.bytes.find(label)));
     EXPECT_NE(std::string::npos,
-              bodyOf(alt.bytes).find(out("[html]<HTML><META CONTENT=\"text/html;charset=utf-8\">"
+              bodyOf(alt.bytes).find(out("[html]<HTML><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=utf-8\">"
                                          "<p>Dzie\u0144 dobry,<br>w za\u0142\u0105czeniu "
                                          "<b>sprawozdanie</b>.</p>")
                                          .substr(3)))

@@ -3,6 +3,7 @@
 // written by make_fixtures.py in each set.
 #include "html_internal.h"
 #include "html_test_support.h"
+#include "labels_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -327,3 +328,64 @@ TEST(HtmlSniff, AsciiBytes)
 }
 
 } // namespace
+
+// Every label of the table browsers and mail programs share, declared by
+// a page, reads the page as the table says: each legacy label by its
+// superset. A page read as 8-bit text that names a 16-bit set is UTF-8.
+TEST(HtmlEncoding, EveryLabelOfTheTableReadsItsSample)
+{
+    const auto rows = qflabels::loadLabelSamples(QF_LABEL_FIXTURES "/labels.tsv");
+    ASSERT_GE(rows.size(), 230u);
+    for (const auto& row : rows) {
+        const bool sixteen = row.encoding.compare(0, 6, "UTF-16") == 0;
+        const std::string bytes = sixteen ? row.text : row.bytes;
+        for (const std::string& head :
+             {"<meta charset=\"" + row.label + "\">",
+              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + row.label +
+                  "\">"}) {
+            SCOPED_TRACE(head);
+            EXPECT_EQ(pageOutput(row.text),
+                      pageText("<html><head>" + head + "<title>T</title></head><body><p>" + bytes +
+                                   "</p></body></html>",
+                               0, 1000));
+        }
+    }
+}
+
+// An XML declaration's encoding is the page's set when no META names one;
+// a META names it over the declaration.
+TEST(HtmlEncoding, XmlDeclarationNamesTheSetWithoutAMeta)
+{
+    const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2 \x96 \x84\xEC\xE8\xF0\x93";
+    const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x80\x93 "
+                             "\xE2\x80\x9E\xD0\xBC\xD0\xB8\xD1\x80\xE2\x80\x9C";
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+    EXPECT_EQ("\r\n" + text, pageText(decl + "<html><body><p>" + cp1251, 0, 1000));
+    EXPECT_EQ("\r\n" + text, pageText(decl + "<p>" + cp1251, 0, -1));
+    // The META wins: the same bytes declared windows-1252.
+    EXPECT_EQ("\r\n" + asLatin1(cp1251),
+              pageText(decl + "<meta charset=windows-1252><p>" + cp1251, 0, 1000));
+}
+
+// A CONTENT attribute names the page's set only beside
+// HTTP-EQUIV="Content-Type": a description that mentions a charset is data.
+TEST(HtmlEncoding, MetaContentWithoutHttpEquivNamesNoSet)
+{
+    const std::string bytes = "caf\xE9 \x93quoted\x94";
+    const std::string latin = asLatin1(bytes);
+    const std::string koi8 = "caf\xD0\x98 \xE2\x8C\xA0quoted\xE2\x96\xA0";
+    struct Case {
+        const char* head;
+        std::string expected;
+    } cases[] = {
+        {"<meta name=\"description\" content=\"text/html; charset=koi8-r\">", latin},
+        {"<meta content=\"text/html; charset=koi8-r\">", latin},
+        {"<meta content=\"text/html; charset=koi8-r\" http-equiv=\"content-type\">", koi8},
+        {"<meta http-equiv=Content-Type content='text/html;charset=\"koi8-r\"'>", koi8},
+        {"<meta http-equiv=\"refresh\" content=\"5; charset=koi8-r\">", latin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        EXPECT_EQ("\r\n" + c.expected, pageText(std::string(c.head) + "<p>" + bytes, 0, 1000));
+    }
+}

@@ -242,3 +242,28 @@ TEST(HtmlReferences, NamesAreFoundOnlyAsTheTableSpellsThem)
 }
 
 } // namespace
+
+// A ">" inside a quoted attribute value is part of the value: script in an
+// onclick and JSON in a data attribute stay out of the text.
+TEST(HtmlText, GreaterThanInAQuotedAttributeValueDoesNotEndTheTag)
+{
+    EXPECT_EQ("\r\nBefore link after.\r\n",
+              pageText("<p>Before <a onclick=\"if (x > y) go('>')\" data-k='{\"a\":\">\"}' "
+                       "href=\"#\">link</a> after.</p>"));
+    // A quote that opens no value (not after "=") is an ordinary character.
+    EXPECT_EQ("\r\nan\"x b", pageText("<p>an\"x <b class=a\"b>b</b>"));
+    // A quote never closed is a stray one: the tag ends at the next ">",
+    // and the rest of the page stays text.
+    const std::string rest = pageText("<p>one <a href=\"x>two</a> three");
+    EXPECT_NE(std::string::npos, rest.find("two")) << rest;
+    EXPECT_NE(std::string::npos, rest.find("three")) << rest;
+}
+
+// References to 0x80..0x9F mean the windows-1252 characters of those bytes,
+// as the HTML Standard reads them; its five undefined bytes stay controls.
+TEST(HtmlText, ReferencesToC1ControlsAreWindows1252Characters)
+{
+    EXPECT_EQ("\r\n\xE2\x82\xAC \xE2\x80\x9C\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6 \xE2\x84\xA2 "
+              "\xC5\xB8 \xE2\x82\xAC",
+              pageText("<p>&#128; &#147;&#148; &#150; &#133; &#153; &#159; &#x80;"));
+}

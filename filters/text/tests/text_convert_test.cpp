@@ -334,3 +334,21 @@ TEST(TextLimit, ByteCopyCutsOnACharacterOfTheSourceSet)
 }
 
 } // namespace
+
+// Unlabelled 8-bit text is read in the set whose decoding yields the
+// letters of a language: Thai (windows-874 and TIS-620 bytes), Turkish
+// (windows-1254) and Cantonese with Hong Kong characters (Big5-HKSCS), while
+// Western European texts stay windows-1252.
+TEST(TextDetection, UnlabelledTextIsReadInTheSetWhoseLettersItSpells)
+{
+    for (const char* name : {"thai", "thai_tis620", "turkish", "cantonese", "french", "german",
+                             "spanish", "icelandic"}) {
+        SCOPED_TRACE(name);
+        const std::string base = std::string("guess_") + name;
+        TEXTINFO_V5 ti = textInfo("UTF-8", 0, kConvert);
+        ti.DefLangName[0] = '\0';
+        Extracted r = extract(fixture(base + ".txt"), ti, anyDocInfo());
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(kUtf8Bom + fixtureBytes(base + ".expected"), r.bytes);
+    }
+}

@@ -141,7 +141,9 @@ const Candidate kCandidates[] = {
     {"WINDOWS31J", "windows-31j", Language::Japanese},
     {"EUC-JP", "EUC-JP", Language::Japanese},
     {"ChineseGBK", "windows-936", Language::Chinese},
-    {"ChineseBIG5", "windows-950", Language::Chinese},
+    // Big5-HKSCS: the Hong Kong characters of a Big5 text are characters
+    // of it, not gaps.
+    {"ChineseBIG5", "Big5-HKSCS", Language::Chinese},
     {"KoreanKSC", "windows-949", Language::Korean},
 };
 
