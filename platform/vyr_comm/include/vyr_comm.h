@@ -288,19 +288,27 @@ QF_EXPORT int VYR_GetGroupByteOrderMark(const char* set, int bigEndian, unsigned
  * none of those names keeps the name given. Into buf; its length, 0 when
  * the name is empty or does not fit. */
 QF_EXPORT int VYR_GetGroupName(const char* set, char* buf, int size);
-/* The set 8-bit source text named set is read in: windows-1252 for any name
- * of Latin-1, whose bytes 0x80-0x9F are control characters no text holds
- * where text taken as Latin-1 has the quotation marks, dashes and euro sign
- * of windows-1252 (browsers and mail programs read it so); set itself for
- * every other name. */
-static inline const char* VYR_ReadingSetOf(const char* set)
-{
-    char group[64] = {0};
-    if (set && VYR_GetGroupName(set, group, (int)sizeof group) > 0 &&
-        VYR_stricmp(group, "ISO-8859-1") == 0)
-        return "windows-1252";
-    return set;
-}
+/* The decoder of text a sender labelled label (a mail part's or encoded
+ * word's charset, a page's meta charset), by the label table of the WHATWG
+ * Encoding Standard that browsers and mail programs share: each legacy
+ * label reads as its superset (iso-8859-1, us-ascii and ascii as
+ * "windows-1252", iso-8859-9 and latin5 as "windows-1254", iso-8859-11,
+ * tis-620 and dos-874 as "windows-874", gb2312, gbk and their aliases as
+ * "GB18030", every Big5 name as "Big5-HKSCS", euc-kr and ks_c_5601-1987 as
+ * "KoreanKSC", unicode and utf-16 as "UTF-16LE", unicode-1-1-utf-8 as
+ * "UTF-8"). Blanks around the label are ignored, letters compared
+ * case-blind. A byte-order mark at the start of the text overrides the
+ * label; the callers look for it. Returns a static set name the converter
+ * opens, or null for a label the table does not hold. */
+QF_EXPORT const char* VYR_LookupCharsetLabel(const char* label);
+/* The set 8-bit source text named set is read in: the decoder of the label
+ * table for a set that is a label there (or whose name the filters compare,
+ * VYR_GetGroupName, is one), so that windows-1252 reads any name of
+ * Latin-1, whose bytes 0x80-0x9F are control characters no text holds,
+ * "Big5-HKSCS" reads "ChineseBIG5" and "GB18030" reads "ChineseGBK"; set
+ * itself for every other name and for the 16- and 32-bit sets, which keep
+ * the byte order their callers give. */
+QF_EXPORT const char* VYR_ReadingSetOf(const char* set);
 /* Copies n bytes of text in units of width bytes (byte order: 1 big-endian),
  * dropping NUL and the C0 controls other than TAB, LF, CR and ESC; returns
  * the kept length. */

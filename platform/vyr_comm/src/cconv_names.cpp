@@ -30,6 +30,8 @@ struct NameEntry {
  *   GB2312                  windows-936 as well: GB2312 is a subset of GBK,
  *                           and pages labelled GB2312 routinely hold GBK.
  *   ChineseBIG5, Big5       windows-950 (Big5 with the cp950 additions).
+ *   Big5-HKSCS              ICU's Big5-HKSCS (ibm-1375), the reading set of
+ *                           every Big5 label: it holds all of windows-950.
  *   KoreanKSC               windows-949 (cp949, EUC-KR plus UHC).
  *   ISO-646IRV              US-ASCII.
  *   UCS-2, ISO-10646-UCS-2  UTF-16: surrogate pairs pass instead of being
@@ -71,6 +73,7 @@ const NameEntry kNames[] = {
     {"GB18030", "GB18030", Layout::Gb18030},
     {"ChineseBIG5", "windows-950", Layout::DoubleByte},
     {"Big5", "windows-950", Layout::DoubleByte},
+    {"Big5-HKSCS", "Big5-HKSCS", Layout::DoubleByte},
     {"KoreanKSC", "windows-949", Layout::DoubleByte},
     {"EUC-KR", "EUC-KR", Layout::DoubleByte},
     // The CMap names of the PDF engine: each CMap's codes on the nearest
