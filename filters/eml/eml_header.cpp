@@ -274,14 +274,12 @@ void collectOwnLabels(EmlHobj* h)
                 q = e;
             }
             std::string set;
-            if (paramValue(field.c_str(), "charset", set) && !set.empty() && !namesAscii(set)) {
-                char name[32] = {};
-                copyField(name, sizeof name, set.data(), set.size());
-                TranType(h, name);
-                if (name[0] &&
-                    std::find(h->ownLabels.begin(), h->ownLabels.end(), name) == h->ownLabels.end())
-                    h->ownLabels.emplace_back(name);
-            }
+            const char* name = nullptr;
+            if (paramValue(field.c_str(), "charset", set) && !namesAscii(set))
+                name = VYR_LookupCharsetLabel(set.c_str());
+            if (name &&
+                std::find(h->ownLabels.begin(), h->ownLabels.end(), name) == h->ownLabels.end())
+                h->ownLabels.emplace_back(name);
         }
         p = eol;
         while (p < end && (*p == '\r' || *p == '\n'))

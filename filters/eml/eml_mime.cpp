@@ -472,12 +472,13 @@ private:
         const std::string label = parameter(head_.type, "charset");
         if (label.empty())
             return QF_OK;
+        // A label nobody knows leaves the guess to the reader.
+        const char* set = VYR_LookupCharsetLabel(label.c_str());
+        if (!set)
+            return QF_OK;
         int st = finishPartFile(h_, file_);
         if (st != QF_OK)
             return st;
-        char set[32] = {};
-        copyField(set, sizeof set, label.data(), label.size());
-        TranType(h_, set);
         return relabelToUtf8(h_, file_, set);
     }
 

@@ -12,14 +12,7 @@ using namespace emltest;
 
 namespace {
 
-// While it lives, the dispatcher reads children with the real HTML and
-// text filters (and this mail filter) instead of the stand-ins.
-class RealFilters
-{
-public:
-    RealFilters() { mailtest::useStandInFilters(QF_MAIL_REAL_FILTERS); }
-    ~RealFilters() { mailtest::useStandInFilters(QF_MAIL_TEST_FILTERS); }
-};
+using RealFilters = RealChildFilters;
 
 std::string labels(const std::string& name)
 {
