@@ -47,6 +47,10 @@ int singleBody(EmlHobj* h, bool withBoundary)
         text.begin(h, "");
     PartData output;
     output.beginOutput(h);
+    // A body that is no text: a part of its own, listed as an attachment
+    // (or, signed, read for the content it carries) once it is whole.
+    const bool ownPart =
+        !withBoundary && (kind == kKindApplication || kind == kKindJpeg || kind == kKindGif);
     bool htmlOpen = false;
     int st = QF_OK;
     while (h->canRead()) {
@@ -55,6 +59,20 @@ int singleBody(EmlHobj* h, bool withBoundary)
             return h->ioStatus;
         const char* line = h->lineBuf;
         const size_t len = static_cast<size_t>(n);
+        if (ownPart) {
+            PartData& part = h->pendingPart;
+            if (!part.exists()) {
+                if (!singlePartWanted(h))
+                    continue;
+                part.beginAttachment(h, kind == kKindApplication ? ".eml" : "");
+            }
+            st = writeBodyLine(h, line, len, transfer, &part, h->lineEnded != 0);
+            if (st != QF_OK) {
+                part.discard();
+                return st;
+            }
+            continue;
+        }
         const bool html = (kind == kKindHtml || (!withBoundary && kind == kKindMixed));
         if (n == 0 && html && !withBoundary)
             continue; // empty lines of an HTML body mean nothing
@@ -121,6 +139,8 @@ int singleBody(EmlHobj* h, bool withBoundary)
         h->htmlPending = 0;
         return st;
     }
+    if (ownPart && bodyEnds)
+        return singlePartBody(h, kind == kKindApplication);
     return bodyEnds ? endPart(h) : QF_OK;
 }
 
@@ -262,6 +282,8 @@ int writeBodyLine(EmlHobj* h, const char* line, size_t n, int32_t transfer, Part
         return n > 0 ? analyzeBase64_tmpfile(h, line, len, part) : QF_OK;
     if (transfer == kXferQP)
         return analyzeQF(h, line, len, part);
+    if (transfer == kXferUuencode)
+        return analyzeUu(h, line, n, part, lineEndAfterRaw);
     if (n == 0)
         return WriteCRLFToFile_tmp(h, part);
     int st = writeRawTo(h, part, line, n);

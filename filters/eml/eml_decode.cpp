@@ -144,6 +144,7 @@ void Base64State::finish(std::string& out)
 void resetDecoders(EmlHobj* h)
 {
     h->b64.reset();
+    h->uu.reset();
 }
 
 // A part whose text does not end its last line ends quoted-printable with a
@@ -218,6 +219,70 @@ int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, PartData* part)
     std::string decoded;
     h->b64.decode(line, len > 0 ? static_cast<size_t>(len) : 0, decoded);
     return writeRawTo(h, part, decoded.data(), decoded.size());
+}
+
+namespace {
+
+bool uuBegin(const char* line, size_t n)
+{
+    // "begin", a blank, an octal mode, a blank, the name.
+    if (n < 7 || std::strncmp(line, "begin ", 6) != 0)
+        return false;
+    size_t i = 6;
+    const size_t digits = i;
+    while (i < n && line[i] >= '0' && line[i] <= '7')
+        ++i;
+    return i > digits && (i == n || line[i] == ' ');
+}
+
+bool uuEnd(const char* line, size_t n)
+{
+    while (n > 0 && IsSpace(static_cast<unsigned char>(line[n - 1])))
+        --n;
+    return n == 3 && std::strncmp(line, "end", 3) == 0;
+}
+
+} // namespace
+
+int analyzeUu(EmlHobj* h, const char* line, size_t n, PartData* part, bool lineEndAfterRaw)
+{
+    UuState& uu = h->uu;
+    if (!uu.begun || uu.ended) {
+        if (!uu.ended && uuBegin(line, n)) {
+            uu.begun = true;
+            return QF_OK;
+        }
+        // Text around the encoded lines (a body without a begin line is
+        // all text): kept as it stands.
+        int st = writeRawTo(h, part, line, n);
+        if (st == QF_OK && lineEndAfterRaw)
+            st = WriteCRLFToFile_tmp(h, part);
+        return st;
+    }
+    if (uuEnd(line, n)) {
+        uu.ended = true;
+        return QF_OK;
+    }
+    if (n == 0)
+        return QF_OK;
+    // The first character gives the line's byte count; each four
+    // characters after it give three bytes. Encoders that strip trailing
+    // blanks leave groups short: the missing characters count as blanks.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+    const size_t count = static_cast<size_t>((p[0] - 32) & 63);
+    std::string out;
+    out.reserve(count + 3);
+    auto value = [&](size_t i) -> unsigned {
+        return i < n ? static_cast<unsigned>((p[i] - 32) & 63) : 0u;
+    };
+    for (size_t i = 1; out.size() < count; i += 4) {
+        const unsigned g = value(i) << 18 | value(i + 1) << 12 | value(i + 2) << 6 | value(i + 3);
+        out += static_cast<char>((g >> 16) & 0xFF);
+        out += static_cast<char>((g >> 8) & 0xFF);
+        out += static_cast<char>(g & 0xFF);
+    }
+    out.resize(count);
+    return writeRawTo(h, part, out.data(), out.size());
 }
 
 void normaliseCharset(char* name, size_t room)

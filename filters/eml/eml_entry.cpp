@@ -109,6 +109,14 @@ int ReadFile(EmlHobj* h)
         return st;
     WriteCRLFToFile(h);
 
+    return readBody(h);
+}
+
+} // namespace
+
+int vyreml::readBody(EmlHobj* h)
+{
+    int st = QF_OK;
     int64_t offset = h->winBase + h->winPos;
     while (offset < h->fileSize) {
         if (loadWindow(h, offset) != QF_OK)
@@ -127,6 +135,8 @@ int ReadFile(EmlHobj* h)
     }
     return QF_OK;
 }
+
+namespace {
 
 struct Call {
     std::unique_ptr<EmlHobj> h{new EmlHobj};

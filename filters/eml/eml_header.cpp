@@ -5,6 +5,9 @@
 // RFC 2047 encoded words and undeclared 8-bit text each in their set.
 #include "eml_internal.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 
 namespace vyreml {
@@ -29,9 +32,19 @@ struct PendingField {
     std::string text;
 };
 
-const char* const kReadFields[] = {
-    "From:",    "To:",   "Cc:",           "Bcc:",
-    "Subject:", "Date:", "content-type:", "Content-Transfer-Encoding:"};
+const char* const kReadFields[] = {"From:",
+                                   "To:",
+                                   "Cc:",
+                                   "Bcc:",
+                                   "Subject:",
+                                   "Date:",
+                                   "content-type:",
+                                   "Content-Transfer-Encoding:",
+                                   "Content-Disposition:"};
+// The fields of a MIME entity's header block (the content of a signed
+// message): no labelled lines.
+const char* const kEntityFields[] = {
+    "content-type:", "Content-Transfer-Encoding:", "Content-Disposition:"};
 
 const char* skipBlanks(const char* p)
 {
@@ -129,6 +142,8 @@ int readField(EmlHobj* h, HeaderState& s, const std::string& field)
             std::memcpy(s.heldDate, line, std::min<size_t>(len, sizeof s.heldDate));
         }
     } else if (VyrEmlCMPBuf(line, "content-type:", 13)) {
+        if (h->messageType.empty())
+            h->messageType = field;
         analyzeContentType(h, valueOf(line, 13));
         if (holds(line, "boundary=") || holds(line, "Boundary="))
             findBoundary(h, line);
@@ -136,6 +151,9 @@ int readField(EmlHobj* h, HeaderState& s, const std::string& field)
             findChartset(h, line);
     } else if (VyrEmlCMPBuf(line, "Content-Transfer-Encoding:", 26)) {
         findTransfer(h, line + 26);
+    } else if (VyrEmlCMPBuf(line, "Content-Disposition:", 20)) {
+        if (h->messageDisposition.empty())
+            h->messageDisposition = field;
     } else if (VyrEmlCMPBuf(line, "Cc:", 3)) {
         st = listField(h, s, line, len, 3, kCc, s.ccLabel, "Cc: ");
         s.flags |= 0x4;
@@ -165,6 +183,19 @@ void append(EmlHobj* h, PendingField& f, const std::string& piece)
         return;
     }
     f.text += piece;
+}
+
+// Appends the bytes of an encoded word to those of the words before it.
+// Each ISO 2022 word of a well-made header ends back in ASCII and begins
+// with its own designation: the escape sequence back to ASCII right
+// before another escape sequence is dropped, as a decoder refuses two
+// designations with nothing between them.
+void joinWord(std::string& held, const std::string& word)
+{
+    if (held.size() >= 3 && !word.empty() && word[0] == '\x1B' && held[held.size() - 3] == '\x1B' &&
+        held[held.size() - 2] == '(')
+        held.resize(held.size() - 3);
+    held += word;
 }
 
 } // namespace
@@ -197,10 +228,69 @@ int WriteHder(EmlHobj* h, const char* label)
     return st == QF_ERR_LIMIT ? QF_OK : st;
 }
 
-int EMLReadHeader(EmlHobj* h)
+namespace {
+
+// A label of ASCII says that the text it labels has no 8-bit byte: it says
+// nothing of the set of 8-bit bytes elsewhere in the message.
+bool namesAscii(const std::string& label)
 {
-    if (h->fileMode && !ensureOutput(h))
-        return QF_ERR_OPEN_OUTPUT;
+    for (const char* name : {"us-ascii", "ascii", "ansi_x3.4-1968", "iso646-us", "csascii"})
+        if (strcasecmp(label.c_str(), name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void collectOwnLabels(EmlHobj* h)
+{
+    // The window holds the start of the file: the header block and, in
+    // most messages, the header blocks of the first parts. A label further
+    // on is not looked for; the default guess stands in for it.
+    const char* p = h->buff.data();
+    const char* const end = p + std::max<int32_t>(0, h->winLen);
+    // A message names few sets; a hostile one may name thousands.
+    constexpr size_t kMaxLabels = 8;
+    while (p < end && h->ownLabels.size() < kMaxLabels) {
+        const char* eol = p;
+        while (eol < end && *eol != '\r' && *eol != '\n')
+            ++eol;
+        if (end - p >= 13 && VyrEmlCMPBuf(p, "Content-Type:", 13)) {
+            // The field with its folded lines.
+            std::string field(p, eol);
+            const char* q = eol;
+            for (;;) {
+                if (q < end && *q == '\r')
+                    ++q;
+                if (q < end && *q == '\n')
+                    ++q;
+                if (q >= end || (*q != ' ' && *q != '\t'))
+                    break;
+                const char* e = q;
+                while (e < end && *e != '\r' && *e != '\n')
+                    ++e;
+                field.append(q, e);
+                eol = e;
+                q = e;
+            }
+            std::string set;
+            const char* name = nullptr;
+            if (paramValue(field.c_str(), "charset", set) && !namesAscii(set))
+                name = VYR_LookupCharsetLabel(set.c_str());
+            if (name &&
+                std::find(h->ownLabels.begin(), h->ownLabels.end(), name) == h->ownLabels.end())
+                h->ownLabels.emplace_back(name);
+        }
+        p = eol;
+        while (p < end && (*p == '\r' || *p == '\n'))
+            ++p;
+    }
+}
+
+namespace {
+
+int readHeaderBlock(EmlHobj* h, bool entity)
+{
     HeaderState s;
     PendingField field;
     auto flush = [&]() {
@@ -232,7 +322,7 @@ int EMLReadHeader(EmlHobj* h)
         if (st != QF_OK)
             return st;
         if (line.empty()) {
-            if (s.flags != 0)
+            if (s.flags != 0 || entity)
                 break;
             return QF_ERR_FORMAT; // an empty line before any of the five fields
         }
@@ -246,12 +336,20 @@ int EMLReadHeader(EmlHobj* h)
         for (const char* name : kReadFields)
             field.kept =
                 field.kept || VyrEmlCMPBuf(line.c_str(), name, static_cast<int>(std::strlen(name)));
+        if (entity) {
+            field.kept = false;
+            for (const char* name : kEntityFields)
+                field.kept = field.kept ||
+                             VyrEmlCMPBuf(line.c_str(), name, static_cast<int>(std::strlen(name)));
+        }
         if (field.kept)
             field.text = line;
     }
     int st = flush();
-    if (st != QF_OK)
+    if (st != QF_OK || entity) {
+        h->inHeaderValue = 0;
         return st;
+    }
     if (s.flags != 0x3F) {
         if (s.written)
             WriteCRLFToFile(h);
@@ -265,6 +363,20 @@ int EMLReadHeader(EmlHobj* h)
     return QF_OK;
 }
 
+} // namespace
+
+int EMLReadHeader(EmlHobj* h)
+{
+    if (h->fileMode && !ensureOutput(h))
+        return QF_ERR_OPEN_OUTPUT;
+    collectOwnLabels(h);
+    return readHeaderBlock(h, false);
+}
+
+int readEntityHeader(EmlHobj* h)
+{
+    return readHeaderBlock(h, true);
+}
 const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n)
 {
     // 7-bit text with the escape sequences of an ISO 2022 set is in that
@@ -276,7 +388,18 @@ const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n)
         return iso;
     qfmail::Utf8Sniff sniff;
     sniff.feed(bytes, n);
-    return sniff.isUtf8() ? "UTF-8" : h->defCharset;
+    if (sniff.isUtf8())
+        return "UTF-8";
+    // Then the sets the sender labelled the message with: a program that
+    // writes its header fields raw writes them in the set of its body.
+    // A label whose decoding of the bytes fails is not the bytes' set.
+    const unsigned char* b = static_cast<const unsigned char*>(bytes);
+    if (std::find_if(b, b + n, [](unsigned char c) { return c >= 0x80; }) != b + n) {
+        for (const std::string& label : h->ownLabels)
+            if (setReadable(h, label.c_str()) && readsWhole(h, label.c_str(), bytes, n))
+                return label.c_str();
+    }
+    return h->defCharset;
 }
 
 int analyzeSpecialName(EmlHobj* h, const char* value, int)
@@ -286,18 +409,39 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
     const char* const undeclared = undeclaredHeaderSet(h, value, len);
     std::string pending;
     int quote = 0;
-    int lastDecoding = 0; // 0 none chosen yet, 'B' or 'Q'
+    int lastDecoding = 0;   // 0 none chosen yet, 'B' or 'Q'
     bool afterWord = false; // pending follows an encoded word
     int st = QF_OK;
+    // The bytes of adjacent encoded words in one set, joined before they
+    // are converted: senders cut a character between two words (and an
+    // ISO 2022 word goes on in the shift state the one before it left), so
+    // a word read alone may end or begin inside a character.
+    std::string wordBytes;
+    std::string wordSetHeld;
+    auto flushWord = [&]() {
+        if (wordSetHeld.empty())
+            return;
+        copyField(h->curCharset, sizeof h->curCharset, wordSetHeld.data(), wordSetHeld.size());
+        // A word in a set nobody knows keeps its text all the same.
+        int r = setReadable(h, h->curCharset)
+                    ? writeText(h, h->curCharset, wordBytes.data(), wordBytes.size())
+                    : writeUnreadable(h, wordBytes.data(), wordBytes.size());
+        if (r != QF_OK)
+            st = r;
+        wordBytes.clear();
+        wordSetHeld.clear();
+    };
     auto flush = [&](const char* set) {
         if (pending.empty())
             return;
+        flushWord();
         int r = writeText(h, set, pending.data(), pending.size());
         if (r != QF_OK)
             st = r;
         pending.clear();
     };
     auto put = [&](const char* set, const char* text, size_t n) {
+        flushWord();
         int r = writeText(h, set, text, n);
         if (r != QF_OK)
             st = r;
@@ -355,15 +499,18 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
             const char* end = std::strstr(text, "?=");
             // An encoded word without a set name is read in the default set.
             const char* set = wordSet[0] ? wordSet : h->defCharset;
-            copyField(h->curCharset, sizeof h->curCharset, set, std::strlen(set));
             if (end && decoding) {
-                const std::string bytes =
-                    decodeWord(text, static_cast<size_t>(end - text), decoding);
-                // A word in a set nobody knows keeps its text all the same.
-                st = setReadable(h, h->curCharset)
-                         ? writeText(h, h->curCharset, bytes.data(), bytes.size())
-                         : writeUnreadable(h, bytes.data(), bytes.size());
+                // Joined with the word before it when both name one set,
+                // whatever their encodings (as Python's email package
+                // joins them).
+                if (wordSetHeld != set)
+                    flushWord();
+                wordSetHeld = set;
+                joinWord(wordBytes, decodeWord(text, static_cast<size_t>(end - text), decoding));
                 afterWord = true;
+            } else {
+                flushWord();
+                copyField(h->curCharset, sizeof h->curCharset, set, std::strlen(set));
             }
             lastDecoding = decoding;
             i = end ? static_cast<size_t>(end - value) + 2 : len;
@@ -374,6 +521,7 @@ int analyzeSpecialName(EmlHobj* h, const char* value, int)
             ++i;
         }
     }
+    flushWord();
     flush(undeclared);
     if (st == QF_OK || st == QF_ERR_LIMIT)
         return st;

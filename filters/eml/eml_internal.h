@@ -5,6 +5,7 @@
 #ifndef VYR_EML_INTERNAL_H
 #define VYR_EML_INTERNAL_H
 
+#include "eml_ber.h"
 #include "mail_conv.h"
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
@@ -50,7 +51,15 @@ enum {
     kKindDeliveryStatus = 30
 };
 // Transfer codes; 0: no Content-Transfer-Encoding seen.
-enum { kXferNone = 0, kXferBase64 = 1, kXferQP = 2, kXferOther = 3 };
+enum { kXferNone = 0, kXferBase64 = 1, kXferQP = 2, kXferOther = 3, kXferUuencode = 4 };
+
+// A uuencoded body: the lines between "begin <mode> <name>" and "end" are
+// decoded; lines outside them are text and stay as they are.
+struct UuState {
+    bool begun = false;
+    bool ended = false;
+    void reset() { *this = UuState(); }
+};
 
 // Option1 bits this filter reads.
 enum {
@@ -162,6 +171,7 @@ struct EmlHobj {
     int32_t transferEnc = 0;
     char curCharset[32] = {};
     Base64State b64;
+    UuState uu;
     int32_t attachCount = 0;
     char numText[10] = {};
     int32_t numLen = 0;
@@ -171,6 +181,10 @@ struct EmlHobj {
     int32_t htmlPending = 0;
     int32_t inHeaderValue = 0;
     char defCharset[256] = {};
+    // The sets the message labels its text with (its own Content-Type
+    // first, then its parts' in the order they come), normalised: raw
+    // 8-bit header text is read in the first that reads it whole.
+    std::vector<std::string> ownLabels;
     // The current set stands in for one the part declares and the
     // converter cannot open (or for none of a single plain body): a text
     // whose bytes read as UTF-8 is UTF-8.
@@ -189,6 +203,16 @@ struct EmlHobj {
     // whether the header block ended at the first delimiter line itself.
     std::string fullBoundary;
     bool headerAtDelimiter = false;
+    // The message's first Content-Type and Content-Disposition fields,
+    // unfolded (empty without them).
+    std::string messageType;
+    std::string messageDisposition;
+    // A single body that is one part of its own (an attachment, a signed
+    // message's envelope), gathered over the windows; the depth of signed
+    // contents read inside one another.
+    PartData pendingPart;
+    int innerDepth = 0;
+    bool signedCutReported = false;
     bool fieldCutReported = false;
     int32_t ioStatus = 0; // a window that could not be loaded: 3000
     qfmail::ConvCache conv;
@@ -199,7 +223,11 @@ struct EmlHobj {
     bool lineEndKnown = false;
 
     EmlHobj() { std::memset(&ti, 0, sizeof ti); }
-    ~EmlHobj() { pendingHtml.discard(); }
+    ~EmlHobj()
+    {
+        pendingHtml.discard();
+        pendingPart.discard();
+    }
     bool canRead() const
     {
         return winPos < winLen && winBase < fileSize && winBase + winPos < fileSize;
@@ -225,6 +253,8 @@ void refillWindow(EmlHobj* h);
 // ---- decoders and charset names (eml_decode.cpp) ----
 int analyzeQF(EmlHobj* h, const char* text, int len, PartData* part);
 int analyzeBase64_tmpfile(EmlHobj* h, const char* line, int len, PartData* part);
+// One line of a uuencoded body into part; lineEndAfterRaw as writeBodyLine.
+int analyzeUu(EmlHobj* h, const char* line, size_t n, PartData* part, bool lineEndAfterRaw);
 // The bytes an RFC 2047 encoded word's text stands for, in its B ('B') or
 // Q (any other) form.
 std::string decodeWord(const char* text, size_t n, int form);
@@ -250,6 +280,11 @@ int writeTextInNamedSet(EmlHobj* h, const char* set, const void* text, size_t n,
 int writeTextUtf8(EmlHobj* h, const char* set, const void* text, size_t n, PartData* part);
 int myfwrite(EmlHobj* h, const void* data, size_t n);
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n);
+// A finished text part whose bytes are in set, made UTF-8 with its mark
+// (the set the dispatcher's plain-text reader cannot mistake). Left as it
+// is when the converter cannot read set, when the bytes read as
+// themselves (ASCII in an ASCII-compatible set), or when they are no text.
+int relabelToUtf8(EmlHobj* h, PartData& part, const char* set);
 int WriteCRLFToFile(EmlHobj* h);
 // A line end into part: the output's own when part is the output, else
 // CR LF, which the conversion that finally writes the part turns into it.
@@ -273,10 +308,17 @@ int insertChild(EmlHobj* h, const char* path, TEXTINFO_V5 ti);
 
 // ---- header block (eml_header.cpp) ----
 int EMLReadHeader(EmlHobj* h);
+// The header block of a MIME entity (no labelled lines): its media type,
+// boundary, charset, transfer encoding and disposition.
+int readEntityHeader(EmlHobj* h);
+// The charset labels of the Content-Type fields in the first read window
+// into ownLabels.
+void collectOwnLabels(EmlHobj* h);
 int VyrEmlCMPBuf(const char* text, const char* name, int n);
 int analyzeSpecialName(EmlHobj* h, const char* value, int flag);
 // The set of undeclared 8-bit header text: UTF-8 when the bytes form it,
-// else the default set of the caller's language.
+// else the first of the message's own labels that reads them whole, else
+// the default set of the caller's language.
 const char* undeclaredHeaderSet(EmlHobj* h, const void* bytes, size_t n);
 int WriteHder(EmlHobj* h, const char* label);
 
@@ -288,6 +330,8 @@ int32_t transferOf(const char* value);
 void findBoundary(EmlHobj* h, const char* line);
 void findChartset(EmlHobj* h, const char* line);
 bool paramValue(const char* text, const char* name, char* out, size_t room);
+// The media type of a "Content-Type:" field, lower case ("text/plain").
+std::string mediaTypeOf(const std::string& field);
 bool tokenValue(const char* text, char* out, size_t room);
 // A header line that names a file: filename= or the RFC 2231 filename*.
 bool namesAFile(const char* line);
@@ -306,9 +350,19 @@ bool startsWith(const char* text, const char* what);
 bool isDelimiter(const std::string& line, const std::string& boundary, bool* closing = nullptr);
 bool paramValue(const char* text, const char* name, std::string& out);
 
-// ---- body (eml_body.cpp, eml_mime.cpp, eml_attach.cpp) ----
+// ---- body (eml_entry.cpp, eml_body.cpp, eml_mime.cpp, eml_attach.cpp) ----
+// The body window by window from the read position to the end of the file.
+int readBody(EmlHobj* h);
 int EMLReadContent(EmlHobj* h);
 int htmlHandoff(EmlHobj* h, PartData& html);
+// ---- single bodies that are parts of their own (eml_smime.cpp) ----
+// Whether such a body is gathered: it is wanted as an attachment, or it
+// may be a signed message whose content is read.
+bool singlePartWanted(EmlHobj* h);
+// The gathered body (h->pendingPart) at the end of the message: a signed
+// message's content is read as the message's body; any other body is
+// listed as an attachment (application data named as a message).
+int singlePartBody(EmlHobj* h, bool application);
 // The body of a multipart message, part by part (eml_mime.cpp).
 int mimeWalk(EmlHobj* h);
 // An attachment: its two label lines (named from its header block, or by
@@ -323,6 +377,9 @@ void setCurrentCharset(EmlHobj* h, const char* set);
 // The part is read as if it declared no set: the caller's language's set,
 // or UTF-8 when its bytes read as UTF-8.
 void readAsUndeclared(EmlHobj* h);
+// Whether set decodes bytes whole: every byte part of a character the set
+// has.
+bool readsWhole(EmlHobj* h, const char* set, const void* bytes, size_t n);
 // Whether the converter reads set (asked once per name and call).
 bool setReadable(EmlHobj* h, const char* set);
 // A text in a set nobody knows: its ASCII as it is, every other byte the

@@ -65,18 +65,6 @@ bool fieldNamed(const std::string& line, const char* name)
     return line.size() >= n && strncasecmp(line.c_str(), name, n) == 0;
 }
 
-// The media type of a Content-Type field, lower case ("text/plain").
-std::string mediaType(const std::string& field)
-{
-    const char* p = field.c_str() + std::strlen("Content-Type:");
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    std::string t;
-    for (; *p && *p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n'; ++p)
-        t += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return t;
-}
-
 bool startsWithText(const std::string& s, const char* what)
 {
     return s.compare(0, std::strlen(what), what) == 0;
@@ -88,6 +76,15 @@ std::string parameter(const std::string& field, const char* name)
     if (!field.empty())
         paramValue(field.c_str(), name, value);
     return value;
+}
+
+// The parts of a delivery report that say what became of the message: the
+// status fields of each recipient and the header of the message returned.
+// Both are lines of text (RFC 3464, RFC 6522), read as a plain part is.
+bool isReportText(const std::string& type)
+{
+    return type == "message/delivery-status" || type == "text/rfc822-headers" ||
+           type == "message/global-delivery-status" || type == "message/global-headers";
 }
 
 int32_t frameKind(const std::string& type)
@@ -309,7 +306,7 @@ private:
     int beginBody()
     {
         const int32_t frameKindHere = frames_.back().kind;
-        std::string type = head_.type.empty() ? std::string() : mediaType(head_.type);
+        std::string type = head_.type.empty() ? std::string() : mediaTypeOf(head_.type);
         if (type.empty())
             type = frameKindHere == kKindDigest ? "message/rfc822" : "text/plain";
         const std::string boundary = parameter(head_.type, "boundary");
@@ -332,11 +329,9 @@ private:
         } else if (type == "message/rfc822") {
             role = Role::Attachment;
             message_ = true;
-        } else if (type == "message/delivery-status") {
-            role = Role::Skip;
         } else if (attachment || namedFile || namedType) {
             role = Role::Attachment;
-        } else if (type == "text/plain") {
+        } else if (type == "text/plain" || isReportText(type)) {
             role = Role::Text;
         } else if (type == "text/html" || type == "text/enriched") {
             role = Role::Html;
@@ -371,7 +366,8 @@ private:
         case Role::Text:
         case Role::Html:
             role_ = role;
-            takeCharset(!head_.lines || head_.type.empty());
+            takeCharset(!head_.lines || head_.type.empty(),
+                        startsWithText(type, "message/global") ? "UTF-8" : nullptr);
             state_ = State::Body;
             return QF_OK;
         case Role::Attachment:
@@ -388,9 +384,12 @@ private:
     // The part's charset becomes current; a part without header lines (or
     // without a type) is text/plain in US-ASCII, read as undeclared so that
     // 8-bit bytes are not lost.
-    void takeCharset(bool defaulted)
+    void takeCharset(bool defaulted, const char* typeSet)
     {
-        const std::string set = parameter(head_.type, "charset");
+        // The internationalised report types are UTF-8 (RFC 6533).
+        std::string set = parameter(head_.type, "charset");
+        if (set.empty() && typeSet)
+            set = typeSet;
         charset_ = set;
         if (!set.empty()) {
             char copy[32] = {};
@@ -457,6 +456,32 @@ private:
         }
     }
 
+    // A text attachment goes to the dispatcher in the set its label names:
+    // the plain-text reader there guesses among the few sets it knows,
+    // where the label is the sender's word. Types whose text may name its
+    // own set (HTML, XML, RTF) are handed over as they are.
+    int relabelText()
+    {
+        if (message_ || head_.type.empty())
+            return QF_OK;
+        const std::string type = mediaTypeOf(head_.type);
+        if (!startsWithText(type, "text/") || type == "text/html" || type == "text/xml" ||
+            type == "text/rtf" ||
+            (type.size() > 4 && type.compare(type.size() - 4, 4, "+xml") == 0))
+            return QF_OK;
+        const std::string label = parameter(head_.type, "charset");
+        if (label.empty())
+            return QF_OK;
+        // A label nobody knows leaves the guess to the reader.
+        const char* set = VYR_LookupCharsetLabel(label.c_str());
+        if (!set)
+            return QF_OK;
+        int st = finishPartFile(h_, file_);
+        if (st != QF_OK)
+            return st;
+        return relabelToUtf8(h_, file_, set);
+    }
+
     int entryLabels()
     {
         std::string name = subject_.empty() ? std::string("attachment") : subject_;
@@ -507,6 +532,11 @@ private:
             inEntryHead_ = false;
             if (!attachWanted_ || !file_.exists())
                 return QF_OK;
+            int st = relabelText();
+            if (st != QF_OK) {
+                file_.discard();
+                return st;
+            }
             return attachmentHandoff(h_, file_);
         }
         if (!file_.exists())

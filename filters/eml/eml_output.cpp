@@ -118,6 +118,22 @@ const char* undeclaredSet(EmlHobj* h, const void* bytes, size_t n, bool wholeTex
     return "windows-1252";
 }
 
+} // namespace
+
+bool readsWhole(EmlHobj* h, const char* set, const void* bytes, size_t n)
+{
+    qfmail::ConvSpec s = textSpec(h, set, "UTF-8");
+    s.lineConv = 0;
+    std::string out;
+    size_t used = 0;
+    // The bytes of an unfinished last character, which the converter
+    // leaves unconverted, count as a failure here.
+    return h->conv.begin(s, false) && h->conv.feed(bytes, n, out, &used) && used == n &&
+           out.find("\xEF\xBF\xBD") == std::string::npos;
+}
+
+namespace {
+
 int writeOut(EmlHobj* h, const void* data, size_t n)
 {
     if (n == 0)
@@ -288,6 +304,62 @@ int writeUnreadable(EmlHobj* h, const void* text, size_t n)
             u += "\xEF\xBF\xBD";
     }
     return writeText(h, "UTF-8", u.data(), u.size());
+}
+
+int relabelToUtf8(EmlHobj* h, PartData& part, const char* set)
+{
+    if (!part.exists() || !set[0] || !setReadable(h, set) || !part.rewind())
+        return QF_OK;
+    qfmail::ConvSpec spec = textSpec(h, set, "UTF-8");
+    spec.lineConv = 0; // the line ends stay as the sender wrote them
+    if (!h->conv.begin(spec, false))
+        return QF_OK;
+    PartData utf8;
+    utf8.beginAttachment(h, "");
+    int st = utf8.write("\xEF\xBB\xBF", 3);
+    bool same = true; // every byte converted to itself so far
+    bool text = true; // no NUL, hardly a control: text, not data
+    uint64_t controls = 0, total = 0;
+    std::vector<char> chunk(65536);
+    std::string pending, out;
+    while (st == QF_OK) {
+        const size_t got = part.read(chunk.data(), chunk.size());
+        const bool last = got < chunk.size();
+        pending.append(chunk.data(), got);
+        out.clear();
+        size_t used = 0;
+        if (!pending.empty() && !h->conv.feed(pending.data(), pending.size(), out, &used)) {
+            text = false;
+            break;
+        }
+        same = same && out.size() == used && std::memcmp(out.data(), pending.data(), used) == 0;
+        // The bytes of a character the chunk cut wait for the next chunk;
+        // at the end they are no character.
+        if (last && used < pending.size())
+            same = false;
+        pending.erase(0, last ? pending.size() : used);
+        for (const char c : out) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u == 0)
+                text = false;
+            else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7F)
+                ++controls;
+        }
+        total += out.size();
+        if (!text)
+            break;
+        st = utf8.write(out.data(), out.size());
+        if (last)
+            break;
+    }
+    // Bytes that read as themselves need no mark, and bytes that are no
+    // text in the labelled set (a label on data) are left to the guess.
+    if (st != QF_OK || same || !text || controls * 50 > total) {
+        utf8.discard();
+        return st == QF_OK ? QF_OK : st;
+    }
+    part.take(utf8);
+    return QF_OK;
 }
 
 int WriteStrToFile(EmlHobj* h, const void* data, size_t n)

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <vector>
@@ -51,6 +52,11 @@ template <size_t N> int32_t lookupKind(const KindRow (&rows)[N], const char* val
     return none;
 }
 
+bool isTokenEnd(char c)
+{
+    return c == '\0' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 int32_t transferCode(const char* value)
 {
     char buf[33];
@@ -59,12 +65,13 @@ int32_t transferCode(const char* value)
         return kXferBase64;
     if (std::strncmp(buf, "QUOTED-PRINTABLE", 16) == 0)
         return kXferQP;
+    // The names mail programs give uuencoded bodies (none of them standard).
+    for (const char* uu : {"X-UUENCODE", "UUENCODE", "X-UUE", "UUE"}) {
+        const size_t n = std::strlen(uu);
+        if (std::strncmp(buf, uu, n) == 0 && isTokenEnd(buf[n]))
+            return kXferUuencode;
+    }
     return kXferOther;
-}
-
-bool isTokenEnd(char c)
-{
-    return c == '\0' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Reads a parameter value at p: a quoted string (backslash escapes
@@ -105,6 +112,17 @@ void copyField(char* dst, size_t room, const char* src, size_t n)
     }
     std::memmove(dst, src, n);
     dst[n] = '\0';
+}
+
+std::string mediaTypeOf(const std::string& field)
+{
+    const char* p = field.c_str() + std::min(field.size(), std::strlen("Content-Type:"));
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    std::string t;
+    for (; *p && *p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n'; ++p)
+        t += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return t;
 }
 
 const char* skipSpace(const char* p)
@@ -201,7 +219,8 @@ void percentDecode(const std::string& in, std::string& out)
 {
     for (size_t i = 0; i < in.size(); ++i) {
         int a, b;
-        if (in[i] == '%' && i + 2 < in.size() && (a = hexValue(static_cast<unsigned char>(in[i + 1]))) >= 0 &&
+        if (in[i] == '%' && i + 2 < in.size() &&
+            (a = hexValue(static_cast<unsigned char>(in[i + 1]))) >= 0 &&
             (b = hexValue(static_cast<unsigned char>(in[i + 2]))) >= 0) {
             out += static_cast<char>(a * 16 + b);
             i += 2;

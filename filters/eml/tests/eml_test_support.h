@@ -36,6 +36,15 @@ inline std::string bodyOf(const std::string& output)
     return p == std::string::npos ? std::string() : output.substr(p + label.size());
 }
 
+// While it lives, the dispatcher reads children with the real HTML and
+// text filters (and this mail filter) instead of the stand-ins.
+class RealChildFilters
+{
+public:
+    RealChildFilters() { mailtest::useStandInFilters(QF_MAIL_REAL_FILTERS); }
+    ~RealChildFilters() { mailtest::useStandInFilters(QF_MAIL_TEST_FILTERS); }
+};
+
 } // namespace emltest
 
 #endif
