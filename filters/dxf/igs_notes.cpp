@@ -318,8 +318,12 @@ int ProcGblSecProP(IgsContext* c, const std::string& rec)
         // Converted into the output set like every other property slot.
         std::string set;
         int flag = 0;
-        GetSrcString(c->LangCode, kPlain, &set, &flag);
+        GetSrcString(c->PlainLang, kPlain, &set, &flag);
         c->Out.OutText = value.substr(0, 255);
+        if (vyrdxf::IsMultiByteUtf8(c->Out.OutText)) {
+            set = "UTF-8";
+            flag = 0;
+        }
         if (vyrdxf::Convert(c->Out, set.c_str(), flag) != QF_OK || c->Out.ConvLen == 0)
             continue;
         int n = static_cast<int>(c->Out.ConvLen);

@@ -162,6 +162,33 @@ TEST(Iges, Fonts)
     EXPECT_EQ(extractIgs(igesOf({note("abc", "1", 0, 0, 4)}), utf8()).status, QF_ERR_FORMAT);
 }
 
+// Font-1 notes carry no code page: the caller's language decides, and
+// UTF-8 (what OCCT and FreeCAD write) is UTF-8 whatever it says.
+TEST(Iges, FontOneNotesInTheCallersLanguageOrUtf8)
+{
+    const struct {
+        const char* lang;
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"English",
+         "Gr\xF6\xDF"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
+        {"", "\xC3\x89querre", "\xC3\x89querre"},
+        {"Japanese", "\xC3\x89querre", "\xC3\x89querre"},
+        {"Japanese", "\x95\x5C", "\xE8\xA1\xA8"},
+    };
+    for (const auto& k : cases) {
+        TEXTINFO_V5 ti = utf8();
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", k.lang);
+        const IgsResult r = extractIgs(igesOf({note(k.text, "1", 0, 0)}), ti);
+        EXPECT_EQ(r.status, 0) << k.lang << " " << k.want;
+        EXPECT_EQ(r.text, k.want) << k.lang;
+    }
+}
+
 TEST(Iges, HollerithStaysInsideTheText)
 {
     std::string body = "212,1,3,1.0,1.0,1,0.0,0.0,0,0,0.0,0.0,0.0,60Habc;";
