@@ -135,6 +135,55 @@ bool isSectionName(const std::string& v)
     return false;
 }
 
+// Where the first group code that is no comment starts. Many writers put
+// comment pairs (group code 999, then the comment's line) in front of the
+// first section, and some pad group codes with blanks; the header's layout
+// is counted from the group code that opens the first section. -1 when the
+// comments run past what was read.
+int32_t firstGroupAt(const KvFileDetect* ctx)
+{
+    const unsigned char* h = ctx->head;
+    const int32_t n = ctx->bufLen;
+    int32_t p = 0;
+    for (;;) {
+        int32_t q = p;
+        while (q < n && isBlank(h[q]))
+            ++q;
+        if (n - q < 3 || std::memcmp(h + q, "999", 3) != 0)
+            return p;
+        q += 3;
+        while (q < n && isBlank(h[q]))
+            ++q;
+        if (q < n && h[q] == '\r')
+            ++q;
+        if (q >= n || h[q] != '\n')
+            return p; // no group-code line of its own
+        // The comment's line, whatever it holds.
+        const void* end = std::memchr(h + q + 1, '\n', static_cast<size_t>(n - q - 1));
+        if (!end)
+            return -1;
+        p = static_cast<int32_t>(static_cast<const unsigned char*>(end) - h) + 1;
+    }
+}
+
+// The version where the four fixed layouts of a header put "$ACADVER"
+// (CR LF with padded codes, LF padded, CR LF unpadded, LF unpadded): a file
+// whose sections are damaged is still a drawing for its filter to judge.
+// Empty when none holds it.
+std::string fixedHeaderVersion(const KvFileDetect* ctx)
+{
+    static const int kVariable[][2] = {{32, 47}, {27, 40}, {26, 39}, {21, 32}};
+    const unsigned char* h = ctx->head;
+    const int32_t base = firstGroupAt(ctx);
+    for (const auto& at : kVariable) {
+        if (base < 0 || base > kHeadSize - (at[1] + 6) ||
+            std::memcmp(h + base + at[0], "$ACADVER", 8) != 0)
+            continue;
+        return std::string(reinterpret_cast<const char*>(h + base + at[1]), 6);
+    }
+    return std::string();
+}
+
 // An ASCII DXF is told by its structure: comment groups (999), then the
 // groups 0 SECTION and 2 with a section's name, however the writer pads its
 // group codes and ends its lines. The version is the value of $ACADVER in
@@ -217,7 +266,12 @@ int dtctACAD(VYR_DTCTINFO* info, KvFileDetect* ctx)
 {
     const unsigned char* h = ctx->head;
     std::string version;
-    if (asciiDxf(ctx, &version)) {
+    bool dxf = asciiDxf(ctx, &version);
+    if (!dxf) {
+        version = fixedHeaderVersion(ctx);
+        dxf = !version.empty();
+    }
+    if (dxf) {
         if (version.empty())
             version = "AC1009";
         const unsigned char* v = reinterpret_cast<const unsigned char*>(version.c_str());

@@ -389,7 +389,16 @@ int ReadInsert(DwgContext* ctx)
     ins.HasAttribs = ReadBit(r);
 
     r.seek(h);
-    int32_t block = readBlockRef(r);
+    int32_t block = 0;
+    if (ctx->eightBit()) {
+        // R2000/R2004: one handle, the layer, then the block.
+        ReadHandle(r);
+        skipToHardPointer(r);
+        ReadHandle(r);
+        block = r.HandleCode == 5 ? static_cast<int32_t>(r.HandleValue) : 0;
+    } else {
+        block = readBlockRef(r);
+    }
     if (ctx->Version == 15) {
         // The first and last ATTRIB follow the block.
         if (ins.HasAttribs == 1 && !atEnd(r)) {
