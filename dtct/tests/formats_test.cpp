@@ -81,11 +81,11 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
         EXPECT_STREQ(d.format, o.info.adFormatString);
         EXPECT_EQ(0, o.info.adFormat);
     }
-    // A header of an unknown version is not a drawing here: the record is
-    // left alone and the text detector has its turn.
+    // A header of a version no table holds is still a drawing, named with
+    // its version: never text.
     o = detectBytes(dir, "y.dxf", dxfHeader("AC9999", true, true));
-    EXPECT_EQ(VYR_DTCT_TEXT, o.result);
-    EXPECT_STREQ("TEXT", o.info.adFormatString);
+    EXPECT_EQ(1, o.result);
+    EXPECT_STREQ("AutoCAD DXF (AC9999)", o.info.adFormatString);
 
     // Comment pairs (group code 999, then the comment's line, which may be
     // empty) in front of the first section, the code padded or not: the
@@ -126,6 +126,80 @@ TEST(Drawings, DwgDxfAndQuarkXPressAreNamedByString)
     EXPECT_STREQ("V4", o.info.adSubFormat);
     o = detectBytes(dir, "m.qxd", padded("MMXPR3", 512, '\x01'));
     EXPECT_STREQ("V3.3", o.info.adSubFormat);
+}
+
+// DXF files as drawing programs write them: told by their sections, not by
+// where $ACADVER stands; a file that names no version is an R12 file.
+TEST(Drawings, DxfIsToldByItsStructure)
+{
+    TempDir dir;
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* format;
+    } cases[] = {
+        {"no header (R12 style, as gnuplot writes)",
+         "999\ndxf file created by a plotter\n  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n",
+         "AutoCAD GX-5/R12 DXF"},
+        {"header without $ACADVER",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$EXTMIN\n 10\n0.0\n  0\nENDSEC\n  0\nSECTION\n  "
+         "2\nENTITIES\n",
+         "AutoCAD GX-5/R12 DXF"},
+        {"codes padded unevenly",
+         "  0\nSECTION\n  2\nHEADER\n 9\n$ACADVER\n 1\nAC1009\n 9\n$INSBASE\n",
+         "AutoCAD GX-5/R12 DXF"},
+        {"$ACADVER after other variables, CR LF",
+         "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_1252\r\n9\r\n"
+         "$ACADVER\r\n1\r\nAC1015\r\n",
+         "AutoCAD 2000 DXF"},
+        {"values with trailing blanks", "  0\nSECTION \n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1014 \n",
+         "AutoCAD R14/LT97 DXF"},
+        {"entities only, CR LF", "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nTEXT\r\n",
+         "AutoCAD GX-5/R12 DXF"},
+        {"AutoCAD 2013", dxfHeader("AC1027", true, true), "AutoCAD 2013 DXF"},
+        {"AutoCAD 2018", dxfHeader("AC1032", false, false), "AutoCAD 2018 DXF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Outcome o = detectBytes(dir, "s.dxf", c.bytes);
+        EXPECT_EQ(1, o.result);
+        EXPECT_STREQ(c.format, o.info.adFormatString);
+        EXPECT_EQ(0, o.info.adFormat);
+    }
+    // Text that only starts like a group pair stays text.
+    for (const char* text :
+         {"0\nSECTION\nsome words\n", "0\nSECTIONS\n2\nHEADER\n", "12 apples\nSECTION\n"}) {
+        SCOPED_TRACE(text);
+        Outcome o = detectBytes(dir, "t.txt", text);
+        EXPECT_EQ(VYR_DTCT_TEXT, o.result);
+    }
+}
+
+// Every release of AutoCAD's own format is a drawing, whether a filter reads
+// it or not: the header starts with "AC10", two digits and zero bytes.
+TEST(Drawings, EveryDwgReleaseIsNamed)
+{
+    TempDir dir;
+    const struct {
+        const char* version;
+        const char* format;
+    } cases[] = {
+        {"AC1027", "AutoCAD 2013 DWG"},
+        {"AC1032", "AutoCAD 2018 DWG"},
+        {"AC1036", "AutoCAD DWG (AC1036)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::string dwg =
+            std::string(c.version) + std::string(6, '\0') + "\x03\x00" + std::string(2000, '\0');
+        for (size_t i = 0x80; i < dwg.size(); i += 2)
+            dwg[i] = static_cast<char>(0x30 + i % 64); // binary that reads as UTF-16
+        Outcome o = detectBytes(dir, "d.dwg", dwg);
+        EXPECT_EQ(1, o.result);
+        EXPECT_STREQ(c.format, o.info.adFormatString);
+    }
+    Outcome o = detectBytes(dir, "n.txt", "AC1032 is a release name\n");
+    EXPECT_EQ(VYR_DTCT_TEXT, o.result);
 }
 
 TEST(Lotus, BofVersionsAndTheEndRecord)

@@ -47,6 +47,31 @@ void skipToHardPointer(DwgBitReader& r)
     }
 }
 
+// The block an insert places: the last of the first run of hard pointers,
+// which holds the layer and, each only when the entity's flags ask for
+// it, a colour book, line type, material, plot style and visual styles.
+// Owner, reactors and extension dictionary come before the run only where
+// the entity has them (a paper-space insert without reactors and
+// dictionary starts with its layer). 0 when the run is not two handles
+// long; the cursor stays behind the run.
+int32_t readBlockRef(DwgBitReader& r)
+{
+    int32_t last = 0;
+    int run = 0;
+    while (!atEnd(r)) {
+        const uint64_t at = r.Pos;
+        ReadHandle(r);
+        if (r.HandleCode == 5) {
+            last = static_cast<int32_t>(r.HandleValue);
+            ++run;
+        } else if (run > 0) {
+            r.seek(at);
+            break;
+        }
+    }
+    return run >= 2 ? last : 0;
+}
+
 // Reads an insert's attribute handles into list (code 3 values); stops at a
 // handle of code 0 or 5, or at the object's end. Returns the number of
 // attributes (the last value is the SEQEND).
@@ -364,10 +389,16 @@ int ReadInsert(DwgContext* ctx)
     ins.HasAttribs = ReadBit(r);
 
     r.seek(h);
-    ReadHandle(r);
-    skipToHardPointer(r);
-    ReadHandle(r);
-    int32_t block = r.HandleCode == 5 ? static_cast<int32_t>(r.HandleValue) : 0;
+    int32_t block = 0;
+    if (ctx->eightBit()) {
+        // R2000/R2004: one handle, the layer, then the block.
+        ReadHandle(r);
+        skipToHardPointer(r);
+        ReadHandle(r);
+        block = r.HandleCode == 5 ? static_cast<int32_t>(r.HandleValue) : 0;
+    } else {
+        block = readBlockRef(r);
+    }
     if (ctx->Version == 15) {
         // The first and last ATTRIB follow the block.
         if (ins.HasAttribs == 1 && !atEnd(r)) {

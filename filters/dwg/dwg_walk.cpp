@@ -21,7 +21,18 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
     bool two = false;
     // AC1015 objects are read with a one-word size.
     const int32_t size = ctx->Version == 15 ? GetWord(head) : GetMShort(head, &two);
-    const uint64_t from = at + (two ? 4 : 2);
+    uint64_t from = at + (two ? 4 : 2);
+    if (ctx->r2010()) {
+        // The handle stream's size in bits stands in front of the object's
+        // data; neither the size nor the data's bit positions count it (the
+        // handle stream then ends with the data).
+        size_t index = 0;
+        const size_t room = from < sec.size() ? sec.size() - from : 0;
+        ctx->HandleStreamBits =
+            room ? static_cast<uint32_t>(ReadUnsignedModularChar(sec.data() + from, room, &index))
+                 : 0;
+        from += room ? index + 1 : 0;
+    }
     // An object is read only as far as the section holds it, and its size
     // is taken as that: the readers' loops end by the size.
     const size_t got =
@@ -33,16 +44,6 @@ void loadObject(DwgContext* ctx, const ObjMapEntry& e)
         std::memcpy(ctx->ReadBuffer.data(), sec.data() + from, got);
     const int64_t objSize = std::min<int64_t>(size, static_cast<int64_t>(got));
     ctx->Bits.reset(ctx->ReadBuffer.data(), got, objSize);
-    if (ctx->r2010()) {
-        // The handle stream's size in bits comes first. Bit positions count
-        // from the start of the object's data, size field included, as the
-        // object's size does: the handle stream then ends with the data.
-        size_t index = 0;
-        ctx->HandleStreamBits = got ? static_cast<uint32_t>(ReadUnsignedModularChar(
-                                          ctx->ReadBuffer.data(), got, &index))
-                                    : 0;
-        ctx->Bits.Pos = got ? 8 * static_cast<uint64_t>(index + 1) : 0;
-    }
 }
 
 // The object type: AC1021 a BS (a full 16-bit value from 257 to 499 is

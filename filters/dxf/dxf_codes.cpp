@@ -31,7 +31,7 @@ size_t charLen(const DxfContext* c, const std::string& s, size_t i, bool trail)
     const uint8_t b = static_cast<uint8_t>(s[i]);
     if (b < 0x80)
         return 1;
-    if (c->B->utf8) {
+    if (c->B->utf8 || c->Utf8Values) {
         const int n = GetUtf8ByteNumPerWord(b);
         if (n < 2)
             return 1;

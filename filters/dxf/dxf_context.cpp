@@ -4,6 +4,7 @@
 #include "dxf_internal.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace vyrdxf {
 
@@ -42,6 +43,32 @@ const char* byLangCode(uint16_t lang)
     }
 }
 
+// The code pages of $DWGCODEPAGE, as the converter names them.
+const struct {
+    const char* page;
+    const char* set;
+} kCodePages[] = {
+    {"ANSI_874", "windows-874"},   {"ANSI_932", "WINDOWS31J"},    {"ANSI_936", "ChineseGBK"},
+    {"ANSI_949", "KoreanKSC"},     {"ANSI_950", "ChineseBIG5"},   {"ANSI_1250", "windows-1250"},
+    {"ANSI_1251", "windows-1251"}, {"ANSI_1252", "windows-1252"}, {"ANSI_1253", "windows-1253"},
+    {"ANSI_1254", "windows-1254"}, {"ANSI_1255", "windows-1255"}, {"ANSI_1256", "windows-1256"},
+    {"ANSI_1257", "windows-1257"}, {"ANSI_1258", "windows-1258"}, {"DOS437", "IBM437"},
+    {"DOS850", "IBM850"},          {"DOS852", "IBM852"},          {"DOS855", "IBM855"},
+    {"DOS857", "IBM857"},          {"DOS860", "IBM860"},          {"DOS861", "IBM861"},
+    {"DOS863", "IBM863"},          {"DOS864", "IBM864"},          {"DOS865", "IBM865"},
+    {"DOS866", "IBM866"},          {"DOS869", "IBM869"},          {"DOS932", "WINDOWS31J"},
+    {"ISO8859-1", "ISO-8859-1"},   {"ISO8859-2", "ISO-8859-2"},   {"ISO8859-3", "ISO-8859-3"},
+    {"ISO8859-4", "ISO-8859-4"},   {"ISO8859-5", "ISO-8859-5"},   {"ISO8859-6", "ISO-8859-6"},
+    {"ISO8859-7", "ISO-8859-7"},   {"ISO8859-8", "ISO-8859-8"},   {"ISO8859-9", "ISO-8859-9"},
+    {"MACINTOSH", "macintosh"},    {"GB2312", "ChineseGBK"},      {"BIG5", "ChineseBIG5"},
+    {"KSC5601", "KoreanKSC"},
+};
+
+bool isDoubleByte(const std::string& set)
+{
+    return set == "WINDOWS31J" || set == "ChineseGBK" || set == "ChineseBIG5" || set == "KoreanKSC";
+}
+
 } // namespace
 
 const Traits& traitsOf(Build b)
@@ -65,6 +92,53 @@ void SetUpContext(DxfContext* c, const Traits& b, const TEXTINFO_V5* ti, const V
     c->LangCode = di ? static_cast<uint16_t>(di->LangCode) : 0xFFFF;
     c->FormatCode = (di && b.utf8) ? di->FormatCode : 0;
     SourceSet(c, &c->SrcSet, &c->SrcFlag);
+    if (b.utf8 || b.binary)
+        return;
+    // The caller's language stands in for a drawing that names no page,
+    // where the request names no language of its own.
+    const int lang = ti ? VYR_GetLangCode(ti->DefLangName) : 0;
+    if (!byLangCode(c->LangCode) && c->LangCode != 2000 && lang > 0) {
+        DxfContext byLang;
+        byLang.B = &b;
+        byLang.LangCode = static_cast<uint16_t>(lang);
+        SourceSet(&byLang, &c->PageSet, &c->PageFlag);
+    } else {
+        c->PageSet = c->SrcSet;
+        c->PageFlag = c->SrcFlag;
+    }
+    c->Utf8Values = true;
+    c->SrcSet = "UTF-8";
+    c->SrcFlag = 0;
+}
+
+int TakeLine(DxfContext* c, int32_t code)
+{
+    if (!c->Utf8Values)
+        return QF_OK;
+    std::string& v = c->Line;
+    if (c->PageNext && code == 3) {
+        for (const auto& p : kCodePages) {
+            if (strcasecmp(v.c_str(), p.page) == 0) {
+                c->PageSet = p.set;
+                c->PageFlag = isDoubleByte(c->PageSet) ? 1 : 0;
+                break;
+            }
+        }
+    }
+    c->PageNext = code == 9 && v == "$DWGCODEPAGE";
+    bool ascii = true;
+    for (char ch : v)
+        ascii = ascii && static_cast<uint8_t>(ch) < 0x80;
+    if (ascii || IsMultiByteUtf8(v))
+        return QF_OK;
+    Output o;
+    o.FirstDone = true;
+    o.OutText = v;
+    const int st = Convert(o, c->PageSet.c_str(), c->PageFlag, "UTF-8");
+    if (st != QF_OK)
+        return st;
+    v.assign(reinterpret_cast<const char*>(o.ConvText.data()), o.ConvLen);
+    return QF_OK;
 }
 
 void SourceSet(const DxfContext* c, std::string* name, int* flag)

@@ -49,7 +49,10 @@ int readText(DxfContext* c)
             const int32_t code = CodeOfLine(c->Line, &value);
             if (value > 1071)
                 return QF_ERR_FORMAT;
+            c->LineCode = code;
             st = GpCodeProc(c, code);
+        } else if ((st = TakeLine(c, c->LineCode)) != QF_OK) {
+            return st;
         } else if (c->EF.TakeText) {
             st = ProcCont(c, c->Line, c->GroupCode);
         } else if (c->EF.OleClass) {
@@ -94,7 +97,10 @@ int readProperties(DxfContext* c)
             const int32_t code = CodeOfLine(c->Line, &value);
             if (value > 1071)
                 return QF_ERR_FORMAT;
+            c->LineCode = code;
             st = ProPGpCodeProc(c, code);
+        } else if ((st = TakeLine(c, c->LineCode)) != QF_OK) {
+            return st;
         } else if (c->EF.TakeText) {
             st = ProcProP(c, c->Line, c->GroupCode);
         } else {

@@ -80,9 +80,18 @@ struct DxfContext {
     int PropCont = 0;
     OleErrCallback ErrCallback = nullptr;
     std::string SrcPath, OutPath;
-    // The drawing's character set and its double-byte flag.
+    // The character set of the texts as collected and its double-byte flag.
     std::string SrcSet;
     int SrcFlag = 0;
+    // ASCII drawings in an 8-bit code page: each value is turned into UTF-8
+    // as it is read, from the set the drawing names ($DWGCODEPAGE), else the
+    // caller's language, else the default. The text codes then keep every
+    // character they stand for (\U+ escapes, symbols), whatever the page.
+    bool Utf8Values = false;
+    std::string PageSet; // the 8-bit set of the values
+    int PageFlag = 0;
+    bool PageNext = false; // the last group named $DWGCODEPAGE
+    int32_t LineCode = -1; // the group code of the value line to come
 
     // input
     FILE* In = nullptr;
@@ -135,6 +144,10 @@ void SourceSet(const DxfContext* c, std::string* name, int* flag);
 // A Unicode code point as bytes of the drawing's character set; nothing
 // when the set cannot hold it.
 int EncodeInSource(DxfContext* c, uint32_t cp, std::string* out);
+// A value line of an ASCII file as read, code the group code before it:
+// the code page the header names is noted, and a value of an 8-bit drawing
+// turned into UTF-8 (Utf8Values). 0 or 3000.
+int TakeLine(DxfContext* c, int32_t code);
 // Closes and removes the temporary file of embedded objects.
 int CloseOleTemp(DxfContext* c);
 

@@ -322,6 +322,45 @@ int FinishText(int status, uint64_t written, bool made, const char* dst)
     return status;
 }
 
+bool IsMultiByteUtf8(const std::string& s)
+{
+    bool multi = false;
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = static_cast<uint8_t>(s[i]);
+        size_t n;
+        uint32_t cp;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            n = 2;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 3;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 4;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n > s.size())
+            return false;
+        for (size_t k = 1; k < n; ++k) {
+            const uint8_t t = static_cast<uint8_t>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        multi = true;
+        i += n;
+    }
+    return multi;
+}
+
 bool IsMulChar1(uint16_t langCode, uint8_t b)
 {
     switch (langCode) {

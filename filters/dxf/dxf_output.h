@@ -116,6 +116,10 @@ int FinishText(int status, uint64_t written, bool made, const char* dst);
 // Small byte helpers of the readers.
 // The lead and trail bytes of a double-byte character of a language code's
 // set: Shift_JIS for 2000, any high byte for 3000 to 5000, none otherwise.
+// Well-formed UTF-8 with at least one sequence of more than one byte: what
+// FreeCAD and gnuplot write whatever code page a drawing names. An 8-bit
+// text seldom forms one (a lead byte needs continuation bytes behind it).
+bool IsMultiByteUtf8(const std::string& s);
 bool IsMulChar1(uint16_t langCode, uint8_t b);
 bool IsMulChar2(uint16_t langCode, uint8_t b);
 bool isSJIS1(uint8_t b);

@@ -158,6 +158,11 @@ void setUp(IgsContext* c, const TEXTINFO_V5* ti, const VYR_DOCINFO* di)
     c->Out.TextInfo = ti;
     c->Out.Option = ti->Option;
     c->LangCode = di ? di->LangCode : -1;
+    // A file has no code page of its own: the caller's language stands in
+    // for plain notes where the request names none.
+    const int lang = VYR_GetLangCode(ti->DefLangName);
+    const bool named = c->LangCode >= 1000 && c->LangCode <= 5000 && c->LangCode % 1000 == 0;
+    c->PlainLang = !named && lang > 0 ? static_cast<int16_t>(lang) : c->LangCode;
 }
 
 int runText(const char* src, const char* dst, std::ostream* os, TEXTINFO_V5* ti, VYR_DOCINFO* di)
@@ -256,7 +261,7 @@ int WriteCont(IgsContext* c)
     vyrdxf::OrderPoint(list, [](IgsTextItem* p) { return static_cast<const double*>(p->Pos); });
     std::string sepSet;
     int sepFlag = 0;
-    GetSrcString(c->LangCode, kPlain, &sepSet, &sepFlag);
+    GetSrcString(c->PlainLang, kPlain, &sepSet, &sepFlag);
     bool first = true;
     for (IgsTextItem* it : list) {
         int st;
@@ -265,15 +270,22 @@ int WriteCont(IgsContext* c)
         first = false;
         std::string set;
         int flag = 0;
-        GetSrcString(c->LangCode, it->Kind, &set, &flag);
-        if (it->Kind == kPlain)
-            c->Out.OutText = filterText(it->Text, c->LangCode);
-        else if (it->Kind == kJis && set == "EUC-JP")
+        GetSrcString(it->Kind == kPlain ? c->PlainLang : c->LangCode, it->Kind, &set, &flag);
+        const std::string plain = it->Text.substr(0, it->Text.find('\0'));
+        if (it->Kind == kPlain && vyrdxf::IsMultiByteUtf8(plain)) {
+            // What UTF-8 writers put into a note, whatever the language.
+            set = "UTF-8";
+            flag = 0;
+            c->Out.OutText = plain;
+        } else if (it->Kind == kPlain) {
+            c->Out.OutText = filterText(it->Text, c->PlainLang);
+        } else if (it->Kind == kJis && set == "EUC-JP") {
             c->Out.OutText = it->Euc;
-        else if (it->Kind == kSymbol)
+        } else if (it->Kind == kSymbol) {
             c->Out.OutText = it->Text.substr(0, 2);
-        else
-            c->Out.OutText = it->Text.substr(0, it->Text.find('\0'));
+        } else {
+            c->Out.OutText = plain;
+        }
         if ((st = vyrdxf::ConvertAndWrite(c->Out, set.c_str(), flag)) != QF_OK)
             return st;
     }

@@ -46,6 +46,7 @@ struct IgsContext {
     uint32_t Option = 0;
     FILE* LogFile = nullptr;
     int16_t LangCode = -1;
+    int16_t PlainLang = -1; // the language of plain (font 1) notes
     int TxtFlag = 0;
 
     FILE* In = nullptr;

@@ -5,6 +5,7 @@
 // text.
 #include "igs_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vyrigs {
@@ -19,15 +20,28 @@ char at(const std::string& s, size_t i)
     return i < s.size() ? s[i] : '\0';
 }
 
-// The field from pos up to the next delimiter; pos moves behind it (to
-// the end when there is none). 3002 for a field of 65 characters or more.
+// Blanks around a parameter are no part of it: writers end a record after a
+// delimiter and pad it to its last column, and the joined text keeps that.
+size_t skipBlanks(const std::string& s, size_t pos)
+{
+    while (pos < s.size() && s[pos] == ' ')
+        ++pos;
+    return pos;
+}
+
+// The field from pos up to the next delimiter, without the blanks around
+// it; pos moves behind the delimiter (to the end when there is none). 3002
+// for a field of 65 characters or more.
 int nextField(const std::string& s, size_t* pos, char delim, std::string* field)
 {
     const size_t end = s.find(delim, *pos);
-    const size_t stop = end == std::string::npos ? s.size() : end;
-    if (stop - *pos > kMaxField)
+    size_t stop = end == std::string::npos ? s.size() : end;
+    const size_t from = std::min(skipBlanks(s, *pos), stop);
+    while (stop > from && s[stop - 1] == ' ')
+        --stop;
+    if (stop - from > kMaxField)
         return QF_ERR_FORMAT;
-    field->assign(s, *pos, stop - *pos);
+    field->assign(s, from, stop - from);
     *pos = end == std::string::npos ? s.size() : end + 1;
     return QF_OK;
 }
@@ -51,10 +65,11 @@ double procDouble(std::string f)
 int hollerith(IgsContext* c, const std::string& s, size_t* pos, size_t maxDigits, int64_t* len,
               std::string* value)
 {
-    const size_t h = s.find('H', *pos);
+    const size_t first = skipBlanks(s, *pos);
+    const size_t h = s.find('H', first);
     if (h == std::string::npos)
         return QF_ERR_FORMAT;
-    const std::string digits = s.substr(*pos, h - *pos);
+    const std::string digits = s.substr(first, h - first);
     if (digits.empty() || digits.size() > maxDigits)
         return QF_ERR_FORMAT;
     int64_t n = vyrdxf::ParseLong(digits.c_str());
@@ -65,11 +80,12 @@ int hollerith(IgsContext* c, const std::string& s, size_t* pos, size_t maxDigits
     // The text and the delimiter behind it lie inside the joined text.
     if (start >= s.size() || n >= static_cast<int64_t>(s.size() - start))
         return QF_ERR_FORMAT;
-    const char after = at(s, start + static_cast<size_t>(n));
+    const size_t behind = skipBlanks(s, start + static_cast<size_t>(n));
+    const char after = at(s, behind);
     if (after != c->ParaDelim && after != c->RecDelim)
         return QF_ERR_FORMAT;
     value->assign(s, start, static_cast<size_t>(n));
-    *pos = start + static_cast<size_t>(n) + 1;
+    *pos = behind + 1;
     return QF_OK;
 }
 
@@ -104,8 +120,8 @@ int schNextPara(IgsContext* c, const std::string& s, size_t* pos, std::string* v
         std::string f;
         return nextField(s, pos, c->ParaDelim, &f);
     }
-    if (at(s, *pos) == c->ParaDelim) {
-        ++*pos;
+    if (at(s, skipBlanks(s, *pos)) == c->ParaDelim) {
+        *pos = skipBlanks(s, *pos) + 1;
         return QF_OK;
     }
     int64_t len = 0;
@@ -318,8 +334,12 @@ int ProcGblSecProP(IgsContext* c, const std::string& rec)
         // Converted into the output set like every other property slot.
         std::string set;
         int flag = 0;
-        GetSrcString(c->LangCode, kPlain, &set, &flag);
+        GetSrcString(c->PlainLang, kPlain, &set, &flag);
         c->Out.OutText = value.substr(0, 255);
+        if (vyrdxf::IsMultiByteUtf8(c->Out.OutText)) {
+            set = "UTF-8";
+            flag = 0;
+        }
         if (vyrdxf::Convert(c->Out, set.c_str(), flag) != QF_OK || c->Out.ConvLen == 0)
             continue;
         int n = static_cast<int>(c->Out.ConvLen);

@@ -283,12 +283,32 @@ Options parseArgs(int argc, char** argv)
     return o;
 }
 
-int failure(const std::string& file, int status)
+// What detection named the input, for a format no filter reads ("AutoCAD
+// 2013 DWG"); empty when it named nothing.
+std::string detectedFormat(const char* input)
+{
+    if (!input)
+        return std::string();
+    VYR_FILEINFO info;
+    static VYR_DTCTINFO detail; // 1 KiB: kept off the stack
+    std::memset(&detail, 0, sizeof detail);
+    if (VYR_GetFileDtctInfo(input, &info, &detail) != QF_OK)
+        return std::string();
+    return std::string(info.DocFormat, strnlen(info.DocFormat, sizeof info.DocFormat));
+}
+
+// input: the file the entry read, so that a format no filter reads is named.
+int failure(const std::string& file, int status, const char* input = nullptr)
 {
     // A filter that is there but cannot be loaded is no missing format.
     const char* load = status == QF_ERR_NO_FILTER ? VYR_GetLoadFailure() : "";
+    const std::string format =
+        status == QF_ERR_NO_FILTER && !(load && *load) ? detectedFormat(input) : std::string();
     if (load && *load)
         std::fprintf(stderr, "quillframe: %s: %s\n", file.c_str(), load);
+    else if (!format.empty())
+        std::fprintf(stderr, "quillframe: %s: status %d: %s (%s)\n", file.c_str(), status,
+                     qf_StatusText(status), format.c_str());
     else
         std::fprintf(stderr, "quillframe: %s: status %d: %s\n", file.c_str(), status,
                      qf_StatusText(status));
@@ -401,12 +421,7 @@ std::string outputName(const Options& o)
 // is asked for.
 bool joinsTextsWithSeparatorOnly(const char* path)
 {
-    VYR_FILEINFO info;
-    static VYR_DTCTINFO detail; // 1 KiB: kept off the stack
-    std::memset(&detail, 0, sizeof detail);
-    if (VYR_GetFileDtctInfo(path, &info, &detail) != QF_OK)
-        return false;
-    const std::string format(info.DocFormat, strnlen(info.DocFormat, sizeof info.DocFormat));
+    const std::string format = detectedFormat(path);
     return format == "IGES" || format.find(" DWG") != std::string::npos ||
            format.find(" DXF") != std::string::npos;
 }
@@ -499,7 +514,7 @@ int showProperties(const Options& o, const char* input, const std::string& shown
     int st = o.password ? VYR_GetPwdProperty_V5(input, ti, &prop, o.password)
                         : VYR_GetProperty_V5(input, ti, &prop);
     if (st != QF_OK)
-        return failure(shown, st);
+        return failure(shown, st, input);
 #define QF_CLI_PRINT(name) printSlot(#name, prop.name, sizeof prop.name);
     QF_PROPERTY_SLOTS(QF_CLI_PRINT)
 #undef QF_CLI_PRINT
@@ -642,7 +657,7 @@ int extractText(const Options& o, const char* input, const std::string& shown, T
     if (o.toStdout() && !o.hasPage && !(ti->Option & (QF_OPT_EMBED | QF_OPT_LOG))) {
         if (const char* null = nullDeviceOutput()) {
             int st = callEntry(o, input, null, ti, &page, reportEmbedded);
-            return st == QF_OK ? 0 : failure(shown, st);
+            return st == QF_OK ? 0 : failure(shown, st, input);
         }
     }
     // The last line gets its line end as Unix tools print it; a text cut at
@@ -695,7 +710,7 @@ int extractText(const Options& o, const char* input, const std::string& shown, T
     if (st == QF_ERR_OPEN_OUTPUT)
         return failure(o.toStdout() ? "standard output" : o.output, st);
     if (st != QF_OK)
-        return failure(shown, st);
+        return failure(shown, st, input);
     return rc | logged;
 }
 

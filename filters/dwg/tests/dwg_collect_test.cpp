@@ -97,6 +97,15 @@ TEST(DwgCollect, BlocksInsertsAndDimensionsPlaceTheirTexts)
     }
 }
 
+// Paper-space inserts whose handles start with their layer, one with a line
+// type of its own: the block they place and their attributes are read.
+TEST(DwgCollect, TitleBlockInsertsOnPaperSpace)
+{
+    const Extracted e = extract(fixture("titleblock.dwg"), textInfo());
+    EXPECT_EQ(e.status, QF_OK);
+    EXPECT_EQ(e.bytes, bom8("ENGINEERSREVISEDJAN. 2003A-05"));
+}
+
 TEST(DwgCollect, PositionsOfThePlacedTexts)
 {
     std::unique_ptr<Walked> w = walk("collect.dwg");

@@ -21,6 +21,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 Bytes decode(const Bytes& src, size_t cap, size_t* written = nullptr)
 {
     Bytes out(cap, 0xAA);
@@ -91,6 +99,9 @@ TEST(DwgR2010, DrawingsRead)
         std::string want;
     } cases[] = {
         {"simple2010.dwg", QF_OK, bom8("C2A0B5")},
+        // The handle stream's size in front of each object's data counts
+        // neither in its size nor in its bit positions.
+        {"mtext2010.dwg", QF_OK, bom8(repeat("Lorem ipsum ", 22) + "\r\ndolorbelow")},
         // Page map entries with negative numbers: not entered, their sizes
         // still move the pages that follow.
         {"gaps2010.dwg", QF_OK, bom8("gap")},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 
 using namespace dxftest;
 
@@ -228,14 +229,15 @@ TEST(DxfTextCodes, CodePageEscapesInTheUtf8Builds)
 
 TEST(DxfTextCodes, SymbolsInTheDrawingsCharacterSet)
 {
-    // A Shift_JIS drawing gets the diameter and tolerance symbols as
-    // Shift_JIS characters; a Latin-1 drawing, which cannot hold them, gets
-    // question marks rather than bytes of another set.
+    // A Shift_JIS drawing gets the diameter and tolerance symbols as the
+    // characters they stand for; so does a Latin-1 drawing, which could not
+    // hold them in its own set.
     for (Build b : kAll) {
         Result r = run(b, entityWith("MTEXT", "\\Fgdt;n\\Fgdt;l%%c"), utf8(), doc(2000, 18006));
         EXPECT_EQ(r.text, "\xCF\x86\xEF\xBC\xAC\xCF\x86") << nameOf(b);
     }
-    EXPECT_EQ(run(Build::Dxf2k, entityWith("MTEXT", "\\Fgdt;n"), utf8(), doc(1000, 0)).text, "?");
+    EXPECT_EQ(run(Build::Dxf2k, entityWith("MTEXT", "\\Fgdt;n"), utf8(), doc(1000, 0)).text,
+              "\xCF\x86");
 }
 
 TEST(DxfTextCodes, DoubleByteCharactersHideTheirSecondByte)
@@ -249,6 +251,58 @@ TEST(DxfTextCodes, DoubleByteCharactersHideTheirSecondByte)
     r = run(Build::Dxf2k, entityWith("MTEXT", v.c_str()), utf8(), doc(1000, 0));
     EXPECT_EQ(r.text, "\xC2\x95"
                       "x");
+}
+
+// 8-bit drawings as drawing programs write them: the code page the header
+// names, then the caller's language, then the default; UTF-8 bytes under an
+// 8-bit page are UTF-8, and \U+ escapes give their characters whatever the
+// page can hold.
+TEST(DxfTextCodes, TheDrawingsOwnCodePage)
+{
+    const struct {
+        const char* label;
+        const char* page; // $DWGCODEPAGE, null: none
+        const char* lang; // the caller's language
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"GDAL, ANSI_1252", "ANSI_1252", "",
+         "L\xF6schwasserteich\\~S\xFC"
+         "d",
+         "L\xC3\xB6schwasserteich S\xC3\xBC"
+         "d"},
+        {"GDAL, accents", "ANSI_1252", "", "\xC9tang\\~de\\~r\xE9tention",
+         "\xC3\x89tang de r\xC3\xA9tention"},
+        {"GDAL, Greek escapes", "ANSI_1252", "", "\\U+0394\\U+03b5\\U+03be\\U+03ac",
+         "\xCE\x94\xCE\xB5\xCE\xBE\xCE\xAC"},
+        {"FreeCAD, UTF-8 under ANSI_1252", "ANSI_1252", "", "\xC3\x89querre", "\xC3\x89querre"},
+        {"Cyrillic page", "ANSI_1251", "", "\xCF\xEB\xE0\xED", "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD"},
+        {"Japanese page", "ANSI_932", "English", "\x95\x5C", "\xE8\xA1\xA8"},
+        {"pstoedit, Latin-1 without a page, English caller", nullptr, "English",
+         "Gr\xF6\xDF"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
+        {"no page, Japanese caller", nullptr, "Japanese", "\x95\x5C", "\xE8\xA1\xA8"},
+        {"degree sign under a Japanese page", "ANSI_932", "", "20%%d", "20\xC2\xB0"},
+    };
+    for (const auto& k : cases) {
+        Pairs p = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}};
+        if (k.page) {
+            p.push_back({9, "$DWGCODEPAGE"});
+            p.push_back({3, k.page});
+        }
+        p.push_back({0, "ENDSEC"});
+        for (const auto& e : entityWith("MTEXT", k.value))
+            p.push_back(e);
+        TEXTINFO_V5 ti = utf8();
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", k.lang);
+        for (Build b : {Build::Dxf2k, Build::Dxf14}) {
+            Result r = run(b, p, ti, doc(-1, 0));
+            EXPECT_EQ(r.status, 0) << k.label << " " << nameOf(b);
+            EXPECT_EQ(r.text, k.text) << k.label << " " << nameOf(b);
+        }
+    }
 }
 
 TEST(DxfTextCodes, NonBreakingSpacesKeepWordsApart)
@@ -320,13 +374,13 @@ TEST(DxfEntities, LongMTextKeepsWhatAStringHolds)
     for (int i = 0; i < 21844; ++i)
         want += "\xE6\x97\xA5";
     expectLong(run(Build::Dxf2010, drawingOf("", ri, 300)), "before" + want + "after", "utf-8");
-    // Shift_JIS pairs behind one letter: the last pair that would be cut
-    // in two is left out.
+    // Shift_JIS pairs behind one letter, held as UTF-8 once read: the
+    // last character that would be cut is left out.
     std::string sj;
     for (int i = 0; i < 125; ++i)
         sj += "\x93\xFA";
     want = "a";
-    for (int i = 0; i < 32766; ++i)
+    for (int i = 0; i < 21844; ++i)
         want += "\xE6\x97\xA5";
     expectLong(run(Build::Dxf2k, drawingOf("a", sj, 300), utf8(), doc(2000, 0)),
                "before" + want + "after", "shift_jis");

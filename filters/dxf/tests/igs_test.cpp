@@ -36,19 +36,37 @@ std::string record(const std::string& text, char sec, int seq)
     return buf;
 }
 
+// Pieces of at most width characters; a line feed ends a piece early, as
+// writers end a record after a delimiter and pad the rest with blanks.
+std::vector<std::string> pieces(const std::string& text, size_t width)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t feed = text.find('\n', from);
+        const std::string part = text.substr(from, feed == std::string::npos ? feed : feed - from);
+        for (size_t i = 0; i < part.size(); i += width)
+            out.push_back(part.substr(i, width));
+        if (feed == std::string::npos)
+            break;
+        from = feed + 1;
+    }
+    return out;
+}
+
 // An IGES file of the given Parameter Data bodies (one General Note each).
 std::string igesOf(const std::vector<std::string>& notes, const char* eol = "\r\n",
                    const std::string& global = "1H,,1H;,4HPART;")
 {
     std::vector<std::string> recs;
     recs.push_back(record("Start", 'S', 1));
-    recs.push_back(record(global, 'G', 1));
+    int gseq = 0;
+    for (const std::string& g : pieces(global, 72))
+        recs.push_back(record(g, 'G', ++gseq));
     int dseq = 1, pseq = 1;
     std::vector<std::string> params;
     for (const std::string& body : notes) {
-        std::vector<std::string> chunks;
-        for (size_t i = 0; i < body.size(); i += 64)
-            chunks.push_back(body.substr(i, 64));
+        const std::vector<std::string> chunks = pieces(body, 64);
         char d[96];
         const int type = std::atoi(body.c_str());
         std::snprintf(d, sizeof d, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", type, pseq, 0, 0, 0, 0, 0, 0,
@@ -65,7 +83,7 @@ std::string igesOf(const std::vector<std::string>& notes, const char* eol = "\r\
     }
     recs.insert(recs.end(), params.begin(), params.end());
     char t[64];
-    std::snprintf(t, sizeof t, "S%7dG%7dD%7dP%7d", 1, 1, dseq - 1, pseq - 1);
+    std::snprintf(t, sizeof t, "S%7dG%7dD%7dP%7d", 1, gseq, dseq - 1, pseq - 1);
     recs.push_back(record(t, 'T', 1));
     std::string out;
     for (const std::string& r : recs)
@@ -160,6 +178,63 @@ TEST(Iges, Fonts)
     EXPECT_EQ(extractIgs(igesOf({note("30211", "2001", 0, 0)}), utf8()).status, QF_ERR_FORMAT);
     // A Hollerith length that differs from the character count.
     EXPECT_EQ(extractIgs(igesOf({note("abc", "1", 0, 0, 4)}), utf8()).status, QF_ERR_FORMAT);
+}
+
+// Font-1 notes carry no code page: the caller's language decides, and
+// UTF-8 (what OCCT and FreeCAD write) is UTF-8 whatever it says.
+TEST(Iges, FontOneNotesInTheCallersLanguageOrUtf8)
+{
+    const struct {
+        const char* lang;
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"English",
+         "Gr\xF6\xDF"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
+        {"", "\xC3\x89querre", "\xC3\x89querre"},
+        {"Japanese", "\xC3\x89querre", "\xC3\x89querre"},
+        {"Japanese", "\x95\x5C", "\xE8\xA1\xA8"},
+    };
+    for (const auto& k : cases) {
+        TEXTINFO_V5 ti = utf8();
+        std::snprintf(ti.DefLangName, sizeof ti.DefLangName, "%s", k.lang);
+        const IgsResult r = extractIgs(igesOf({note(k.text, "1", 0, 0)}), ti);
+        EXPECT_EQ(r.status, 0) << k.lang << " " << k.want;
+        EXPECT_EQ(r.text, k.want) << k.lang;
+    }
+}
+
+// Records laid out as OCCT writes them: each parameter record ends after a
+// delimiter and is padded with blanks, so a count or a text may start on
+// the next record behind the padding.
+TEST(Iges, BlanksAroundParametersAreNoPartOfThem)
+{
+    const std::vector<std::string> notes = {
+        "212,1,\n11,1.0,1.0,1,0.0,0.0,0,0,0.0,40.0,0.0,11HCount after;",
+        "212,1,11,1.0,1.0,1,0.0,0.0,0,0,0.0,30.0,0.0,\n11HText behind;",
+        "212,2,5,1.0,1.0,1,0.0,0.0,0,0,0.0,20.0,0.0,5HFirst,\n6,1.0,1.0,1,0.0,0.0,0,0,\n"
+        "0.0,10.0,0.0,\n6HSecond;",
+    };
+    const IgsResult r = extractIgs(igesOf(notes), utf8(), 1000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "Count afterText behindFirstSecond");
+
+    // The Global section goes on after the blanks that end its records.
+    qftest::TempDir dir;
+    const std::string in = dir.write(
+        "in.igs", igesOf({note("n", "1", 0, 0)}, "\r\n",
+                         "1H,,1H;,4HPART,8Hpart.igs,\n12HOpen CASCADE,3H7.6,32,308,15,308,15,"
+                         "\n4HPART,1.,2,2HMM,1,0.01,15H20240101.120000,1E-07,1.,\n"
+                         "6HAuthor,7HCompany,11,0,15H20240101.120000;"));
+    VYR_PROPERTY prop;
+    TEXTINFO_V5 ti = utf8();
+    VYR_DOCINFO di = qftest::docInfo(1000, 18200);
+    ASSERT_EQ(vyrigs::PropertyOf(in.c_str(), &ti, &prop, &di), 0);
+    EXPECT_STREQ(prop.author, "Author");
+    EXPECT_STREQ(prop.company, "Company");
 }
 
 TEST(Iges, HollerithStaysInsideTheText)

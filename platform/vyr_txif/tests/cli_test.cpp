@@ -80,6 +80,15 @@ TEST(Cli, FailuresExitNonZeroWithStatusAndMeaning)
     EXPECT_EQ(1, r.exit);
     EXPECT_EQ("quillframe: " + binary + ": status 1001: no filter for this file's format\n", r.err);
 
+    // A drawing of a release no filter reads is named, never printed as text.
+    std::string later = dir.write("later.dwg", std::string("AC1032", 6) + std::string(4000, '\0'));
+    r = runCli(dir, {later});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("quillframe: " + later +
+                  ": status 1001: no filter for this file's format (AutoCAD 2018 DWG)\n",
+              r.err);
+
     // Cut at the limit: the text so far is still printed.
     std::string longer = dir.write("long.txt", "ECHO abcdef\n");
     r = runCli(dir, {longer, "--limit", "3"});

@@ -230,6 +230,20 @@ std::vector<Case> cases()
          "AutoCAD 2000 DWG", "", 0, 1, 17005, 0},
         {"dwg 2004", std::string("AC1018\0", 7) + std::string(0x200, '\0'), "dwg2k",
          "AutoCAD 2000 DWG", "", 0, 1, 17005, 0},
+        // Drawings as drawing programs write them: a DXF is told by its
+        // sections; a release no filter reads is named, never text.
+        {"dxf without $ACADVER (R12 style)",
+         "999\nwritten by a plotter\n  0\nSECTION\n  2\nHEADER\n  9\n$EXTMIN\n 10\n0.0\n  "
+         "0\nENDSEC\n",
+         nullptr, "AutoCAD GX-5/R12 DXF", "", 0, 1, 0, 0},
+        {"dxf 2000, $ACADVER second, CR LF",
+         "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_1252\r\n9\r\n$"
+         "ACADVER\r\n1\r\nAC1015\r\n0\r\nENDSEC\r\n",
+         "dxf2k", "AutoCAD 2000 DXF", "", 0, 1, 18005, 0},
+        {"dxf 2018", "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1032\n  0\nENDSEC\n",
+         nullptr, "AutoCAD 2018 DXF", "", 0, 1, 0, 0},
+        {"dwg 2013", std::string("AC1027\0", 7) + std::string(0x200, '\0'), nullptr,
+         "AutoCAD 2013 DWG", "", 0, 1, 0, 0},
         {"random binary", binaryBytes(4000), nullptr, "", "", 0, -1, 0, QF_ERR_NO_FILTER},
     };
 }
