@@ -536,7 +536,11 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.glyphs = item->glyphUnits;
                 b.glyphCount = item->glyphCount;
             }
-            if (!res.ink)
+            // Told by the characters where the engine read them: a set's
+            // substitute for a no-break space is no ink.
+            if (!res.ink && len > 0 && (t.flags & TXT_CHARS_READ))
+                res.ink = !(t.flags & TXT_BLANKS_ONLY);
+            else if (!res.ink)
                 res.ink = showsInk(ti, direct, t.codes.data, len, utf16, scratch);
             if (overprint.repeats(b))
                 continue;

@@ -627,6 +627,10 @@ struct TextConvTD {
     // taken when the converter starts.
     int32_t groupWidth = 0;
     bool groupUtf16 = false;
+    // Whether the output group shifts between its parts with SO and SI
+    // (ISO-2022-KR, the stateful EBCDIC sets): control characters are then
+    // stripped from the text before it is converted, never from the output.
+    bool groupShifts = false;
 
     // The direct road of UTF-16 text into UTF-8 or UTF-16 (PfTextConv.cpp):
     // the output it writes (0 none), and the state word a converter step
