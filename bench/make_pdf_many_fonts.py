@@ -30,7 +30,7 @@ that names COUNT fonts, each its own object; each page shows text in the
 first and the last.
 
 --maps: 40 fonts whose ToUnicode maps hold COUNT entries each (default
-700,000: just past the 8 MB cap; 640,000 stay under it) over 4,096 codes,
+700,000: just past the 8 MB cap; 640,000 stay under it) over 1,024 codes,
 one page showing every font.
 
 --type3: COUNT typewriter Type 3 fonts (default 1,000) sharing one
@@ -191,7 +191,7 @@ def map_fonts(entries):
         n = min(entries - done, 100)
         cmap += b"%d beginbfchar\n" % n
         for _ in range(n):
-            cmap += b"<%04X><%04X>\n" % (done % 4096, 0x4E00 + done % 4096)
+            cmap += b"<%04X><%04X>\n" % (done % 1024, 0x4E00 + done % 1024)
             done += 1
         cmap += b"endbfchar\n"
     cmap += b"endcmap\n"

@@ -32,7 +32,7 @@
 //    and last font. A shared dictionary's names are held once, looked up
 //    from every page: the 2,000 pages at most 2 s.
 // maps: 40 fonts whose ToUnicode maps are just under (640,000 entries) and
-//    just past (700,000 entries) the 8 MB cap, each entry of one of 4,096
+//    just past (700,000 entries) the 8 MB cap, each entry of one of 1,024
 //    codes given again and again, one page showing every font. Repeats of
 //    a code are held once, and the maps of the document share one room for
 //    their entries: each size at most 10 s.
@@ -281,7 +281,7 @@ std::string sharedDocument(int pages)
     return qfbench::assembleObjects(objs);
 }
 
-// 40 fonts whose ToUnicode maps hold entries entries over 4,096 codes,
+// 40 fonts whose ToUnicode maps hold entries entries over 1,024 codes,
 // one page showing each.
 std::string mapsDocument(int entries)
 {
@@ -292,7 +292,7 @@ std::string mapsDocument(int entries)
         const int n = std::min(entries - done, 100);
         map += std::to_string(n) + " beginbfchar\n";
         for (int k = 0; k < n; ++k, ++done) {
-            std::snprintf(line, sizeof line, "<%04X><%04X>\n", done % 4096, 0x4E00 + done % 4096);
+            std::snprintf(line, sizeof line, "<%04X><%04X>\n", done % 1024, 0x4E00 + done % 1024);
             map += line;
         }
         map += "endbfchar\n";

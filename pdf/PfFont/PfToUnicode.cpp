@@ -34,7 +34,19 @@ int nextHexToken(const CMemBlockTD& data, int* pos, int& begin, int& stop)
     int found = 0;
     if (*pos < 0 || *pos > end)
         return PF_ERR_READ;
-    FindBufKey(bytes, pos, end, "<", &found);
+    // Inside a section the next token is a hex string, after blanks at
+    // most: found without the tokenizer, which costs a map of hundreds of
+    // thousands of entries far more than its reading.
+    int at = *pos;
+    while (at < end && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' ||
+                        bytes[at] == '\t' || bytes[at] == '\f'))
+        ++at;
+    if (at + 1 < end && bytes[at] == '<' && bytes[at + 1] != '<') {
+        *pos = at + 1;
+        found = 1;
+    } else {
+        FindBufKey(bytes, pos, end, "<", &found);
+    }
     if (!found)
         return PF_ERR_READ;
     begin = *pos;
@@ -156,6 +168,8 @@ struct MapText {
     int end;
     int pos;
     std::vector<int32_t> lastAt;
+    // The units of the destination being read, kept from entry to entry.
+    std::vector<uint32_t> units;
     // Set when the document's room for map entries ran out.
     bool roomCut = false;
 };
@@ -220,7 +234,7 @@ bool skipEmptySection(MapText& m, const char* close)
 // (not for a string of a digit that is none, read whole).
 int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
 {
-    std::vector<uint32_t> units;
+    std::vector<uint32_t>& units = m.units;
     int digits = 0;
     int look = m.pos;
     while (look < m.end && look < m.pos + 4 && m.bytes[look] != '[')
@@ -271,7 +285,7 @@ int readEntry(MapText& m, bool range, CID_UNICODE& e, bool& more)
     e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
     if (!range) {
         e.count = 1;
-        std::vector<uint32_t> units;
+        std::vector<uint32_t>& units = m.units;
         if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
             more = rc == PF_ERR_TOUNICODE;
             return failing(rc);
