@@ -246,18 +246,19 @@ def main():
         sys.exit("usage: make_pdf_many_fonts.py OUT.pdf [COUNT] "
                  "[--direct|--program|--open-map|--cmap|--shared|--maps|--type3]")
     count = int(args[1]) if len(args) > 1 else None
-    if "--shared" in flags:
-        data = shared_fonts(count or 3000)
-    elif "--maps" in flags:
-        data = map_fonts(count or 700000)
-    elif "--type3" in flags:
-        data = type3_fonts(count or 1000)
-    elif "--program" in flags:
-        data = program_fonts(count or 40)
-    elif "--cmap" in flags:
-        data = cmap_fonts(count or 2000)
-    elif "--open-map" in flags:
-        data = open_map(count or 1000000)
+    # Each shape's writer and its default count.
+    shapes = {
+        "--shared": (shared_fonts, 3000),
+        "--maps": (map_fonts, 700000),
+        "--type3": (type3_fonts, 1000),
+        "--program": (program_fonts, 40),
+        "--cmap": (cmap_fonts, 2000),
+        "--open-map": (open_map, 1000000),
+    }
+    chosen = [shapes[f] for f in shapes if f in flags]
+    if chosen:
+        make, default = chosen[0]
+        data = make(count or default)
     else:
         data = many_fonts(count or 100000, "--direct" in flags)
     with open(args[0], "wb") as f:

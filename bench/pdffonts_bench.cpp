@@ -281,6 +281,19 @@ std::string sharedDocument(int pages)
     return qfbench::assembleObjects(objs);
 }
 
+// The document of objs whose page (object 3) names the fonts of names and
+// shows content (object 4).
+std::string onePageOf(std::map<int, std::string>& objs, const std::string& names,
+                      const std::string& content)
+{
+    objs[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    objs[2] = "<</Type/Pages/Kids[3 0 R]/Count 1>>";
+    objs[3] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<<" + names +
+              ">>>>/Contents 4 0 R>>";
+    objs[4] = flateStream(content);
+    return qfbench::assembleObjects(objs);
+}
+
 // 40 fonts whose ToUnicode maps hold entries entries over 1,024 codes,
 // one page showing each.
 std::string mapsDocument(int entries)
@@ -301,8 +314,6 @@ std::string mapsDocument(int entries)
     // Each font's map its own object, as a producer writes them.
     const std::string stream = flateStream(map);
     std::map<int, std::string> objs;
-    objs[1] = "<</Type/Catalog/Pages 2 0 R>>";
-    objs[2] = "<</Type/Pages/Kids[3 0 R]/Count 1>>";
     std::string names, content = "BT 72 720 Td\n";
     for (int i = 0; i < 40; ++i) {
         const int n = 6 + 2 * i;
@@ -315,10 +326,7 @@ std::string mapsDocument(int entries)
         content += "/F" + std::to_string(i) + " 9 Tf<00410042>Tj\n";
     }
     content += "ET\n";
-    objs[3] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<<" + names +
-              ">>>>/Contents 4 0 R>>";
-    objs[4] = flateStream(content);
-    return qfbench::assembleObjects(objs);
+    return onePageOf(objs, names, content);
 }
 
 // fonts typewriter Type 3 fonts sharing one CharProcs dictionary of
@@ -328,8 +336,6 @@ std::string type3Document(int fonts)
 {
     constexpr int kGlyphs = 100000;
     std::map<int, std::string> objs;
-    objs[1] = "<</Type/Catalog/Pages 2 0 R>>";
-    objs[2] = "<</Type/Pages/Kids[3 0 R]/Count 1>>";
     const int firstProc = 10 + fonts;
     std::string procs;
     procs.reserve(size_t(kGlyphs) * 20);
@@ -356,10 +362,7 @@ std::string type3Document(int fonts)
         content += "/F" + std::to_string(i) + " 9 Tf(f\\374r)Tj\n";
     }
     content += "ET\n";
-    objs[3] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<<" + names +
-              ">>>>/Contents 4 0 R>>";
-    objs[4] = flateStream(content);
-    return qfbench::assembleObjects(objs);
+    return onePageOf(objs, names, content);
 }
 
 // Reads the first page of bytes; the text items it handed out in items.
