@@ -25,6 +25,17 @@ ToUnicode map, each with its own embedded program whose format 12 cmap
 holds 40 overlapping groups that together cover every character; each
 font shows three glyphs.
 
+--shared: COUNT pages (default 3,000) sharing one resource dictionary
+that names COUNT fonts, each its own object; each page shows text in the
+first and the last.
+
+--maps: 40 fonts whose ToUnicode maps hold COUNT entries each (default
+700,000: just past the 8 MB cap; 640,000 stay under it) over 1,024 codes,
+one page showing every font.
+
+--type3: COUNT typewriter Type 3 fonts (default 1,000) sharing one
+CharProcs dictionary of 100,000 glyphs, each glyph its own procedure.
+
 pdffonts_bench.cpp builds the same shapes in memory. Content, programs and
 maps are Flate-compressed.
 """
@@ -153,19 +164,101 @@ def cmap_fonts(count):
     return pdf_bytes(page_objects(names, content) + fonts)
 
 
+def shared_fonts(pages):
+    first_font, first_page = 4, 4 + pages
+    content = first_page + pages
+    objects = {1: b"<</Type/Catalog/Pages 2 0 R>>"}
+    names = bytearray()
+    for i in range(pages):
+        names += b"/F%d %d 0 R" % (i, first_font + i)
+        objects[first_font + i] = b"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+    objects[3] = b"<</Font<<" + bytes(names) + b">>>>"
+    kids = bytearray()
+    for i in range(pages):
+        kids += b"%d 0 R " % (first_page + i)
+        objects[first_page + i] = (b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
+                                   b"/Resources 3 0 R/Contents %d 0 R>>" % content)
+    objects[content] = flate(b"BT 72 720 Td /F0 9 Tf(first)Tj /F%d 9 Tf(last)Tj ET\n" % (pages - 1))
+    objects[2] = b"<</Type/Pages/Kids[" + bytes(kids) + b"]/Count %d>>" % pages
+    return pdf_bytes([objects[n] for n in range(1, content + 1)])
+
+
+def map_fonts(entries):
+    cmap = bytearray(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                     b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n")
+    done = 0
+    while done < entries:
+        n = min(entries - done, 100)
+        cmap += b"%d beginbfchar\n" % n
+        for _ in range(n):
+            cmap += b"<%04X><%04X>\n" % (done % 1024, 0x4E00 + done % 1024)
+            done += 1
+        cmap += b"endbfchar\n"
+    cmap += b"endcmap\n"
+    stream = flate(cmap)
+    names = bytearray()
+    content = bytearray(b"BT 72 720 Td\n")
+    fonts = []
+    for i in range(40):
+        n = 5 + 3 * i
+        names += b"/F%d %d 0 R" % (i, n)
+        content += b"/F%d 9 Tf<00410042>Tj\n" % i
+        fonts += [
+            b"<</Type/Font/Subtype/Type0/BaseFont/Maps/Encoding/Identity-H"
+            b"/DescendantFonts[%d 0 R]/ToUnicode %d 0 R>>" % (n + 1, n + 2),
+            b"<</Type/Font/Subtype/CIDFontType2/BaseFont/Maps/CIDSystemInfo"
+            b"<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/DW 500>>",
+            stream,
+        ]
+    content += b"ET\n"
+    return pdf_bytes(page_objects(names, content) + fonts)
+
+
+def type3_fonts(count):
+    glyphs = 100000
+    codes = [0x61, 0x66, 0x72, 0x75, 0x79, 0xB8, 0xE4, 0xFC, 0xFF]
+    widths = b" ".join(b"52" if c in codes else b"0" for c in range(0x61, 0x100))
+    differences = b" ".join(b"%d/g%d" % (c, k * 11111) for k, c in enumerate(codes))
+    first_font = 6
+    first_proc = first_font + count
+    names = bytearray()
+    content = bytearray(b"BT 72 720 Td\n")
+    fonts = []
+    for i in range(count):
+        names += b"/F%d %d 0 R" % (i, first_font + i)
+        content += b"/F%d 9 Tf(f\\374r)Tj\n" % i
+        fonts.append(b"<</Type/Font/Subtype/Type3/FontMatrix[0.01 0 0 0.01 0 0]"
+                     b"/FontBBox[0 0 100 100]/FirstChar 97/LastChar 255/Widths[" + widths +
+                     b"]/Encoding<</Type/Encoding/Differences[" + differences +
+                     b"]>>/CharProcs 5 0 R/Resources<<>>>>")
+    content += b"ET\n"
+    procs = b"".join(b"/g%d %d 0 R" % (g, first_proc + g) for g in range(glyphs))
+    proc = b"<</Length 30>>\nstream\n52 0 4 0 44 60 d1 0 0 1 1 re f\nendstream"
+    return pdf_bytes(page_objects(names, content) + [b"<<" + procs + b">>"] + fonts +
+                     [proc] * glyphs)
+
+
 def main():
     flags = {a for a in sys.argv[1:] if a.startswith("--")}
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if not 1 <= len(args) <= 2 or not flags <= {"--direct", "--program", "--open-map", "--cmap"}:
+    if not 1 <= len(args) <= 2 or not flags <= {"--direct", "--program", "--open-map", "--cmap",
+                                                 "--shared", "--maps", "--type3"}:
         sys.exit("usage: make_pdf_many_fonts.py OUT.pdf [COUNT] "
-                 "[--direct|--program|--open-map|--cmap]")
+                 "[--direct|--program|--open-map|--cmap|--shared|--maps|--type3]")
     count = int(args[1]) if len(args) > 1 else None
-    if "--program" in flags:
-        data = program_fonts(count or 40)
-    elif "--cmap" in flags:
-        data = cmap_fonts(count or 2000)
-    elif "--open-map" in flags:
-        data = open_map(count or 1000000)
+    # Each shape's writer and its default count.
+    shapes = {
+        "--shared": (shared_fonts, 3000),
+        "--maps": (map_fonts, 700000),
+        "--type3": (type3_fonts, 1000),
+        "--program": (program_fonts, 40),
+        "--cmap": (cmap_fonts, 2000),
+        "--open-map": (open_map, 1000000),
+    }
+    chosen = [shapes[f] for f in shapes if f in flags]
+    if chosen:
+        make, default = chosen[0]
+        data = make(count or default)
     else:
         data = many_fonts(count or 100000, "--direct" in flags)
     with open(args[0], "wb") as f:

@@ -3,7 +3,8 @@
 // process:
 //
 //   pdffonts_bench [RUNS] [SHAPE]   (default: 3 runs of every shape;
-//                                    SHAPE is many, program, map or cmap)
+//                                    SHAPE is many, program, map, cmap,
+//                                    shared, maps or type3)
 //
 // many: one page naming N fonts, each its own object and each selected
 //    once by the content (N = 25,000, 50,000 and 100,000). The cost must
@@ -26,8 +27,21 @@
 //    showing three glyphs. What a program's cmap costs follows its groups,
 //    not the characters they cover: the 2,000 fonts at most 1 s, and the
 //    whole run's peak at most 100 MB.
-// (make_pdf_many_fonts.py --program, --open-map and --cmap write the last
-// three for the host.)
+// shared: N pages (1,000 and 2,000) sharing one resource dictionary that
+//    names N fonts, each its own object; each page shows text in its first
+//    and last font. A shared dictionary's names are held once, looked up
+//    from every page: the 2,000 pages at most 2 s.
+// maps: 40 fonts whose ToUnicode maps are just under (640,000 entries) and
+//    just past (700,000 entries) the 8 MB cap, each entry of one of 1,024
+//    codes given again and again, one page showing every font. Repeats of
+//    a code are held once, and the maps of the document share one room for
+//    their entries: each size at most 10 s.
+// type3: N Type 3 fonts (100 and 1,000) sharing one CharProcs dictionary
+//    of 100,000 glyphs, each a typewriter font whose accented letters'
+//    boxes are read. The dictionary is read once, each procedure once: the
+//    1,000 fonts at most 2 s.
+// (make_pdf_many_fonts.py --program, --open-map, --cmap, --shared, --maps
+// and --type3 write the shapes after "many" for the host.)
 //
 // Each run opens the document and times Pdf_PageBegin (fonts read and
 // registered, content run: every Tf resolved), Pdf_GetContent to the end
@@ -241,6 +255,116 @@ std::string cmapDocument(int fonts)
     return assemble(objs);
 }
 
+// pages pages sharing resource dictionary 3 of pages fonts, each page
+// showing text in the first and the last.
+std::string sharedDocument(int pages)
+{
+    std::map<int, std::string> objs;
+    const int firstFont = 4, firstPage = firstFont + pages;
+    objs[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    std::string kids, names;
+    for (int i = 0; i < pages; ++i) {
+        names += "/F" + std::to_string(i) + " " + std::to_string(firstFont + i) + " 0 R";
+        objs[firstFont + i] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    }
+    objs[3] = "<</Font<<" + names + ">>>>";
+    const int content = firstPage + pages;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(firstPage + i) + " 0 R ";
+        objs[firstPage + i] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources 3 0 R"
+                              "/Contents " +
+                              std::to_string(content) + " 0 R>>";
+    }
+    objs[content] = flateStream("BT 72 720 Td /F0 9 Tf(first)Tj /F" + std::to_string(pages - 1) +
+                                " 9 Tf(last)Tj ET\n");
+    objs[2] = "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(pages) + ">>";
+    return qfbench::assembleObjects(objs);
+}
+
+// The document of objs whose page (object 3) names the fonts of names and
+// shows content (object 4).
+std::string onePageOf(std::map<int, std::string>& objs, const std::string& names,
+                      const std::string& content)
+{
+    objs[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    objs[2] = "<</Type/Pages/Kids[3 0 R]/Count 1>>";
+    objs[3] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<<" + names +
+              ">>>>/Contents 4 0 R>>";
+    objs[4] = flateStream(content);
+    return qfbench::assembleObjects(objs);
+}
+
+// 40 fonts whose ToUnicode maps hold entries entries over 1,024 codes,
+// one page showing each.
+std::string mapsDocument(int entries)
+{
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+    char line[32];
+    for (int done = 0; done < entries;) {
+        const int n = std::min(entries - done, 100);
+        map += std::to_string(n) + " beginbfchar\n";
+        for (int k = 0; k < n; ++k, ++done) {
+            std::snprintf(line, sizeof line, "<%04X><%04X>\n", done % 1024, 0x4E00 + done % 1024);
+            map += line;
+        }
+        map += "endbfchar\n";
+    }
+    map += "endcmap\n";
+    // Each font's map its own object, as a producer writes them.
+    const std::string stream = flateStream(map);
+    std::map<int, std::string> objs;
+    std::string names, content = "BT 72 720 Td\n";
+    for (int i = 0; i < 40; ++i) {
+        const int n = 6 + 2 * i;
+        names += "/F" + std::to_string(i) + " " + std::to_string(n) + " 0 R";
+        objs[n] = "<</Type/Font/Subtype/Type0/BaseFont/Maps/Encoding/Identity-H/DescendantFonts[" +
+                  std::to_string(n + 1) + " 0 R]/ToUnicode " + std::to_string(200 + i) + " 0 R>>";
+        objs[200 + i] = stream;
+        objs[n + 1] = "<</Type/Font/Subtype/CIDFontType2/BaseFont/Maps/CIDSystemInfo"
+                      "<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/DW 500>>";
+        content += "/F" + std::to_string(i) + " 9 Tf<00410042>Tj\n";
+    }
+    content += "ET\n";
+    return onePageOf(objs, names, content);
+}
+
+// fonts typewriter Type 3 fonts sharing one CharProcs dictionary of
+// 100,000 glyphs (named g0 to g99999; the fonts' letters among them),
+// each glyph its own procedure opening with its box.
+std::string type3Document(int fonts)
+{
+    constexpr int kGlyphs = 100000;
+    std::map<int, std::string> objs;
+    const int firstProc = 10 + fonts;
+    std::string procs;
+    procs.reserve(size_t(kGlyphs) * 20);
+    for (int g = 0; g < kGlyphs; ++g) {
+        procs += "/g" + std::to_string(g) + " " + std::to_string(firstProc + g) + " 0 R";
+        objs[firstProc + g] = "<</Length 30>>\nstream\n52 0 4 0 44 60 d1 0 0 1 1 re f\nendstream";
+    }
+    objs[5] = "<<" + procs + ">>";
+    // The letters a f r u y and T1's ÿ, ä, ü, ß places, as glyphs 0 to 8.
+    const int codes[] = {'a', 'f', 'r', 'u', 'y', 0xB8, 0xE4, 0xFC, 0xFF};
+    std::string differences, widths;
+    for (int c = 'a'; c <= 0xFF; ++c)
+        widths +=
+            std::find(std::begin(codes), std::end(codes), c) != std::end(codes) ? "52 " : "0 ";
+    for (int k = 0; k < 9; ++k)
+        differences += std::to_string(codes[k]) + "/g" + std::to_string(k * 11111) + " ";
+    std::string names, content = "BT 72 720 Td\n";
+    for (int i = 0; i < fonts; ++i) {
+        names += "/F" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R";
+        objs[10 + i] = "<</Type/Font/Subtype/Type3/FontMatrix[0.01 0 0 0.01 0 0]/FontBBox[0 0 100 "
+                       "100]/FirstChar 97/LastChar 255/Widths[" +
+                       widths + "]/Encoding<</Type/Encoding/Differences[" + differences +
+                       "]>>/CharProcs 5 0 R/Resources<<>>>>";
+        content += "/F" + std::to_string(i) + " 9 Tf(f\\374r)Tj\n";
+    }
+    content += "ET\n";
+    return onePageOf(objs, names, content);
+}
+
 // Reads the first page of bytes; the text items it handed out in items.
 int readFirstPage(const std::string& bytes, long& items, int64_t& steps)
 {
@@ -285,6 +409,26 @@ bool timeShape(const char* shape, const char* unit, int runs, const int (&sizes)
         std::printf("pdffonts_bench %s: %7d %s (%zu bytes): best of %d runs %9.1f ms, %ld text "
                     "items\n",
                     shape, sizes[k], unit, bytes.size(), runs, seconds[k] * 1000, items);
+    }
+    std::printf("  %s: the larger %.2fx the smaller (within %g s: %s)\n", shape,
+                seconds[1] / std::max(seconds[0], 1e-9), limit, seconds[1] <= limit ? "yes" : "NO");
+    return seconds[1] <= limit;
+}
+
+// Times a shape of every page read at two sizes; the larger must stay
+// within limit seconds.
+bool timePages(const char* shape, const char* unit, int runs, const int (&sizes)[2],
+               std::string (*make)(int), double limit)
+{
+    double seconds[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const std::string bytes = make(sizes[k]);
+        qfbench::PagesRead r;
+        seconds[k] = qfbench::bestSeconds(runs, [&] { r = qfbench::readPages(bytes); });
+        std::printf("pdffonts_bench %s: %7d %s (%zu bytes): best of %d runs %9.1f ms, %d pages, "
+                    "%lld text bytes, status %d\n",
+                    shape, sizes[k], unit, bytes.size(), runs, seconds[k] * 1000, r.pages,
+                    r.textBytes, r.status);
     }
     std::printf("  %s: the larger %.2fx the smaller (within %g s: %s)\n", shape,
                 seconds[1] / std::max(seconds[0], 1e-9), limit, seconds[1] <= limit ? "yes" : "NO");
@@ -339,6 +483,18 @@ int main(int argc, char** argv)
     if (only.empty() || only == "cmap") {
         const int sizes[] = {500, 2000};
         ok = timeShape("cmap", "fonts", runs, sizes, cmapDocument, 1) && ok;
+    }
+    if (only.empty() || only == "shared") {
+        const int sizes[] = {1000, 2000};
+        ok = timePages("shared", "pages x names", runs, sizes, sharedDocument, 2) && ok;
+    }
+    if (only.empty() || only == "maps") {
+        const int sizes[] = {640000, 700000};
+        ok = timePages("maps", "entries a map", runs, sizes, mapsDocument, 10) && ok;
+    }
+    if (only.empty() || only == "type3") {
+        const int sizes[] = {100, 1000};
+        ok = timePages("type3", "fonts", runs, sizes, type3Document, 2) && ok;
     }
     struct rusage usage;
     if (getrusage(RUSAGE_SELF, &usage) == 0)

@@ -536,7 +536,11 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.glyphs = item->glyphUnits;
                 b.glyphCount = item->glyphCount;
             }
-            if (!res.ink)
+            // Told by the characters where the engine read them: a set's
+            // substitute for a no-break space is no ink.
+            if (!res.ink && len > 0 && (t.flags & TXT_CHARS_READ))
+                res.ink = !(t.flags & TXT_BLANKS_ONLY);
+            else if (!res.ink)
                 res.ink = showsInk(ti, direct, t.codes.data, len, utf16, scratch);
             if (overprint.repeats(b))
                 continue;
@@ -674,6 +678,12 @@ void logCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
                 "is read up to that point (not at all where its filter cannot be cut there), "
                 "and the codes it maps past it are read without it.\n",
                 pageNo, static_cast<long long>(PDF_MAP_BYTES >> 20));
+    if (caps & PDF_CAP_MAP_ROOM)
+        noteCut(ti, log, cb, fen,
+                "Page %d uses a font whose ToUnicode map passes the document's room of %lld map "
+                "entries; the map is read up to that point (later maps not at all), and the "
+                "codes it maps past it are read without it.\n",
+                pageNo, static_cast<long long>(PDF_MAP_ENTRIES));
     if (cut == PDF_PAGE_CUT)
         noteCut(ti, log, cb, fen,
                 "Page %d stopped at its text budget (%lld MB of text items, %lld "

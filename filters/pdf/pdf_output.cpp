@@ -241,6 +241,19 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
         st = fresh.get();
         opened = openRecord(st, dst, src, source, destination);
     }
+    // UTF-16 text loses its control characters before it is converted:
+    // stripped from the output, they would take the output set's own shift
+    // bytes with them (SO and SI in ISO-2022-KR and the EBCDIC sets).
+    const bool stripBefore = std::strncmp(source.GroupName, "UTF-16", 6) == 0;
+    const unsigned char* const given = in;
+    const int givenLength = inLen;
+    std::vector<unsigned char> stripped;
+    if (stripBefore && inLen > 0) {
+        stripped.assign(in, in + inLen);
+        inLen =
+            VYR_CopyStripControlCode(stripped.data(), stripped.data(), inLen, 2, source.bBigEndian);
+        in = stripped.data();
+    }
     int ok = 0;
     if (opened) {
         st->Src = in;
@@ -252,8 +265,9 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
         if (cconvConvert(st) == 0 && st->Result == 0) {
             const int width =
                 shelved ? shelved->width : VYR_GetGroupCharWidth(destination.GroupName);
-            const int n =
-                VYR_CopyStripControlCode(out, out, st->Produced, width, destination.bBigEndian);
+            const int n = stripBefore ? st->Produced
+                                      : VYR_CopyStripControlCode(out, out, st->Produced, width,
+                                                                 destination.bBigEndian);
             out[n] = 0;
             outLen = n;
             ok = 1;
@@ -264,9 +278,9 @@ int CConvConvert(unsigned char* out, int& outLen, const unsigned char* in, int i
     if (piece && outLen <= int(sizeof piece->out) - 1) {
         piece->used = true;
         piece->ok = ok != 0;
-        piece->inLength = uint8_t(inLen);
+        piece->inLength = uint8_t(givenLength);
         piece->outLength = uint8_t(outLen);
-        std::memcpy(piece->in, in, size_t(inLen));
+        std::memcpy(piece->in, given, size_t(givenLength));
         std::memcpy(piece->out, out, size_t(outLen));
     }
     return ok;

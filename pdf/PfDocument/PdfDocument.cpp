@@ -99,6 +99,7 @@ int FreeWorkInfoMem(WorkInfoTD* work)
     work->fontList.clear();
     work->fontNameMap.clear();
     work->fontNamesOfResources.clear();
+    work->sharedResourcesOfPage.clear();
     for (OutLineContentTD& o : work->outlineTbl) {
         std::free(o.title);
         o.title = nullptr;

@@ -122,7 +122,7 @@ int PageInfoInit(WorkInfoTD* work)
     p.stopped = 0;
     // A font's map cut while no page was begun (the form fields' fonts,
     // read as the document is begun) is told by the next page.
-    p.caps &= PDF_CAP_MAP_CUT;
+    p.caps &= PDF_CAP_MAP_CUT | PDF_CAP_MAP_ROOM;
     p.marked = MarkedTD();
     p.curProperties = nullptr;
     p.streamRoom = p.streamBudget;

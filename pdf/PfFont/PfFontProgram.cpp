@@ -462,8 +462,10 @@ void readType1Encoding(FontProgramTD& out, const unsigned char* d, size_t n)
 }
 
 // The decoded stream of the font program at ref (empty when it does not
-// decode); the read position and object are as they were afterwards.
-void loadProgram(WorkInfoTD* work, const objrTDEx& ref, CMemBlockTD& data)
+// decode); the read position and object are as they were afterwards. With
+// a prefix, only that many bytes of its start are decoded (as far as its
+// filters can stop there), outside the document's room for font programs.
+void loadProgram(WorkInfoTD* work, const objrTDEx& ref, CMemBlockTD& data, int64_t prefix = 0)
 {
     std::istream* s = work->stream;
     const std::streamoff behind = pftell(s);
@@ -476,9 +478,10 @@ void loadProgram(WorkInfoTD* work, const objrTDEx& ref, CMemBlockTD& data)
         return;
     }
     CFilterListTD chain;
-    chain.decodedLimit = kFontProgramBytes;
+    chain.decodedLimit = prefix > 0 ? prefix : kFontProgramBytes;
     chain.forDocument = true;
-    chain.documentRoom = &work->fontProgramRoom;
+    chain.documentRoom = prefix > 0 ? nullptr : &work->fontProgramRoom;
+    chain.keepPrefix = prefix > 0;
     BinaryBuffer t, body;
     walkStart(work);
     for (int64_t budget = kLoopBudget; budget > 0 && walkStep(work); --budget) {
@@ -604,6 +607,92 @@ bool HasGlyphCmap(WorkInfoTD* work, FontTD* font)
     return program && !program->glyphRuns.empty();
 }
 
+namespace {
+
+// The bytes of a glyph procedure read for its box: its first seven tokens,
+// of at most 32 bytes each, with the blanks between them.
+constexpr int64_t kType3BoxPrefix = 1024;
+
+int64_t objectKey(const objrTDEx& ref)
+{
+    return int64_t(ref.objNum) << 32 | uint32_t(ref.genNum);
+}
+
+// The procedures a CharProcs dictionary names, read once per document.
+const std::map<std::string, objrTDEx>& charProcsOf(WorkInfoTD* work, const objrTDEx& dict)
+{
+    const auto known = work->charProcsNames.find(objectKey(dict));
+    if (known != work->charProcsNames.end())
+        return known->second;
+    std::map<std::string, objrTDEx>& procs = work->charProcsNames[objectKey(dict)];
+    // The read position and object are as they were afterwards.
+    std::istream* s = work->stream;
+    const std::streamoff behind = pftell(s);
+    const CurObjTD savedObj = work->pageInfo.curObj;
+    const int32_t savedLength = work->streamLength;
+    if (MovetoObj(work, dict) == PF_OK && FindKey(work->stream, "<<", 1) == PF_OK) {
+        walkDict(work, 1, [&](const BinaryBuffer& key) -> int {
+            std::istream* in = work->stream;
+            const std::streamoff at = pftell(in);
+            objrTDEx ref;
+            *in >> ref;
+            in->clear();
+            if (ref.objNum > 0)
+                procs.emplace(std::string(key.c_str()), ref); // its value read
+            else
+                pfseek(in, at, 0);
+            return PF_OK;
+        });
+        work->streamLength = savedLength;
+        RestoreFileStatus(work, std::streampos(behind));
+    } else {
+        work->stream->clear();
+        pfseek(work->stream, behind, 0);
+    }
+    work->pageInfo.curObj = savedObj;
+    return procs;
+}
+
+// The box a glyph procedure opens with, read once per procedure object
+// from the start of its stream.
+const WorkInfoTD::Type3BoxTD& type3BoxOf(WorkInfoTD* work, const objrTDEx& ref)
+{
+    const auto known = work->type3Boxes.find(objectKey(ref));
+    if (known != work->type3Boxes.end())
+        return known->second;
+    WorkInfoTD::Type3BoxTD& box = work->type3Boxes[objectKey(ref)];
+    CMemBlockTD data = {0, 0, 0, nullptr};
+    loadProgram(work, ref, data, kType3BoxPrefix);
+    // "wx wy llx lly urx ury d1" opens the procedure of a glyph that sets
+    // no colour of its own.
+    const char* p = data.data ? reinterpret_cast<const char*>(data.data) : "";
+    const char* end = p + (data.data ? std::clamp<int64_t>(data.length, 0, kType3BoxPrefix) : 0);
+    std::string tokens[7];
+    int n = 0;
+    while (p < end && n < 7) {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+        const char* from = p;
+        while (p < end && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && p - from < 32)
+            ++p;
+        if (p == from)
+            break;
+        tokens[n++].assign(from, size_t(p - from));
+    }
+    MemClear(&data);
+    if (n < 7 || tokens[6] != "d1")
+        return box;
+    BinaryBuffer llx(tokens[2].c_str()), urx(tokens[4].c_str());
+    if (!IsNum(llx) || !IsNum(urx))
+        return box;
+    box.found = true;
+    box.llx = toFloat(llx);
+    box.urx = toFloat(urx);
+    return box;
+}
+
+} // namespace
+
 void Type3GlyphExtents(WorkInfoTD* work, const FontTD* font,
                        const std::vector<std::string>& names, std::vector<bool>& found,
                        std::vector<std::pair<float, float>>& extents)
@@ -612,70 +701,15 @@ void Type3GlyphExtents(WorkInfoTD* work, const FontTD* font,
     extents.assign(names.size(), {0.0f, 0.0f});
     if (!font || font->charProcsRef.objNum < 1 || names.empty())
         return;
-    // The procedures' objects, from the dictionary; the read position and
-    // object are as they were afterwards.
-    std::vector<objrTDEx> refs(names.size());
-    {
-        std::istream* s = work->stream;
-        const std::streamoff behind = pftell(s);
-        const CurObjTD savedObj = work->pageInfo.curObj;
-        const int32_t savedLength = work->streamLength;
-        if (MovetoObj(work, font->charProcsRef) == PF_OK &&
-            FindKey(work->stream, "<<", 1) == PF_OK) {
-            walkDict(work, 1, [&](const BinaryBuffer& key) -> int {
-                std::istream* in = work->stream;
-                for (size_t i = 0; i < names.size(); ++i) {
-                    if (refs[i].objNum > 0 || !tokenIs(key, names[i].c_str()))
-                        continue;
-                    const std::streamoff at = pftell(in);
-                    objrTDEx ref;
-                    *in >> ref;
-                    in->clear();
-                    if (ref.objNum > 0)
-                        refs[i] = ref; // its value read
-                    else
-                        pfseek(in, at, 0);
-                    break;
-                }
-                return PF_OK;
-            });
-            work->streamLength = savedLength;
-            RestoreFileStatus(work, std::streampos(behind));
-        } else {
-            work->stream->clear();
-            pfseek(work->stream, behind, 0);
-        }
-        work->pageInfo.curObj = savedObj;
-    }
+    const std::map<std::string, objrTDEx>& procs = charProcsOf(work, font->charProcsRef);
     for (size_t i = 0; i < names.size(); ++i) {
-        if (refs[i].objNum < 1)
+        const auto proc = procs.find(names[i]);
+        if (proc == procs.end())
             continue;
-        CMemBlockTD data = {0, 0, 0, nullptr};
-        loadProgram(work, refs[i], data);
-        // "wx wy llx lly urx ury d1" opens the procedure of a glyph that
-        // sets no colour of its own.
-        const char* p = data.data ? reinterpret_cast<const char*>(data.data) : "";
-        const char* end = p + (data.data ? std::max(data.length, 0) : 0);
-        std::string tokens[7];
-        int n = 0;
-        while (p < end && n < 7) {
-            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-                ++p;
-            const char* from = p;
-            while (p < end && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' &&
-                   p - from < 32)
-                ++p;
-            if (p == from)
-                break;
-            tokens[n++].assign(from, size_t(p - from));
-        }
-        MemClear(&data);
-        if (n < 7 || tokens[6] != "d1")
+        const WorkInfoTD::Type3BoxTD& box = type3BoxOf(work, proc->second);
+        if (!box.found)
             continue;
-        BinaryBuffer llx(tokens[2].c_str()), urx(tokens[4].c_str());
-        if (!IsNum(llx) || !IsNum(urx))
-            continue;
-        extents[i] = {toFloat(llx), toFloat(urx)};
+        extents[i] = {box.llx, box.urx};
         found[i] = true;
     }
 }

@@ -3,6 +3,7 @@
 // two-pass font dictionary reader, the descriptor, widths, descendant
 // (CID) font and W arrays, and the release of a record.
 #include "PdfFont.h"
+#include "PdfPage.h"
 #include "pdfres.h"
 #include "pffont_internal.h"
 
@@ -483,10 +484,7 @@ int ReadFontRef(WorkInfoTD* work)
         if (known > 0) {
             // A font object already read (on this page under another name,
             // or on an earlier page) is registered, not read again.
-            IdxName key;
-            key.name = t;
-            key.page = work->curPageNo;
-            work->fontNameMap.emplace(key, known);
+            RegisterFontName(work, t, work->curPageNo, known);
             work->fontList[size_t(known)]->page = work->curPageNo;
             work->pageInfo.curFontResName.Empty();
             if (int rc = skipFontValue(work))
@@ -905,10 +903,7 @@ void decideTextKind(WorkInfoTD* work, FontTD* font)
 void registerFont(WorkInfoTD* work, FontTD* font, int32_t fontIndex)
 {
     font->page = work->curPageNo;
-    IdxName key;
-    key.name = font->resName;
-    key.page = font->page;
-    work->fontNameMap.emplace(key, fontIndex);
+    RegisterFontName(work, font->resName, font->page, fontIndex);
 
     stringcpy(font->info.baseFontName, font->baseFont.c_str(), sizeof font->info.baseFontName - 1);
     stringcpy(font->info.encodingName, font->encoding.name.c_str(),

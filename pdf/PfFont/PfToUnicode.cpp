@@ -34,7 +34,19 @@ int nextHexToken(const CMemBlockTD& data, int* pos, int& begin, int& stop)
     int found = 0;
     if (*pos < 0 || *pos > end)
         return PF_ERR_READ;
-    FindBufKey(bytes, pos, end, "<", &found);
+    // Inside a section the next token is a hex string, after blanks at
+    // most: found without the tokenizer, which costs a map of hundreds of
+    // thousands of entries far more than its reading.
+    int at = *pos;
+    while (at < end && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' ||
+                        bytes[at] == '\t' || bytes[at] == '\f'))
+        ++at;
+    if (at + 1 < end && bytes[at] == '<' && bytes[at + 1] != '<') {
+        *pos = at + 1;
+        found = 1;
+    } else {
+        FindBufKey(bytes, pos, end, "<", &found);
+    }
     if (!found)
         return PF_ERR_READ;
     begin = *pos;
@@ -146,14 +158,54 @@ void addArrayString(CID_UNICODE& e, const std::vector<uint32_t>& units)
         e.starts.push_back(static_cast<uint32_t>(e.dsts.size()));
 }
 
-// The reading of a decoded ToUnicode program.
+// The reading of a decoded ToUnicode program. lastAt holds, by code, the
+// place in the font's map of the last entry stored for it (-1: none), so
+// that an entry repeating a code replaces the one it makes unreachable.
 struct MapText {
     WorkInfoTD* work;
     CMemBlockTD data;
     const char* bytes;
     int end;
     int pos;
+    std::vector<int32_t> lastAt;
+    // The units of the destination being read, kept from entry to entry.
+    std::vector<uint32_t> units;
+    // Set when the document's room for map entries ran out.
+    bool roomCut = false;
 };
+
+// What an entry takes of the document's room for map entries.
+int64_t entryCost(const CID_UNICODE& e)
+{
+    return 1 + int64_t(e.dsts.size() > 1 ? e.dsts.size() - 1 : 0) + int64_t(e.starts.size());
+}
+
+// Stores an entry in the font's map, charged to the document's room; an
+// entry of the code of the last one stored for it, reaching at least as
+// far, takes its place: a look-up finds the later of the two wherever the
+// earlier reaches. False when the room cannot take it.
+bool storeEntry(MapText& m, FontTD* font, CID_UNICODE&& e)
+{
+    if (m.lastAt.empty())
+        m.lastAt.assign(0x10000, -1);
+    int32_t& at = m.lastAt[e.code];
+    const bool replaces = at >= 0 && size_t(at) < font->toUnicode.size() &&
+                          font->toUnicode[size_t(at)].count <= e.count;
+    const int64_t refund = replaces ? entryCost(font->toUnicode[size_t(at)]) : 0;
+    const int64_t cost = entryCost(e);
+    if (cost - refund > m.work->mapEntryRoom) {
+        m.roomCut = true;
+        return false;
+    }
+    m.work->mapEntryRoom -= cost - refund;
+    if (replaces) {
+        font->toUnicode[size_t(at)] = std::move(e);
+    } else {
+        at = static_cast<int32_t>(font->toUnicode.size());
+        font->toUnicode.push_back(std::move(e));
+    }
+    return true;
+}
 
 // A bad hex digit fails the whole map; any other failure to read a value
 // (the data ends) ends the reading with what was read.
@@ -182,7 +234,7 @@ bool skipEmptySection(MapText& m, const char* close)
 // (not for a string of a digit that is none, read whole).
 int readRangeDestination(MapText& m, CID_UNICODE& e, bool& more)
 {
-    std::vector<uint32_t> units;
+    std::vector<uint32_t>& units = m.units;
     int digits = 0;
     int look = m.pos;
     while (look < m.end && look < m.pos + 4 && m.bytes[look] != '[')
@@ -233,7 +285,7 @@ int readEntry(MapText& m, bool range, CID_UNICODE& e, bool& more)
     e.srcDigits = static_cast<uint8_t>(std::min(digits, 255));
     if (!range) {
         e.count = 1;
-        std::vector<uint32_t> units;
+        std::vector<uint32_t>& units = m.units;
         if (int rc = ReadCidCodeVec(m.work, m.data, &m.pos, units, &digits)) {
             more = rc == PF_ERR_TOUNICODE;
             return failing(rc);
@@ -269,7 +321,10 @@ int readSection(MapText& m, FontTD* font, bool range, int64_t count, bool& more)
         }
         if (!more)
             break;
-        font->toUnicode.push_back(std::move(e));
+        if (!storeEntry(m, font, std::move(e))) {
+            more = false;
+            break;
+        }
     }
     return PF_OK;
 }
@@ -362,6 +417,8 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
 {
     MapText m{work, data, reinterpret_cast<const char*>(data.data),
               data.data ? std::max(data.length, 0) : 0, 0};
+    if (work->mapEntryRoom < 0)
+        work->mapEntryRoom = PDF_MAP_ENTRIES;
     int64_t pending = 0;
     int charBalance = 0, rangeBalance = 0;
     BinaryBuffer t;
@@ -409,6 +466,8 @@ int ProcToUnicode(WorkInfoTD* work, FontTD* font, CMemBlockTD data, objrTDEx)
             break;
         }
     }
+    if (m.roomCut)
+        work->pageInfo.caps |= PDF_CAP_MAP_ROOM;
     indexMap(font);
     return PF_OK;
 }
@@ -439,6 +498,11 @@ int GetToUnicodeCmap(WorkInfoTD* work, FontTD* font)
     s->clear();
     if (ref.objNum <= 0)
         return PF_OK;
+    // Past the document's room for map entries no map is decoded.
+    if (work->mapEntryRoom == 0) {
+        work->pageInfo.caps |= PDF_CAP_MAP_ROOM;
+        return PF_OK;
+    }
     if (MovetoObj(work, ref) != PF_OK)
         return PF_OK;
     s = work->stream;

@@ -5,6 +5,7 @@
 #include "PdfPage.h"
 #include "pf_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -139,9 +140,9 @@ int Res_AddToWorkInfo(WorkInfoTD* work)
 namespace {
 
 // The resource dictionary at the input, read unless once is set and it is
-// given by a reference read before: then the font names it registered
-// when it was read are registered again for the current page. Either way
-// readProperties names its /Properties afterwards.
+// given by a reference read before: then the current page shares the font
+// names it registered when it was read. Either way readProperties names
+// its /Properties afterwards.
 int readResources(WorkInfoTD* work, bool pageOwn, bool once)
 {
     PageInfoTD& page = work->pageInfo;
@@ -156,18 +157,11 @@ int readResources(WorkInfoTD* work, bool pageOwn, bool once)
         const auto known = work->propertiesOfResources.find(key);
         if (known != work->propertiesOfResources.end())
             page.readProperties = known->second;
-        const auto named = work->fontNamesOfResources.find(key);
-        if (named != work->fontNamesOfResources.end()) {
-            for (const auto& [name, index] : named->second) {
-                ++work->fontLookupSteps;
-                if (index <= 0 || size_t(index) >= work->fontList.size() || !work->fontList[size_t(index)])
-                    continue;
-                IdxName k;
-                k.name = name;
-                k.page = work->curPageNo;
-                work->fontNameMap.emplace(k, index);
-                work->fontList[size_t(index)]->page = work->curPageNo;
-            }
+        // The page looks the dictionary's names up where they are held.
+        if (work->fontNamesOfResources.count(key)) {
+            std::vector<int64_t>& shared = work->sharedResourcesOfPage[work->curPageNo];
+            if (std::find(shared.begin(), shared.end(), key) == shared.end())
+                shared.push_back(key);
         }
         return PF_OK;
     }
@@ -193,7 +187,7 @@ int readResources(WorkInfoTD* work, bool pageOwn, bool once)
         names.clear();
         for (auto it = pageRange(); it != work->fontNameMap.end() && it->first.page == onPage; ++it) {
             if (!before.count(it->first.name))
-                names.emplace_back(it->first.name, it->second);
+                names.emplace(it->first.name, it->second);
         }
     }
     return rc;
@@ -211,6 +205,38 @@ int ReadPageResources(WorkInfoTD* work)
     return readResources(work, true, true);
 }
 
+namespace {
+
+// The font a resource dictionary the page shares names so, or -1.
+int32_t sharedFontName(WorkInfoTD* work, const BinaryBuffer& name, int32_t page)
+{
+    const auto shared = work->sharedResourcesOfPage.find(page);
+    if (shared == work->sharedResourcesOfPage.end())
+        return -1;
+    for (const int64_t key : shared->second) {
+        ++work->fontLookupSteps;
+        const auto dict = work->fontNamesOfResources.find(key);
+        if (dict == work->fontNamesOfResources.end())
+            continue;
+        const auto named = dict->second.find(name);
+        if (named != dict->second.end())
+            return named->second;
+    }
+    return -1;
+}
+
+} // namespace
+
+void RegisterFontName(WorkInfoTD* work, const BinaryBuffer& name, int32_t page, int32_t index)
+{
+    if (sharedFontName(work, name, page) >= 0)
+        return;
+    IdxName key;
+    key.name = name;
+    key.page = page;
+    work->fontNameMap.emplace(key, index);
+}
+
 int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** font, int* index)
 {
     *font = nullptr;
@@ -222,8 +248,10 @@ int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** fo
     key.page = page;
     ++work->fontLookupSteps;
     const auto registered = work->fontNameMap.find(key);
-    if (registered != work->fontNameMap.end()) {
-        const int32_t i = registered->second;
+    const int32_t shared =
+        registered == work->fontNameMap.end() ? sharedFontName(work, key.name, page) : -1;
+    if (registered != work->fontNameMap.end() || shared >= 0) {
+        const int32_t i = shared >= 0 ? shared : registered->second;
         if (i >= 0 && i < static_cast<int32_t>(fonts.size()) && fonts[size_t(i)]) {
             *index = i;
             if (fonts[size_t(i)]->collection != 255 ||

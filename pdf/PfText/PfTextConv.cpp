@@ -13,6 +13,9 @@
 #include "PdfText.h"
 #include "pf_internal.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +119,8 @@ void emptyCodes(TxtTD* item)
 int finishText(const TextConvTD& tc, unsigned char* out, int n, int room, bool mayHoldControl,
                bool mayHoldReplacement)
 {
-    if (mayHoldControl && hasControlUnit(out, n, tc.groupWidth, tc.dstOption.BigEndian))
+    if (mayHoldControl && !tc.groupShifts &&
+        hasControlUnit(out, n, tc.groupWidth, tc.dstOption.BigEndian))
         n = VYR_CopyStripControlCode(out, out, n, tc.groupWidth, tc.dstOption.BigEndian);
     n = std::clamp<int>(n, 0, room);
     out[n] = 0;
@@ -133,6 +137,71 @@ int finishText(const TextConvTD& tc, unsigned char* out, int n, int room, bool m
         }
     }
     return n;
+}
+
+// Whether the output group writes SO or SI of its own: a Korean syllable,
+// a Japanese ideograph and a Latin letter are converted by a converter of
+// their own, and its output is looked at.
+bool writesShiftBytes(const TextConvTD& tc, const char* group)
+{
+    CCONV_ENCODE req;
+    std::memset(&req, 0, sizeof req);
+    CCONV_DSTOPTION dst = tc.dstOption;
+    dst.WriteBom = 0;
+    if (cconvInitConvert(&req, &dst, group) != 0)
+        return false;
+    CCONV_SRCOPTION src = tc.srcOption;
+    src.Ext = 0;
+    bool shifts = false;
+    if (cconvChgCharset(&req, &src, kUcs2) == 0) {
+        unsigned char probe[] = {0xAC, 0x00, 0x65, 0xE5, 0x00, 0x41};
+        unsigned char out[64] = {};
+        req.Src = probe;
+        req.SrcPos = 0;
+        req.SrcLen = sizeof probe;
+        req.Dst = out;
+        req.Produced = 0;
+        req.Room = sizeof out;
+        req.Carry[0] = 0;
+        cconvConvert(&req);
+        const int n = std::clamp<int32_t>(req.Produced, 0, int32_t(sizeof out));
+        for (int i = 0; i < n; ++i)
+            shifts = shifts || out[i] == 0x0E || out[i] == 0x0F;
+    }
+    cconvTermConvert(&req);
+    return shifts;
+}
+
+// The width of the source set's units when those below 0x20 are control
+// characters: UTF-16 (the Unicode road) and the byte sets (whose units of
+// a character past the first are never below 0x40); 0 for the other sets
+// of two bytes a code, whose units are CIDs or the codes of another set.
+int32_t controlWidthOf(const char* src)
+{
+    if (std::strcmp(src, kUcs2) == 0)
+        return 2;
+    return VYR_GetGroupCharWidth(src) == 1 ? 1 : 0;
+}
+
+// Notes on the item whether its characters (n UTF-16 units, read by
+// unit(i)) are all white space: control characters are stripped or white
+// space, a byte-order mark shows nothing, and in UTF-16 output neither
+// does U+FFFD (written as a blank).
+template <class Unit> void readCharacters(const TextConvTD& tc, TxtTD* item, int n, Unit unit)
+{
+    bool blank = true;
+    for (int i = 0; i < n && blank; ++i) {
+        const UChar u = unit(i);
+        blank = u < 0x20 || u == 0xFEFF || (tc.groupUtf16 && u == 0xFFFD) ||
+                (!U16_IS_SURROGATE(u) && u_isUWhiteSpace(u));
+    }
+    item->flags = (item->flags & ~TXT_BLANKS_ONLY) | TXT_CHARS_READ | (blank ? TXT_BLANKS_ONLY : 0);
+}
+
+void readUtf16Characters(const TextConvTD& tc, TxtTD* item, const unsigned char* text, int len)
+{
+    readCharacters(tc, item, len / 2,
+                   [&](int i) { return UChar(text[2 * i] << 8 | text[2 * i + 1]); });
 }
 
 // The outputs of the direct road.
@@ -271,6 +340,7 @@ template <class Emit> int writeDirect(TextConvTD& tc, TxtTD* item, int len, Emit
 // The direct road for UTF-16BE text (the scratch block).
 int writeDirectUtf16(TextConvTD& tc, TxtTD* item, const unsigned char* text, int len, bool swap)
 {
+    readUtf16Characters(tc, item, text, len);
     return writeDirect(tc, item, len, [&](unsigned char* out, bool& control, bool& replacement) {
         switch (tc.directOut) {
         case kDirectUtf8:
@@ -315,6 +385,7 @@ int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
     }
     if (n > 0 && DropTakenBackBlank(item, units[n - 1]))
         --n;
+    readCharacters(tc, item, n, [&](int i) { return UChar(units[i]); });
     return writeDirect(tc, item, 2 * n, [&](unsigned char* out, bool&, bool&) {
         unsigned char* o = out;
         if (tc.directOut == kDirectUtf8) {
@@ -593,12 +664,34 @@ int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, 
     const char* group = tc.textInfo.GroupName;
     if (swapSpecial)
         SwapSpeUnicode(inScratch ? &scratch : &item->codes);
+    if (src == kUcs2 || std::strcmp(src, kUcs2) == 0)
+        readUtf16Characters(tc, item, text.data, text.length);
 
     if (!inScratch) {
         if (int rc = MemInit(&scratch, int64_t(item->codes.length) + 1))
             return rc;
         if (int rc = MemWriteData(&scratch, item->codes.data, item->codes.length))
             return rc;
+    }
+    if (tc.ready == 0 && cconvInitConvert(&tc.request, &tc.dstOption, group) == 0) {
+        tc.ready = 1;
+        tc.groupWidth = VYR_GetGroupCharWidth(group);
+        tc.groupUtf16 = std::strcmp(group, "UTF-16") == 0;
+        tc.groupShifts = writesShiftBytes(tc, group);
+        tc.directOut = directOutFor(tc, group);
+        tc.directWordKnown = false;
+    }
+    // In a set that shifts with SO and SI, the text loses its control
+    // characters before it is converted: stripped from the output, they
+    // would take the set's own shift bytes with them.
+    if (tc.groupShifts) {
+        const int32_t width = controlWidthOf(src);
+        // A byte-order mark of UTF-16LE text says how it is read.
+        const bool big = !(width == 2 && tc.srcOption.Ext && scratch.length >= 2 &&
+                           scratch.data[0] == 0xFF && scratch.data[1] == 0xFE);
+        if (width > 0 && hasControlUnit(scratch.data, scratch.length, width, big))
+            scratch.length = scratch.position =
+                VYR_CopyStripControlCode(scratch.data, scratch.data, scratch.length, width, big);
     }
     // Room for four bytes a source byte, in one block while that stays well
     // inside a 32-bit length; longer text (a ToUnicode map may give dozens
@@ -608,13 +701,6 @@ int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, 
     const int64_t room = stepwise ? kStepRoom : whole;
     if (int rc = MemInit(&item->codes, stepwise ? 0 : room))
         return rc;
-    if (tc.ready == 0 && cconvInitConvert(&tc.request, &tc.dstOption, group) == 0) {
-        tc.ready = 1;
-        tc.groupWidth = VYR_GetGroupCharWidth(group);
-        tc.groupUtf16 = std::strcmp(group, "UTF-16") == 0;
-        tc.directOut = directOutFor(tc, group);
-        tc.directWordKnown = false;
-    }
     if (tc.ready <= 0) {
         const int rc = restoreCodes(item, scratch);
         scratch.length = scratch.position = 0;

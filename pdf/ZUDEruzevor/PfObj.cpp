@@ -9,6 +9,7 @@
 // leaves the current input as it was, so the stack stays balanced on every
 // path. The stack's depth, with the object streams under decoding, bounds
 // the nesting of object reads.
+#include "PdfPage.h"
 #include "pf_internal.h"
 
 #include "streamio.h"
@@ -273,10 +274,7 @@ int GetObjAryByKeyInSpecifyObj(WorkInfoTD* work, const char* key, objrTDEx obj)
             } else if (fontKey) {
                 const int index = CompareFontName(work, r);
                 if (index > 0) {
-                    IdxName k;
-                    k.name = pending;
-                    k.page = work->curPageNo;
-                    work->fontNameMap.emplace(k, index);
+                    RegisterFontName(work, pending, work->curPageNo, index);
                     work->fontList[static_cast<size_t>(index)]->page = work->curPageNo;
                 }
             }

@@ -229,7 +229,8 @@ struct TxtPropTD {
 // TxtTD::flags: the item stands where its text object's matrix puts it, not
 // right after the item before it: a positioning operator (or ' or ") ran
 // before it, or it is the first string its text object shows with Tj.
-// Items handed out keep this bit and TXT_ACTUAL_TEXT alone.
+// Items handed out keep this bit, TXT_ACTUAL_TEXT, TXT_CHARS_READ and
+// TXT_BLANKS_ONLY alone.
 constexpr uint32_t TXT_OWN_POSITION = 0x200;
 // TxtTD::flags of a stored item: its codes are the UTF-16BE text of the
 // marked-content sequence it was drawn first in (its ActualText), which
@@ -239,6 +240,13 @@ constexpr uint32_t TXT_ACTUAL_TEXT = 0x400;
 // that glyph's whole advance back, so the glyph takes no room on the line
 // (see markTakenBack in PfTextShow.cpp).
 constexpr uint32_t TXT_LAST_TAKEN_BACK = 0x800;
+// TxtTD::flags of an item handed out: its characters were read before they
+// were converted into the caller's set (TXT_CHARS_READ), and they are all
+// white space (TXT_BLANKS_ONLY). A set that cannot write a no-break space
+// writes its substitute, which a reader of the converted text takes for
+// ink: whether a page holds text is told by the characters.
+constexpr uint32_t TXT_CHARS_READ = 0x1000;
+constexpr uint32_t TXT_BLANKS_ONLY = 0x2000;
 
 struct TxtTD {
     int32_t seqNo = 0;

@@ -67,10 +67,16 @@ constexpr int PDF_CAP_STATE_NESTING = 0x1; // q past PDF_MAX_STATE_DEPTH ignored
 constexpr int PDF_CAP_STREAM_ROOM = 0x2;   // a stream cut or left undecoded at the page's room
 constexpr int PDF_CAP_STREAM_CUT = 0x4;    // a content stream cut at PDF_STREAM_BYTES
 constexpr int PDF_CAP_MAP_CUT = 0x8;       // a font's ToUnicode map cut at PDF_MAP_BYTES
+constexpr int PDF_CAP_MAP_ROOM = 0x10;     // a ToUnicode map cut at PDF_MAP_ENTRIES
 // The bytes a font's ToUnicode map may decode to: a map past them keeps the
 // entries that stand before that point (none when its filter cannot be cut
 // there), and the page whose text first uses the font says so.
 constexpr int64_t PDF_MAP_BYTES = int64_t(8) << 20;
+// The entries (and destination units past an entry's first) the ToUnicode
+// maps of one document may hold between them: a map that would pass them
+// keeps the entries before that point, later maps none, and the page whose
+// text first uses such a font says so. Repeats of one code are held once.
+constexpr int64_t PDF_MAP_ENTRIES = 4000000;
 // The bytes the streams one page reads (its content, forms, appearance
 // streams) may decode to between them; a content stream that would pass
 // the room left is read up to it, any other stream as one that does not

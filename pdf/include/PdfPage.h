@@ -205,6 +205,10 @@ int ProcXobject(WorkInfoTD* work, int* forPage);
 int XObjectInWorkInfo(WorkInfoTD* work, const PXObjTD& entry);
 int FindObjNum(WorkInfoTD* work, const BinaryBuffer& kind, const unsigned long& number);
 int pfGetFontInfoPoint(WorkInfoTD* work, const char* name, int page, FontTD** font, int* index);
+// Registers a font's resource name on a page, unless a resource dictionary
+// the page shares with an earlier one named it first (as that page's own
+// registration would have stood first).
+void RegisterFontName(WorkInfoTD* work, const BinaryBuffer& name, int32_t page, int32_t index);
 // The "Font" resource dictionary at the input (direct or by reference):
 // the font layer's reader (PdfFont.h).
 int ReadFontRef(WorkInfoTD* work);

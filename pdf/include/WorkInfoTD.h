@@ -627,6 +627,10 @@ struct TextConvTD {
     // taken when the converter starts.
     int32_t groupWidth = 0;
     bool groupUtf16 = false;
+    // Whether the output group shifts between its parts with SO and SI
+    // (ISO-2022-KR, the stateful EBCDIC sets): control characters are then
+    // stripped from the text before it is converted, never from the output.
+    bool groupShifts = false;
 
     // The direct road of UTF-16 text into UTF-8 or UTF-16 (PfTextConv.cpp):
     // the output it writes (0 none), and the state word a converter step
@@ -1097,6 +1101,21 @@ struct WorkInfoTD {
     // a program is decoded once however many fonts embed it.
     std::map<int64_t, std::shared_ptr<FontProgramTD>> fontPrograms;
     int64_t fontProgramRoom = kFontProgramRoom;
+    // The Type 3 glyph procedures of each CharProcs dictionary read so far
+    // (by the dictionary's object), and the box each procedure opens with
+    // (by the procedure's object; unset: it opens with none): fonts sharing
+    // a dictionary of thousands of glyphs read it once, and a procedure
+    // named by many glyphs is read once, as far as its first operator.
+    std::map<int64_t, std::map<std::string, objrTDEx>> charProcsNames;
+    struct Type3BoxTD {
+        bool found = false;
+        float llx = 0, urx = 0;
+    };
+    std::map<int64_t, Type3BoxTD> type3Boxes;
+    // What the document's ToUnicode maps may still hold (PDF_MAP_ENTRIES at
+    // first; tests lower it): maps live as long as their fonts, so no page
+    // pays for them.
+    int64_t mapEntryRoom = -1;
     // The content bytes the scanner may interpret over the whole document
     // (-1 until the first page works it out from the document's size;
     // tests lower it), and those it has interpreted so far.
@@ -1148,11 +1167,14 @@ struct WorkInfoTD {
     // resources of their own use.
     std::map<int64_t, PropertyDictTD*> propertiesOfResources;
     // The font names each resource dictionary given by reference registered
-    // when it was read, with the fonts they name: a later page sharing the
-    // dictionary registers them again for itself, so that a font known by
-    // two names (pdfTeX's /F32 and /F46 for one object) answers to both on
-    // every page, not only to the name its record was read under.
-    std::map<int64_t, std::vector<std::pair<BinaryBuffer, int32_t>>> fontNamesOfResources;
+    // when it was read, with the fonts they name, and the dictionaries each
+    // later page shares (in the order its resources named them): a shared
+    // dictionary's names are held once and looked up from every page that
+    // shares it, so that a font known by two names (pdfTeX's /F32 and /F46
+    // for one object) answers to both on every page, and thousands of pages
+    // sharing thousands of names cost no copy of them per page.
+    std::map<int64_t, std::map<BinaryBuffer, int32_t>> fontNamesOfResources;
+    std::map<int32_t, std::vector<int64_t>> sharedResourcesOfPage;
     PropertyDictTD* treeProperties = nullptr;
 
     // The input stream the document opened itself (opened by file name);

@@ -20,6 +20,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define QF_HEAP_COUNTED 0
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -332,6 +333,57 @@ TEST(PdfFontLoad, SharedFontsAreReadOnceAcrossPages)
     pfGetFontInfoPoint(d.h, "F2", 40, &f, &index);
     EXPECT_EQ(index, kStdFontCount + 1);
     EXPECT_EQ(f->page, 40);
+}
+
+TEST(PdfFontLoad, PagesSharingAResourceDictionaryShareItsNamesOnce)
+{
+    // Pages 1, 2, 3 and 5 share resource dictionary 20, whose 50 names
+    // take turns over fonts 30 and 31; page 4 has a dictionary of its own
+    // naming F1 font 32.
+    constexpr int kNames = 50;
+    std::map<int, std::string> all;
+    all[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    all[2] = "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R 7 0 R 8 0 R] /Count 5 >>";
+    all[4] = stream("BT ET");
+    const int pageObj[] = {3, 5, 6, 7, 8};
+    for (int p = 0; p < 5; ++p)
+        all[pageObj[p]] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                          std::string(p == 3 ? "21" : "20") + " 0 R /Contents 4 0 R >>";
+    std::string names;
+    for (int i = 0; i < kNames; ++i)
+        names += "/F" + std::to_string(i) + " " + std::to_string(30 + i % 2) + " 0 R ";
+    all[20] = "<< /Font << " + names + ">> >>";
+    all[21] = "<< /Font << /F1 32 0 R >> >>";
+    all[30] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    all[31] = "<< /Type /Font /Subtype /TrueType /BaseFont /Foo >>";
+    all[32] = "<< /Type /Font /Subtype /TrueType /BaseFont /Bar >>";
+    Doc d(pdftest::assemblePdf(all, "1.4"));
+    ASSERT_EQ(d.page, 0);
+    auto objectOf = [&](const char* name, int page) {
+        FontTD* f = nullptr;
+        int index = -1;
+        pfGetFontInfoPoint(d.h, name, page, &f, &index);
+        return f ? f->objNum : -1;
+    };
+    for (int p = 1; p <= 5; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        if (p > 1) {
+            ASSERT_EQ(Pdf_PageEnd(d.h), 0);
+            int n = p;
+            ASSERT_EQ(Pdf_PageBegin(d.h, &n, 0), 0);
+        }
+        if (p == 4) {
+            EXPECT_EQ(objectOf("F1", p), 32);
+            continue;
+        }
+        for (int i = 0; i < kNames; ++i) {
+            const std::string name = "F" + std::to_string(i);
+            EXPECT_EQ(objectOf(name.c_str(), p), 30 + i % 2) << name;
+        }
+    }
+    // The shared names are registered once, with the page that read them.
+    EXPECT_EQ(d.w().fontNameMap.size(), size_t(kNames + 1));
+    EXPECT_EQ(d.fonts().size(), size_t(kStdFontCount + 3));
 }
 
 // The bytes the program holds allocated, where the allocator can tell
@@ -754,6 +806,64 @@ struct MapFont {
         return rc;
     }
 };
+
+TEST(PdfToUnicode, RepeatsOfOneCodeAreHeldOnce)
+{
+    // 3,000 entries over three codes, each code's last entry the one that
+    // stands (three held); a character within an earlier wider range does
+    // not replace the range (both held), a range as wide as the character
+    // before it does (one held).
+    std::string body = "3000 beginbfchar\n";
+    for (int i = 0; i < 3000; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "<%02X> <%04X>\n", 1 + i % 3, 0x4E00 + i);
+        body += line;
+    }
+    body += "endbfchar\n1 beginbfrange <10> <1F> <0041> endbfrange\n"
+            "2 beginbfchar <10> <005A> <20> <0030> endbfchar\n"
+            "1 beginbfrange <20> <21> <0061> endbfrange\n";
+    MapFont m;
+    ASSERT_EQ(m.parse(body), 0);
+    const auto& list = m.font.toUnicode;
+    EXPECT_EQ(list.size(), 6u);
+    uint16_t alt = 0;
+    const int n = int(list.size());
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x01, 1, alt), 0x4E00u + 2997);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x02, 1, alt), 0x4E00u + 2998);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x03, 1, alt), 0x4E00u + 2999);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x10, 1, alt), 0x5Au);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x11, 1, alt), 0x42u);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x20, 1, alt), 0x61u);
+    EXPECT_EQ(GetCode(&m.font, list, n, 0x21, 1, alt), 0x62u);
+}
+
+TEST(PdfToUnicode, TheDocumentsRoomForMapEntriesCutsAndSaysSo)
+{
+    // Three maps of ten codes (each given twice) in a room of 15 entries:
+    // the first is whole, the second keeps five, the third none, and the
+    // cut is told as a map cut at its bytes is.
+    std::string body = "20 beginbfchar\n";
+    for (int i = 0; i < 20; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "<%02X> <%04X>\n", 1 + i % 10, 0x41 + i % 10);
+        body += line;
+    }
+    body += "endbfchar\n";
+    WorkInfoTD w;
+    w.mapEntryRoom = 15;
+    FontTD fonts[3];
+    for (FontTD& f : fonts) {
+        CMemBlockTD b = blockOf(toUnicodeProgram(body));
+        EXPECT_EQ(ProcToUnicode(&w, &f, b, objrTDEx()), 0);
+        MemClear(&b);
+    }
+    EXPECT_EQ(fonts[0].toUnicode.size(), 10u);
+    EXPECT_EQ(fonts[1].toUnicode.size(), 5u);
+    EXPECT_EQ(fonts[2].toUnicode.size(), 0u);
+    EXPECT_EQ(w.mapEntryRoom, 0);
+    EXPECT_NE(w.pageInfo.caps & PDF_CAP_MAP_ROOM, 0);
+    EXPECT_EQ(w.pageInfo.caps & PDF_CAP_MAP_CUT, 0);
+}
 
 TEST(PdfToUnicode, BfcharAndBfrangeWithArrays)
 {
@@ -1247,6 +1357,64 @@ TEST(PdfFontPrograms, TheDocumentsRoomForProgramsIsACapThePageReports)
     EXPECT_EQ(ConvStringB(&item.t, &d.w()), 1);
     EXPECT_EQ(item.units(), (std::vector<uint16_t>{0x0E2A}));
     EXPECT_NE(d.w().pageInfo.caps & PDF_CAP_STREAM_ROOM, 0);
+}
+
+TEST(PdfFontPrograms, Type3GlyphBoxesLeaveTheLaterFontsTheirRoom)
+{
+    // A typewriter Type 3 font (letters all as wide, accented letters at
+    // T1's places) whose glyph names all point to one procedure of a
+    // megabyte, then a CID TrueType font whose program's cmap gives
+    // "Hello". The boxes of the Type 3 glyphs are read from the start of
+    // the procedure: they take nothing of the room of the font programs,
+    // which the later font's program still fits in.
+    const int kRoom = 3 << 20;
+    std::string differences, procs, widths;
+    const int codes[] = {'a', 'f', 'r', 'u', 'y', 0xB8, 0xE4, 0xFC, 0xFF};
+    for (int c = 'a'; c <= 0xFF; ++c)
+        widths +=
+            std::find(std::begin(codes), std::end(codes), c) != std::end(codes) ? "52 " : "0 ";
+    for (const int c : codes) {
+        differences += std::to_string(c) + " /a" + std::to_string(c) + " ";
+        procs += "/a" + std::to_string(c) + " 12 0 R ";
+    }
+    const pdftest::Bytes huge = pdftest::flateOf("52 0 4 0 44 60 d1\n", ' ', 1 << 20);
+    const std::string program = pdftest::programMapping({{'H', 1}, {'e', 2}, {'l', 3}, {'o', 4}});
+    std::map<int, std::string> all = {
+        {10, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 "
+             "100] /FirstChar 97 /LastChar 255 /Widths [" +
+                 widths + "] /Encoding << /Type /Encoding /Differences [" + differences +
+                 "] >> /CharProcs 11 0 R /Resources << >> >>"},
+        {11, "<< " + procs + ">>"},
+        {12, stream(std::string(huge.begin(), huge.end()), " /Filter /FlateDecode")},
+        {13, "<< /Type /Font /Subtype /Type0 /BaseFont /Mono /Encoding /Identity-H "
+             "/DescendantFonts [14 0 R] >>"},
+        {14, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mono /CIDSystemInfo << /Registry "
+             "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 15 0 R /DW 600 >>"},
+        {15, "<< /Type /FontDescriptor /FontName /Mono /Flags 32 /FontBBox [0 0 1000 1000] "
+             "/FontFile2 16 0 R >>"},
+        {16, stream(program)}};
+    Doc d(buildPdf("<< /F1 10 0 R /F2 13 0 R >>", all, "1.4", 1,
+                   "BT /F1 12 Tf 72 700 Td (f\\374r) Tj /F2 12 Tf 0 -20 Td <00010002000300030004> "
+                   "Tj ET"),
+          "English", false);
+    ASSERT_EQ(d.open, 0);
+    d.w().fontProgramRoom = kRoom;
+    int p = 1;
+    ASSERT_EQ(Pdf_PageBegin(d.h, &p, 0x330), 0);
+    std::string text;
+    PageTD item;
+    int index = 0;
+    for (int guard = 0; guard < 100 && Pdf_GetContent(d.h, &item, &index) == 0; ++guard) {
+        if (item.kind == PAGEITEM_PAGE_END || item.kind == PAGEITEM_DOC_END)
+            break;
+        if (item.kind == PAGEITEM_TEXT)
+            text.append(reinterpret_cast<const char*>(item.content.text.codes.data),
+                        size_t(std::max(item.content.text.codes.length, 0)));
+    }
+    EXPECT_NE(text.find("f\xC3\xBCr"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+    EXPECT_EQ(d.w().pageInfo.caps & PDF_CAP_STREAM_ROOM, 0);
+    EXPECT_GT(d.w().fontProgramRoom, kRoom - (1 << 20));
 }
 
 // A format 4 segment: characters start .. end, their glyphs the

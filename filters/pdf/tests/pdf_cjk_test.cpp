@@ -6,6 +6,8 @@
 #include "pdf_test_docs.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <string>
 #include <vector>
@@ -140,6 +142,61 @@ TEST(CjkVertical, WidthArraysGivenByReferenceAreRead)
         const qftest::Extracted e = extractBytes(doc);
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(text(e), "\u5F26\u5716\u53E5\r\n");
+    }
+}
+
+// The output in the set, read back by ICU's converter of the set, in UTF-8
+// ("" when ICU cannot read it).
+std::string readBack(const std::string& bytes, const char* set)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(set, &status);
+    if (U_FAILURE(status))
+        return "";
+    std::u16string units(bytes.size() * 2 + 4, u'\0');
+    const int32_t n = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(&units[0]), int32_t(units.size()),
+                                    bytes.data(), int32_t(bytes.size()), &status);
+    ucnv_close(cnv);
+    if (U_FAILURE(status))
+        return "";
+    std::string out(size_t(n) * 4 + 4, '\0');
+    int32_t m = 0;
+    u_strToUTF8(&out[0], int32_t(out.size()), &m, reinterpret_cast<const UChar*>(units.data()), n,
+                &status);
+    out.resize(U_SUCCESS(status) ? size_t(m) : 0);
+    return out;
+}
+
+TEST(CjkOutputSets, TheShiftBytesOfTheOutputSetStay)
+{
+    // A font whose map gives 日本 ABC0 語: written in a set that shifts
+    // between its single- and double-byte parts (SO and SI, below 0x20),
+    // the text reads back as it was.
+    const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            "8 beginbfchar <0001> <65E5> <0002> <672C> <0003> <0020> "
+                            "<0004> <0041> <0005> <0042> <0006> <0043> <0007> <0030> "
+                            "<0008> <8A9E> endbfchar\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string pdf = pdftest::a4PageOf(
+        "BT /F1 12 Tf 72 700 Td <000100020003000400050006000700030008> Tj ET",
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /CJKFont /Encoding /Identity-H "
+         "/DescendantFonts [6 0 R] /ToUnicode 8 0 R >>"},
+        {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CJKFont /CIDSystemInfo << /Registry "
+         "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 >>",
+         "<< /Type /FontDescriptor /FontName /CJKFont /Flags 4 /FontBBox [0 -200 1000 900] "
+         "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
+         pdftest::streamOf(map)});
+    for (const char* set : {"UTF-8", "ISO-2022-KR", "IBM930", "IBM933", "ISO-2022-JP"}) {
+        SCOPED_TRACE(set);
+        qftest::TempDir dir;
+        const std::string path = dir.write("sets.pdf", pdf);
+        const qftest::Extracted e =
+            qftest::extract(path, qftest::textInfo(set), qftest::docInfo(-1, 2000));
+        EXPECT_EQ(e.status, 0);
+        const std::string bytes =
+            std::string(set) == "UTF-8" ? qftest::withoutUtf8Bom(e.bytes) : e.bytes;
+        EXPECT_EQ(readBack(bytes, set), "\u65E5\u672C ABC0 \u8A9E\r\n");
     }
 }
 

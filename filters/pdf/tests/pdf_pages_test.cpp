@@ -165,10 +165,14 @@ TEST(PageArea, PagesThatDrawOnlyBlanksHoldNoText)
         }
         objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
                      std::to_string(contents.size()) + " >>";
-        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        objects.push_back(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
         return pdftest::pdfOf(objects);
     };
     const std::string blanks = "BT /F1 12 Tf 20 150 Td ( ) Tj 0 -14 Td (   ) Tj 0 -14 Td ( ) Tj ET";
+    // No-break spaces, which most output sets cannot write (their
+    // substitute stands for them there) and blanks.
+    const std::string noBreak = "BT /F1 12 Tf 20 150 Td (\\240\\240) Tj 0 -14 Td ( \\240 ) Tj ET";
     const struct {
         const char* name;
         std::vector<std::string> pages;
@@ -177,11 +181,17 @@ TEST(PageArea, PagesThatDrawOnlyBlanksHoldNoText)
     } cases[] = {
         {"one page of blanks", {blanks}, 3003, ""},
         {"two pages of blanks", {blanks, blanks}, 3003, ""},
+        {"a page of no-break spaces", {noBreak}, 3003, ""},
+        {"no-break spaces, then a word",
+         {noBreak, "BT /F1 12 Tf 20 150 Td (Word) Tj ET"},
+         0,
+         "Word"},
         {"blanks, then a word", {blanks, "BT /F1 12 Tf 20 150 Td (Word) Tj ET"}, 0, "Word"},
         {"a word among blanks", {"BT /F1 12 Tf 20 150 Td ( ) Tj 0 -14 Td (x) Tj ET"}, 0, "x"},
     };
     for (const auto& c : cases)
-        for (const char* set : {"UTF-8", "UTF-16", "Shift_JIS"})
+        for (const char* set :
+             {"UTF-8", "UTF-16", "Shift_JIS", "ISO-2022-JP", "US-ASCII", "EUC-JP", "HZ-GB-2312"})
             for (uint32_t option : {0u, 0x40000u}) {
                 SCOPED_TRACE(std::string(c.name) + " in " + set +
                              (option ? " with page separators" : ""));
