@@ -1,8 +1,8 @@
 // The PowerPoint 95 reader on ppt95.ppt (script-made): a master slide
 // container first, then slide 1 with its header and footer, its notes
 // container after it, and slide 2 with Shift_JIS text. The document's
-// 8-bit set comes from LangCode; -1, the dispatcher's "no language",
-// means WINDOWS31J.
+// 8-bit set comes from the code page its summary names, else from
+// LangCode; -1, the dispatcher's "no language", means WINDOWS31J.
 #include "compound_builder.h"
 #include "ppt_test_support.h"
 
