@@ -12,6 +12,7 @@
 #include "ppt_internal.h"
 
 #include "MsOleCompFile.h"
+#include "ZtOleSummaryInformation.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,8 @@ using MsOleCompNS::MsOleCompFile;
 using MsOleCompNS::ZtOleCompStream;
 using MsOleCompNS::ZtOleDirInfo;
 using MsOleCompNS::ZtOleDirPath;
+using OleCompNS::ZtOleCompFile;
+using OleCompNS::ZtOleSummaryInformation;
 
 namespace vyrppt {
 
@@ -105,6 +108,139 @@ const StreamPage* pageAt(PPTBUS* b, uint64_t offset)
     if (victim->len < want)
         b->streamSize = start + victim->len; // the chain ends before the stated size
     return offset < start + victim->len ? victim : nullptr;
+}
+
+// A stream of the outside compound-file functions, served to the summary
+// reader, which reads the streams of a compound file of its own.
+class OutsideStream : public ZtOleCompStream
+{
+public:
+    OutsideStream(const ZtOleCompFile* f, VYR_2STREAM_STRUCT* s) : ZtOleCompStream(f), s_(s) {}
+    ~OutsideStream() override { VYR_2OLEcloseStream(s_); }
+    int OLEseek(int offset, int whence) override
+    {
+        return VYR_2OLEseekStream(s_, whence == 2 ? -offset : offset, whence);
+    }
+    int OLEtell() override { return VYR_2OLEseekStream(s_, 0, 1); }
+    int OLEread(unsigned char* buffer, unsigned count) override
+    {
+        unsigned done = 0;
+        while (done < count) {
+            int got = VYR_2OLEreadStream(s_, buffer + done, static_cast<long>(count - done));
+            if (got <= 0)
+                break;
+            done += static_cast<unsigned>(got);
+        }
+        return static_cast<int>(done);
+    }
+    int GetStreamSize() const override { return s_->Size > 0 ? s_->Size : 0; }
+
+private:
+    VYR_2STREAM_STRUCT* s_;
+};
+
+// The streams of one storage of the outside functions, by name.
+class OutsideStorage : public ZtOleCompFile
+{
+public:
+    explicit OutsideStorage(tag_VYR_STORAGE* storage) : storage_(storage) {}
+    using ZtOleCompFile::OLEopenStream;
+    ZtOleCompStream* OLEopenStream(const ZtOleDirPath* path) const override
+    {
+        if (!path || path->count != 1)
+            return nullptr;
+        VYR_2STREAM_STRUCT* s = VYR_2OLEopenStream(storage_, path->names[0]);
+        if (!s)
+            return nullptr;
+        try {
+            return new OutsideStream(this, s);
+        } catch (...) {
+            VYR_2OLEcloseStream(s);
+            throw;
+        }
+    }
+
+private:
+    tag_VYR_STORAGE* storage_;
+};
+
+// The code page the summary of the file (or of the storage) names; -1
+// when it names none.
+int summaryCodePage(ZtOleCompFile* file)
+{
+    // A summary that cannot be read (a decrypting file may refuse it)
+    // names nothing; a set cut short still gives its code page.
+    try {
+        ZtOleSummaryInformation si;
+        si.initSummaryInformation(file);
+        return si.getCodePage();
+    } catch (...) {
+        return -1;
+    }
+}
+
+int summaryCodePage(tag_VYR_STORAGE* storage)
+{
+    if (!storage)
+        return -1;
+    OutsideStorage file(storage);
+    return summaryCodePage(&file);
+}
+
+// The 8-bit set of a PowerPoint 95 document's code page: one of the
+// Windows sets of one-byte text, or of two-byte East Asian text; null for
+// any other (Unicode, Macintosh, OEM), which names no set the text atoms
+// are written in.
+const char* setOfCodePage(int codePage)
+{
+    static const char* const kWindows[] = {"windows-1250", "windows-1251", "windows-1252",
+                                           "windows-1253", "windows-1254", "windows-1255",
+                                           "windows-1256", "windows-1257", "windows-1258"};
+    if (codePage >= 1250 && codePage <= 1258)
+        return kWindows[codePage - 1250];
+    switch (codePage) {
+    case 874:
+        return "windows-874";
+    case 932:
+        return "WINDOWS31J";
+    case 936:
+        return "ChineseGBK";
+    case 949:
+        return "KoreanKSC";
+    case 950:
+        return "ChineseBIG5";
+    default:
+        return nullptr;
+    }
+}
+
+// The set the document's summary names, looked for in the storage that
+// holds the document, then at the root.
+const char* documentSet95(PPTBUS* b)
+{
+    if (b->decrypting)
+        return setOfCodePage(summaryCodePage(b->msFile));
+    const char* set = setOfCodePage(summaryCodePage(b->oleStorage));
+    if (!set && b->oleRoot && b->oleRoot != b->oleStorage)
+        set = setOfCodePage(summaryCodePage(b->oleRoot));
+    return set;
+}
+
+// The 8-bit set of the caller's language, for a deck that names none.
+const char* languageSet95(int langCode)
+{
+    switch (langCode) {
+    case 1000:
+        return "ISO-8859-1";
+    case 3000:
+        return "ChineseGBK";
+    case 4000:
+        return "ChineseBIG5";
+    case 5000:
+        return "KoreanKSC";
+    default: // 2000, and 65535 for no detected language
+        return "WINDOWS31J";
+    }
 }
 
 // A "Current User" of at least 16 bytes whose header token is that of an
@@ -358,24 +494,12 @@ int IsPPTFile(PPTBUS* b, const char* storageName, int* dual)
         return 0;
     }
     b->swapBytes = token == kTokenSwapped ? 1 : 0;
-    const char* set;
-    switch (b->langCode) {
-    case 1000:
-        set = "ISO-8859-1";
-        break;
-    case 3000:
-        set = "ChineseGBK";
-        break;
-    case 4000:
-        set = "ChineseBIG5";
-        break;
-    case 5000:
-        set = "KoreanKSC";
-        break;
-    default: // 2000, and 65535 for no detected language
-        set = "WINDOWS31J";
-        break;
-    }
+    // The text atoms are in the code page of the system that wrote the
+    // deck, which its summary names; the caller's language only stands in
+    // for a deck that names none.
+    const char* set = documentSet95(b);
+    if (!set)
+        set = languageSet95(b->langCode);
     std::snprintf(b->docCharset, sizeof b->docCharset, "%s", set);
     if (!b->OLE_closeStream())
         return 0;

@@ -1,8 +1,8 @@
 // The PowerPoint 95 reader on ppt95.ppt (script-made): a master slide
 // container first, then slide 1 with its header and footer, its notes
 // container after it, and slide 2 with Shift_JIS text. The document's
-// 8-bit set comes from LangCode; -1, the dispatcher's "no language",
-// means WINDOWS31J.
+// 8-bit set comes from the code page its summary names, else from
+// LangCode; -1, the dispatcher's "no language", means WINDOWS31J.
 #include "compound_builder.h"
 #include "ppt_test_support.h"
 
@@ -167,6 +167,69 @@ TEST(Ppt95Check, ShortCurrentUserIsNoPowerPoint97Token)
         int page = 0;
         EXPECT_EQ(QF_OK, extractPage(path, &page, textInfo()).status);
         EXPECT_EQ(1, page);
+    }
+}
+
+// A SummaryInformation set with the code page (VT_I2) as its only property.
+std::string summaryWithCodePage(uint16_t codePage)
+{
+    std::string section(24, '\0');
+    cfbtest::put32(section, 0, 24);
+    cfbtest::put32(section, 4, 1);
+    cfbtest::put32(section, 8, 1);   // PID_CODEPAGE
+    cfbtest::put32(section, 12, 16); // its offset in the section
+    cfbtest::put32(section, 16, 2);  // VT_I2
+    cfbtest::put16(section, 20, codePage);
+    const char fmtid[] = "\xE0\x85\x9F\xF2\xF9\x4F\x68\x10\xAB\x91\x08\x00\x2B\x27\xB3\xD9";
+    std::string head(48, '\0');
+    cfbtest::put16(head, 0, 0xFFFE);
+    cfbtest::put32(head, 4, 0x00020006);
+    cfbtest::put32(head, 24, 1);
+    head.replace(28, 16, std::string(fmtid, 16));
+    cfbtest::put32(head, 44, 48);
+    return head + section;
+}
+
+TEST(Ppt95Charset, TheSummarysCodePageChoosesTheSet)
+{
+    // The caller names no language: without a code page in the summary the
+    // 8-bit text stays Shift_JIS, as before.
+    const struct {
+        const char* label;
+        int codePage; // 0: no summary stream
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"1252 curly quotes", 1252, "\x93muddle\x94", "\xE2\x80\x9Cmuddle\xE2\x80\x9D"},
+        {"1251 Cyrillic", 1251, "\xCA\xEE\xEC\xEF\xE0\xED\xE8\xFF",
+         "\xD0\x9A\xD0\xBE\xD0\xBC\xD0\xBF\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x8F"},
+        {"1250 Polish", 1250,
+         "\xB3\xF3\x9C"
+         "d\x9F",
+         "\xC5\x82\xC3\xB3\xC5\x9B"
+         "d\xC5\xBA"},
+        {"932 Japanese", 932, "\x93\xFA\x96{\x8C\xEA", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {"936 Chinese", 936, "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"none: the caller's set", 0, "\x93\xFA\x96{\x8C\xEA",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {"a set for wide text: the caller's set", 1200, "\x93\xFA\x96{\x8C\xEA",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<cfbtest::CfbStream> streams = {
+            {"Header", header95()},
+            {"Current User", std::string("\x03\0\0\0Ann", 7)},
+            {"PowerPoint Document", deck95(c.text)},
+        };
+        if (c.codePage)
+            streams.push_back(
+                {"\x05SummaryInformation", summaryWithCodePage(static_cast<uint16_t>(c.codePage))});
+        const std::string path = dir.write("summary_cp.ppt", cfbtest::buildCompoundFile(streams));
+        Extracted r = extract(path, textInfo());
+        EXPECT_EQ(QF_OK, r.status);
+        EXPECT_EQ(utf8Output(std::string(c.expected) + "\n"), r.bytes);
     }
 }
 
