@@ -6,6 +6,7 @@
 #define QF_PDF_INTERNAL_H
 
 #include "PdfInterface.h"
+#include "pdf_measures.h"
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
@@ -380,6 +381,8 @@ public:
     // The width of the page the blocks' x are measured on (0: not known):
     // which margin a table keeps to tells its direction.
     float pageWidth = 0;
+    // The measures its rules compare with (a test varies one).
+    LayoutMeasures measures;
 
 private:
     // A line holding right-to-left text is put into reading order when the
@@ -728,7 +731,7 @@ private:
     // besideFrom: the first column, whole, before the second.
     void handOnFirstColumn(CPdfText& text);
     // Widens r to the block, a cell more where it stands a column gap clear.
-    static void reach(Run& r, const tagBLOCKINFONODE& block);
+    static void reach(Run& r, const tagBLOCKINFONODE& block, const LayoutMeasures& m);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.
@@ -781,6 +784,8 @@ private:
         size_t head_ = 0, count_ = 0;
     };
     OpenRuns runs_;
+    // The measures of the collector the blocks go to.
+    const LayoutMeasures* m_ = &kLayoutMeasures;
     Row lastRow_;
     size_t lastRun_ = 0; // the run the last block went to
     uint32_t drawn_ = 0; // blocks added so far
