@@ -511,8 +511,21 @@ private:
     size_t pageKerned = 0, pageLetterGaps = 0;
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule);
-    // Takes the verdicts of the open line's gaps and puts its blanks in.
+    // Takes the verdicts of the open line's gaps and puts its blanks in,
+    // in passes that each decide one thing: the letter spacing of each
+    // run, the verdict of each gap by it, the verdict between letters of
+    // two fonts on a page whose glyphs touch but for their kerns, the
+    // verdict after a raised or lowered mark, and the line's word gaps and
+    // cells with the blanks.
     void settleGaps();
+    // Measures the letter spacing of each run of the line into
+    // scratch->runSpacing; true when the page's lines before it show glyphs
+    // that touch but for their kerns.
+    bool measureRuns(LineSpan<tagBLOCKINFONODE> line);
+    void decideGaps();
+    void partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line);
+    void correctAfterMarks(LineSpan<tagBLOCKINFONODE> line);
+    void putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line);
     // n begins with a spacing diacritic drawn over the last glyph of l:
     // the two made one letter; false when they are not.
     bool composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);

@@ -381,15 +381,25 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
 
 void CPdfText::settleGaps()
 {
-    std::vector<GapMark>& marks = scratch->marks;
-    if (marks.empty())
+    if (scratch->marks.empty())
         return;
-    LineSpan<tagBLOCKINFONODE> line = lines.back();
+    const LineSpan<tagBLOCKINFONODE> line = lines.back();
+    const bool kernedPage = measureRuns(line);
+    decideGaps();
+    if (kernedPage)
+        partFontsOnKernedPage(line);
+    correctAfterMarks(line);
+    putBlanksAndCells(line);
+}
+
+bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
+{
     // The letter spacing of each run of one size and text object (a word
     // processor draws each run of a format in an object of its own), from
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
     const LayoutMeasures& lm = measures;
+    const std::vector<GapMark>& marks = scratch->marks;
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters(lm);
@@ -436,6 +446,24 @@ void CPdfText::settleGaps()
         for (RunSpacing& run : spacing)
             run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps, lm);
     }
+    // Whether the page's lines before this one, a score of their gaps and
+    // more, show glyphs that touch but for their kerns (partFontsOnKernedPage).
+    const bool kernedPage =
+        pageLetterGaps >= lm.pageGapsThatTell && kernedLetters(pageKerned, pageLetterGaps, lm);
+    pageKerned += kerned;
+    pageLetterGaps += gaps;
+    return kernedPage;
+}
+
+void CPdfText::decideGaps()
+{
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
+    for (GapMark& m : scratch->marks)
+        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block], measures);
+}
+
+void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
+{
     // A formula's line (cos α, a matrix's row) shows more thin spaces than
     // kerns and tells nothing; the page's lines before it, a score of their
     // gaps and more kerned, tell that its glyphs touch but for their kerns.
@@ -445,22 +473,19 @@ void CPdfText::settleGaps()
     // letter's correction (up to 0.17 of the size in an OpenType math font)
     // or a listing's letter spacing, and before or after a script it is the
     // correction the script stands after.
-    const bool kernedPage =
-        pageLetterGaps >= lm.pageGapsThatTell && kernedLetters(pageKerned, pageLetterGaps, lm);
-    pageKerned += kerned;
-    pageLetterGaps += gaps;
-    // The verdicts; the narrowest word gap of the line tells a justified
-    // line's gaps from the cells of a row. A mark's gap before its word is
-    // none of the line's word gaps, nor a cell's start unless one would be.
-    for (GapMark& m : marks) {
-        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block], lm);
-        if (!m.parts && m.size > 0 && kernedPage && spacing[m.block].glyphByGlyph && m.block > 0 &&
-            lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block], lm)) {
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
+    for (GapMark& m : scratch->marks) {
+        if (!m.parts && m.size > 0 && spacing[m.block].glyphByGlyph && m.block > 0 &&
+            lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block], measures)) {
             RunSpacing touching = spacing[m.block];
             touching.glyphByGlyph = false;
-            m.parts = partsWords(m.rule, m.gap / m.size, touching, lm);
+            m.parts = partsWords(m.rule, m.gap / m.size, touching, measures);
         }
     }
+}
+
+void CPdfText::correctAfterMarks(LineSpan<tagBLOCKINFONODE> line)
+{
     // A mark kerned under the word on its other side is a piece of that
     // word (LaTeX's logo whose A is kerned under the L), none before the
     // next one. One that merely touches it (x², 1s², k₀) stays on it, and
@@ -472,7 +497,11 @@ void CPdfText::settleGaps()
     // gap after a lowered run parts two runs of unlike sizes on two
     // baselines (a fraction's denominator and the pi after it): how the
     // run after it places its glyphs says nothing of it, only a letter
-    // spacing the run shows does.
+    // spacing the run shows does. The gaps are taken from the left: the
+    // verdict on the gap before a mark is this pass's where it was one.
+    const LayoutMeasures& lm = measures;
+    std::vector<GapMark>& marks = scratch->marks;
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
@@ -505,6 +534,16 @@ void CPdfText::settleGaps()
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after, lm);
         }
     }
+}
+
+void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
+{
+    // The narrowest word gap of the line tells a justified line's gaps from
+    // the cells of a row. A mark's gap before its word is none of the
+    // line's word gaps, nor a cell's start unless one would be.
+    const LayoutMeasures& lm = measures;
+    std::vector<GapMark>& marks = scratch->marks;
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     float narrowest = 0;
     for (GapMark& m : marks) {
         m.wordGap = m.parts && (!m.rule.afterMark || partsWords(wordsOnly(m.rule), m.gap / m.size,
