@@ -399,6 +399,52 @@ private:
     void tabAsBlank(tagBLOCKINFONODE& n);
     unsigned char tabBytes[8] = {};
     int tabLength = -1; // not worked out yet
+    // How a new piece relates to the open line: what AddBlock does with it.
+    enum class Relation : uint8_t {
+        SameLine,        // on the line; the gap before it waits for the line's verdict
+        NewLine,         // starts a line
+        NewLineOrMarker, // starts a line, or is a list's marker drawn after its item
+        StackedMark,     // a mark stacked on the last one: on the line, a blank apart
+        RowCell,         // the next cell of a row, on a baseline of its own
+        PlacedCell,      // the next cell of a row, placed by itself
+        AcrossBaselines, // its baseline runs across the last one's: a blank apart
+        DigitOverDigit,  // the other number of a stack: a blank apart
+        Label,           // a label wholly before the last piece: a blank apart
+        AccentBefore,    // the letter under an accent drawn before it: one letter
+        AccentOver,      // an accent drawn over the last letter: one letter
+    };
+    // What the rules know of the piece n against l, the line's last one.
+    struct Joining {
+        const tagBLOCKINFONODE& l;
+        const tagBLOCKINFONODE& n;
+        const GapRule& rule;
+        float gap = 0;   // the gap before n along the line (SameLine, StackedMark)
+        int8_t off = -1; // offTheLine, once asked
+    };
+    using JoinTest = bool (CPdfText::*)(Joining&) const;
+    struct JoinRule {
+        const char* name;
+        Relation relation;
+        JoinTest holds;
+    };
+    // The rules in the order they are asked (pdf_lines.cpp).
+    static const JoinRule kJoinRules[];
+    // The first of the rules from `from` on that holds for the piece; the
+    // last one always does.
+    size_t classify(Joining& j, size_t from = 0) const;
+    bool alongTurnedLine(Joining& j) const;
+    bool offTurnedLine(Joining& j) const;
+    bool onTurnedLine(Joining& j) const;
+    bool cellOfRow(Joining& j) const;
+    bool stackedMark(Joining& j) const;
+    bool offTheLine(Joining& j) const;
+    bool acrossTheBaseline(Joining& j) const;
+    bool digitUnderDigit(Joining& j) const;
+    bool accentBeforeLetter(Joining& j) const;
+    bool accentOverLetter(Joining& j) const;
+    bool labelBefore(Joining& j) const;
+    bool placedCell(Joining& j) const;
+    bool onTheLine(Joining& j) const;
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.

@@ -212,97 +212,220 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         openLine(n);
         return;
     }
-    const LayoutMeasures& m = measures;
     dropBlankDrawnOver(*last, n);
     const tagBLOCKINFONODE& l = *last;
-    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, m);
-    float gap = 0;
-    if (turnedGap(l, n, gap, m)) {
-        markGap(l, n, gap, rule);
-        extendLine(n);
-        return;
-    }
-    if (sameTurn(l, n, m) && !l.vertical && !n.vertical) {
-        // Lines of a turned page part as an upright page's do, measured
-        // along and across them: lines that start at the same place (a
-        // listing's) are lines all the same.
-        const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
-        if (backOnOwnBaseline(lt, nt, m) || startsLine(lt, nt)) {
-            openLine(n);
+    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
+    Joining j{l, n, rule};
+    for (size_t k = classify(j);; k = classify(j, k + 1)) {
+        switch (kJoinRules[k].relation) {
+        case Relation::SameLine:
+            markGap(l, n, j.gap, rule);
+            extendLine(n);
             return;
-        }
-        markGap(l, n, nt.x - (lt.x + lt.width), rule);
-        extendLine(n);
-        return;
-    }
-    if (rowCell(l, n, rule)) {
-        n.cellStart = 1;
-        cellBeforeLine = cellBeforeLine || n.x < lineLeft;
-        joinWithBlank(l, n);
-        return;
-    }
-    if (leavesUprightLine(l, n, m) || startsLine(l, n, endsWordOnItsBaseline())) {
-        // Marks stacked before a symbol or after it, wider than a glyph
-        // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay
-        // on the line, a blank apart as two marks. Single glyphs stacked
-        // join as the stack of glyphs they may be.
-        if (stackedMarks(l, n)) {
+        case Relation::StackedMark: {
             GapRule stacked = rule;
             stacked.stacked = true;
-            markGap(l, n, n.x - (l.x + l.width), stacked);
+            markGap(l, n, j.gap, stacked);
             extendLine(n);
             return;
         }
-        if (!placeLatePiece(n))
+        case Relation::NewLine:
             openLine(n);
-        return;
+            return;
+        case Relation::NewLineOrMarker:
+            if (!placeLatePiece(n))
+                openLine(n);
+            return;
+        case Relation::RowCell:
+            n.cellStart = 1;
+            cellBeforeLine = cellBeforeLine || n.x < lineLeft;
+            joinWithBlank(l, n);
+            return;
+        case Relation::PlacedCell:
+            n.cellStart = 1;
+            joinWithBlank(l, n);
+            return;
+        case Relation::AcrossBaselines:
+        case Relation::DigitOverDigit:
+        case Relation::Label:
+            joinWithBlank(l, n);
+            return;
+        // Where the texts make no one letter, the rules after decide.
+        case Relation::AccentBefore:
+            if (composeAccentBefore(*last, n))
+                return;
+            break;
+        case Relation::AccentOver:
+            if (composeAccent(l, n))
+                return;
+            break;
+        }
     }
+}
+
+// ---- how a new piece relates to the open line ----------------------------
+//
+// The rules in the order they are asked; the first that holds decides. Each
+// names the cases that pin it down (the LineBuilding, BaselineOrder and
+// VariedMeasure cases of pdf_lines_test.cpp, the Spacing and PiecesApart
+// cases of pdf_spacing_test.cpp, the pages of pdf_direction_test.cpp).
+const CPdfText::JoinRule CPdfText::kJoinRules[] = {
+    // Along a turned column or row (text turned by its matrix, upside down,
+    // or on a turned page), within half the size across it: the gap along
+    // it decides. turned_column, turned_row, words_upside_down.
+    {"along a turned line", Relation::SameLine, &CPdfText::alongTurnedLine},
+    // Lines of a turned page part as an upright page's do, measured along
+    // and across them: lines that start at the same place (a listing's)
+    // are lines all the same. listing_on_a_page_turned_90,
+    // listing_on_a_page_turned_270, words_of_a_turned_page.
+    {"off a turned page's line", Relation::NewLine, &CPdfText::offTurnedLine},
+    {"on a turned page's line", Relation::SameLine, &CPdfText::onTurnedLine},
+    // The next cell of a row on a baseline of its own: a font that reaches
+    // deeper lifts its cell's baseline. row_on_two_baselines.
+    {"cell on a baseline of its own", Relation::RowCell, &CPdfText::cellOfRow},
+    // Marks stacked before a symbol or after it, wider than a glyph
+    // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
+    // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
+    // stacked_numbers_before_an_element, two_lines_of_a_smaller_cell.
+    {"stacked mark", Relation::StackedMark, &CPdfText::stackedMark},
+    // On another line; a list's marker drawn after its item goes in front
+    // of it. lower_20_many, stacked_single, line_under_large_title,
+    // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item.
+    {"off the line", Relation::NewLineOrMarker, &CPdfText::offTheLine},
+    // Text whose baseline runs across the last one's shares no word with
+    // it. turned_date_beside_upright_cells,
+    // upright_comma_after_a_turned_digit, glyphs_along_a_curve.
+    {"across the baseline", Relation::AcrossBaselines, &CPdfText::acrossTheBaseline},
+    // digit_over_digit, fraction_in_a_line.
+    {"digit over digit", Relation::DigitOverDigit, &CPdfText::digitUnderDigit},
+    // An accent drawn before its letter and the letter drawn back under it
+    // (TeX's accent primitive), or one drawn over the last glyph: one
+    // letter where their texts make one. dieresis_before_its_letter,
+    // ascii_tilde_and_circumflex_before_their_letter, acute_over_c,
+    // dieresis_over_a_narrower_letter.
+    {"accent before its letter", Relation::AccentBefore, &CPdfText::accentBeforeLetter},
+    {"accent over the last letter", Relation::AccentOver, &CPdfText::accentOverLetter},
+    // label_wholly_before_off_its_baseline,
+    // title_drawn_after_a_smaller_block_far_right, mass_number_drawn_after_its_element.
+    {"label before the last piece", Relation::Label, &CPdfText::labelBefore},
+    // cell_after_cyrillic, chinese_cell_after_chinese, number_cell_after_chinese.
+    {"placed cell", Relation::PlacedCell, &CPdfText::placedCell},
+    // gap1, gap3, distiller_justified.
+    {"on the line", Relation::SameLine, &CPdfText::onTheLine},
+};
+
+size_t CPdfText::classify(Joining& j, size_t from) const
+{
+    constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
+    for (size_t k = from; k + 1 < count; ++k)
+        if ((this->*kJoinRules[k].holds)(j))
+            return k;
+    onTheLine(j);
+    return count - 1;
+}
+
+bool CPdfText::alongTurnedLine(Joining& j) const
+{
+    return turnedGap(j.l, j.n, j.gap, measures);
+}
+
+bool CPdfText::offTurnedLine(Joining& j) const
+{
+    if (!sameTurn(j.l, j.n, measures) || j.l.vertical || j.n.vertical)
+        return false;
+    const tagBLOCKINFONODE lt = alongItsLine(j.l), nt = alongItsLine(j.n);
+    return backOnOwnBaseline(lt, nt, measures) || startsLine(lt, nt);
+}
+
+bool CPdfText::onTurnedLine(Joining& j) const
+{
+    if (!sameTurn(j.l, j.n, measures) || j.l.vertical || j.n.vertical)
+        return false;
+    j.gap = alongLine(j.n).x - (alongLine(j.l).x + j.l.width);
+    return true;
+}
+
+bool CPdfText::cellOfRow(Joining& j) const
+{
+    return rowCell(j.l, j.n, j.rule);
+}
+
+bool CPdfText::stackedMark(Joining& j) const
+{
+    if (!offTheLine(j) || !stackedMarks(j.l, j.n))
+        return false;
+    j.gap = j.n.x - endOf(j.l);
+    return true;
+}
+
+bool CPdfText::offTheLine(Joining& j) const
+{
+    if (j.off < 0)
+        j.off =
+            leavesUprightLine(j.l, j.n, measures) || startsLine(j.l, j.n, endsWordOnItsBaseline());
+    return j.off != 0;
+}
+
+bool CPdfText::acrossTheBaseline(Joining& j) const
+{
     // A closing mark stays on what it closes, whichever way either is
     // turned (vertical Japanese sets Latin text turned, its commas and
     // quotes upright), and Chinese and Japanese have no word gaps.
-    if (acrossBaselines(l, n, m) && !n.joinsBefore && !l.wideEnd && !n.wideStart) {
-        joinWithBlank(l, n);
-        return;
-    }
-    if (digitOverDigit(l, n)) {
-        joinWithBlank(l, n);
-        return;
-    }
-    if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))
-        return;
-    if (n.accentStart && composeAccent(l, n))
-        return;
+    return acrossBaselines(j.l, j.n, measures) && !j.n.joinsBefore && !j.l.wideEnd &&
+           !j.n.wideStart;
+}
+
+bool CPdfText::digitUnderDigit(Joining& j) const
+{
+    return digitOverDigit(j.l, j.n);
+}
+
+bool CPdfText::accentBeforeLetter(Joining& j) const
+{
+    return j.l.accentEnd && j.n.letterStart;
+}
+
+bool CPdfText::accentOverLetter(Joining& j) const
+{
+    return j.n.accentStart;
+}
+
+bool CPdfText::labelBefore(Joining& j) const
+{
     // A piece wholly before the last one and off its baseline (the labels
     // of a figure drawn in any order) goes on no word of it; pieces of one
     // baseline come here in page order. Not so a raised or lowered mark
-    // beside its text (0.55 to 0.85 of its size, within 0.6 of it off its
+    // beside its text (in the script window, within its most rise off its
     // baseline, and less than the larger size from it: a title drawn after
     // a smaller block far to its right, or an axis name after the legend,
     // is no mark of it), an accent or a combining mark (a Quran's small
     // high meem after its word, a math accent before its letter), nor
     // right-to-left text, whose pieces come from its right end: those stay
     // as drawn.
+    const LayoutMeasures& m = measures;
+    const tagBLOCKINFONODE &l = j.l, &n = j.n;
     const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
     const bool script = inScriptWindow(small, large, m) &&
                         sameBaseline(l, n, m.scriptRiseMost, large) && l.x - endOf(n) < large;
     const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
                        n.rightToLeft || l.rightToLeftEnd;
-    if (upright(l) && upright(n) && endOf(n) < l.x && !script && !marks &&
-        offBaseline(l, n, m.baselineAlike, large)) {
-        joinWithBlank(l, n);
-        return;
-    }
-    gap = n.x - (l.x + l.width);
-    // A piece placed by itself a tenth of the size or more apart is the
-    // next cell of a table (or text beside it): that needs no line to tell.
-    if (rule.placed && !n.vertical &&
-        partsWords(wordsOnly(rule), gap / n.fontSize, RunSpacing(), m)) {
-        n.cellStart = 1;
-        joinWithBlank(l, n);
-        return;
-    }
-    markGap(l, n, gap, rule);
-    extendLine(n);
+    return upright(l) && upright(n) && endOf(n) < l.x && !script && !marks &&
+           offBaseline(l, n, m.baselineAlike, large);
+}
+
+bool CPdfText::placedCell(Joining& j) const
+{
+    // A piece placed by itself a word gap apart is the next cell of a table
+    // (or text beside it): that needs no line to tell.
+    const float gap = j.n.x - endOf(j.l);
+    return j.rule.placed && !j.n.vertical &&
+           partsWords(wordsOnly(j.rule), gap / j.n.fontSize, RunSpacing(), measures);
+}
+
+bool CPdfText::onTheLine(Joining& j) const
+{
+    j.gap = j.n.x - endOf(j.l);
+    return true;
 }
 
 void CPdfText::dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
