@@ -371,8 +371,8 @@ bool CPdfText::acrossTheBaseline(Joining& j) const
     // A closing mark stays on what it closes, whichever way either is
     // turned (vertical Japanese sets Latin text turned, its commas and
     // quotes upright), and Chinese and Japanese have no word gaps.
-    return acrossBaselines(j.l, j.n, measures) && !j.n.joinsBefore && !j.l.wideEnd &&
-           !j.n.wideStart;
+    return !j.n.joinsBefore && !j.l.wideEnd && !j.n.wideStart &&
+           acrossBaselines(j.l, j.n, measures);
 }
 
 bool CPdfText::digitUnderDigit(Joining& j) const
@@ -404,13 +404,14 @@ bool CPdfText::labelBefore(Joining& j) const
     // as drawn.
     const LayoutMeasures& m = measures;
     const tagBLOCKINFONODE &l = j.l, &n = j.n;
+    if (!upright(l) || !upright(n) || !(endOf(n) < l.x))
+        return false;
     const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
     const bool script = inScriptWindow(small, large, m) &&
                         sameBaseline(l, n, m.scriptRiseMost, large) && l.x - endOf(n) < large;
     const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
                        n.rightToLeft || l.rightToLeftEnd;
-    return upright(l) && upright(n) && endOf(n) < l.x && !script && !marks &&
-           offBaseline(l, n, m.baselineAlike, large);
+    return !script && !marks && offBaseline(l, n, m.baselineAlike, large);
 }
 
 bool CPdfText::placedCell(Joining& j) const
