@@ -557,51 +557,6 @@ bool readingOrderOf(Work& w, int own, int pageTables, int page, std::u16string& 
 
 } // namespace
 
-void CPdfText::dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
-{
-    // XeTeX draws the invisible characters of a Persian or Arabic word (a
-    // zero-width non-joiner) as the font's blank with the advance that glyph
-    // has; inside a string an adjustment takes the advance back (the engine
-    // leaves such a blank out), but where it stretches a joint of the word
-    // with tatweel glyphs the string ends with the blank and the tatweel is
-    // placed back where the blank starts. A tatweel only ever lengthens the
-    // joint between two letters of one word, and the letter before it in
-    // the line's drawing order (the word's next letter, right to left)
-    // joins it: a blank there parts nothing. Only a tatweel drawn back over
-    // the blank by a tenth of the size at least and no further than a
-    // blank reaches (0.6 of the size): a blank whose room the page leaves
-    // free stays, and so does any blank before a letter (a word gap drawn
-    // as the font's blank that the next word's position shrinks, as
-    // xepersian's tables of commands set theirs, or a Latin one).
-    constexpr char16_t kTatweel = 0x0640;
-    const float size = std::max(l.fontSize, n.fontSize);
-    const float back = l.x + l.width - n.x;
-    if (!l.endsWithSpace || n.startsWithSpace || !l.rightToLeft || !n.rightToLeft || l.isoFlag ||
-        l.glyphCount > 0 || l.vertical || n.vertical || l.quarterTurns != n.quarterTurns ||
-        !(l.a > 0) || !(n.a > 0) || l.b != 0 || n.b != 0 || !(size > 0) ||
-        std::fabs(l.fontSize - n.fontSize) > 0.1f * size || std::fabs(l.y - n.y) > 0.1f * size ||
-        !(back >= 0.1f * size && back <= 0.6f * size) || !(n.x > l.x))
-        return;
-    std::u16string before, after;
-    if (!toUtf16(lines.textOf(l), size_t(l.length), outputSet, before) || before.size() < 2 ||
-        before.back() != u' ' || !toUtf16(n.text, size_t(n.length), outputSet, after) ||
-        after.empty() || after[0] != kTatweel)
-        return;
-    int32_t at = int32_t(before.size()) - 1;
-    UChar32 last;
-    U16_PREV(before.data(), 0, at, last);
-    if (!rightToLeftCharacter(last))
-        return;
-    std::vector<unsigned char> bytes;
-    if (!fromUtf16(before.substr(0, before.size() - 1), outputSet, bytes))
-        return;
-    lines.replaceLast(bytes.data(), bytes.size());
-    // The glyph count stays: the blank was drawn in the string of its
-    // letters, which no driver placed glyph by glyph.
-    l.width -= back;
-    markEnd(l, last);
-}
-
 void CPdfText::finishPage()
 {
     if (!latePieces.empty())

@@ -6,6 +6,7 @@
 #define QF_PDF_INTERNAL_H
 
 #include "PdfInterface.h"
+#include "pdf_measures.h"
 #include "vyr_comm.h"
 #include "vyr_protocol.h"
 
@@ -380,6 +381,8 @@ public:
     // The width of the page the blocks' x are measured on (0: not known):
     // which margin a table keeps to tells its direction.
     float pageWidth = 0;
+    // The measures its rules compare with (a test varies one).
+    LayoutMeasures measures;
 
 private:
     // A line holding right-to-left text is put into reading order when the
@@ -396,6 +399,52 @@ private:
     void tabAsBlank(tagBLOCKINFONODE& n);
     unsigned char tabBytes[8] = {};
     int tabLength = -1; // not worked out yet
+    // How a new piece relates to the open line: what AddBlock does with it.
+    enum class Relation : uint8_t {
+        SameLine,        // on the line; the gap before it waits for the line's verdict
+        NewLine,         // starts a line
+        NewLineOrMarker, // starts a line, or is a list's marker drawn after its item
+        StackedMark,     // a mark stacked on the last one: on the line, a blank apart
+        RowCell,         // the next cell of a row, on a baseline of its own
+        PlacedCell,      // the next cell of a row, placed by itself
+        AcrossBaselines, // its baseline runs across the last one's: a blank apart
+        DigitOverDigit,  // the other number of a stack: a blank apart
+        Label,           // a label wholly before the last piece: a blank apart
+        AccentBefore,    // the letter under an accent drawn before it: one letter
+        AccentOver,      // an accent drawn over the last letter: one letter
+    };
+    // What the rules know of the piece n against l, the line's last one.
+    struct Joining {
+        const tagBLOCKINFONODE& l;
+        const tagBLOCKINFONODE& n;
+        const GapRule& rule;
+        float gap = 0;   // the gap before n along the line (SameLine, StackedMark)
+        int8_t off = -1; // offTheLine, once asked
+    };
+    using JoinTest = bool (CPdfText::*)(Joining&) const;
+    struct JoinRule {
+        const char* name;
+        Relation relation;
+        JoinTest holds;
+    };
+    // The rules in the order they are asked (pdf_lines.cpp).
+    static const JoinRule kJoinRules[];
+    // The first of the rules from `from` on that holds for the piece; the
+    // last one always does.
+    size_t classify(Joining& j, size_t from = 0) const;
+    bool alongTurnedLine(Joining& j) const;
+    bool offTurnedLine(Joining& j) const;
+    bool onTurnedLine(Joining& j) const;
+    bool cellOfRow(Joining& j) const;
+    bool stackedMark(Joining& j) const;
+    bool offTheLine(Joining& j) const;
+    bool acrossTheBaseline(Joining& j) const;
+    bool digitUnderDigit(Joining& j) const;
+    bool accentBeforeLetter(Joining& j) const;
+    bool accentOverLetter(Joining& j) const;
+    bool labelBefore(Joining& j) const;
+    bool placedCell(Joining& j) const;
+    bool onTheLine(Joining& j) const;
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
@@ -508,8 +557,21 @@ private:
     size_t pageKerned = 0, pageLetterGaps = 0;
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule);
-    // Takes the verdicts of the open line's gaps and puts its blanks in.
+    // Takes the verdicts of the open line's gaps and puts its blanks in,
+    // in passes that each decide one thing: the letter spacing of each
+    // run, the verdict of each gap by it, the verdict between letters of
+    // two fonts on a page whose glyphs touch but for their kerns, the
+    // verdict after a raised or lowered mark, and the line's word gaps and
+    // cells with the blanks.
     void settleGaps();
+    // Measures the letter spacing of each run of the line into
+    // scratch->runSpacing; true when the page's lines before it show glyphs
+    // that touch but for their kerns.
+    bool measureRuns(LineSpan<tagBLOCKINFONODE> line);
+    void decideGaps();
+    void partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line);
+    void correctAfterMarks(LineSpan<tagBLOCKINFONODE> line);
+    void putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line);
     // n begins with a spacing diacritic drawn over the last glyph of l:
     // the two made one letter; false when they are not.
     bool composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);
@@ -728,7 +790,7 @@ private:
     // besideFrom: the first column, whole, before the second.
     void handOnFirstColumn(CPdfText& text);
     // Widens r to the block, a cell more where it stands a column gap clear.
-    static void reach(Run& r, const tagBLOCKINFONODE& block);
+    static void reach(Run& r, const tagBLOCKINFONODE& block, const LayoutMeasures& m);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.
@@ -781,6 +843,8 @@ private:
         size_t head_ = 0, count_ = 0;
     };
     OpenRuns runs_;
+    // The measures of the collector the blocks go to.
+    const LayoutMeasures* m_ = &kLayoutMeasures;
     Row lastRow_;
     size_t lastRun_ = 0; // the run the last block went to
     uint32_t drawn_ = 0; // blocks added so far

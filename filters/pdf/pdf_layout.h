@@ -5,19 +5,13 @@
 #ifndef QF_PDF_LAYOUT_H
 #define QF_PDF_LAYOUT_H
 
+#include "pdf_geometry.h"
 #include "pdf_internal.h"
 
 #include <string>
 #include <vector>
 
 namespace vyrpdf {
-
-// A baseline whose text runs left to right along the page's x: upright
-// horizontal blocks on an unturned page.
-inline bool upright(const tagBLOCKINFONODE& b)
-{
-    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
-}
 
 // ---- the output set (pdf_output.cpp) ---------------------------------------
 

@@ -22,18 +22,6 @@ namespace vyrpdf {
 namespace {
 
 constexpr int kIsoAscii = 2001;
-// How far down a glyph set under another one goes on its stack: less than
-// any line's leading.
-constexpr float kStackStep = 1.1f;
-// A raised letter set further than this (a fraction of its size) back over
-// the letter before it is kerned under it, as LaTeX sets its logo's A (a
-// third of an em and more); a superscript starts at its base's end.
-constexpr float kKernedUnder = 0.1f;
-// A subscript starts where its base ends (TeX adds no italic correction
-// before one, word processors place it at the base's advance): a lowered
-// run further than this from the letter before it (digits set between
-// the letters of a hyphenation pattern) is spaced between them.
-constexpr float kSubscriptTouches = 0.02f;
 
 // The rule for a gap as between words: a mark before it aside.
 GapRule wordsOnly(GapRule rule)
@@ -119,11 +107,11 @@ namespace {
 // page's x) or on a turned page (a landscape slide's lines run along y).
 // Whether n goes on the turned line of l, and if so the gap between them
 // along it.
-bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
     return (std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) &&
-           n.quarterTurns == l.quarterTurns && std::fabs(l.a - n.a) < 0.000001f &&
-           std::fabs(l.b - n.b) < 0.000001f;
+           n.quarterTurns == l.quarterTurns && std::fabs(l.a - n.a) < m.directionAlike &&
+           std::fabs(l.b - n.b) < m.directionAlike;
 }
 
 // A piece wholly before the last along the line and on a baseline of its
@@ -132,9 +120,10 @@ bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 // would let pass for a lowered piece of it. On an upright page only a
 // piece lower by more than its own size: a mark drawn after its word, a
 // little above or below it, stays with it as drawn.
-bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                       const LayoutMeasures& m)
 {
-    return n.x + n.width < l.x && std::fabs(l.y - n.y) > 0.5f * std::min(l.fontSize, n.fontSize);
+    return endOf(n) < l.x && offBaseline(l, n, m.ownBaseline, std::min(l.fontSize, n.fontSize));
 }
 
 // On an upright page, a piece lower than the last by more than its own
@@ -146,19 +135,19 @@ bool backOnOwnBaseline(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 // fraction's denominator and the limit under a sum, which start under the
 // piece before them, are of its size or little smaller; a mark drawn
 // after its word, a little above or below it, stays with it as drawn.
-bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                       const LayoutMeasures& m)
 {
     if (l.vertical || n.vertical || !(n.y - l.y > n.fontSize))
         return false;
-    if (backOnOwnBaseline(l, n))
+    if (backOnOwnBaseline(l, n, m))
         return true;
     // A right-to-left line starts at its right end.
-    const float tolerance = 0.01f * n.fontSize;
-    const bool flush = n.rightToLeft || l.rightToLeftEnd
-                           ? n.x + n.width >= l.x + l.width - tolerance
-                           : n.x <= l.x + tolerance;
-    const bool under = n.x >= l.x - tolerance && n.x + n.width <= l.x + l.width + tolerance;
-    return l.fontSize >= 2 * n.fontSize && (flush || under);
+    const float tolerance = m.flushAlike * n.fontSize;
+    const bool flush = n.rightToLeft || l.rightToLeftEnd ? endOf(n) >= endOf(l) - tolerance
+                                                         : n.x <= l.x + tolerance;
+    const bool under = n.x >= l.x - tolerance && endOf(n) <= endOf(l) + tolerance;
+    return l.fontSize >= m.titleSize * n.fontSize && (flush || under);
 }
 
 // Text whose baseline runs across the last one's (a date set up the side
@@ -167,23 +156,24 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 // the gap would be measured in. Glyphs set along a curve turn a little
 // from one to the next and stay words, and so does a glyph drawn mirrored
 // (XeTeX's logo reflects its E), whose baseline runs back along the line.
-bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
     if (l.vertical || n.vertical || l.quarterTurns != n.quarterTurns)
         return false;
     const float dot = l.a * n.a + l.b * n.b;
     const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
-    return norms > 0 && std::fabs(dot) < 0.7071f * norms;
+    return norms > 0 && std::fabs(dot) < m.acrossCosine * norms;
 }
 
-bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
+bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap,
+               const LayoutMeasures& m)
 {
-    if (sameTurn(l, n)) {
+    if (sameTurn(l, n, m)) {
         const bool odd = (n.quarterTurns % 2) != 0;
         const bool column =
             (std::fabs(l.b) <= std::fabs(l.a) && odd) || (std::fabs(l.b) > std::fabs(l.a) && !odd);
         const float across = column ? std::fabs(l.x - n.x) : std::fabs(l.y - n.y);
-        if (!(across > 0.5f * n.fontSize)) {
+        if (!(across > m.turnedAcross * n.fontSize)) {
             gap = (column ? std::fabs(l.y - n.y) : std::fabs(l.x - n.x)) - l.width;
             return true;
         }
@@ -196,12 +186,13 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap)
 // meets its argument (α, in the math font), or a word of one font
 // another's. A glyph half the size of the other or less (a tile's value
 // beside its letter, a point's marker beside its label) is none of that.
-bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                       const LayoutMeasures& m)
 {
     const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
     return l.font >= 0 && n.font >= 0 && l.font != n.font && l.letterEnd && n.letterStart &&
-           upright(l) && upright(n) && small > 0.55f * large && !scriptMark(l, n) &&
-           !scriptMark(n, l);
+           upright(l) && upright(n) && small > m.scriptSmallest * large && !scriptMark(l, n, m) &&
+           !scriptMark(n, l, m);
 }
 
 } // namespace
@@ -223,93 +214,266 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
     dropBlankDrawnOver(*last, n);
     const tagBLOCKINFONODE& l = *last;
-    const GapRule rule = gapRuleBefore(l, n, lastObjectReach);
-    float gap = 0;
-    if (turnedGap(l, n, gap)) {
-        markGap(l, n, gap, rule);
-        extendLine(n);
-        return;
-    }
-    if (sameTurn(l, n) && !l.vertical && !n.vertical) {
-        // Lines of a turned page part as an upright page's do, measured
-        // along and across them: lines that start at the same place (a
-        // listing's) are lines all the same.
-        const tagBLOCKINFONODE lt = alongItsLine(l), nt = alongItsLine(n);
-        if (backOnOwnBaseline(lt, nt) || startsLine(lt, nt)) {
-            openLine(n);
+    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
+    Joining j{l, n, rule};
+    for (size_t k = classify(j);; k = classify(j, k + 1)) {
+        switch (kJoinRules[k].relation) {
+        case Relation::SameLine:
+            markGap(l, n, j.gap, rule);
+            extendLine(n);
             return;
-        }
-        markGap(l, n, nt.x - (lt.x + lt.width), rule);
-        extendLine(n);
-        return;
-    }
-    if (rowCell(l, n, rule)) {
-        n.cellStart = 1;
-        cellBeforeLine = cellBeforeLine || n.x < lineLeft;
-        joinWithBlank(l, n);
-        return;
-    }
-    if (leavesUprightLine(l, n) || startsLine(l, n, endsWordOnItsBaseline())) {
-        // Marks stacked before a symbol or after it, wider than a glyph
-        // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay
-        // on the line, a blank apart as two marks. Single glyphs stacked
-        // join as the stack of glyphs they may be.
-        if (stackedMarks(l, n)) {
+        case Relation::StackedMark: {
             GapRule stacked = rule;
             stacked.stacked = true;
-            markGap(l, n, n.x - (l.x + l.width), stacked);
+            markGap(l, n, j.gap, stacked);
             extendLine(n);
             return;
         }
-        if (!placeLatePiece(n))
+        case Relation::NewLine:
             openLine(n);
-        return;
+            return;
+        case Relation::NewLineOrMarker:
+            if (!placeLatePiece(n))
+                openLine(n);
+            return;
+        case Relation::RowCell:
+            n.cellStart = 1;
+            cellBeforeLine = cellBeforeLine || n.x < lineLeft;
+            joinWithBlank(l, n);
+            return;
+        case Relation::PlacedCell:
+            n.cellStart = 1;
+            joinWithBlank(l, n);
+            return;
+        case Relation::AcrossBaselines:
+        case Relation::DigitOverDigit:
+        case Relation::Label:
+            joinWithBlank(l, n);
+            return;
+        // Where the texts make no one letter, the rules after decide.
+        case Relation::AccentBefore:
+            if (composeAccentBefore(*last, n))
+                return;
+            break;
+        case Relation::AccentOver:
+            if (composeAccent(l, n))
+                return;
+            break;
+        }
     }
+}
+
+// ---- how a new piece relates to the open line ----------------------------
+//
+// The rules in the order they are asked; the first that holds decides. Each
+// names the cases that pin it down (the LineBuilding, BaselineOrder and
+// VariedMeasure cases of pdf_lines_test.cpp, the Spacing and PiecesApart
+// cases of pdf_spacing_test.cpp, the pages of pdf_direction_test.cpp).
+const CPdfText::JoinRule CPdfText::kJoinRules[] = {
+    // Along a turned column or row (text turned by its matrix, upside down,
+    // or on a turned page), within half the size across it: the gap along
+    // it decides. turned_column, turned_row, words_upside_down.
+    {"along a turned line", Relation::SameLine, &CPdfText::alongTurnedLine},
+    // Lines of a turned page part as an upright page's do, measured along
+    // and across them: lines that start at the same place (a listing's)
+    // are lines all the same. listing_on_a_page_turned_90,
+    // listing_on_a_page_turned_270, words_of_a_turned_page.
+    {"off a turned page's line", Relation::NewLine, &CPdfText::offTurnedLine},
+    {"on a turned page's line", Relation::SameLine, &CPdfText::onTurnedLine},
+    // The next cell of a row on a baseline of its own: a font that reaches
+    // deeper lifts its cell's baseline. row_on_two_baselines.
+    {"cell on a baseline of its own", Relation::RowCell, &CPdfText::cellOfRow},
+    // Marks stacked before a symbol or after it, wider than a glyph
+    // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
+    // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
+    // stacked_numbers_before_an_element, two_lines_of_a_smaller_cell.
+    {"stacked mark", Relation::StackedMark, &CPdfText::stackedMark},
+    // On another line; a list's marker drawn after its item goes in front
+    // of it. lower_20_many, stacked_single, line_under_large_title,
+    // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item.
+    {"off the line", Relation::NewLineOrMarker, &CPdfText::offTheLine},
+    // Text whose baseline runs across the last one's shares no word with
+    // it. turned_date_beside_upright_cells,
+    // upright_comma_after_a_turned_digit, glyphs_along_a_curve.
+    {"across the baseline", Relation::AcrossBaselines, &CPdfText::acrossTheBaseline},
+    // digit_over_digit, fraction_in_a_line.
+    {"digit over digit", Relation::DigitOverDigit, &CPdfText::digitUnderDigit},
+    // An accent drawn before its letter and the letter drawn back under it
+    // (TeX's accent primitive), or one drawn over the last glyph: one
+    // letter where their texts make one. dieresis_before_its_letter,
+    // ascii_tilde_and_circumflex_before_their_letter, acute_over_c,
+    // dieresis_over_a_narrower_letter.
+    {"accent before its letter", Relation::AccentBefore, &CPdfText::accentBeforeLetter},
+    {"accent over the last letter", Relation::AccentOver, &CPdfText::accentOverLetter},
+    // label_wholly_before_off_its_baseline,
+    // title_drawn_after_a_smaller_block_far_right, mass_number_drawn_after_its_element.
+    {"label before the last piece", Relation::Label, &CPdfText::labelBefore},
+    // cell_after_cyrillic, chinese_cell_after_chinese, number_cell_after_chinese.
+    {"placed cell", Relation::PlacedCell, &CPdfText::placedCell},
+    // gap1, gap3, distiller_justified.
+    {"on the line", Relation::SameLine, &CPdfText::onTheLine},
+};
+
+size_t CPdfText::classify(Joining& j, size_t from) const
+{
+    constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
+    for (size_t k = from; k + 1 < count; ++k)
+        if ((this->*kJoinRules[k].holds)(j))
+            return k;
+    onTheLine(j);
+    return count - 1;
+}
+
+bool CPdfText::alongTurnedLine(Joining& j) const
+{
+    return turnedGap(j.l, j.n, j.gap, measures);
+}
+
+bool CPdfText::offTurnedLine(Joining& j) const
+{
+    if (!sameTurn(j.l, j.n, measures) || j.l.vertical || j.n.vertical)
+        return false;
+    const tagBLOCKINFONODE lt = alongItsLine(j.l), nt = alongItsLine(j.n);
+    return backOnOwnBaseline(lt, nt, measures) || startsLine(lt, nt);
+}
+
+bool CPdfText::onTurnedLine(Joining& j) const
+{
+    if (!sameTurn(j.l, j.n, measures) || j.l.vertical || j.n.vertical)
+        return false;
+    j.gap = alongLine(j.n).x - (alongLine(j.l).x + j.l.width);
+    return true;
+}
+
+bool CPdfText::cellOfRow(Joining& j) const
+{
+    return rowCell(j.l, j.n, j.rule);
+}
+
+bool CPdfText::stackedMark(Joining& j) const
+{
+    if (!offTheLine(j) || !stackedMarks(j.l, j.n))
+        return false;
+    j.gap = j.n.x - endOf(j.l);
+    return true;
+}
+
+bool CPdfText::offTheLine(Joining& j) const
+{
+    if (j.off < 0)
+        j.off =
+            leavesUprightLine(j.l, j.n, measures) || startsLine(j.l, j.n, endsWordOnItsBaseline());
+    return j.off != 0;
+}
+
+bool CPdfText::acrossTheBaseline(Joining& j) const
+{
     // A closing mark stays on what it closes, whichever way either is
     // turned (vertical Japanese sets Latin text turned, its commas and
     // quotes upright), and Chinese and Japanese have no word gaps.
-    if (acrossBaselines(l, n) && !n.joinsBefore && !l.wideEnd && !n.wideStart) {
-        joinWithBlank(l, n);
-        return;
-    }
-    if (digitOverDigit(l, n)) {
-        joinWithBlank(l, n);
-        return;
-    }
-    if (l.accentEnd && n.letterStart && composeAccentBefore(*last, n))
-        return;
-    if (n.accentStart && composeAccent(l, n))
-        return;
+    return !j.n.joinsBefore && !j.l.wideEnd && !j.n.wideStart &&
+           acrossBaselines(j.l, j.n, measures);
+}
+
+bool CPdfText::digitUnderDigit(Joining& j) const
+{
+    return digitOverDigit(j.l, j.n);
+}
+
+bool CPdfText::accentBeforeLetter(Joining& j) const
+{
+    return j.l.accentEnd && j.n.letterStart;
+}
+
+bool CPdfText::accentOverLetter(Joining& j) const
+{
+    return j.n.accentStart;
+}
+
+bool CPdfText::labelBefore(Joining& j) const
+{
     // A piece wholly before the last one and off its baseline (the labels
     // of a figure drawn in any order) goes on no word of it; pieces of one
     // baseline come here in page order. Not so a raised or lowered mark
-    // beside its text (0.55 to 0.85 of its size, within 0.6 of it off its
+    // beside its text (in the script window, within its most rise off its
     // baseline, and less than the larger size from it: a title drawn after
     // a smaller block far to its right, or an axis name after the legend,
     // is no mark of it), an accent or a combining mark (a Quran's small
     // high meem after its word, a math accent before its letter), nor
     // right-to-left text, whose pieces come from its right end: those stay
     // as drawn.
+    const LayoutMeasures& m = measures;
+    const tagBLOCKINFONODE &l = j.l, &n = j.n;
+    if (!upright(l) || !upright(n) || !(endOf(n) < l.x))
+        return false;
     const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
-    const bool script = small > 0.55f * large && small <= 0.85f * large &&
-                        std::fabs(l.y - n.y) <= 0.6f * large && l.x - (n.x + n.width) < large;
+    const bool script = inScriptWindow(small, large, m) &&
+                        sameBaseline(l, n, m.scriptRiseMost, large) && l.x - endOf(n) < large;
     const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
                        n.rightToLeft || l.rightToLeftEnd;
-    if (upright(l) && upright(n) && n.x + n.width < l.x && !script && !marks &&
-        std::fabs(l.y - n.y) > 0.1f * large) {
-        joinWithBlank(l, n);
+    return !script && !marks && offBaseline(l, n, m.baselineAlike, large);
+}
+
+bool CPdfText::placedCell(Joining& j) const
+{
+    // A piece placed by itself a word gap apart is the next cell of a table
+    // (or text beside it): that needs no line to tell.
+    const float gap = j.n.x - endOf(j.l);
+    return j.rule.placed && !j.n.vertical &&
+           partsWords(wordsOnly(j.rule), gap / j.n.fontSize, RunSpacing(), measures);
+}
+
+bool CPdfText::onTheLine(Joining& j) const
+{
+    j.gap = j.n.x - endOf(j.l);
+    return true;
+}
+
+void CPdfText::dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    // XeTeX draws the invisible characters of a Persian or Arabic word (a
+    // zero-width non-joiner) as the font's blank with the advance that glyph
+    // has; inside a string an adjustment takes the advance back (the engine
+    // leaves such a blank out), but where it stretches a joint of the word
+    // with tatweel glyphs the string ends with the blank and the tatweel is
+    // placed back where the blank starts. A tatweel only ever lengthens the
+    // joint between two letters of one word, and the letter before it in
+    // the line's drawing order (the word's next letter, right to left)
+    // joins it: a blank there parts nothing. Only a tatweel drawn back over
+    // the blank by a tenth of the size at least and no further than a
+    // blank reaches (0.6 of the size): a blank whose room the page leaves
+    // free stays, and so does any blank before a letter (a word gap drawn
+    // as the font's blank that the next word's position shrinks, as
+    // xepersian's tables of commands set theirs, or a Latin one).
+    constexpr char16_t kTatweel = 0x0640;
+    const LayoutMeasures& m = measures;
+    const float size = std::max(l.fontSize, n.fontSize);
+    const float back = endOf(l) - n.x;
+    if (!l.endsWithSpace || n.startsWithSpace || !l.rightToLeft || !n.rightToLeft || l.isoFlag ||
+        l.glyphCount > 0 || l.vertical || n.vertical || l.quarterTurns != n.quarterTurns ||
+        !(l.a > 0) || !(n.a > 0) || l.b != 0 || n.b != 0 || !(size > 0) ||
+        std::fabs(l.fontSize - n.fontSize) > m.sizeAlike * size ||
+        offBaseline(l, n, m.baselineAlike, size) ||
+        !(back >= m.tatweelBackLeast * size && back <= m.tatweelBackMost * size) || !(n.x > l.x))
         return;
-    }
-    gap = n.x - (l.x + l.width);
-    // A piece placed by itself a tenth of the size or more apart is the
-    // next cell of a table (or text beside it): that needs no line to tell.
-    if (rule.placed && !n.vertical && partsWords(wordsOnly(rule), gap / n.fontSize, RunSpacing())) {
-        n.cellStart = 1;
-        joinWithBlank(l, n);
+    std::u16string before, after;
+    if (!toUtf16(lines.textOf(l), size_t(l.length), outputSet, before) || before.size() < 2 ||
+        before.back() != u' ' || !toUtf16(n.text, size_t(n.length), outputSet, after) ||
+        after.empty() || after[0] != kTatweel)
         return;
-    }
-    markGap(l, n, gap, rule);
-    extendLine(n);
+    int32_t at = int32_t(before.size()) - 1;
+    UChar32 last;
+    U16_PREV(before.data(), 0, at, last);
+    if (!rightToLeftCharacter(last))
+        return;
+    std::vector<unsigned char> bytes;
+    if (!fromUtf16(before.substr(0, before.size() - 1), outputSet, bytes))
+        return;
+    lines.replaceLast(bytes.data(), bytes.size());
+    // The glyph count stays: the blank was drawn in the string of its
+    // letters, which no driver placed glyph by glyph.
+    l.width -= back;
+    markEnd(l, last);
 }
 
 void CPdfText::joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
@@ -341,23 +505,34 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
 
 void CPdfText::settleGaps()
 {
-    std::vector<GapMark>& marks = scratch->marks;
-    if (marks.empty())
+    if (scratch->marks.empty())
         return;
-    LineSpan<tagBLOCKINFONODE> line = lines.back();
+    const LineSpan<tagBLOCKINFONODE> line = lines.back();
+    const bool kernedPage = measureRuns(line);
+    decideGaps();
+    if (kernedPage)
+        partFontsOnKernedPage(line);
+    correctAfterMarks(line);
+    putBlanksAndCells(line);
+}
+
+bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
+{
     // The letter spacing of each run of one size and text object (a word
     // processor draws each run of a format in an object of its own), from
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
+    const LayoutMeasures& lm = measures;
+    const std::vector<GapMark>& marks = scratch->marks;
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
-    LetterSpacing letters;
+    LetterSpacing letters(lm);
     size_t k = 0, kerned = 0, gaps = 0;
     for (size_t from = 0; from < line.size();) {
         size_t to = from + 1;
         const tagBLOCKINFONODE& first = line.first[from];
         while (to < line.size() && line.first[to].textObject == first.textObject &&
-               std::fabs(line.first[to].fontSize - first.fontSize) <= 0.01f * first.fontSize)
+               sizesAlike(line.first[to].fontSize, first.fontSize, lm.runSizeAlike, first.fontSize))
             ++to;
         letters.clear();
         bool wide = true, unspaced = true;
@@ -391,10 +566,28 @@ void CPdfText::settleGaps()
     // A run of a glyph or two (a word in another font, as dvips sets \verb)
     // shows too few letter gaps to tell whether its glyphs touch but for
     // their kerns; the line's runs tell for it.
-    if (kernedLetters(kerned, gaps)) {
+    if (kernedLetters(kerned, gaps, lm)) {
         for (RunSpacing& run : spacing)
-            run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps);
+            run.glyphByGlyph = run.glyphByGlyph && tellsKerns(run.gaps, lm);
     }
+    // Whether the page's lines before this one, a score of their gaps and
+    // more, show glyphs that touch but for their kerns (partFontsOnKernedPage).
+    const bool kernedPage =
+        pageLetterGaps >= lm.pageGapsThatTell && kernedLetters(pageKerned, pageLetterGaps, lm);
+    pageKerned += kerned;
+    pageLetterGaps += gaps;
+    return kernedPage;
+}
+
+void CPdfText::decideGaps()
+{
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
+    for (GapMark& m : scratch->marks)
+        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block], measures);
+}
+
+void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
+{
     // A formula's line (cos α, a matrix's row) shows more thin spaces than
     // kerns and tells nothing; the page's lines before it, a score of their
     // gaps and more kerned, tell that its glyphs touch but for their kerns.
@@ -404,23 +597,19 @@ void CPdfText::settleGaps()
     // letter's correction (up to 0.17 of the size in an OpenType math font)
     // or a listing's letter spacing, and before or after a script it is the
     // correction the script stands after.
-    constexpr size_t kPageTells = 20;
-    const bool kernedPage =
-        pageLetterGaps >= kPageTells && kernedLetters(pageKerned, pageLetterGaps);
-    pageKerned += kerned;
-    pageLetterGaps += gaps;
-    // The verdicts; the narrowest word gap of the line tells a justified
-    // line's gaps from the cells of a row. A mark's gap before its word is
-    // none of the line's word gaps, nor a cell's start unless one would be.
-    for (GapMark& m : marks) {
-        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block]);
-        if (!m.parts && m.size > 0 && kernedPage && spacing[m.block].glyphByGlyph && m.block > 0 &&
-            lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block])) {
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
+    for (GapMark& m : scratch->marks) {
+        if (!m.parts && m.size > 0 && spacing[m.block].glyphByGlyph && m.block > 0 &&
+            lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block], measures)) {
             RunSpacing touching = spacing[m.block];
             touching.glyphByGlyph = false;
-            m.parts = partsWords(m.rule, m.gap / m.size, touching);
+            m.parts = partsWords(m.rule, m.gap / m.size, touching, measures);
         }
     }
+}
+
+void CPdfText::correctAfterMarks(LineSpan<tagBLOCKINFONODE> line)
+{
     // A mark kerned under the word on its other side is a piece of that
     // word (LaTeX's logo whose A is kerned under the L), none before the
     // next one. One that merely touches it (x², 1s², k₀) stays on it, and
@@ -432,14 +621,18 @@ void CPdfText::settleGaps()
     // gap after a lowered run parts two runs of unlike sizes on two
     // baselines (a fraction's denominator and the pi after it): how the
     // run after it places its glyphs says nothing of it, only a letter
-    // spacing the run shows does.
+    // spacing the run shows does. The gaps are taken from the left: the
+    // verdict on the gap before a mark is this pass's where it was one.
+    const LayoutMeasures& lm = measures;
+    std::vector<GapMark>& marks = scratch->marks;
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
         if (!m.parts || !m.rule.afterMark || m.block == 0)
             continue;
         const tagBLOCKINFONODE& left = line.first[m.block - 1];
         const tagBLOCKINFONODE& right = line.first[m.block];
-        const bool markLeft = scriptMark(left, right);
+        const bool markLeft = scriptMark(left, right, lm);
         const GapMark* other = nullptr;
         if (markLeft && k > 0 && marks[k - 1].block + 1 == m.block)
             other = &marks[k - 1];
@@ -452,23 +645,33 @@ void CPdfText::settleGaps()
         const tagBLOCKINFONODE* beyond = !other ? nullptr
                                          : markLeft ? &line.first[m.block - 2]
                                                     : &line.first[m.block + 1];
-        const bool kernedUnder = onWord && other->gap < -kKernedUnder * other->size &&
-                                 scriptMark(mark, *beyond);
-        const bool touches = onWord && other->gap <= kSubscriptTouches * other->size;
-        const bool lowered = markLeft ? !raisedMark(left, right) : !raisedMark(right, left);
+        const bool kernedUnder =
+            onWord && other->gap < -lm.kernedUnder * other->size && scriptMark(mark, *beyond, lm);
+        const bool touches = onWord && other->gap <= lm.subscriptTouches * other->size;
+        const bool lowered = markLeft ? !raisedMark(left, right, lm) : !raisedMark(right, left, lm);
         const bool stackedOn = other && other->rule.stacked;
         if (!stackedOn && kernedUnder) {
-            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]);
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block], lm);
         } else if (!stackedOn && lowered && !touches) {
             RunSpacing after = spacing[m.block];
             after.glyphByGlyph = false;
-            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after);
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after, lm);
         }
     }
+}
+
+void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
+{
+    // The narrowest word gap of the line tells a justified line's gaps from
+    // the cells of a row. A mark's gap before its word is none of the
+    // line's word gaps, nor a cell's start unless one would be.
+    const LayoutMeasures& lm = measures;
+    std::vector<GapMark>& marks = scratch->marks;
+    const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     float narrowest = 0;
     for (GapMark& m : marks) {
-        m.wordGap = m.parts && (!m.rule.afterMark ||
-                                partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block]));
+        m.wordGap = m.parts && (!m.rule.afterMark || partsWords(wordsOnly(m.rule), m.gap / m.size,
+                                                                spacing[m.block], lm));
         if (m.wordGap && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
@@ -478,7 +681,7 @@ void CPdfText::settleGaps()
         if (!m.parts)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        n.cellStart = upright(n) && m.wordGap && startsCell(m.rule, n, m.gap, narrowest);
+        n.cellStart = upright(n) && m.wordGap && startsCell(m.rule, n, m.gap, narrowest, lm);
         if (m.blank && m.length > 0)
             blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
@@ -496,11 +699,12 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
     // Latin one). A piece placed by itself, a column gap clear of the line
     // so far on either side and less than 0.6 of the size off its
     // baseline, is such a cell.
-    const float dy = l.y - n.y;
-    const float clear = columnGap(n.fontSize);
-    return rule.placed && upright(n) && upright(l) && std::fabs(dy) <= 0.6f * n.fontSize &&
-           std::fabs(dy) <= 0.6f * l.fontSize &&
-           (n.x + n.width + clear <= lineLeft || n.x >= lineRight + clear);
+    const LayoutMeasures& m = measures;
+    const float clear = columnGap(n.fontSize, m);
+    return rule.placed && upright(n) && upright(l) &&
+           sameBaseline(l, n, m.cellOffBaseline, n.fontSize) &&
+           sameBaseline(l, n, m.cellOffBaseline, l.fontSize) &&
+           (endOf(n) + clear <= lineLeft || n.x >= lineRight + clear);
 }
 
 const tagBLOCKINFONODE* CPdfText::blockBeforeLast() const
@@ -520,8 +724,8 @@ bool CPdfText::endsWordOnItsBaseline() const
     const tagBLOCKINFONODE& l = before[1];
     const float size = std::max(p.fontSize, l.fontSize);
     return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
-           std::fabs(p.y - l.y) <= 0.1f * size &&
-           std::fabs(l.x - (p.x + p.width)) < 0.12f * std::min(p.fontSize, l.fontSize);
+           sameBaseline(p, l, measures.baselineAlike, size) &&
+           std::fabs(l.x - endOf(p)) < measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize);
 }
 
 bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
@@ -530,10 +734,11 @@ bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n
     if (!before)
         return false;
     const tagBLOCKINFONODE& p = *before;
+    const LayoutMeasures& m = measures;
     return upright(p) && upright(l) && upright(n) &&
-           std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize && scriptMark(l, p) &&
-           scriptMark(n, p) && raisedMark(l, p) != raisedMark(n, p) && n.x < l.x + l.width &&
-           n.x + n.width > l.x && std::fabs(n.y - l.y) < kStackStep * n.fontSize;
+           sizesAlike(n.fontSize, l.fontSize, m.sizeAlike, l.fontSize) && scriptMark(l, p, m) &&
+           scriptMark(n, p, m) && raisedMark(l, p, m) != raisedMark(n, p, m) &&
+           overlapAlong(n, l) && std::fabs(n.y - l.y) < m.stackStep * n.fontSize;
 }
 
 bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
@@ -544,24 +749,26 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
     // and denominator, a time signature's 4 over 4). Not so a subscript
     // set under the superscript of the glyph before (x²₁): there the
     // upper digit is a script of that glyph.
+    const LayoutMeasures& m = measures;
     const float size = std::max(l.fontSize, n.fontSize);
     if (!upright(l) || !upright(n) || l.numberEnd != 1 || n.numberStart != 1 ||
-        std::fabs(l.fontSize - n.fontSize) > 0.1f * size || !(std::fabs(l.y - n.y) > 0.5f * size) ||
-        !(n.x < l.x + l.width && l.x < n.x + n.width))
+        std::fabs(l.fontSize - n.fontSize) > m.sizeAlike * size ||
+        !offBaseline(l, n, m.digitStackApart, size) || !overlapAlong(n, l))
         return false;
     const tagBLOCKINFONODE* before = blockBeforeLast();
-    return !before || !scriptMark(l, *before);
+    return !before || !scriptMark(l, *before, m);
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
                           bool lastEndsWord) const
 {
+    const LayoutMeasures& m = measures;
     const float dy = l.y - n.y;
     // The fourth test below compares like coordinates (x with x): the new
     // block's x against the last block's, scaled by the new size.
     const float dx = std::fabs(l.x - n.x);
-    if (std::fabs(dy) > 0.5f * n.fontSize && std::fabs(dy) > 0.5f * l.fontSize &&
-        dx > 0.5f * l.fontSize && dx > 0.5f * n.fontSize)
+    if (offBaseline(l, n, m.lineApart, n.fontSize) && offBaseline(l, n, m.lineApart, l.fontSize) &&
+        dx > m.lineApart * l.fontSize && dx > m.lineApart * n.fontSize)
         return true;
     if (!n.vertical) {
         // A piece of the last one's size that goes back to where that one
@@ -571,10 +778,10 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
         // A mark stands after its word, a denominator under its numerator
         // is further off, and a smaller piece under a large word may be a
         // lowered piece of it.
-        const bool back = n.x <= l.x + 0.1f * n.fontSize &&
-                          std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize;
-        const float off = back ? 0.5f : 0.6f;
-        if (std::fabs(dy) > off * l.fontSize && std::fabs(dy) > off * n.fontSize) {
+        const bool back = n.x <= l.x + m.endsMeet * n.fontSize &&
+                          sizesAlike(n.fontSize, l.fontSize, m.sizeAlike, l.fontSize);
+        const float off = back ? m.drawnBackApart : m.offLine;
+        if (offBaseline(l, n, off, l.fontSize) && offBaseline(l, n, off, n.fontSize)) {
             // A single character right under another one, closer than
             // lines of text are set (their leading is 1.15 of the size and
             // more), is the next glyph of a stack (text set glyph under
@@ -596,25 +803,25 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // down the page.
             // The texts are read last: most lines stand a leading apart.
             const float larger = std::max(l.fontSize, n.fontSize);
-            if (dx > 0.345f * n.fontSize || l.y - n.y > larger ||
-                !(std::fabs(dy) < kStackStep * larger) ||
-                (n.fontSize > 1.1f * l.fontSize && n.letterStart &&
-                 n.x < l.x + l.width - 0.1f * l.fontSize))
+            if (dx > m.stackAside * n.fontSize || l.y - n.y > larger ||
+                !(std::fabs(dy) < m.stackStep * larger) ||
+                (n.fontSize > m.operatorLarger * l.fontSize && n.letterStart &&
+                 n.x < endOf(l) - m.endsMeet * l.fontSize))
                 return true;
             // A stack starts with a glyph of its own: the last glyph of a
             // word set along its baseline is none (a chart's axis label set
             // under the last tick label's last digit). A larger glyph there
             // is a delimiter after a subscript, drawn higher, and one that
             // starts after the glyph's end a delimiter after its word.
-            const bool underWord =
-                lastEndsWord && std::fabs(n.fontSize - l.fontSize) <= 0.1f * l.fontSize &&
-                n.x < l.x + l.width - 0.1f * l.fontSize;
+            const bool underWord = lastEndsWord &&
+                                   sizesAlike(n.fontSize, l.fontSize, m.sizeAlike, l.fontSize) &&
+                                   n.x < endOf(l) - m.endsMeet * l.fontSize;
             return underWord || !(oneCharacter(n.text, n.length) &&
                                   oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }
-    return dx > 0.8f * l.fontSize && dx > 0.8f * n.fontSize;
+    return dx > m.verticalLineApart * l.fontSize && dx > m.verticalLineApart * n.fontSize;
 }
 
 namespace {
@@ -803,11 +1010,12 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // for, such as c with an acute, as the letter with a spacing accent
     // drawn over it): starting inside l, no further back than a glyph
     // reaches, on its baseline or raised over it.
-    const float end = l.x + l.width, middle = n.x + 0.5f * n.width;
+    const LayoutMeasures& m = measures;
+    const float end = endOf(l), middle = middleOf(n);
     if (n.isoFlag || l.glyphCount > 0 || n.glyphCount > 0 || !upright(l) || !upright(n) ||
-        !(n.x < end - 0.1f * n.fontSize && middle >= l.x &&
-          n.x >= end - 0.8f * std::max(l.fontSize, n.fontSize) &&
-          std::fabs(l.y - n.y) <= 0.5f * std::max(l.fontSize, n.fontSize)))
+        !(n.x < end - m.endsMeet * n.fontSize && middle >= l.x &&
+          n.x >= end - m.accentReach * std::max(l.fontSize, n.fontSize) &&
+          sameBaseline(l, n, m.accentOffBaseline, std::max(l.fontSize, n.fontSize))))
         return false;
     std::u16string before, accent;
     if (!toUtf16(lines.textOf(l), size_t(l.length), outputSet, before) || before.empty() ||
@@ -858,11 +1066,13 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // the accent's end. A mark of no advance tells nothing of its reach:
     // any letter that starts left of it stands under it. y grows down the
     // page.
+    const LayoutMeasures& m = measures;
     const float size = l.fontSize;
-    const float back = l.x + l.width - n.x;
+    const float back = endOf(l) - n.x;
     const float drop = n.y - l.y;
     if (n.isoFlag || l.glyphCount > 0 || n.glyphCount > 0 || !upright(l) || !upright(n) ||
-        !(back > 0.02f * size && back <= size) || !(drop >= -0.15f * size && drop <= 0.6f * size))
+        !(back > m.letterBackLeast * size && back <= m.letterBackMost * size) ||
+        !(drop >= -m.letterRaisedMost * size && drop <= m.letterDropMost * size))
         return false;
     std::u16string accent, letter;
     if (!toUtf16(lines.textOf(l), size_t(l.length), outputSet, accent) || accent.empty() ||
@@ -876,7 +1086,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     // accent stacked over another composes with its letter, not the accent.
     const char16_t mark = combiningMarkBefore(last);
     if (!mark || !u_isalpha(first) || u_charType(first) == U_MODIFIER_LETTER ||
-        (back < 0.2f * size && (at > 0 || l.width > 0.05f * size)))
+        (back < m.narrowLetterBack * size && (at > 0 || l.width > m.accentNoAdvance * size)))
         return false;
     addMark(letter, 0, after, mark);
     std::vector<unsigned char> bytes, kept;
@@ -966,33 +1176,14 @@ void CPdfText::widenLine(const tagBLOCKINFONODE& n)
 
 namespace {
 
-// A tenth of the size apart still shares a baseline: LibreOffice Calc
-// centres a cell's Latin and East Asian runs on baselines half a point
-// apart, and a row's cells drawn out of order must still be put in order.
-bool sameBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n)
+// Pieces of one baseline, to be put in page order: upright, of one
+// direction, their baselines alike (LibreOffice Calc centres a cell's Latin
+// and East Asian runs on baselines half a point apart, and a row's cells
+// drawn out of order must still be put in order).
+bool onOneBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
-    return upright(run) && upright(n) && std::fabs(run.a - n.a) < 0.000001f &&
-           std::fabs(run.y - n.y) <= 0.1f * std::max(run.fontSize, n.fontSize);
-}
-
-// n stands wholly left of b: it starts before b and ends where b starts
-// (within a tenth of its size: the two ends are sums of rounded advances).
-// Blocks that overlap, such as an accent drawn over its letter, keep their
-// drawing order; but a glyph of no advance drawn at the origin of a
-// right-to-left one (the second glyph of a lam-alef as a shaper draws it)
-// stands at its left end, after it in reading order.
-bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
-{
-    // Two marks of no advance over one letter (a Thai vowel and its tone
-    // mark) keep the order they are drawn in, however the producer nudged
-    // them apart.
-    if (!b.rightToLeft && n.width <= 0.001f * n.fontSize && b.width <= 0.001f * b.fontSize &&
-        std::fabs(n.x - b.x) <= 0.5f * std::max(n.fontSize, b.fontSize))
-        return false;
-    if (n.x < b.x && n.x + n.width <= b.x + 0.1f * n.fontSize)
-        return true;
-    return b.rightToLeft && (n.rightToLeft || n.length == 0) && n.width <= 0.001f * n.fontSize &&
-           std::fabs(n.x - b.x) <= 0.01f * n.fontSize;
+    return upright(run) && upright(n) && std::fabs(run.a - n.a) < m.directionAlike &&
+           sameBaseline(run, n, m.baselineAlike, std::max(run.fontSize, n.fontSize));
 }
 
 // A footnote or an affiliation mark raised over text's baseline touching
@@ -1002,13 +1193,13 @@ bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b)
 // under its end; text drawn after the mark and kerned back under it makes
 // the two one word, whose pieces keep their drawing order.
 bool markTouching(const tagBLOCKINFONODE& mark, float left, float right,
-                  const tagBLOCKINFONODE& text, bool markDrawnFirst)
+                  const tagBLOCKINFONODE& text, bool markDrawnFirst, const LayoutMeasures& m)
 {
-    if (!(mark.width <= 2 * mark.fontSize) || !raisedMark(mark, text))
+    if (!(mark.width <= m.markWidest * mark.fontSize) || !raisedMark(mark, text, m))
         return false;
-    const float gap = std::max(mark.x - right, left - (mark.x + mark.width));
-    const float overlap = markDrawnFirst ? 0.01f : 0.25f;
-    return gap >= -overlap * text.fontSize && gap <= 0.15f * text.fontSize;
+    const float gap = std::max(mark.x - right, left - endOf(mark));
+    const float overlap = markDrawnFirst ? m.markDrawnFirstOverlap : m.markKernedUnder;
+    return gap >= -overlap * text.fontSize && gap <= m.markSpace * text.fontSize;
 }
 
 // How many blocks a new block is compared with on its way back from the
@@ -1027,7 +1218,8 @@ constexpr size_t kRowColumns = 64;
 // of a word's size between two pieces. order gives the pieces in page
 // order.
 template <class Order>
-float firstWordWidth(const HeldBlocks& held, const Order& order, bool forward)
+float firstWordWidth(const HeldBlocks& held, const Order& order, bool forward,
+                     const LayoutMeasures& m)
 {
     const size_t n = order.size();
     const tagBLOCKINFONODE& start = held[order[forward ? 0 : n - 1]];
@@ -1037,7 +1229,7 @@ float firstWordWidth(const HeldBlocks& held, const Order& order, bool forward)
         const tagBLOCKINFONODE& b = held[order[forward ? i : n - 1 - i]];
         const float gap = forward ? b.x - to : from - (b.x + b.width);
         if (before.startsWithSpace || before.endsWithSpace || b.startsWithSpace ||
-            b.endsWithSpace || gap > 0.2f * std::max(before.fontSize, b.fontSize))
+            b.endsWithSpace || gap > m.wordBreak * std::max(before.fontSize, b.fontSize))
             break;
         from = std::min(from, b.x);
         to = std::max(to, b.x + b.width);
@@ -1056,7 +1248,7 @@ float BaselineRun::roomBefore(const Run& r, const tagBLOCKINFONODE& block, bool 
     auto bound = [&](const std::vector<float>& starts, const std::vector<float>& ends, float y,
                      float size) {
         const tagBLOCKINFONODE& first = r.held.front();
-        if (!(y < first.y && first.y - y <= 8 * std::max(size, first.fontSize)))
+        if (!(y < first.y && first.y - y <= m_->tableRows * std::max(size, first.fontSize)))
             return;
         for (const float x : forward ? starts : ends)
             if (forward ? x > r.right && x < block.x : x < r.left && x > block.x + block.width)
@@ -1080,9 +1272,9 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
     for (size_t k = runs_.size() - 1; k-- > 0;) {
         const Run& r = runs_[k];
         const tagBLOCKINFONODE& first = r.held.front();
-        if (!sameBaseline(first, block))
+        if (!onOneBaseline(first, block, *m_))
             continue;
-        const float gap = columnGap(block.fontSize);
+        const float gap = columnGap(block.fontSize, *m_);
         const bool forward = block.x >= r.right + gap;
         if (!forward && !(block.x + block.width + gap <= r.left))
             return SIZE_MAX;
@@ -1092,7 +1284,7 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
         for (size_t j = k + 1; j < runs_.size(); ++j) {
             const Run& other = runs_[j];
             const tagBLOCKINFONODE& o = other.held.front();
-            if (o.y - first.y <= 0.6f * std::max(o.fontSize, first.fontSize) ||
+            if (o.y - first.y <= m_->lineUnder * std::max(o.fontSize, first.fontSize) ||
                 other.right < r.left || other.left > r.right ||
                 (forward ? other.right > block.x : other.left < block.x + block.width))
                 return SIZE_MAX;
@@ -1101,9 +1293,10 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
         // row and within its reach (an open one, or the rows last handed
         // on, a few lines up) is a line of the same table: the rest of a
         // row whose cells wrap, or the next row.
-        bool inTable = !lastRow_.starts.empty() && lastRow_.y < first.y &&
-                       first.y - lastRow_.y <= 8 * std::max(lastRow_.size, first.fontSize) &&
-                       r.left >= lastRow_.left - gap && r.right <= lastRow_.right + gap;
+        bool inTable =
+            !lastRow_.starts.empty() && lastRow_.y < first.y &&
+            first.y - lastRow_.y <= m_->tableRows * std::max(lastRow_.size, first.fontSize) &&
+            r.left >= lastRow_.left - gap && r.right <= lastRow_.right + gap;
         for (size_t j = 0; j < k && !inTable; ++j) {
             const Run& above = runs_[j];
             inTable = above.cells >= 2 && above.held.front().y < first.y &&
@@ -1121,8 +1314,8 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
         if (r.cells < 2 && !inTable) {
             const Run& under = runs_[k + 1];
             const float size = std::max(first.fontSize, block.fontSize);
-            const bool flush = forward ? std::fabs(under.left - r.left) <= 0.5f * size
-                                       : std::fabs(under.right - r.right) <= 0.5f * size;
+            const bool flush = forward ? sizesAlike(under.left, r.left, m_->flushSide, size)
+                                       : sizesAlike(under.right, r.right, m_->flushSide, size);
             // A glyph alone under another glyph alone, closer than lines
             // are set, is a pair of stacked labels (1 over 2 beside a
             // module of a diagram), no column's lines: the block goes on
@@ -1137,12 +1330,12 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
                 const tagBLOCKINFONODE& b = runs_[j].held.front();
                 return !CPdfPageBase::cheakCodeNum(a.length, a.text, charset) &&
                        !CPdfPageBase::cheakCodeNum(b.length, b.text, charset) &&
-                       b.y - a.y < kStackStep * std::max(a.fontSize, b.fontSize);
+                       b.y - a.y < m_->stackStep * std::max(a.fontSize, b.fontSize);
             };
             const bool stacked = glyphUnder(r, k + 1) && !glyphUnder(under, k + 2);
             if (!stacked && flush &&
-                firstWordWidth(under.held, under.order, forward) + 0.25f * size <=
-                    roomBefore(r, block, forward) - 2 * size)
+                firstWordWidth(under.held, under.order, forward, *m_) + m_->wordPadding * size <=
+                    roomBefore(r, block, forward) - m_->cellsPadding * size)
                 return SIZE_MAX;
             // Lines set flush towards the block leave their room on the
             // far side, out of sight: the lines the block starts may tell.
@@ -1165,24 +1358,26 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
 size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
 {
     if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
-        (handedOn_ && sameBaseline(handed_, block)))
+        (handedOn_ && onOneBaseline(handed_, block, *m_)))
         return into;
     const tagBLOCKINFONODE& base = runs_[into].held.front();
-    if (!sameBaseline(base, block) || !(block.x + block.width <= runs_[into].left + 0.1f * block.fontSize))
+    if (!onOneBaseline(base, block, *m_) ||
+        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize))
         return into;
     size_t found = into;
     for (size_t k = into; k-- > 0;) {
         const Run& r = runs_[k];
         const tagBLOCKINFONODE& first = r.held.front();
-        if (sameBaseline(first, block)) {
-            if (!(block.x + block.width <= r.left + 0.1f * block.fontSize))
+        if (onOneBaseline(first, block, *m_)) {
+            if (!(endOf(block) <= r.left + m_->endsMeet * block.fontSize))
                 break;
             found = k;
             continue;
         }
         // Between: only marks raised over or set under the line, within
         // its reach.
-        if (!(std::fabs(first.y - block.y) < 0.6f * std::max(first.fontSize, block.fontSize)) ||
+        if (!(std::fabs(first.y - block.y) <
+              m_->lineUnder * std::max(first.fontSize, block.fontSize)) ||
             !(first.fontSize < block.fontSize))
             break;
     }
@@ -1191,6 +1386,7 @@ size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) 
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
+    m_ = &text.measures;
     block.drawn = ++drawn_;
     if (!upright(block)) {
         flush(text);
@@ -1209,17 +1405,16 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     size_t into = SIZE_MAX;
     tagBLOCKINFONODE* adding = &block;
     tagBLOCKINFONODE mark;
-    if (lastRun_ < runs_.size() && sameBaseline(runs_[lastRun_].held.front(), block))
+    if (lastRun_ < runs_.size() && onOneBaseline(runs_[lastRun_].held.front(), block, *m_))
         into = lastRun_;
     else if (lastRun_ < runs_.size() &&
              (runs_[lastRun_].held.front().rightToLeft ||
               runs_[lastRun_].held[runs_[lastRun_].held.size() - 1].rightToLeft) &&
              markTouching(block, runs_[lastRun_].left, runs_[lastRun_].right,
-                          runs_[lastRun_].held.front(), false))
+                          runs_[lastRun_].held.front(), false, *m_))
         into = lastRun_;
     else if (block.rightToLeft && lastRun_ < runs_.size() && runs_[lastRun_].held.size() == 1 &&
-             markTouching(runs_[lastRun_].held.front(), block.x, block.x + block.width, block,
-                          true)) {
+             markTouching(runs_[lastRun_].held.front(), block.x, endOf(block), block, true, *m_)) {
         // The run holds the mark alone: the text takes its baseline, and
         // the mark goes on it as though drawn after.
         into = lastRun_;
@@ -1231,10 +1426,10 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         r.cells = 0;
         r.cellStarts.clear();
         r.cellEnds.clear();
-        reach(r, block);
+        reach(r, block, *m_);
         adding = &mark;
     } else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
-               sameBaseline(runs_.back().held.front(), block))
+               onOneBaseline(runs_.back().held.front(), block, *m_))
         into = runs_.size() - 1;
     else if (!runs_.empty()) {
         bool undecided = false;
@@ -1257,13 +1452,13 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     }
     lastRun_ = into;
     Run& r = runs_[into];
-    reach(r, *adding);
+    reach(r, *adding, *m_);
     const uint32_t index = uint32_t(r.held.size());
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
-    while (at > stop && whollyBefore(*adding, r.held[r.order[at - 1]]))
+    while (at > stop && whollyBefore(*adding, r.held[r.order[at - 1]], *m_))
         --at;
-    if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()]))
+    if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()], *m_))
         at = 0;
     r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
     r.held.push_back(*adding);
@@ -1303,7 +1498,7 @@ bool BaselineRun::secondColumn() const
     if (!first1.blocks || !second1.blocks || !first2.blocks || !second2.blocks)
         return false;
     const float size = std::max(first1.size, second1.size);
-    const float gap = columnGap(size), tolerance = 0.5f * size;
+    const float gap = columnGap(size, *m_), tolerance = m_->columnsAlike * size;
     const bool forward = second1.left >= first1.right;
     // The ends of a line towards the other column and away from it.
     auto nearEnd = [&](const Reach& r, bool first) { return forward == first ? r.right : r.left; };
@@ -1330,7 +1525,8 @@ bool BaselineRun::secondColumn() const
         return false;
     const float room = forward ? second1.left - std::max(first1.right, first2.right)
                                : std::min(first1.left, first2.left) - second1.right;
-    return firstWordWidth(next.held, order, forward) + 0.25f * size <= room - 2 * size;
+    return firstWordWidth(next.held, order, forward, *m_) + m_->wordPadding * size <=
+           room - m_->cellsPadding * size;
 }
 
 void BaselineRun::handOnFirstColumn(CPdfText& text)
@@ -1368,7 +1564,7 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
             r.right = r.held.front().x + r.held.front().width;
         }
         for (const tagBLOCKINFONODE& b : r.held)
-            reach(r, b);
+            reach(r, b, *m_);
     }
     // Lines of the first column alone close; the oldest run holds the
     // second column's first line.
@@ -1383,9 +1579,9 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
     }
 }
 
-void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block)
+void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block, const LayoutMeasures& m)
 {
-    const float gap = columnGap(block.fontSize);
+    const float gap = columnGap(block.fontSize, m);
     if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left) {
         ++r.cells;
         r.cellStarts.push_back(block.x);
@@ -1408,8 +1604,8 @@ void BaselineRun::flushOldest(CPdfText& text)
         // page (a cell centred on a row's lines opens before them).
         const tagBLOCKINFONODE& first = r.held.front();
         const bool sameTable =
-            !lastRow_.starts.empty() &&
-            std::fabs(first.y - lastRow_.y) <= 8 * std::max(lastRow_.size, first.fontSize);
+            !lastRow_.starts.empty() && std::fabs(first.y - lastRow_.y) <=
+                                            m_->tableRows * std::max(lastRow_.size, first.fontSize);
         if (!sameTable) {
             lastRow_.starts.clear();
             lastRow_.ends.clear();
@@ -1444,6 +1640,7 @@ void BaselineRun::flushOldest(CPdfText& text)
 
 void BaselineRun::flush(CPdfText& text)
 {
+    m_ = &text.measures;
     while (!runs_.empty())
         flushOldest(text);
     lastRow_ = Row();
@@ -1505,7 +1702,8 @@ bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
     // bullet stands within two sizes of its item. Most pieces that start a
     // line have no line before on their baseline: that is known before
     // their text is read.
-    const float tolerance = 0.1f * n.fontSize, reach = 2 * n.fontSize;
+    const float tolerance = measures.markerBaseline * n.fontSize,
+                reach = measures.markerReach * n.fontSize;
     if (!(n.y + tolerance >= lowestLine && n.y - tolerance <= highestLine))
         return false;
     for (; indexed < scratch->lineInfo.size(); ++indexed)
@@ -1531,7 +1729,8 @@ bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)
     for (int looked = 0; it != linesByBaseline.end() && it->first <= n.y + tolerance && looked < 16;
          ++it, ++looked) {
         const LineInfo& line = scratch->lineInfo[it->second];
-        if (std::fabs(line.size - n.fontSize) > 0.5f * std::max(line.size, n.fontSize))
+        if (std::fabs(line.size - n.fontSize) >
+            measures.markerSize * std::max(line.size, n.fontSize))
             continue;
         const bool front = !line.rightToLeft && n.x < line.start &&
                            nEnd <= line.start + tolerance && nEnd >= line.start - reach;

@@ -69,23 +69,25 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
         keep(same, b);
         return false;
     }
-    int near = 0;
-    for (size_t i = 0; i < count; ++i)
-        near |= int(std::fabs(same.xs[i] - b.x) <= reach) & int(std::fabs(same.ys[i] - b.y) <= reach);
-    if (!near) {
-        keep(same, b);
-        return false;
-    }
-    // The baseline's direction, as a unit vector.
-    const float norm = std::hypot(b.a, b.b);
-    const float ua = norm > 0 ? b.a / norm : 1, ub = norm > 0 ? b.b / norm : 0;
+    // The baseline's direction, as a unit vector, once a kept block near
+    // enough has the same text.
+    float ua = 1, ub = 0;
+    bool unit = false;
     // From the newest kept block back: the one before where the next goes
-    // (the last one until the text's room is full).
+    // (the last one until the text's room is full). A copy stands within
+    // the reach either way (kReach): the others need no closer look.
     const size_t newest = count < kCompared ? count : same.next + count;
     for (size_t back = 1; back <= count; ++back) {
         const Kept& k = same.kept[(newest - back) % count];
-        if (!sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
+        if (!(std::fabs(k.x - b.x) <= reach) || !(std::fabs(k.y - b.y) <= reach) ||
+            !sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
             continue;
+        if (!unit) {
+            const float norm = std::hypot(b.a, b.b);
+            ua = norm > 0 ? b.a / norm : 1;
+            ub = norm > 0 ? b.b / norm : 0;
+            unit = true;
+        }
         const float kn = std::hypot(k.a, k.b);
         if (std::fabs((kn > 0 ? k.a / kn : 1) - ua) > kTurn ||
             std::fabs((kn > 0 ? k.b / kn : 0) - ub) > kTurn)
@@ -121,13 +123,9 @@ void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
     }
     if (same.kept.size() < kCompared) {
         same.kept.push_back(k);
-        same.xs.push_back(b.x);
-        same.ys.push_back(b.y);
         return;
     }
     same.kept[same.next] = k;
-    same.xs[same.next] = b.x;
-    same.ys[same.next] = b.y;
     same.next = (same.next + 1) % kCompared;
 }
 

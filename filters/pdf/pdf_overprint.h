@@ -40,8 +40,9 @@ private:
     // giving way, so that a page of one text drawn a million times keeps
     // no million blocks.
     struct SameText {
+        // Where each stands is in its record: one allocation a text, most
+        // texts of a page being drawn once.
         std::vector<Kept> kept;
-        std::vector<float> xs, ys;
         size_t next = 0; // where the next block goes once kept is full
         // How far every block ever kept reaches (those given way too): a
         // block beyond it by more than its reach has none near (a line

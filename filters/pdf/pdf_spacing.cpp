@@ -73,47 +73,28 @@ bool goesOnTheLetterAfter(int32_t c)
 
 // How much wider than a run's letter spacing a gap must be to part words.
 // Scripts without word spaces take a blank only far beyond it.
-float marginOver(GapScript s)
+float marginOver(GapScript s, const LayoutMeasures& m)
 {
     switch (s) {
     case GapScript::Wide:
-        return 0.45f;
+        return m.wideMargin;
     case GapScript::Unspaced:
-        return 0.25f;
+        return m.unspacedMargin;
     default:
-        return 0.12f;
+        return m.spacedMargin;
     }
 }
 
-// The narrowest word gap of text set with blanks between its words: TeX's
-// and Distiller's justified lines shrink theirs to 0.16 of the size (Times
-// at 0.17, a Persian font's glue at 0.158). Kerning and italic corrections
-// (0.108 of the size after an italic f) stay below it.
-constexpr float kNarrowWordGap = 0.12f;
-// Between two glyphs placed one by one nothing tells letter spacing from a
-// narrow word gap: there a gap must be as wide as a narrow blank.
-constexpr float kGlyphWordGap = 0.215f;
-// Kerns stay within a twentieth of the size: glyphs so close touch.
-constexpr float kKern = 0.05f;
-// A blank drawn between spaced letters parts words only where the stretches
-// on both its sides are no longer than words: a table of a font's glyphs set
-// a like distance apart draws the font's blank among 30 to 47 others, while
-// the words of letter-spaced text stay within 20 letters.
-constexpr size_t kLongestWord = 20;
-// A gap as wide as the font's blank within this fraction of it: the moves
-// that stand for a blank are written to three decimals of the size.
-constexpr float kBlankMatch = 0.05f;
-
 } // namespace
 
-bool tellsKerns(size_t gaps)
+bool tellsKerns(size_t gaps, const LayoutMeasures& m)
 {
-    return gaps >= 4;
+    return gaps >= m.gapsThatTell;
 }
 
-bool kernedLetters(size_t kerned, size_t gaps)
+bool kernedLetters(size_t kerned, size_t gaps, const LayoutMeasures& m)
 {
-    return tellsKerns(kerned) && kerned * 3 >= gaps * 2;
+    return tellsKerns(kerned, m) && kerned * 3 >= gaps * 2;
 }
 
 void markEnd(tagBLOCKINFONODE& b, int32_t c)
@@ -151,7 +132,8 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.clusterStart = goesOnTheLetterBefore(c);
 }
 
-GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach)
+GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach,
+                      const LayoutMeasures& m)
 {
     // A block that opens another text object at a position of its own is a
     // piece the producer placed by itself, such as the next cell of a
@@ -184,11 +166,11 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // strings) a wide end keeps the wide gap.
     const bool scriptSwitch =
         n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
-    rule.wordGap = rule.placed                          ? 0.1f
-                   : scriptSwitch                       ? 0.22f
-                   : wideEnd                            ? 0.5f
-                   : rule.script == GapScript::Unspaced ? kGlyphWordGap
-                                                        : kNarrowWordGap;
+    rule.wordGap = rule.placed                          ? m.placedWordGap
+                   : scriptSwitch                       ? m.scriptSwitchGap
+                   : wideEnd                            ? m.wideWordGap
+                   : rule.script == GapScript::Unspaced ? m.glyphWordGap
+                                                        : m.narrowWordGap;
     // Letter-spaced Thai stands its vowels apart from their consonants like
     // any glyph, by the adjustments of its string: the spacing parts no
     // cluster. A piece placed at a position of its own may be the next cell
@@ -201,8 +183,8 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // A raised or lowered mark before a word in reading order: left of a
     // word read from the left, right of one read from the right. After its
     // word it stays on it (note¹, x², x₀, 1st), before a closing mark too.
-    rule.afterMark = (scriptMark(l, n) && n.letterStart && !n.rightToLeft) ||
-                     (scriptMark(n, l) && l.letterEnd && l.rightToLeftEnd);
+    rule.afterMark = (scriptMark(l, n, m) && n.letterStart && !n.rightToLeft) ||
+                     (scriptMark(n, l, m) && l.letterEnd && l.rightToLeftEnd);
     return rule;
 }
 
@@ -210,7 +192,7 @@ void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes, float blank)
 {
     if (blank_ < 0)
         blank_ = blank > 0 ? blank : 0;
-    else if (!(std::fabs(blank - blank_) <= kBlankMatch * blank_))
+    else if (!sizesAlike(blank, blank_, m_->blankMatch, blank_))
         blank_ = 0;
     // A block of an unknown count is taken for a word of four letters.
     const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
@@ -229,7 +211,7 @@ void LetterSpacing::addGap(float gapInSizes, bool letters, bool inNumber)
         return;
     if (letters)
         gaps_.push_back(gapInSizes);
-    else if (inNumber && std::fabs(gapInSizes) < kKern)
+    else if (inNumber && std::fabs(gapInSizes) < m_->kern)
         touchingPoints_++;
     widest_ = std::max(widest_, gapInSizes);
 }
@@ -241,7 +223,7 @@ void LetterSpacing::addBlank(bool atStart)
     const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
     const size_t stretch = stretch_ > after ? stretch_ - after - 1 : 0;
     drawsBlank_ = true;
-    blanksPart_ = blanksPart_ || (beforeBlank_ <= kLongestWord && stretch <= kLongestWord);
+    blanksPart_ = blanksPart_ || (beforeBlank_ <= m_->longestWord && stretch <= m_->longestWord);
     beforeBlank_ = stretch;
     stretch_ = after;
 }
@@ -264,7 +246,7 @@ void LetterSpacing::clear()
 
 bool LetterSpacing::blanksPartWords() const
 {
-    return blanksPart_ || (beforeBlank_ <= kLongestWord && stretch_ <= kLongestWord);
+    return blanksPart_ || (beforeBlank_ <= m_->longestWord && stretch_ <= m_->longestWord);
 }
 
 RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
@@ -275,9 +257,10 @@ RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
     // writes the pages of dvips) show that they are set without letter
     // spacing: there a narrow word gap is one, as in a string of letters.
     // Two thirds of the letter gaps and four at least tell.
-    const size_t kerned = size_t(std::count_if(
-        gaps_.begin(), gaps_.end(), [](float g) { return std::fabs(g) < kKern; }));
-    run.glyphByGlyph = touching_ == 0 && !kernedLetters(kerned, gaps_.size());
+    const float kern = m_->kern;
+    const size_t kerned = size_t(
+        std::count_if(gaps_.begin(), gaps_.end(), [kern](float g) { return std::fabs(g) < kern; }));
+    run.glyphByGlyph = touching_ == 0 && !kernedLetters(kerned, gaps_.size(), *m_);
     run.gaps = uint32_t(gaps_.size());
     run.kerned = uint32_t(kerned);
     run.letters = spacingOf(wide, unspaced);
@@ -300,7 +283,6 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // the letters of spaced text (a listing's backslash in a font of its
     // own), and signs further apart say nothing (a leader's dots, math
     // spacing around an operator).
-    constexpr float kAgree = 0.03f;
     const size_t touching = touching_ + touchingPoints_;
     const size_t total = gaps_.size() + touching;
     if (gaps_.size() < 2)
@@ -313,7 +295,7 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
         spacing = gaps_[middle];
     else if (middle >= below + touching)
         spacing = gaps_[middle - touching];
-    if (spacing < 0.05f)
+    if (spacing < m_->leastLetterSpacing)
         return 0;
     // A producer that moves over its blanks instead of drawing them (one
     // letter words, each glyph placed by itself, the move to the next one
@@ -323,10 +305,10 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // they are in scripts without blanks between words (Chinese and
     // Japanese spread to a width, letter-spaced Thai).
     if (!wide && !unspaced && blank_ > 0 && !drawsBlank_ &&
-        std::fabs(spacing - blank_) <= kBlankMatch * blank_)
+        sizesAlike(spacing, blank_, m_->blankMatch, blank_))
         return 0;
-    const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - kAgree);
-    const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + kAgree);
+    const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - m_->spacingAgree);
+    const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + m_->spacingAgree);
     const size_t agree = size_t(to - from);
     if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
         return 0;
@@ -335,9 +317,8 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // Chinese and Japanese titles spread to a width are words all the same.
     // Where the glyphs are wider than that the size is no em of theirs (a
     // Type 3 font's matrix it leaves out): there the glyphs' own width is.
-    constexpr float kEm = 1.0f;
     const float advance = glyphs_ > 0 ? width_ / float(glyphs_) : 0;
-    if (!wide && spacing > std::max(kEm, advance))
+    if (!wide && spacing > std::max(m_->widestLetterSpacing, advance))
         return 0;
     // Glyphs a like gap apart are letters spaced apart only where the run
     // shows words besides: its blanks drawn (as word processors draw them)
@@ -348,27 +329,26 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     // A word gap of letter-spaced text is the spacing and a blank: wider
     // by a fifth of the size at least (a grid of letters set 0.6 of the
     // size apart, a few of them 0.75, is a chart all the same).
-    constexpr float kNarrowBlank = 0.2f;
-    if (!wide && !unspaced && !blanksPartWords() && !(widest_ > spacing + kNarrowBlank))
+    if (!wide && !unspaced && !blanksPartWords() && !(widest_ > spacing + m_->spacedWordGap))
         return 0;
     return spacing;
 }
 
-bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
+bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
+                const LayoutMeasures& m)
 {
     // No producer spaces letters more than an em apart: further on stands
     // the next cell (a cell whose first letter's glyph its font does not
     // map starts with that letter's mark).
-    constexpr float kEm = 1.0f;
-    if (rule.inCluster && gapInSizes <= kEm)
+    if (rule.inCluster && gapInSizes <= m.widestLetterSpacing)
         return false;
     if (rule.stacked)
         return true;
     // Without letter spacing the rule's own width decides.
-    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script))
+    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script, m))
                                   : rule.wordGap;
     if (run.glyphByGlyph && rule.script == GapScript::Spaced)
-        least = std::max(least, kGlyphWordGap);
+        least = std::max(least, m.glyphWordGap);
     // Kerning and letter spacing keep the letters of one size on one
     // baseline together; between a raised or lowered mark and the word it
     // comes before neither applies. A producer sets a mark it means to
@@ -376,96 +356,22 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run)
     // sets its A), and anything wider is room it put there: TeX's script
     // space of half a point (0.02 to 0.07 of the size). Only the run's own
     // letter spacing says more.
-    constexpr float kMarkGap = 0.01f;
     if (rule.afterMark)
-        least =
-            run.letters > 0 ? std::max(kMarkGap, run.letters + marginOver(rule.script)) : kMarkGap;
+        least = run.letters > 0 ? std::max(m.markGap, run.letters + marginOver(rule.script, m))
+                                : m.markGap;
     return !(gapInSizes <= least);
 }
 
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap)
+bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
+                const LayoutMeasures& m)
 {
     // A justified line stretches its word gaps alike: a gap at a position
     // of its own is the next cell only where it is well wider than the
     // line's narrowest word gap (a natural one at most).
-    const float column = columnGap(n.fontSize);
-    const float justified = 2.5f * std::min(wordGap > 0 ? wordGap : column, column);
+    const float column = columnGap(n.fontSize, m);
+    const float justified = m.justifiedStretch * std::min(wordGap > 0 ? wordGap : column, column);
     return rule.placed || (n.ownPosition && gap > std::max(column, justified)) ||
-           gap > 2 * n.fontSize;
-}
-
-float columnGap(float size)
-{
-    return 0.4f * size;
-}
-
-tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
-{
-    float ux = b.a, uy = -b.b;
-    switch (((b.quarterTurns % 4) + 4) % 4) {
-    case 1:
-        ux = b.b;
-        uy = b.a;
-        break;
-    case 2:
-        ux = -b.a;
-        uy = b.b;
-        break;
-    case 3:
-        ux = -b.b;
-        uy = -b.a;
-        break;
-    default:
-        break;
-    }
-    const float norm = std::hypot(ux, uy);
-    tagBLOCKINFONODE t = b;
-    if (!(norm > 0))
-        return t;
-    ux /= norm;
-    uy /= norm;
-    t.x = b.x * ux + b.y * uy;
-    t.y = b.y * ux - b.x * uy;
-    return t;
-}
-
-namespace {
-
-// How far a smaller run's baseline stands above text's (below it where
-// negative), or NaN where the run is no script of text's: superscripts
-// and subscripts are set at 0.58 (word processors) to 0.75 (TeX's footnote
-// marks) of their text's size; the lines beside a large initial, half its
-// size or less, are no marks. y grows down the page.
-float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
-{
-    // A turned line (set sideways, or on a turned page) holds its marks as
-    // an upright one does, measured across it: both along one baseline,
-    // whatever each one's own width (a font expanded to justify a line).
-    const float markLength = std::hypot(mark.a, mark.b), textLength = std::hypot(text.a, text.b);
-    if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||
-        !(markLength > 0) || !(textLength > 0) ||
-        std::fabs(mark.a * text.b - mark.b * text.a) > 0.0001f * markLength * textLength ||
-        !(mark.a * text.a + mark.b * text.b > 0) ||
-        !(mark.fontSize <= 0.85f * text.fontSize && mark.fontSize > 0.55f * text.fontSize))
-        return std::numeric_limits<float>::quiet_NaN();
-    return (alongItsLine(text).y - alongItsLine(mark).y) / text.fontSize;
-}
-
-} // namespace
-
-bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
-{
-    // Superscripts stand 0.3 to 0.57 of the size above the baseline.
-    const float up = scriptRise(mark, text);
-    return up >= 0.1f && up <= 0.6f;
-}
-
-bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text)
-{
-    // Subscripts stand 0.14 (word processors, TeX's lone subscript) to a
-    // third of the size below it.
-    const float up = std::fabs(scriptRise(mark, text));
-    return up >= 0.1f && up <= 0.6f;
+           gap > m.widestWordGap * n.fontSize;
 }
 
 char16_t combiningMarkBefore(int32_t c)

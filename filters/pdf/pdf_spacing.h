@@ -8,7 +8,9 @@
 #ifndef QF_PDF_SPACING_H
 #define QF_PDF_SPACING_H
 
+#include "pdf_geometry.h"
 #include "pdf_internal.h"
+#include "pdf_measures.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +25,7 @@ namespace vyrpdf {
 // the block that follows it; lastObjectReach is how far the text object of
 // last reaches along its line.
 GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
-                      float lastObjectReach);
+                      float lastObjectReach, const LayoutMeasures& m = kLayoutMeasures);
 
 // The letter spacing of a run of a line (blocks of one size): the spacing
 // its producer applies between all its letters (character spacing,
@@ -33,6 +35,7 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
 class LetterSpacing
 {
 public:
+    explicit LetterSpacing(const LayoutMeasures& m = kLayoutMeasures) : m_(&m) {}
     // A block of the given number of glyphs (0: not known, taken as a word)
     // and width (a fraction of the size), in a font whose blank advances
     // so far (a fraction of the size; 0: none, or not known).
@@ -57,6 +60,7 @@ private:
     float spacingOf(bool wide, bool unspaced);
     // Whether the run's blanks part words: stretches of a word's length.
     bool blanksPartWords() const;
+    const LayoutMeasures* m_;
     std::vector<float> gaps_;
     size_t touching_ = 0, glyphs_ = 0, lastGlyphs_ = 0;
     // Gaps between a digit and a point or sign of its number within a kern.
@@ -74,13 +78,14 @@ private:
 
 // Whether letter gaps of which so many are within a kern show glyphs set
 // touching but for their kerns: two thirds of them, and enough to tell.
-bool kernedLetters(size_t kerned, size_t gaps);
+bool kernedLetters(size_t kerned, size_t gaps, const LayoutMeasures& m = kLayoutMeasures);
 // Whether so many letter gaps are enough to tell (four).
-bool tellsKerns(size_t gaps);
+bool tellsKerns(size_t gaps, const LayoutMeasures& m = kLayoutMeasures);
 
 // Whether a gap (a fraction of n's size, along the line) before a block
 // parts words, on a run that spaces its letters so (LetterSpacing).
-bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run);
+bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
+                const LayoutMeasures& m = kLayoutMeasures);
 
 // Whether a gap before a block that parts words also starts a cell of a
 // table row: a piece placed by itself, one at a position of its own further
@@ -88,25 +93,8 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run);
 // the line's other word gaps, 0 for none), or any piece after a gap no line
 // stretches a word gap to (the glyphs of a sheet that one text object
 // draws, placed by their advances).
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap);
-
-// The least gap between two columns of text of the given size.
-float columnGap(float size);
-
-// A turned block as an upright page would hold it: x along its line, y
-// across it, growing towards the lines that follow.
-tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b);
-
-// Whether mark is a raised smaller run over text's baseline, as
-// superscripts are set (a footnote or an affiliation mark, an exponent):
-// both along one baseline, mark 0.55 to 0.85 of text's size, its baseline a tenth to
-// 0.6 of text's size above text's.
-bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
-
-// Whether mark is a raised or a lowered smaller run beside text, as
-// superscripts and subscripts are set: as for raisedMark, its baseline a
-// tenth to 0.6 of text's size above or below text's.
-bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text);
+bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
+                const LayoutMeasures& m = kLayoutMeasures);
 
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot

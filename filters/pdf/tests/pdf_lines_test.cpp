@@ -711,3 +711,46 @@ TEST(IsoDesignation, BlankAfterAsciiStateKeepsLastByte)
 }
 
 } // namespace
+
+namespace {
+
+// The measures are the collector's: a rule moves with its measure alone.
+struct MeasureCase {
+    const char* name;
+    void (*vary)(LayoutMeasures&);
+    const char* expected;
+};
+
+class VariedMeasure : public ::testing::TestWithParam<MeasureCase>
+{};
+
+TEST_P(VariedMeasure, MovesItsRuleAlone)
+{
+    const MeasureCase& c = GetParam();
+    CPdfText t;
+    utf8Collector(t);
+    c.vary(t.measures);
+    // Size 10: a gap of 3 points (0.3 of the size) parts words by default.
+    add(t, {"A", 0, 700, 50, 10});
+    add(t, {"B", 53, 700, 20, 10});
+    add(t, {"C", 100, 680, 5, 10});
+    EXPECT_EQ(ended(t), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VariedMeasure,
+    ::testing::Values(MeasureCase{"defaults", [](LayoutMeasures&) {}, "A B\r\n|C"},
+                      MeasureCase{"wider_word_gap",
+                                  [](LayoutMeasures& m) { m.narrowWordGap = 0.35f; }, "AB\r\n|C"},
+                      // 20 points under a piece of size 10 stays off the line only past
+                      // the measures of a line apart.
+                      MeasureCase{"lines_further_apart",
+                                  [](LayoutMeasures& m) {
+                                      m.lineApart = 2.5f;
+                                      m.offLine = 2.5f;
+                                      m.drawnBackApart = 2.5f;
+                                  },
+                                  "A B C"}),
+    [](const ::testing::TestParamInfo<MeasureCase>& i) { return std::string(i.param.name); });
+
+} // namespace

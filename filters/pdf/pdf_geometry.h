@@ -1,0 +1,180 @@
+// The geometric questions the page-layout rules ask of two blocks, each
+// answered once: sizes alike, baselines alike, overlap along the line,
+// wholly before, a script's rise within the script window, and where a
+// block stands along a turned line. The distances come from the measures
+// (pdf_measures.h); y grows down the page.
+//
+// Where a coordinate is not a number every comparison is false: a rule that
+// asks "apart" (offBaseline) and one that asks "alike" (sameBaseline) are
+// then both false, as the rules were measured with.
+#ifndef QF_PDF_GEOMETRY_H
+#define QF_PDF_GEOMETRY_H
+
+#include "pdf_internal.h"
+#include "pdf_measures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vyrpdf {
+
+// A baseline whose text runs left to right along the page's x: upright
+// horizontal blocks on an unturned page.
+inline bool upright(const tagBLOCKINFONODE& b)
+{
+    return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
+}
+
+// Where a block ends along x.
+inline float endOf(const tagBLOCKINFONODE& b)
+{
+    return b.x + b.width;
+}
+
+// Where a block's middle stands along x.
+inline float middleOf(const tagBLOCKINFONODE& b)
+{
+    return b.x + 0.5f * b.width;
+}
+
+// Two sizes (or any two lengths) within `within` of the size `of`.
+inline bool sizesAlike(float a, float b, float within, float of)
+{
+    return std::fabs(a - b) <= within * of;
+}
+
+// Two blocks' baselines within `within` of the size `of`, and further off
+// than `by` of it.
+inline bool sameBaseline(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q, float within,
+                         float of)
+{
+    return std::fabs(p.y - q.y) <= within * of;
+}
+inline bool offBaseline(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q, float by, float of)
+{
+    return std::fabs(p.y - q.y) > by * of;
+}
+
+// The two blocks share some stretch along x.
+inline bool overlapAlong(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q)
+{
+    return p.x < endOf(q) && q.x < endOf(p);
+}
+
+// The smaller of two sizes within the script window of the larger: the
+// size superscripts and subscripts are set at.
+inline bool inScriptWindow(float small, float large, const LayoutMeasures& m)
+{
+    return small > m.scriptSmallest * large && small <= m.scriptLargest * large;
+}
+
+// n stands wholly left of b: it starts before b and ends where b starts
+// (the two ends meet: they are sums of rounded advances). Blocks that
+// overlap, such as an accent drawn over its letter, keep their drawing
+// order; but a glyph of no advance drawn at the origin of a right-to-left
+// one (the second glyph of a lam-alef as a shaper draws it) stands at its
+// left end, after it in reading order.
+inline bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b,
+                         const LayoutMeasures& m)
+{
+    // Two marks of no advance over one letter (a Thai vowel and its tone
+    // mark) keep the order they are drawn in, however the producer nudged
+    // them apart.
+    if (!b.rightToLeft && n.width <= m.noAdvance * n.fontSize &&
+        b.width <= m.noAdvance * b.fontSize &&
+        std::fabs(n.x - b.x) <= m.marksOverOneLetter * std::max(n.fontSize, b.fontSize))
+        return false;
+    if (n.x < b.x && endOf(n) <= b.x + m.endsMeet * n.fontSize)
+        return true;
+    return b.rightToLeft && (n.rightToLeft || n.length == 0) &&
+           n.width <= m.noAdvance * n.fontSize && std::fabs(n.x - b.x) <= m.atOrigin * n.fontSize;
+}
+
+// Where a block's origin stands when its line is turned upright: x along
+// its line, y across it, growing towards the lines that follow.
+struct LinePoint {
+    float x, y;
+};
+inline LinePoint alongLine(const tagBLOCKINFONODE& b)
+{
+    float ux = b.a, uy = -b.b;
+    switch (((b.quarterTurns % 4) + 4) % 4) {
+    case 1:
+        ux = b.b;
+        uy = b.a;
+        break;
+    case 2:
+        ux = -b.a;
+        uy = b.b;
+        break;
+    case 3:
+        ux = -b.b;
+        uy = -b.a;
+        break;
+    default:
+        break;
+    }
+    const float norm = std::hypot(ux, uy);
+    if (!(norm > 0))
+        return {b.x, b.y};
+    ux /= norm;
+    uy /= norm;
+    return {b.x * ux + b.y * uy, b.y * ux - b.x * uy};
+}
+
+// A turned block as an upright page would hold it (alongLine).
+inline tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
+{
+    tagBLOCKINFONODE t = b;
+    const LinePoint p = alongLine(b);
+    t.x = p.x;
+    t.y = p.y;
+    return t;
+}
+
+// How far a smaller run's baseline stands above text's (below it where
+// negative), in text's size, or NaN where the run is no script of text's:
+// both along one baseline (a turned line holds its marks as an upright
+// one does, measured across it, whatever each one's own width: a font
+// expanded to justify a line), mark's size within the script window.
+inline float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
+                        const LayoutMeasures& m)
+{
+    const float markLength = std::hypot(mark.a, mark.b), textLength = std::hypot(text.a, text.b);
+    if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||
+        !(markLength > 0) || !(textLength > 0) ||
+        std::fabs(mark.a * text.b - mark.b * text.a) > m.parallel * markLength * textLength ||
+        !(mark.a * text.a + mark.b * text.b > 0) ||
+        !inScriptWindow(mark.fontSize, text.fontSize, m))
+        return std::numeric_limits<float>::quiet_NaN();
+    return (alongLine(text).y - alongLine(mark).y) / text.fontSize;
+}
+
+// Whether mark is a raised smaller run over text's baseline, as
+// superscripts are set (a footnote or an affiliation mark, an exponent).
+inline bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
+                       const LayoutMeasures& m = kLayoutMeasures)
+{
+    const float up = scriptRise(mark, text, m);
+    return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
+}
+
+// Whether mark is a raised or a lowered smaller run beside text, as
+// superscripts and subscripts are set.
+inline bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
+                       const LayoutMeasures& m = kLayoutMeasures)
+{
+    const float up = std::fabs(scriptRise(mark, text, m));
+    return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
+}
+
+// The least gap between two columns of text of the given size.
+inline float columnGap(float size, const LayoutMeasures& m = kLayoutMeasures)
+{
+    return m.columnGap * size;
+}
+
+} // namespace vyrpdf
+
+#endif
