@@ -240,7 +240,7 @@ int joiningForm(char16_t c)
 // Drops the blanks between two letters of one word. A letter in a form that
 // joins the letter after it, followed by one in a form that joins the
 // letter before it, are two letters of a word whatever stands between them:
-// XeTeX draws a kashida stretched by leaders as boxes of blanks and rules
+// A kashida stretched by leaders is drawn as boxes of blanks and rules
 // between the letters it stretches apart. The letters at the ends of a word
 // are isolated or face away from their neighbours, so no blank between two
 // words goes; and the pieces so joined must make a word, one that neither
@@ -515,10 +515,10 @@ int mostLinesDirection(const std::vector<Work>& work, const std::vector<LineShap
 // table's direction orders (own and pageTables below 0) reads as one text
 // in its own direction, its pieces a blank apart; the cells of a row go in
 // the direction of their table (own), else from the right when a line of
-// right-to-left text was drawn from its right end (Writer draws an Arabic
+// right-to-left text was drawn from its right end (a word processor draws an Arabic
 // paragraph's runs so, also under a table that reads from the left; drawn
-// from the left tells nothing, as weasyprint draws every line so, nor does
-// a line of Latin text, whose note in the margin TeX draws after it), else
+// from the left tells nothing, as some producers draw every line so, nor does
+// a line of Latin text, whose note in the margin is drawn after it), else
 // in the direction
 // of the page's tables (pageTables), else of the page (page), each cell
 // read in its own. False when a whole line cannot be reordered.

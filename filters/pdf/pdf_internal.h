@@ -421,17 +421,33 @@ private:
         float gap = 0;   // the gap before n along the line (SameLine, StackedMark)
         int8_t off = -1; // offTheLine, once asked
     };
-    using JoinTest = bool (CPdfText::*)(Joining&) const;
+    // The tests of the rules, asked through holds().
+    enum class JoinTest : uint8_t {
+        AlongTurnedLine,
+        OffTurnedLine,
+        OnTurnedLine,
+        CellOfRow,
+        StackedMark,
+        OffTheLine,
+        AcrossTheBaseline,
+        DigitUnderDigit,
+        AccentBeforeLetter,
+        AccentOverLetter,
+        LabelBefore,
+        PlacedCell,
+        OnTheLine,
+    };
     struct JoinRule {
         const char* name;
         Relation relation;
-        JoinTest holds;
+        JoinTest test;
     };
     // The rules in the order they are asked (pdf_lines.cpp).
-    static const JoinRule kJoinRules[];
+    static const JoinRule kJoinRules[13];
     // The first of the rules from `from` on that holds for the piece; the
     // last one always does.
     size_t classify(Joining& j, size_t from = 0) const;
+    bool holds(JoinTest test, Joining& j) const;
     bool alongTurnedLine(Joining& j) const;
     bool offTurnedLine(Joining& j) const;
     bool onTurnedLine(Joining& j) const;

@@ -155,7 +155,7 @@ bool leavesUprightLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
 // wherever its origin falls: its width runs along another direction than
 // the gap would be measured in. Glyphs set along a curve turn a little
 // from one to the next and stay words, and so does a glyph drawn mirrored
-// (XeTeX's logo reflects its E), whose baseline runs back along the line.
+// (a logo's reflected letter), whose baseline runs back along the line.
 bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
     if (l.vertical || n.vertical || l.quarterTurns != n.quarterTurns)
@@ -269,59 +269,93 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 // names the cases that pin it down (the LineBuilding, BaselineOrder and
 // VariedMeasure cases of pdf_lines_test.cpp, the Spacing and PiecesApart
 // cases of pdf_spacing_test.cpp, the pages of pdf_direction_test.cpp).
-const CPdfText::JoinRule CPdfText::kJoinRules[] = {
+const CPdfText::JoinRule CPdfText::kJoinRules[13] = {
     // Along a turned column or row (text turned by its matrix, upside down,
     // or on a turned page), within half the size across it: the gap along
     // it decides. turned_column, turned_row, words_upside_down.
-    {"along a turned line", Relation::SameLine, &CPdfText::alongTurnedLine},
+    {"along a turned line", Relation::SameLine, JoinTest::AlongTurnedLine},
     // Lines of a turned page part as an upright page's do, measured along
     // and across them: lines that start at the same place (a listing's)
     // are lines all the same. listing_on_a_page_turned_90,
     // listing_on_a_page_turned_270, words_of_a_turned_page.
-    {"off a turned page's line", Relation::NewLine, &CPdfText::offTurnedLine},
-    {"on a turned page's line", Relation::SameLine, &CPdfText::onTurnedLine},
+    {"off a turned page's line", Relation::NewLine, JoinTest::OffTurnedLine},
+    {"on a turned page's line", Relation::SameLine, JoinTest::OnTurnedLine},
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines.
-    {"cell on a baseline of its own", Relation::RowCell, &CPdfText::cellOfRow},
+    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
     // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
     // stacked_numbers_before_an_element, two_lines_of_a_smaller_cell.
-    {"stacked mark", Relation::StackedMark, &CPdfText::stackedMark},
+    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark},
     // On another line; a list's marker drawn after its item goes in front
     // of it. lower_20_many, stacked_single, line_under_large_title,
     // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item.
-    {"off the line", Relation::NewLineOrMarker, &CPdfText::offTheLine},
+    {"off the line", Relation::NewLineOrMarker, JoinTest::OffTheLine},
     // Text whose baseline runs across the last one's shares no word with
     // it. turned_date_beside_upright_cells,
     // upright_comma_after_a_turned_digit, glyphs_along_a_curve.
-    {"across the baseline", Relation::AcrossBaselines, &CPdfText::acrossTheBaseline},
+    {"across the baseline", Relation::AcrossBaselines, JoinTest::AcrossTheBaseline},
     // digit_over_digit, fraction_in_a_line.
-    {"digit over digit", Relation::DigitOverDigit, &CPdfText::digitUnderDigit},
+    {"digit over digit", Relation::DigitOverDigit, JoinTest::DigitUnderDigit},
     // An accent drawn before its letter and the letter drawn back under it
-    // (TeX's accent primitive), or one drawn over the last glyph: one
+    // (an accent set over a letter the font lacks), or one drawn over the
+    // last glyph: one
     // letter where their texts make one. dieresis_before_its_letter,
     // ascii_tilde_and_circumflex_before_their_letter, acute_over_c,
     // dieresis_over_a_narrower_letter.
-    {"accent before its letter", Relation::AccentBefore, &CPdfText::accentBeforeLetter},
-    {"accent over the last letter", Relation::AccentOver, &CPdfText::accentOverLetter},
+    {"accent before its letter", Relation::AccentBefore, JoinTest::AccentBeforeLetter},
+    {"accent over the last letter", Relation::AccentOver, JoinTest::AccentOverLetter},
     // label_wholly_before_off_its_baseline,
     // title_drawn_after_a_smaller_block_far_right, mass_number_drawn_after_its_element.
-    {"label before the last piece", Relation::Label, &CPdfText::labelBefore},
+    {"label before the last piece", Relation::Label, JoinTest::LabelBefore},
     // cell_after_cyrillic, chinese_cell_after_chinese, number_cell_after_chinese.
-    {"placed cell", Relation::PlacedCell, &CPdfText::placedCell},
+    {"placed cell", Relation::PlacedCell, JoinTest::PlacedCell},
     // gap1, gap3, distiller_justified.
-    {"on the line", Relation::SameLine, &CPdfText::onTheLine},
+    {"on the line", Relation::SameLine, JoinTest::OnTheLine},
 };
 
 size_t CPdfText::classify(Joining& j, size_t from) const
 {
     constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
     for (size_t k = from; k + 1 < count; ++k)
-        if ((this->*kJoinRules[k].holds)(j))
+        if (holds(kJoinRules[k].test, j))
             return k;
     onTheLine(j);
     return count - 1;
+}
+
+bool CPdfText::holds(JoinTest test, Joining& j) const
+{
+    switch (test) {
+    case JoinTest::AlongTurnedLine:
+        return alongTurnedLine(j);
+    case JoinTest::OffTurnedLine:
+        return offTurnedLine(j);
+    case JoinTest::OnTurnedLine:
+        return onTurnedLine(j);
+    case JoinTest::CellOfRow:
+        return cellOfRow(j);
+    case JoinTest::StackedMark:
+        return stackedMark(j);
+    case JoinTest::OffTheLine:
+        return offTheLine(j);
+    case JoinTest::AcrossTheBaseline:
+        return acrossTheBaseline(j);
+    case JoinTest::DigitUnderDigit:
+        return digitUnderDigit(j);
+    case JoinTest::AccentBeforeLetter:
+        return accentBeforeLetter(j);
+    case JoinTest::AccentOverLetter:
+        return accentOverLetter(j);
+    case JoinTest::LabelBefore:
+        return labelBefore(j);
+    case JoinTest::PlacedCell:
+        return placedCell(j);
+    case JoinTest::OnTheLine:
+        return onTheLine(j);
+    }
+    return false;
 }
 
 bool CPdfText::alongTurnedLine(Joining& j) const
@@ -431,9 +465,9 @@ bool CPdfText::onTheLine(Joining& j) const
 
 void CPdfText::dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 {
-    // XeTeX draws the invisible characters of a Persian or Arabic word (a
-    // zero-width non-joiner) as the font's blank with the advance that glyph
-    // has; inside a string an adjustment takes the advance back (the engine
+    // The invisible characters of a Persian or Arabic word (a zero-width
+    // non-joiner) may be drawn as the font's blank with the advance that
+    // glyph has; inside a string an adjustment takes the advance back (the typesetter
     // leaves such a blank out), but where it stretches a joint of the word
     // with tatweel glyphs the string ends with the blank and the tatweel is
     // placed back where the blank starts. A tatweel only ever lengthens the
@@ -563,7 +597,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
             spacing[b] = measured;
         from = to;
     }
-    // A run of a glyph or two (a word in another font, as dvips sets \verb)
+    // A run of a glyph or two (a word in another font, a typewriter word)
     // shows too few letter gaps to tell whether its glyphs touch but for
     // their kerns; the line's runs tell for it.
     if (kernedLetters(kerned, gaps, lm)) {
@@ -611,7 +645,7 @@ void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
 void CPdfText::correctAfterMarks(LineSpan<tagBLOCKINFONODE> line)
 {
     // A mark kerned under the word on its other side is a piece of that
-    // word (LaTeX's logo whose A is kerned under the L), none before the
+    // word (a logo whose small A is kerned under the L), none before the
     // next one. One that merely touches it (x², 1s², k₀) stays on it, and
     // the script space after it parts it from the next word as a mark's own
     // gap does: 1s² 2s², m² K, 10⁸ m, k₀ r₀. A lowered one is a subscript
@@ -695,7 +729,7 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
 {
     // The next cell of a table row may stand on a baseline of its own: a
     // cell sits at the bottom of its row, so a font that reaches deeper
-    // lifts its baseline (Calc sets an Arabic cell half the size above a
+    // lifts its baseline (an Arabic cell may stand half the size above a
     // Latin one). A piece placed by itself, a column gap clear of the line
     // so far on either side and less than 0.6 of the size off its
     // baseline, is such a cell.
@@ -987,8 +1021,8 @@ void addMark(std::u16string& s, int32_t at, int32_t length, char16_t mark)
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
     icu::UnicodeString letter(s.data() + at, length);
     // A dotless i or j under a mark above it is the i or j: fonts draw the
-    // accented letter so only because the dot gives way to the mark (TeX's
-    // \^\i), and the text the page means is î, ï, ǰ.
+    // accented letter so only because the dot gives way to the mark, and
+    // the text the page means is î, ï, ǰ.
     const bool below = mark == 0x0327 || mark == 0x0328;
     if (length == 1 && !below && (letter[0] == 0x0131 || letter[0] == 0x0237))
         letter.setCharAt(0, letter[0] == 0x0131 ? u'i' : u'j');
@@ -1006,8 +1040,8 @@ void addMark(std::u16string& s, int32_t at, int32_t length, char16_t mark)
 
 bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
 {
-    // Drawn over the last glyph of l (groff sets a letter it has no glyph
-    // for, such as c with an acute, as the letter with a spacing accent
+    // Drawn over the last glyph of l (a letter the font has no glyph for,
+    // such as c with an acute, set as the letter with a spacing accent
     // drawn over it): starting inside l, no further back than a glyph
     // reaches, on its baseline or raised over it.
     const LayoutMeasures& m = measures;
@@ -1028,8 +1062,8 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
     if (!mark || !u_isalpha(last))
         return false;
     // An accent drawn by itself stands over the glyph its middle stands
-    // over: an accent wider than its letter starts left of it, and TeX
-    // centres one over the letter it draws next (a dotless i), its left end
+    // over: an accent wider than its letter starts left of it, and one
+    // centred over the letter drawn next (a dotless i), its left end
     // reaching back over the glyph before.
     if (accent.size() == 1 ? !(middle >= l.x && middle < end) : n.x < l.x)
         return false;
@@ -1056,13 +1090,11 @@ bool CPdfText::composeAccent(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
 
 bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
 {
-    // TeX draws an accented letter its font has no glyph for (its accent
-    // primitive: every accented letter of Computer Modern or Times in their
-    // old encoding) accent first, centred over where the letter will
-    // stand, and then moves back to draw the letter under it: on the
-    // accent's baseline, or a little lower where the accent was raised
-    // over a capital or a tall letter. The letter starts from a fifth of
-    // the size (a narrow accent over a narrow letter) to a size back from
+    // An accented letter the font has no glyph for (every accented letter
+    // of a font in an old 7-bit text encoding) may be drawn accent first, centred over where the
+    // letter will stand, and then moves back to draw the letter under it: on the accent's baseline,
+    // or a little lower where the accent was raised over a capital or a tall letter. The letter
+    // starts from a fifth of the size (a narrow accent over a narrow letter) to a size back from
     // the accent's end. A mark of no advance tells nothing of its reach:
     // any letter that starts left of it stands under it. y grows down the
     // page.
@@ -1177,8 +1209,8 @@ void CPdfText::widenLine(const tagBLOCKINFONODE& n)
 namespace {
 
 // Pieces of one baseline, to be put in page order: upright, of one
-// direction, their baselines alike (LibreOffice Calc centres a cell's Latin
-// and East Asian runs on baselines half a point apart, and a row's cells
+// direction, their baselines alike (a cell's Latin and East Asian runs
+// may be centred on baselines half a point apart, and a row's cells
 // drawn out of order must still be put in order).
 bool onOneBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
@@ -1189,7 +1221,7 @@ bool onOneBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n, const
 // A footnote or an affiliation mark raised over text's baseline touching
 // one end of what stands beside it (from left to right): no wider than
 // twice its size (a few characters), the gap between their near ends no
-// wider than TeX's script space. A mark drawn after the text may be kerned
+// wider than a script space (half a point). A mark drawn after the text may be kerned
 // under its end; text drawn after the mark and kerned back under it makes
 // the two one word, whose pieces keep their drawing order.
 bool markTouching(const tagBLOCKINFONODE& mark, float left, float right,

@@ -141,7 +141,7 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // a tenth of the size already keeps them apart. Not so after a text
     // object that holds no more than a glyph (letter-spaced headings placed
     // glyph by glyph) nor after a wide character (CJK text has no word gaps
-    // to tell) nor before one (LibreOffice opens a text object at every
+    // to tell) nor before one (a producer may open a text object at every
     // switch to an East Asian font), nor before a closing mark (a period
     // after an italic run's correction): those keep the word gap.
     // Only Chinese and Japanese text goes without word gaps: every other
@@ -156,14 +156,12 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // A piece placed by itself where one script gives way to the other
     // (East Asian after narrow text, or narrow text after Chinese or
     // Japanese) comes with the producer's spacing between the scripts:
-    // LibreOffice's is a fifth of the size, 0.217 of it at most after
-    // rounding (ghostscript keeps the place with a move inside its one text
-    // object). A blank there is wider: the narrowest a font draws, an East
-    // Asian font's own, is 0.224 of the size. Chinese or Japanese placed by
-    // itself after Chinese or Japanese further than that is the next cell
-    // of a table: text set on a grid or justified spaces its characters
-    // far less. Within a piece (character spacing, adjustments between its
-    // strings) a wide end keeps the wide gap.
+    // one producer's is a fifth of the size, 0.217 of it at most after
+    // rounding (or a move inside one text object keeps the place). A blank there is wider: the
+    // narrowest a font draws, an East Asian font's own, is 0.224 of the size. Chinese or Japanese
+    // placed by itself after Chinese or Japanese further than that is the next cell of a table:
+    // text set on a grid or justified spaces its characters far less. Within a piece (character
+    // spacing, adjustments between its strings) a wide end keeps the wide gap.
     const bool scriptSwitch =
         n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
     rule.wordGap = rule.placed                          ? m.placedWordGap
@@ -253,9 +251,8 @@ RunSpacing LetterSpacing::measure(bool wide, bool unspaced)
 {
     RunSpacing run;
     // Glyphs placed one by one whose letters touch but for their kerns (a
-    // driver that shows every glyph with its own kern, as ghostscript
-    // writes the pages of dvips) show that they are set without letter
-    // spacing: there a narrow word gap is one, as in a string of letters.
+    // driver that shows every glyph with its own kern) show that they are
+    // set without letter spacing: there a narrow word gap is one, as in a string of letters.
     // Two thirds of the letter gaps and four at least tell.
     const float kern = m_->kern;
     const size_t kerned = size_t(
@@ -352,8 +349,8 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
     // Kerning and letter spacing keep the letters of one size on one
     // baseline together; between a raised or lowered mark and the word it
     // comes before neither applies. A producer sets a mark it means to
-    // stand on its word touching it (or kerned under it, as LaTeX's logo
-    // sets its A), and anything wider is room it put there: TeX's script
+    // stand on its word touching it (or kerned under it, as a logo's
+    // small A is), and anything wider is room it put there: a script
     // space of half a point (0.02 to 0.07 of the size). Only the run's own
     // letter spacing says more.
     if (rule.afterMark)

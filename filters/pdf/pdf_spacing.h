@@ -102,7 +102,7 @@ bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float
 char16_t combiningMarkOf(int32_t c);
 
 // The combining mark of an accent drawn before its letter: a spacing
-// diacritic, or ASCII's circumflex and tilde, which the old TeX text
+// diacritic, or ASCII's circumflex and tilde, which old 7-bit text
 // encodings name as their accents.
 char16_t combiningMarkBefore(int32_t c);
 

@@ -174,10 +174,10 @@ int drawnOrder(LineSpan<const tagBLOCKINFONODE> span, const LineShape& s)
 // The tables of a page, each read in its own direction: runs of lines that
 // share their columns, with at most two lines of wrapping cells between
 // two rows (those lines read as their table too). Producers draw a table's cells in the table's own
-// order, whichever side of the page its first column stands on (mutool sets a right-to-left HTML
-// table's first column at the left, its cells' text flush right; Writer draws a right-to-left table
-// from its right edge), so the order most of its rows were drawn in decides; else where the table
-// stands (-1 when that does not tell either).
+// order, whichever side of the page its first column stands on (one sets a right-to-left HTML
+// table's first column at the left, its cells' text flush right; a word processor draws a
+// right-to-left table from its right edge), so the order most of its rows were drawn in decides;
+// else where the table stands (-1 when that does not tell either).
 PageTables tablesOf(const LineList& lines, const std::vector<LineShape>& shapes, float pageWidth)
 {
     PageTables t;
