@@ -51,6 +51,27 @@ const char* charsetOf(const VYR_DOCINFO* di)
     }
 }
 
+// Where the text the pieces hold ends: at the table's last position, or
+// further where a piece before it runs past it (a damaged table whose later
+// piece runs backwards), as far as that piece's bytes lie in the stream.
+uint64_t piecesEnd(BIGBUS* b)
+{
+    if (b->PieceCp.size() <= b->PieceCount || b->PieceFc.size() < b->PieceCount)
+        return 0;
+    uint64_t end = b->PieceCp[b->PieceCount];
+    const uint64_t stream = uint64_t(std::max<int64_t>(OLE_getStreamSize(b, kStreamMain), 0));
+    for (uint32_t i = 0; i < b->PieceCount; ++i) {
+        const uint64_t from = b->PieceCp[i], to = b->PieceCp[i + 1];
+        if (to <= end || to <= from)
+            continue;
+        const uint64_t at = TransFC2Offset(b->PieceFc[i]);
+        const uint64_t width = IsFC2Unicode(b->PieceFc[i]) ? 2 : 1;
+        const uint64_t held = at < stream ? (stream - at) / width : 0;
+        end = std::max(end, std::min(to, from + held));
+    }
+    return end;
+}
+
 // A story whose stated length passes the text the pieces hold ends with
 // the text, and the stories behind it are empty (a writer that left
 // 0x7FFFFFFF in the main text's and the footnotes' lengths); GetDocText
@@ -61,7 +82,7 @@ void endStoriesAtTheText(BIGBUS* b)
     static uint32_t BIGBUS::*const stories[] = {
         &BIGBUS::ccpText, &BIGBUS::ccpFtn,  &BIGBUS::ccpHdd,    &BIGBUS::ccpAtn,
         &BIGBUS::ccpEdn,  &BIGBUS::ccpTxbx, &BIGBUS::ccpHdrTxbx};
-    const uint64_t text = b->PieceCp.size() > b->PieceCount ? b->PieceCp[b->PieceCount] : 0;
+    const uint64_t text = piecesEnd(b);
     uint64_t stated = 0;
     for (auto story : stories)
         stated += b->*story;

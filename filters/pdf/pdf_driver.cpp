@@ -844,6 +844,47 @@ int openDocument(Doc& d, const char* path, const TEXTINFO_V5& ti, FILE* log)
     return r;
 }
 
+// The password policy around Pdf_FileBegin: 0 when the document is set
+// up, else the status the caller answers.
+int doPdfFileBegin(Doc& d, const char* password, const TEXTINFO_V5& ti, FILE* log)
+{
+    vyr_logfprintf(ti.Option, log, "doPdfFileBegin.\n");
+    const int b = Pdf_FileBegin(d.h, password);
+    if (b == 0)
+        return 0;
+    if (b == PDF_ERR_SYNTAX) {
+        vyr_logfprintf(ti.Option, log,
+                       "doPdfFileBegin: Pdf_FileBegin error. Error code returned from "
+                       "Pdf_FileBegin. %d\n",
+                       b);
+        return QF_ERR_FORMAT;
+    }
+    if (d.encrypted) {
+        vyr_logfprintf(ti.Option, log, "doPdfFileBegin: Password check: start.\n");
+        if (!password[0]) {
+            if (ti.Option & kOptEmptyPasswordWrong) {
+                vyr_logfprintf(ti.Option, log,
+                               "doPdfFileBegin: Password check: returns WrongPassWord\n");
+                return 5001;
+            }
+            vyr_logfprintf(ti.Option, log,
+                           "doPdfFileBegin: Password check: returns ProtectedByPassWordPDF.\n");
+            return 5000;
+        }
+        vyr_logfprintf(ti.Option, log,
+                       "doPdfFileBegin: Password check: Error code returned from "
+                       "Pdf_FileBegin. %d\n",
+                       b);
+        return ErrorInfoMap(b);
+    }
+    vyr_logfprintf(ti.Option, log, "doPdfFileBegin: No password in PDF.\n");
+    vyr_logfprintf(ti.Option, log,
+                   "doPdfFileBegin: Pdf_FileBegin error. Error code returned from "
+                   "Pdf_FileBegin. %d\n",
+                   b);
+    return ErrorInfoMap(b);
+}
+
 int GetTextContent(const DriverArgs& a)
 {
     const ConverterScope converters;
@@ -904,48 +945,24 @@ int GetTextContent(const DriverArgs& a)
 
     vyr_logfprintf(ti.Option, log.h, "%sbefore getPdfPageNumber.\n", who);
     if (a.page && *a.page == 0) {
+        // An encrypted document may keep its page tree in an object stream
+        // that only its key opens: it is counted with the key where the
+        // password gives one; else its tree is read as it stands, and when
+        // that gives no count the password answers as the text's does.
         int n = 0;
-        const int g = Pdf_GetPagesNumber(d.h, &n);
+        const int keyed = d.encrypted > 0 ? doPdfFileBegin(d, password, ti, log.h) : -1;
+        int g = keyed == 0 ? Pdf_GetPageCount(d.h, &n) : Pdf_GetPagesNumber(d.h, &n);
+        if (keyed > 0 && (g != 0 || n <= 0)) {
+            g = keyed;
+            n = 0;
+        }
         *a.page = n;
         return g;
     }
 
     vyr_logfprintf(ti.Option, log.h, "%sbefore doPdfFileBegin.\n", who);
-    vyr_logfprintf(ti.Option, log.h, "doPdfFileBegin.\n");
-    const int b = Pdf_FileBegin(d.h, password);
-    if (b != 0) {
-        if (b == PDF_ERR_SYNTAX) {
-            vyr_logfprintf(ti.Option, log.h,
-                           "doPdfFileBegin: Pdf_FileBegin error. Error code returned from "
-                           "Pdf_FileBegin. %d\n",
-                           b);
-            return QF_ERR_FORMAT;
-        }
-        if (d.encrypted) {
-            vyr_logfprintf(ti.Option, log.h, "doPdfFileBegin: Password check: start.\n");
-            if (!password[0]) {
-                if (ti.Option & kOptEmptyPasswordWrong) {
-                    vyr_logfprintf(ti.Option, log.h,
-                                   "doPdfFileBegin: Password check: returns WrongPassWord\n");
-                    return 5001;
-                }
-                vyr_logfprintf(ti.Option, log.h,
-                               "doPdfFileBegin: Password check: returns ProtectedByPassWordPDF.\n");
-                return 5000;
-            }
-            vyr_logfprintf(ti.Option, log.h,
-                           "doPdfFileBegin: Password check: Error code returned from "
-                           "Pdf_FileBegin. %d\n",
-                           b);
-            return ErrorInfoMap(b);
-        }
-        vyr_logfprintf(ti.Option, log.h, "doPdfFileBegin: No password in PDF.\n");
-        vyr_logfprintf(ti.Option, log.h,
-                       "doPdfFileBegin: Pdf_FileBegin error. Error code returned from "
-                       "Pdf_FileBegin. %d\n",
-                       b);
-        return ErrorInfoMap(b);
-    }
+    if (int b = doPdfFileBegin(d, password, ti, log.h))
+        return b;
 
     FontInfoTbl fonts;
     if (int f = Pdf_MakeFontTblData(d.h, &fonts)) {

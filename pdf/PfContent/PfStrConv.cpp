@@ -244,6 +244,15 @@ int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceNa
         cconvTermConvert(&req);
         return PF_OK;
     }
+    // Control characters leave text bound for a set that shifts before it
+    // is converted, as on the content's road; from other sets' output.
+    const bool shifts = OutputGroupShifts(work->textConv, dst, outputGroup);
+    std::vector<unsigned char> stripped;
+    if (shifts && inLength > 0) {
+        stripped.assign(in, in + inLength);
+        inLength = StripSourceControls(stripped.data(), inLength, sourceName, sourceBigEndian != 0);
+        in = stripped.data();
+    }
     std::vector<unsigned char> buffer(static_cast<size_t>(inLength) * 4 + 10);
     req.Src = in;
     req.SrcPos = 0;
@@ -253,8 +262,9 @@ int convertBytes(WorkInfoTD* work, const char* outputGroup, const char* sourceNa
     req.Room = static_cast<int32_t>(buffer.size());
     cconvConvert(&req);
     int produced = std::max(0, std::min<int>(req.Produced, static_cast<int>(buffer.size())));
-    produced = VYR_CopyStripControlCode(buffer.data(), buffer.data(), produced,
-                                        VYR_GetGroupCharWidth(outputGroup), dst.BigEndian);
+    if (!shifts)
+        produced = VYR_CopyStripControlCode(buffer.data(), buffer.data(), produced,
+                                            VYR_GetGroupCharWidth(outputGroup), dst.BigEndian);
     cconvTermConvert(&req);
     out.Append(reinterpret_cast<const char*>(buffer.data()),
                static_cast<uint64_t>(std::max(produced, 0)));

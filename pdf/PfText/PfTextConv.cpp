@@ -142,16 +142,17 @@ int finishText(const TextConvTD& tc, unsigned char* out, int n, int room, bool m
 // Whether the output group writes SO or SI of its own: a Korean syllable,
 // a Japanese ideograph and a Latin letter are converted by a converter of
 // their own, and its output is looked at.
-bool writesShiftBytes(const TextConvTD& tc, const char* group)
+bool writesShiftBytes(const CCONV_DSTOPTION& given, const char* group)
 {
     CCONV_ENCODE req;
     std::memset(&req, 0, sizeof req);
-    CCONV_DSTOPTION dst = tc.dstOption;
+    CCONV_DSTOPTION dst = given;
     dst.WriteBom = 0;
     if (cconvInitConvert(&req, &dst, group) != 0)
         return false;
-    CCONV_SRCOPTION src = tc.srcOption;
-    src.Ext = 0;
+    CCONV_SRCOPTION src = {};
+    src.BigEndian = 1;
+    src.One = 1;
     bool shifts = false;
     if (cconvChgCharset(&req, &src, kUcs2) == 0) {
         unsigned char probe[] = {0xAC, 0x00, 0x65, 0xE5, 0x00, 0x41};
@@ -172,13 +173,17 @@ bool writesShiftBytes(const TextConvTD& tc, const char* group)
     return shifts;
 }
 
+// The name the string converters give UTF-16 text.
+constexpr const char kUnicodeStrings[] = "UNIJIS-UCS2-H";
+
 // The width of the source set's units when those below 0x20 are control
-// characters: UTF-16 (the Unicode road) and the byte sets (whose units of
-// a character past the first are never below 0x40); 0 for the other sets
-// of two bytes a code, whose units are CIDs or the codes of another set.
+// characters: UTF-16 (the Unicode road and the document's UTF-16 strings)
+// and the byte sets (whose units of a character past the first are never
+// below 0x40); 0 for the other sets of two bytes a code, whose units are
+// CIDs or the codes of another set.
 int32_t controlWidthOf(const char* src)
 {
-    if (std::strcmp(src, kUcs2) == 0)
+    if (std::strcmp(src, kUcs2) == 0 || std::strcmp(src, kUnicodeStrings) == 0)
         return 2;
     return VYR_GetGroupCharWidth(src) == 1 ? 1 : 0;
 }
@@ -459,6 +464,24 @@ void SwapSpeUnicode(CMemBlockTD* block)
     }
 }
 
+bool OutputGroupShifts(TextConvTD& tc, const CCONV_DSTOPTION& dst, const char* group)
+{
+    if (!tc.shiftsAsked || std::strcmp(tc.shiftsGroup, group) != 0) {
+        tc.shiftsAnswer = writesShiftBytes(dst, group);
+        copyText(tc.shiftsGroup, sizeof tc.shiftsGroup, group);
+        tc.shiftsAsked = true;
+    }
+    return tc.shiftsAnswer;
+}
+
+int StripSourceControls(unsigned char* text, int n, const char* src, bool bigEndian)
+{
+    const int32_t width = controlWidthOf(src);
+    if (width > 0 && hasControlUnit(text, n, width, bigEndian))
+        return VYR_CopyStripControlCode(text, text, n, width, bigEndian);
+    return n;
+}
+
 namespace {
 
 int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, bool swapSpecial);
@@ -677,7 +700,7 @@ int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, 
         tc.ready = 1;
         tc.groupWidth = VYR_GetGroupCharWidth(group);
         tc.groupUtf16 = std::strcmp(group, "UTF-16") == 0;
-        tc.groupShifts = writesShiftBytes(tc, group);
+        tc.groupShifts = OutputGroupShifts(tc, tc.dstOption, group);
         tc.directOut = directOutFor(tc, group);
         tc.directWordKnown = false;
     }
@@ -685,13 +708,11 @@ int convertFrom(WorkInfoTD* work, TxtTD* item, const char* src, bool inScratch, 
     // characters before it is converted: stripped from the output, they
     // would take the set's own shift bytes with them.
     if (tc.groupShifts) {
-        const int32_t width = controlWidthOf(src);
         // A byte-order mark of UTF-16LE text says how it is read.
-        const bool big = !(width == 2 && tc.srcOption.Ext && scratch.length >= 2 &&
-                           scratch.data[0] == 0xFF && scratch.data[1] == 0xFE);
-        if (width > 0 && hasControlUnit(scratch.data, scratch.length, width, big))
-            scratch.length = scratch.position =
-                VYR_CopyStripControlCode(scratch.data, scratch.data, scratch.length, width, big);
+        const bool big = !(tc.srcOption.Ext && scratch.length >= 2 && scratch.data[0] == 0xFF &&
+                           scratch.data[1] == 0xFE);
+        scratch.length = scratch.position =
+            StripSourceControls(scratch.data, scratch.length, src, big);
     }
     // Room for four bytes a source byte, in one block while that stays well
     // inside a 32-bit length; longer text (a ToUnicode map may give dozens

@@ -57,6 +57,17 @@ int DeriveTheNormalCode(WorkInfoTD* work, TxtTD* item);
 // it spends: PF_PAGE_FULL, converting nothing and marking the page cut,
 // when the room is spent and the item has codes.
 int ConvertCountedItem(WorkInfoTD* work, TxtTD* item);
+
+// Whether the output group shifts between its parts with SO and SI of its
+// own (ISO-2022-KR, the stateful EBCDIC sets): text written in it loses its
+// control characters before it is converted, since stripped from the output
+// they would take the set's shift bytes with them. Asked once a group and
+// document.
+bool OutputGroupShifts(TextConvTD& tc, const CCONV_DSTOPTION& dst, const char* group);
+// Strips the control characters from n bytes of text in the source set
+// src, in place, where the set's units say what a control character is
+// (UTF-16 and the byte sets); gives the length kept.
+int StripSourceControls(unsigned char* text, int n, const char* src, bool bigEndian);
 void SwapSpeUnicode(CMemBlockTD* block);
 
 // ConvertOtherCode and ConvStringOtherA: PdfObjLayer.h.

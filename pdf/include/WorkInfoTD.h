@@ -631,6 +631,11 @@ struct TextConvTD {
     // (ISO-2022-KR, the stateful EBCDIC sets): control characters are then
     // stripped from the text before it is converted, never from the output.
     bool groupShifts = false;
+    // The last group asked whether it shifts (OutputGroupShifts), and the
+    // answer: the string converters ask for every string.
+    bool shiftsAsked = false;
+    bool shiftsAnswer = false;
+    char shiftsGroup[64] = {};
 
     // The direct road of UTF-16 text into UTF-8 or UTF-16 (PfTextConv.cpp):
     // the output it writes (0 none), and the state word a converter step

@@ -289,6 +289,29 @@ TEST(DocStoryWalk, StoryLengthsPastTheTextEndAtTheText)
     }
 }
 
+TEST(DocStoryWalk, StoriesThatAPieceHoldsAreNotCut)
+{
+    // The last character position of the piece table is not always where
+    // the pieces end: here the first piece runs to 0x08000000 and the
+    // second runs backwards to 9, below the stories' 10 characters. The
+    // first piece holds both stories: nothing is cut and nothing is told.
+    WordDoc doc;
+    doc.pieces = {{u16("Main\rFoot\r\r"), true}, {u16("Extra\r"), false}};
+    doc.ccp[0] = 5;
+    doc.ccp[1] = 5;
+    std::string file = buildWord97(doc);
+    const std::string cps("\0\0\0\0\x0b\0\0\0\x11\0\0\0", 12);
+    const size_t at = file.find(cps);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ(std::string::npos, file.find(cps, at + 1));
+    file.replace(at, cps.size(), std::string("\0\0\0\0\0\0\0\x08\x09\0\0\0", 12));
+    TempDir dir;
+    Extracted r = extractReported(dir.write("reversed.doc", file));
+    EXPECT_EQ(QF_OK, r.status);
+    EXPECT_EQ(utf8Output("Main\nFoot\n\n"), r.bytes);
+    EXPECT_TRUE(g_reports.empty()) << (g_reports.empty() ? "" : g_reports[0].second);
+}
+
 TEST(DocStoryWalk, ClxWithoutPiecesWritesNoText)
 {
     WordDoc doc;

@@ -200,4 +200,44 @@ TEST(CjkOutputSets, TheShiftBytesOfTheOutputSetStay)
     }
 }
 
+TEST(CjkOutputSets, AnnotationTextKeepsTheShiftBytesOfTheOutputSet)
+{
+    // An annotation's text goes through the string converter, not the
+    // content's: in UTF-16 (with a control character that is dropped) and
+    // in PDFDocEncoding, written in sets that shift with ESC, SO and SI.
+    struct Case {
+        const char* set;
+        const char* contents;
+        const char* want;
+    } cases[] = {
+        {"UTF-8", "<FEFF0001D55CAD6DC5B40020004100420043>", "\uD55C\uAD6D\uC5B4 ABC"},
+        {"ISO-2022-KR", "<FEFF0001D55CAD6DC5B40020004100420043>", "\uD55C\uAD6D\uC5B4 ABC"},
+        {"IBM933", "<FEFF0001D55CAD6DC5B40020004100420043>", "\uD55C\uAD6D\uC5B4 ABC"},
+        {"ISO-2022-JP", "<FEFF000165E5672C8A9E0020004100420043>", "\u65E5\u672C\u8A9E ABC"},
+        {"IBM930", "<FEFF000165E5672C8A9E0020004100420043>", "\u65E5\u672C\u8A9E ABC"},
+        {"ISO-2022-KR", "(Note\001 ABC)", "Note ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.contents);
+        const std::string pdf = pdftest::pdfOf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << "
+             "/F1 5 0 R >> >> /Contents 4 0 R /Annots [6 0 R] >>",
+             pdftest::streamOf("BT /F1 12 Tf 72 700 Td (Page) Tj ET"),
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+             std::string("<< /Type /Annot /Subtype /Text /Rect [100 400 120 420] /Contents ") +
+                 c.contents + " >>"});
+        qftest::TempDir dir;
+        const std::string path = dir.write("annot.pdf", pdf);
+        const qftest::Extracted e =
+            qftest::extract(path, qftest::textInfo(c.set, 0x40000), qftest::docInfo(-1, 2000));
+        EXPECT_EQ(e.status, 0);
+        const std::string bytes =
+            std::string(c.set) == "UTF-8" ? qftest::withoutUtf8Bom(e.bytes) : e.bytes;
+        const std::string read = readBack(bytes, c.set);
+        EXPECT_NE(read.find(std::string("Page")), std::string::npos) << read;
+        EXPECT_NE(read.find(c.want), std::string::npos) << read;
+    }
+}
+
 } // namespace

@@ -114,6 +114,37 @@ TEST(DriverPages, CountAndOnePage)
     EXPECT_FALSE(e.exists);
 }
 
+TEST(DriverPages, CountOfAnEncryptedDocumentWhosePageTreeNeedsTheKey)
+{
+    // The page tree lies in an encrypted object stream (copying withheld,
+    // user password = owner password): the count is read with the key, and
+    // without the right password the count answers as the text does.
+    struct {
+        const char* password;
+        int status;
+        int pages;
+    } cases[] = {{"same", 0, 3}, {nullptr, 5000, 0}, {"nope", 3001, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password ? c.password : "(none)");
+        int page = 0;
+        const qftest::Extracted e = qftest::extractPage(fx("enc_objstm.pdf"), &page,
+                                                        qftest::textInfo("UTF-8"), kDi, c.password);
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(page, c.pages);
+        EXPECT_FALSE(e.exists);
+        const qftest::Extracted whole =
+            qftest::extract(fx("enc_objstm.pdf"), qftest::textInfo("UTF-8"), kDi, c.password);
+        EXPECT_EQ(whole.status, c.status);
+    }
+    // A document whose dictionaries are readable without the key is
+    // counted without a password, as before.
+    int page = 0;
+    const qftest::Extracted e =
+        qftest::extractPage(fx("enc_user.pdf"), &page, qftest::textInfo("UTF-8"), kDi);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(page, 3);
+}
+
 TEST(DriverOutput, StreamAndSizeLimit)
 {
     qftest::Extracted e =
