@@ -146,9 +146,9 @@ void SourceSet(const DxfContext* c, std::string* name, int* flag);
 // A Unicode code point as bytes of the drawing's character set; nothing
 // when the set cannot hold it.
 int EncodeInSource(DxfContext* c, uint32_t cp, std::string* out);
-// A value line of an ASCII file as read, code the group code before it:
-// the code page the header names is noted, and a value of an 8-bit drawing
-// turned into UTF-8 (Utf8Values). 0 or 3000.
+// A value line of an ASCII file or a string of a binary one as read, code
+// the group code before it: the code page the header names is noted, and a
+// value of an 8-bit drawing turned into UTF-8 (Utf8Values). 0 or 3000.
 int TakeLine(DxfContext* c, int32_t code);
 // Closes and removes the temporary file of embedded objects.
 int CloseOleTemp(DxfContext* c);

@@ -332,6 +332,10 @@ TEST(DxfTextCodes, TheDrawingsOwnCodePage)
             EXPECT_EQ(r.status, 0) << k.label << " " << nameOf(b);
             EXPECT_EQ(r.text, k.text) << k.label << " " << nameOf(b);
         }
+        // A binary drawing of that version, as ezdxf writes one.
+        Result r = extract(Build::Dxf14b, binary(p, true), ti, doc(-1, 0));
+        EXPECT_EQ(r.status, 0) << k.label << " binary";
+        EXPECT_EQ(r.text, k.text) << k.label << " binary";
     }
 }
 
