@@ -48,6 +48,12 @@ const VersionName kLaterDxf[] = {
     {"AC1032", "AutoCAD 2018 DXF"},
 };
 
+const VersionName kLaterBinaryDxf[] = {
+    {"AC1018", "AutoCAD 2004 DXF BIN"}, {"AC1021", "AutoCAD 2007 DXF BIN"},
+    {"AC1024", "AutoCAD 2010 DXF BIN"}, {"AC1027", "AutoCAD 2013 DXF BIN"},
+    {"AC1032", "AutoCAD 2018 DXF BIN"},
+};
+
 const VersionName kLaterDwg[] = {
     {"AC1027", "AutoCAD 2013 DWG"},
     {"AC1032", "AutoCAD 2018 DWG"},
@@ -218,6 +224,12 @@ bool asciiDxf(const KvFileDetect* ctx, std::string* version)
     return true;
 }
 
+// "AC10" and two digits: the name of a release.
+bool isRelease(const unsigned char* v)
+{
+    return std::memcmp(v, "AC10", 4) == 0 && isDigit(v[4]) && isDigit(v[5]);
+}
+
 // The name of a version that no table holds: the drawing keeps its version
 // in the name, shown to the user with the status.
 std::string unlistedName(const char* kind, const unsigned char* version, size_t len)
@@ -282,7 +294,16 @@ int dtctACAD(VYR_DTCTINFO* info, KvFileDetect* ctx)
         return 1;
     }
     if (std::memcmp(h, "AutoCAD Binary DXF", 18) == 0) {
-        const char* name = nameOf(kBinaryDxf, h + 54);
+        const unsigned char* v = h + 54;
+        const char* name = nameOf(kBinaryDxf, v);
+        std::string unlisted;
+        if (!name && isRelease(v)) {
+            name = nameOf(kLaterBinaryDxf, v);
+            if (!name) {
+                unlisted = unlistedName("DXF BIN", v, 6);
+                name = unlisted.c_str();
+            }
+        }
         if (!name)
             return -1;
         nameDrawing(info, name);
@@ -292,8 +313,7 @@ int dtctACAD(VYR_DTCTINFO* info, KvFileDetect* ctx)
     std::string unlisted;
     // Any other release: "AC10" and two digits, then the zero bytes that
     // every DWG header of R13 and later has there.
-    if (!name && std::memcmp(h, "AC10", 4) == 0 && isDigit(h[4]) && isDigit(h[5]) && h[6] == 0 &&
-        ctx->bufLen > 6) {
+    if (!name && isRelease(h) && h[6] == 0 && ctx->bufLen > 6) {
         name = nameOf(kLaterDwg, h);
         if (!name) {
             unlisted = unlistedName("DWG", h, 6);

@@ -175,6 +175,34 @@ TEST(Drawings, DxfIsToldByItsStructure)
     }
 }
 
+// A binary DXF of a release no filter reads (ezdxf writes them for every
+// release) is named all the same, so that it is answered with a status.
+TEST(Drawings, EveryBinaryDxfReleaseIsNamed)
+{
+    TempDir dir;
+    const struct {
+        const char* version;
+        const char* format;
+    } cases[] = {
+        {"AC1015", "AutoCAD 2000 DXF BIN"},     {"AC1018", "AutoCAD 2004 DXF BIN"},
+        {"AC1021", "AutoCAD 2007 DXF BIN"},     {"AC1024", "AutoCAD 2010 DXF BIN"},
+        {"AC1027", "AutoCAD 2013 DXF BIN"},     {"AC1032", "AutoCAD 2018 DXF BIN"},
+        {"AC1036", "AutoCAD DXF BIN (AC1036)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::string bin = padded("AutoCAD Binary DXF\r\n\x1A", 80);
+        std::memcpy(&bin[54], c.version, 6);
+        Outcome o = detectBytes(dir, "b.dxf", bin);
+        EXPECT_EQ(1, o.result);
+        EXPECT_STREQ(c.format, o.info.adFormatString);
+    }
+    // Bytes that are no version leave the file to the other detectors.
+    std::string bin = padded("AutoCAD Binary DXF\r\n\x1A", 80);
+    std::memcpy(&bin[54], "XY1015", 6);
+    EXPECT_STREQ("", detectBytes(dir, "n.dxf", bin).info.adFormatString);
+}
+
 // Every release of AutoCAD's own format is a drawing, whether a filter reads
 // it or not: the header starts with "AC10", two digits and zero bytes.
 TEST(Drawings, EveryDwgReleaseIsNamed)

@@ -1,11 +1,12 @@
 // The 8-bit strings of AC1015 and AC1018 drawings. A string is bytes in the
 // document's code page (named by the caller's LangCode, never by the
-// drawing); it is decoded into the UTF-16LE text that the rest of the
-// reader works on, so that the text codes, the collection and the writing
-// are those of the other builds. Double-byte characters stay whole because
-// they are decoded before any code is looked for. What the text codes add
-// (symbols, escapes) is taken back through the document's code page, so
-// that a text holds only characters its drawing's set can hold.
+// drawing; Windows-1252 unless that names an East Asian set); it is decoded
+// into the UTF-16LE text that the rest of the reader works on, so that the
+// text codes, the collection and the writing are those of the other builds.
+// Double-byte characters stay whole because they are decoded before any
+// code is looked for. What the text codes add (symbols, escapes) is taken
+// back through the document's code page, so that a text holds only
+// characters its drawing's set can hold.
 #include "dwg_internal.h"
 
 #include <algorithm>
@@ -16,11 +17,14 @@ namespace vyrdwg {
 namespace {
 
 constexpr const char* kUtf16 = "UTF-16";
-constexpr const char* kLatin1 = "ISO-8859-1";
+// The Western page: Windows-1252, as AutoCAD writes Western strings. Its
+// letters are those of ISO-8859-1; 0x80 to 0x9F are dashes, quotes and the
+// euro sign rather than control codes.
+constexpr const char* kWestern = "windows-1252";
 
 bool multiByteSet(const char* name)
 {
-    return std::strcmp(name, kLatin1) != 0 && std::strcmp(name, kUtf16) != 0;
+    return std::strcmp(name, kWestern) != 0 && std::strcmp(name, kUtf16) != 0;
 }
 
 // Shift_JIS lead and trail bytes.
@@ -77,7 +81,7 @@ const char* DocCodePage(const DwgContext* ctx)
     case 5000:
         return "KoreanKSC";
     default:
-        return kLatin1;
+        return kWestern;
     }
 }
 

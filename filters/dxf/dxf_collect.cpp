@@ -128,6 +128,8 @@ int ProcCont(DxfContext* c, const std::string& v, int32_t code)
     } else if (code == 2 && e.IsInsert) {
         st = procPoint(c, c->BlockInsertPool, v, false);
     } else {
+        if (e.FirstText < 0)
+            e.FirstText = static_cast<int64_t>(c->TextPool.size());
         st = procPoint(c, c->TextPool, v, true);
     }
     e.FromAttrib = e.IsAttrib;
@@ -219,6 +221,16 @@ void ProcCoord(DxfContext* c, double* p, int32_t code, const std::string& v)
     const int axis = axisOf(code);
     if (axis >= 0)
         p[axis] = numberOf(c, v);
+}
+
+void TakePoint(DxfContext* c, int32_t code, const std::string& v)
+{
+    ProcCoord(c, c->CurPoint, code, v);
+    const int axis = axisOf(code);
+    if (axis < 0 || c->EF.FirstText < 0)
+        return;
+    for (size_t i = static_cast<size_t>(c->EF.FirstText); i < c->TextPool.size(); ++i)
+        c->TextPool[i].Pos[axis] = c->TextPool[i].RefPos[axis] = c->CurPoint[axis];
 }
 
 int PreProcBlockName(PairEntry& e, const std::string& name)

@@ -92,7 +92,7 @@ void SetUpContext(DxfContext* c, const Traits& b, const TEXTINFO_V5* ti, const V
     c->LangCode = di ? static_cast<uint16_t>(di->LangCode) : 0xFFFF;
     c->FormatCode = (di && b.utf8) ? di->FormatCode : 0;
     SourceSet(c, &c->SrcSet, &c->SrcFlag);
-    if (b.utf8 || b.binary)
+    if (b.utf8)
         return;
     // The caller's language stands in for a drawing that names no page,
     // where the request names no language of its own.

@@ -60,6 +60,8 @@ struct EntityFlags {
         XrefBlock = 0, FromAttrib = 0, FromAttDef = 0, IsTdCreate = 0, IsTdUpdate = 0,
         IsTdInDwg = 0, IsLayer = 0, LayerClass = 0, IsXRecord = 0, XRecordClass = 0, IsOle = 0,
         OleClass = 0;
+    // The first text this entity put into the text pool; -1: none yet.
+    int64_t FirstText = -1;
 };
 
 struct DxfContext {
@@ -144,9 +146,9 @@ void SourceSet(const DxfContext* c, std::string* name, int* flag);
 // A Unicode code point as bytes of the drawing's character set; nothing
 // when the set cannot hold it.
 int EncodeInSource(DxfContext* c, uint32_t cp, std::string* out);
-// A value line of an ASCII file as read, code the group code before it:
-// the code page the header names is noted, and a value of an 8-bit drawing
-// turned into UTF-8 (Utf8Values). 0 or 3000.
+// A value line of an ASCII file or a string of a binary one as read, code
+// the group code before it: the code page the header names is noted, and a
+// value of an 8-bit drawing turned into UTF-8 (Utf8Values). 0 or 3000.
 int TakeLine(DxfContext* c, int32_t code);
 // Closes and removes the temporary file of embedded objects.
 int CloseOleTemp(DxfContext* c);
@@ -180,6 +182,10 @@ void ProcView(std::vector<PairEntry>& pool, int32_t code);
 int ProcInsInfo(std::vector<DxfPoint>& pool, int32_t code, const DxfContext* c,
                 const std::string& v);
 void ProcCoord(DxfContext* c, double* p, int32_t code, const std::string& v);
+// A coordinate of the entity's point (code 10, 20 or 30) into CurPoint, and
+// into the texts the entity has already given: some writers put the value
+// before the point.
+void TakePoint(DxfContext* c, int32_t code, const std::string& v);
 int PreProcBlockName(PairEntry& e, const std::string& name);
 void DropLastText(DxfContext* c);
 int ProcOleCont(DxfContext* c, const std::string& chunk);

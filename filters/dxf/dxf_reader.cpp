@@ -210,7 +210,8 @@ int ReadGroup(DxfContext* c, int32_t* code)
         return QF_ERR_FORMAT;
     ++c->RowNo;
     c->Line.clear();
-    switch (c->R2000Forms ? formOfR2000(g) : formOf(g)) {
+    const ValueForm form = c->R2000Forms ? formOfR2000(g) : formOf(g);
+    switch (form) {
     case kString: {
         // Up to the NUL; the first 256 bytes are the value.
         for (;;) {
@@ -261,6 +262,12 @@ int ReadGroup(DxfContext* c, int32_t* code)
     if (g == 1 && c->VersionNext)
         c->R2000Forms = r2000Version(c->Line);
     c->VersionNext = g == 9 && c->Line == "$ACADVER";
+    // A string in the drawing's code page, as an ASCII file's values are.
+    if (form == kString) {
+        const int st = TakeLine(c, g);
+        if (st != QF_OK)
+            return st;
+    }
     return 1;
 }
 

@@ -483,7 +483,7 @@ int blkVal(DxfContext* c, const std::string& v, Kw kw, int32_t code)
     case 30:
         if (ext && e.InsertClass)
             return ProcInsInfo(c->InsertPool, code, c, v);
-        ProcCoord(c, c->CurPoint, code, v);
+        TakePoint(c, code, v);
         return QF_OK;
     case 2:
         if (ext && e.InsertClass)
@@ -610,7 +610,7 @@ int entiVal(DxfContext* c, const std::string& v, Kw kw, int32_t code)
     case 30:
         if (e.InsertClass)
             return ProcInsInfo(c->InsertPool, code, c, v);
-        ProcCoord(c, c->CurPoint, code, v);
+        TakePoint(c, code, v);
         return QF_OK;
     case 2:
         if (e.DimClass)
@@ -760,7 +760,7 @@ int binBlk(DxfContext* c, const std::string& v, int32_t code)
     case 10:
     case 20:
     case 30:
-        ProcCoord(c, c->CurPoint, code, v);
+        TakePoint(c, code, v);
         return QF_OK;
     case 11:
     case 21:
@@ -902,7 +902,7 @@ int binEnti(DxfContext* c, const std::string& v, int32_t code)
     case 30:
         if (e.InsertClass)
             return ProcInsInfo(c->InsertPool, code, c, v);
-        ProcCoord(c, c->CurPoint, code, v);
+        TakePoint(c, code, v);
         return QF_OK;
     case 11:
     case 21:

@@ -215,7 +215,7 @@ TEST(Dwg2kText, CodePagesOfAc1018Strings)
                                   "A\xE3\x80\x80"
                                   "B",
                                   "badpair", "90\xC2\xB0"})));
-    // LangCode -1: ISO-8859-1, which holds no ideographic space.
+    // LangCode -1: the Western page, which holds no ideographic space.
     e = extractLang(src, sep(), -1);
     ASSERT_EQ(e.status, 0);
     EXPECT_NE(e.bytes.find("A?B|"), std::string::npos);
@@ -223,6 +223,22 @@ TEST(Dwg2kText, CodePagesOfAc1018Strings)
     e = extractLang(src, sep("KoreanKSC"), 5000);
     ASSERT_EQ(e.status, 0);
     EXPECT_NE(e.bytes.find("90\xA1\xC6|"), std::string::npos);
+}
+
+// A Western drawing's 8-bit strings are Windows-1252, as AutoCAD writes
+// them: the dash, euro sign and quotes between 0x80 and 0x9F are those
+// characters, not control codes.
+TEST(Dwg2kText, WesternStringsInWindows1252)
+{
+    const std::string src = fixture("r2004_cp1252.dwg");
+    for (int16_t lang : {1000, -1}) {
+        const Extracted e = extractLang(src, sep(), lang);
+        ASSERT_EQ(e.status, 0) << lang;
+        EXPECT_EQ(e.bytes,
+                  bom8(crlf({"A\xE2\x80\x93"
+                             "B \xE2\x82\xAC 5 \xE2\x80\x9Cquoted\xE2\x80\x9D caf\xC3\xA9"})))
+            << lang;
+    }
 }
 
 TEST(Dwg2kText, ParagraphCodeByVersion)

@@ -108,6 +108,36 @@ Pairs blockText(const std::string& v, double x, double y)
         {1, v}};
 }
 
+// GDAL writes a text's value before its point: the point that follows is
+// the text's own, not the one the entity before it left.
+TEST(DxfEntities, APointAfterTheTextIsTheTextsPoint)
+{
+    auto valueFirst = [](const char* kind, const std::string& v, double x, double y) {
+        return Pairs{{0, kind},
+                     {100, "AcDbEntity"},
+                     {8, "0"},
+                     {100, kind == std::string("MTEXT") ? "AcDbMText" : "AcDbText"},
+                     {40, "2.5"},
+                     {1, v},
+                     {7, "AutoTextStyle-1"},
+                     {10, std::to_string(x)},
+                     {20, std::to_string(y)}};
+    };
+    Pairs ents;
+    for (const Pairs& e : {valueFirst("MTEXT", "low", 10, 10), valueFirst("MTEXT", "top", 11, 50),
+                           valueFirst("TEXT", "middle", 12, 30)})
+        ents.insert(ents.end(), e.begin(), e.end());
+    // In a block the same holds, at the text's point plus the insert's.
+    Pairs ins = insertOf("B", 0, 40);
+    ents.insert(ents.end(), ins.begin(), ins.end());
+    const Pairs p = drawingWith(blockWith("B", valueFirst("MTEXT", "inserted", 5, -15)), ents);
+    for (Build b : kAll) {
+        const Result r = run(b, p);
+        EXPECT_EQ(r.status, 0) << nameOf(b);
+        EXPECT_EQ(r.text, "topmiddleinsertedlow") << nameOf(b);
+    }
+}
+
 TEST(DxfEntities, InsertOfABlockNamedText)
 {
     Pairs ents = insertOf("TEXT", 0, 0);
@@ -302,6 +332,10 @@ TEST(DxfTextCodes, TheDrawingsOwnCodePage)
             EXPECT_EQ(r.status, 0) << k.label << " " << nameOf(b);
             EXPECT_EQ(r.text, k.text) << k.label << " " << nameOf(b);
         }
+        // A binary drawing of that version, as ezdxf writes one.
+        Result r = extract(Build::Dxf14b, binary(p, true), ti, doc(-1, 0));
+        EXPECT_EQ(r.status, 0) << k.label << " binary";
+        EXPECT_EQ(r.text, k.text) << k.label << " binary";
     }
 }
 

@@ -72,7 +72,9 @@ std::string igesOf(const std::vector<std::string>& notes, const char* eol = "\r\
         std::snprintf(d, sizeof d, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", type, pseq, 0, 0, 0, 0, 0, 0,
                       "00000000");
         recs.push_back(record(d, 'D', dseq));
-        std::snprintf(d, sizeof d, "%8d%8d%8d%8zu%8d", type, 0, 0, chunks.size(), 0);
+        // A property entity 406 is given form 15, a name.
+        std::snprintf(d, sizeof d, "%8d%8d%8d%8zu%8d", type, 0, 0, chunks.size(),
+                      type == 406 ? 15 : 0);
         recs.push_back(record(d, 'D', dseq + 1));
         for (const std::string& ch : chunks) {
             char p[96];
@@ -235,6 +237,23 @@ TEST(Iges, BlanksAroundParametersAreNoPartOfThem)
     ASSERT_EQ(vyrigs::PropertyOf(in.c_str(), &ti, &prop, &di), 0);
     EXPECT_STREQ(prop.author, "Author");
     EXPECT_STREQ(prop.company, "Company");
+}
+
+// A name (property entity 406, form 15) names an entity; it stands nowhere
+// on the drawing, so it is no text of the drawing, as a DXF block's name is
+// not. The notes around it, laid out as OCCT lays them, give their strings.
+TEST(Iges, NamesAroundNotesAreNoText)
+{
+    const std::vector<std::string> entities = {
+        "212,1,5,1.0,1.0,1,0.0,0.0,0,0,0.0,40.0,0.0,\n5HFirst;",
+        "212,1,\n6,1.0,1.0,1,0.0,0.0,0,0,0.0,30.0,0.0,6HSecond;",
+        "406,1,\n13HBracket-DN50;",
+        "212,1,5,1.0,1.0,1,0.0,0.0,0,0,0.0,20.0,0.0,5HThird;",
+        "212,1,6,1.0,1.0,1,0.0,0.0,0,0,\n0.0,10.0,0.0,6HFourth;",
+    };
+    const IgsResult r = extractIgs(igesOf(entities), utf8(), 1000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "FirstSecondThirdFourth");
 }
 
 TEST(Iges, HollerithStaysInsideTheText)
