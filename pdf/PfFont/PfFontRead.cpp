@@ -656,7 +656,11 @@ int readFontKeys(WorkInfoTD* work, FontTD* font, const CurObjTD& fontObj, bool& 
         } else if (tokenIs(key, "FontDescriptor")) {
             rc = GetObj(work, ReadFontDescriptor);
             work->pageInfo.curObj = fontObj;
-            if (font->descriptor && font->descriptor->embedded && font->method == 3)
+            // An encoding the dictionary named before its descriptor holds
+            // as one named after it does: PScript5 and Distiller write the
+            // MacRoman ligatures of TrueType subsets so, which a
+            // converter's reading of the bytes turned into katakana.
+            if (font->descriptor && font->descriptor->embedded && font->method == 3 && !marked)
                 font->method = 0;
         } else if (tokenIs(key, "DescendantFonts")) {
             rc = readDescendants(work, fontObj);

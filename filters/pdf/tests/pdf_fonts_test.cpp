@@ -831,6 +831,60 @@ TEST(DriverFontMaps, CidTrueTypeFontsWithoutAMapReadTheirProgramsCmap)
     }
 }
 
+TEST(DriverFontMaps, EmbeddedTrueTypeSubsetsReadTheEncodingTheyName)
+{
+    // As PScript5 and Distiller write the ligatures of a TrueType font: a
+    // subset of two glyphs, /Encoding /MacRomanEncoding, FirstChar 222,
+    // non-symbolic flags, the program's cmap of the (1,0) and (3,0)
+    // subtables only. MacRoman has fi at 0xDE and fl at 0xDF, whichever
+    // key of the dictionary comes first and whether or not the program is
+    // embedded.
+    std::string mac, symbol, cmap;
+    pdftest::putU16(mac, 0);
+    pdftest::putU16(mac, 262);
+    pdftest::putU16(mac, 0);
+    for (int c = 0; c < 256; ++c)
+        mac.push_back(static_cast<char>(c == 0xDE ? 1 : c == 0xDF ? 2 : 0));
+    // Format 4: 0xF0DE..0xF0DF to glyphs 1 and 2, and the closing segment.
+    for (uint32_t v : {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0xF0DFu, 0xFFFFu, 0u, 0xF0DEu, 0xFFFFu,
+                       uint32_t(1 - 0xF0DE) & 0xFFFF, 1u, 0u, 0u})
+        pdftest::putU16(symbol, v);
+    pdftest::putU16(cmap, 0);
+    pdftest::putU16(cmap, 2);
+    for (uint32_t platform : {1u, 3u}) {
+        pdftest::putU16(cmap, platform);
+        pdftest::putU16(cmap, 0);
+        pdftest::putU32(cmap, platform == 1 ? 20 : 20 + uint32_t(mac.size()));
+    }
+    const std::string program = pdftest::trueTypeOf({{"cmap", cmap + mac + symbol}});
+    const std::string descriptor =
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Calibri /Flags 32 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 625 /StemV 80 /FontFile2 7 0 R >>";
+    const std::string file = streamObject(program, " /Length1 " + std::to_string(program.size()));
+    const std::string head = "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri ";
+    const std::string encoding = "/Encoding /MacRomanEncoding /FirstChar 222 /LastChar 223 ";
+    const std::string widths = "/Widths [529 529] ";
+    const std::string content = "BT /F1 12 Tf 72 700 Td (\\336rst speci\\336c \\337ow) Tj ET";
+    const struct {
+        const char* name;
+        std::string pdf;
+    } cases[] = {
+        {"the encoding before the descriptor",
+         pdfOf(pageOf(head + encoding + "/FontDescriptor 6 0 R " + widths + ">>", content,
+                      {descriptor, file}))},
+        {"the encoding after the descriptor",
+         pdfOf(pageOf(head + "/FontDescriptor 6 0 R " + encoding + widths + ">>", content,
+                      {descriptor, file}))},
+        {"not embedded", pdfOf(pageOf(head + encoding + widths + ">>", content))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(c.pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "first specific flow\r\n");
+    }
+}
+
 // ---- strings -----------------------------------------------------------------------------
 
 TEST(DriverStrings, ABackslashIsAnEscapeOrNothing)
