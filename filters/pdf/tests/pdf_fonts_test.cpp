@@ -1100,6 +1100,13 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
          {{'C', 52}, {'J', 52}, {'a', 52}, {'e', 52}, {'i', 52}, {'m', 52}, {'n', 52}, {'o', 52},
           {'p', 52}, {'r', 52}, {'t', 52}, {0xAD, 52}, {0xE9, 52}},
          lines({"Jean\\255Come", "op\\351ration"}), "Jean?Come\r\nop?ration"},
+        // Russian in T2A, among Latin text: fewer codes from 0xC0 on than
+        // ASCII letters, none between 0x80 and 0xBF, but в, е and т stand
+        // where T1 has â, å and ò, and are not as wide as a and o. Below
+        // 0x20 T2A has T1's opening quotation mark, not its guillemet.
+        {"T2A letters where T1 has letters of other widths",
+         latinAnd({{0x10, 50}, {0x13, 50}, {0xE2, 47}, {0xE5, 44}, {0xF2, 44}}),
+         lines({"\\342\\345\\362", "\\345n", "\\020\\023"}), "???\r\n?n\r\n\u201C?"},
         // OT1 has no codes past 0x7F, and its ligatures below 0x20 are not
         // T1's.
         {"OT1 text", latinAnd({{0x0B, 59}, {0x0C, 56}}), lines({"\\013\\014"}), "??"},
@@ -1173,6 +1180,11 @@ TEST(DriverType3, TypewriterBitmapFontsOfT1LettersAreToldByTheBoxesOfTheirAccent
         {"a letter over another base",
          lettersAnd({{0xB8, 4, 44}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
          "f?r\r\n???"},
+        // Russian in T2A: д, ь and я at T1's ä, ü and ß, д and ь not over
+        // T1's bases, and no code between 0x80 and 0xBF (the font has no
+        // glyph at 0xB8).
+        {"T2A letters over other bases", lettersAnd({{0xE4, 1, 45}, {0xFC, 4, 42}, {0xFF, 2, 43}}),
+         "f?r\r\n\u00B8??"},
         // A hyphen at T1's ŋ (no letter over a base) beside letters that are.
         {"a sign between 0x80 and 0xBF",
          lettersAnd({{0xAD, 10, 35}, {0xB8, 2, 42}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
