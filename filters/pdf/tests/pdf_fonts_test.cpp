@@ -223,6 +223,40 @@ TEST(DriverFontNames, NamesThatSayNoMoreThanTheirCodeReadByIt)
     }
 }
 
+TEST(DriverFontNames, ZapfDingbatsNamesReadByTheirList)
+{
+    // Dingbats under a custom encoding, as form producers subset them: the
+    // names of the Zapf Dingbats glyph list give their characters, in any
+    // font. The characters are those of the dingbats' printed charts.
+    auto font = [](const std::string& differences) {
+        return std::string("<< /Type /Font /Subtype /Type1") +
+               " /BaseFont /ABCDEF+ZapfDingbats /FirstChar 32 /LastChar 255 /Encoding << "
+               "/Type /Encoding /Differences [" +
+               differences + "] >> >>";
+    };
+    const struct {
+        const char* name;
+        std::string font;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        // BLACK UP-POINTING TRIANGLE, BLACK CIRCLE, HEAVY CHECK MARK,
+        // RIGHTWARDS ARROW, BLACK DIAMOND.
+        {"a Type 1 font", font("33 /a76 /a71 /a20 /a161 /a78"), "!\"#$%",
+         "\u25B2\u25CF\u2714\u2192\u25C6"},
+        // A name of a and its own code says no more than the code.
+        {"a and its own code", font("76 /a76 /a77"), "LM", "??"},
+        {"beyond the list", font("33 /a207 /a0 /a01"), "!\"#", "???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(
+            pdfOf(pageOf(c.font, std::string("BT /F1 12 Tf 72 700 Td (") + c.codes + ") Tj ET")));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 TEST(DriverFontNames, AMapEntryOfABadDigitLeavesTheRestOfTheFont)
 {
     // undergradmath's map, shared by its text fonts, spells "dbl" into one
