@@ -112,9 +112,11 @@ enum class T1Letters { unlike, untold, alike };
 // Whether a typewriter font's accented letters, whose widths are all
 // alike, are drawn over their base letters where T1 places them: a
 // glyph's box (its d1 operator) spans its base letter's horizontally,
-// the accent above or below it. Every letter and its base the font has
-// count, and a glyph another way wide tells the font is no T1 font.
-// (pdfTeX's bitmap fonts have such boxes: their bitmaps' edges.)
+// the accent above or below it (an acute may stand out past a narrow
+// letter's edge: é's box may pass e's). Every letter and its base the
+// font has count, and a glyph that leaves part of its base's span open
+// tells the font is no T1 font (Cyrillic б, в at T1's á, â are narrower
+// than a). (pdfTeX's bitmap fonts have such boxes: their bitmaps' edges.)
 T1Letters lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
 {
     if (font->charProcsRef.objNum < 1)
@@ -165,7 +167,7 @@ T1Letters lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool
                 return T1Letters::unlike;
             continue;
         }
-        if (e != b)
+        if (e.first > b.first || e.second < b.second)
             return T1Letters::unlike;
         ++agree;
     }

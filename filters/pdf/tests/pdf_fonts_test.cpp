@@ -1210,6 +1210,10 @@ TEST(DriverType3, TypewriterBitmapFontsOfT1LettersAreToldByTheBoxesOfTheirAccent
         {"T1 letters over their bases",
          lettersAnd({{0xB8, 2, 42}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
          "f\u00FCr\r\n\u00FF\u00E4\u00DF"},
+        // An acute that stands out past its letter's right edge.
+        {"T1 letters whose accents pass their bases' edges",
+         lettersAnd({{0xB8, 2, 42}, {0xE4, 3, 45}, {0xFC, 1, 44}, {0xFF, 3, 40}}),
+         "f\u00FCr\r\n\u00FF\u00E4\u00DF"},
         // Another encoding's letter at T1's ÿ, over a.
         {"a letter over another base",
          lettersAnd({{0xB8, 4, 44}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
