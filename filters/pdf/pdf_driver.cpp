@@ -730,10 +730,15 @@ void logBlankGlyphs(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const F
     if (Pdf_GetBlankGlyphCount(h, &count) != 0 || count <= 0)
         return;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "%lld glyphs of music fonts (noteheads, clefs and the like) stand for no "
-                  "character; the text leaves them out.\n",
-                  static_cast<long long>(count));
+    if (count == 1)
+        std::snprintf(line, sizeof line,
+                      "1 glyph of a music font (a notehead, a clef or the like) stands for no "
+                      "character; the text leaves it out.\n");
+    else
+        std::snprintf(line, sizeof line,
+                      "%lld glyphs of music fonts (noteheads, clefs and the like) stand for no "
+                      "character; the text leaves them out.\n",
+                      static_cast<long long>(count));
     vyr_logfprintf(ti.Option, log, "%s", line);
     VYR_ReportDamageWarning(cb, fen, "pdf", line);
 }

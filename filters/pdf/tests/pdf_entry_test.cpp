@@ -1254,6 +1254,20 @@ TEST(DriverReports, MusicGlyphsReadAsNothingAndAreToldOnce)
                                        "the like) stand for no character; the text leaves them "
                                        "out."});
     EXPECT_NE(logged.log.find("8 glyphs of music fonts"), std::string::npos) << logged.log;
+    // One glyph is told as one.
+    const std::string one = pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+        "/F2 5 0 R >> >> /Contents 6 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        music,
+        streamObject("BT /F1 12 Tf 72 720 Td (Jesu) Tj /F2 12 Tf <01> Tj ET\n"),
+    });
+    EXPECT_EQ(extractLogged(dir, one).reports,
+              std::vector<std::string>{"0 pdf 3009: 1 glyph of a music font (a notehead, a clef or "
+                                       "the like) stands for no character; the text leaves it "
+                                       "out."});
 }
 
 // A page showing "Kept" and a text field whose appearance draws the
