@@ -720,6 +720,29 @@ void logOutputCut(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN
             static_cast<long long>(kDocOutputFloor >> 20));
 }
 
+// Glyphs left out of the text because their names say they stand for no
+// character are told once a document, in the log and to the error
+// callback as a warning: the text is whole, but shorter than the page.
+void logBlankGlyphs(const TEXTINFO_V5& ti, FILE* log, OleErrCallback cb, const FEN* fen,
+                    PDFHANDLE h)
+{
+    int64_t count = 0;
+    if (Pdf_GetBlankGlyphCount(h, &count) != 0 || count <= 0)
+        return;
+    char line[256];
+    if (count == 1)
+        std::snprintf(line, sizeof line,
+                      "1 glyph of a music font (a notehead, a clef or the like) stands for no "
+                      "character; the text leaves it out.\n");
+    else
+        std::snprintf(line, sizeof line,
+                      "%lld glyphs of music fonts (noteheads, clefs and the like) stand for no "
+                      "character; the text leaves them out.\n",
+                      static_cast<long long>(count));
+    vyr_logfprintf(ti.Option, log, "%s", line);
+    VYR_ReportDamageWarning(cb, fen, "pdf", line);
+}
+
 // Whether the engine's cut of a page ends the document: no later page has
 // any text.
 bool endsDocument(int cut)
@@ -1070,6 +1093,7 @@ int GetTextContent(const DriverArgs& a)
             break;
     }
     vyr_logfprintf(ti.Option, log.h, "do while finished\n");
+    logBlankGlyphs(ti, log.h, a.cb, fen, d.h);
 
     if (status != 0 && status != QF_ERR_LIMIT) {
         dropOutput();

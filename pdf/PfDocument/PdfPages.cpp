@@ -487,6 +487,14 @@ PDF_API int Pdf_GetPageCaps(PDFHANDLE h, int* caps)
     return PDF_OK;
 }
 
+PDF_API int Pdf_GetBlankGlyphCount(PDFHANDLE h, int64_t* count)
+{
+    if (!h || !count)
+        return PDF_ERR_HANDLE;
+    *count = h->blankGlyphs;
+    return PDF_OK;
+}
+
 PDF_API int Pdf_PageEnd(PDFHANDLE h)
 {
     if (!h)

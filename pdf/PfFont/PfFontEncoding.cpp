@@ -129,7 +129,17 @@ NamedGlyph ResolveGlyphName(const char* name, size_t n, int code)
         out.byte = STR_TO_GL_TBL[row].code;
         return out;
     }
+    // A name of the letter a and the code it is given to (a65 at 65) says
+    // no more than its code: pdfTeX's bitmap fonts and LaTeX's symbol fonts
+    // name their glyphs so. Elsewhere such a name is one of the Zapf
+    // Dingbats glyph list's (a76, ▲).
+    const std::string own = "a" + std::to_string(code);
+    if (code >= 0 && whole == own)
+        return out;
     out.count = static_cast<uint8_t>(GlyphNameUnits(name, n, out.units, kMaxNameUnits));
+    out.blank = out.count == 0 && GlyphNameOfNoCharacter(name, n);
+    if (out.blank)
+        return out;
     // A name of one printable ASCII character placed at that character's
     // code names it: the name and the code agree (the semaphore fonts of
     // TeX name their digits 0 to 9 at 0x30 to 0x39, as their letters A to
@@ -154,6 +164,15 @@ void SetCodeText(FontTD* font, int code, const NamedGlyph& named)
     if (!font->codeTextAt.empty()) {
         had = font->codeTextAt[size_t(code)];
         font->codeTextAt[size_t(code)] = 0;
+    }
+    if (!font->blankCodes.empty() || named.blank) {
+        font->blankCodes.resize(256, false);
+        font->blankCodes[size_t(code)] = named.blank;
+    }
+    if (named.blank) {
+        // Marked so that no encoding fills the code in afterwards.
+        font->codeTable[code] = '?';
+        return;
     }
     if (named.byte != 0) {
         font->codeTable[code] = named.byte;
@@ -203,6 +222,9 @@ int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out)
 {
     if (code < 0 || code > 255)
         return 0;
+    if (!font->blankCodes.empty() && font->blankCodes[size_t(code)]) {
+        return kBlankGlyph;
+    }
     const uint16_t* text = nullptr;
     int n = CodeTextOf(font, code, &text);
     uint8_t byte = font->codeTable[code];
@@ -221,6 +243,9 @@ int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out)
                 // as it did before the program was read for it.
                 out[0] = static_cast<uint16_t>(code);
                 return 1;
+            }
+            if (named.blank) {
+                return kBlankGlyph;
             }
             byte = named.byte != 0 || !named.given ? named.byte : named.count ? 0 : '?';
             n = named.count;
@@ -332,9 +357,10 @@ int ConvStringA(TxtTD* item, WorkInfoTD* work)
         const unsigned char b = codes[i];
         const int64_t before = item->codes.position;
         const int n = EncodedCodeText(work, font, b, text);
+        work->blankGlyphs += n == kBlankGlyph;
         // A code of no character leaves a zero unit, which the converter
         // drops with the other control codes.
-        if (n == 0 && writeUnit(item, 0))
+        if (n <= 0 && writeUnit(item, 0))
             return PF_ERR_MEMORY;
         for (int k = 0; k < n; ++k) {
             if (int rc = writeUnit(item, text[k]))

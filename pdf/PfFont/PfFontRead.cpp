@@ -104,16 +104,23 @@ constexpr char kT1Bases[] = "AACCDEEGLLLNN\0ORRSSSTTUUYZZZ\0Id\0"     // 0x80..0
                             "aaaaaa\0ceeeeiii\0\0nooooo\0ouuuuy\0\0"; // 0xE0..0xFF
 static_assert(sizeof kT1Bases == 0x81, "one base a code from 0x80 on");
 
+// What a bitmap font's letters beyond ASCII say of T1: a letter unlike
+// its base where T1 places it (unlike), none with its base in the font
+// (untold), or each such letter like its base (alike).
+enum class T1Letters { unlike, untold, alike };
+
 // Whether a typewriter font's accented letters, whose widths are all
 // alike, are drawn over their base letters where T1 places them: a
 // glyph's box (its d1 operator) spans its base letter's horizontally,
-// the accent above or below it. Every letter and its base the font has
-// count, and a glyph another way wide tells the font is no T1 font.
-// (pdfTeX's bitmap fonts have such boxes: their bitmaps' edges.)
-bool lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
+// the accent above or below it (an acute may stand out past a narrow
+// letter's edge: é's box may pass e's). Every letter and its base the
+// font has count, and a glyph that leaves part of its base's span open
+// tells the font is no T1 font (Cyrillic б, в at T1's á, â are narrower
+// than a). (pdfTeX's bitmap fonts have such boxes: their bitmaps' edges.)
+T1Letters lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
 {
     if (font->charProcsRef.objNum < 1)
-        return false;
+        return T1Letters::untold;
     std::vector<std::string> names;
     std::vector<int> codes;
     auto add = [&](int c) {
@@ -157,14 +164,14 @@ bool lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool name
             continue;
         if (base == 0 || !named[base] || !extentOf(c, &e) || !extentOf(base, &b)) {
             if (middle)
-                return false;
+                return T1Letters::unlike;
             continue;
         }
-        if (e != b)
-            return false;
+        if (e.first > b.first || e.second < b.second)
+            return T1Letters::unlike;
         ++agree;
     }
-    return agree > 0;
+    return agree > 0 ? T1Letters::alike : T1Letters::untold;
 }
 
 // Whether a bitmap font's accented letters are as wide as their base
@@ -174,7 +181,7 @@ bool lettersOverTheirBases(WorkInfoTD* work, const FontTD* font, const bool name
 // Every letter and its base the font has counts; one of another width
 // tells the font is no T1 font. (ghostscript's of dvips's typewriter
 // fonts draw a hyphen at 0xAD, T1's ŋ.)
-bool lettersAsWideAsTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
+T1Letters lettersAsWideAsTheirBases(WorkInfoTD* work, const FontTD* font, const bool named[256])
 {
     // The widths as written: those scaled to thousandths of text space
     // stop at 65535, where a glyph space in pixels puts most letters.
@@ -206,10 +213,10 @@ bool lettersAsWideAsTheirBases(WorkInfoTD* work, const FontTD* font, const bool 
         if (base == 0 || !named[c] || !named[base] || !width(c, &w) || !width(base, &b))
             continue;
         if (w != b)
-            return false;
+            return T1Letters::unlike;
         ++agree;
     }
-    return agree > 0;
+    return agree > 0 ? T1Letters::alike : T1Letters::untold;
 }
 
 // A bitmap (Type 3) font whose glyphs are named for their codes alone
@@ -218,14 +225,16 @@ bool lettersAsWideAsTheirBases(WorkInfoTD* work, const FontTD* font, const bool 
 // agrees with Latin-1 on the letters from 0xC0 on (but for 0xD7, 0xDF,
 // 0xF7 and 0xFF); Polish, Turkish and Vietnamese (T1, T5) draw letters
 // between 0x80 and 0xBF too, Cyrillic (T2A) more letters from 0xC0 on than
-// ASCII's. A font of fewer codes from 0xC0 on than ASCII letters, and of
-// none of those codes between 0x80 and 0xBF or of accented letters as wide
-// as their base letters where T1 has them, reads those as T1's letters,
-// and the rest of T1 that other readers of such fonts print as raw codes
-// or as Latin-1's: its signs between 0x80 and 0xBF, its four letters from
-// 0xC0 on that Latin-1 does not have there (Œ, SS, œ, ß), and its codes
-// below 0x20. (Portuguese and German text set in T1 takes a Czech or
-// Hungarian name, a table of accents, between 0x80 and 0xBF.)
+// ASCII's. A font of fewer codes from 0xC0 on than ASCII letters, whose
+// accented letters are as wide as their base letters where T1 has them
+// (Cyrillic letters there are not: в at â, е at å), and of none of those
+// codes between 0x80 and 0xBF or of at least one such letter with its
+// base in the font, reads those as T1's letters, and the rest of T1 that
+// other readers of such fonts print as raw codes or as Latin-1's: its
+// signs between 0x80 and 0xBF, its four letters from 0xC0 on that Latin-1
+// does not have there (Œ, SS, œ, ß), and its codes below 0x20.
+// (Portuguese and German text set in T1 takes a Czech or Hungarian name,
+// a table of accents, between 0x80 and 0xBF.)
 void readLatinLettersOfBitmapFont(WorkInfoTD* work, FontTD* font)
 {
     const EncodingCodeTD* slots = font->info.differences.slots();
@@ -246,18 +255,28 @@ void readLatinLettersOfBitmapFont(WorkInfoTD* work, FontTD* font)
         middle += c >= 0x80 && c < 0xC0 && c != 0x9F && c < 0xBD;
         high += c >= 0xC0 && c < 0x100;
     }
-    if (high == 0 || high >= letters || (middle > 0 && !lettersAsWideAsTheirBases(work, font, named)))
+    if (high == 0 || high >= letters)
         return;
+    const T1Letters fit = lettersAsWideAsTheirBases(work, font, named);
+    if (middle > 0 && fit != T1Letters::alike)
+        return;
+    // A font whose letters from 0xC0 on are not T1's (Cyrillic, T2A) keeps
+    // them '?' and reads only the codes below 0x20 that T2A shares with T1:
+    // the Latin names of a Russian text are accented there.
+    const bool latin = fit != T1Letters::unlike;
     const uint16_t* text = nullptr;
     auto open = [&](int c) {
         return named[c] && font->codeTable[c] == '?' && CodeTextOf(font, c, &text) == 0;
     };
-    for (int c = 0xC0; c < 0x100; ++c) {
+    for (int c = 0xC0; c < 0x100 && latin; ++c) {
         if (c != 0xD7 && c != 0xDF && c != 0xF7 && c != 0xFF && open(c))
             font->codeTable[c] = static_cast<unsigned char>(c);
     }
     // Such a font is no OT1 font (which has no codes past 0x7F): its codes
     // below 0x20 are T1's accents, quotation marks, dashes and ligatures.
+    // T2A has others at 0x0D to 0x0F and 0x12 to 0x14 (Cyrillic accents,
+    // angle brackets).
+    constexpr uint32_t kNotT2A = 0x7u << 0x0D | 0x7u << 0x12;
     static const char* const kT1Low[0x20] = {
         "grave",         "acute",          "circumflex",     "tilde",
         "dieresis",      "hungarumlaut",   "ring",           "caron",
@@ -292,9 +311,11 @@ void readLatinLettersOfBitmapFont(WorkInfoTD* work, FontTD* font)
                     {0xBF, "sterling"},   {0xD7, "OE"},         {0xDF, "S_S"},
                     {0xF7, "oe"},         {0xFF, "germandbls"}};
     for (int c = 0; c < 0x20; ++c) {
-        if (kT1Low[c] && open(c))
+        if (kT1Low[c] && open(c) && (latin || !(kNotT2A >> c & 1)))
             SetCodeName(font, c, kT1Low[c]);
     }
+    if (!latin)
+        return;
     for (int c = 0x80; c < 0xBD; ++c) {
         if (kT1Middle[c - 0x80] && open(c))
             SetCodeName(font, c, kT1Middle[c - 0x80]);
@@ -656,7 +677,11 @@ int readFontKeys(WorkInfoTD* work, FontTD* font, const CurObjTD& fontObj, bool& 
         } else if (tokenIs(key, "FontDescriptor")) {
             rc = GetObj(work, ReadFontDescriptor);
             work->pageInfo.curObj = fontObj;
-            if (font->descriptor && font->descriptor->embedded && font->method == 3)
+            // An encoding the dictionary named before its descriptor holds
+            // as one named after it does: PScript5 and Distiller write the
+            // MacRoman ligatures of TrueType subsets so, which a
+            // converter's reading of the bytes turned into katakana.
+            if (font->descriptor && font->descriptor->embedded && font->method == 3 && !marked)
                 font->method = 0;
         } else if (tokenIs(key, "DescendantFonts")) {
             rc = readDescendants(work, fontObj);

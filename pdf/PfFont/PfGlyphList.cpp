@@ -20,6 +20,22 @@ namespace DER_OVOZOZUZU {
 namespace {
 
 #include "PfGlyphList.inc"
+#include "PfZapfDingbats.inc"
+
+// The character of a name of the Zapf Dingbats glyph list (a76: U+25B2),
+// which dingbat fonts keep under any encoding; 0 for any other name.
+uint16_t zapfDingbat(const char* s, size_t n)
+{
+    if (n < 2 || n > 4 || s[0] != 'a' || s[1] == '0')
+        return 0;
+    int v = 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return 0;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v <= kZapfDingbatsLast ? kZapfDingbats[v] : 0;
+}
 
 // The list's characters of one name, or 0 units when it is not listed.
 int listedUnits(const char* name, size_t n, uint16_t* out, int room)
@@ -103,6 +119,8 @@ int componentUnits(const char* s, size_t n, uint16_t* out, int room)
         return 0;
     if (int k = listedUnits(s, n, out, room))
         return k;
+    if (const uint16_t dingbat = zapfDingbat(s, n))
+        return std::max(putCharacter(dingbat, out, room), 0);
     if (n >= 7 && std::strncmp(s, "uni", 3) == 0 && (n - 3) % 4 == 0) {
         int written = 0;
         for (size_t at = 3; at < n; at += 4) {
@@ -265,6 +283,37 @@ int spelledUnits(const char* s, size_t n, uint16_t* out, int room)
 }
 
 } // namespace
+
+bool GlyphNameOfNoCharacter(const char* name, size_t n)
+{
+    // The glyph groups of LilyPond's music fonts (Emmentaler), a group and
+    // the glyph's name after a dot, and the braces of its brace font
+    // (brace285): notes, clefs and rests have no character, and the
+    // digits of time signatures and figured bass are drawn as music.
+    static const char* const kGroups[] = {
+        "accidentals", "accordion", "arrowheads", "brackettips", "clefs",  "custodes",
+        "dots",        "fattened",  "figbass",    "fixedwidth",  "flags",  "noteheads",
+        "pedal",       "rests",     "scripts",    "ties",        "timesig"};
+    if (!name)
+        return false;
+    n = std::min(n, kMaxGlyphNameBytes);
+    const char* dot = static_cast<const char*>(std::memchr(name, '.', n));
+    if (dot && dot > name && dot + 1 < name + n) {
+        const size_t k = size_t(dot - name);
+        for (const char* group : kGroups) {
+            if (std::strlen(group) == k && std::memcmp(name, group, k) == 0)
+                return true;
+        }
+        return false;
+    }
+    if (n <= 5 || std::memcmp(name, "brace", 5) != 0)
+        return false;
+    for (size_t i = 5; i < n; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    return true;
+}
 
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room)
 {

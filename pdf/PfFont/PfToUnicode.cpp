@@ -665,6 +665,10 @@ struct MapDecoder {
         units.clear();
         uint16_t text[kMaxNameUnits];
         const int n = EncodedCodeText(work, font, b, text);
+        if (n == kBlankGlyph) {
+            ++work->blankGlyphs;
+            return;
+        }
         if (n == 1 && controlUnit(text[0]))
             units.push_back('?');
         else

@@ -58,6 +58,9 @@ constexpr size_t kMaxGlyphNameBytes = 255;
 // as kMaxGlyphNameBytes) stands for, at most room of them
 // (PfGlyphList.cpp); 0 when it says nothing.
 int GlyphNameUnits(const char* name, size_t n, uint16_t* out, int room);
+// Whether the glyph name (n bytes) names a glyph of no character: the
+// names of a music font's glyph groups (noteheads.s2, clefs.G, brace285).
+bool GlyphNameOfNoCharacter(const char* name, size_t n);
 // What the glyph name (n bytes) gives a code of a simple font; code is
 // the code it is given to (-1 when unknown).
 NamedGlyph ResolveGlyphName(const char* name, size_t n, int code = -1);
@@ -72,7 +75,9 @@ void SetCodeText(FontTD* font, int code, const NamedGlyph& named);
 int CodeTextOf(const FontTD* font, int code, const uint16_t** units);
 // The UTF-16 units code gives by the font's encoding and glyph names (a
 // simple font's road without a ToUnicode map), at most kMaxNameUnits; 0
-// when they give none.
+// when they give none, kBlankGlyph when its glyph's name says it draws no
+// character (which the callers that draw it count in blankGlyphs).
+constexpr int kBlankGlyph = -1;
 int EncodedCodeText(WorkInfoTD* work, FontTD* font, int code, uint16_t* out);
 
 // The UTF-16 units the name of the glyph of cid gives in the font's

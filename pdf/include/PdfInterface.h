@@ -115,6 +115,10 @@ PDF_API int Pdf_GetContent(PDFHANDLE h, PageTD* item, int* index);
 PDF_API int Pdf_PageEnd(PDFHANDLE h);
 // The PDF_CAP_* bits of the page begun last (0 once it has ended).
 PDF_API int Pdf_GetPageCaps(PDFHANDLE h, int* caps);
+// The glyphs the pages begun so far drew whose names say they stand for
+// no character (a music font's noteheads.s2, clefs.G), which their text
+// leaves out, into *count.
+PDF_API int Pdf_GetBlankGlyphCount(PDFHANDLE h, int64_t* count);
 
 // Copies the public part of every font read so far into the engine's
 // table and hands that table (count, capacity, array) to the caller. The

@@ -257,6 +257,9 @@ constexpr int kMaxNameUnits = 8;
 // whether there was a name at all (.notdef is none).
 struct NamedGlyph {
     bool given = false;
+    // The name says its glyph draws no character (a music font's
+    // noteheads.s2): the code reads as nothing rather than '?'.
+    bool blank = false;
     uint8_t byte = 0;
     uint8_t count = 0;
     uint16_t units[kMaxNameUnits] = {};
@@ -352,6 +355,9 @@ struct FontTD {
     // there are (bits 0-7; 0: the code table answers).
     std::vector<uint16_t> codeText;
     std::vector<uint32_t> codeTextAt;
+    // The codes whose glyph names say they draw no character (empty when
+    // none do).
+    std::vector<bool> blankCodes;
     // The codes the font dictionary leaves to the program's own encoding
     // when a ToUnicode map answers first: the program is read only once a
     // code the map lacks is met (bit c of the 256).
@@ -1121,6 +1127,9 @@ struct WorkInfoTD {
     // first; tests lower it): maps live as long as their fonts, so no page
     // pays for them.
     int64_t mapEntryRoom = -1;
+    // The glyphs of no character (NamedGlyph::blank) the pages drawn so
+    // far read as nothing: the filter says how many once.
+    int64_t blankGlyphs = 0;
     // The content bytes the scanner may interpret over the whole document
     // (-1 until the first page works it out from the document's size;
     // tests lower it), and those it has interpreted so far.

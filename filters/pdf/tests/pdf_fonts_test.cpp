@@ -223,6 +223,40 @@ TEST(DriverFontNames, NamesThatSayNoMoreThanTheirCodeReadByIt)
     }
 }
 
+TEST(DriverFontNames, ZapfDingbatsNamesReadByTheirList)
+{
+    // Dingbats under a custom encoding, as form producers subset them: the
+    // names of the Zapf Dingbats glyph list give their characters, in any
+    // font. The characters are those of the dingbats' printed charts.
+    auto font = [](const std::string& differences) {
+        return std::string("<< /Type /Font /Subtype /Type1") +
+               " /BaseFont /ABCDEF+ZapfDingbats /FirstChar 32 /LastChar 255 /Encoding << "
+               "/Type /Encoding /Differences [" +
+               differences + "] >> >>";
+    };
+    const struct {
+        const char* name;
+        std::string font;
+        const char* codes;
+        const char* text;
+    } cases[] = {
+        // BLACK UP-POINTING TRIANGLE, BLACK CIRCLE, HEAVY CHECK MARK,
+        // RIGHTWARDS ARROW, BLACK DIAMOND.
+        {"a Type 1 font", font("33 /a76 /a71 /a20 /a161 /a78"), "!\"#$%",
+         "\u25B2\u25CF\u2714\u2192\u25C6"},
+        // A name of a and its own code says no more than the code.
+        {"a and its own code", font("76 /a76 /a77"), "LM", "??"},
+        {"beyond the list", font("33 /a207 /a0 /a01"), "!\"#", "???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(
+            pdfOf(pageOf(c.font, std::string("BT /F1 12 Tf 72 700 Td (") + c.codes + ") Tj ET")));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 TEST(DriverFontNames, AMapEntryOfABadDigitLeavesTheRestOfTheFont)
 {
     // undergradmath's map, shared by its text fonts, spells "dbl" into one
@@ -831,6 +865,60 @@ TEST(DriverFontMaps, CidTrueTypeFontsWithoutAMapReadTheirProgramsCmap)
     }
 }
 
+TEST(DriverFontMaps, EmbeddedTrueTypeSubsetsReadTheEncodingTheyName)
+{
+    // As PScript5 and Distiller write the ligatures of a TrueType font: a
+    // subset of two glyphs, /Encoding /MacRomanEncoding, FirstChar 222,
+    // non-symbolic flags, the program's cmap of the (1,0) and (3,0)
+    // subtables only. MacRoman has fi at 0xDE and fl at 0xDF, whichever
+    // key of the dictionary comes first and whether or not the program is
+    // embedded.
+    std::string mac, symbol, cmap;
+    pdftest::putU16(mac, 0);
+    pdftest::putU16(mac, 262);
+    pdftest::putU16(mac, 0);
+    for (int c = 0; c < 256; ++c)
+        mac.push_back(static_cast<char>(c == 0xDE ? 1 : c == 0xDF ? 2 : 0));
+    // Format 4: 0xF0DE..0xF0DF to glyphs 1 and 2, and the closing segment.
+    for (uint32_t v : {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0xF0DFu, 0xFFFFu, 0u, 0xF0DEu, 0xFFFFu,
+                       uint32_t(1 - 0xF0DE) & 0xFFFF, 1u, 0u, 0u})
+        pdftest::putU16(symbol, v);
+    pdftest::putU16(cmap, 0);
+    pdftest::putU16(cmap, 2);
+    for (uint32_t platform : {1u, 3u}) {
+        pdftest::putU16(cmap, platform);
+        pdftest::putU16(cmap, 0);
+        pdftest::putU32(cmap, platform == 1 ? 20 : 20 + uint32_t(mac.size()));
+    }
+    const std::string program = pdftest::trueTypeOf({{"cmap", cmap + mac + symbol}});
+    const std::string descriptor =
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Calibri /Flags 32 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 625 /StemV 80 /FontFile2 7 0 R >>";
+    const std::string file = streamObject(program, " /Length1 " + std::to_string(program.size()));
+    const std::string head = "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri ";
+    const std::string encoding = "/Encoding /MacRomanEncoding /FirstChar 222 /LastChar 223 ";
+    const std::string widths = "/Widths [529 529] ";
+    const std::string content = "BT /F1 12 Tf 72 700 Td (\\336rst speci\\336c \\337ow) Tj ET";
+    const struct {
+        const char* name;
+        std::string pdf;
+    } cases[] = {
+        {"the encoding before the descriptor",
+         pdfOf(pageOf(head + encoding + "/FontDescriptor 6 0 R " + widths + ">>", content,
+                      {descriptor, file}))},
+        {"the encoding after the descriptor",
+         pdfOf(pageOf(head + "/FontDescriptor 6 0 R " + encoding + widths + ">>", content,
+                      {descriptor, file}))},
+        {"not embedded", pdfOf(pageOf(head + encoding + widths + ">>", content))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e = extractBytes(c.pdf);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), "first specific flow\r\n");
+    }
+}
+
 // ---- strings -----------------------------------------------------------------------------
 
 TEST(DriverStrings, ABackslashIsAnEscapeOrNothing)
@@ -1046,6 +1134,13 @@ TEST(DriverType3, BitmapFontsOfT1LettersAreToldByTheWidthsOfTheirAccentedLetters
          {{'C', 52}, {'J', 52}, {'a', 52}, {'e', 52}, {'i', 52}, {'m', 52}, {'n', 52}, {'o', 52},
           {'p', 52}, {'r', 52}, {'t', 52}, {0xAD, 52}, {0xE9, 52}},
          lines({"Jean\\255Come", "op\\351ration"}), "Jean?Come\r\nop?ration"},
+        // Russian in T2A, among Latin text: fewer codes from 0xC0 on than
+        // ASCII letters, none between 0x80 and 0xBF, but в, е and т stand
+        // where T1 has â, å and ò, and are not as wide as a and o. Below
+        // 0x20 T2A has T1's opening quotation mark, not its guillemet.
+        {"T2A letters where T1 has letters of other widths",
+         latinAnd({{0x10, 50}, {0x13, 50}, {0xE2, 47}, {0xE5, 44}, {0xF2, 44}}),
+         lines({"\\342\\345\\362", "\\345n", "\\020\\023"}), "???\r\n?n\r\n\u201C?"},
         // OT1 has no codes past 0x7F, and its ligatures below 0x20 are not
         // T1's.
         {"OT1 text", latinAnd({{0x0B, 59}, {0x0C, 56}}), lines({"\\013\\014"}), "??"},
@@ -1115,10 +1210,19 @@ TEST(DriverType3, TypewriterBitmapFontsOfT1LettersAreToldByTheBoxesOfTheirAccent
         {"T1 letters over their bases",
          lettersAnd({{0xB8, 2, 42}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
          "f\u00FCr\r\n\u00FF\u00E4\u00DF"},
+        // An acute that stands out past its letter's right edge.
+        {"T1 letters whose accents pass their bases' edges",
+         lettersAnd({{0xB8, 2, 42}, {0xE4, 3, 45}, {0xFC, 1, 44}, {0xFF, 3, 40}}),
+         "f\u00FCr\r\n\u00FF\u00E4\u00DF"},
         // Another encoding's letter at T1's ÿ, over a.
         {"a letter over another base",
          lettersAnd({{0xB8, 4, 44}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
          "f?r\r\n???"},
+        // Russian in T2A: д, ь and я at T1's ä, ü and ß, д and ь not over
+        // T1's bases, and no code between 0x80 and 0xBF (the font has no
+        // glyph at 0xB8).
+        {"T2A letters over other bases", lettersAnd({{0xE4, 1, 45}, {0xFC, 4, 42}, {0xFF, 2, 43}}),
+         "f?r\r\n\u00B8??"},
         // A hyphen at T1's ŋ (no letter over a base) beside letters that are.
         {"a sign between 0x80 and 0xBF",
          lettersAnd({{0xAD, 10, 35}, {0xB8, 2, 42}, {0xE4, 4, 44}, {0xFC, 1, 43}, {0xFF, 3, 40}}),
