@@ -997,20 +997,20 @@ INSTANTIATE_TEST_SUITE_P(
         // pdfTeX's one text object: a block of e-mail addresses in 8
         // points at the right, then the course's title in 11 points at the
         // left, 3.65 points higher: a size fit for a raised mark, but
-        // nowhere beside it.
+        // nowhere beside it; drawn back left in another size, a line of
+        // its own.
         PageCase{"title_drawn_after_a_smaller_block_far_right",
                  "BT /F1 8 Tf 400 620 Td (her@univie.ac.at) Tj /F1 11 Tf -325 3.65 Td "
                  "(Title of the Course) Tj ET",
-                 "her@univie.ac.at Title of the Course\r\n"},
+                 "her@univie.ac.at\r\nTitle of the Course\r\n"},
         // An axis name drawn after the legend's last word, 1.5 points lower.
         PageCase{"axis_name_drawn_after_a_smaller_caption",
                  "BT /F1 7 Tf 250 562 Td (1 dec) Tj /F1 10 Tf -155.4 -1.5 Td (Y) Tj ET",
-                 "1 dec Y\r\n"},
+                 "1 dec\r\nY\r\n"},
         // An isotope's mass number drawn after its element, raised beside it
         // (less than an em before it): it stays on it as drawn.
         PageCase{"mass_number_drawn_after_its_element",
-                 "BT /F1 10 Tf 106 700 Td (U) Tj /F1 7 Tf -12.5 4 Td (235) Tj ET",
-                 "U235\r\n"},
+                 "BT /F1 10 Tf 106 700 Td (U) Tj /F1 7 Tf -12.5 4 Td (235) Tj ET", "U235\r\n"},
         // A label set sideways in its box, then the next box's label
         // upright beside its end: baselines at right angles share no word.
         PageCase{"upright_label_after_a_sideways_one",
