@@ -414,6 +414,11 @@ INSTANTIATE_TEST_SUITE_P(
             "another_size_drawn_leftwards_lower",
             {{"first", 300, 700, 21.7f, 9.5f, 0, 9.5f}, {"second", 100, 702.5f, 46, 14, 0, 14}},
             "first\r\n|second"},
+        // A radical drawn after its index, starting left of it and
+        // reaching over it: one formula.
+        OrderCase{"radical_over_its_index",
+                  {{"n", 101.5f, 696, 2.8f, 5}, {"\u221A", 100, 700, 8.3f, 10}},
+                  "n\u221A"},
         // Sizes within a fifth on one baseline go in page order, the size
         // in the matrix or not: the matrix's scale is no direction.
         OrderCase{"size_in_matrix_on_one_baseline",
