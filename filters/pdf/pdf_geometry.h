@@ -26,6 +26,19 @@ inline bool upright(const tagBLOCKINFONODE& b)
     return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
 }
 
+// Two baselines run the same way: their directions' unit vectors alike. A
+// text matrix may carry the size (a font of size 1 scaled by 14), which
+// turns no baseline.
+inline bool sameDirection(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q,
+                          const LayoutMeasures& m)
+{
+    const float pn = std::hypot(p.a, p.b), qn = std::hypot(q.a, q.b);
+    if (!(pn > 0) || !(qn > 0))
+        return p.a == q.a && p.b == q.b;
+    return std::fabs(p.a / pn - q.a / qn) < m.directionAlike &&
+           std::fabs(p.b / pn - q.b / qn) < m.directionAlike;
+}
+
 // Where a block ends along x.
 inline float endOf(const tagBLOCKINFONODE& b)
 {
@@ -89,6 +102,43 @@ inline bool whollyBefore(const tagBLOCKINFONODE& n, const tagBLOCKINFONODE& b,
         return true;
     return b.rightToLeft && (n.rightToLeft || n.length == 0) &&
            n.width <= m.noAdvance * n.fontSize && std::fabs(n.x - b.x) <= m.atOrigin * n.fontSize;
+}
+
+// n stands beside text as a raised or lowered mark of it would, either
+// of them the mark: its size in the script window of the other's, its
+// baseline within a script's most rise, less than the larger size before
+// it (a title drawn after a smaller block far to its right is no mark).
+inline bool markBeside(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                       const LayoutMeasures& m)
+{
+    const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
+    return inScriptWindow(small, large, m) && std::fabs(l.y - n.y) <= m.scriptRiseMost * large &&
+           l.x - endOf(n) < large;
+}
+
+// Marks that go on a letter (an accent, a combining mark) or right-to-left
+// text, whose pieces come from its right end, at the meeting of l and n:
+// those are drawn back over or before the last piece and stay as drawn.
+inline bool drawnBackAsWritten(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
+{
+    return n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd || n.rightToLeft ||
+           l.rightToLeftEnd;
+}
+
+// n, drawn after l, stands wholly left of where l starts, in a size more
+// than a fifth off l's, on a baseline within a line of l's: the line of
+// another column, whichever side of l's baseline (three columns drawn
+// across, a title drawn after the running head beside it). A piece that
+// reaches over l (a radical over its index, a delimiter round it) is of
+// its formula. Not a mark beside its text, nor what drawnBackAsWritten
+// keeps.
+inline bool anotherSizeDrawnLeftwards(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                                      const LayoutMeasures& m)
+{
+    const float large = std::max(l.fontSize, n.fontSize);
+    return upright(l) && upright(n) && n.x < l.x && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
+           !sizesAlike(l.fontSize, n.fontSize, m.sizesApart, large) &&
+           std::fabs(l.y - n.y) < large && !markBeside(l, n, m) && !drawnBackAsWritten(l, n);
 }
 
 // Where a block's origin stands when its line is turned upright: x along
@@ -167,6 +217,15 @@ inline bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& tex
 {
     const float up = std::fabs(scriptRise(mark, text, m));
     return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
+}
+
+// The text a piece stands on: the piece, or the one before it where the
+// piece is a raised or lowered mark of that (a mark's size is its text's).
+inline const tagBLOCKINFONODE& textUnder(const tagBLOCKINFONODE& piece,
+                                         const tagBLOCKINFONODE* before,
+                                         const LayoutMeasures& m = kLayoutMeasures)
+{
+    return before && scriptMark(piece, *before, m) ? *before : piece;
 }
 
 // The least gap between two columns of text of the given size.

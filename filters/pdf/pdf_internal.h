@@ -426,6 +426,7 @@ private:
         AlongTurnedLine,
         OffTurnedLine,
         OnTurnedLine,
+        AnotherSizeLeftwards,
         CellOfRow,
         StackedMark,
         OffTheLine,
@@ -443,7 +444,7 @@ private:
         JoinTest test;
     };
     // The rules in the order they are asked (pdf_lines.cpp).
-    static const JoinRule kJoinRules[13];
+    static const JoinRule kJoinRules[14];
     // The first of the rules from `from` on that holds for the piece; the
     // last one always does.
     size_t classify(Joining& j, size_t from = 0) const;
@@ -451,6 +452,7 @@ private:
     bool alongTurnedLine(Joining& j) const;
     bool offTurnedLine(Joining& j) const;
     bool onTurnedLine(Joining& j) const;
+    bool anotherSizeLeftwards(Joining& j) const;
     bool cellOfRow(Joining& j) const;
     bool stackedMark(Joining& j) const;
     bool offTheLine(Joining& j) const;
@@ -764,6 +766,11 @@ private:
     // at its front.
     tagBLOCKINFONODE handed_;
     bool handedOn_ = false;
+    // The text the last upright block drawn stands on (textUnder: marks
+    // drawn after it pass), valid when drawnText_ is set: a piece of
+    // another size drawn back left of it is another column's line.
+    tagBLOCKINFONODE lastText_;
+    bool drawnText_ = false;
     struct Run {
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.

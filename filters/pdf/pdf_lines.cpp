@@ -110,8 +110,7 @@ namespace {
 bool sameTurn(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
     return (std::fabs(l.b) > 0 || (!l.vertical && !upright(l))) &&
-           n.quarterTurns == l.quarterTurns && std::fabs(l.a - n.a) < m.directionAlike &&
-           std::fabs(l.b - n.b) < m.directionAlike;
+           n.quarterTurns == l.quarterTurns && sameDirection(l, n, m);
 }
 
 // A piece wholly before the last along the line and on a baseline of its
@@ -269,7 +268,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
 // names the cases that pin it down (the LineBuilding, BaselineOrder and
 // VariedMeasure cases of pdf_lines_test.cpp, the Spacing and PiecesApart
 // cases of pdf_spacing_test.cpp, the pages of pdf_direction_test.cpp).
-const CPdfText::JoinRule CPdfText::kJoinRules[13] = {
+const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // Along a turned column or row (text turned by its matrix, upside down,
     // or on a turned page), within half the size across it: the gap along
     // it decides. turned_column, turned_row, words_upside_down.
@@ -280,6 +279,12 @@ const CPdfText::JoinRule CPdfText::kJoinRules[13] = {
     // listing_on_a_page_turned_270, words_of_a_turned_page.
     {"off a turned page's line", Relation::NewLine, JoinTest::OffTurnedLine},
     {"on a turned page's line", Relation::SameLine, JoinTest::OnTurnedLine},
+    // A piece in a size more than a fifth off the last one's, drawn back
+    // left of where that starts on a baseline near its own, is another
+    // column's line. another_size_drawn_leftwards,
+    // another_size_drawn_leftwards_lower, title_drawn_after_a_smaller_block_far_right,
+    // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript.
+    {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards},
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines.
     {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow},
@@ -290,7 +295,8 @@ const CPdfText::JoinRule CPdfText::kJoinRules[13] = {
     {"stacked mark", Relation::StackedMark, JoinTest::StackedMark},
     // On another line; a list's marker drawn after its item goes in front
     // of it. lower_20_many, stacked_single, line_under_large_title,
-    // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item.
+    // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item,
+    // index_letter_over_its_first_entry.
     {"off the line", Relation::NewLineOrMarker, JoinTest::OffTheLine},
     // Text whose baseline runs across the last one's shares no word with
     // it. turned_date_beside_upright_cells,
@@ -307,7 +313,7 @@ const CPdfText::JoinRule CPdfText::kJoinRules[13] = {
     {"accent before its letter", Relation::AccentBefore, JoinTest::AccentBeforeLetter},
     {"accent over the last letter", Relation::AccentOver, JoinTest::AccentOverLetter},
     // label_wholly_before_off_its_baseline,
-    // title_drawn_after_a_smaller_block_far_right, mass_number_drawn_after_its_element.
+    // mass_number_drawn_after_its_element.
     {"label before the last piece", Relation::Label, JoinTest::LabelBefore},
     // cell_after_cyrillic, chinese_cell_after_chinese, number_cell_after_chinese.
     {"placed cell", Relation::PlacedCell, JoinTest::PlacedCell},
@@ -334,6 +340,8 @@ bool CPdfText::holds(JoinTest test, Joining& j) const
         return offTurnedLine(j);
     case JoinTest::OnTurnedLine:
         return onTurnedLine(j);
+    case JoinTest::AnotherSizeLeftwards:
+        return anotherSizeLeftwards(j);
     case JoinTest::CellOfRow:
         return cellOfRow(j);
     case JoinTest::StackedMark:
@@ -377,6 +385,11 @@ bool CPdfText::onTurnedLine(Joining& j) const
         return false;
     j.gap = alongLine(j.n).x - (alongLine(j.l).x + j.l.width);
     return true;
+}
+
+bool CPdfText::anotherSizeLeftwards(Joining& j) const
+{
+    return anotherSizeDrawnLeftwards(textUnder(j.l, blockBeforeLast(), measures), j.n, measures);
 }
 
 bool CPdfText::cellOfRow(Joining& j) const
@@ -440,12 +453,8 @@ bool CPdfText::labelBefore(Joining& j) const
     const tagBLOCKINFONODE &l = j.l, &n = j.n;
     if (!upright(l) || !upright(n) || !(endOf(n) < l.x))
         return false;
-    const float small = std::min(l.fontSize, n.fontSize), large = std::max(l.fontSize, n.fontSize);
-    const bool script = inScriptWindow(small, large, m) &&
-                        sameBaseline(l, n, m.scriptRiseMost, large) && l.x - endOf(n) < large;
-    const bool marks = n.clusterStart || l.clusterStart || n.accentStart || l.accentEnd ||
-                       n.rightToLeft || l.rightToLeftEnd;
-    return !script && !marks && offBaseline(l, n, m.baselineAlike, large);
+    return !markBeside(l, n, m) && !drawnBackAsWritten(l, n) &&
+           offBaseline(l, n, m.baselineAlike, std::max(l.fontSize, n.fontSize));
 }
 
 bool CPdfText::placedCell(Joining& j) const
@@ -833,14 +842,20 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // over the subscript of the last one, a fraction's denominator
             // under the inner fraction's in its numerator) is none of
             // theirs; the operator is a symbol. A large delimiter after a
-            // subscript is drawn higher, after its end, and stays. y grows
-            // down the page.
+            // subscript is drawn higher, after its end, and stays. Nor is a
+            // smaller glyph under a letter or a digit, further under it than
+            // glyphs of its own size are stacked: the line under a heading
+            // (an index's letter over its first entry, whose first glyph a
+            // kern sets apart); limits stand under a symbol. y grows down
+            // the page.
             // The texts are read last: most lines stand a leading apart.
             const float larger = std::max(l.fontSize, n.fontSize);
             if (dx > m.stackAside * n.fontSize || l.y - n.y > larger ||
                 !(std::fabs(dy) < m.stackStep * larger) ||
                 (n.fontSize > m.operatorLarger * l.fontSize && n.letterStart &&
-                 n.x < endOf(l) - m.endsMeet * l.fontSize))
+                 n.x < endOf(l) - m.endsMeet * l.fontSize) ||
+                (l.fontSize > m.operatorLarger * n.fontSize && l.letterEnd &&
+                 n.y - l.y > m.stackStep * n.fontSize))
                 return true;
             // A stack starts with a glyph of its own: the last glyph of a
             // word set along its baseline is none (a chart's axis label set
@@ -1214,7 +1229,7 @@ namespace {
 // drawn out of order must still be put in order).
 bool onOneBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
-    return upright(run) && upright(n) && std::fabs(run.a - n.a) < m.directionAlike &&
+    return upright(run) && upright(n) && sameDirection(run, n, m) &&
            sameBaseline(run, n, m.baselineAlike, std::max(run.fontSize, n.fontSize));
 }
 
@@ -1437,7 +1452,15 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     size_t into = SIZE_MAX;
     tagBLOCKINFONODE* adding = &block;
     tagBLOCKINFONODE mark;
-    if (lastRun_ < runs_.size() && onOneBaseline(runs_[lastRun_].held.front(), block, *m_))
+    // Another column's line drawn back beside the last block goes on a
+    // run of its own, however near their baselines (the line builder's
+    // rule of that name parts it from the line).
+    const bool otherColumn = drawnText_ && anotherSizeDrawnLeftwards(lastText_, block, *m_);
+    lastText_ = textUnder(block, drawnText_ ? &lastText_ : nullptr, *m_);
+    drawnText_ = true;
+    if (otherColumn) {
+        // It opens a run below.
+    } else if (lastRun_ < runs_.size() && onOneBaseline(runs_[lastRun_].held.front(), block, *m_))
         into = lastRun_;
     else if (lastRun_ < runs_.size() &&
              (runs_[lastRun_].held.front().rightToLeft ||
@@ -1689,6 +1712,7 @@ void BaselineRun::startPage()
     lastRun_ = 0;
     drawn_ = 0;
     handedOn_ = false;
+    drawnText_ = false;
 }
 
 void CPdfText::finishLine()

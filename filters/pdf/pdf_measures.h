@@ -143,6 +143,12 @@ struct LayoutMeasures {
     // A glyph this much larger than the last one, starting over it, is the
     // operator of limits drawn before it, no glyph of their stack.
     float operatorLarger = 1.1f;
+    // Two sizes more than a fifth of the larger apart set two kinds of
+    // text (a form's title and its columns' text, a running head and the
+    // body): a piece of the one drawn back left of where a piece of the
+    // other starts, on a baseline near its own, is another column's line.
+    // Small capitals (0.7 to 0.8 of the size) are drawn forwards.
+    float sizesApart = 0.2f;
     // Two pieces of one word on one baseline touch: their gap is narrower
     // than this of the smaller size.
     float wordPiecesTouch = 0.12f;

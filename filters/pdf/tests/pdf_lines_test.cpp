@@ -152,6 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1", 210.39f, 698.79f, 3.97f, 6.97f},
                  {"4", 210.39f, 706.15f, 3.97f, 6.97f},
                  "1 4"},
+        // An index's letter heading over the first entry under it, a
+        // line lower and smaller (texinfo's 14.35 over 8.97): the entry's
+        // first glyph set apart by a kern is no glyph of a stack under the
+        // letter, as the limit under a sum is under its symbol.
+        JoinCase{"index_letter_over_its_first_entry",
+                 {"B", 72, 700, 9.57f, 14.35f},
+                 {"B", 72.46f, 714.4f, 5.98f, 8.97f},
+                 "B\r\n|B"},
         JoinCase{"limit_under_sum",
                  {"\xE2\x88\x91", 190.19f, 696.71f, 12.47f, 9.96f},
                  {"k", 189.78f, 707.06f, 3.37f, 6.97f},
@@ -389,6 +397,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {"=", 112, 700, 6, 10},
                    {"b)", 82, 700, 9, 10}},
                   "b) xi ="},
+        // A piece drawn leftwards of the last one's start, its size more
+        // than a fifth off, on a baseline near the last one's: the next
+        // column's line (three-column instructions drawn across their
+        // columns), whether the size is in the font's size or in the text
+        // matrix (a = the size) and whether its baseline is 0.9 or 2.5
+        // points lower.
+        OrderCase{"another_size_drawn_leftwards",
+                  {{"first", 300, 700, 21.7f, 9.5f}, {"second", 100, 700.9f, 46, 14}},
+                  "first\r\n|second"},
+        OrderCase{
+            "another_size_drawn_leftwards_size_in_matrix",
+            {{"first", 300, 700, 21.7f, 9.5f, 0, 9.5f}, {"second", 100, 700.9f, 46, 14, 0, 14}},
+            "first\r\n|second"},
+        OrderCase{
+            "another_size_drawn_leftwards_lower",
+            {{"first", 300, 700, 21.7f, 9.5f, 0, 9.5f}, {"second", 100, 702.5f, 46, 14, 0, 14}},
+            "first\r\n|second"},
+        // A radical drawn after its index, starting left of it and
+        // reaching over it: one formula.
+        OrderCase{"radical_over_its_index",
+                  {{"n", 101.5f, 696, 2.8f, 5}, {"\u221A", 100, 700, 8.3f, 10}},
+                  "n\u221A"},
+        // Sizes within a fifth on one baseline go in page order, the size
+        // in the matrix or not: the matrix's scale is no direction.
+        OrderCase{"size_in_matrix_on_one_baseline",
+                  {{"first", 300, 700, 24, 12, 0, 12}, {"second", 100, 700, 46, 14, 0, 14}},
+                  "second first"},
         // Another baseline (a raised mark) and vertical writing: as drawn.
         OrderCase{"raised", {{"B", 110, 700, 10, 10}, {"1", 100, 704, 4, 6}}, "B1"},
         OrderCase{"vertical", {{"B", 300, 690, 10, 10, 1}, {"A", 300, 700, 10, 10, 1}}, "BA"},

@@ -997,20 +997,41 @@ INSTANTIATE_TEST_SUITE_P(
         // pdfTeX's one text object: a block of e-mail addresses in 8
         // points at the right, then the course's title in 11 points at the
         // left, 3.65 points higher: a size fit for a raised mark, but
-        // nowhere beside it.
+        // nowhere beside it; drawn back left in another size, a line of
+        // its own.
         PageCase{"title_drawn_after_a_smaller_block_far_right",
                  "BT /F1 8 Tf 400 620 Td (her@univie.ac.at) Tj /F1 11 Tf -325 3.65 Td "
                  "(Title of the Course) Tj ET",
-                 "her@univie.ac.at Title of the Course\r\n"},
+                 "her@univie.ac.at\r\nTitle of the Course\r\n"},
         // An axis name drawn after the legend's last word, 1.5 points lower.
         PageCase{"axis_name_drawn_after_a_smaller_caption",
                  "BT /F1 7 Tf 250 562 Td (1 dec) Tj /F1 10 Tf -155.4 -1.5 Td (Y) Tj ET",
-                 "1 dec Y\r\n"},
+                 "1 dec\r\nY\r\n"},
+        // Three-column instructions drawn across their columns (Distiller,
+        // the size in the text matrix of a font of size 1): a 9.5 point
+        // line, then a 14 point one 0.9 points lower and further left,
+        // lines of their own as with the size in the font's size.
+        PageCase{"three_columns_size_in_the_matrix",
+                 "BT /F1 1 Tf 9.5 0 0 9.5 300 700 Tm (first) Tj 14 0 0 14 100 699.1 Tm (second) "
+                 "Tj ET",
+                 "first\r\nsecond\r\n"},
+        PageCase{"three_columns_size_in_the_font_size",
+                 "BT /F1 9.5 Tf 300 700 Td (first) Tj /F1 14 Tf -200 -0.9 Td (second) Tj ET",
+                 "first\r\nsecond\r\n"},
+        // An index's letter heading over its first entry (texinfo through
+        // Ghostscript), the entry's glyphs set apart by kerns: two lines,
+        // as with the entry in one string.
+        PageCase{"index_letter_over_a_kerned_entry",
+                 "BT /F1 14.35 Tf 72 700 Td [(B)-0.8] TJ /F1 8.97 Tf 0.46 -14.4 Td "
+                 "[(B)-0.9(a)-0.9(r)-343(l)-0.9(i)-0.9(n)-0.9(e)-0.9(s)] TJ ET",
+                 "B\r\nBar lines\r\n"},
+        PageCase{"index_letter_over_an_entry",
+                 "BT /F1 14.35 Tf 72 700 Td (B) Tj /F1 8.97 Tf 0.46 -14.4 Td (Bar lines) Tj ET",
+                 "B\r\nBar lines\r\n"},
         // An isotope's mass number drawn after its element, raised beside it
         // (less than an em before it): it stays on it as drawn.
         PageCase{"mass_number_drawn_after_its_element",
-                 "BT /F1 10 Tf 106 700 Td (U) Tj /F1 7 Tf -12.5 4 Td (235) Tj ET",
-                 "U235\r\n"},
+                 "BT /F1 10 Tf 106 700 Td (U) Tj /F1 7 Tf -12.5 4 Td (235) Tj ET", "U235\r\n"},
         // A label set sideways in its box, then the next box's label
         // upright beside its end: baselines at right angles share no word.
         PageCase{"upright_label_after_a_sideways_one",
