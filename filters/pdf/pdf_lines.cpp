@@ -696,6 +696,13 @@ size_t lastCodePoints(const std::u16string& text, UChar32* out, size_t count)
     return n;
 }
 
+// A letter of text: math's alphanumeric symbols (𝑑𝑟, a product of two
+// variables) make no word.
+bool textLetter(UChar32 c)
+{
+    return u_isalpha(c) && !(c >= 0x1D400 && c <= 0x1D7FF);
+}
+
 // A degree sign, as fonts draw it or math sets it (a raised ring operator
 // or white bullet): it stands on the unit after it.
 bool degreeSign(UChar32 c)
@@ -743,9 +750,9 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
                     k > 0 && marks[k - 1].block + 1 == m.block ? &marks[k - 1] : nullptr;
                 const bool word =
                     left.shown == 1
-                        ? before && !before->parts && line.first[m.block - 2].letterEnd &&
-                              line.first[m.block - 2].numberEnd != 1
-                        : lastOf(left) == 2 && u_isalpha(last[0]) && u_isalpha(last[1]);
+                        ? before && !before->parts && lastOf(left) > 0 && textLetter(last[0]) &&
+                              lastOf(line.first[m.block - 2]) > 0 && textLetter(last[0])
+                        : lastOf(left) == 2 && textLetter(last[0]) && textLetter(last[1]);
                 if (word) {
                     m.parts = true;
                     continue;

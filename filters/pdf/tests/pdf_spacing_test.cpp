@@ -61,7 +61,8 @@ std::string repeated(const std::string& s, int n)
 // A page of the given content, turned by rotate degrees: F1 Helvetica, F2
 // Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F7 as above, F8 a subset
 // of a TeX bold face (its own encoding, ASCII's letters and digits, no
-// blank: TeX draws none), F9 Times-Roman with its fi ligature at code 1.
+// blank: TeX draws none), F9 Times-Roman with its fi ligature at code 1,
+// F10 two math italic letters (𝑑 𝑟).
 std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
@@ -69,7 +70,7 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
             " /Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 "
-            "R /F7 14 0 R /F8 16 0 R /F9 17 0 R >> >> /Contents 9 0 R >>",
+            "R /F7 14 0 R /F8 16 0 R /F9 17 0 R /F10 18 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
@@ -93,6 +94,9 @@ std::string page(const std::string& content, int rotate = 0)
             repeated("563 ", 75) + "] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [1 /fi] "
         ">> >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /FAAAAA+STIXTwoMath /FirstChar 1 /LastChar 2 "
+        "/Widths [520 450] /ToUnicode 19 0 R >>",
+        toUnicode({"D835DC51", "D835DC5F"}),
     });
 }
 
@@ -426,6 +430,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F3 10.91 Tf 72 700 Td [(L)-5(e)-5(t)] TJ ( ax) Tj /F3 7.97 Tf 28.59 4 Td (2) "
                  "Tj /F3 10.91 Tf 4.5 -4 Td [( b)-5(e)-5(i)-5(n)-5(g)] TJ ET",
                  "Let ax2 being\r\n"},
+        // Math italic letters are no word of text: an exponent after a
+        // product of two variables stays on it.
+        PageCase{"exponent_after_math_italic_letters",
+                 "BT /F10 10 Tf 72 700 Td <0102> Tj /F3 7 Tf 10.7 4 Td (2) Tj ET",
+                 "\U0001D451\U0001D45F2\r\n"},
         PageCase{"prime_after_a_math_italic_capital",
                  "BT /F3 10.91 Tf 72 700 Td [(L)-5(e)-5(t)] TJ ( M) Tj /F3 7.97 Tf 28.25 4 Td (') Tj "
                  "/F3 10.91 Tf 1.93 -4 Td [( b)-5(e)-5(i)-5(n)-5(g)] TJ ET",
