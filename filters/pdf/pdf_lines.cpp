@@ -758,11 +758,18 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
                     continue;
                 }
             }
-            if (m.gap <= nearly)
+            // Only a letter's own script: a letter, a digit or a prime (or
+            // the apostrophe a font without one draws for it)
+            // after a letter (a bracketed citation or a starred note
+            // nearly touching its word is a mark of its own).
+            if (m.gap <= nearly && lastOf(left) > 0 && u_isalpha(last[0]) &&
+                toUtf16(lines.textOf(right), size_t(right.length), outputSet, text) &&
+                !text.empty() &&
+                (u_isalnum(text[0]) || text[0] == 0x27 || (text[0] >= 0x2032 && text[0] <= 0x2037)))
                 m.parts = false;
         } else if (m.parts && m.rule.afterMark && raisedMark(left, right, lm) &&
-                   right.letterStart && m.gap <= nearly && lastOf(left) > 0 &&
-                   degreeSign(last[0])) {
+                   right.letterStart && right.numberStart != 1 && m.gap <= nearly &&
+                   lastOf(left) > 0 && degreeSign(last[0])) {
             m.parts = false;
         }
     }
