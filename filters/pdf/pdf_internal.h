@@ -588,6 +588,7 @@ private:
     bool measureRuns(LineSpan<tagBLOCKINFONODE> line);
     void decideGaps();
     void partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line);
+    void settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line);
     void correctAfterMarks(LineSpan<tagBLOCKINFONODE> line);
     void putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line);
     // n begins with a spacing diacritic drawn over the last glyph of l:
@@ -601,6 +602,7 @@ private:
     // that n, a tatweel drawn next on its baseline, starts back over: the
     // blank is taken out of l (pdf_direction.cpp).
     void dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n);
+    void dropBlankInsideGlyph(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n);
     std::vector<unsigned char> accentRest;
     // Adds n to the line.
     void extendLine(const tagBLOCKINFONODE& n);

@@ -212,6 +212,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         return;
     }
     dropBlankDrawnOver(*last, n);
+    dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
     Joining j{l, n, rule};
@@ -519,6 +520,43 @@ void CPdfText::dropBlankDrawnOver(tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n
     markEnd(l, last);
 }
 
+void CPdfText::dropBlankInsideGlyph(const tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
+{
+    // A driver that draws a ligature, moves back into it and draws a
+    // string that starts with a blank (fi, then " ling" from 0.278 of the
+    // size after the ligature's start) puts the blank inside the box of the
+    // glyph before it: a blank drawn over a glyph parts nothing there, and
+    // the string's letters start where the glyph ends. Only a blank that
+    // starts after the piece before starts and ends where that one ends
+    // (the two ends meet) or before; one that reaches out of it is room the
+    // page shows.
+    const LayoutMeasures& m = measures;
+    const float size = std::max(l.fontSize, n.fontSize);
+    const float blankWidth = n.blank * n.fontSize;
+    if (!n.startsWithSpace || l.endsWithSpace || n.isoFlag || n.glyphCount > 0 || !n.text ||
+        blankLength <= 0 || n.length <= blankLength || !upright(l) || !upright(n) ||
+        n.rightToLeft || l.rightToLeftEnd || !(size > 0) || !(blankWidth > 0) ||
+        !sizesAlike(l.fontSize, n.fontSize, m.sizeAlike, size) ||
+        !sameBaseline(l, n, m.baselineAlike, size) || !(n.x > l.x) ||
+        !(n.x + blankWidth <= endOf(l) + m.endsMeet * size) ||
+        std::memcmp(n.text, blank, size_t(blankLength)) != 0)
+        return;
+    std::u16string after;
+    if (!toUtf16(n.text + blankLength, size_t(n.length - blankLength), outputSet, after) ||
+        after.empty())
+        return;
+    UChar32 first;
+    int32_t at = 0;
+    U16_NEXT(after.data(), at, int32_t(after.size()), first);
+    n.text += blankLength;
+    n.length -= blankLength;
+    n.x += blankWidth;
+    n.width = std::max(0.0f, n.width - blankWidth);
+    if (n.shown > 0)
+        --n.shown;
+    markStart(n, first);
+}
+
 void CPdfText::joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n)
 {
     // A piece that brings its own blank needs none more.
@@ -555,6 +593,7 @@ void CPdfText::settleGaps()
     decideGaps();
     if (kernedPage)
         partFontsOnKernedPage(line);
+    settleMarksBesideWords(line);
     correctAfterMarks(line);
     putBlanksAndCells(line);
 }
@@ -647,6 +686,100 @@ void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
             RunSpacing touching = spacing[m.block];
             touching.glyphByGlyph = false;
             m.parts = partsWords(m.rule, m.gap / m.size, touching, measures);
+        }
+    }
+}
+
+namespace {
+
+// The last code points of a text, the last one first.
+size_t lastCodePoints(const std::u16string& text, UChar32* out, size_t count)
+{
+    int32_t at = int32_t(text.size());
+    size_t n = 0;
+    while (at > 0 && n < count) {
+        UChar32 c;
+        U16_PREV(text.data(), 0, at, c);
+        out[n++] = c;
+    }
+    return n;
+}
+
+// A letter of text: math's alphanumeric symbols (𝑑𝑟, a product of two
+// variables) make no word.
+bool textLetter(UChar32 c)
+{
+    return u_isalpha(c) && !(c >= 0x1D400 && c <= 0x1D7FF);
+}
+
+// A degree sign, as fonts draw it or math sets it (a raised ring operator
+// or white bullet): it stands on the unit after it.
+bool degreeSign(UChar32 c)
+{
+    return c == 0x00B0 || c == 0x2218 || c == 0x25E6;
+}
+
+} // namespace
+
+void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
+{
+    // Between a word and a raised mark after it the run's letter spacing
+    // says nothing (the mark is a run of its own): the gap itself does. A
+    // raised number a clear gap after a word of letters is a footnote's
+    // mark, a word of its own (syllables ¹); a raised glyph that touches or
+    // nearly touches the glyph before it stays on its word (note¹, x², a
+    // prime after a math italic capital's correction: M′). A degree sign
+    // set apart from its number nearly touching the unit after it is a
+    // piece of the unit (−30 °C), where any other mark before a word is
+    // one of its own at that gap (¹ what a note).
+    const LayoutMeasures& lm = measures;
+    std::vector<GapMark>& marks = scratch->marks;
+    std::u16string text;
+    UChar32 last[2];
+    auto lastOf = [&](const tagBLOCKINFONODE& b) -> size_t {
+        if (!toUtf16(lines.textOf(b), size_t(b.length), outputSet, text))
+            return 0;
+        return lastCodePoints(text, last, 2);
+    };
+    for (size_t k = 0; k < marks.size(); ++k) {
+        GapMark& m = marks[k];
+        if (m.block == 0 || !(m.size > 0))
+            continue;
+        const tagBLOCKINFONODE& left = line.first[m.block - 1];
+        const tagBLOCKINFONODE& right = line.first[m.block];
+        if (!upright(left) || !upright(right) || left.endsWithSpace || right.startsWithSpace)
+            continue;
+        const float nearly = lm.markNearlyTouches * std::max(left.fontSize, right.fontSize);
+        if (raisedMark(right, left, lm) && left.letterEnd && left.numberEnd != 1 &&
+            !left.rightToLeftEnd && !right.rightToLeft) {
+            if (right.numberStart == 1 && m.gap > lm.footnoteMarkGap * left.fontSize) {
+                // A word of letters: its last two glyphs letters, in the
+                // block or across a gap that parts nothing.
+                const GapMark* before =
+                    k > 0 && marks[k - 1].block + 1 == m.block ? &marks[k - 1] : nullptr;
+                const bool word =
+                    left.shown == 1
+                        ? before && !before->parts && lastOf(left) > 0 && textLetter(last[0]) &&
+                              lastOf(line.first[m.block - 2]) > 0 && textLetter(last[0])
+                        : lastOf(left) == 2 && textLetter(last[0]) && textLetter(last[1]);
+                if (word) {
+                    m.parts = true;
+                    continue;
+                }
+            }
+            // Only a letter's own script: a letter, a digit or a prime (or
+            // the apostrophe a font without one draws for it)
+            // after a letter (a bracketed citation or a starred note
+            // nearly touching its word is a mark of its own).
+            if (m.gap <= nearly && lastOf(left) > 0 && u_isalpha(last[0]) &&
+                toUtf16(lines.textOf(right), size_t(right.length), outputSet, text) &&
+                !text.empty() &&
+                (u_isalnum(text[0]) || text[0] == 0x27 || (text[0] >= 0x2032 && text[0] <= 0x2037)))
+                m.parts = false;
+        } else if (m.parts && m.rule.afterMark && raisedMark(left, right, lm) &&
+                   right.letterStart && right.numberStart != 1 && m.gap <= nearly &&
+                   lastOf(left) > 0 && degreeSign(last[0])) {
+            m.parts = false;
         }
     }
 }

@@ -182,6 +182,19 @@ struct LayoutMeasures {
     float markKernedUnder = 0.25f;
     float markDrawnFirstOverlap = 0.01f;
     float markSpace = 0.15f;
+    // A raised number further than this (of the word's size) after a word
+    // of letters is a footnote's mark, a word of its own: a driver sets one
+    // 0.095 of the size after its word, while a math italic's correction
+    // before an exponent after a word of two letters reaches 0.083 (ax²;
+    // the Debian documents, 1,500 of them). After a single letter it is a
+    // variable's exponent all the same (z² at 0.09).
+    float footnoteMarkGap = 0.09f;
+    // A raised glyph this close (of the larger size) to the glyph beside it
+    // nearly touches it and stays in its word: a math italic capital's
+    // correction before its prime or exponent reaches 0.107 of its size
+    // (M′, 𝑟² 0.11), and TeX's script space (half a point, 0.05 of 10
+    // points) parts a degree sign from its unit (°C).
+    float markNearlyTouches = 0.11f;
 
     // ---- accents drawn by themselves -------------------------------------
 

@@ -61,7 +61,8 @@ std::string repeated(const std::string& s, int n)
 // A page of the given content, turned by rotate degrees: F1 Helvetica, F2
 // Helvetica-Bold, F3 Times-Roman (WinAnsi), F4 to F7 as above, F8 a subset
 // of a TeX bold face (its own encoding, ASCII's letters and digits, no
-// blank: TeX draws none).
+// blank: TeX draws none), F9 Times-Roman with its fi ligature at code 1,
+// F10 two math italic letters (𝑑 𝑟).
 std::string page(const std::string& content, int rotate = 0)
 {
     return pdfOf({
@@ -69,7 +70,7 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
             " /Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R /F6 12 0 "
-            "R /F7 14 0 R /F8 16 0 R >> >> /Contents 9 0 R >>",
+            "R /F7 14 0 R /F8 16 0 R /F9 17 0 R /F10 18 0 R >> >> /Contents 9 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
@@ -91,6 +92,11 @@ std::string page(const std::string& content, int rotate = 0)
         "<< /Type /Font /Subtype /Type1 /BaseFont /EAAAAA+CMBX12 /FirstChar 48 /LastChar 122 "
         "/Widths [" +
             repeated("563 ", 75) + "] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [1 /fi] "
+        ">> >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /FAAAAA+STIXTwoMath /FirstChar 1 /LastChar 2 "
+        "/Widths [520 450] /ToUnicode 19 0 R >>",
+        toUnicode({"D835DC51", "D835DC5F"}),
     });
 }
 
@@ -356,6 +362,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F7 12 Tf 72 700 Td [<09>-20<08>-20<07>-20<06>-20<02>-20<05>-250<02>-20<04>"
                  "-20<02>-20<03>-20<02>-20<01>] TJ ET",
                  "\u0636\u064E\u0631\u064E\u0628\u064E \u0632\u064E\u064A\u0652\u062F\u064C\r\n"},
+        // A driver that draws a ligature, moves back into it and draws a
+        // string that starts with a blank: the blank lies inside the
+        // ligature's box and parts nothing (moved back by a TJ adjustment or
+        // placed by Td). A blank that reaches out of the glyph is one.
+        PageCase{"blank_drawn_inside_a_ligature",
+                 "BT /F9 10 Tf 72 700 Td [(\\001) 278 ( ling)] TJ ET BT /F9 10 Tf 72 680 Td (speci\\001) "
+                 "Tj 23.33 0 Td ( c) Tj ET",
+                 "filing\r\nspecific\r\n"},
+        PageCase{"blank_reaching_out_of_a_ligature",
+                 "BT /F9 10 Tf 72 700 Td [(\\001) 100 ( ling)] TJ ET",
+                 "fi ling\r\n"},
         // LaTeX's logo: its A smaller and raised, kerned under the L, the T
         // moved back under the A; one word all the same.
         PageCase{"raised_letter_of_a_logo",
@@ -400,6 +417,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "(. x) Tj /F3 7 Tf 10 4.5 Td (2) Tj /F3 10 Tf 6 -4.5 Td (1) Tj /F3 7 Tf 5 3.6 Td "
                  "(st) Tj ET",
                  "note1. x2 1st\r\n"},
+        // A raised number a clear gap after a word of letters is a
+        // footnote's mark, a word of its own (a 5 point mark 0.76 point
+        // after an 8 point word); a raised mark touching its word stays on
+        // it, and a math italic's correction before an exponent is no gap
+        // (ax² 0.083 of the size, M′ 0.107).
+        PageCase{"footnote_mark_a_gap_after_its_word",
+                 "BT /F3 8 Tf 72 700 Td (syllables) Tj /F3 5 Tf 28.76 3 Td (1) Tj /F3 8 Tf 3.26 -3 "
+                 "Td (and North Dakota) Tj /F3 5 Tf 58.08 3 Td (1) Tj ET",
+                 "syllables 1 and North Dakota 1\r\n"},
+        PageCase{"exponent_after_a_math_italic_correction",
+                 "BT /F3 10.91 Tf 72 700 Td [(L)-5(e)-5(t)] TJ ( ax) Tj /F3 7.97 Tf 28.59 4 Td (2) "
+                 "Tj /F3 10.91 Tf 4.5 -4 Td [( b)-5(e)-5(i)-5(n)-5(g)] TJ ET",
+                 "Let ax2 being\r\n"},
+        // Math italic letters are no word of text: an exponent after a
+        // product of two variables stays on it.
+        PageCase{"exponent_after_math_italic_letters",
+                 "BT /F10 10 Tf 72 700 Td <0102> Tj /F3 7 Tf 10.7 4 Td (2) Tj ET",
+                 "\U0001D451\U0001D45F2\r\n"},
+        PageCase{"prime_after_a_math_italic_capital",
+                 "BT /F3 10.91 Tf 72 700 Td [(L)-5(e)-5(t)] TJ ( M) Tj /F3 7.97 Tf 28.25 4 Td (') Tj "
+                 "/F3 10.91 Tf 1.93 -4 Td [( b)-5(e)-5(i)-5(n)-5(g)] TJ ET",
+                 "Let M' being\r\n"},
+        // A degree sign set apart from its number nearly touches the unit
+        // after it (TeX's script space): one word, °C.
+        PageCase{"degree_sign_before_its_unit",
+                 "BT /F3 10 Tf 72 700 Td (is -30) Tj /F3 7 Tf 24.16 3.6 Td (\\260) Tj /F3 10 Tf 3.3 "
+                 "-3.6 Td (C now) Tj ET",
+                 "is -30 \u00B0C now\r\n"},
         // Between two words, touching the one before it, a mark stays on
         // that word, and the script space after it parts it from the next
         // (a degree sign set as a raised o, an exponent before the next
