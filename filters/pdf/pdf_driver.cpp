@@ -430,13 +430,16 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     std::strcpy(utf16.DefLangName, "Japanese");
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
+    OverprintFilter overprint;
     {
         // Asked from before the first item, the engine tells how many the
         // page hands out (and one more, for the page's end); the first
         // item's call starts the record afresh.
         int count = -1;
-        if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1)
+        if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1) {
             text.expectItems(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+            overprint.expect(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+        }
     }
     std::vector<unsigned char> scratch;
     // The page's rotation in quarter turns, worked out again only when the
@@ -444,7 +447,6 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     run.startPage();
-    OverprintFilter overprint;
     FlagMemo memos[kFlagMemos];
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);

@@ -161,7 +161,7 @@ bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const
     if (l.vertical || n.vertical || l.quarterTurns != n.quarterTurns)
         return false;
     const float dot = l.a * n.a + l.b * n.b;
-    const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
+    const float norms = lengthOf(l.a, l.b) * lengthOf(n.a, n.b);
     return norms > 0 && std::fabs(dot) < m.acrossCosine * norms;
 }
 
