@@ -1214,8 +1214,9 @@ namespace {
 // drawn out of order must still be put in order).
 bool onOneBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
-    return upright(run) && upright(n) && std::fabs(run.a - n.a) < m.directionAlike &&
-           sameBaseline(run, n, m.baselineAlike, std::max(run.fontSize, n.fontSize));
+    // The baseline first: the runs of other lines fail it.
+    return sameBaseline(run, n, m.baselineAlike, std::max(run.fontSize, n.fontSize)) &&
+           upright(run) && upright(n) && std::fabs(run.a - n.a) < m.directionAlike;
 }
 
 // A footnote or an affiliation mark raised over text's baseline touching
@@ -1390,11 +1391,9 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
 size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
 {
     if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
-        (handedOn_ && onOneBaseline(handed_, block, *m_)))
-        return into;
-    const tagBLOCKINFONODE& base = runs_[into].held.front();
-    if (!onOneBaseline(base, block, *m_) ||
-        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize))
+        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize) ||
+        (handedOn_ && onOneBaseline(handed_, block, *m_)) ||
+        !onOneBaseline(runs_[into].held.front(), block, *m_))
         return into;
     size_t found = into;
     for (size_t k = into; k-- > 0;) {
