@@ -375,7 +375,16 @@ struct FlagMemo {
         b.numberStart = flags[16];
     }
 };
-constexpr size_t kFlagMemos = 16;
+// A page of running text draws a few hundred pieces again and again (most
+// of a word or two, split at kerns).
+constexpr size_t kFlagMemos = 512;
+size_t flagMemoSlot(const unsigned char* text, int n)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < n; ++i)
+        h = (h ^ text[i]) * 16777619u;
+    return (h ^ (h >> 15)) % kFlagMemos;
+}
 
 // The most items a page's lists take room for before they come.
 constexpr int kExpectedItemsAtMost = 1 << 22;
@@ -447,7 +456,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     run.startPage();
-    FlagMemo memos[kFlagMemos];
+    std::vector<FlagMemo> memos(kFlagMemos);
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -496,9 +505,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
             FlagMemo* memo = len > 0 && len <= int(sizeof FlagMemo::bytes)
-                                 ? &memos[(size_t(len) * 7 + t.codes.data[0] +
-                                           size_t(t.codes.data[len - 1]) * 3) %
-                                          kFlagMemos]
+                                 ? &memos[flagMemoSlot(t.codes.data, len)]
                                  : nullptr;
             const bool known = memo && memo->length == len &&
                                std::memcmp(memo->bytes, t.codes.data, size_t(len)) == 0;

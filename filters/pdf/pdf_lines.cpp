@@ -757,9 +757,9 @@ bool CPdfText::endsWordOnItsBaseline() const
     const tagBLOCKINFONODE& p = *before;
     const tagBLOCKINFONODE& l = before[1];
     const float size = std::max(p.fontSize, l.fontSize);
-    return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
-           sameBaseline(p, l, measures.baselineAlike, size) &&
-           std::fabs(l.x - endOf(p)) < measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize);
+    return !p.endsWithSpace && !l.startsWithSpace &&
+           std::fabs(l.x - endOf(p)) < measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize) &&
+           sameBaseline(p, l, measures.baselineAlike, size) && upright(p) && upright(l);
 }
 
 bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
