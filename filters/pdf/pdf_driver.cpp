@@ -378,13 +378,6 @@ struct FlagMemo {
 // A page of running text draws a few hundred pieces again and again (most
 // of a word or two, split at kerns).
 constexpr size_t kFlagMemos = 512;
-size_t flagMemoSlot(const unsigned char* text, int n)
-{
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < n; ++i)
-        h = (h ^ text[i]) * 16777619u;
-    return (h ^ (h >> 15)) % kFlagMemos;
-}
 
 // The most items a page's lists take room for before they come.
 constexpr int kExpectedItemsAtMost = 1 << 22;
@@ -505,7 +498,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
             FlagMemo* memo = len > 0 && len <= int(sizeof FlagMemo::bytes)
-                                 ? &memos[flagMemoSlot(t.codes.data, len)]
+                                 ? &memos[textHash(t.codes.data, len) % kFlagMemos]
                                  : nullptr;
             const bool known = memo && memo->length == len &&
                                std::memcmp(memo->bytes, t.codes.data, size_t(len)) == 0;

@@ -40,15 +40,15 @@ static_assert(kReach * kReach > kAlong * kAlong + kAcross * kAcross &&
                   kReach * kReach > 2 * kGlyphNear * kGlyphNear,
               "the reach holds every copy");
 
-uint64_t hashOf(const unsigned char* p, int32_t n)
+} // namespace
+
+uint64_t textHash(const unsigned char* p, int32_t n)
 {
     uint64_t h = 1469598103934665603ull;
     for (int32_t i = 0; i < n; ++i)
         h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
-
-} // namespace
 
 bool OverprintFilter::sameText(const Kept& k, const tagBLOCKINFONODE& b) const
 {
@@ -96,7 +96,7 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
 {
     if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return false;
-    SameText& same = slotOf(hashOf(b.text, b.length));
+    SameText& same = slotOf(textHash(b.text, b.length));
     const float reach = kReach * b.fontSize;
     // Rounding keeps order: a difference to the box's edge past the reach
     // is one to every block inside it.

@@ -14,6 +14,9 @@
 
 namespace vyrpdf {
 
+// A hash of a text's bytes (FNV-1a), to find what was kept of it.
+uint64_t textHash(const unsigned char* p, int32_t n);
+
 class OverprintFilter
 {
 public:
