@@ -375,7 +375,9 @@ struct FlagMemo {
         b.numberStart = flags[16];
     }
 };
-constexpr size_t kFlagMemos = 16;
+// A page of running text draws a few hundred pieces again and again (most
+// of a word or two, split at kerns).
+constexpr size_t kFlagMemos = 512;
 
 // The most items a page's lists take room for before they come.
 constexpr int kExpectedItemsAtMost = 1 << 22;
@@ -430,13 +432,16 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     std::strcpy(utf16.DefLangName, "Japanese");
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
+    OverprintFilter overprint;
     {
         // Asked from before the first item, the engine tells how many the
         // page hands out (and one more, for the page's end); the first
         // item's call starts the record afresh.
         int count = -1;
-        if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1)
+        if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1) {
             text.expectItems(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+            overprint.expect(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+        }
     }
     std::vector<unsigned char> scratch;
     // The page's rotation in quarter turns, worked out again only when the
@@ -444,8 +449,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     run.startPage();
-    OverprintFilter overprint;
-    FlagMemo memos[kFlagMemos];
+    std::vector<FlagMemo> memos(kFlagMemos);
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -494,9 +498,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
             FlagMemo* memo = len > 0 && len <= int(sizeof FlagMemo::bytes)
-                                 ? &memos[(size_t(len) * 7 + t.codes.data[0] +
-                                           size_t(t.codes.data[len - 1]) * 3) %
-                                          kFlagMemos]
+                                 ? &memos[textHash(t.codes.data, len) % kFlagMemos]
                                  : nullptr;
             const bool known = memo && memo->length == len &&
                                std::memcmp(memo->bytes, t.codes.data, size_t(len)) == 0;

@@ -26,13 +26,21 @@ inline bool upright(const tagBLOCKINFONODE& b)
     return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
 }
 
+// The length of a baseline's direction (a, b): hypot's, without its cost
+// where the baseline runs along an axis, as nearly every one does (there
+// hypot is exactly the other's magnitude).
+inline float lengthOf(float a, float b)
+{
+    return b == 0 ? std::fabs(a) : a == 0 ? std::fabs(b) : std::hypot(a, b);
+}
+
 // Two baselines run the same way: their directions' unit vectors alike. A
 // text matrix may carry the size (a font of size 1 scaled by 14), which
 // turns no baseline.
 inline bool sameDirection(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q,
                           const LayoutMeasures& m)
 {
-    const float pn = std::hypot(p.a, p.b), qn = std::hypot(q.a, q.b);
+    const float pn = lengthOf(p.a, p.b), qn = lengthOf(q.a, q.b);
     if (!(pn > 0) || !(qn > 0))
         return p.a == q.a && p.b == q.b;
     return std::fabs(p.a / pn - q.a / qn) < m.directionAlike &&
@@ -165,7 +173,7 @@ inline LinePoint alongLine(const tagBLOCKINFONODE& b)
     default:
         break;
     }
-    const float norm = std::hypot(ux, uy);
+    const float norm = lengthOf(ux, uy);
     if (!(norm > 0))
         return {b.x, b.y};
     ux /= norm;
@@ -191,12 +199,14 @@ inline tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
 inline float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
                         const LayoutMeasures& m)
 {
-    const float markLength = std::hypot(mark.a, mark.b), textLength = std::hypot(text.a, text.b);
+    // The cheap tests first: most pairs are of one size.
     if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||
-        !(markLength > 0) || !(textLength > 0) ||
-        std::fabs(mark.a * text.b - mark.b * text.a) > m.parallel * markLength * textLength ||
-        !(mark.a * text.a + mark.b * text.b > 0) ||
         !inScriptWindow(mark.fontSize, text.fontSize, m))
+        return std::numeric_limits<float>::quiet_NaN();
+    const float markLength = lengthOf(mark.a, mark.b), textLength = lengthOf(text.a, text.b);
+    if (!(markLength > 0) || !(textLength > 0) ||
+        std::fabs(mark.a * text.b - mark.b * text.a) > m.parallel * markLength * textLength ||
+        !(mark.a * text.a + mark.b * text.b > 0))
         return std::numeric_limits<float>::quiet_NaN();
     return (alongLine(text).y - alongLine(mark).y) / text.fontSize;
 }

@@ -160,7 +160,7 @@ bool acrossBaselines(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const
     if (l.vertical || n.vertical || l.quarterTurns != n.quarterTurns)
         return false;
     const float dot = l.a * n.a + l.b * n.b;
-    const float norms = std::hypot(l.a, l.b) * std::hypot(n.a, n.b);
+    const float norms = lengthOf(l.a, l.b) * lengthOf(n.a, n.b);
     return norms > 0 && std::fabs(dot) < m.acrossCosine * norms;
 }
 
@@ -899,9 +899,9 @@ bool CPdfText::endsWordOnItsBaseline() const
     const tagBLOCKINFONODE& p = *before;
     const tagBLOCKINFONODE& l = before[1];
     const float size = std::max(p.fontSize, l.fontSize);
-    return upright(p) && upright(l) && !p.endsWithSpace && !l.startsWithSpace &&
-           sameBaseline(p, l, measures.baselineAlike, size) &&
-           std::fabs(l.x - endOf(p)) < measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize);
+    return !p.endsWithSpace && !l.startsWithSpace &&
+           std::fabs(l.x - endOf(p)) < measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize) &&
+           sameBaseline(p, l, measures.baselineAlike, size) && upright(p) && upright(l);
 }
 
 bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
@@ -1362,8 +1362,9 @@ namespace {
 // drawn out of order must still be put in order).
 bool onOneBaseline(const tagBLOCKINFONODE& run, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
-    return upright(run) && upright(n) && sameDirection(run, n, m) &&
-           sameBaseline(run, n, m.baselineAlike, std::max(run.fontSize, n.fontSize));
+    // The baseline first: the runs of other lines fail it.
+    return sameBaseline(run, n, m.baselineAlike, std::max(run.fontSize, n.fontSize)) &&
+           upright(run) && upright(n) && sameDirection(run, n, m);
 }
 
 // A footnote or an affiliation mark raised over text's baseline touching
@@ -1538,11 +1539,9 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
 size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
 {
     if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
-        (handedOn_ && onOneBaseline(handed_, block, *m_)))
-        return into;
-    const tagBLOCKINFONODE& base = runs_[into].held.front();
-    if (!onOneBaseline(base, block, *m_) ||
-        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize))
+        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize) ||
+        (handedOn_ && onOneBaseline(handed_, block, *m_)) ||
+        !onOneBaseline(runs_[into].held.front(), block, *m_))
         return into;
     size_t found = into;
     for (size_t k = into; k-- > 0;) {

@@ -1,6 +1,8 @@
 // Text drawn again over itself (pdf_overprint.h).
 #include "pdf_overprint.h"
 
+#include "pdf_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -38,7 +40,9 @@ static_assert(kReach * kReach > kAlong * kAlong + kAcross * kAcross &&
                   kReach * kReach > 2 * kGlyphNear * kGlyphNear,
               "the reach holds every copy");
 
-uint64_t hashOf(const unsigned char* p, int32_t n)
+} // namespace
+
+uint64_t textHash(const unsigned char* p, int32_t n)
 {
     uint64_t h = 1469598103934665603ull;
     for (int32_t i = 0; i < n; ++i)
@@ -46,25 +50,57 @@ uint64_t hashOf(const unsigned char* p, int32_t n)
     return h;
 }
 
-} // namespace
-
 bool OverprintFilter::sameText(const Kept& k, const tagBLOCKINFONODE& b) const
 {
     return k.length == b.length && k.vertical == b.vertical &&
            std::memcmp(k.text, b.text, size_t(b.length)) == 0;
 }
 
+void OverprintFilter::expect(size_t blocks)
+{
+    if (!table_.empty() || !kept_.empty())
+        return;
+    // A page of more grows as it goes.
+    blocks = std::min<size_t>(blocks, size_t(1) << 16);
+    size_t slots = 64;
+    while (slots < 2 * blocks + 2)
+        slots *= 2;
+    table_.resize(slots);
+    kept_.reserve(blocks);
+}
+
+OverprintFilter::SameText& OverprintFilter::slotOf(uint64_t hash)
+{
+    if (2 * (used_ + 1) > table_.size()) {
+        std::vector<SameText> old(std::max<size_t>(64, 2 * table_.size()));
+        old.swap(table_);
+        const size_t mask = table_.size() - 1;
+        for (const SameText& t : old) {
+            if (t.newest == kNone)
+                continue;
+            size_t i = size_t(t.hash) & mask;
+            while (table_[i].newest != kNone)
+                i = (i + 1) & mask;
+            table_[i] = t;
+        }
+    }
+    const size_t mask = table_.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (table_[i].newest != kNone && table_[i].hash != hash)
+        i = (i + 1) & mask;
+    table_[i].hash = hash;
+    return table_[i];
+}
+
 bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
 {
     if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return false;
-    const uint64_t h = hashOf(b.text, b.length);
-    SameText& same = byText_[h];
-    const size_t count = same.kept.size();
+    SameText& same = slotOf(textHash(b.text, b.length));
     const float reach = kReach * b.fontSize;
     // Rounding keeps order: a difference to the box's edge past the reach
     // is one to every block inside it.
-    if (count == 0 || b.x - same.right > reach || same.left - b.x > reach ||
+    if (same.newest == kNone || b.x - same.right > reach || same.left - b.x > reach ||
         b.y - same.bottom > reach || same.top - b.y > reach) {
         keep(same, b);
         return false;
@@ -73,22 +109,22 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
     // enough has the same text.
     float ua = 1, ub = 0;
     bool unit = false;
-    // From the newest kept block back: the one before where the next goes
-    // (the last one until the text's room is full). A copy stands within
-    // the reach either way (kReach): the others need no closer look.
-    const size_t newest = count < kCompared ? count : same.next + count;
-    for (size_t back = 1; back <= count; ++back) {
-        const Kept& k = same.kept[(newest - back) % count];
+    // From the newest kept block back. A copy stands within the reach
+    // either way (kReach): the others need no closer look.
+    const uint32_t count = std::min<uint32_t>(same.count, kCompared);
+    uint32_t at = same.newest;
+    for (uint32_t back = 0; back < count; ++back, at = kept_[at].older) {
+        const Kept& k = kept_[at];
         if (!(std::fabs(k.x - b.x) <= reach) || !(std::fabs(k.y - b.y) <= reach) ||
             !sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
             continue;
         if (!unit) {
-            const float norm = std::hypot(b.a, b.b);
+            const float norm = lengthOf(b.a, b.b);
             ua = norm > 0 ? b.a / norm : 1;
             ub = norm > 0 ? b.b / norm : 0;
             unit = true;
         }
-        const float kn = std::hypot(k.a, k.b);
+        const float kn = lengthOf(k.a, k.b);
         if (std::fabs((kn > 0 ? k.a / kn : 1) - ua) > kTurn ||
             std::fabs((kn > 0 ? k.b / kn : 0) - ub) > kTurn)
             continue;
@@ -111,8 +147,8 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
 
 void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
 {
-    const Kept k{b.text, b.length, b.x, b.y, b.width, b.fontSize, b.a, b.b, b.vertical};
-    if (same.kept.empty()) {
+    if (same.newest == kNone) {
+        ++used_;
         same.left = same.right = b.x;
         same.top = same.bottom = b.y;
     } else {
@@ -121,12 +157,10 @@ void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
         same.top = std::min(same.top, b.y);
         same.bottom = std::max(same.bottom, b.y);
     }
-    if (same.kept.size() < kCompared) {
-        same.kept.push_back(k);
-        return;
-    }
-    same.kept[same.next] = k;
-    same.next = (same.next + 1) % kCompared;
+    kept_.push_back(
+        Kept{b.x, b.y, b.text, b.length, b.vertical, b.width, b.fontSize, b.a, b.b, same.newest});
+    same.newest = uint32_t(kept_.size() - 1);
+    ++same.count;
 }
 
 } // namespace vyrpdf

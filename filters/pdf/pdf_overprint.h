@@ -14,6 +14,9 @@
 
 namespace vyrpdf {
 
+// A hash of a text's bytes (FNV-1a), to find what was kept of it.
+uint64_t textHash(const unsigned char* p, int32_t n);
+
 class OverprintFilter
 {
 public:
@@ -23,34 +26,42 @@ public:
     // way. The other blocks are kept to compare the later ones with; their
     // bytes must stay valid until the page ends (the engine's are).
     bool repeats(const tagBLOCKINFONODE& b);
+    // Room for the blocks a page is expected to draw, taken at once.
+    void expect(size_t blocks);
 
 private:
+    // One kept block, with the one of its text kept before it.
     struct Kept {
+        float x, y;
         const unsigned char* text;
         int32_t length;
-        float x, y, width, size, a, b;
         int32_t vertical;
+        float width, size, a, b;
+        uint32_t older;
     };
     bool sameText(const Kept& k, const tagBLOCKINFONODE& b) const;
     // The blocks kept by a hash of their text, with where each one stands
     // side by side: a page that draws one text again and again (a line of
     // one-glyph pieces, a column of one-character lines) passes over those
     // far off without working out their distances. Only the last few of a
-    // text are ever compared with: each text keeps no more, the oldest
-    // giving way, so that a page of one text drawn a million times keeps
-    // no million blocks.
+    // text are ever compared with (kCompared), from the newest back.
     struct SameText {
-        // Where each stands is in its record: one allocation a text, most
-        // texts of a page being drawn once.
-        std::vector<Kept> kept;
-        size_t next = 0; // where the next block goes once kept is full
-        // How far every block ever kept reaches (those given way too): a
-        // block beyond it by more than its reach has none near (a line
-        // drawn on, a column of lines going down the page).
+        uint64_t hash = 0;
+        uint32_t newest = kNone; // kNone: the slot is free
+        uint32_t count = 0;
+        // How far every block of the text reaches: a block beyond it by
+        // more than its reach has none near (a line drawn on, a column of
+        // lines going down the page).
         float left = 0, right = 0, top = 0, bottom = 0;
     };
-    std::unordered_map<uint64_t, SameText> byText_;
-    static void keep(SameText& same, const tagBLOCKINFONODE& b);
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // An open table (a power of two long, at most half full) and the kept
+    // blocks of every text in one pool: no allocation a block or a text.
+    std::vector<SameText> table_;
+    size_t used_ = 0;
+    std::vector<Kept> kept_;
+    SameText& slotOf(uint64_t hash);
+    void keep(SameText& same, const tagBLOCKINFONODE& b);
 };
 
 } // namespace vyrpdf

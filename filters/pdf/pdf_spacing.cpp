@@ -181,8 +181,8 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     // A raised or lowered mark before a word in reading order: left of a
     // word read from the left, right of one read from the right. After its
     // word it stays on it (note¹, x², x₀, 1st), before a closing mark too.
-    rule.afterMark = (scriptMark(l, n, m) && n.letterStart && !n.rightToLeft) ||
-                     (scriptMark(n, l, m) && l.letterEnd && l.rightToLeftEnd);
+    rule.afterMark = (n.letterStart && !n.rightToLeft && scriptMark(l, n, m)) ||
+                     (l.letterEnd && l.rightToLeftEnd && scriptMark(n, l, m));
     return rule;
 }
 
