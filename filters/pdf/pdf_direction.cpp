@@ -406,7 +406,7 @@ int paragraphDirection(const Work& w, const LineShape& s, int tableDirection,
     if (direction < 0)
         direction = tableDirection;
     if (direction < 0 && s.upright && page.lines.size() > 1) {
-        const float tolerance = 0.5f * s.size;
+        const float tolerance = kLayoutMeasures.flushSide * s.size;
         const bool atLeft = s.start - page.left <= tolerance;
         const bool atRight = page.right - s.end <= tolerance;
         if (atLeft != atRight)
@@ -425,7 +425,8 @@ bool oneParagraph(const std::vector<LineShape>& shapes, size_t a, size_t b)
     const LineShape& t = shapes[b];
     const float size = std::max(s.size, t.size);
     return (a + 1 == b || b + 1 == a) && s.upright && t.upright &&
-           std::fabs(s.size - t.size) <= 0.1f * size && std::fabs(s.y - t.y) <= 2.5f * size;
+           std::fabs(s.size - t.size) <= kLayoutMeasures.paragraphSizes * size &&
+           std::fabs(s.y - t.y) <= kLayoutMeasures.paragraphLeading * size;
 }
 
 // A line that fills the column or stands in its middle takes the direction
@@ -467,7 +468,8 @@ void addRightToLeftRests(std::vector<Work>& work, const LineList& page, const Pa
         for (const size_t j : {w.line - 1, w.line + 1}) {
             if (j >= shapes.size() || held[j] || tables.of[j] >= 0 ||
                 shapes[j].cellFirst.size() != 1 || !oneParagraph(shapes, w.line, j) ||
-                std::fabs(shapes[j].end - shapes[w.line].end) > 0.5f * shapes[j].size)
+                std::fabs(shapes[j].end - shapes[w.line].end) >
+                    kLayoutMeasures.flushSide * shapes[j].size)
                 continue;
             Work r;
             r.line = j;

@@ -241,6 +241,14 @@ struct LayoutMeasures {
     float cellsPadding = 2.0f;
     // Lines of two columns start within half the size.
     float columnsAlike = 0.5f;
+    // Two lines of one paragraph: sizes within a tenth of the larger one,
+    // baselines within two and a half sizes (Arabic fonts set their lines
+    // 2.1 sizes apart).
+    float paragraphSizes = 0.1f;
+    float paragraphLeading = 2.5f;
+    // The ends of a table's cells line up from row to row within a fifth of
+    // the size.
+    float cellEdgesAlike = 0.2f;
 
     // ---- pieces drawn after their line -----------------------------------
 

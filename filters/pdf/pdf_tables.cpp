@@ -98,7 +98,7 @@ int tableDirection(const std::vector<const LineShape*>& shapes, float pageWidth)
         size = std::max(size, s.size);
         any = true;
         if (before && before->cellFirst.size() == s.cellFirst.size()) {
-            const float tolerance = 0.2f * s.size;
+            const float tolerance = kLayoutMeasures.cellEdgesAlike * s.size;
             for (size_t k = 0; k < s.cellFirst.size(); ++k) {
                 starts += std::fabs(before->cellStart[k] - s.cellStart[k]) <= tolerance;
                 ends += std::fabs(before->cellEnd[k] - s.cellEnd[k]) <= tolerance;
