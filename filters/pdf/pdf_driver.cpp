@@ -497,9 +497,10 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 const float* r = item->paper.pageRect;
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
-            FlagMemo* memo = len > 0 && len <= int(sizeof FlagMemo::bytes)
-                                 ? &memos[textHash(t.codes.data, len) % kFlagMemos]
-                                 : nullptr;
+            // One hash of the text for the memo and the overprint filter.
+            const uint64_t hash = len > 0 ? textHash(t.codes.data, len) : 0;
+            FlagMemo* memo =
+                len > 0 && len <= int(sizeof FlagMemo::bytes) ? &memos[hash % kFlagMemos] : nullptr;
             const bool known = memo && memo->length == len &&
                                std::memcmp(memo->bytes, t.codes.data, size_t(len)) == 0;
             if (known) {
@@ -544,7 +545,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 res.ink = !(t.flags & TXT_BLANKS_ONLY);
             else if (!res.ink)
                 res.ink = showsInk(ti, direct, t.codes.data, len, utf16, scratch);
-            if (overprint.repeats(b))
+            if (overprint.repeats(b, hash))
                 continue;
             run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {

@@ -216,6 +216,9 @@ inline float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& te
 inline bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
                        const LayoutMeasures& m = kLayoutMeasures)
 {
+    // Most pairs are of one size: no script's (scriptRise would say NaN).
+    if (!inScriptWindow(mark.fontSize, text.fontSize, m))
+        return false;
     const float up = scriptRise(mark, text, m);
     return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
 }
@@ -225,6 +228,8 @@ inline bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& tex
 inline bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
                        const LayoutMeasures& m = kLayoutMeasures)
 {
+    if (!inScriptWindow(mark.fontSize, text.fontSize, m))
+        return false;
     const float up = std::fabs(scriptRise(mark, text, m));
     return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
 }

@@ -413,13 +413,27 @@ private:
         AccentBefore,    // the letter under an accent drawn before it: one letter
         AccentOver,      // an accent drawn over the last letter: one letter
     };
+    // What a rule's test needs to hold at all, told once for the piece by
+    // a few cheap facts: a rule whose facts fail is not asked (its test
+    // would say no), so that the upright pieces of most pages skip the
+    // rules of turned lines and those of placed pieces.
+    enum JoinFacts : uint8_t {
+        kAnyPiece = 0,
+        kLastTurned = 1,  // l is no upright block (sameTurn needs that)
+        kNextUpright = 2, // n is upright
+        kBothUpright = 4, // l and n are upright
+        kNotBothUpright = 8,
+        kPlaced = 16, // n is a piece placed by itself (GapRule::placed)
+    };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
+        Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next, const GapRule& r);
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;
-        float gap = 0;   // the gap before n along the line (SameLine, StackedMark)
-        int8_t off = -1; // offTheLine, once asked
+        float gap = 0;     // the gap before n along the line (SameLine, StackedMark)
+        int8_t off = -1;   // offTheLine, once asked
+        uint8_t facts = 0; // JoinFacts that hold
     };
     // The tests of the rules, asked through holds().
     enum class JoinTest : uint8_t {
@@ -442,6 +456,7 @@ private:
         const char* name;
         Relation relation;
         JoinTest test;
+        uint8_t needs; // JoinFacts the test holds only under
     };
     // The rules in the order they are asked (pdf_lines.cpp).
     static const JoinRule kJoinRules[14];
@@ -466,10 +481,11 @@ private:
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
-    // lastEndsWord: l, the last block of the line, ends a word that runs
-    // along its baseline (endsWordOnItsBaseline).
+    // askLastEndsWord: whether l, the last block of the line, ending a word
+    // that runs along its baseline (endsWordOnItsBaseline) counts; asked
+    // only where a stack's glyph would follow.
     bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
-                    bool lastEndsWord = false) const;
+                    bool askLastEndsWord = false) const;
     // Whether the last block of the line touches the one before it on
     // their baseline: both are pieces of one word set along it.
     bool endsWordOnItsBaseline() const;

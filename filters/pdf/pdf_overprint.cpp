@@ -92,11 +92,11 @@ OverprintFilter::SameText& OverprintFilter::slotOf(uint64_t hash)
     return table_[i];
 }
 
-bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
+bool OverprintFilter::repeats(const tagBLOCKINFONODE& b, uint64_t hash)
 {
     if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return false;
-    SameText& same = slotOf(textHash(b.text, b.length));
+    SameText& same = slotOf(hash);
     const float reach = kReach * b.fontSize;
     // Rounding keeps order: a difference to the box's edge past the reach
     // is one to every block inside it.

@@ -25,7 +25,8 @@ public:
     // than half its width and by at most a fraction of its size either
     // way. The other blocks are kept to compare the later ones with; their
     // bytes must stay valid until the page ends (the engine's are).
-    bool repeats(const tagBLOCKINFONODE& b);
+    // hash: textHash of the block's text, which the caller has worked out.
+    bool repeats(const tagBLOCKINFONODE& b, uint64_t hash);
     // Room for the blocks a page is expected to draw, taken at once.
     void expect(size_t blocks);
 
