@@ -143,8 +143,9 @@ inline bool drawnBackAsWritten(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE
 inline bool anotherSizeDrawnLeftwards(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
                                       const LayoutMeasures& m)
 {
+    // Where it starts first: most pieces are drawn on to the right.
     const float large = std::max(l.fontSize, n.fontSize);
-    return upright(l) && upright(n) && n.x < l.x && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
+    return n.x < l.x && upright(l) && upright(n) && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
            !sizesAlike(l.fontSize, n.fontSize, m.sizesApart, large) &&
            std::fabs(l.y - n.y) < large && !markBeside(l, n, m) && !drawnBackAsWritten(l, n);
 }

@@ -427,7 +427,9 @@ private:
     };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
-        Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next, const GapRule& r);
+        // Defined where the rules are (pdf_lines.cpp), the only place asking.
+        inline Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
+                       const GapRule& r);
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;
@@ -463,7 +465,7 @@ private:
     // The first of the rules from `from` on that holds for the piece; the
     // last one always does.
     size_t classify(Joining& j, size_t from = 0) const;
-    bool holds(JoinTest test, Joining& j) const;
+    inline bool holds(JoinTest test, Joining& j) const;
     bool alongTurnedLine(Joining& j) const;
     bool offTurnedLine(Joining& j) const;
     bool onTurnedLine(Joining& j) const;
@@ -548,6 +550,8 @@ public:
         std::vector<GapMark> marks;
         std::vector<unsigned char> markBlanks, lineScratch;
         std::vector<RunSpacing> runSpacing;
+        // The room a run's letter gaps are measured in (LetterSpacing's).
+        std::vector<float> letterGaps;
         std::vector<LineList::Between> lineBlanks;
         // The page's lines: a page of one-character lines has hundreds of
         // thousands.

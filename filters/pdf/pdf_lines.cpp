@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vyrpdf {
@@ -325,8 +326,8 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     {"on the line", Relation::SameLine, JoinTest::OnTheLine, kAnyPiece},
 };
 
-CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
-                           const GapRule& r)
+inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
+                                  const GapRule& r)
     : l(last), n(next), rule(r)
 {
     const bool lastUpright = upright(l), nextUpright = upright(n);
@@ -631,6 +632,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters(lm);
+    letters.swapRoom(scratch->letterGaps);
     size_t k = 0, kerned = 0, gaps = 0;
     for (size_t from = 0; from < line.size();) {
         size_t to = from + 1;
@@ -680,6 +682,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
         pageLetterGaps >= lm.pageGapsThatTell && kernedLetters(pageKerned, pageLetterGaps, lm);
     pageKerned += kerned;
     pageLetterGaps += gaps;
+    letters.swapRoom(scratch->letterGaps);
     return kernedPage;
 }
 
@@ -1161,8 +1164,9 @@ void CPdfText::addBlank(const tagBLOCKINFONODE& n)
 
 void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 {
+    // A few bytes at most: looked at one by one.
     if (n.isoFlag || n.length <= 0 || n.length > int32_t(sizeof tabBytes) || !n.text ||
-        !std::memchr(n.text, 0x09, size_t(n.length)))
+        std::find(n.text, n.text + n.length, 0x09) == n.text + n.length)
         return;
     if (tabLength < 0) {
         std::vector<unsigned char> bytes;
@@ -1607,7 +1611,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // drawn.
     size_t into = SIZE_MAX;
     tagBLOCKINFONODE* adding = &block;
-    tagBLOCKINFONODE mark;
+    std::optional<tagBLOCKINFONODE> mark; // only where a mark gives way
     // Another column's line drawn back beside the last block goes on a
     // run of its own, however near their baselines (the line builder's
     // rule of that name parts it from the line).
@@ -1638,7 +1642,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         r.cellStarts.clear();
         r.cellEnds.clear();
         reach(r, block, *m_);
-        adding = &mark;
+        adding = &*mark;
     } else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
                onOneBaseline(runs_.back().held.front(), block, *m_))
         into = runs_.size() - 1;
@@ -1671,7 +1675,10 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         --at;
     if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()], *m_))
         at = 0;
-    r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
+    if (at == r.order.size())
+        r.order.push_back(index);
+    else
+        r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
     r.held.push_back(*adding);
 }
 
