@@ -40,6 +40,10 @@ inline float lengthOf(float a, float b)
 inline bool sameDirection(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q,
                           const LayoutMeasures& m)
 {
+    // Both rightwards along x, as nearly every pair runs: a / |a| is 1.
+    if (p.b == 0 && q.b == 0 && p.a > 0 && q.a > 0 && std::isfinite(p.a) && std::isfinite(q.a) &&
+        m.directionAlike > 0)
+        return true;
     const float pn = lengthOf(p.a, p.b), qn = lengthOf(q.a, q.b);
     if (!(pn > 0) || !(qn > 0))
         return p.a == q.a && p.b == q.b;

@@ -419,17 +419,17 @@ private:
     // rules of turned lines and those of placed pieces.
     enum JoinFacts : uint8_t {
         kAnyPiece = 0,
-        kLastTurned = 1,  // l is no upright block (sameTurn needs that)
-        kNextUpright = 2, // n is upright
-        kBothUpright = 4, // l and n are upright
-        kNotBothUpright = 8,
-        kPlaced = 16, // n is a piece placed by itself (GapRule::placed)
+        kLastTurned = 1,     // l is no upright block (sameTurn needs that)
+        kNextUpright = 2,    // n is upright
+        kBothUpright = 4,    // l and n are upright
+        kNotBothUpright = 8, // or baselines no cosine parts (acrossCosine past 1)
+        kPlaced = 16,        // n is a piece placed by itself (GapRule::placed)
     };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
         // Defined where the rules are (pdf_lines.cpp), the only place asking.
-        inline Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
-                       const GapRule& r);
+        inline Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next, const GapRule& r,
+                       const LayoutMeasures& m);
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;

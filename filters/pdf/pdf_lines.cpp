@@ -11,6 +11,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -216,7 +217,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
-    Joining j{l, n, rule};
+    Joining j{l, n, rule, measures};
     for (size_t k = classify(j);; k = classify(j, k + 1)) {
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
@@ -327,21 +328,36 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
 };
 
 inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
-                                  const GapRule& r)
+                                  const GapRule& r, const LayoutMeasures& m)
     : l(last), n(next), rule(r)
 {
     const bool lastUpright = upright(l), nextUpright = upright(n);
+    const bool bothUpright = lastUpright && nextUpright;
     facts = uint8_t((lastUpright ? 0 : kLastTurned) | (nextUpright ? kNextUpright : 0) |
-                    (lastUpright && nextUpright ? kBothUpright : kNotBothUpright) |
+                    (bothUpright ? kBothUpright : 0) |
+                    (!bothUpright || !(m.acrossCosine <= 1) ? kNotBothUpright : 0) |
                     (rule.placed ? kPlaced : 0));
 }
 
 size_t CPdfText::classify(Joining& j, size_t from) const
 {
     constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
-    for (size_t k = from; k + 1 < count; ++k)
-        if ((kJoinRules[k].needs & ~j.facts) == 0 && holds(kJoinRules[k].test, j))
+    static_assert(count <= 16, "a rule a bit of a mask");
+    // The rules (but the last) whose needs each combination of facts
+    // meets, worked out once from the table: a piece is asked those alone.
+    static const std::array<uint16_t, 32> asked = [] {
+        std::array<uint16_t, 32> masks{};
+        for (size_t facts = 0; facts < masks.size(); ++facts)
+            for (size_t k = 0; k + 1 < count; ++k)
+                if ((kJoinRules[k].needs & ~facts) == 0)
+                    masks[facts] = uint16_t(masks[facts] | (1u << k));
+        return masks;
+    }();
+    for (uint32_t left = uint32_t(asked[j.facts]) >> from << from; left != 0; left &= left - 1) {
+        const size_t k = size_t(__builtin_ctz(left));
+        if (holds(kJoinRules[k].test, j))
             return k;
+    }
     onTheLine(j);
     return count - 1;
 }
