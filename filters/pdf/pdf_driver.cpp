@@ -398,7 +398,8 @@ struct PageResult {
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
                              CPdfAnnots& annots, BaselineRun& run, FontBlanks& blanks,
-                             const TEXTINFO_V5& ti, const CrlfData& crlf)
+                             std::vector<FlagMemo>& memos, const TEXTINFO_V5& ti,
+                             const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
@@ -449,7 +450,6 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     run.startPage();
-    std::vector<FlagMemo> memos(kFlagMemos);
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -1037,6 +1037,8 @@ int GetTextContent(const DriverArgs& a)
     LineStore stores[3];
     BaselineRun run;
     FontBlanks blanks;
+    // The flags of a text hold for the whole document: its pages share them.
+    std::vector<FlagMemo> memos(kFlagMemos);
     CPdfText::GapScratch gaps;
     const CrlfData crlf(ti);
     OutputBudget budget(ti, documentOutputBound(a.in));
@@ -1052,7 +1054,7 @@ int GetTextContent(const DriverArgs& a)
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
         const PageResult pr =
-            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, ti, crlf);
+            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, memos, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();

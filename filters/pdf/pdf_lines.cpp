@@ -487,7 +487,7 @@ bool CPdfText::labelBefore(Joining& j) const
     // as drawn.
     const LayoutMeasures& m = measures;
     const tagBLOCKINFONODE &l = j.l, &n = j.n;
-    if (!upright(l) || !upright(n) || !(endOf(n) < l.x))
+    if (!(endOf(n) < l.x) || !upright(l) || !upright(n))
         return false;
     return !markBeside(l, n, m) && !drawnBackAsWritten(l, n) &&
            offBaseline(l, n, m.baselineAlike, std::max(l.fontSize, n.fontSize));
@@ -788,7 +788,7 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
             continue;
         const tagBLOCKINFONODE& left = line.first[m.block - 1];
         const tagBLOCKINFONODE& right = line.first[m.block];
-        if (!upright(left) || !upright(right) || left.endsWithSpace || right.startsWithSpace)
+        if (left.endsWithSpace || right.startsWithSpace || !upright(left) || !upright(right))
             continue;
         const float nearly = lm.markNearlyTouches * std::max(left.fontSize, right.fontSize);
         // The flags first: most gaps are between letters of one line.
@@ -899,7 +899,7 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
         if (!m.parts)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        n.cellStart = upright(n) && m.wordGap && startsCell(m.rule, n, m.gap, narrowest, lm);
+        n.cellStart = m.wordGap && upright(n) && startsCell(m.rule, n, m.gap, narrowest, lm);
         if (m.blank && m.length > 0)
             blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
@@ -970,7 +970,7 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
     // upper digit is a script of that glyph.
     const LayoutMeasures& m = measures;
     const float size = std::max(l.fontSize, n.fontSize);
-    if (!upright(l) || !upright(n) || l.numberEnd != 1 || n.numberStart != 1 ||
+    if (l.numberEnd != 1 || n.numberStart != 1 || !upright(l) || !upright(n) ||
         std::fabs(l.fontSize - n.fontSize) > m.sizeAlike * size ||
         !offBaseline(l, n, m.digitStackApart, size) || !overlapAlong(n, l))
         return false;
