@@ -416,14 +416,20 @@ private:
     // What a rule's test needs to hold at all, told once for the piece by
     // a few cheap facts: a rule whose facts fail is not asked (its test
     // would say no), so that the upright pieces of most pages skip the
-    // rules of turned lines and those of placed pieces.
-    enum JoinFacts : uint8_t {
+    // rules of turned lines and those of placed pieces, and most pieces
+    // those of digits, accents and labels.
+    enum JoinFacts : uint16_t {
         kAnyPiece = 0,
         kLastTurned = 1,     // l is no upright block (sameTurn needs that)
         kNextUpright = 2,    // n is upright
         kBothUpright = 4,    // l and n are upright
         kNotBothUpright = 8, // or baselines no cosine parts (acrossCosine past 1)
         kPlaced = 16,        // n is a piece placed by itself (GapRule::placed)
+        kDigitPair = 32,     // l ends with a digit, n starts with one
+        kAccentFirst = 64,   // l ends with an accent, n starts with a letter
+        kAccentNext = 128,   // n starts with an accent
+        kEndsBefore = 256,   // n ends before l starts
+        kFactCombinations = 512,
     };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
@@ -433,9 +439,9 @@ private:
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;
-        float gap = 0;     // the gap before n along the line (SameLine, StackedMark)
-        int8_t off = -1;   // offTheLine, once asked
-        uint8_t facts = 0; // JoinFacts that hold
+        float gap = 0;      // the gap before n along the line (SameLine, StackedMark)
+        int8_t off = -1;    // offTheLine, once asked
+        uint16_t facts = 0; // JoinFacts that hold
     };
     // The tests of the rules, asked through holds().
     enum class JoinTest : uint8_t {
@@ -458,7 +464,7 @@ private:
         const char* name;
         Relation relation;
         JoinTest test;
-        uint8_t needs; // JoinFacts the test holds only under
+        uint16_t needs; // JoinFacts the test holds only under
     };
     // The rules in the order they are asked (pdf_lines.cpp).
     static const JoinRule kJoinRules[14];

@@ -309,18 +309,21 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     {"across the baseline", Relation::AcrossBaselines, JoinTest::AcrossTheBaseline,
      kNotBothUpright},
     // digit_over_digit, fraction_in_a_line.
-    {"digit over digit", Relation::DigitOverDigit, JoinTest::DigitUnderDigit, kBothUpright},
+    {"digit over digit", Relation::DigitOverDigit, JoinTest::DigitUnderDigit,
+     kBothUpright | kDigitPair},
     // An accent drawn before its letter and the letter drawn back under it
     // (an accent set over a letter the font lacks), or one drawn over the
     // last glyph: one
     // letter where their texts make one. dieresis_before_its_letter,
     // ascii_tilde_and_circumflex_before_their_letter, acute_over_c,
     // dieresis_over_a_narrower_letter.
-    {"accent before its letter", Relation::AccentBefore, JoinTest::AccentBeforeLetter, kAnyPiece},
-    {"accent over the last letter", Relation::AccentOver, JoinTest::AccentOverLetter, kAnyPiece},
+    {"accent before its letter", Relation::AccentBefore, JoinTest::AccentBeforeLetter,
+     kAccentFirst},
+    {"accent over the last letter", Relation::AccentOver, JoinTest::AccentOverLetter, kAccentNext},
     // label_wholly_before_off_its_baseline,
     // mass_number_drawn_after_its_element.
-    {"label before the last piece", Relation::Label, JoinTest::LabelBefore, kBothUpright},
+    {"label before the last piece", Relation::Label, JoinTest::LabelBefore,
+     kBothUpright | kEndsBefore},
     // cell_after_cyrillic, chinese_cell_after_chinese, number_cell_after_chinese.
     {"placed cell", Relation::PlacedCell, JoinTest::PlacedCell, kPlaced},
     // gap1, gap3, distiller_justified.
@@ -333,10 +336,13 @@ inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKIN
 {
     const bool lastUpright = upright(l), nextUpright = upright(n);
     const bool bothUpright = lastUpright && nextUpright;
-    facts = uint8_t((lastUpright ? 0 : kLastTurned) | (nextUpright ? kNextUpright : 0) |
-                    (bothUpright ? kBothUpright : 0) |
-                    (!bothUpright || !(m.acrossCosine <= 1) ? kNotBothUpright : 0) |
-                    (rule.placed ? kPlaced : 0));
+    facts = uint16_t((lastUpright ? 0 : kLastTurned) | (nextUpright ? kNextUpright : 0) |
+                     (bothUpright ? kBothUpright : 0) |
+                     (!bothUpright || !(m.acrossCosine <= 1) ? kNotBothUpright : 0) |
+                     (rule.placed ? kPlaced : 0) |
+                     (l.numberEnd == 1 && n.numberStart == 1 ? kDigitPair : 0) |
+                     (l.accentEnd && n.letterStart ? kAccentFirst : 0) |
+                     (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0));
 }
 
 size_t CPdfText::classify(Joining& j, size_t from) const
@@ -345,8 +351,8 @@ size_t CPdfText::classify(Joining& j, size_t from) const
     static_assert(count <= 16, "a rule a bit of a mask");
     // The rules (but the last) whose needs each combination of facts
     // meets, worked out once from the table: a piece is asked those alone.
-    static const std::array<uint16_t, 32> asked = [] {
-        std::array<uint16_t, 32> masks{};
+    static const std::array<uint16_t, kFactCombinations> asked = [] {
+        std::array<uint16_t, kFactCombinations> masks{};
         for (size_t facts = 0; facts < masks.size(); ++facts)
             for (size_t k = 0; k + 1 < count; ++k)
                 if ((kJoinRules[k].needs & ~facts) == 0)
