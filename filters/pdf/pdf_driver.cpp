@@ -398,7 +398,8 @@ struct PageResult {
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
                              CPdfAnnots& annots, BaselineRun& run, FontBlanks& blanks,
-                             const TEXTINFO_V5& ti, const CrlfData& crlf)
+                             std::vector<FlagMemo>& memos, const TEXTINFO_V5& ti,
+                             const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
@@ -449,7 +450,6 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     int32_t rotation = 0, quarterTurns = 0;
     int index = 0;
     run.startPage();
-    std::vector<FlagMemo> memos(kFlagMemos);
     for (;;) {
         const int g = Pdf_GetContent(h, item.get(), &index);
         if (g != 0)
@@ -497,9 +497,10 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 const float* r = item->paper.pageRect;
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];
             }
-            FlagMemo* memo = len > 0 && len <= int(sizeof FlagMemo::bytes)
-                                 ? &memos[textHash(t.codes.data, len) % kFlagMemos]
-                                 : nullptr;
+            // One hash of the text for the memo and the overprint filter.
+            const uint64_t hash = len > 0 ? textHash(t.codes.data, len) : 0;
+            FlagMemo* memo =
+                len > 0 && len <= int(sizeof FlagMemo::bytes) ? &memos[hash % kFlagMemos] : nullptr;
             const bool known = memo && memo->length == len &&
                                std::memcmp(memo->bytes, t.codes.data, size_t(len)) == 0;
             if (known) {
@@ -544,7 +545,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 res.ink = !(t.flags & TXT_BLANKS_ONLY);
             else if (!res.ink)
                 res.ink = showsInk(ti, direct, t.codes.data, len, utf16, scratch);
-            if (overprint.repeats(b))
+            if (overprint.repeats(b, hash))
                 continue;
             run.add(b, text);
         } else if (item->kind == PAGEITEM_FORM) {
@@ -1036,6 +1037,8 @@ int GetTextContent(const DriverArgs& a)
     LineStore stores[3];
     BaselineRun run;
     FontBlanks blanks;
+    // The flags of a text hold for the whole document: its pages share them.
+    std::vector<FlagMemo> memos(kFlagMemos);
     CPdfText::GapScratch gaps;
     const CrlfData crlf(ti);
     OutputBudget budget(ti, documentOutputBound(a.in));
@@ -1051,7 +1054,7 @@ int GetTextContent(const DriverArgs& a)
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
         const PageResult pr =
-            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, ti, crlf);
+            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, memos, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();

@@ -40,6 +40,10 @@ inline float lengthOf(float a, float b)
 inline bool sameDirection(const tagBLOCKINFONODE& p, const tagBLOCKINFONODE& q,
                           const LayoutMeasures& m)
 {
+    // Both rightwards along x, as nearly every pair runs: a / |a| is 1.
+    if (p.b == 0 && q.b == 0 && p.a > 0 && q.a > 0 && std::isfinite(p.a) && std::isfinite(q.a) &&
+        m.directionAlike > 0)
+        return true;
     const float pn = lengthOf(p.a, p.b), qn = lengthOf(q.a, q.b);
     if (!(pn > 0) || !(qn > 0))
         return p.a == q.a && p.b == q.b;
@@ -143,8 +147,9 @@ inline bool drawnBackAsWritten(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE
 inline bool anotherSizeDrawnLeftwards(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
                                       const LayoutMeasures& m)
 {
+    // Where it starts first: most pieces are drawn on to the right.
     const float large = std::max(l.fontSize, n.fontSize);
-    return upright(l) && upright(n) && n.x < l.x && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
+    return n.x < l.x && upright(l) && upright(n) && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
            !sizesAlike(l.fontSize, n.fontSize, m.sizesApart, large) &&
            std::fabs(l.y - n.y) < large && !markBeside(l, n, m) && !drawnBackAsWritten(l, n);
 }
@@ -216,6 +221,9 @@ inline float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& te
 inline bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
                        const LayoutMeasures& m = kLayoutMeasures)
 {
+    // Most pairs are of one size: no script's (scriptRise would say NaN).
+    if (!inScriptWindow(mark.fontSize, text.fontSize, m))
+        return false;
     const float up = scriptRise(mark, text, m);
     return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
 }
@@ -225,6 +233,8 @@ inline bool raisedMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& tex
 inline bool scriptMark(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
                        const LayoutMeasures& m = kLayoutMeasures)
 {
+    if (!inScriptWindow(mark.fontSize, text.fontSize, m))
+        return false;
     const float up = std::fabs(scriptRise(mark, text, m));
     return up >= m.scriptRiseLeast && up <= m.scriptRiseMost;
 }

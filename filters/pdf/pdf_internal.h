@@ -413,13 +413,35 @@ private:
         AccentBefore,    // the letter under an accent drawn before it: one letter
         AccentOver,      // an accent drawn over the last letter: one letter
     };
+    // What a rule's test needs to hold at all, told once for the piece by
+    // a few cheap facts: a rule whose facts fail is not asked (its test
+    // would say no), so that the upright pieces of most pages skip the
+    // rules of turned lines and those of placed pieces, and most pieces
+    // those of digits, accents and labels.
+    enum JoinFacts : uint16_t {
+        kAnyPiece = 0,
+        kLastTurned = 1,     // l is no upright block (sameTurn needs that)
+        kNextUpright = 2,    // n is upright
+        kBothUpright = 4,    // l and n are upright
+        kNotBothUpright = 8, // or baselines no cosine parts (acrossCosine past 1)
+        kPlaced = 16,        // n is a piece placed by itself (GapRule::placed)
+        kDigitPair = 32,     // l ends with a digit, n starts with one
+        kAccentFirst = 64,   // l ends with an accent, n starts with a letter
+        kAccentNext = 128,   // n starts with an accent
+        kEndsBefore = 256,   // n ends before l starts
+        kFactCombinations = 512,
+    };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
+        // Defined where the rules are (pdf_lines.cpp), the only place asking.
+        inline Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next, const GapRule& r,
+                       const LayoutMeasures& m);
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;
-        float gap = 0;   // the gap before n along the line (SameLine, StackedMark)
-        int8_t off = -1; // offTheLine, once asked
+        float gap = 0;      // the gap before n along the line (SameLine, StackedMark)
+        int8_t off = -1;    // offTheLine, once asked
+        uint16_t facts = 0; // JoinFacts that hold
     };
     // The tests of the rules, asked through holds().
     enum class JoinTest : uint8_t {
@@ -442,13 +464,14 @@ private:
         const char* name;
         Relation relation;
         JoinTest test;
+        uint16_t needs; // JoinFacts the test holds only under
     };
     // The rules in the order they are asked (pdf_lines.cpp).
     static const JoinRule kJoinRules[14];
     // The first of the rules from `from` on that holds for the piece; the
     // last one always does.
     size_t classify(Joining& j, size_t from = 0) const;
-    bool holds(JoinTest test, Joining& j) const;
+    inline bool holds(JoinTest test, Joining& j) const;
     bool alongTurnedLine(Joining& j) const;
     bool offTurnedLine(Joining& j) const;
     bool onTurnedLine(Joining& j) const;
@@ -466,10 +489,11 @@ private:
     // n is the next cell of a table row, on a baseline of its own.
     bool rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const GapRule& rule) const;
     // n stands on another line than l.
-    // lastEndsWord: l, the last block of the line, ends a word that runs
-    // along its baseline (endsWordOnItsBaseline).
+    // askLastEndsWord: whether l, the last block of the line, ending a word
+    // that runs along its baseline (endsWordOnItsBaseline) counts; asked
+    // only where a stack's glyph would follow.
     bool startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
-                    bool lastEndsWord = false) const;
+                    bool askLastEndsWord = false) const;
     // Whether the last block of the line touches the one before it on
     // their baseline: both are pieces of one word set along it.
     bool endsWordOnItsBaseline() const;
@@ -532,6 +556,8 @@ public:
         std::vector<GapMark> marks;
         std::vector<unsigned char> markBlanks, lineScratch;
         std::vector<RunSpacing> runSpacing;
+        // The room a run's letter gaps are measured in (LetterSpacing's).
+        std::vector<float> letterGaps;
         std::vector<LineList::Between> lineBlanks;
         // The page's lines: a page of one-character lines has hundreds of
         // thousands.

@@ -11,10 +11,12 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vyrpdf {
@@ -215,7 +217,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
-    Joining j{l, n, rule};
+    Joining j{l, n, rule, measures};
     for (size_t k = classify(j);; k = classify(j, k + 1)) {
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
@@ -273,66 +275,100 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // Along a turned column or row (text turned by its matrix, upside down,
     // or on a turned page), within half the size across it: the gap along
     // it decides. turned_column, turned_row, words_upside_down.
-    {"along a turned line", Relation::SameLine, JoinTest::AlongTurnedLine},
+    {"along a turned line", Relation::SameLine, JoinTest::AlongTurnedLine, kLastTurned},
     // Lines of a turned page part as an upright page's do, measured along
     // and across them: lines that start at the same place (a listing's)
     // are lines all the same. listing_on_a_page_turned_90,
     // listing_on_a_page_turned_270, words_of_a_turned_page.
-    {"off a turned page's line", Relation::NewLine, JoinTest::OffTurnedLine},
-    {"on a turned page's line", Relation::SameLine, JoinTest::OnTurnedLine},
+    {"off a turned page's line", Relation::NewLine, JoinTest::OffTurnedLine, kLastTurned},
+    {"on a turned page's line", Relation::SameLine, JoinTest::OnTurnedLine, kLastTurned},
     // A piece in a size more than a fifth off the last one's, drawn back
     // left of where that starts on a baseline near its own, is another
     // column's line. another_size_drawn_leftwards,
     // another_size_drawn_leftwards_lower, title_drawn_after_a_smaller_block_far_right,
     // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript.
-    {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards},
+    {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards,
+     kNextUpright},
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines.
-    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow},
+    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow,
+     kBothUpright | kPlaced},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
     // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
     // stacked_numbers_before_an_element, two_lines_of_a_smaller_cell.
-    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark},
+    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark, kBothUpright},
     // On another line; a list's marker drawn after its item goes in front
     // of it. lower_20_many, stacked_single, line_under_large_title,
     // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item,
     // index_letter_over_its_first_entry.
-    {"off the line", Relation::NewLineOrMarker, JoinTest::OffTheLine},
+    {"off the line", Relation::NewLineOrMarker, JoinTest::OffTheLine, kAnyPiece},
     // Text whose baseline runs across the last one's shares no word with
     // it. turned_date_beside_upright_cells,
     // upright_comma_after_a_turned_digit, glyphs_along_a_curve.
-    {"across the baseline", Relation::AcrossBaselines, JoinTest::AcrossTheBaseline},
+    {"across the baseline", Relation::AcrossBaselines, JoinTest::AcrossTheBaseline,
+     kNotBothUpright},
     // digit_over_digit, fraction_in_a_line.
-    {"digit over digit", Relation::DigitOverDigit, JoinTest::DigitUnderDigit},
+    {"digit over digit", Relation::DigitOverDigit, JoinTest::DigitUnderDigit,
+     kBothUpright | kDigitPair},
     // An accent drawn before its letter and the letter drawn back under it
     // (an accent set over a letter the font lacks), or one drawn over the
     // last glyph: one
     // letter where their texts make one. dieresis_before_its_letter,
     // ascii_tilde_and_circumflex_before_their_letter, acute_over_c,
     // dieresis_over_a_narrower_letter.
-    {"accent before its letter", Relation::AccentBefore, JoinTest::AccentBeforeLetter},
-    {"accent over the last letter", Relation::AccentOver, JoinTest::AccentOverLetter},
+    {"accent before its letter", Relation::AccentBefore, JoinTest::AccentBeforeLetter,
+     kAccentFirst},
+    {"accent over the last letter", Relation::AccentOver, JoinTest::AccentOverLetter, kAccentNext},
     // label_wholly_before_off_its_baseline,
     // mass_number_drawn_after_its_element.
-    {"label before the last piece", Relation::Label, JoinTest::LabelBefore},
+    {"label before the last piece", Relation::Label, JoinTest::LabelBefore,
+     kBothUpright | kEndsBefore},
     // cell_after_cyrillic, chinese_cell_after_chinese, number_cell_after_chinese.
-    {"placed cell", Relation::PlacedCell, JoinTest::PlacedCell},
+    {"placed cell", Relation::PlacedCell, JoinTest::PlacedCell, kPlaced},
     // gap1, gap3, distiller_justified.
-    {"on the line", Relation::SameLine, JoinTest::OnTheLine},
+    {"on the line", Relation::SameLine, JoinTest::OnTheLine, kAnyPiece},
 };
+
+inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
+                                  const GapRule& r, const LayoutMeasures& m)
+    : l(last), n(next), rule(r)
+{
+    const bool lastUpright = upright(l), nextUpright = upright(n);
+    const bool bothUpright = lastUpright && nextUpright;
+    facts = uint16_t((lastUpright ? 0 : kLastTurned) | (nextUpright ? kNextUpright : 0) |
+                     (bothUpright ? kBothUpright : 0) |
+                     (!bothUpright || !(m.acrossCosine <= 1) ? kNotBothUpright : 0) |
+                     (rule.placed ? kPlaced : 0) |
+                     (l.numberEnd == 1 && n.numberStart == 1 ? kDigitPair : 0) |
+                     (l.accentEnd && n.letterStart ? kAccentFirst : 0) |
+                     (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0));
+}
 
 size_t CPdfText::classify(Joining& j, size_t from) const
 {
     constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
-    for (size_t k = from; k + 1 < count; ++k)
+    static_assert(count <= 16, "a rule a bit of a mask");
+    // The rules (but the last) whose needs each combination of facts
+    // meets, worked out once from the table: a piece is asked those alone.
+    static const std::array<uint16_t, kFactCombinations> asked = [] {
+        std::array<uint16_t, kFactCombinations> masks{};
+        for (size_t facts = 0; facts < masks.size(); ++facts)
+            for (size_t k = 0; k + 1 < count; ++k)
+                if ((kJoinRules[k].needs & ~facts) == 0)
+                    masks[facts] = uint16_t(masks[facts] | (1u << k));
+        return masks;
+    }();
+    for (uint32_t left = uint32_t(asked[j.facts]) >> from << from; left != 0; left &= left - 1) {
+        const size_t k = size_t(__builtin_ctz(left));
         if (holds(kJoinRules[k].test, j))
             return k;
+    }
     onTheLine(j);
     return count - 1;
 }
 
-bool CPdfText::holds(JoinTest test, Joining& j) const
+inline bool CPdfText::holds(JoinTest test, Joining& j) const
 {
     switch (test) {
     case JoinTest::AlongTurnedLine:
@@ -390,7 +426,13 @@ bool CPdfText::onTurnedLine(Joining& j) const
 
 bool CPdfText::anotherSizeLeftwards(Joining& j) const
 {
-    return anotherSizeDrawnLeftwards(textUnder(j.l, blockBeforeLast(), measures), j.n, measures);
+    // A piece drawn on to the right of both blocks it may be measured
+    // against (the last one, or the text before it where that is a mark of
+    // it) is no such line: most pieces, told without a script's rise.
+    const tagBLOCKINFONODE* before = blockBeforeLast();
+    if (!(j.n.x < j.l.x) && !(before && j.n.x < before->x))
+        return false;
+    return anotherSizeDrawnLeftwards(textUnder(j.l, before, measures), j.n, measures);
 }
 
 bool CPdfText::cellOfRow(Joining& j) const
@@ -409,8 +451,7 @@ bool CPdfText::stackedMark(Joining& j) const
 bool CPdfText::offTheLine(Joining& j) const
 {
     if (j.off < 0)
-        j.off =
-            leavesUprightLine(j.l, j.n, measures) || startsLine(j.l, j.n, endsWordOnItsBaseline());
+        j.off = leavesUprightLine(j.l, j.n, measures) || startsLine(j.l, j.n, true);
     return j.off != 0;
 }
 
@@ -452,7 +493,7 @@ bool CPdfText::labelBefore(Joining& j) const
     // as drawn.
     const LayoutMeasures& m = measures;
     const tagBLOCKINFONODE &l = j.l, &n = j.n;
-    if (!upright(l) || !upright(n) || !(endOf(n) < l.x))
+    if (!(endOf(n) < l.x) || !upright(l) || !upright(n))
         return false;
     return !markBeside(l, n, m) && !drawnBackAsWritten(l, n) &&
            offBaseline(l, n, m.baselineAlike, std::max(l.fontSize, n.fontSize));
@@ -575,11 +616,15 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.rule = rule;
     m.blank = !l.endsWithSpace && !n.startsWithSpace;
     m.letters = l.letterEnd && n.letterStart;
-    m.inNumber = (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
+    m.inNumber =
+        (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
     m.from = uint32_t(scratch->markBlanks.size());
     unsigned char bytes[sizeof blank + 3];
     const size_t length = m.blank ? blankBytes(n, bytes) : 0;
-    scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
+    // A blank is a byte or a few: appended one by one, without a range
+    // insert's cost.
+    for (size_t i = 0; i < length; ++i)
+        scratch->markBlanks.push_back(bytes[i]);
     m.length = uint16_t(length);
     scratch->marks.push_back(m);
 }
@@ -609,6 +654,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
     spacing.assign(line.size(), RunSpacing());
     LetterSpacing letters(lm);
+    letters.swapRoom(scratch->letterGaps);
     size_t k = 0, kerned = 0, gaps = 0;
     for (size_t from = 0; from < line.size();) {
         size_t to = from + 1;
@@ -658,6 +704,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
         pageLetterGaps >= lm.pageGapsThatTell && kernedLetters(pageKerned, pageLetterGaps, lm);
     pageKerned += kerned;
     pageLetterGaps += gaps;
+    letters.swapRoom(scratch->letterGaps);
     return kernedPage;
 }
 
@@ -747,11 +794,12 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
             continue;
         const tagBLOCKINFONODE& left = line.first[m.block - 1];
         const tagBLOCKINFONODE& right = line.first[m.block];
-        if (!upright(left) || !upright(right) || left.endsWithSpace || right.startsWithSpace)
+        if (left.endsWithSpace || right.startsWithSpace || !upright(left) || !upright(right))
             continue;
         const float nearly = lm.markNearlyTouches * std::max(left.fontSize, right.fontSize);
-        if (raisedMark(right, left, lm) && left.letterEnd && left.numberEnd != 1 &&
-            !left.rightToLeftEnd && !right.rightToLeft) {
+        // The flags first: most gaps are between letters of one line.
+        if (left.letterEnd && left.numberEnd != 1 && !left.rightToLeftEnd && !right.rightToLeft &&
+            raisedMark(right, left, lm)) {
             if (right.numberStart == 1 && m.gap > lm.footnoteMarkGap * left.fontSize) {
                 // A word of letters: its last two glyphs letters, in the
                 // block or across a gap that parts nothing.
@@ -776,9 +824,9 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
                 !text.empty() &&
                 (u_isalnum(text[0]) || text[0] == 0x27 || (text[0] >= 0x2032 && text[0] <= 0x2037)))
                 m.parts = false;
-        } else if (m.parts && m.rule.afterMark && raisedMark(left, right, lm) &&
-                   right.letterStart && right.numberStart != 1 && m.gap <= nearly &&
-                   lastOf(left) > 0 && degreeSign(last[0])) {
+        } else if (m.parts && m.rule.afterMark && right.letterStart && right.numberStart != 1 &&
+                   m.gap <= nearly && raisedMark(left, right, lm) && lastOf(left) > 0 &&
+                   degreeSign(last[0])) {
             m.parts = false;
         }
     }
@@ -818,7 +866,7 @@ void CPdfText::correctAfterMarks(LineSpan<tagBLOCKINFONODE> line)
         // Kerned under a word the mark is a script of: a mark set back under
         // another one (the lower of two stacked) is none.
         const tagBLOCKINFONODE& mark = markLeft ? left : right;
-        const tagBLOCKINFONODE* beyond = !other ? nullptr
+        const tagBLOCKINFONODE* beyond = !other     ? nullptr
                                          : markLeft ? &line.first[m.block - 2]
                                                     : &line.first[m.block + 1];
         const bool kernedUnder =
@@ -857,7 +905,7 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
         if (!m.parts)
             continue;
         tagBLOCKINFONODE& n = line.first[m.block];
-        n.cellStart = upright(n) && m.wordGap && startsCell(m.rule, n, m.gap, narrowest, lm);
+        n.cellStart = m.wordGap && upright(n) && startsCell(m.rule, n, m.gap, narrowest, lm);
         if (m.blank && m.length > 0)
             blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
     }
@@ -900,7 +948,8 @@ bool CPdfText::endsWordOnItsBaseline() const
     const tagBLOCKINFONODE& l = before[1];
     const float size = std::max(p.fontSize, l.fontSize);
     return !p.endsWithSpace && !l.startsWithSpace &&
-           std::fabs(l.x - endOf(p)) < measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize) &&
+           std::fabs(l.x - endOf(p)) <
+               measures.wordPiecesTouch * std::min(p.fontSize, l.fontSize) &&
            sameBaseline(p, l, measures.baselineAlike, size) && upright(p) && upright(l);
 }
 
@@ -927,7 +976,7 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
     // upper digit is a script of that glyph.
     const LayoutMeasures& m = measures;
     const float size = std::max(l.fontSize, n.fontSize);
-    if (!upright(l) || !upright(n) || l.numberEnd != 1 || n.numberStart != 1 ||
+    if (l.numberEnd != 1 || n.numberStart != 1 || !upright(l) || !upright(n) ||
         std::fabs(l.fontSize - n.fontSize) > m.sizeAlike * size ||
         !offBaseline(l, n, m.digitStackApart, size) || !overlapAlong(n, l))
         return false;
@@ -936,7 +985,7 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
 }
 
 bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
-                          bool lastEndsWord) const
+                          bool askLastEndsWord) const
 {
     const LayoutMeasures& m = measures;
     const float dy = l.y - n.y;
@@ -995,11 +1044,11 @@ bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
             // under the last tick label's last digit). A larger glyph there
             // is a delimiter after a subscript, drawn higher, and one that
             // starts after the glyph's end a delimiter after its word.
-            const bool underWord = lastEndsWord &&
-                                   sizesAlike(n.fontSize, l.fontSize, m.sizeAlike, l.fontSize) &&
-                                   n.x < endOf(l) - m.endsMeet * l.fontSize;
-            return underWord || !(oneCharacter(n.text, n.length) &&
-                                  oneCharacter(lines.textOf(l), l.length));
+            const bool underWord =
+                askLastEndsWord && sizesAlike(n.fontSize, l.fontSize, m.sizeAlike, l.fontSize) &&
+                n.x < endOf(l) - m.endsMeet * l.fontSize && endsWordOnItsBaseline();
+            return underWord ||
+                   !(oneCharacter(n.text, n.length) && oneCharacter(lines.textOf(l), l.length));
         }
         return false;
     }
@@ -1137,8 +1186,9 @@ void CPdfText::addBlank(const tagBLOCKINFONODE& n)
 
 void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 {
+    // A few bytes at most: looked at one by one.
     if (n.isoFlag || n.length <= 0 || n.length > int32_t(sizeof tabBytes) || !n.text ||
-        !std::memchr(n.text, 0x09, size_t(n.length)))
+        std::find(n.text, n.text + n.length, 0x09) == n.text + n.length)
         return;
     if (tabLength < 0) {
         std::vector<unsigned char> bytes;
@@ -1583,7 +1633,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // drawn.
     size_t into = SIZE_MAX;
     tagBLOCKINFONODE* adding = &block;
-    tagBLOCKINFONODE mark;
+    std::optional<tagBLOCKINFONODE> mark; // only where a mark gives way
     // Another column's line drawn back beside the last block goes on a
     // run of its own, however near their baselines (the line builder's
     // rule of that name parts it from the line).
@@ -1614,7 +1664,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         r.cellStarts.clear();
         r.cellEnds.clear();
         reach(r, block, *m_);
-        adding = &mark;
+        adding = &*mark;
     } else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
                onOneBaseline(runs_.back().held.front(), block, *m_))
         into = runs_.size() - 1;
@@ -1647,7 +1697,10 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         --at;
     if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()], *m_))
         at = 0;
-    r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
+    if (at == r.order.size())
+        r.order.push_back(index);
+    else
+        r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
     r.held.push_back(*adding);
 }
 

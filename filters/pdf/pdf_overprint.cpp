@@ -92,11 +92,11 @@ OverprintFilter::SameText& OverprintFilter::slotOf(uint64_t hash)
     return table_[i];
 }
 
-bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
+bool OverprintFilter::repeats(const tagBLOCKINFONODE& b, uint64_t hash)
 {
     if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return false;
-    SameText& same = slotOf(textHash(b.text, b.length));
+    SameText& same = slotOf(hash);
     const float reach = kReach * b.fontSize;
     // Rounding keeps order: a difference to the box's edge past the reach
     // is one to every block inside it.
@@ -113,10 +113,20 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b)
     // either way (kReach): the others need no closer look.
     const uint32_t count = std::min<uint32_t>(same.count, kCompared);
     uint32_t at = same.newest;
-    for (uint32_t back = 0; back < count; ++back, at = kept_[at].older) {
+    for (uint32_t back = 0; back < count;) {
         const Kept& k = kept_[at];
-        if (!(std::fabs(k.x - b.x) <= reach) || !(std::fabs(k.y - b.y) <= reach) ||
-            !sameText(k, b) || std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
+        if (!(std::fabs(k.y - b.y) <= reach) || b.x - k.baselineRight > reach ||
+            k.baselineLeft - b.x > reach) {
+            // So are the older ones on k's baseline (rounding keeps
+            // order, as with the box): on to the next one.
+            back += k.onBaseline;
+            at = k.otherBaseline;
+            continue;
+        }
+        ++back;
+        at = k.older;
+        if (!(std::fabs(k.x - b.x) <= reach) || !sameText(k, b) ||
+            std::fabs(k.size - b.fontSize) > kSizeShare * b.fontSize)
             continue;
         if (!unit) {
             const float norm = lengthOf(b.a, b.b);
@@ -157,8 +167,17 @@ void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
         same.top = std::min(same.top, b.y);
         same.bottom = std::max(same.bottom, b.y);
     }
-    kept_.push_back(
-        Kept{b.x, b.y, b.text, b.length, b.vertical, b.width, b.fontSize, b.a, b.b, same.newest});
+    uint32_t otherBaseline = same.newest, onBaseline = 1;
+    float left = b.x, right = b.x;
+    if (same.newest != kNone && kept_[same.newest].y == b.y) {
+        const Kept& before = kept_[same.newest];
+        otherBaseline = before.otherBaseline;
+        onBaseline = before.onBaseline + 1;
+        left = std::min(left, before.baselineLeft);
+        right = std::max(right, before.baselineRight);
+    }
+    kept_.push_back(Kept{b.x, b.y, b.text, b.length, b.vertical, b.width, b.fontSize, b.a, b.b,
+                         same.newest, otherBaseline, onBaseline, left, right});
     same.newest = uint32_t(kept_.size() - 1);
     ++same.count;
 }

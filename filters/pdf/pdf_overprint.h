@@ -25,12 +25,18 @@ public:
     // than half its width and by at most a fraction of its size either
     // way. The other blocks are kept to compare the later ones with; their
     // bytes must stay valid until the page ends (the engine's are).
-    bool repeats(const tagBLOCKINFONODE& b);
+    // hash: textHash of the block's text, which the caller has worked out.
+    bool repeats(const tagBLOCKINFONODE& b, uint64_t hash);
     // Room for the blocks a page is expected to draw, taken at once.
     void expect(size_t blocks);
 
 private:
-    // One kept block, with the one of its text kept before it.
+    // One kept block, with the one of its text kept before it; and the
+    // newest one of its text before it on another baseline (y) than its
+    // own, with how many that passes over (this one included) and how far
+    // those reach along x: a block too far across from one of a line's
+    // blocks, or too far along from all of them, is so from each of them,
+    // and the line's earlier pieces of the text are passed over at once.
     struct Kept {
         float x, y;
         const unsigned char* text;
@@ -38,6 +44,9 @@ private:
         int32_t vertical;
         float width, size, a, b;
         uint32_t older;
+        uint32_t otherBaseline;
+        uint32_t onBaseline;
+        float baselineLeft, baselineRight;
     };
     bool sameText(const Kept& k, const tagBLOCKINFONODE& b) const;
     // The blocks kept by a hash of their text, with where each one stands

@@ -55,6 +55,13 @@ public:
     // words (Thai), which has no words to show besides its letters.
     RunSpacing measure(bool wide, bool unspaced = false);
     void clear();
+    // Swaps the room the gaps are kept in with room (emptied): the lines of
+    // a page measured in one room grow it once.
+    void swapRoom(std::vector<float>& room)
+    {
+        gaps_.swap(room);
+        gaps_.clear();
+    }
 
 private:
     float spacingOf(bool wide, bool unspaced);
