@@ -2006,6 +2006,41 @@ TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
     }
 }
 
+// Text drawn in a render mode that paints nothing (an OCR layer's, over
+// its scan) is marked: the mode is graphics state, set inside or outside
+// a text object and given back by Q.
+TEST(PdfTextOutput, InvisibleItemsAreMarked)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        std::vector<std::pair<std::string, bool>> items;
+    } cases[] = {
+        {"modes 3 and 7 paint nothing, 0 and 1 paint",
+         "BT /F1 10 Tf 100 700 Td 3 Tr (A) Tj 0 Tr (B) Tj 7 Tr (C) Tj 1 Tr (D) Tj ET",
+         {{"A", true}, {"B", false}, {"C", true}, {"D", false}}},
+        {"set outside the text object, kept by the next",
+         "3 Tr BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 100 680 Td (B) Tj ET",
+         {{"A", true}, {"B", true}}},
+        {"given back by Q",
+         "q 3 Tr BT /F1 10 Tf 100 700 Td (A) Tj ET Q BT /F1 10 Tf 100 680 Td (B) Tj ET",
+         {{"A", true}, {"B", false}}},
+        {"a mode out of range leaves the one before",
+         "BT /F1 10 Tf 100 700 Td 3 Tr 9 Tr (A) Tj -1 Tr (B) Tj ET",
+         {{"A", true}, {"B", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(onePage(c.content));
+        const std::vector<Out> items = d.page(1);
+        ASSERT_EQ(items.size(), c.items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].text, c.items[i].first);
+            EXPECT_EQ((items[i].flags & TXT_INVISIBLE) != 0, c.items[i].second) << i;
+        }
+    }
+}
+
 TEST(PdfTextOutput, KindsAndEndOfPages)
 {
     Doc d(buildPdf({PageSpec{{"BT /F1 10 Tf 100 700 Td (a) Tj ET"}, ""}, PageSpec{{""}, ""}}));
