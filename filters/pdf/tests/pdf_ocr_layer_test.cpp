@@ -5,7 +5,7 @@
 // through a mirrored text matrix (`-1 0 0 1 x y Tm`), so it advances
 // leftwards, and the words after it are placed by `Td` in the mirrored
 // frame. The shapes are those of tesseract 5's output for Hebrew, Arabic
-// and English scans.
+// and English scans; fixtures/make_ocr.sh makes layers by tesseract itself.
 #include "filter_test_support.h"
 #include "pdf_test_docs.h"
 
@@ -112,5 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "q -1 0 0 1 600 0 cm BT /F2 12 Tf 1 0 0 1 300 640 Tm [<44434241>] TJ ET Q",
                   "שלום\r\nשלום\r\nשלום\r\n"}),
     [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
+
+// Layers made by tesseract from rendered pages (fixtures/make_ocr.sh): the
+// texts the pages were set from.
+TEST(OcrLayer, TesseractLayersReadAsSet)
+{
+    const struct {
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"ocr_heb.pdf", "הודעה לעובדים \r\nהכנס יתחיל בשעה 9 בבוקר.\r\n"},
+        {"ocr_ara.pdf", "إعلان للموظفين \r\nيبدأ المؤتمر الساعة 9 صباحا.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const qftest::Extracted e = qftest::extract(std::string(QF_PDF_FIXTURES) + "/" + c.file,
+                                                    qftest::textInfo("UTF-8"), kDi);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(qftest::withoutUtf8Bom(e.bytes), c.expected);
+    }
+}
 
 } // namespace
