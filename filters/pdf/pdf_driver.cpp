@@ -485,6 +485,13 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 b.width > 0) {
                 b.x -= b.width;
                 b.a = -m.a;
+            } else if (!b.vertical && (t.flags & TXT_INVISIBLE) && m.a * m.d - m.b * m.c < 0) {
+                // An OCR layer's right-to-left word: each is drawn in its
+                // reading order through a mirrored matrix, advancing
+                // leftwards, unseen over the scan. Visible text drawn so is
+                // a reflected picture of its glyphs (a box turned over),
+                // which keeps the reading it has.
+                b.drawnLeftwards = 1;
             }
             b.textObject = t.textObjectNo;
             b.ownPosition = (t.flags & TXT_OWN_POSITION) ? 1 : 0;

@@ -67,6 +67,9 @@ struct tagBLOCKINFONODE {
     int8_t wideStart = 0;      // the text begins with a wide (East Asian) character
     int8_t rightToLeftEnd = 0; // the text ends in a right-to-left letter
     int8_t cellStart = 0;      // set by the line builder: a column gap stands before the block
+    // Unseen text drawn through a mirrored matrix: the glyphs advance
+    // leftwards, and the characters are in reading order as drawn.
+    int8_t drawnLeftwards = 0;
     // The text begins or ends with a letter of a script written without
     // blanks between its words (Thai, Lao, Khmer, Myanmar).
     int8_t unspacedStart = 0, unspacedEnd = 0;

@@ -1913,8 +1913,11 @@ void CPdfText::finishLine()
     const LineSpan<const tagBLOCKINFONODE> span = static_cast<const LineList&>(lines)[line];
     info.y = span.front().y;
     info.upright = true;
-    for (const tagBLOCKINFONODE& b : span)
+    bool drawnLeftwards = false;
+    for (const tagBLOCKINFONODE& b : span) {
         info.upright = info.upright && upright(b);
+        drawnLeftwards = drawnLeftwards || b.drawnLeftwards;
+    }
     if (scratch->lineInfo.size() == line) {
         scratch->lineInfo.push_back(info);
         if (info.upright) {
@@ -1929,9 +1932,14 @@ void CPdfText::finishLine()
     }
     if (!rightToLeftInLine && !cellBeforeLine)
         return;
+    // An OCR layer's right-to-left line is in reading order as drawn: its
+    // words, each drawn leftwards through a mirror, and the upright ones
+    // among them follow the sentence.
+    const bool asDrawn = rightToLeftInLine && drawnLeftwards;
     rightToLeftInLine = false;
     cellBeforeLine = false;
-    pending.push_back({line, info.textEnd});
+    if (!asDrawn)
+        pending.push_back({line, info.textEnd});
 }
 
 bool CPdfText::placeLatePiece(const tagBLOCKINFONODE& n)

@@ -175,7 +175,8 @@ bool sameState(const GrpStaTD& a, const GrpStaTD& b)
            a.ctm.e == b.ctm.e && a.ctm.f == b.ctm.f && a.clipObjects == b.clipObjects &&
            a.charSpace == b.charSpace && a.wordSpace == b.wordSpace &&
            std::strcmp(a.fontName, b.fontName) == 0 && a.fontIndex == b.fontIndex &&
-           a.fontSize == b.fontSize && a.leadingMove == b.leadingMove;
+           a.fontSize == b.fontSize && a.leadingMove == b.leadingMove &&
+           a.renderMode == b.renderMode;
 }
 
 void copyName(char* to, const std::string& from)
@@ -504,6 +505,9 @@ int ProcTState(WorkInfoTD* work, GrpStaTD& gs, const char* op, int n, const char
         break;
     case 'w':
         gs.wordSpace = v;
+        break;
+    case 'r':
+        setRenderMode(gs, v);
         break;
     case 'f': {
         gs.fontSize = v;

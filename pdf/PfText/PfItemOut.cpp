@@ -243,8 +243,8 @@ int pfOutTxtToPageTD(WorkInfoTD* work, TxtTD* out, const TxtTD* item)
     out->prop = item->prop;
     out->codeSet = item->codeSet;
     out->textObjectNo = item->textObjectNo;
-    out->flags =
-        item->flags & (TXT_OWN_POSITION | TXT_ACTUAL_TEXT | TXT_CHARS_READ | TXT_BLANKS_ONLY);
+    out->flags = item->flags & (TXT_OWN_POSITION | TXT_ACTUAL_TEXT | TXT_CHARS_READ |
+                                TXT_BLANKS_ONLY | TXT_INVISIBLE);
     const CmTD& m = item->prop.matrix;
     // The size the layout measures its gaps and lines by is the em of the
     // glyphs: a Type 3 font's may be many of its sizes. A font of a few

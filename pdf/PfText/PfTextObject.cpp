@@ -371,6 +371,9 @@ int pfProcTState(WorkInfoTD* work, TxtPropTD* prop, const char* op, ParamTD* sta
     case 'z':
         gs.horizontalScale = stack->values[0] / 100;
         break;
+    case 'r':
+        setRenderMode(gs, stack->values[0]);
+        break;
     case 'f': {
         if (stack->nameBuf.length <= 0 || !stack->nameBuf.data) {
             clearStack(stack);

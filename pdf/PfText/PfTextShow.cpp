@@ -845,6 +845,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         added = 1;
         return PF_OK;
     }
+    if (paintsNothing(currentState(work)))
+        item->flags |= TXT_INVISIBLE;
     const int64_t bytes = TextItemBytes(*item);
     if (bytes > page.itemBudget - page.itemBytes) {
         // The page stops here as the walk limit stops it: the scanner and

@@ -229,8 +229,8 @@ struct TxtPropTD {
 // TxtTD::flags: the item stands where its text object's matrix puts it, not
 // right after the item before it: a positioning operator (or ' or ") ran
 // before it, or it is the first string its text object shows with Tj.
-// Items handed out keep this bit, TXT_ACTUAL_TEXT, TXT_CHARS_READ and
-// TXT_BLANKS_ONLY alone.
+// Items handed out keep this bit, TXT_ACTUAL_TEXT, TXT_CHARS_READ,
+// TXT_BLANKS_ONLY and TXT_INVISIBLE alone.
 constexpr uint32_t TXT_OWN_POSITION = 0x200;
 // TxtTD::flags of a stored item: its codes are the UTF-16BE text of the
 // marked-content sequence it was drawn first in (its ActualText), which
@@ -247,6 +247,9 @@ constexpr uint32_t TXT_LAST_TAKEN_BACK = 0x800;
 // ink: whether a page holds text is told by the characters.
 constexpr uint32_t TXT_CHARS_READ = 0x1000;
 constexpr uint32_t TXT_BLANKS_ONLY = 0x2000;
+// TxtTD::flags: drawn in a render mode that paints nothing (3 Tr or 7 Tr),
+// as OCR layers draw their text over the scanned page.
+constexpr uint32_t TXT_INVISIBLE = 0x4000;
 
 struct TxtTD {
     int32_t seqNo = 0;

@@ -245,6 +245,19 @@ void multimatrix(CmTD m1, CmTD m2, CmTD* out);
 GrpStaTD& currentState(WorkInfoTD* work);
 bool deviceRecordMode(const WorkInfoTD* work);
 
+// Tr's operand: a mode out of 0..7 leaves the state as it was.
+inline void setRenderMode(GrpStaTD& gs, float mode)
+{
+    if (mode >= 0 && mode <= 7 && mode == float(int32_t(mode)))
+        gs.renderMode = int32_t(mode);
+}
+
+// Modes 3 (neither fill nor stroke) and 7 (clip only) paint no glyph.
+inline bool paintsNothing(const GrpStaTD& gs)
+{
+    return gs.renderMode == 3 || gs.renderMode == 7;
+}
+
 // The matrix sums, inline: the text road runs them several times per item,
 // where handing matrices over by value costs more than the sums.
 // MultiCMAndCM, MultiPointFromCM and MultiCMAndPoint are these.

@@ -109,6 +109,8 @@ struct GrpStaTD {
     // Tz over 100: scales glyph advances, character and word spacing and
     // the numbers of a TJ array along the baseline.
     float horizontalScale = 1;
+    // Tr: 3 and 7 paint no glyph (an OCR layer's text over its scan).
+    int32_t renderMode = 0;
 };
 
 struct GrpStaStkTD {

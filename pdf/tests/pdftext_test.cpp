@@ -1965,35 +1965,18 @@ TEST(PdfTextOutput, RotatedMatricesAndPages)
     }
 }
 
-// Whether an item stands where its text object's matrix puts it (a
-// positioning operator, or the first Tj of a text object, which starts at
-// the matrix BT set) or continues the item before it.
-TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
+namespace {
+
+// Pages of one text each and the items they hand out: their text and
+// whether they carry the flag.
+struct MarkedItems {
+    const char* name;
+    const char* content;
+    std::vector<std::pair<std::string, bool>> items;
+};
+
+void expectMarked(const std::vector<MarkedItems>& cases, uint32_t flag)
 {
-    const struct {
-        const char* name;
-        const char* content;
-        std::vector<std::pair<std::string, bool>> items;
-    } cases[] = {
-        {"two text objects, each with Td",
-         "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 120 700 Td (B) Tj ET",
-         {{"A", true}, {"B", true}}},
-        {"two Tj without positioning",
-         "BT /F1 10 Tf 100 700 Td (a) Tj (b) Tj ET",
-         {{"a", true}, {"b", false}}},
-        {"Td inside one text object",
-         "BT /F1 10 Tf 100 700 Td (A) Tj 20 0 Td (B) Tj ET",
-         {{"A", true}, {"B", true}}},
-        {"first Tj of a text object without Td",
-         "BT /F1 10 Tf 100 700 Td (A) Tj ET q 1 0 0 1 300 400 cm BT /F1 10 Tf (B) Tj ET Q",
-         {{"A", true}, {"B", true}}},
-        {"first TJ of a text object continues",
-         "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf [(B)] TJ ET",
-         {{"A", true}, {"B", false}}},
-        {"strings of one array",
-         "BT /F1 10 Tf 100 700 Td [(A) -250 (B)] TJ ET",
-         {{"A", true}, {"B", false}}},
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d(onePage(c.content));
@@ -2001,9 +1984,63 @@ TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
         ASSERT_EQ(items.size(), c.items.size());
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].text, c.items[i].first);
-            EXPECT_EQ((items[i].flags & TXT_OWN_POSITION) != 0, c.items[i].second) << i;
+            EXPECT_EQ((items[i].flags & flag) != 0, c.items[i].second) << i;
         }
     }
+}
+
+} // namespace
+
+// Whether an item stands where its text object's matrix puts it (a
+// positioning operator, or the first Tj of a text object, which starts at
+// the matrix BT set) or continues the item before it.
+TEST(PdfTextOutput, ItemsAtTheirOwnPositionAreMarked)
+{
+    expectMarked(
+        {
+            {"two text objects, each with Td",
+             "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 120 700 Td (B) Tj ET",
+             {{"A", true}, {"B", true}}},
+            {"two Tj without positioning",
+             "BT /F1 10 Tf 100 700 Td (a) Tj (b) Tj ET",
+             {{"a", true}, {"b", false}}},
+            {"Td inside one text object",
+             "BT /F1 10 Tf 100 700 Td (A) Tj 20 0 Td (B) Tj ET",
+             {{"A", true}, {"B", true}}},
+            {"first Tj of a text object without Td",
+             "BT /F1 10 Tf 100 700 Td (A) Tj ET q 1 0 0 1 300 400 cm BT /F1 10 Tf (B) Tj ET Q",
+             {{"A", true}, {"B", true}}},
+            {"first TJ of a text object continues",
+             "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf [(B)] TJ ET",
+             {{"A", true}, {"B", false}}},
+            {"strings of one array",
+             "BT /F1 10 Tf 100 700 Td [(A) -250 (B)] TJ ET",
+             {{"A", true}, {"B", false}}},
+        },
+        TXT_OWN_POSITION);
+}
+
+// Text drawn in a render mode that paints nothing (an OCR layer's, over
+// its scan) is marked: the mode is graphics state, set inside or outside
+// a text object and given back by Q.
+TEST(PdfTextOutput, InvisibleItemsAreMarked)
+{
+    expectMarked(
+        {
+            {"modes 3 and 7 paint nothing, 0 and 1 paint",
+             "BT /F1 10 Tf 100 700 Td 3 Tr (A) Tj 0 Tr (B) Tj 7 Tr (C) Tj 1 Tr (D) Tj ET",
+             {{"A", true}, {"B", false}, {"C", true}, {"D", false}}},
+            {"set outside the text object, kept by the next",
+             "3 Tr BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 100 680 Td (B) Tj ET",
+             {{"A", true}, {"B", true}}},
+            {"given back by Q",
+             "q 3 Tr BT /F1 10 Tf 100 700 Td (A) Tj ET Q BT /F1 10 Tf 100 680 Td (B) Tj ET",
+             {{"A", true}, {"B", false}}},
+            {"a mode out of range leaves the one before",
+             "BT /F1 10 Tf 100 700 Td 3 Tr 9 Tr (A) Tj -1 Tr (B) Tj ET",
+             {{"A", true}, {"B", true}}},
+        },
+        TXT_INVISIBLE);
 }
 
 TEST(PdfTextOutput, KindsAndEndOfPages)
