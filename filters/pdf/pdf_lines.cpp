@@ -214,7 +214,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     dropBlankDrawnOver(*last, n);
     dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
-    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
+    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
     Joining j{l, n, rule};
     for (size_t k = classify(j);; k = classify(j, k + 1)) {
         switch (kJoinRules[k].relation) {
@@ -287,7 +287,8 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript.
     {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards},
     // The next cell of a row on a baseline of its own: a font that reaches
-    // deeper lifts its cell's baseline. row_on_two_baselines.
+    // deeper lifts its cell's baseline. row_on_two_baselines,
+    // left_to_right_table_in_one_object.
     {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
@@ -874,10 +875,19 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
     // lifts its baseline (an Arabic cell may stand half the size above a
     // Latin one). A piece placed by itself, a column gap clear of the line
     // so far on either side and less than 0.6 of the size off its
-    // baseline, is such a cell.
+    // baseline, is such a cell. In a row holding right-to-left text, so is
+    // a piece of the last one's size moved to a position of its own within
+    // the last one's text object and set a little off its baseline (a
+    // line's words of one size share it; a diagram's labels, drawn in one
+    // object on baselines a little apart, keep their line).
     const LayoutMeasures& m = measures;
     const float clear = columnGap(n.fontSize, m);
-    return rule.placed && upright(n) && upright(l) &&
+    const bool ownCell = rule.placed || (n.ownPosition && rightToLeftAround(n) &&
+                                         sizesAlike(l.fontSize, n.fontSize, m.sizeAlike,
+                                                    std::max(l.fontSize, n.fontSize)) &&
+                                         offBaseline(l, n, m.cellBaselineShift, n.fontSize) &&
+                                         sameBaseline(l, n, m.cellBaselineShiftMost, n.fontSize));
+    return ownCell && upright(n) && upright(l) &&
            sameBaseline(l, n, m.cellOffBaseline, n.fontSize) &&
            sameBaseline(l, n, m.cellOffBaseline, l.fontSize) &&
            (endOf(n) + clear <= lineLeft || n.x >= lineRight + clear);
@@ -1813,12 +1823,16 @@ void BaselineRun::flushOldest(CPdfText& text)
         }
     }
     text.reserveBlocks(r.held.size());
+    text.rightToLeftRow = false;
+    for (uint32_t i : r.order)
+        text.rightToLeftRow = text.rightToLeftRow || r.held[i].rightToLeft;
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
         if (r.held[i].isoFlag)
             text.previousState = r.held[i].isoState;
     }
+    text.rightToLeftRow = false;
     r.held.clear();
     r.order.clear();
     runs_.popFront();
