@@ -288,7 +288,7 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards},
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines,
-    // left_to_right_table_in_one_object.
+    // left_to_right_table_in_one_object, labels_drawn_leftwards.
     {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
@@ -878,16 +878,16 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
     // baseline, is such a cell. In a row holding right-to-left text, so is
     // a piece of the last one's size moved to a position of its own within
     // the last one's text object and set a little off its baseline (a
-    // line's words of one size share it; a diagram's labels, drawn in one
-    // object on baselines a little apart, keep their line).
+    // line's words of one size share it; a left-to-right diagram's labels
+    // on baselines a little apart keep their line).
     const LayoutMeasures& m = measures;
     const float clear = columnGap(n.fontSize, m);
-    const bool ownCell = rule.placed || (n.ownPosition && rightToLeftAround(n) &&
-                                         sizesAlike(l.fontSize, n.fontSize, m.sizeAlike,
-                                                    std::max(l.fontSize, n.fontSize)) &&
-                                         offBaseline(l, n, m.cellBaselineShift, n.fontSize) &&
-                                         sameBaseline(l, n, m.cellBaselineShiftMost, n.fontSize));
-    return ownCell && upright(n) && upright(l) &&
+    const bool movedCell =
+        n.ownPosition && n.textObject == l.textObject && rightToLeftAround(n) &&
+        sizesAlike(l.fontSize, n.fontSize, m.sizeAlike, std::max(l.fontSize, n.fontSize)) &&
+        offBaseline(l, n, m.cellBaselineShift, n.fontSize) &&
+        sameBaseline(l, n, m.cellBaselineShiftMost, n.fontSize);
+    return (rule.placed || movedCell) && upright(n) && upright(l) &&
            sameBaseline(l, n, m.cellOffBaseline, n.fontSize) &&
            sameBaseline(l, n, m.cellOffBaseline, l.fontSize) &&
            (endOf(n) + clear <= lineLeft || n.x >= lineRight + clear);

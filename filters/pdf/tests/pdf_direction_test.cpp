@@ -606,6 +606,11 @@ TEST(ProducedDirection, ArabicLineFillingTheColumn)
 // and Ghostscript rewrites it: every piece in one text object, placed by a
 // move, the Hebrew cells' font lifting their baseline a tenth of the size,
 // the cells' texts half the size apart; with a second row, and alone.
+// Guards: a diagram's one-letter labels on a left-to-right page, drawn from
+// the right, the middle one's baseline a tenth of the size lower (a node
+// centred on its letter's height), each in a text object of its own as
+// TikZ draws them or all in one: no right-to-left text, none of the
+// right-to-left row's rules, and the labels keep their reading.
 struct RowsCase {
     const char* name;
     std::vector<Run> runs;
@@ -661,6 +666,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"3.50", 130.3f, 65.61f, 26.72f, 12},
                                 {"דואמ ירט", 161.9f, 64.41f, 46.34f, 12}},
                                "Apple תפוח 3.50 טרי מאוד\r\n",
+                               true},
+                      RowsCase{"labels_drawn_leftwards",
+                               {{"a", 172.85f, 100, 4.98f, 10},
+                                {"b", 152.45f, 101.23f, 5.54f, 10},
+                                {"c", 133.16f, 100, 4.42f, 10}},
+                               "a b c\r\n"},
+                      RowsCase{"labels_drawn_leftwards_in_one_object",
+                               {{"a", 172.85f, 100, 4.98f, 10},
+                                {"b", 152.45f, 101.23f, 5.54f, 10},
+                                {"c", 133.16f, 100, 4.42f, 10}},
+                               "a b c\r\n",
                                true}),
     [](const ::testing::TestParamInfo<RowsCase>& i) { return std::string(i.param.name); });
 
