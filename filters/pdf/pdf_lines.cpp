@@ -875,15 +875,22 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
     // lifts its baseline (an Arabic cell may stand half the size above a
     // Latin one). A piece placed by itself, a column gap clear of the line
     // so far on either side and less than 0.6 of the size off its
-    // baseline, is such a cell. In a row holding right-to-left text, so is
-    // a piece of the last one's size moved to a position of its own within
-    // the last one's text object and set a little off its baseline (a
-    // line's words of one size share it; a left-to-right diagram's labels
-    // on baselines a little apart keep their line).
+    // baseline, is such a cell. Where one of two pieces of a size holds
+    // right-to-left text and the other none, so is the one moved to a
+    // position of its own within the last one's text object, the
+    // right-to-left one set a little above the other (a line's words of one
+    // size share its baseline; a left-to-right diagram's labels on
+    // baselines a little apart, and a right-to-left paragraph's words and
+    // marks, keep their line).
     const LayoutMeasures& m = measures;
     const float clear = columnGap(n.fontSize, m);
+    // Of the two, the right-to-left piece is the one lifted (its font
+    // reaches deeper); marks drawn by themselves have no extent.
+    const bool rightToLeftLifted =
+        (n.rightToLeft != 0) != (l.rightToLeft != 0) && (n.rightToLeft ? n.y < l.y : l.y < n.y);
     const bool movedCell =
-        n.ownPosition && n.textObject == l.textObject && rightToLeftAround(n) &&
+        n.ownPosition && n.textObject == l.textObject && rightToLeftLifted && l.width > 0 &&
+        n.width > 0 &&
         sizesAlike(l.fontSize, n.fontSize, m.sizeAlike, std::max(l.fontSize, n.fontSize)) &&
         offBaseline(l, n, m.cellBaselineShift, n.fontSize) &&
         sameBaseline(l, n, m.cellBaselineShiftMost, n.fontSize);
