@@ -386,6 +386,10 @@ public:
     float pageWidth = 0;
     // The measures its rules compare with (a test varies one).
     LayoutMeasures measures;
+    // The blocks being added are those of one baseline that holds
+    // right-to-left text (set by whoever hands a baseline's blocks on):
+    // the rules for a right-to-left row's cells are asked only there.
+    bool rightToLeftRow = false;
 
 private:
     // A line holding right-to-left text is put into reading order when the
@@ -638,6 +642,12 @@ private:
     // The line's reach, size and direction taken to hold n.
     void widenLine(const tagBLOCKINFONODE& n);
     bool rightToLeftInLine = false;
+    // Whether n's row holds right-to-left text: its baseline, the line so
+    // far, or n itself.
+    bool rightToLeftAround(const tagBLOCKINFONODE& n) const
+    {
+        return rightToLeftRow || rightToLeftInLine || n.rightToLeft;
+    }
     // A cell of the last line came before the cells left of it (a row's
     // cells on two baselines): the line's cells go into order at the end
     // of the page too.

@@ -216,7 +216,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     dropBlankDrawnOver(*last, n);
     dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
-    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, measures);
+    const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
     Joining j{l, n, rule, measures};
     for (size_t k = classify(j);; k = classify(j, k + 1)) {
         switch (kJoinRules[k].relation) {
@@ -290,9 +290,9 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards,
      kNextUpright},
     // The next cell of a row on a baseline of its own: a font that reaches
-    // deeper lifts its cell's baseline. row_on_two_baselines.
-    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow,
-     kBothUpright | kPlaced},
+    // deeper lifts its cell's baseline. row_on_two_baselines,
+    // left_to_right_table_in_one_object, labels_drawn_leftwards.
+    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow, kBothUpright},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
     // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
@@ -922,10 +922,26 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
     // lifts its baseline (an Arabic cell may stand half the size above a
     // Latin one). A piece placed by itself, a column gap clear of the line
     // so far on either side and less than 0.6 of the size off its
-    // baseline, is such a cell.
+    // baseline, is such a cell. Where one of two pieces of a size holds
+    // right-to-left text and the other none, so is the one moved to a
+    // position of its own within the last one's text object, the
+    // right-to-left one set a little above the other (a line's words of one
+    // size share its baseline; a left-to-right diagram's labels on
+    // baselines a little apart, and a right-to-left paragraph's words and
+    // marks, keep their line).
     const LayoutMeasures& m = measures;
     const float clear = columnGap(n.fontSize, m);
-    return rule.placed && upright(n) && upright(l) &&
+    // Of the two, the right-to-left piece is the one lifted (its font
+    // reaches deeper); marks drawn by themselves have no extent.
+    const bool rightToLeftLifted =
+        (n.rightToLeft != 0) != (l.rightToLeft != 0) && (n.rightToLeft ? n.y < l.y : l.y < n.y);
+    const bool movedCell =
+        n.ownPosition && n.textObject == l.textObject && rightToLeftLifted && l.width > 0 &&
+        n.width > 0 &&
+        sizesAlike(l.fontSize, n.fontSize, m.sizeAlike, std::max(l.fontSize, n.fontSize)) &&
+        offBaseline(l, n, m.cellBaselineShift, n.fontSize) &&
+        sameBaseline(l, n, m.cellBaselineShiftMost, n.fontSize);
+    return (rule.placed || movedCell) && upright(n) && upright(l) &&
            sameBaseline(l, n, m.cellOffBaseline, n.fontSize) &&
            sameBaseline(l, n, m.cellOffBaseline, l.fontSize) &&
            (endOf(n) + clear <= lineLeft || n.x >= lineRight + clear);
@@ -1866,12 +1882,16 @@ void BaselineRun::flushOldest(CPdfText& text)
         }
     }
     text.reserveBlocks(r.held.size());
+    text.rightToLeftRow = false;
+    for (uint32_t i : r.order)
+        text.rightToLeftRow = text.rightToLeftRow || r.held[i].rightToLeft;
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
         if (r.held[i].isoFlag)
             text.previousState = r.held[i].isoState;
     }
+    text.rightToLeftRow = false;
     r.held.clear();
     r.order.clear();
     runs_.popFront();

@@ -86,6 +86,15 @@ struct LayoutMeasures {
     // lifts its baseline (Calc sets an Arabic cell half the size above a
     // Latin one): a cell that far off the line's baseline is on its row.
     float cellOffBaseline = 0.6f;
+    // A cell's piece moved to a position of its own inside the text object
+    // of the row before it is told by its baseline: a cell in a font that
+    // reaches deeper stands a tenth of the size above the row's other
+    // cells (Hebrew cells beside Latin ones, all of a page's text in one
+    // object), while the words of a line of one size share its baseline:
+    // from half that to half as much again (further off stands another
+    // line, such as one of a poem's two columns set a little apart).
+    float cellBaselineShift = 0.05f;
+    float cellBaselineShiftMost = 0.15f;
 
     // ---- lines: sizes, baselines, where a piece stands -------------------
 

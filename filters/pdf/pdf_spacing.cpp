@@ -133,23 +133,29 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
 }
 
 GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach,
-                      const LayoutMeasures& m)
+                      bool rightToLeftRow, const LayoutMeasures& m)
 {
     // A block that opens another text object at a position of its own is a
     // piece the producer placed by itself, such as the next cell of a
     // table; word processors draw those closer than a word gap, and a gap of
     // a tenth of the size already keeps them apart. Not so after a text
     // object that holds no more than a glyph (letter-spaced headings placed
-    // glyph by glyph) nor after a wide character (CJK text has no word gaps
-    // to tell) nor before one (a producer may open a text object at every
-    // switch to an East Asian font), nor before a closing mark (a period
-    // after an italic run's correction): those keep the word gap.
+    // glyph by glyph, a large initial) unless, in a row holding
+    // right-to-left text, it was drawn after the wider piece that follows it
+    // on the page (the row's cells drawn from its right end, a cell of one
+    // digit among them; a diagram's labels drawn in any order keep the word
+    // gap), nor after a wide character
+    // (CJK text has no word gaps to tell) nor before one (a producer may
+    // open a text object at every switch to an East Asian font), nor before
+    // a closing mark (a period after an italic run's correction): those
+    // keep the word gap.
     // Only Chinese and Japanese text goes without word gaps: every other
     // script, Korean included, keeps the word gap whatever its code.
     const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
     GapRule rule;
     rule.placed = n.ownPosition && n.textObject != l.textObject && !wideEnd && !n.joinsBefore &&
-                  lastObjectReach > l.fontSize;
+                  (lastObjectReach > l.fontSize ||
+                   (rightToLeftRow && n.width > n.fontSize && n.drawn > 0 && l.drawn > n.drawn));
     rule.script = wideEnd || n.wideStart             ? GapScript::Wide
                   : l.unspacedEnd || n.unspacedStart ? GapScript::Unspaced
                                                      : GapScript::Spaced;

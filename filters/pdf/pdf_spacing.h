@@ -23,9 +23,11 @@ namespace vyrpdf {
 
 // The rule for the gap between last, the last block of the line, and n,
 // the block that follows it; lastObjectReach is how far the text object of
-// last reaches along its line.
+// last reaches along its line; rightToLeftRow: the row the two stand on
+// holds right-to-left text.
 GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
-                      float lastObjectReach, const LayoutMeasures& m = kLayoutMeasures);
+                      float lastObjectReach, bool rightToLeftRow,
+                      const LayoutMeasures& m = kLayoutMeasures);
 
 // The letter spacing of a run of a line (blocks of one size): the spacing
 // its producer applies between all its letters (character spacing,

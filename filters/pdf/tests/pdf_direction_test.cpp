@@ -523,16 +523,27 @@ struct Run {
 };
 
 // A page of the runs in one font whose ToUnicode map gives each glyph its
-// character and whose widths set each run as wide as it is given.
-std::string pageOfRuns(const std::vector<Run>& runs)
+// character and whose widths set each run as wide as it is given: each run
+// a text object of its own, or all of them in one, each run placed by a
+// move from the last (as Ghostscript rewrites a page).
+std::string pageOfRuns(const std::vector<Run>& runs, bool oneObject = false)
 {
     std::string content, widths;
     std::vector<std::string> entries;
     char buf[96];
+    float x = 0, y = 0;
+    if (oneObject)
+        content += "BT\n";
     for (const Run& r : runs) {
         const icu::UnicodeString u = icu::UnicodeString::fromUTF8(r.text);
-        std::snprintf(buf, sizeof buf, "BT /F1 %.1f Tf 1 0 0 1 %.1f %.1f Tm <", r.size, r.x,
-                      841.9f - r.y);
+        if (oneObject)
+            std::snprintf(buf, sizeof buf, "/F1 %.1f Tf %.2f %.2f Td <", r.size, r.x - x,
+                          841.9f - r.y - y);
+        else
+            std::snprintf(buf, sizeof buf, "BT /F1 %.1f Tf 1 0 0 1 %.1f %.1f Tm <", r.size, r.x,
+                          841.9f - r.y);
+        x = r.x;
+        y = 841.9f - r.y;
         content += buf;
         for (int32_t i = 0; i < u.length(); ++i) {
             const int code = int(entries.size()) + 1;
@@ -542,8 +553,10 @@ std::string pageOfRuns(const std::vector<Run>& runs)
             entries.push_back(buf);
             widths += std::to_string(int(r.width / float(u.length()) / r.size * 1000)) + " ";
         }
-        content += "> Tj ET\n";
+        content += oneObject ? "> Tj\n" : "> Tj ET\n";
     }
+    if (oneObject)
+        content += "ET\n";
     std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                       "1 begincodespacerange <00> <FF> endcodespacerange\n";
     for (size_t at = 0; at < entries.size(); at += 100) {
@@ -582,6 +595,90 @@ TEST(ProducedDirection, ArabicLineFillingTheColumn)
               "The Arabic word البريد means mail.\r\n"
               "البريد الإلكتروني: info@example.com والموقع www.example.org.\r\n");
 }
+
+// Table rows through the filter, each cell a text object of its own drawn
+// in the row's order, each cell a padding apart from the next (2.25 points
+// on each side of a border, a third of the size and more between the
+// cells' texts). A right-to-left HTML table as Chromium prints it: the
+// cells drawn from the right, a cell of one digit among them; with its
+// header and a second row, and alone on its page. A left-to-right table
+// whose second and fourth cells are Hebrew, as Writer sets an HTML table
+// and Ghostscript rewrites it: every piece in one text object, placed by a
+// move, the Hebrew cells' font lifting their baseline a tenth of the size,
+// the cells' texts half the size apart; with a second row, and alone.
+// Guards: a diagram's one-letter labels on a left-to-right page, drawn from
+// the right, the middle one's baseline a tenth of the size lower (a node
+// centred on its letter's height), each in a text object of its own as
+// TikZ draws them or all in one: no right-to-left text, none of the
+// right-to-left row's rules, and the labels keep their reading.
+struct RowsCase {
+    const char* name;
+    std::vector<Run> runs;
+    const char* expected;
+    bool oneObject = false;
+};
+
+class RowsThroughTheFilter : public ::testing::TestWithParam<RowsCase>
+{};
+
+TEST_P(RowsThroughTheFilter, CellsInTheRowsDirection)
+{
+    qftest::TempDir dir;
+    const qftest::Extracted e =
+        qftest::extract(dir.write("rows.pdf", pageOfRuns(GetParam().runs, GetParam().oneObject)),
+                        qftest::textInfo("UTF-8"), kDi);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(qftest::withoutUtf8Bom(e.bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowsThroughTheFilter,
+    ::testing::Values(RowsCase{"right_to_left_table",
+                               {{"טירפ", 547.7f, 48.7f, 26.8f, 12},
+                                {"ריחמ", 512.17f, 48.7f, 27.69f, 12},
+                                {"תומכ", 476.54f, 48.7f, 27.8f, 12},
+                                {"ריינ", 557.55f, 67.5f, 16.95f, 12},
+                                {"12.50", 508.84f, 67.5f, 34.35f, 12},
+                                {"3", 496.7f, 67.5f, 7.63f, 12},
+                                {"טע", 559.2f, 86.2f, 15.29f, 12},
+                                {"4.20", 516.48f, 86.2f, 26.72f, 12},
+                                {"10", 489.07f, 86.2f, 15.27f, 12}},
+                               "פריט מחיר כמות\r\nנייר 12.50 3\r\nעט 4.20 10\r\n"},
+                      RowsCase{"right_to_left_row_alone",
+                               {{"ריינ", 557.55f, 48.7f, 16.95f, 12},
+                                {"12.50", 518.7f, 48.7f, 34.35f, 12},
+                                {"3", 506.55f, 48.7f, 7.63f, 12}},
+                               "נייר 12.50 3\r\n"},
+                      RowsCase{"left_to_right_table_in_one_object",
+                               {{"Apple", 58.19f, 65.61f, 34.99f, 12},
+                                {"חופת", 99, 64.41f, 26.36f, 12},
+                                {"3.50", 130.3f, 65.61f, 26.72f, 12},
+                                {"דואמ ירט", 161.9f, 64.41f, 46.34f, 12},
+                                {"Pear", 58.2f, 85.41f, 28.02f, 12},
+                                {"סגא", 98.9f, 84.21f, 20.7f, 12},
+                                {"4.20", 130.3f, 85.41f, 26.72f, 12},
+                                {"לשב", 162, 84.21f, 22.24f, 12}},
+                               "Apple תפוח 3.50 טרי מאוד\r\nPear אגס 4.20 בשל\r\n",
+                               true},
+                      RowsCase{"left_to_right_row_alone_in_one_object",
+                               {{"Apple", 58.19f, 65.61f, 34.99f, 12},
+                                {"חופת", 99, 64.41f, 26.36f, 12},
+                                {"3.50", 130.3f, 65.61f, 26.72f, 12},
+                                {"דואמ ירט", 161.9f, 64.41f, 46.34f, 12}},
+                               "Apple תפוח 3.50 טרי מאוד\r\n",
+                               true},
+                      RowsCase{"labels_drawn_leftwards",
+                               {{"a", 172.85f, 100, 4.98f, 10},
+                                {"b", 152.45f, 101.23f, 5.54f, 10},
+                                {"c", 133.16f, 100, 4.42f, 10}},
+                               "a b c\r\n"},
+                      RowsCase{"labels_drawn_leftwards_in_one_object",
+                               {{"a", 172.85f, 100, 4.98f, 10},
+                                {"b", 152.45f, 101.23f, 5.54f, 10},
+                                {"c", 133.16f, 100, 4.42f, 10}},
+                               "a b c\r\n",
+                               true}),
+    [](const ::testing::TestParamInfo<RowsCase>& i) { return std::string(i.param.name); });
 
 // The sentence as Writer sets it in paragraphs of either direction
 // (make_bidi.py's writer_arabic), read against its source lines.
