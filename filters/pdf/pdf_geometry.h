@@ -140,16 +140,25 @@ inline bool drawnBackAsWritten(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE
 // n, drawn after l, stands wholly left of where l starts, in a size more
 // than a fifth off l's, on a baseline within a line of l's: the line of
 // another column, whichever side of l's baseline (three columns drawn
-// across, a title drawn after the running head beside it). A piece that
-// reaches over l (a radical over its index, a delimiter round it) is of
-// its formula. Not a mark beside its text, nor what drawnBackAsWritten
-// keeps.
-inline bool anotherSizeDrawnLeftwards(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
-                                      const LayoutMeasures& m)
+// across, a title drawn after the running head beside it). l is the text
+// the last piece stands on (textUnder); n in the last piece's own size on
+// its baseline goes on with that piece, whatever it stands beside (an
+// axis's tick labels drawn leftwards from the one beside its name). A
+// piece that reaches over l (a radical over its index, a delimiter round
+// it) is of its formula. Not a mark beside its text, nor what
+// drawnBackAsWritten keeps.
+inline bool anotherSizeDrawnLeftwards(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& last,
+                                      const tagBLOCKINFONODE& n, const LayoutMeasures& m)
 {
     // Where it starts first: most pieces are drawn on to the right.
     const float large = std::max(l.fontSize, n.fontSize);
-    return n.x < l.x && upright(l) && upright(n) && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
+    if (!(n.x < l.x))
+        return false;
+    const float lastLarge = std::max(last.fontSize, n.fontSize);
+    if (sizesAlike(last.fontSize, n.fontSize, m.sizeAlike, lastLarge) &&
+        sameBaseline(last, n, m.baselineAlike, lastLarge))
+        return false;
+    return upright(l) && upright(n) && endOf(n) <= l.x + m.endsMeet * n.fontSize &&
            !sizesAlike(l.fontSize, n.fontSize, m.sizesApart, large) &&
            std::fabs(l.y - n.y) < large && !markBeside(l, n, m) && !drawnBackAsWritten(l, n);
 }

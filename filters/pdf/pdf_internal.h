@@ -809,8 +809,10 @@ private:
     bool handedOn_ = false;
     // The text the last upright block drawn stands on (textUnder: marks
     // drawn after it pass), valid when drawnText_ is set: a piece of
-    // another size drawn back left of it is another column's line.
-    tagBLOCKINFONODE lastText_;
+    // another size drawn back left of it is another column's line; and
+    // that block itself (a piece in its size on its baseline goes on
+    // with it).
+    tagBLOCKINFONODE lastText_, lastDrawn_;
     bool drawnText_ = false;
     struct Run {
         // In drawing order, but for a mark drawn before its text: the

@@ -286,7 +286,8 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // left of where that starts on a baseline near its own, is another
     // column's line. another_size_drawn_leftwards,
     // another_size_drawn_leftwards_lower, title_drawn_after_a_smaller_block_far_right,
-    // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript.
+    // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript,
+    // tick_labels_drawn_leftwards_after_their_axis_name.
     {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards,
      kNextUpright},
     // The next cell of a row on a baseline of its own: a font that reaches
@@ -432,7 +433,7 @@ bool CPdfText::anotherSizeLeftwards(Joining& j) const
     const tagBLOCKINFONODE* before = blockBeforeLast();
     if (!(j.n.x < j.l.x) && !(before && j.n.x < before->x))
         return false;
-    return anotherSizeDrawnLeftwards(textUnder(j.l, before, measures), j.n, measures);
+    return anotherSizeDrawnLeftwards(textUnder(j.l, before, measures), j.l, j.n, measures);
 }
 
 bool CPdfText::cellOfRow(Joining& j) const
@@ -1653,8 +1654,10 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // Another column's line drawn back beside the last block goes on a
     // run of its own, however near their baselines (the line builder's
     // rule of that name parts it from the line).
-    const bool otherColumn = drawnText_ && anotherSizeDrawnLeftwards(lastText_, block, *m_);
+    const bool otherColumn =
+        drawnText_ && anotherSizeDrawnLeftwards(lastText_, lastDrawn_, block, *m_);
     lastText_ = textUnder(block, drawnText_ ? &lastText_ : nullptr, *m_);
+    lastDrawn_ = block;
     drawnText_ = true;
     if (otherColumn) {
         // It opens a run below.

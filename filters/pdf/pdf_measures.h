@@ -156,7 +156,12 @@ struct LayoutMeasures {
     // text (a form's title and its columns' text, a running head and the
     // body): a piece of the one drawn back left of where a piece of the
     // other starts, on a baseline near its own, is another column's line.
-    // Small capitals (0.7 to 0.8 of the size) are drawn forwards.
+    // Small capitals (0.7 to 0.8 of the size) are drawn forwards. Swept
+    // over the 811 Debian documentation PDFs whose text a tenth changes:
+    // against pdftotext, recall 0.9756 from no rule to 0.3; strictly
+    // glued words 14,217 with no rule, 14,169 at 0.3, 14,164 at a fifth,
+    // 14,159 at 0.15, 14,158 at 0.1, while a tenth changes 382 more
+    // documents than a fifth for 6 words: a fifth.
     float sizesApart = 0.2f;
     // Two pieces of one word on one baseline touch: their gap is narrower
     // than this of the smaller size.

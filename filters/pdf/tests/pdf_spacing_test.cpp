@@ -1052,6 +1052,21 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"axis_name_drawn_after_a_smaller_caption",
                  "BT /F1 7 Tf 250 562 Td (1 dec) Tj /F1 10 Tf -155.4 -1.5 Td (Y) Tj ET",
                  "1 dec\r\nY\r\n"},
+        // The axis's name first, then its tick labels drawn leftwards from
+        // its right end, 2.3 points higher, each in a text object of its
+        // own (logpap's linear axis) or one array moved back by kerns (its
+        // logarithmic axis): the labels are one row in page order, the
+        // first of them too (it stands beside the name as a smaller piece
+        // does), and the name in another size off their baseline a line of
+        // its own.
+        PageCase{"tick_labels_drawn_leftwards_after_their_axis_name",
+                 "BT /F1 10 Tf 289.2 500 Td (X) Tj ET BT /F1 7 Tf 276.7 502.3 Td (60) Tj ET BT /F1 "
+                 "7 Tf 248.4 502.3 Td (50) Tj ET BT /F1 7 Tf 220 502.3 Td (40) Tj ET",
+                 "X\r\n40 50 60\r\n"},
+        PageCase{"tick_labels_kerned_leftwards_after_their_axis_name",
+                 "BT /F1 10 Tf 289.2 500 Td (X) Tj ET BT /F1 7 Tf 276.7 502.3 Td "
+                 "[(10)2035(8)2092(6)] TJ ET",
+                 "X\r\n6 8 10\r\n"},
         // Three-column instructions drawn across their columns (Distiller,
         // the size in the text matrix of a font of size 1): a 9.5 point
         // line, then a 14 point one 0.9 points lower and further left,
