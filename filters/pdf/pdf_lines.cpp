@@ -825,6 +825,17 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
                 !text.empty() &&
                 (u_isalnum(text[0]) || text[0] == 0x27 || (text[0] >= 0x2032 && text[0] <= 0x2037)))
                 m.parts = false;
+        } else if (!m.parts && left.numberStart == 1 && left.numberEnd == 1 &&
+                   right.rightToLeft && right.letterStart &&
+                   m.gap > lm.markGap * right.fontSize && raisedMark(left, right, lm) &&
+                   toUtf16(lines.textOf(right), size_t(right.length), outputSet, text) &&
+                   !text.empty() && rightToLeftCharacter(text[0])) {
+            // A word read from the right ends at its left: a raised number
+            // left of it is after it in reading order, and no italic
+            // correction stands between them. Clear of it, it is a
+            // footnote's mark, a word of its own (such marks stand a
+            // script space, half a point, off their word).
+            m.parts = true;
         } else if (m.parts && m.rule.afterMark && right.letterStart && right.numberStart != 1 &&
                    m.gap <= nearly && raisedMark(left, right, lm) && lastOf(left) > 0 &&
                    degreeSign(last[0])) {

@@ -59,7 +59,10 @@ struct LayoutMeasures {
     float spacedWordGap = 0.2f;
     // The gap a producer leaves between a raised or lowered mark and the
     // word it comes before when it means them apart: wider than touching
-    // (TeX's script space is half a point, 0.02 to 0.07 of the size).
+    // (TeX's script space is half a point, 0.02 to 0.07 of the size). So
+    // too a raised number after a word read from the right, left of it:
+    // XeTeX sets a footnote's 0.035 to 0.05 of the word's size off, and no
+    // such number touched its word in the Debian documents (112 in 10).
     float markGap = 0.01f;
     // A blank drawn between spaced letters parts words only where the
     // stretches on both its sides are no longer than words: a table of a

@@ -371,6 +371,62 @@ void readGlyphsNamedByTheirCodes(FontTD* font)
     }
 }
 
+// PSTricks draws the dots of its plots (dotstyle) with a font of its own,
+// PSTricksDotFont, whose glyph names say their shapes (Bullet, Circle,
+// SolidTriangle, BoldAdd): no glyph list has them, so they read '?'. Such
+// a font by that name, or a Type 3 font (Ghostscript writes PSTricks' own
+// Type 3 font without a name), reads them as the shapes' characters (in a
+// Type 3 font they read as their codes' ASCII, b for the Bullet). The
+// octagons have none of their own in Unicode and stay as they were.
+void readDotsOfPSTricks(FontTD* font)
+{
+    static const struct {
+        const char* name;
+        uint16_t c;
+    } kDots[] = {
+        {"Add", 0x002B},           {"Asterisk", 0x002A},      {"BOplus", 0x2295},
+        {"BOtimes", 0x2297},       {"Bar", 0x007C},           {"BoldAdd", 0x002B},
+        {"BoldAsterisk", 0x002A},  {"BoldBar", 0x007C},       {"BoldCircle", 0x25CB},
+        {"BoldDiamond", 0x25C7},   {"BoldHexagon", 0x2B21},   {"BoldMul", 0x00D7},
+        {"BoldPentagon", 0x2B20},  {"BoldSquare", 0x25A1},    {"BoldTriangle", 0x25B3},
+        {"Bullet", 0x2022},        {"Circle", 0x25CB},        {"Diamond", 0x25C7},
+        {"Hexagon", 0x2B21},       {"Mul", 0x00D7},           {"Oplus", 0x2295},
+        {"Otimes", 0x2297},        {"Pentagon", 0x2B20},      {"SolidAsterisk", 0x002A},
+        {"SolidDiamond", 0x25C6},  {"SolidHexagon", 0x2B22},  {"SolidOplus", 0x2295},
+        {"SolidOtimes", 0x2297},   {"SolidPentagon", 0x2B1F}, {"SolidSquare", 0x25A0},
+        {"SolidTriangle", 0x25B2}, {"Square", 0x25A1},        {"Triangle", 0x25B3},
+    };
+    static const char kFont[] = "PSTricksDotFont";
+    const EncodingCodeTD* slots = font->info.differences.slots();
+    const char* name = font->baseFont.c_str();
+    const size_t n = font->baseFont.length(), k = sizeof kFont - 1;
+    const bool named =
+        n >= k && std::strcmp(name + n - k, kFont) == 0 && (n == k || name[n - k - 1] == '+');
+    if (!slots || !(named || font->kind == 3))
+        return;
+    const uint16_t* text = nullptr;
+    for (size_t i = 0; i < FontDifferences::kSlots && slots[i].name[0]; ++i) {
+        const int32_t c = slots[i].code;
+        // A Type 3 font's name of no character reads its code by ASCII there
+        // (0): the name says more.
+        const bool open =
+            c >= 0 && c < 256 &&
+            (font->codeTable[c] == '?' || (font->kind == 3 && font->codeTable[c] == 0));
+        if (!open || CodeTextOf(font, c, &text) != 0)
+            continue;
+        for (const auto& dot : kDots) {
+            if (std::strcmp(slots[i].name, dot.name) == 0) {
+                NamedGlyph glyph;
+                glyph.given = true;
+                glyph.count = 1;
+                glyph.units[0] = dot.c;
+                SetCodeText(font, c, glyph);
+                break;
+            }
+        }
+    }
+}
+
 // The Symbol font by its name (Symbol, or a style of it: Symbol,Bold), as
 // documents name it that do not embed it; Windows names it SymbolMT.
 bool symbolFont(const BinaryBuffer& baseFont)
@@ -808,6 +864,7 @@ void encodeOpenCodes(WorkInfoTD* work, FontTD* font, bool marked)
         font->encoding.name.length() == 0 || equals(font->encoding.name, "encodeobj");
     readLatinLettersOfBitmapFont(work, font);
     readGlyphsNamedByTheirCodes(font);
+    readDotsOfPSTricks(font);
     if (noBase && !font->cid && font->programKind == 0 && symbolFont(font->baseFont)) {
         // The Symbol font unembedded: its codes are those of its own
         // encoding (Greek letters where ASCII has Latin ones), as every

@@ -257,6 +257,36 @@ TEST(DriverFontNames, ZapfDingbatsNamesReadByTheirList)
     }
 }
 
+TEST(DriverFontNames, DotsOfPSTricksReadByTheirNames)
+{
+    // PSTricks' plots draw their dots with a font of its own whose glyph
+    // names say their shapes (no glyph list has them): read so in a font
+    // of that name, or in a Type 3 font (Ghostscript writes PSTricks' own
+    // Type 3 font without a name). Elsewhere such a name says nothing.
+    auto font = [](const char* name) {
+        return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + name +
+               " /FirstChar 32 /LastChar 255 /Encoding << /Type /Encoding /Differences [98 "
+               "/Bullet /Circle /SolidSquare /Add /Mul /Octogon] >> >>";
+    };
+    const struct {
+        const char* name;
+        std::string font;
+        const char* text;
+    } cases[] = {
+        // BULLET, WHITE CIRCLE, BLACK SQUARE, PLUS SIGN, MULTIPLICATION SIGN;
+        // an octagon has no character.
+        {"a Type 1 font", font("ABCDEF+PSTricksDotFont"), "\u2022\u25CB\u25A0+\u00D7?"},
+        {"another font", font("ABCDEF+DotFont"), "??????"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qftest::Extracted e =
+            extractBytes(pdfOf(pageOf(c.font, "BT /F1 12 Tf 72 700 Td (bcdefg) Tj ET")));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(text(e), std::string(c.text) + "\r\n");
+    }
+}
+
 TEST(DriverFontNames, AMapEntryOfABadDigitLeavesTheRestOfTheFont)
 {
     // undergradmath's map, shared by its text fonts, spells "dbl" into one
@@ -1015,6 +1045,10 @@ TEST(DriverType3, GlyphsGoThroughTheirEncodingAndWidths)
          {},
          "BT /F1 12 Tf 72 700 Td (A\\310\\311) Tj ET",
          "A??"},
+        // PSTricks' dots as Ghostscript writes its Type 3 font: the names
+        // say the shapes (BULLET, WHITE CIRCLE).
+        {"dots of PSTricks", type3Font("[65 /Bullet /Circle]"), {},
+         "BT /F1 12 Tf 72 700 Td (AB) Tj ET", "\u2022\u25CB"},
         // As Chromium writes them: glyph space upside down, and so is the
         // text matrix.
         {"flipped glyph space",

@@ -46,9 +46,9 @@ const std::vector<const char*> kF6 = {"0131", "00A8", "006E", "0061", "0066",
                                       "02C7", "006B", "004D", "0072", "0069"};
 const char* kF6Widths = "[278 500 556 500 306 625 444 2 0 446 500 528 917 392 278]";
 // Codes 1 on of F7: Arabic letters (500 wide) and the marks over and
-// under them (no advance).
+// under them (no advance), and an Arabic-Indic one (500 wide).
 const std::vector<const char*> kF7 = {"0636", "064E", "0631", "0628", "0632",
-                                      "064A", "0652", "062F", "064C"}; // ض َ ر ب ز ي ْ د ٌ
+                                      "064A", "0652", "062F", "064C", "0661"}; // ض َ ر ب ز ي ْ د ٌ ١
 
 std::string repeated(const std::string& s, int n)
 {
@@ -87,7 +87,7 @@ std::string page(const std::string& content, int rotate = 0)
             std::string(kF6Widths) + " /ToUnicode 13 0 R >>",
         toUnicode(kF6),
         "<< /Type /Font /Subtype /TrueType /BaseFont /DAAAAA+NotoNaskhArabic /FirstChar 1 "
-        "/LastChar 9 /Widths [500 0 500 500 500 500 0 500 0] /ToUnicode 15 0 R >>",
+        "/LastChar 10 /Widths [500 0 500 500 500 500 0 500 0 500] /ToUnicode 15 0 R >>",
         toUnicode(kF7),
         "<< /Type /Font /Subtype /Type1 /BaseFont /EAAAAA+CMBX12 /FirstChar 48 /LastChar 122 "
         "/Widths [" +
@@ -362,6 +362,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "BT /F7 12 Tf 72 700 Td [<09>-20<08>-20<07>-20<06>-20<02>-20<05>-250<02>-20<04>"
                  "-20<02>-20<03>-20<02>-20<01>] TJ ET",
                  "\u0636\u064E\u0631\u064E\u0628\u064E \u0632\u064E\u064A\u0652\u062F\u064C\r\n"},
+        // A footnote's number after a word read from the right stands left
+        // of it, half a point clear of it (XeTeX's Arabic and Persian, 0.035
+        // to 0.05 of the size): a word of its own, in reading order after
+        // its word. One touching the word stays on it.
+        PageCase{"footnote_mark_left_of_a_word_read_from_the_right",
+                 "BT /F7 8 Tf 72 704 Td <0A> Tj /F7 12 Tf 4.5 -4 Td <080605> Tj 21 0 Td <040301> Tj "
+                 "ET BT /F3 8 Tf 72 684 Td (1) Tj /F7 12 Tf 4.49 -4 Td <080605> Tj ET BT /F7 8 Tf 72 "
+                 "664 Td <0A> Tj /F7 12 Tf 4 -4 Td <080605> Tj ET",
+                 "\u0636\u0631\u0628 \u0632\u064A\u062F \u0661\r\n\u0632\u064A\u062F 1\r\n"
+                 "\u0632\u064A\u062F\u0661\r\n"},
         // A driver that draws a ligature, moves back into it and draws a
         // string that starts with a blank: the blank lies inside the
         // ligature's box and parts nothing (moved back by a TJ adjustment or
