@@ -55,6 +55,10 @@ struct tagBLOCKINFONODE {
     // has none, or it is not known).
     float blank = 0;
     int8_t vertical = 0;
+    // Whether the block runs left to right along an unturned page's x (1)
+    // or not (0), set by the driver once its direction and turns are final;
+    // -1: not known, worked out from them on each question.
+    int8_t uprightKnown = -1;
     int8_t endsWithSpace = 0;
     int8_t wideEnd = 0;
     int8_t isoFlag = 0;         // 1 for ISO-2022-JP output
