@@ -815,9 +815,11 @@ private:
     // drawn after it pass), valid when drawnText_ is set: a piece of
     // another size drawn back left of it is another column's line; and
     // that block itself (a piece in its size on its baseline goes on
-    // with it).
+    // with it). The text is most often that block itself (textIsDrawn_),
+    // which then is not copied twice.
     tagBLOCKINFONODE lastText_, lastDrawn_;
-    bool drawnText_ = false;
+    bool drawnText_ = false, textIsDrawn_ = false;
+    const tagBLOCKINFONODE& lastText() const { return textIsDrawn_ ? lastDrawn_ : lastText_; }
     struct Run {
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.

@@ -1665,9 +1665,15 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // Another column's line drawn back beside the last block goes on a
     // run of its own, however near their baselines (the line builder's
     // rule of that name parts it from the line).
-    const bool otherColumn =
-        drawnText_ && anotherSizeDrawnLeftwards(lastText_, lastDrawn_, block, *m_);
-    lastText_ = textUnder(block, drawnText_ ? &lastText_ : nullptr, *m_);
+    const tagBLOCKINFONODE* before = drawnText_ ? &lastText() : nullptr;
+    const bool otherColumn = before && anotherSizeDrawnLeftwards(*before, lastDrawn_, block, *m_);
+    if (&textUnder(block, before, *m_) == &block) {
+        textIsDrawn_ = true;
+    } else if (textIsDrawn_) {
+        // A mark over the block drawn last: that block stays the text.
+        lastText_ = lastDrawn_;
+        textIsDrawn_ = false;
+    }
     lastDrawn_ = block;
     drawnText_ = true;
     if (otherColumn) {
