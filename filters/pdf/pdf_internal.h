@@ -530,8 +530,17 @@ private:
         unsigned char bytes[32];
     };
     mutable std::vector<OneCharacterAnswer> oneCharacterAnswers;
-    // The blank between two words of the line, before n: its bytes.
-    size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
+    // The blank between two words of the line, before n: its bytes. Most
+    // blocks are of no ISO-2022-JP state, whose blank is the one kept.
+    size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
+    {
+        if (n.isoFlag == 1)
+            return isoBlankBytes(n, out);
+        const size_t blankSize = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
+        std::memcpy(out, blank, blankSize);
+        return blankSize;
+    }
+    size_t isoBlankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
     void addBlank(const tagBLOCKINFONODE& n);
     // A gap of the open line that may part words: its verdict waits until
     // the line is complete, when the line's own spacing is known.

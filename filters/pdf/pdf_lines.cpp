@@ -1181,7 +1181,7 @@ bool CPdfText::oneCharacter(const unsigned char* text, int32_t length) const
     return one;
 }
 
-size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
+size_t CPdfText::isoBlankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
 {
     size_t length = 0;
     auto put = [&](const unsigned char* bytes, size_t count) {
@@ -1189,19 +1189,17 @@ size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
         length += count;
     };
     const size_t blankSize = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
-    if (n.isoFlag == 1 && previousState == kIsoAscii) {
+    if (previousState == kIsoAscii) {
         // The blank's own designation would repeat the ASCII state.
         if (blankSize == 4)
             put(blank + 3, 1);
         else
             put(blank, blankSize);
-    } else if (n.isoFlag == 1) {
+    } else {
         put(blank, blankSize);
         unsigned char esc[3];
         if (n.isoState == previousState && AddBasicCode(esc, previousState))
             put(esc, 3);
-    } else {
-        put(blank, blankSize);
     }
     return length;
 }
