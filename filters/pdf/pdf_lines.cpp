@@ -1727,8 +1727,11 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     const uint32_t index = uint32_t(r.held.size());
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
-    while (at > stop && whollyBefore(*adding, r.held[r.order[at - 1]], *m_))
-        --at;
+    // Most blocks go on at the end: the last in page order is asked first
+    // without indexing the order.
+    if (at > stop && whollyBefore(*adding, r.held[r.order.back()], *m_))
+        for (--at; at > stop && whollyBefore(*adding, r.held[r.order[at - 1]], *m_);)
+            --at;
     if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()], *m_))
         at = 0;
     if (at == r.order.size())
