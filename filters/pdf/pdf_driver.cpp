@@ -3,6 +3,7 @@
 // collectors, page separators, embedded files, and the final status with
 // the removal of an output that stayed empty or failed.
 #include "PdfInterface.h"
+#include "pdf_geometry.h"
 #include "pdf_internal.h"
 #include "pdf_overprint.h"
 #include "vyr_txif.h"
@@ -500,6 +501,7 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
                 quarterTurns = std::abs(rotation / 90);
             }
             b.quarterTurns = quarterTurns;
+            b.uprightKnown = uprightFrom(b) ? 1 : 0;
             {
                 const float* r = item->paper.pageRect;
                 text.pageWidth = quarterTurns % 2 ? r[3] - r[1] : r[2] - r[0];

@@ -21,9 +21,16 @@ namespace vyrpdf {
 
 // A baseline whose text runs left to right along the page's x: upright
 // horizontal blocks on an unturned page.
-inline bool upright(const tagBLOCKINFONODE& b)
+inline bool uprightFrom(const tagBLOCKINFONODE& b)
 {
     return !b.vertical && b.quarterTurns == 0 && b.a > 0 && b.b == 0;
+}
+
+// The same, as the driver stored it once per block (the layout asks it of
+// each pair of blocks many times).
+inline bool upright(const tagBLOCKINFONODE& b)
+{
+    return b.uprightKnown >= 0 ? b.uprightKnown != 0 : uprightFrom(b);
 }
 
 // The length of a baseline's direction (a, b): hypot's, without its cost

@@ -55,6 +55,10 @@ struct tagBLOCKINFONODE {
     // has none, or it is not known).
     float blank = 0;
     int8_t vertical = 0;
+    // Whether the block runs left to right along an unturned page's x (1)
+    // or not (0), set by the driver once its direction and turns are final;
+    // -1: not known, worked out from them on each question.
+    int8_t uprightKnown = -1;
     int8_t endsWithSpace = 0;
     int8_t wideEnd = 0;
     int8_t isoFlag = 0;         // 1 for ISO-2022-JP output
@@ -526,8 +530,17 @@ private:
         unsigned char bytes[32];
     };
     mutable std::vector<OneCharacterAnswer> oneCharacterAnswers;
-    // The blank between two words of the line, before n: its bytes.
-    size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
+    // The blank between two words of the line, before n: its bytes. Most
+    // blocks are of no ISO-2022-JP state, whose blank is the one kept.
+    size_t blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
+    {
+        if (n.isoFlag == 1)
+            return isoBlankBytes(n, out);
+        const size_t blankSize = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
+        std::memcpy(out, blank, blankSize);
+        return blankSize;
+    }
+    size_t isoBlankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const;
     void addBlank(const tagBLOCKINFONODE& n);
     // A gap of the open line that may part words: its verdict waits until
     // the line is complete, when the line's own spacing is known.
@@ -811,9 +824,11 @@ private:
     // drawn after it pass), valid when drawnText_ is set: a piece of
     // another size drawn back left of it is another column's line; and
     // that block itself (a piece in its size on its baseline goes on
-    // with it).
+    // with it). The text is most often that block itself (textIsDrawn_),
+    // which then is not copied twice.
     tagBLOCKINFONODE lastText_, lastDrawn_;
-    bool drawnText_ = false;
+    bool drawnText_ = false, textIsDrawn_ = false;
+    const tagBLOCKINFONODE& lastText() const { return textIsDrawn_ ? lastDrawn_ : lastText_; }
     struct Run {
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.

@@ -1181,7 +1181,7 @@ bool CPdfText::oneCharacter(const unsigned char* text, int32_t length) const
     return one;
 }
 
-size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
+size_t CPdfText::isoBlankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
 {
     size_t length = 0;
     auto put = [&](const unsigned char* bytes, size_t count) {
@@ -1189,19 +1189,17 @@ size_t CPdfText::blankBytes(const tagBLOCKINFONODE& n, unsigned char* out) const
         length += count;
     };
     const size_t blankSize = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
-    if (n.isoFlag == 1 && previousState == kIsoAscii) {
+    if (previousState == kIsoAscii) {
         // The blank's own designation would repeat the ASCII state.
         if (blankSize == 4)
             put(blank + 3, 1);
         else
             put(blank, blankSize);
-    } else if (n.isoFlag == 1) {
+    } else {
         put(blank, blankSize);
         unsigned char esc[3];
         if (n.isoState == previousState && AddBasicCode(esc, previousState))
             put(esc, 3);
-    } else {
-        put(blank, blankSize);
     }
     return length;
 }
@@ -1665,9 +1663,15 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // Another column's line drawn back beside the last block goes on a
     // run of its own, however near their baselines (the line builder's
     // rule of that name parts it from the line).
-    const bool otherColumn =
-        drawnText_ && anotherSizeDrawnLeftwards(lastText_, lastDrawn_, block, *m_);
-    lastText_ = textUnder(block, drawnText_ ? &lastText_ : nullptr, *m_);
+    const tagBLOCKINFONODE* before = drawnText_ ? &lastText() : nullptr;
+    const bool otherColumn = before && anotherSizeDrawnLeftwards(*before, lastDrawn_, block, *m_);
+    if (&textUnder(block, before, *m_) == &block) {
+        textIsDrawn_ = true;
+    } else if (textIsDrawn_) {
+        // A mark over the block drawn last: that block stays the text.
+        lastText_ = lastDrawn_;
+        textIsDrawn_ = false;
+    }
     lastDrawn_ = block;
     drawnText_ = true;
     if (otherColumn) {
@@ -1723,8 +1727,11 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     const uint32_t index = uint32_t(r.held.size());
     size_t at = r.order.size();
     const size_t stop = at > kMoveBack ? at - kMoveBack : 0;
-    while (at > stop && whollyBefore(*adding, r.held[r.order[at - 1]], *m_))
-        --at;
+    // Most blocks go on at the end: the last in page order is asked first
+    // without indexing the order.
+    if (at > stop && whollyBefore(*adding, r.held[r.order.back()], *m_))
+        for (--at; at > stop && whollyBefore(*adding, r.held[r.order[at - 1]], *m_);)
+            --at;
     if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()], *m_))
         at = 0;
     if (at == r.order.size())

@@ -192,46 +192,6 @@ GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, floa
     return rule;
 }
 
-void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes, float blank)
-{
-    if (blank_ < 0)
-        blank_ = blank > 0 ? blank : 0;
-    else if (!sizesAlike(blank, blank_, m_->blankMatch, blank_))
-        blank_ = 0;
-    // A block of an unknown count is taken for a word of four letters.
-    const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
-    touching_ += count - 1;
-    stretch_ += count;
-    lastGlyphs_ = count;
-    if (std::isfinite(widthInSizes) && widthInSizes > 0) {
-        glyphs_ += count;
-        width_ += widthInSizes;
-    }
-}
-
-void LetterSpacing::addGap(float gapInSizes, bool letters, bool inNumber)
-{
-    if (!std::isfinite(gapInSizes))
-        return;
-    if (letters)
-        gaps_.push_back(gapInSizes);
-    else if (inNumber && std::fabs(gapInSizes) < m_->kern)
-        touchingPoints_++;
-    widest_ = std::max(widest_, gapInSizes);
-}
-
-void LetterSpacing::addBlank(bool atStart)
-{
-    // The blank ends the stretch of glyphs before it; those of its block
-    // after it begin the next one.
-    const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
-    const size_t stretch = stretch_ > after ? stretch_ - after - 1 : 0;
-    drawsBlank_ = true;
-    blanksPart_ = blanksPart_ || (beforeBlank_ <= m_->longestWord && stretch <= m_->longestWord);
-    beforeBlank_ = stretch;
-    stretch_ = after;
-}
-
 void LetterSpacing::clear()
 {
     gaps_.clear();
@@ -246,11 +206,6 @@ void LetterSpacing::clear()
     drawsBlank_ = false;
     widest_ = 0;
     width_ = 0;
-}
-
-bool LetterSpacing::blanksPartWords() const
-{
-    return blanksPart_ || (beforeBlank_ <= m_->longestWord && stretch_ <= m_->longestWord);
 }
 
 RunSpacing LetterSpacing::measure(bool wide, bool unspaced)

@@ -85,6 +85,53 @@ private:
     float widest_ = 0, width_ = 0;
 };
 
+// Fed for each block and gap of a line, inline: a page's lines call them
+// for every piece.
+inline void LetterSpacing::addBlock(int32_t glyphs, float widthInSizes, float blank)
+{
+    if (blank_ < 0)
+        blank_ = blank > 0 ? blank : 0;
+    else if (!sizesAlike(blank, blank_, m_->blankMatch, blank_))
+        blank_ = 0;
+    // A block of an unknown count is taken for a word of four letters.
+    const size_t count = glyphs > 0 ? size_t(glyphs) : 4;
+    touching_ += count - 1;
+    stretch_ += count;
+    lastGlyphs_ = count;
+    if (std::isfinite(widthInSizes) && widthInSizes > 0) {
+        glyphs_ += count;
+        width_ += widthInSizes;
+    }
+}
+
+inline void LetterSpacing::addGap(float gapInSizes, bool letters, bool inNumber)
+{
+    if (!std::isfinite(gapInSizes))
+        return;
+    if (letters)
+        gaps_.push_back(gapInSizes);
+    else if (inNumber && std::fabs(gapInSizes) < m_->kern)
+        touchingPoints_++;
+    widest_ = std::max(widest_, gapInSizes);
+}
+
+inline void LetterSpacing::addBlank(bool atStart)
+{
+    // The blank ends the stretch of glyphs before it; those of its block
+    // after it begin the next one.
+    const size_t after = atStart && lastGlyphs_ > 0 ? lastGlyphs_ - 1 : 0;
+    const size_t stretch = stretch_ > after ? stretch_ - after - 1 : 0;
+    drawsBlank_ = true;
+    blanksPart_ = blanksPart_ || (beforeBlank_ <= m_->longestWord && stretch <= m_->longestWord);
+    beforeBlank_ = stretch;
+    stretch_ = after;
+}
+
+inline bool LetterSpacing::blanksPartWords() const
+{
+    return blanksPart_ || (beforeBlank_ <= m_->longestWord && stretch_ <= m_->longestWord);
+}
+
 // Whether letter gaps of which so many are within a kern show glyphs set
 // touching but for their kerns: two thirds of them, and enough to tell.
 bool kernedLetters(size_t kerned, size_t gaps, const LayoutMeasures& m = kLayoutMeasures);
