@@ -1264,17 +1264,21 @@ TEST(DriverReports, MusicGlyphsReadAsNothingAndAreToldOnce)
         "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Emmentaler-20 /FirstChar 0 /LastChar 5 "
         "/Encoding << /Type /Encoding /Differences [0 /noteheads.s2 /clefs.G /brace285 "
         "/fattened.one /timesig.C44 /accidentals.sharp] >> >>";
-    const std::string pdf = pdfOf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-        "/F2 5 0 R >> >> /Contents 6 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        music,
-        streamObject("BT /F1 12 Tf 72 720 Td (Jesu) Tj ET\n"
-                     "BT /F2 20 Tf 72 680 Td <000102030405> Tj ET\n"
-                     "BT /F1 12 Tf 72 640 Td (Largo) Tj /F2 12 Tf <0000> Tj ET\n"),
-    });
+    // A page in Helvetica (F1) and the music font (F2).
+    const auto pageOf = [&music](const std::string& content) {
+        return pdfOf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+            "/F2 5 0 R >> >> /Contents 6 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            music,
+            streamObject(content),
+        });
+    };
+    const std::string pdf = pageOf("BT /F1 12 Tf 72 720 Td (Jesu) Tj ET\n"
+                                   "BT /F2 20 Tf 72 680 Td <000102030405> Tj ET\n"
+                                   "BT /F1 12 Tf 72 640 Td (Largo) Tj /F2 12 Tf <0000> Tj ET\n");
     qftest::TempDir dir;
     const Logged logged = extractLogged(dir, pdf);
     EXPECT_EQ(logged.status, 0);
@@ -1286,15 +1290,7 @@ TEST(DriverReports, MusicGlyphsReadAsNothingAndAreToldOnce)
                                        "out."});
     EXPECT_NE(logged.log.find("8 glyphs of music fonts"), std::string::npos) << logged.log;
     // One glyph is told as one.
-    const std::string one = pdfOf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-        "/F2 5 0 R >> >> /Contents 6 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        music,
-        streamObject("BT /F1 12 Tf 72 720 Td (Jesu) Tj /F2 12 Tf <01> Tj ET\n"),
-    });
+    const std::string one = pageOf("BT /F1 12 Tf 72 720 Td (Jesu) Tj /F2 12 Tf <01> Tj ET\n");
     EXPECT_EQ(extractLogged(dir, one).reports,
               std::vector<std::string>{"0 pdf 3009: 1 glyph of a music font (a notehead, a clef or "
                                        "the like) stands for no character; the text leaves it "
