@@ -82,7 +82,7 @@ for f in "$@"; do
     io="$(count "$old" "$f")"
     in="$(count "$new" "$f")"
     awk -v n="$name" -v to="$to" -v tn="$tn" -v io="$io" -v in_="$in" 'BEGIN {
-      printf "%-32s %10.1f %10.1f %9.3f %14d %14d %9.3f\n", n, to * 1000, tn * 1000, tn / to,
+      printf "%-32s %10.1f %10.1f %9.3f %14.0f %14.0f %9.3f\n", n, to * 1000, tn * 1000, tn / to,
              io, in_, in_ / io }'
   else
     awk -v n="$name" -v to="$to" -v tn="$tn" 'BEGIN {
