@@ -398,9 +398,9 @@ struct PageResult {
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
-                             CPdfAnnots& annots, BaselineRun& run, FontBlanks& blanks,
-                             std::vector<FlagMemo>& memos, const TEXTINFO_V5& ti,
-                             const CrlfData& crlf)
+                             CPdfAnnots& annots, BaselineRun& run, OverprintFilter& overprint,
+                             FontBlanks& blanks, std::vector<FlagMemo>& memos,
+                             const TEXTINFO_V5& ti, const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
@@ -434,16 +434,17 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     std::strcpy(utf16.DefLangName, "Japanese");
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
-    OverprintFilter overprint;
     {
         // Asked from before the first item, the engine tells how many the
         // page hands out (and one more, for the page's end); the first
         // item's call starts the record afresh.
         int count = -1;
+        size_t expected = 0;
         if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1) {
-            text.expectItems(size_t(std::min(count - 1, kExpectedItemsAtMost)));
-            overprint.expect(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+            expected = size_t(std::min(count - 1, kExpectedItemsAtMost));
+            text.expectItems(expected);
         }
+        overprint.startPage(expected);
     }
     std::vector<unsigned char> scratch;
     // The page's rotation in quarter turns, worked out again only when the
@@ -1045,6 +1046,7 @@ int GetTextContent(const DriverArgs& a)
     // page to page.
     LineStore stores[3];
     BaselineRun run;
+    OverprintFilter overprint;
     FontBlanks blanks;
     // The flags of a text hold for the whole document: its pages share them.
     std::vector<FlagMemo> memos(kFlagMemos);
@@ -1063,7 +1065,8 @@ int GetTextContent(const DriverArgs& a)
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
         const PageResult pr =
-            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, memos, ti, crlf);
+            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, overprint, blanks,
+                              memos, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();
