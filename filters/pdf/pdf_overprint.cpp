@@ -92,6 +92,10 @@ bool OverprintFilter::near(SameText& same, const tagBLOCKINFONODE& b, float reac
     uint32_t at = same.newest;
     for (uint32_t back = 0; back < count;) {
         const Kept& k = kept_[at];
+        // Rounding keeps order here too: past the reach of where k and the
+        // older ones stand across is past that of each of them.
+        if (b.y - k.fromBottom > reach || k.fromTop - b.y > reach)
+            break;
         if (!(std::fabs(k.y - b.y) <= reach) || b.x - k.baselineRight > reach ||
             k.baselineLeft - b.x > reach) {
             // So are the older ones on k's baseline (rounding keeps

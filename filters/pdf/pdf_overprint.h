@@ -72,6 +72,10 @@ private:
         uint32_t otherBaseline;
         uint32_t onBaseline;
         float baselineLeft, baselineRight;
+        // How far up and down the page this block and the older ones of
+        // its text reach: a block beyond that by more than its reach has
+        // none of them near, and the search back stops there.
+        float fromTop, fromBottom;
     };
     bool sameText(const Kept& k, const tagBLOCKINFONODE& b) const;
     // The blocks kept by a hash of their text, with where each one stands
@@ -129,6 +133,7 @@ private:
     {
         uint32_t otherBaseline = same.newest, onBaseline = 1;
         float left = b.x, right = b.x;
+        float fromTop = b.y, fromBottom = b.y;
         if (same.newest == kNone) {
             same.left = same.right = b.x;
             same.top = same.bottom = b.y;
@@ -138,6 +143,8 @@ private:
             same.top = std::min(same.top, b.y);
             same.bottom = std::max(same.bottom, b.y);
             const Kept& before = kept_[same.newest];
+            fromTop = std::min(fromTop, before.fromTop);
+            fromBottom = std::max(fromBottom, before.fromBottom);
             if (before.y == b.y) {
                 otherBaseline = before.otherBaseline;
                 onBaseline = before.onBaseline + 1;
@@ -146,7 +153,8 @@ private:
             }
         }
         kept_.push_back(Kept{b.x, b.y, b.text, b.length, b.vertical, b.width, b.fontSize, b.a, b.b,
-                             same.newest, otherBaseline, onBaseline, left, right});
+                             same.newest, otherBaseline, onBaseline, left, right, fromTop,
+                             fromBottom});
         same.newest = uint32_t(kept_.size() - 1);
         ++same.count;
     }
