@@ -9,6 +9,7 @@
 #include "vyr_txif.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,40 +341,37 @@ bool showsInk(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int 
 // direction), for the last short texts met: a page draws the same few
 // pieces over and over, and each costs a few character-property look-ups
 // (and, in some output sets, a conversion) to read.
+// The block's one-byte fields, from the first to the last: the memo's
+// flags are among them, and are read and written in one copy.
+constexpr size_t kByteFieldsFrom = offsetof(tagBLOCKINFONODE, vertical);
+constexpr size_t kByteFields = offsetof(tagBLOCKINFONODE, clusterEnd) + 1 - kByteFieldsFrom;
+static_assert(kByteFields == 23, "the one-byte fields are the ones the memo knows");
 struct FlagMemo {
     uint8_t length = 0; // 0: empty
     unsigned char bytes[16];
-    int8_t flags[17];
+    // The block's one-byte fields as its characters left them; only the
+    // flags they give are taken from them.
+    unsigned char fields[kByteFields];
     void save(const unsigned char* text, int n, const tagBLOCKINFONODE& b)
     {
         length = uint8_t(n);
         std::memcpy(bytes, text, size_t(n));
-        const int8_t f[17] = {b.rightToLeft,   b.endsWithSpace, b.wideEnd,       b.rightToLeftEnd,
-                              b.unspacedEnd,   b.letterEnd,     b.accentEnd,     b.clusterEnd,
-                              b.startsWithSpace, b.joinsBefore, b.wideStart,     b.unspacedStart,
-                              b.accentStart,   b.letterStart,   b.clusterStart,
-                              b.numberEnd,     b.numberStart};
-        std::memcpy(flags, f, sizeof flags);
+        std::memcpy(fields, reinterpret_cast<const unsigned char*>(&b) + kByteFieldsFrom,
+                    kByteFields);
     }
     void load(tagBLOCKINFONODE& b) const
     {
-        b.rightToLeft = flags[0];
-        b.endsWithSpace = flags[1];
-        b.wideEnd = flags[2];
-        b.rightToLeftEnd = flags[3];
-        b.unspacedEnd = flags[4];
-        b.letterEnd = flags[5];
-        b.accentEnd = flags[6];
-        b.clusterEnd = flags[7];
-        b.startsWithSpace = flags[8];
-        b.joinsBefore = flags[9];
-        b.wideStart = flags[10];
-        b.unspacedStart = flags[11];
-        b.accentStart = flags[12];
-        b.letterStart = flags[13];
-        b.clusterStart = flags[14];
-        b.numberEnd = flags[15];
-        b.numberStart = flags[16];
+        // The fields the characters do not give stay the block's.
+        const int8_t vertical = b.vertical, uprightKnown = b.uprightKnown, isoFlag = b.isoFlag,
+                     ownPosition = b.ownPosition, cellStart = b.cellStart,
+                     drawnLeftwards = b.drawnLeftwards;
+        std::memcpy(reinterpret_cast<unsigned char*>(&b) + kByteFieldsFrom, fields, kByteFields);
+        b.vertical = vertical;
+        b.uprightKnown = uprightKnown;
+        b.isoFlag = isoFlag;
+        b.ownPosition = ownPosition;
+        b.cellStart = cellStart;
+        b.drawnLeftwards = drawnLeftwards;
     }
 };
 // A page of running text draws a few hundred pieces again and again (most
