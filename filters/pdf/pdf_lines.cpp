@@ -1660,6 +1660,7 @@ inline void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block, const Layo
         addCell(r, block);
     r.left = std::min(r.left, block.x);
     r.right = std::max(r.right, block.x + block.width);
+    r.rightToLeft = r.rightToLeft || block.rightToLeft;
 }
 
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
@@ -1717,6 +1718,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         r.left = block.x;
         r.right = block.x + block.width;
         r.cells = 0;
+        r.rightToLeft = false;
         r.cellStarts.clear();
         r.cellEnds.clear();
         reach(r, block, *m_);
@@ -1739,6 +1741,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         opened.left = block.x;
         opened.right = block.x + block.width;
         opened.cells = 0;
+        opened.rightToLeft = false;
         opened.cellStarts.clear();
         opened.cellEnds.clear();
         opened.besideFrom = 0;
@@ -1853,6 +1856,7 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
         std::swap(r.order, order);
         r.besideFrom = 0;
         r.cells = 0;
+        r.rightToLeft = false;
         r.cellStarts.clear();
         r.cellEnds.clear();
         if (count > 0) {
@@ -1910,9 +1914,7 @@ void BaselineRun::flushOldest(CPdfText& text)
         }
     }
     text.reserveBlocks(r.held.size());
-    text.rightToLeftRow = false;
-    for (uint32_t i : r.order)
-        text.rightToLeftRow = text.rightToLeftRow || r.held[i].rightToLeft;
+    text.rightToLeftRow = r.rightToLeft;
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.
