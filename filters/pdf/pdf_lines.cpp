@@ -1406,13 +1406,13 @@ void LineList::insertIntoLast(const std::vector<Between>& between,
         if (next < between.size() && first + between[next].before == k) {
             const Between& in = between[next++];
             if (in.length > 0) {
-                std::memcpy(s->text.extend(in.length), in.bytes, in.length);
+                copyBytes(s->text.extend(in.length), in.bytes, in.length);
                 s->blocks[k - 1].length += int32_t(in.length);
             }
         }
         b.offset = s->text.size();
         if (b.length > 0)
-            std::memcpy(s->text.extend(size_t(b.length)), scratch.data() + old, size_t(b.length));
+            copyBytes(s->text.extend(size_t(b.length)), scratch.data() + old, size_t(b.length));
     }
 }
 
