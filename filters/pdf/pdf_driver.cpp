@@ -1062,9 +1062,8 @@ int GetTextContent(const DriverArgs& a)
         forms->lines.useStore(&stores[1]);
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
-        const PageResult pr =
-            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, overprint, blanks,
-                              memos, ti, crlf);
+        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run,
+                                                overprint, blanks, memos, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();

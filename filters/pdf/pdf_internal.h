@@ -894,10 +894,10 @@ private:
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.
         HeldBlocks held;
-        IndexRow order; // indexes of held in page order
-        float left = 0, right = 0;  // how far the run reaches along x
-        int cells = 0;              // pieces a column gap apart: a row's cells
-        bool rightToLeft = false;   // a held block holds right-to-left text
+        IndexRow order;            // indexes of held in page order
+        float left = 0, right = 0; // how far the run reaches along x
+        int cells = 0;             // pieces a column gap apart: a row's cells
+        bool rightToLeft = false;  // a held block holds right-to-left text
         // Where each of those cells starts and ends along x (its first
         // piece's ends: a row's cells are drawn from their own start).
         std::vector<float> cellStarts, cellEnds;
