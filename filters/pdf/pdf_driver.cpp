@@ -9,6 +9,7 @@
 #include "vyr_txif.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,40 +341,37 @@ bool showsInk(const TEXTINFO_V5& ti, DirectSet set, const unsigned char* p, int 
 // direction), for the last short texts met: a page draws the same few
 // pieces over and over, and each costs a few character-property look-ups
 // (and, in some output sets, a conversion) to read.
+// The block's one-byte fields, from the first to the last: the memo's
+// flags are among them, and are read and written in one copy.
+constexpr size_t kByteFieldsFrom = offsetof(tagBLOCKINFONODE, vertical);
+constexpr size_t kByteFields = offsetof(tagBLOCKINFONODE, clusterEnd) + 1 - kByteFieldsFrom;
+static_assert(kByteFields == 23, "the one-byte fields are the ones the memo knows");
 struct FlagMemo {
     uint8_t length = 0; // 0: empty
     unsigned char bytes[16];
-    int8_t flags[17];
+    // The block's one-byte fields as its characters left them; only the
+    // flags they give are taken from them.
+    unsigned char fields[kByteFields];
     void save(const unsigned char* text, int n, const tagBLOCKINFONODE& b)
     {
         length = uint8_t(n);
         std::memcpy(bytes, text, size_t(n));
-        const int8_t f[17] = {b.rightToLeft,   b.endsWithSpace, b.wideEnd,       b.rightToLeftEnd,
-                              b.unspacedEnd,   b.letterEnd,     b.accentEnd,     b.clusterEnd,
-                              b.startsWithSpace, b.joinsBefore, b.wideStart,     b.unspacedStart,
-                              b.accentStart,   b.letterStart,   b.clusterStart,
-                              b.numberEnd,     b.numberStart};
-        std::memcpy(flags, f, sizeof flags);
+        std::memcpy(fields, reinterpret_cast<const unsigned char*>(&b) + kByteFieldsFrom,
+                    kByteFields);
     }
     void load(tagBLOCKINFONODE& b) const
     {
-        b.rightToLeft = flags[0];
-        b.endsWithSpace = flags[1];
-        b.wideEnd = flags[2];
-        b.rightToLeftEnd = flags[3];
-        b.unspacedEnd = flags[4];
-        b.letterEnd = flags[5];
-        b.accentEnd = flags[6];
-        b.clusterEnd = flags[7];
-        b.startsWithSpace = flags[8];
-        b.joinsBefore = flags[9];
-        b.wideStart = flags[10];
-        b.unspacedStart = flags[11];
-        b.accentStart = flags[12];
-        b.letterStart = flags[13];
-        b.clusterStart = flags[14];
-        b.numberEnd = flags[15];
-        b.numberStart = flags[16];
+        // The fields the characters do not give stay the block's.
+        const int8_t vertical = b.vertical, uprightKnown = b.uprightKnown, isoFlag = b.isoFlag,
+                     ownPosition = b.ownPosition, cellStart = b.cellStart,
+                     drawnLeftwards = b.drawnLeftwards;
+        std::memcpy(reinterpret_cast<unsigned char*>(&b) + kByteFieldsFrom, fields, kByteFields);
+        b.vertical = vertical;
+        b.uprightKnown = uprightKnown;
+        b.isoFlag = isoFlag;
+        b.ownPosition = ownPosition;
+        b.cellStart = cellStart;
+        b.drawnLeftwards = drawnLeftwards;
     }
 };
 // A page of running text draws a few hundred pieces again and again (most
@@ -398,9 +396,9 @@ struct PageResult {
 };
 
 PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcroform& forms,
-                             CPdfAnnots& annots, BaselineRun& run, FontBlanks& blanks,
-                             std::vector<FlagMemo>& memos, const TEXTINFO_V5& ti,
-                             const CrlfData& crlf)
+                             CPdfAnnots& annots, BaselineRun& run, OverprintFilter& overprint,
+                             FontBlanks& blanks, std::vector<FlagMemo>& memos,
+                             const TEXTINFO_V5& ti, const CrlfData& crlf)
 {
     PageResult res;
     for (CPdfPageBase* c : {static_cast<CPdfPageBase*>(&text), static_cast<CPdfPageBase*>(&forms),
@@ -434,16 +432,17 @@ PageResult GetPerPageContent(int* pageNo, PDFHANDLE h, CPdfText& text, CPdfAcrof
     std::strcpy(utf16.DefLangName, "Japanese");
     utf16.bBigEndian = 1;
     std::unique_ptr<PageTD> item(new PageTD());
-    OverprintFilter overprint;
     {
         // Asked from before the first item, the engine tells how many the
         // page hands out (and one more, for the page's end); the first
         // item's call starts the record afresh.
         int count = -1;
+        size_t expected = 0;
         if (Pdf_GetContent(h, item.get(), &count) == 0 && count > 1) {
-            text.expectItems(size_t(std::min(count - 1, kExpectedItemsAtMost)));
-            overprint.expect(size_t(std::min(count - 1, kExpectedItemsAtMost)));
+            expected = size_t(std::min(count - 1, kExpectedItemsAtMost));
+            text.expectItems(expected);
         }
+        overprint.startPage(expected);
     }
     std::vector<unsigned char> scratch;
     // The page's rotation in quarter turns, worked out again only when the
@@ -1045,6 +1044,7 @@ int GetTextContent(const DriverArgs& a)
     // page to page.
     LineStore stores[3];
     BaselineRun run;
+    OverprintFilter overprint;
     FontBlanks blanks;
     // The flags of a text hold for the whole document: its pages share them.
     std::vector<FlagMemo> memos(kFlagMemos);
@@ -1062,8 +1062,8 @@ int GetTextContent(const DriverArgs& a)
         forms->lines.useStore(&stores[1]);
         annots->lines.useStore(&stores[2]);
         int pageNo = onePage ? *a.page : counter;
-        const PageResult pr =
-            GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run, blanks, memos, ti, crlf);
+        const PageResult pr = GetPerPageContent(&pageNo, d.h, *text, *forms, *annots, run,
+                                                overprint, blanks, memos, ti, crlf);
         if (pr.fatal) {
             vyr_logfprintf(ti.Option, log.h, "GetPerPageContent Err %d\n", pr.status);
             dropOutput();

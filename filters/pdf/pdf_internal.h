@@ -794,6 +794,63 @@ private:
     size_t size_ = 0;
 };
 
+// Indexes in one stretch of memory with room kept at both ends: most go
+// on at the end, a baseline drawn backwards puts each at the front, and one
+// put in between moves those on its shorter side.
+class IndexRow
+{
+public:
+    size_t size() const { return end_ - begin_; }
+    bool empty() const { return end_ == begin_; }
+    uint32_t operator[](size_t i) const { return row_[begin_ + i]; }
+    uint32_t front() const { return row_[begin_]; }
+    uint32_t back() const { return row_[end_ - 1]; }
+    const uint32_t* begin() const { return row_.data() + begin_; }
+    const uint32_t* end() const { return row_.data() + end_; }
+    void push_back(uint32_t v)
+    {
+        if (end_ == row_.size())
+            makeRoom();
+        row_[end_++] = v;
+    }
+    // Puts v at place at (0..size()).
+    void insert(size_t at, uint32_t v)
+    {
+        if (at == size()) {
+            push_back(v);
+            return;
+        }
+        if ((at < size() / 2 || end_ == row_.size()) && begin_ == 0)
+            makeRoom();
+        uint32_t* p = row_.data();
+        if (begin_ > 0 && (at < size() / 2 || end_ == row_.size())) {
+            std::memmove(p + begin_ - 1, p + begin_, at * sizeof *p);
+            --begin_;
+        } else {
+            std::memmove(p + begin_ + at + 1, p + begin_ + at, (size() - at) * sizeof *p);
+            ++end_;
+        }
+        p[begin_ + at] = v;
+    }
+    void clear() { begin_ = end_ = row_.size() / 4; }
+
+private:
+    // Room at both ends: the indexes go to the middle of a row at least
+    // twice as long as they need.
+    void makeRoom()
+    {
+        const size_t n = size();
+        std::vector<uint32_t> row(std::max<size_t>(64, std::max(row_.size(), 2 * n + 2)));
+        const size_t from = (row.size() - n) / 2;
+        std::copy(begin(), end(), row.begin() + std::ptrdiff_t(from));
+        row_.swap(row);
+        begin_ = from;
+        end_ = from + n;
+    }
+    std::vector<uint32_t> row_;
+    size_t begin_ = 0, end_ = 0;
+};
+
 // The text blocks of one baseline on their way to the text collector, held
 // back so that a block drawn after blocks that stand wholly to its right
 // joins the line ahead of them. Producers draw the pieces of a line in any
@@ -815,6 +872,7 @@ public:
 
 private:
     size_t backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const;
+    size_t backBeforeMarksOf(size_t into, const tagBLOCKINFONODE& block) const;
     // The first block of the run handed on last (valid when handedOn_):
     // a baseline whose start has gone on to the lines takes nothing more
     // at its front.
@@ -828,14 +886,18 @@ private:
     // which then is not copied twice.
     tagBLOCKINFONODE lastText_, lastDrawn_;
     bool drawnText_ = false, textIsDrawn_ = false;
+    // A mark that gives way to the text drawn after it (add), held until it
+    // goes on after that text.
+    tagBLOCKINFONODE mark_;
     const tagBLOCKINFONODE& lastText() const { return textIsDrawn_ ? lastDrawn_ : lastText_; }
     struct Run {
         // In drawing order, but for a mark drawn before its text: the
         // first block is the text, whose baseline the run keeps.
         HeldBlocks held;
-        std::deque<uint32_t> order; // indexes of held in page order
-        float left = 0, right = 0;  // how far the run reaches along x
-        int cells = 0;              // pieces a column gap apart: a row's cells
+        IndexRow order;            // indexes of held in page order
+        float left = 0, right = 0; // how far the run reaches along x
+        int cells = 0;             // pieces a column gap apart: a row's cells
+        bool rightToLeft = false;  // a held block holds right-to-left text
         // Where each of those cells starts and ends along x (its first
         // piece's ends: a row's cells are drawn from their own start).
         std::vector<float> cellStarts, cellEnds;
@@ -872,6 +934,7 @@ private:
     void handOnFirstColumn(CPdfText& text);
     // Widens r to the block, a cell more where it stands a column gap clear.
     static void reach(Run& r, const tagBLOCKINFONODE& block, const LayoutMeasures& m);
+    static void addCell(Run& r, const tagBLOCKINFONODE& block);
     void flushOldest(CPdfText& text);
     // How many baselines stay open for a block to come back to: a row of a
     // table and the lines of its cells that wrap.

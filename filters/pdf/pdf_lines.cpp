@@ -1406,13 +1406,13 @@ void LineList::insertIntoLast(const std::vector<Between>& between,
         if (next < between.size() && first + between[next].before == k) {
             const Between& in = between[next++];
             if (in.length > 0) {
-                std::memcpy(s->text.extend(in.length), in.bytes, in.length);
+                copyBytes(s->text.extend(in.length), in.bytes, in.length);
                 s->blocks[k - 1].length += int32_t(in.length);
             }
         }
         b.offset = s->text.size();
         if (b.length > 0)
-            std::memcpy(s->text.extend(size_t(b.length)), scratch.data() + old, size_t(b.length));
+            copyBytes(s->text.extend(size_t(b.length)), scratch.data() + old, size_t(b.length));
     }
 }
 
@@ -1612,11 +1612,18 @@ size_t BaselineRun::returnedTo(const tagBLOCKINFONODE& block, const char* charse
 // line (no line of its own) and the run it was given is the line's too.
 // Not once the line's start has been handed on (a line of more runs than
 // stay open): its front is gone, and the oldest run left starts mid-line.
-size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
+// Most blocks end after the run they go to starts: that is asked first.
+inline size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) const
 {
     if (into == SIZE_MAX || into == 0 || into >= runs_.size() ||
-        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize) ||
-        (handedOn_ && onOneBaseline(handed_, block, *m_)) ||
+        !(endOf(block) <= runs_[into].left + m_->endsMeet * block.fontSize))
+        return into;
+    return backBeforeMarksOf(into, block);
+}
+
+size_t BaselineRun::backBeforeMarksOf(size_t into, const tagBLOCKINFONODE& block) const
+{
+    if ((handedOn_ && onOneBaseline(handed_, block, *m_)) ||
         !onOneBaseline(runs_[into].held.front(), block, *m_))
         return into;
     size_t found = into;
@@ -1639,6 +1646,23 @@ size_t BaselineRun::backBeforeMarks(size_t into, const tagBLOCKINFONODE& block) 
     return found;
 }
 
+void BaselineRun::addCell(Run& r, const tagBLOCKINFONODE& block)
+{
+    ++r.cells;
+    r.cellStarts.push_back(block.x);
+    r.cellEnds.push_back(block.x + block.width);
+}
+
+inline void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block, const LayoutMeasures& m)
+{
+    const float gap = columnGap(block.fontSize, m);
+    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left)
+        addCell(r, block);
+    r.left = std::min(r.left, block.x);
+    r.right = std::max(r.right, block.x + block.width);
+    r.rightToLeft = r.rightToLeft || block.rightToLeft;
+}
+
 void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
 {
     m_ = &text.measures;
@@ -1659,7 +1683,6 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
     // drawn.
     size_t into = SIZE_MAX;
     tagBLOCKINFONODE* adding = &block;
-    std::optional<tagBLOCKINFONODE> mark; // only where a mark gives way
     // Another column's line drawn back beside the last block goes on a
     // run of its own, however near their baselines (the line builder's
     // rule of that name parts it from the line).
@@ -1690,15 +1713,16 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         // the mark goes on it as though drawn after.
         into = lastRun_;
         Run& r = runs_[into];
-        mark = r.held.front();
+        mark_ = r.held.front();
         r.held.front() = block;
         r.left = block.x;
         r.right = block.x + block.width;
         r.cells = 0;
+        r.rightToLeft = false;
         r.cellStarts.clear();
         r.cellEnds.clear();
         reach(r, block, *m_);
-        adding = &*mark;
+        adding = &mark_;
     } else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
                onOneBaseline(runs_.back().held.front(), block, *m_))
         into = runs_.size() - 1;
@@ -1717,6 +1741,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         opened.left = block.x;
         opened.right = block.x + block.width;
         opened.cells = 0;
+        opened.rightToLeft = false;
         opened.cellStarts.clear();
         opened.cellEnds.clear();
         opened.besideFrom = 0;
@@ -1734,10 +1759,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
             --at;
     if (at == stop && stop > 0 && whollyBefore(*adding, r.held[r.order.front()], *m_))
         at = 0;
-    if (at == r.order.size())
-        r.order.push_back(index);
-    else
-        r.order.insert(r.order.begin() + std::ptrdiff_t(at), index);
+    r.order.insert(at, index);
     r.held.push_back(*adding);
 }
 
@@ -1827,13 +1849,14 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
             }
         }
         r.held.shorten(count);
-        std::deque<uint32_t> order;
+        IndexRow order;
         for (uint32_t i : r.order)
             if (kept[i] != UINT32_MAX)
                 order.push_back(kept[i]);
-        r.order.swap(order);
+        std::swap(r.order, order);
         r.besideFrom = 0;
         r.cells = 0;
+        r.rightToLeft = false;
         r.cellStarts.clear();
         r.cellEnds.clear();
         if (count > 0) {
@@ -1854,18 +1877,6 @@ void BaselineRun::handOnFirstColumn(CPdfText& text)
         else if (lastRun_ > k)
             --lastRun_;
     }
-}
-
-void BaselineRun::reach(Run& r, const tagBLOCKINFONODE& block, const LayoutMeasures& m)
-{
-    const float gap = columnGap(block.fontSize, m);
-    if (r.cells == 0 || block.x >= r.right + gap || block.x + block.width + gap <= r.left) {
-        ++r.cells;
-        r.cellStarts.push_back(block.x);
-        r.cellEnds.push_back(block.x + block.width);
-    }
-    r.left = std::min(r.left, block.x);
-    r.right = std::max(r.right, block.x + block.width);
 }
 
 void BaselineRun::flushOldest(CPdfText& text)
@@ -1903,9 +1914,7 @@ void BaselineRun::flushOldest(CPdfText& text)
         }
     }
     text.reserveBlocks(r.held.size());
-    text.rightToLeftRow = false;
-    for (uint32_t i : r.order)
-        text.rightToLeftRow = text.rightToLeftRow || r.held[i].rightToLeft;
+    text.rightToLeftRow = r.rightToLeft;
     for (uint32_t i : r.order) {
         text.AddBlock(r.held[i]);
         // The state line building compares the next block with.

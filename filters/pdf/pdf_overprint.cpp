@@ -32,23 +32,8 @@ constexpr float kSizeShare = 0.05f;
 // draws a line a dozen times around itself; a page of dot leaders draws
 // one text thousands of times.
 constexpr size_t kCompared = 64;
-// A copy stands from its text, along and across its baseline together,
-// less than this share of the size: the texts farther off either way need
-// no closer look.
-constexpr float kReach = 0.6f;
-static_assert(kReach * kReach > kAlong * kAlong + kAcross * kAcross &&
-                  kReach * kReach > 2 * kGlyphNear * kGlyphNear,
-              "the reach holds every copy");
 
 } // namespace
-
-uint64_t textHash(const unsigned char* p, int32_t n)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 
 bool OverprintFilter::sameText(const Kept& k, const tagBLOCKINFONODE& b) const
 {
@@ -56,55 +41,47 @@ bool OverprintFilter::sameText(const Kept& k, const tagBLOCKINFONODE& b) const
            std::memcmp(k.text, b.text, size_t(b.length)) == 0;
 }
 
-void OverprintFilter::expect(size_t blocks)
+void OverprintFilter::startPage(size_t blocks)
 {
-    if (!table_.empty() || !kept_.empty())
-        return;
+    kept_.clear();
+    used_ = 0;
+    if (++page_ == 0) {
+        // The count went round: every slot is made free at once.
+        std::fill(table_.begin(), table_.end(), SameText());
+        page_ = 1;
+    }
     // A page of more grows as it goes.
     blocks = std::min<size_t>(blocks, size_t(1) << 16);
-    size_t slots = 64;
-    while (slots < 2 * blocks + 2)
-        slots *= 2;
-    table_.resize(slots);
-    kept_.reserve(blocks);
+    if (2 * blocks + 2 > table_.size()) {
+        size_t slots = table_.size();
+        while (slots < 2 * blocks + 2)
+            slots *= 2;
+        table_.assign(slots, SameText());
+    }
+    if (kept_.capacity() < blocks)
+        kept_.reserve(blocks);
 }
 
-OverprintFilter::SameText& OverprintFilter::slotOf(uint64_t hash)
+void OverprintFilter::grow()
 {
-    if (2 * (used_ + 1) > table_.size()) {
-        std::vector<SameText> old(std::max<size_t>(64, 2 * table_.size()));
-        old.swap(table_);
-        const size_t mask = table_.size() - 1;
-        for (const SameText& t : old) {
-            if (t.newest == kNone)
-                continue;
-            size_t i = size_t(t.hash) & mask;
-            while (table_[i].newest != kNone)
-                i = (i + 1) & mask;
-            table_[i] = t;
-        }
-    }
+    std::vector<SameText> old(2 * table_.size());
+    old.swap(table_);
     const size_t mask = table_.size() - 1;
-    size_t i = size_t(hash) & mask;
-    while (table_[i].newest != kNone && table_[i].hash != hash)
-        i = (i + 1) & mask;
-    table_[i].hash = hash;
-    return table_[i];
+    for (const SameText& t : old) {
+        if (t.page != page_)
+            continue;
+        size_t i = size_t(t.hash) & mask;
+        while (table_[i].page == page_)
+            i = (i + 1) & mask;
+        table_[i] = t;
+    }
 }
 
-bool OverprintFilter::repeats(const tagBLOCKINFONODE& b, uint64_t hash)
+bool OverprintFilter::near(SameText& same, const tagBLOCKINFONODE& b, float reach)
 {
-    if (!b.text || b.length <= 0 || !(b.fontSize > 0) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return false;
-    SameText& same = slotOf(hash);
-    const float reach = kReach * b.fontSize;
-    // Rounding keeps order: a difference to the box's edge past the reach
-    // is one to every block inside it.
-    if (same.newest == kNone || b.x - same.right > reach || same.left - b.x > reach ||
-        b.y - same.bottom > reach || same.top - b.y > reach) {
-        keep(same, b);
-        return false;
-    }
+    static_assert(kReach * kReach > kAlong * kAlong + kAcross * kAcross &&
+                      kReach * kReach > 2 * kGlyphNear * kGlyphNear,
+                  "the reach holds every copy");
     // The baseline's direction, as a unit vector, once a kept block near
     // enough has the same text.
     float ua = 1, ub = 0;
@@ -115,6 +92,10 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b, uint64_t hash)
     uint32_t at = same.newest;
     for (uint32_t back = 0; back < count;) {
         const Kept& k = kept_[at];
+        // Rounding keeps order here too: past the reach of where k and the
+        // older ones stand across is past that of each of them.
+        if (b.y - k.fromBottom > reach || k.fromTop - b.y > reach)
+            break;
         if (!(std::fabs(k.y - b.y) <= reach) || b.x - k.baselineRight > reach ||
             k.baselineLeft - b.x > reach) {
             // So are the older ones on k's baseline (rounding keeps
@@ -153,33 +134,6 @@ bool OverprintFilter::repeats(const tagBLOCKINFONODE& b, uint64_t hash)
     }
     keep(same, b);
     return false;
-}
-
-void OverprintFilter::keep(SameText& same, const tagBLOCKINFONODE& b)
-{
-    if (same.newest == kNone) {
-        ++used_;
-        same.left = same.right = b.x;
-        same.top = same.bottom = b.y;
-    } else {
-        same.left = std::min(same.left, b.x);
-        same.right = std::max(same.right, b.x);
-        same.top = std::min(same.top, b.y);
-        same.bottom = std::max(same.bottom, b.y);
-    }
-    uint32_t otherBaseline = same.newest, onBaseline = 1;
-    float left = b.x, right = b.x;
-    if (same.newest != kNone && kept_[same.newest].y == b.y) {
-        const Kept& before = kept_[same.newest];
-        otherBaseline = before.otherBaseline;
-        onBaseline = before.onBaseline + 1;
-        left = std::min(left, before.baselineLeft);
-        right = std::max(right, before.baselineRight);
-    }
-    kept_.push_back(Kept{b.x, b.y, b.text, b.length, b.vertical, b.width, b.fontSize, b.a, b.b,
-                         same.newest, otherBaseline, onBaseline, left, right});
-    same.newest = uint32_t(kept_.size() - 1);
-    ++same.count;
 }
 
 } // namespace vyrpdf
