@@ -197,8 +197,9 @@ template <class Unit> void readCharacters(const TextConvTD& tc, TxtTD* item, int
     bool blank = true;
     for (int i = 0; i < n && blank; ++i) {
         const UChar u = unit(i);
-        blank = u < 0x20 || u == 0xFEFF || (tc.groupUtf16 && u == 0xFFFD) ||
-                (!U16_IS_SURROGATE(u) && u_isUWhiteSpace(u));
+        // Below 0x80 only the controls and the blank are white space.
+        blank = u <= 0x20 || (u >= 0x80 && (u == 0xFEFF || (tc.groupUtf16 && u == 0xFFFD) ||
+                                            (!U16_IS_SURROGATE(u) && u_isUWhiteSpace(u))));
     }
     item->flags = (item->flags & ~TXT_BLANKS_ONLY) | TXT_CHARS_READ | (blank ? TXT_BLANKS_ONLY : 0);
 }

@@ -10,6 +10,7 @@
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
+#include "pftext_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -104,27 +105,60 @@ bool arrayNumberByte(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
 }
 
-// The common TJ array, hex strings of hex digits only and numbers, that
-// closes inside the block with a byte after its "]": its text is the bytes
-// up to the "]", which the tokenizer would also gather. False, with *pos
-// untouched, for anything else.
-bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
+// Whether the tokenizer's steps over an array (tokens of it, its "]"
+// included, none read from beyond at) leave the page's token budget and
+// the document's content budget unspent, as ContentStep would find them.
+bool stepsAfford(WorkInfoTD* work, int64_t tokens, int at)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (page.scanTokens + tokens > page.tokenBudget)
+        return false;
+    const ContentMeterTD* meter = page.meter;
+    if (!meter)
+        return true;
+    const int charged = std::max(std::min(at, meter->block->length) - meter->charged, 0);
+    return work->contentScanned + charged <= ContentBudget(work);
+}
+
+// The common TJ array, numbers and strings of hex digits only or plain
+// literal strings (plainLiteralSpan), that closes inside the block with a
+// byte after its "]": its text is the bytes up to the "]", which the
+// tokenizer would also gather. An array holding a literal string has its
+// tokens counted as the tokenizer counts them. False, with *pos untouched,
+// for anything else.
+bool quickArray(WorkInfoTD* work, const CMemBlockTD* block, int* pos, std::string& text)
 {
     const char* data = reinterpret_cast<const char*>(block->data);
     const int end = block->length;
     int p = *pos;
+    int64_t tokens = 0;
+    bool literal = false;
     for (;;) {
         while (p < end && arraySpace(data[p]))
             ++p;
         if (p >= end)
             return false;
         const char c = data[p];
+        ++tokens;
         if (c == ']') {
             if (p + 1 >= end)
                 return false;
+            if (literal) {
+                if (!stepsAfford(work, tokens, p))
+                    return false;
+                work->pageInfo.scanTokens += tokens;
+            }
             text.assign(data + *pos, size_t(p - *pos));
             *pos = p + 1;
             return true;
+        }
+        if (c == '(') {
+            int n = 0, close = 0;
+            if (!plainLiteralSpan(data, p + 1, end, n, close))
+                return false;
+            literal = true;
+            p = close + 1;
+            continue;
         }
         if (c == '<') {
             int q = p + 1;
@@ -144,7 +178,7 @@ bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
             ++q;
         if (q < end && arraySpace(data[q]))
             ++q;
-        else if (q >= end || (data[q] != '<' && data[q] != ']'))
+        else if (q >= end || (data[q] != '<' && data[q] != ']' && data[q] != '('))
             return false;
         if (q >= end)
             return false;
@@ -157,7 +191,7 @@ bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
 // stream into the block on the way. 7000 when the content ends first.
 int collectArray(WorkInfoTD* work, CMemBlockTD* block, int* pos, std::string& text)
 {
-    if (!walkLimited(work) && quickArray(block, pos, text))
+    if (!walkLimited(work) && quickArray(work, block, pos, text))
         return PF_OK;
     PageInfoTD& page = work->pageInfo;
     BinaryBuffer& t = page.scratch;

@@ -8,6 +8,7 @@
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
+#include "pftext_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -608,6 +609,16 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                     break;
                 quickFirst = n > 0 ? decoded[0] : 0;
             }
+        }
+        int close = 0;
+        if (mode == 1 && quick && plainLiteralSpan(bytes, pos, end, n, close)) {
+            quickBody = true;
+            if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
+                break;
+            decodePlainLiteral(bytes, pos, close, item->codes.data);
+            item->codes.position = item->codes.length = n;
+            pos = close + 1;
+            quickFirst = n > 0 ? static_cast<char>(item->codes.data[0]) : 0;
         }
         if (quickBody) {
             // The codes are in place.

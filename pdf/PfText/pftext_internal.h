@@ -1,0 +1,60 @@
+// Readers shared by the text-object interpreter and the text-showing
+// operators for the commonest literal strings, read without building a
+// token.
+#ifndef PFTEXT_INTERNAL_H
+#define PFTEXT_INTERNAL_H
+
+namespace DER_OVOZOZUZU {
+
+inline bool isOctalByte(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// Whether the literal string just behind its "(" at pos closes inside the
+// bytes up to end with no parenthesis in it and no escape but one of three
+// octal digits: such a string reads the same whatever its font, as
+// GetBufMatchKey reads it. n is then the count of bytes it stands for and
+// close the index of its ")".
+inline bool plainLiteralSpan(const char* bytes, int pos, int end, int& n, int& close)
+{
+    int count = 0;
+    for (int p = pos; p < end; ++p) {
+        const char c = bytes[p];
+        if (c == ')') {
+            n = count;
+            close = p;
+            return true;
+        }
+        if (c == '(')
+            return false;
+        if (c == '\\') {
+            if (p + 3 >= end || !isOctalByte(bytes[p + 1]) || !isOctalByte(bytes[p + 2]) ||
+                !isOctalByte(bytes[p + 3]))
+                return false;
+            p += 3;
+        }
+        ++count;
+    }
+    return false;
+}
+
+// The bytes of a string plainLiteralSpan accepted (from pos to its ")" at
+// close), decoded into out.
+inline void decodePlainLiteral(const char* bytes, int pos, int close, unsigned char* out)
+{
+    for (int p = pos; p < close; ++p) {
+        if (bytes[p] != '\\') {
+            *out++ = static_cast<unsigned char>(bytes[p]);
+            continue;
+        }
+        const int value =
+            (bytes[p + 1] - '0') * 64 + (bytes[p + 2] - '0') * 8 + (bytes[p + 3] - '0');
+        *out++ = static_cast<unsigned char>(value & 0xFF);
+        p += 3;
+    }
+}
+
+} // namespace DER_OVOZOZUZU
+
+#endif
