@@ -389,7 +389,8 @@ int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
             return -1;
         units[i] = static_cast<uint16_t>(u);
     }
-    if (n > 0 && DropTakenBackBlank(item, units[n - 1]))
+    // The flag first: most items have no blank taken back.
+    if (n > 0 && (item->flags & TXT_LAST_TAKEN_BACK) && DropTakenBackBlank(item, units[n - 1]))
         --n;
     readCharacters(tc, item, n, [&](int i) { return UChar(units[i]); });
     return writeDirect(tc, item, 2 * n, [&](unsigned char* out, bool&, bool&) {

@@ -24,6 +24,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// AddTextToWorkInfo with the graphics state the caller holds already.
+int storeText(WorkInfoTD* work, TxtTD* item, int& added, const GrpStaTD& gs);
+
 void negateSpacing(TxtTD* item)
 {
     if (item->prop.vertical) {
@@ -311,7 +314,7 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
         // What follows without a move stands beyond the last glyph's
         // spacing, as it stood beyond the whole string's.
         page.pendingAdvance = trailing;
-    } else if (int rc = AddTextToWorkInfo(work, item, added)) {
+    } else if (int rc = storeText(work, item, added, gs)) {
         return rc;
     }
     page.textShown = 1;
@@ -672,7 +675,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                 item->prop.matrix.b = s.b;
                 item->prop.matrix.c = s.c;
                 item->prop.matrix.d = s.d;
-            } else if ((rc = AddTextToWorkInfo(work, item, added)) != PF_OK) {
+            } else if ((rc = storeText(work, item, added, gs)) != PF_OK) {
                 break;
             } else {
                 trailing = 0;
@@ -840,6 +843,13 @@ int64_t TextItemBytes(const TxtTD& item)
 
 int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
 {
+    return storeText(work, item, added, currentState(work));
+}
+
+namespace {
+
+int storeText(WorkInfoTD* work, TxtTD* item, int& added, const GrpStaTD& gs)
+{
     PageInfoTD& page = work->pageInfo;
     // Inside a marked-content sequence with ActualText the first glyph
     // carries the sequence's text and the others give none.
@@ -856,7 +866,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         added = 1;
         return PF_OK;
     }
-    if (paintsNothing(currentState(work)))
+    if (paintsNothing(gs))
         item->flags |= TXT_INVISIBLE;
     const int64_t bytes = TextItemBytes(*item);
     if (bytes > page.itemBudget - page.itemBytes) {
@@ -908,6 +918,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     }
     return PF_OK;
 }
+
+} // namespace
 
 int FreeTxtMem(WorkInfoTD* work)
 {
