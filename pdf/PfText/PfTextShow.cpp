@@ -338,38 +338,69 @@ bool isNumber(const BinaryBuffer& t)
 // would and answer false for anything else, which then goes the general
 // way.
 
+// The classes of array bytes the readers below tell apart, a table
+// lookup a byte.
+enum ArrayByte : uint8_t {
+    kBlankByte = 1,   // space, tab, line feed, carriage return
+    kBracketByte = 2, // ( ) [ ]
+    kAngleByte = 4,   // < >
+    kNumberByte = 8,  // 0-9 - . +
+    kEndsNumber = 16, // the delimiters that end a number token: ( ) [ ] < > /
+    kDigitOrDot = 32, // 0-9 .
+};
+
+struct ArrayByteTable {
+    uint8_t cls[256] = {};
+    constexpr ArrayByteTable()
+    {
+        for (const char c : {' ', '\t', '\n', '\r'})
+            cls[uint8_t(c)] |= kBlankByte;
+        for (const char c : {'(', ')', '[', ']'})
+            cls[uint8_t(c)] |= kBracketByte | kEndsNumber;
+        for (const char c : {'<', '>'})
+            cls[uint8_t(c)] |= kAngleByte | kEndsNumber;
+        cls[uint8_t('/')] |= kEndsNumber;
+        for (char c = '0'; c <= '9'; ++c)
+            cls[uint8_t(c)] |= kNumberByte | kDigitOrDot;
+        cls[uint8_t('.')] |= kNumberByte | kDigitOrDot;
+        cls[uint8_t('-')] |= kNumberByte;
+        cls[uint8_t('+')] |= kNumberByte;
+    }
+};
+inline constexpr ArrayByteTable kArrayBytes;
+
+inline uint8_t classOf(char c)
+{
+    return kArrayBytes.cls[static_cast<unsigned char>(c)];
+}
+
 bool numberByte(char c)
 {
-    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+    return (classOf(c) & kNumberByte) != 0;
 }
 
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
 bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len)
 {
     int p = *pos;
-    while (p < end && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+    while (p < end && (classOf(bytes[p]) & kBlankByte))
         ++p;
     if (p >= end)
         return false;
     const char c = bytes[p];
-    if (c == '(' || c == ')' || c == '[' || c == ']') {
-        tok = bytes + p;
-        len = 1;
-        *pos = p + 1;
-        return true;
-    }
-    if (c == '<' || c == '>') {
-        if (p + 1 < end && bytes[p + 1] == c)
+    const uint8_t k = classOf(c);
+    if (k & (kBracketByte | kAngleByte)) {
+        if ((k & kAngleByte) && p + 1 < end && bytes[p + 1] == c)
             return false;
         tok = bytes + p;
         len = 1;
         *pos = p + 1;
         return true;
     }
-    if (!numberByte(c))
+    if (!(k & kNumberByte))
         return false;
     int q = p + 1;
-    while (q < end && numberByte(bytes[q]))
+    while (q < end && (classOf(bytes[q]) & kNumberByte))
         ++q;
     tok = bytes + p;
     len = q - p;
@@ -377,26 +408,17 @@ bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len
         *pos = q;
         return true;
     }
-    switch (bytes[q]) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
+    const uint8_t e = classOf(bytes[q]);
+    if (e & kBlankByte) {
         // The byte before a line end is a number byte, never a backslash.
         *pos = q + 1;
         return true;
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '<':
-    case '>':
-    case '/':
+    }
+    if (e & kEndsNumber) {
         *pos = q;
         return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 bool quickIsNumber(const char* s, int len)
@@ -407,16 +429,18 @@ bool quickIsNumber(const char* s, int len)
     if (i >= len)
         return false;
     for (; i < len; ++i) {
-        if (!((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
+        if (!(classOf(s[i]) & kDigitOrDot))
             return false;
     }
     return true;
 }
 
-// toFloat of a number token: small integers exactly, the rest through it.
-float quickValue(const char* s, int len)
+// Whether a token is a number (quickIsNumber), and then its value as
+// toFloat reads it: the commonest, a small integer, exactly and in one
+// pass.
+bool quickNumber(const char* s, int len, double& value)
 {
-    const bool negative = s[0] == '-';
+    const bool negative = len > 0 && s[0] == '-';
     const int from = negative ? 1 : 0;
     if (len - from >= 1 && len - from <= 9) {
         int v = 0;
@@ -425,15 +449,21 @@ float quickValue(const char* s, int len)
             v = v * 10 + (s[i] - '0');
         if (i == len) {
             const double d = v;
-            return static_cast<float>(negative ? -d : d);
+            value = double(static_cast<float>(negative ? -d : d));
+            return true;
         }
     }
+    if (!quickIsNumber(s, len))
+        return false;
     char text[64];
-    if (len >= int(sizeof text))
-        return toFloat(std::string(s, size_t(len)).c_str());
+    if (len >= int(sizeof text)) {
+        value = double(toFloat(std::string(s, size_t(len)).c_str()));
+        return true;
+    }
     std::memcpy(text, s, size_t(len));
     text[len] = 0;
-    return toFloat(text);
+    value = double(toFloat(text));
+    return true;
 }
 
 // Whether the hex string just behind its "<" at pos holds hex digits only
@@ -557,7 +587,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (pos == before && t.length() == 0)
                 break;
         }
-        const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
+        double quickNumberValue = 0;
+        const bool number = quickTok ? quickNumber(tok, tokLen, quickNumberValue) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
             adj -= adjustmentOf(gs, prevValue);
             moveByAdjustment(al.lin, item, tm0, adj);
@@ -576,9 +607,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (numberState == 2 && number)
                 numberState = 0;
             prevNumber = number;
-            prevValue = !number    ? 0
-                        : quickTok ? double(quickValue(tok, tokLen))
-                                   : double(toFloat(t));
+            prevValue = !number ? 0 : quickTok ? quickNumberValue : double(toFloat(t));
             continue;
         }
         int n;
