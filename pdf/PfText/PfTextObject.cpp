@@ -95,16 +95,6 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
-bool arraySpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-bool arrayNumberByte(char c)
-{
-    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
-}
-
 // Whether the tokenizer's steps over an array (tokens of it, its "]"
 // included, none read from beyond at) leave the page's token budget and
 // the document's content budget unspent, as ContentStep would find them.
@@ -134,30 +124,23 @@ bool quickArray(WorkInfoTD* work, const CMemBlockTD* block, int* pos, std::strin
     int64_t tokens = 0;
     bool literal = false;
     for (;;) {
-        while (p < end && arraySpace(data[p]))
+        while (p < end && (classOf(data[p]) & kBlankByte))
             ++p;
         if (p >= end)
             return false;
         const char c = data[p];
         ++tokens;
-        if (c == ']') {
-            if (p + 1 >= end)
+        if (classOf(c) & kNumberByte) {
+            int q = p + 1;
+            while (q < end && (classOf(data[q]) & kNumberByte))
+                ++q;
+            if (q < end && (classOf(data[q]) & kBlankByte))
+                ++q;
+            else if (q >= end || (data[q] != '<' && data[q] != ']' && data[q] != '('))
                 return false;
-            if (literal) {
-                if (!stepsAfford(work, tokens, p))
-                    return false;
-                work->pageInfo.scanTokens += tokens;
-            }
-            text.assign(data + *pos, size_t(p - *pos));
-            *pos = p + 1;
-            return true;
-        }
-        if (c == '(') {
-            int n = 0, close = 0;
-            if (!plainLiteralSpan(data, p + 1, end, n, close))
+            if (q >= end)
                 return false;
-            literal = true;
-            p = close + 1;
+            p = q;
             continue;
         }
         if (c == '<') {
@@ -171,18 +154,24 @@ bool quickArray(WorkInfoTD* work, const CMemBlockTD* block, int* pos, std::strin
             p = q + 1;
             continue;
         }
-        if (!arrayNumberByte(c))
+        if (c == '(') {
+            int n = 0, close = 0;
+            if (!plainLiteralSpan(data, p + 1, end, n, close))
+                return false;
+            literal = true;
+            p = close + 1;
+            continue;
+        }
+        if (c != ']' || p + 1 >= end)
             return false;
-        int q = p + 1;
-        while (q < end && arrayNumberByte(data[q]))
-            ++q;
-        if (q < end && arraySpace(data[q]))
-            ++q;
-        else if (q >= end || (data[q] != '<' && data[q] != ']' && data[q] != '('))
-            return false;
-        if (q >= end)
-            return false;
-        p = q;
+        if (literal) {
+            if (!stepsAfford(work, tokens, p))
+                return false;
+            work->pageInfo.scanTokens += tokens;
+        }
+        text.assign(data + *pos, size_t(p - *pos));
+        *pos = p + 1;
+        return true;
     }
 }
 

@@ -338,42 +338,6 @@ bool isNumber(const BinaryBuffer& t)
 // would and answer false for anything else, which then goes the general
 // way.
 
-// The classes of array bytes the readers below tell apart, a table
-// lookup a byte.
-enum ArrayByte : uint8_t {
-    kBlankByte = 1,   // space, tab, line feed, carriage return
-    kBracketByte = 2, // ( ) [ ]
-    kAngleByte = 4,   // < >
-    kNumberByte = 8,  // 0-9 - . +
-    kEndsNumber = 16, // the delimiters that end a number token: ( ) [ ] < > /
-    kDigitOrDot = 32, // 0-9 .
-};
-
-struct ArrayByteTable {
-    uint8_t cls[256] = {};
-    constexpr ArrayByteTable()
-    {
-        for (const char c : {' ', '\t', '\n', '\r'})
-            cls[uint8_t(c)] |= kBlankByte;
-        for (const char c : {'(', ')', '[', ']'})
-            cls[uint8_t(c)] |= kBracketByte | kEndsNumber;
-        for (const char c : {'<', '>'})
-            cls[uint8_t(c)] |= kAngleByte | kEndsNumber;
-        cls[uint8_t('/')] |= kEndsNumber;
-        for (char c = '0'; c <= '9'; ++c)
-            cls[uint8_t(c)] |= kNumberByte | kDigitOrDot;
-        cls[uint8_t('.')] |= kNumberByte | kDigitOrDot;
-        cls[uint8_t('-')] |= kNumberByte;
-        cls[uint8_t('+')] |= kNumberByte;
-    }
-};
-inline constexpr ArrayByteTable kArrayBytes;
-
-inline uint8_t classOf(char c)
-{
-    return kArrayBytes.cls[static_cast<unsigned char>(c)];
-}
-
 bool numberByte(char c)
 {
     return (classOf(c) & kNumberByte) != 0;

@@ -1,10 +1,47 @@
-// Readers shared by the text-object interpreter and the text-showing
-// operators for the commonest literal strings, read without building a
-// token.
+// What the text-object interpreter and the text-showing operators share
+// to read the commonest TJ arrays without building a token.
 #ifndef PFTEXT_INTERNAL_H
 #define PFTEXT_INTERNAL_H
 
+#include <cstdint>
+
 namespace DER_OVOZOZUZU {
+
+// The classes of the bytes of array text the quick readers tell apart,
+// a table lookup a byte.
+enum ArrayByte : uint8_t {
+    kBlankByte = 1,   // space, tab, line feed, carriage return
+    kBracketByte = 2, // ( ) [ ]
+    kAngleByte = 4,   // < >
+    kNumberByte = 8,  // 0-9 - . +
+    kEndsNumber = 16, // the delimiters that end a number token: ( ) [ ] < > /
+    kDigitOrDot = 32, // 0-9 .
+};
+
+struct ArrayByteTable {
+    uint8_t cls[256] = {};
+    constexpr ArrayByteTable()
+    {
+        for (const char c : {' ', '\t', '\n', '\r'})
+            cls[uint8_t(c)] |= kBlankByte;
+        for (const char c : {'(', ')', '[', ']'})
+            cls[uint8_t(c)] |= kBracketByte | kEndsNumber;
+        for (const char c : {'<', '>'})
+            cls[uint8_t(c)] |= kAngleByte | kEndsNumber;
+        cls[uint8_t('/')] |= kEndsNumber;
+        for (char c = '0'; c <= '9'; ++c)
+            cls[uint8_t(c)] |= kNumberByte | kDigitOrDot;
+        cls[uint8_t('.')] |= kNumberByte | kDigitOrDot;
+        cls[uint8_t('-')] |= kNumberByte;
+        cls[uint8_t('+')] |= kNumberByte;
+    }
+};
+inline constexpr ArrayByteTable kArrayBytes;
+
+inline uint8_t classOf(char c)
+{
+    return kArrayBytes.cls[static_cast<unsigned char>(c)];
+}
 
 inline bool isOctalByte(char c)
 {
