@@ -95,6 +95,75 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
+// toFloat of a number token of len bytes. The commonest, an optional sign,
+// digits and a point, at most 15 digits in all, is worked out here: the
+// digits as an integer over the power of ten of the decimals are both
+// exact doubles, and their quotient is rounded as the reading of the
+// decimal is.
+float operandValue(const char* s, int len)
+{
+    constexpr int kMostDigits = 15;
+    static constexpr double kTens[kMostDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int i = 0;
+    const bool negative = len > 0 && s[0] == '-';
+    if (len > 0 && (s[0] == '-' || s[0] == '+'))
+        i = 1;
+    int64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; i < len; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > kMostDigits)
+                return toFloat(s);
+            digits = digits * 10 + (c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return toFloat(s);
+        }
+    }
+    if (count == 0)
+        return toFloat(s);
+    const double v = double(digits) / kTens[decimals];
+    return static_cast<float>(negative ? -v : v);
+}
+
+// The commonest token of a text object, an operator or a number, read in
+// place as GetBufcKeyHF reads it: a run of plain bytes behind blanks,
+// ended by a blank or a delimiter with more of the block behind it (the
+// tokenizer goes on into the next stream at its end). False, with *pos
+// untouched, for any other token.
+bool quickPlainToken(const CMemBlockTD* block, int* pos, BinaryBuffer& t)
+{
+    constexpr int kLongest = 64;
+    const char* data = reinterpret_cast<const char*>(block->data);
+    const int end = block->length;
+    int p = *pos;
+    while (p < end && (classOf(data[p]) & kBlankByte))
+        ++p;
+    int q = p;
+    while (q < end && (classOf(data[q]) & kPlainByte))
+        ++q;
+    if (q == p || q >= end || q - p > kLongest)
+        return false;
+    const char d = data[q];
+    int next = q;
+    if (classOf(d) & kBlankByte) {
+        next = q + 1;
+        if (next >= end)
+            return false;
+    } else if (!isDelimiter(d) && d != '/' && d != '%') {
+        return false;
+    }
+    t.Empty();
+    t.Append(data + p, uint64_t(q - p));
+    *pos = next;
+    return true;
+}
+
 // Whether the tokenizer's steps over an array (tokens of it, its "]"
 // included, none read from beyond at) leave the page's token budget and
 // the document's content budget unspent, as ContentStep would find them.
@@ -316,7 +385,7 @@ int SaveOperand(WorkInfoTD* work, ParamTD* stack, const char* token, int len, in
 {
     if (kind == 0) {
         if (stack->count < 6)
-            stack->values[stack->count] = toFloat(token);
+            stack->values[stack->count] = operandValue(token, len);
         ++stack->count;
         return PF_OK;
     }
@@ -684,8 +753,10 @@ struct TextObject {
                     return rc;
                 continue;
             }
-            if (int rc = GetBufcKeyHF(work, block, pos, t))
-                return rc;
+            if (!quickPlainToken(block, pos, t)) {
+                if (int rc = GetBufcKeyHF(work, block, pos, t))
+                    return rc;
+            }
             if (t.length() == 0 || t[0] == 0)
                 return PF_OK;
             int rc = dispatch(t);

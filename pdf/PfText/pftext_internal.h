@@ -16,6 +16,7 @@ enum ArrayByte : uint8_t {
     kNumberByte = 8,  // 0-9 - . +
     kEndsNumber = 16, // the delimiters that end a number token: ( ) [ ] < > /
     kDigitOrDot = 32, // 0-9 .
+    kPlainByte = 64,  // the bytes of the commonest operators and numbers: A-Z a-z 0-9 . + - * ' "
 };
 
 struct ArrayByteTable {
@@ -34,6 +35,13 @@ struct ArrayByteTable {
         cls[uint8_t('.')] |= kNumberByte | kDigitOrDot;
         cls[uint8_t('-')] |= kNumberByte;
         cls[uint8_t('+')] |= kNumberByte;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            cls[uint8_t(c)] |= kPlainByte;
+        for (char c = 'a'; c <= 'z'; ++c)
+            cls[uint8_t(c)] |= kPlainByte;
+        for (const char c :
+             {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '-', '*', '\'', '"'})
+            cls[uint8_t(c)] |= kPlainByte;
     }
 };
 inline constexpr ArrayByteTable kArrayBytes;
