@@ -611,7 +611,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             quickBody = true;
             if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
                 break;
-            decodePlainLiteral(bytes, pos, close, item->codes.data);
+            decodePlainLiteral(bytes, pos, close, n, item->codes.data);
             item->codes.position = item->codes.length = n;
             pos = close + 1;
             quickFirst = n > 0 ? static_cast<char>(item->codes.data[0]) : 0;

@@ -4,19 +4,21 @@
 #define PFTEXT_INTERNAL_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace DER_OVOZOZUZU {
 
 // The classes of the bytes of array text the quick readers tell apart,
 // a table lookup a byte.
 enum ArrayByte : uint8_t {
-    kBlankByte = 1,   // space, tab, line feed, carriage return
-    kBracketByte = 2, // ( ) [ ]
-    kAngleByte = 4,   // < >
-    kNumberByte = 8,  // 0-9 - . +
-    kEndsNumber = 16, // the delimiters that end a number token: ( ) [ ] < > /
-    kDigitOrDot = 32, // 0-9 .
-    kPlainByte = 64,  // the bytes of the commonest operators and numbers: A-Z a-z 0-9 . + - * ' "
+    kBlankByte = 1,    // space, tab, line feed, carriage return
+    kBracketByte = 2,  // ( ) [ ]
+    kAngleByte = 4,    // < >
+    kNumberByte = 8,   // 0-9 - . +
+    kEndsNumber = 16,  // the delimiters that end a number token: ( ) [ ] < > /
+    kDigitOrDot = 32,  // 0-9 .
+    kPlainByte = 64,   // the bytes of the commonest operators and numbers: A-Z a-z 0-9 . + - * ' "
+    kStringByte = 128, // the bytes a literal string's reader stops at: ( ) backslash
 };
 
 struct ArrayByteTable {
@@ -35,6 +37,8 @@ struct ArrayByteTable {
         cls[uint8_t('.')] |= kNumberByte | kDigitOrDot;
         cls[uint8_t('-')] |= kNumberByte;
         cls[uint8_t('+')] |= kNumberByte;
+        for (const char c : {'(', ')', '\\'})
+            cls[uint8_t(c)] |= kStringByte;
         for (char c = 'A'; c <= 'Z'; ++c)
             cls[uint8_t(c)] |= kPlainByte;
         for (char c = 'a'; c <= 'z'; ++c)
@@ -63,31 +67,36 @@ inline bool isOctalByte(char c)
 // close the index of its ")".
 inline bool plainLiteralSpan(const char* bytes, int pos, int end, int& n, int& close)
 {
-    int count = 0;
+    int escapes = 0;
     for (int p = pos; p < end; ++p) {
+        if (!(classOf(bytes[p]) & kStringByte))
+            continue;
         const char c = bytes[p];
         if (c == ')') {
-            n = count;
+            n = p - pos - 3 * escapes;
             close = p;
             return true;
         }
         if (c == '(')
             return false;
-        if (c == '\\') {
-            if (p + 3 >= end || !isOctalByte(bytes[p + 1]) || !isOctalByte(bytes[p + 2]) ||
-                !isOctalByte(bytes[p + 3]))
-                return false;
-            p += 3;
-        }
-        ++count;
+        if (p + 3 >= end || !isOctalByte(bytes[p + 1]) || !isOctalByte(bytes[p + 2]) ||
+            !isOctalByte(bytes[p + 3]))
+            return false;
+        p += 3;
+        ++escapes;
     }
     return false;
 }
 
-// The bytes of a string plainLiteralSpan accepted (from pos to its ")" at
-// close), decoded into out.
-inline void decodePlainLiteral(const char* bytes, int pos, int close, unsigned char* out)
+// The n bytes of a string plainLiteralSpan accepted (from pos to its ")"
+// at close), decoded into out.
+inline void decodePlainLiteral(const char* bytes, int pos, int close, int n, unsigned char* out)
 {
+    if (n == close - pos) {
+        // No escape.
+        std::memcpy(out, bytes + pos, size_t(n));
+        return;
+    }
     for (int p = pos; p < close; ++p) {
         if (bytes[p] != '\\') {
             *out++ = static_cast<unsigned char>(bytes[p]);
