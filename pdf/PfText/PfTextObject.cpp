@@ -158,8 +158,10 @@ bool quickPlainToken(const CMemBlockTD* block, int* pos, BinaryBuffer& t)
     } else if (!isDelimiter(d) && d != '/' && d != '%') {
         return false;
     }
+    // Byte by byte: cheaper than Append for a few bytes.
     t.Empty();
-    t.Append(data + p, uint64_t(q - p));
+    for (int k = p; k < q; ++k)
+        t.Add(data[k]);
     *pos = next;
     return true;
 }
