@@ -95,40 +95,11 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
-// toFloat of a number token of len bytes. The commonest, an optional sign,
-// digits and a point, at most 15 digits in all, is worked out here: the
-// digits as an integer over the power of ten of the decimals are both
-// exact doubles, and their quotient is rounded as the reading of the
-// decimal is.
+// toFloat of a number token of len bytes.
 float operandValue(const char* s, int len)
 {
-    constexpr int kMostDigits = 15;
-    static constexpr double kTens[kMostDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    int i = 0;
-    const bool negative = len > 0 && s[0] == '-';
-    if (len > 0 && (s[0] == '-' || s[0] == '+'))
-        i = 1;
-    int64_t digits = 0;
-    int count = 0, decimals = 0;
-    bool point = false;
-    for (; i < len; ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > kMostDigits)
-                return toFloat(s);
-            digits = digits * 10 + (c - '0');
-            decimals += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return toFloat(s);
-        }
-    }
-    if (count == 0)
-        return toFloat(s);
-    const double v = double(digits) / kTens[decimals];
-    return static_cast<float>(negative ? -v : v);
+    float value = 0;
+    return quickDecimal(s, len, value) ? value : toFloat(s);
 }
 
 // The commonest token of a text object, an operator or a number, read in

@@ -399,6 +399,21 @@ bool quickIsNumber(const char* s, int len)
     return true;
 }
 
+// The value of a number token other than a small integer; apart, so that
+// the array's loop keeps the commonest case small.
+[[gnu::noinline]] double otherValue(const char* s, int len)
+{
+    float decimal = 0;
+    if (quickDecimal(s, len, decimal))
+        return double(decimal);
+    char text[64];
+    if (len >= int(sizeof text))
+        return double(toFloat(std::string(s, size_t(len)).c_str()));
+    std::memcpy(text, s, size_t(len));
+    text[len] = 0;
+    return double(toFloat(text));
+}
+
 // Whether a token is a number (quickIsNumber), and then its value as
 // toFloat reads it: the commonest, a small integer, exactly and in one
 // pass.
@@ -419,14 +434,7 @@ bool quickNumber(const char* s, int len, double& value)
     }
     if (!quickIsNumber(s, len))
         return false;
-    char text[64];
-    if (len >= int(sizeof text)) {
-        value = double(toFloat(std::string(s, size_t(len)).c_str()));
-        return true;
-    }
-    std::memcpy(text, s, size_t(len));
-    text[len] = 0;
-    value = double(toFloat(text));
+    value = otherValue(s, len);
     return true;
 }
 
