@@ -140,11 +140,9 @@ float adjustmentOf(const GrpStaTD& gs, double number)
 // glyph the font gives no width stays as it is, and a move further back
 // than kerning goes (overprinting, a jump to another place) is no such
 // blank.
-void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const GrpStaTD& gs,
-                   float adj)
+[[gnu::noinline]] void markLastTakenBack(const PageInfoTD& page, ArrayLinear& al,
+                                         const GrpStaTD& gs, float adj)
 {
-    if (page.txtList.size() <= first || !(adj < 0))
-        return;
     TxtTD* last = page.txtList.back();
     const int n = last->codeCount;
     if (last->prop.vertical || n < 1 || !last->codeOffsets)
@@ -160,6 +158,14 @@ void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const 
     const float net = advance + adj;
     if (advance > 0.1f * em && net <= 0.05f * em && net >= -0.3f * em)
         last->flags |= TXT_LAST_TAKEN_BACK;
+}
+
+// Most adjustments move on: told here, inline.
+void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const GrpStaTD& gs,
+                   float adj)
+{
+    if (page.txtList.size() > first && adj < 0)
+        markLastTakenBack(page, al, gs, adj);
 }
 
 // Measures the item as drawn through m (the text matrix times the CTM):
@@ -184,12 +190,12 @@ void measure(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale
 // glyph by glyph, each adjustment after a glyph taking back all of the
 // spacing inside a word and part of it between words). Horizontal items
 // whose codes are all one byte or all two bytes long.
-bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float horizontalScale)
+[[gnu::noinline]] bool spacingSetsApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m,
+                                        float horizontalScale)
 {
     const TxtPropTD& p = item->prop;
     const int n = item->codeCount;
-    if (p.vertical || p.charSpace == 0 || n < 1 || !item->codeOffsets ||
-        !(item->codes.length == n || item->codes.length == 2 * n))
+    if (n < 1 || !item->codeOffsets || !(item->codes.length == n || item->codes.length == 2 * n))
         return false;
     const bool simple = item->codes.length == n;
     if (!simple) {
@@ -203,6 +209,13 @@ bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float
     const float size = std::fabs(m.a * m.d) > std::fabs(m.b * m.c) ? std::fabs(p.fontSize * m.d)
                                                                    : std::fabs(p.fontSize * m.c);
     return usable(scale) && size > 0 && std::fabs(p.charSpace * scale) >= 0.1f * size;
+}
+
+// Most items have no character spacing: told here, inline.
+bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float horizontalScale)
+{
+    return !item->prop.vertical && item->prop.charSpace != 0 &&
+           spacingSetsApart(work, item, m, horizontalScale);
 }
 
 // Stores the measured item glyph by glyph (spacedApart), each as wide as
