@@ -197,8 +197,9 @@ template <class Unit> void readCharacters(const TextConvTD& tc, TxtTD* item, int
     bool blank = true;
     for (int i = 0; i < n && blank; ++i) {
         const UChar u = unit(i);
-        blank = u < 0x20 || u == 0xFEFF || (tc.groupUtf16 && u == 0xFFFD) ||
-                (!U16_IS_SURROGATE(u) && u_isUWhiteSpace(u));
+        // Below 0x80 only the controls and the blank are white space.
+        blank = u <= 0x20 || (u >= 0x80 && (u == 0xFEFF || (tc.groupUtf16 && u == 0xFFFD) ||
+                                            (!U16_IS_SURROGATE(u) && u_isUWhiteSpace(u))));
     }
     item->flags = (item->flags & ~TXT_BLANKS_ONLY) | TXT_CHARS_READ | (blank ? TXT_BLANKS_ONLY : 0);
 }
@@ -388,7 +389,8 @@ int convertKnownUnits(TextConvTD& tc, TxtTD* item, const FontTD* font)
             return -1;
         units[i] = static_cast<uint16_t>(u);
     }
-    if (n > 0 && DropTakenBackBlank(item, units[n - 1]))
+    // The flag first: most items have no blank taken back.
+    if (n > 0 && (item->flags & TXT_LAST_TAKEN_BACK) && DropTakenBackBlank(item, units[n - 1]))
         --n;
     readCharacters(tc, item, n, [&](int i) { return UChar(units[i]); });
     return writeDirect(tc, item, 2 * n, [&](unsigned char* out, bool&, bool&) {

@@ -10,6 +10,7 @@
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
+#include "pftext_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,37 +95,95 @@ void takeFont(WorkInfoTD* work, TxtPropTD* prop, FontTD* font, int index)
     languageFromOrdering(font, prop);
 }
 
-bool arraySpace(char c)
+// toFloat of a number token of len bytes.
+float operandValue(const char* s, int len)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    float value = 0;
+    return quickDecimal(s, len, value) ? value : toFloat(s);
 }
 
-bool arrayNumberByte(char c)
+// The commonest token of a text object, an operator or a number, read in
+// place as GetBufcKeyHF reads it: a run of plain bytes behind blanks,
+// ended by a blank or a delimiter with more of the block behind it (the
+// tokenizer goes on into the next stream at its end). False, with *pos
+// untouched, for any other token.
+bool quickPlainToken(const CMemBlockTD* block, int* pos, BinaryBuffer& t)
 {
-    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+    constexpr int kLongest = 64;
+    const char* data = reinterpret_cast<const char*>(block->data);
+    const int end = block->length;
+    int p = *pos;
+    while (p < end && (classOf(data[p]) & kBlankByte))
+        ++p;
+    int q = p;
+    while (q < end && (classOf(data[q]) & kPlainByte))
+        ++q;
+    if (q == p || q >= end || q - p > kLongest)
+        return false;
+    const char d = data[q];
+    int next = q;
+    if (classOf(d) & kBlankByte) {
+        next = q + 1;
+        if (next >= end)
+            return false;
+    } else if (!isDelimiter(d) && d != '/' && d != '%') {
+        return false;
+    }
+    // Byte by byte: cheaper than Append for a few bytes.
+    t.Empty();
+    for (int k = p; k < q; ++k)
+        t.Add(data[k]);
+    *pos = next;
+    return true;
 }
 
-// The common TJ array, hex strings of hex digits only and numbers, that
-// closes inside the block with a byte after its "]": its text is the bytes
-// up to the "]", which the tokenizer would also gather. False, with *pos
-// untouched, for anything else.
-bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
+// Whether the tokenizer's steps over an array (tokens of it, its "]"
+// included, none read from beyond at) leave the page's token budget and
+// the document's content budget unspent, as ContentStep would find them.
+bool stepsAfford(WorkInfoTD* work, int64_t tokens, int at)
+{
+    PageInfoTD& page = work->pageInfo;
+    if (page.scanTokens + tokens > page.tokenBudget)
+        return false;
+    const ContentMeterTD* meter = page.meter;
+    if (!meter)
+        return true;
+    const int charged = std::max(std::min(at, meter->block->length) - meter->charged, 0);
+    return work->contentScanned + charged <= ContentBudget(work);
+}
+
+// The common TJ array, numbers and strings of hex digits only or plain
+// literal strings (plainLiteralSpan), that closes inside the block with a
+// byte after its "]": its text is the bytes up to the "]", which the
+// tokenizer would also gather. An array holding a literal string has its
+// tokens counted as the tokenizer counts them. False, with *pos untouched,
+// for anything else.
+bool quickArray(WorkInfoTD* work, const CMemBlockTD* block, int* pos, std::string& text)
 {
     const char* data = reinterpret_cast<const char*>(block->data);
     const int end = block->length;
     int p = *pos;
+    int64_t tokens = 0;
+    bool literal = false;
     for (;;) {
-        while (p < end && arraySpace(data[p]))
+        while (p < end && (classOf(data[p]) & kBlankByte))
             ++p;
         if (p >= end)
             return false;
         const char c = data[p];
-        if (c == ']') {
-            if (p + 1 >= end)
+        ++tokens;
+        if (classOf(c) & kNumberByte) {
+            int q = p + 1;
+            while (q < end && (classOf(data[q]) & kNumberByte))
+                ++q;
+            if (q < end && (classOf(data[q]) & kBlankByte))
+                ++q;
+            else if (q >= end || (data[q] != '<' && data[q] != ']' && data[q] != '('))
                 return false;
-            text.assign(data + *pos, size_t(p - *pos));
-            *pos = p + 1;
-            return true;
+            if (q >= end)
+                return false;
+            p = q;
+            continue;
         }
         if (c == '<') {
             int q = p + 1;
@@ -137,18 +196,24 @@ bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
             p = q + 1;
             continue;
         }
-        if (!arrayNumberByte(c))
+        if (c == '(') {
+            int n = 0, close = 0;
+            if (!plainLiteralSpan(data, p + 1, end, n, close))
+                return false;
+            literal = true;
+            p = close + 1;
+            continue;
+        }
+        if (c != ']' || p + 1 >= end)
             return false;
-        int q = p + 1;
-        while (q < end && arrayNumberByte(data[q]))
-            ++q;
-        if (q < end && arraySpace(data[q]))
-            ++q;
-        else if (q >= end || (data[q] != '<' && data[q] != ']'))
-            return false;
-        if (q >= end)
-            return false;
-        p = q;
+        if (literal) {
+            if (!stepsAfford(work, tokens, p))
+                return false;
+            work->pageInfo.scanTokens += tokens;
+        }
+        text.assign(data + *pos, size_t(p - *pos));
+        *pos = p + 1;
+        return true;
     }
 }
 
@@ -157,7 +222,7 @@ bool quickArray(const CMemBlockTD* block, int* pos, std::string& text)
 // stream into the block on the way. 7000 when the content ends first.
 int collectArray(WorkInfoTD* work, CMemBlockTD* block, int* pos, std::string& text)
 {
-    if (!walkLimited(work) && quickArray(block, pos, text))
+    if (!walkLimited(work) && quickArray(work, block, pos, text))
         return PF_OK;
     PageInfoTD& page = work->pageInfo;
     BinaryBuffer& t = page.scratch;
@@ -293,7 +358,7 @@ int SaveOperand(WorkInfoTD* work, ParamTD* stack, const char* token, int len, in
 {
     if (kind == 0) {
         if (stack->count < 6)
-            stack->values[stack->count] = toFloat(token);
+            stack->values[stack->count] = operandValue(token, len);
         ++stack->count;
         return PF_OK;
     }
@@ -661,8 +726,10 @@ struct TextObject {
                     return rc;
                 continue;
             }
-            if (int rc = GetBufcKeyHF(work, block, pos, t))
-                return rc;
+            if (!quickPlainToken(block, pos, t)) {
+                if (int rc = GetBufcKeyHF(work, block, pos, t))
+                    return rc;
+            }
             if (t.length() == 0 || t[0] == 0)
                 return PF_OK;
             int rc = dispatch(t);

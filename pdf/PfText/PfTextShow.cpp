@@ -8,6 +8,7 @@
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "pf_internal.h"
+#include "pftext_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,9 @@ namespace DER_OVOZOZUZU {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// AddTextToWorkInfo with the graphics state the caller holds already.
+int storeText(WorkInfoTD* work, TxtTD* item, int& added, const GrpStaTD& gs);
 
 void negateSpacing(TxtTD* item)
 {
@@ -136,11 +140,9 @@ float adjustmentOf(const GrpStaTD& gs, double number)
 // glyph the font gives no width stays as it is, and a move further back
 // than kerning goes (overprinting, a jump to another place) is no such
 // blank.
-void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const GrpStaTD& gs,
-                   float adj)
+[[gnu::noinline]] void markLastTakenBack(const PageInfoTD& page, ArrayLinear& al,
+                                         const GrpStaTD& gs, float adj)
 {
-    if (page.txtList.size() <= first || !(adj < 0))
-        return;
     TxtTD* last = page.txtList.back();
     const int n = last->codeCount;
     if (last->prop.vertical || n < 1 || !last->codeOffsets)
@@ -156,6 +158,14 @@ void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const 
     const float net = advance + adj;
     if (advance > 0.1f * em && net <= 0.05f * em && net >= -0.3f * em)
         last->flags |= TXT_LAST_TAKEN_BACK;
+}
+
+// Most adjustments move on: told here, inline.
+void markTakenBack(const PageInfoTD& page, size_t first, ArrayLinear& al, const GrpStaTD& gs,
+                   float adj)
+{
+    if (page.txtList.size() > first && adj < 0)
+        markLastTakenBack(page, al, gs, adj);
 }
 
 // Measures the item as drawn through m (the text matrix times the CTM):
@@ -180,12 +190,12 @@ void measure(WorkInfoTD* work, TxtTD* item, const CmTD& m, float horizontalScale
 // glyph by glyph, each adjustment after a glyph taking back all of the
 // spacing inside a word and part of it between words). Horizontal items
 // whose codes are all one byte or all two bytes long.
-bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float horizontalScale)
+[[gnu::noinline]] bool spacingSetsApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m,
+                                        float horizontalScale)
 {
     const TxtPropTD& p = item->prop;
     const int n = item->codeCount;
-    if (p.vertical || p.charSpace == 0 || n < 1 || !item->codeOffsets ||
-        !(item->codes.length == n || item->codes.length == 2 * n))
+    if (n < 1 || !item->codeOffsets || !(item->codes.length == n || item->codes.length == 2 * n))
         return false;
     const bool simple = item->codes.length == n;
     if (!simple) {
@@ -199,6 +209,13 @@ bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float
     const float size = std::fabs(m.a * m.d) > std::fabs(m.b * m.c) ? std::fabs(p.fontSize * m.d)
                                                                    : std::fabs(p.fontSize * m.c);
     return usable(scale) && size > 0 && std::fabs(p.charSpace * scale) >= 0.1f * size;
+}
+
+// Most items have no character spacing: told here, inline.
+bool spacedApart(const WorkInfoTD* work, const TxtTD* item, const CmTD& m, float horizontalScale)
+{
+    return !item->prop.vertical && item->prop.charSpace != 0 &&
+           spacingSetsApart(work, item, m, horizontalScale);
 }
 
 // Stores the measured item glyph by glyph (spacedApart), each as wide as
@@ -310,7 +327,7 @@ int showString(WorkInfoTD* work, TxtTD* item, const char* op, ParamTD* stack)
         // What follows without a move stands beyond the last glyph's
         // spacing, as it stood beyond the whole string's.
         page.pendingAdvance = trailing;
-    } else if (int rc = AddTextToWorkInfo(work, item, added)) {
+    } else if (int rc = storeText(work, item, added, gs)) {
         return rc;
     }
     page.textShown = 1;
@@ -336,36 +353,31 @@ bool isNumber(const BinaryBuffer& t)
 
 bool numberByte(char c)
 {
-    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+';
+    return (classOf(c) & kNumberByte) != 0;
 }
 
 // A token of array text at *pos: a lone delimiter or a run of number bytes.
 bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len)
 {
     int p = *pos;
-    while (p < end && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+    while (p < end && (classOf(bytes[p]) & kBlankByte))
         ++p;
     if (p >= end)
         return false;
     const char c = bytes[p];
-    if (c == '(' || c == ')' || c == '[' || c == ']') {
-        tok = bytes + p;
-        len = 1;
-        *pos = p + 1;
-        return true;
-    }
-    if (c == '<' || c == '>') {
-        if (p + 1 < end && bytes[p + 1] == c)
+    const uint8_t k = classOf(c);
+    if (k & (kBracketByte | kAngleByte)) {
+        if ((k & kAngleByte) && p + 1 < end && bytes[p + 1] == c)
             return false;
         tok = bytes + p;
         len = 1;
         *pos = p + 1;
         return true;
     }
-    if (!numberByte(c))
+    if (!(k & kNumberByte))
         return false;
     int q = p + 1;
-    while (q < end && numberByte(bytes[q]))
+    while (q < end && (classOf(bytes[q]) & kNumberByte))
         ++q;
     tok = bytes + p;
     len = q - p;
@@ -373,26 +385,17 @@ bool quickToken(const char* bytes, int* pos, int end, const char*& tok, int& len
         *pos = q;
         return true;
     }
-    switch (bytes[q]) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
+    const uint8_t e = classOf(bytes[q]);
+    if (e & kBlankByte) {
         // The byte before a line end is a number byte, never a backslash.
         *pos = q + 1;
         return true;
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '<':
-    case '>':
-    case '/':
+    }
+    if (e & kEndsNumber) {
         *pos = q;
         return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 bool quickIsNumber(const char* s, int len)
@@ -403,16 +406,33 @@ bool quickIsNumber(const char* s, int len)
     if (i >= len)
         return false;
     for (; i < len; ++i) {
-        if (!((s[i] >= '0' && s[i] <= '9') || s[i] == '.'))
+        if (!(classOf(s[i]) & kDigitOrDot))
             return false;
     }
     return true;
 }
 
-// toFloat of a number token: small integers exactly, the rest through it.
-float quickValue(const char* s, int len)
+// The value of a number token other than a small integer; apart, so that
+// the array's loop keeps the commonest case small.
+[[gnu::noinline]] double otherValue(const char* s, int len)
 {
-    const bool negative = s[0] == '-';
+    float decimal = 0;
+    if (quickDecimal(s, len, decimal))
+        return double(decimal);
+    char text[64];
+    if (len >= int(sizeof text))
+        return double(toFloat(std::string(s, size_t(len)).c_str()));
+    std::memcpy(text, s, size_t(len));
+    text[len] = 0;
+    return double(toFloat(text));
+}
+
+// Whether a token is a number (quickIsNumber), and then its value as
+// toFloat reads it: the commonest, a small integer, exactly and in one
+// pass.
+bool quickNumber(const char* s, int len, double& value)
+{
+    const bool negative = len > 0 && s[0] == '-';
     const int from = negative ? 1 : 0;
     if (len - from >= 1 && len - from <= 9) {
         int v = 0;
@@ -421,15 +441,14 @@ float quickValue(const char* s, int len)
             v = v * 10 + (s[i] - '0');
         if (i == len) {
             const double d = v;
-            return static_cast<float>(negative ? -d : d);
+            value = double(static_cast<float>(negative ? -d : d));
+            return true;
         }
     }
-    char text[64];
-    if (len >= int(sizeof text))
-        return toFloat(std::string(s, size_t(len)).c_str());
-    std::memcpy(text, s, size_t(len));
-    text[len] = 0;
-    return toFloat(text);
+    if (!quickIsNumber(s, len))
+        return false;
+    value = otherValue(s, len);
+    return true;
 }
 
 // Whether the hex string just behind its "<" at pos holds hex digits only
@@ -553,7 +572,8 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (pos == before && t.length() == 0)
                 break;
         }
-        const bool number = quickTok ? quickIsNumber(tok, tokLen) : isNumber(t);
+        double quickNumberValue = 0;
+        const bool number = quickTok ? quickNumber(tok, tokLen, quickNumberValue) : isNumber(t);
         if (prevNumber && numberState == 0 && !number) {
             adj -= adjustmentOf(gs, prevValue);
             moveByAdjustment(al.lin, item, tm0, adj);
@@ -572,9 +592,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
             if (numberState == 2 && number)
                 numberState = 0;
             prevNumber = number;
-            prevValue = !number    ? 0
-                        : quickTok ? double(quickValue(tok, tokLen))
-                                   : double(toFloat(t));
+            prevValue = !number ? 0 : quickTok ? quickNumberValue : double(toFloat(t));
             continue;
         }
         int n;
@@ -608,6 +626,16 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                     break;
                 quickFirst = n > 0 ? decoded[0] : 0;
             }
+        }
+        int close = 0;
+        if (mode == 1 && quick && plainLiteralSpan(bytes, pos, end, n, close)) {
+            quickBody = true;
+            if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
+                break;
+            decodePlainLiteral(bytes, pos, close, n, item->codes.data);
+            item->codes.position = item->codes.length = n;
+            pos = close + 1;
+            quickFirst = n > 0 ? static_cast<char>(item->codes.data[0]) : 0;
         }
         if (quickBody) {
             // The codes are in place.
@@ -661,7 +689,7 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                 item->prop.matrix.b = s.b;
                 item->prop.matrix.c = s.c;
                 item->prop.matrix.d = s.d;
-            } else if ((rc = AddTextToWorkInfo(work, item, added)) != PF_OK) {
+            } else if ((rc = storeText(work, item, added, gs)) != PF_OK) {
                 break;
             } else {
                 trailing = 0;
@@ -829,6 +857,13 @@ int64_t TextItemBytes(const TxtTD& item)
 
 int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
 {
+    return storeText(work, item, added, currentState(work));
+}
+
+namespace {
+
+int storeText(WorkInfoTD* work, TxtTD* item, int& added, const GrpStaTD& gs)
+{
     PageInfoTD& page = work->pageInfo;
     // Inside a marked-content sequence with ActualText the first glyph
     // carries the sequence's text and the others give none.
@@ -845,7 +880,7 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
         added = 1;
         return PF_OK;
     }
-    if (paintsNothing(currentState(work)))
+    if (paintsNothing(gs))
         item->flags |= TXT_INVISIBLE;
     const int64_t bytes = TextItemBytes(*item);
     if (bytes > page.itemBudget - page.itemBytes) {
@@ -897,6 +932,8 @@ int AddTextToWorkInfo(WorkInfoTD* work, TxtTD* item, int& added)
     }
     return PF_OK;
 }
+
+} // namespace
 
 int FreeTxtMem(WorkInfoTD* work)
 {
