@@ -440,16 +440,22 @@ private:
         kAccentFirst = 64,   // l ends with an accent, n starts with a letter
         kAccentNext = 128,   // n starts with an accent
         kEndsBefore = 256,   // n ends before l starts
-        kFactCombinations = 512,
+        // n starts left of where l starts, or of where the block before l
+        // starts
+        kDrawnBack = 512,
+        kFactCombinations = 1024,
     };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
         // Defined where the rules are (pdf_lines.cpp), the only place asking.
         inline Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next, const GapRule& r,
-                       const LayoutMeasures& m);
+                       const tagBLOCKINFONODE* beforeLast, const LayoutMeasures& m);
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;
+        // The block before l in the line (null: none), asked by the rules
+        // that measure against the text a mark stands on.
+        const tagBLOCKINFONODE* before;
         float gap = 0;      // the gap before n along the line (SameLine, StackedMark)
         int8_t off = -1;    // offTheLine, once asked
         uint16_t facts = 0; // JoinFacts that hold
@@ -514,10 +520,12 @@ private:
     // Whether n stands over or under the last block of the line, a raised
     // and a lowered mark of the text before them, closer than lines are
     // set (two lines of a smaller cell of a table row are further apart).
-    bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                      const tagBLOCKINFONODE* before) const;
     // Whether n is a digit right over or under l, the last block of the
     // line and a digit of its size on no script of the block before it.
-    bool digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    bool digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                        const tagBLOCKINFONODE* before) const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;
@@ -548,10 +556,14 @@ private:
         uint32_t block;  // the block after the gap, an index in the line
         float gap, size; // page units; the size of the block after it
         GapRule rule;
-        bool blank;      // a blank is wanted (none comes with the blocks)
-        bool letters;    // between two letters: a gap letter spacing shows in
-        bool inNumber;   // between a digit and a point or sign beside it
-        uint16_t length; // its bytes, at from in markBlanks
+        bool blank;    // a blank is wanted (none comes with the blocks)
+        bool letters;  // between two letters: a gap letter spacing shows in
+        bool inNumber; // between a digit and a point or sign beside it
+        // Its bytes: the collector's blank (most blocks), or those at from
+        // in markBlanks (a blank after an ISO-2022-JP block, whose
+        // designation depends on the state when the gap was marked).
+        uint16_t length;
+        bool keptBlank;
         uint32_t from;
         bool parts = false; // the verdict: a word gap
         // A word gap without a mark before it too: one that tells the

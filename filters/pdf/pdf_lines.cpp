@@ -217,7 +217,7 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
-    Joining j{l, n, rule, measures};
+    Joining j{l, n, rule, blockBeforeLast(), measures};
     for (size_t k = classify(j);; k = classify(j, k + 1)) {
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
@@ -289,7 +289,7 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript,
     // tick_labels_drawn_leftwards_after_their_axis_name.
     {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards,
-     kNextUpright},
+     kNextUpright | kDrawnBack},
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines,
     // left_to_right_table_in_one_object, labels_drawn_leftwards.
@@ -332,8 +332,9 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
 };
 
 inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
-                                  const GapRule& r, const LayoutMeasures& m)
-    : l(last), n(next), rule(r)
+                                  const GapRule& r, const tagBLOCKINFONODE* beforeLast,
+                                  const LayoutMeasures& m)
+    : l(last), n(next), rule(r), before(beforeLast)
 {
     const bool lastUpright = upright(l), nextUpright = upright(n);
     const bool bothUpright = lastUpright && nextUpright;
@@ -343,7 +344,8 @@ inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKIN
                      (rule.placed ? kPlaced : 0) |
                      (l.numberEnd == 1 && n.numberStart == 1 ? kDigitPair : 0) |
                      (l.accentEnd && n.letterStart ? kAccentFirst : 0) |
-                     (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0));
+                     (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0) |
+                     (n.x < l.x || (before && n.x < before->x) ? kDrawnBack : 0));
 }
 
 size_t CPdfText::classify(Joining& j, size_t from) const
@@ -430,10 +432,9 @@ bool CPdfText::anotherSizeLeftwards(Joining& j) const
     // A piece drawn on to the right of both blocks it may be measured
     // against (the last one, or the text before it where that is a mark of
     // it) is no such line: most pieces, told without a script's rise.
-    const tagBLOCKINFONODE* before = blockBeforeLast();
-    if (!(j.n.x < j.l.x) && !(before && j.n.x < before->x))
+    if (!(j.n.x < j.l.x) && !(j.before && j.n.x < j.before->x))
         return false;
-    return anotherSizeDrawnLeftwards(textUnder(j.l, before, measures), j.l, j.n, measures);
+    return anotherSizeDrawnLeftwards(textUnder(j.l, j.before, measures), j.l, j.n, measures);
 }
 
 bool CPdfText::cellOfRow(Joining& j) const
@@ -443,7 +444,7 @@ bool CPdfText::cellOfRow(Joining& j) const
 
 bool CPdfText::stackedMark(Joining& j) const
 {
-    if (!offTheLine(j) || !stackedMarks(j.l, j.n))
+    if (!offTheLine(j) || !stackedMarks(j.l, j.n, j.before))
         return false;
     j.gap = j.n.x - endOf(j.l);
     return true;
@@ -467,7 +468,7 @@ bool CPdfText::acrossTheBaseline(Joining& j) const
 
 bool CPdfText::digitUnderDigit(Joining& j) const
 {
-    return digitOverDigit(j.l, j.n);
+    return digitOverDigit(j.l, j.n, j.before);
 }
 
 bool CPdfText::accentBeforeLetter(Joining& j) const
@@ -619,13 +620,18 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.letters = l.letterEnd && n.letterStart;
     m.inNumber =
         (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
+    // Most blanks are the collector's own, which stays as it is until the
+    // line is settled: only an ISO-2022-JP block's are kept aside.
+    m.keptBlank = n.isoFlag != 1;
     m.from = uint32_t(scratch->markBlanks.size());
-    unsigned char bytes[sizeof blank + 3];
-    const size_t length = m.blank ? blankBytes(n, bytes) : 0;
-    // A blank is a byte or a few: appended one by one, without a range
-    // insert's cost.
-    for (size_t i = 0; i < length; ++i)
-        scratch->markBlanks.push_back(bytes[i]);
+    size_t length = 0;
+    if (m.blank && m.keptBlank) {
+        length = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
+    } else if (m.blank) {
+        unsigned char bytes[sizeof blank + 3];
+        length = isoBlankBytes(n, bytes);
+        scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
+    }
     m.length = uint16_t(length);
     scratch->marks.push_back(m);
 }
@@ -919,7 +925,8 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
         tagBLOCKINFONODE& n = line.first[m.block];
         n.cellStart = m.wordGap && upright(n) && startsCell(m.rule, n, m.gap, narrowest, lm);
         if (m.blank && m.length > 0)
-            blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
+            blanks.push_back(
+                {m.block, m.keptBlank ? blank : scratch->markBlanks.data() + m.from, m.length});
     }
     lines.insertIntoLast(blanks, scratch->lineScratch);
     marks.clear();
@@ -981,9 +988,9 @@ bool CPdfText::endsWordOnItsBaseline() const
            sameBaseline(p, l, measures.baselineAlike, size) && upright(p) && upright(l);
 }
 
-bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                            const tagBLOCKINFONODE* before) const
 {
-    const tagBLOCKINFONODE* before = blockBeforeLast();
     if (!before)
         return false;
     const tagBLOCKINFONODE& p = *before;
@@ -994,7 +1001,8 @@ bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n
            overlapAlong(n, l) && std::fabs(n.y - l.y) < m.stackStep * n.fontSize;
 }
 
-bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                              const tagBLOCKINFONODE* before) const
 {
     // A number runs along its baseline, never digit under digit: a digit
     // right under a digit of its size, half of it and more off its
@@ -1008,7 +1016,6 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
         std::fabs(l.fontSize - n.fontSize) > m.sizeAlike * size ||
         !offBaseline(l, n, m.digitStackApart, size) || !overlapAlong(n, l))
         return false;
-    const tagBLOCKINFONODE* before = blockBeforeLast();
     return !before || !scriptMark(l, *before, m);
 }
 
