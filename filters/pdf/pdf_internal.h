@@ -443,7 +443,12 @@ private:
         // n starts left of where l starts, or of where the block before l
         // starts
         kDrawnBack = 512,
-        kFactCombinations = 1024,
+        // n is placed by itself, or moved to a position of its own in l's
+        // text object where one of them holds right-to-left text (rowCell)
+        kCellCandidate = 1024,
+        // l and n are both of a size a mark of the block before l is set in
+        kMarksOfBefore = 2048,
+        kFactCombinations = 4096,
     };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
@@ -516,7 +521,13 @@ private:
     bool endsWordOnItsBaseline() const;
     // The block before the last one of the open line (null: none); the
     // last one follows it.
-    const tagBLOCKINFONODE* blockBeforeLast() const;
+    const tagBLOCKINFONODE* blockBeforeLast() const
+    {
+        if (lines.empty())
+            return nullptr;
+        const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+        return line.size() < 2 ? nullptr : &line.first[line.size() - 2];
+    }
     // Whether n stands over or under the last block of the line, a raised
     // and a lowered mark of the text before them, closer than lines are
     // set (two lines of a smaller cell of a table row are further apart).

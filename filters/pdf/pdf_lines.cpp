@@ -293,12 +293,13 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines,
     // left_to_right_table_in_one_object, labels_drawn_leftwards.
-    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow, kBothUpright},
+    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow,
+     kBothUpright | kCellCandidate},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
     // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
     // stacked_numbers_before_an_element, two_lines_of_a_smaller_cell.
-    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark, kBothUpright},
+    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark, kBothUpright | kMarksOfBefore},
     // On another line; a list's marker drawn after its item goes in front
     // of it. lower_20_many, stacked_single, line_under_large_title,
     // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item,
@@ -345,7 +346,15 @@ inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKIN
                      (l.numberEnd == 1 && n.numberStart == 1 ? kDigitPair : 0) |
                      (l.accentEnd && n.letterStart ? kAccentFirst : 0) |
                      (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0) |
-                     (n.x < l.x || (before && n.x < before->x) ? kDrawnBack : 0));
+                     (n.x < l.x || (before && n.x < before->x) ? kDrawnBack : 0) |
+                     (rule.placed || (n.ownPosition && n.textObject == l.textObject &&
+                                      (n.rightToLeft != 0) != (l.rightToLeft != 0))
+                          ? kCellCandidate
+                          : 0) |
+                     (before && inScriptWindow(l.fontSize, before->fontSize, m) &&
+                              inScriptWindow(n.fontSize, before->fontSize, m)
+                          ? kMarksOfBefore
+                          : 0));
 }
 
 size_t CPdfText::classify(Joining& j, size_t from) const
@@ -659,7 +668,9 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
     const LayoutMeasures& lm = measures;
     const std::vector<GapMark>& marks = scratch->marks;
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
-    spacing.assign(line.size(), RunSpacing());
+    // Every block's run is measured below: no block's spacing needs
+    // clearing first.
+    spacing.resize(line.size());
     LetterSpacing letters(lm);
     letters.swapRoom(scratch->letterGaps);
     size_t k = 0, kerned = 0, gaps = 0;
@@ -966,14 +977,6 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
            (endOf(n) + clear <= lineLeft || n.x >= lineRight + clear);
 }
 
-const tagBLOCKINFONODE* CPdfText::blockBeforeLast() const
-{
-    if (lines.empty())
-        return nullptr;
-    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
-    return line.size() < 2 ? nullptr : &line.first[line.size() - 2];
-}
-
 bool CPdfText::endsWordOnItsBaseline() const
 {
     const tagBLOCKINFONODE* before = blockBeforeLast();
@@ -1219,6 +1222,9 @@ void CPdfText::addBlank(const tagBLOCKINFONODE& n)
 
 void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 {
+    // Once the tab's bytes are known, a block of another length is none.
+    if (tabLength >= 0 && n.length != tabLength)
+        return;
     // A few bytes at most: looked at one by one.
     if (n.isoFlag || n.length <= 0 || n.length > int32_t(sizeof tabBytes) || !n.text ||
         std::find(n.text, n.text + n.length, 0x09) == n.text + n.length)

@@ -138,10 +138,50 @@ bool kernedLetters(size_t kerned, size_t gaps, const LayoutMeasures& m = kLayout
 // Whether so many letter gaps are enough to tell (four).
 bool tellsKerns(size_t gaps, const LayoutMeasures& m = kLayoutMeasures);
 
+// How much wider than a run's letter spacing a gap must be to part words.
+// Scripts without word spaces take a blank only far beyond it.
+inline float marginOver(GapScript s, const LayoutMeasures& m)
+{
+    switch (s) {
+    case GapScript::Wide:
+        return m.wideMargin;
+    case GapScript::Unspaced:
+        return m.unspacedMargin;
+    default:
+        return m.spacedMargin;
+    }
+}
+
 // Whether a gap (a fraction of n's size, along the line) before a block
-// parts words, on a run that spaces its letters so (LetterSpacing).
-bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
-                const LayoutMeasures& m = kLayoutMeasures);
+// parts words, on a run that spaces its letters so (LetterSpacing). Asked
+// of every gap of a page: inline.
+inline bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
+                       const LayoutMeasures& m = kLayoutMeasures)
+{
+    // No producer spaces letters more than an em apart: further on stands
+    // the next cell (a cell whose first letter's glyph its font does not
+    // map starts with that letter's mark).
+    if (rule.inCluster && gapInSizes <= m.widestLetterSpacing)
+        return false;
+    if (rule.stacked)
+        return true;
+    // Without letter spacing the rule's own width decides.
+    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script, m))
+                                  : rule.wordGap;
+    if (run.glyphByGlyph && rule.script == GapScript::Spaced)
+        least = std::max(least, m.glyphWordGap);
+    // Kerning and letter spacing keep the letters of one size on one
+    // baseline together; between a raised or lowered mark and the word it
+    // comes before neither applies. A producer sets a mark it means to
+    // stand on its word touching it (or kerned under it, as a logo's
+    // small A is), and anything wider is room it put there: a script
+    // space of half a point (0.02 to 0.07 of the size). Only the run's own
+    // letter spacing says more.
+    if (rule.afterMark)
+        least = run.letters > 0 ? std::max(m.markGap, run.letters + marginOver(rule.script, m))
+                                : m.markGap;
+    return !(gapInSizes <= least);
+}
 
 // Whether a gap before a block that parts words also starts a cell of a
 // table row: a piece placed by itself, one at a position of its own further
@@ -149,8 +189,17 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
 // the line's other word gaps, 0 for none), or any piece after a gap no line
 // stretches a word gap to (the glyphs of a sheet that one text object
 // draws, placed by their advances).
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
-                const LayoutMeasures& m = kLayoutMeasures);
+inline bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
+                       const LayoutMeasures& m = kLayoutMeasures)
+{
+    // A justified line stretches its word gaps alike: a gap at a position
+    // of its own is the next cell only where it is well wider than the
+    // line's narrowest word gap (a natural one at most).
+    const float column = columnGap(n.fontSize, m);
+    const float justified = m.justifiedStretch * std::min(wordGap > 0 ? wordGap : column, column);
+    return rule.placed || (n.ownPosition && gap > std::max(column, justified)) ||
+           gap > m.widestWordGap * n.fontSize;
+}
 
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot
