@@ -213,8 +213,12 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         openLine(n);
         return;
     }
-    dropBlankDrawnOver(*last, n);
-    dropBlankInsideGlyph(*last, n);
+    // Either blank the two rules take out is one that l or n brings and
+    // the other does not.
+    if ((last->endsWithSpace != 0) != (n.startsWithSpace != 0)) {
+        dropBlankDrawnOver(*last, n);
+        dropBlankInsideGlyph(*last, n);
+    }
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
     Joining j{l, n, rule, blockBeforeLast(), measures};
@@ -812,6 +816,12 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
             continue;
         const tagBLOCKINFONODE& left = line.first[m.block - 1];
         const tagBLOCKINFONODE& right = line.first[m.block];
+        // Every verdict below is about a raised mark beside text: most gaps
+        // are between two blocks neither of which is in the other's script
+        // window.
+        if (!inScriptWindow(right.fontSize, left.fontSize, lm) &&
+            !inScriptWindow(left.fontSize, right.fontSize, lm))
+            continue;
         if (left.endsWithSpace || right.startsWithSpace || !upright(left) || !upright(right))
             continue;
         const float nearly = lm.markNearlyTouches * std::max(left.fontSize, right.fontSize);
@@ -1222,25 +1232,23 @@ void CPdfText::addBlank(const tagBLOCKINFONODE& n)
 
 void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 {
-    // Once the tab's bytes are known, a block of another length is none.
-    if (tabLength >= 0 && n.length != tabLength)
-        return;
-    // A few bytes at most: looked at one by one.
-    if (n.isoFlag || n.length <= 0 || n.length > int32_t(sizeof tabBytes) || !n.text ||
-        std::find(n.text, n.text + n.length, 0x09) == n.text + n.length)
-        return;
+    // The output set's tab, worked out at the first block: most blocks are
+    // of another length and need no look at their bytes. A set whose tab
+    // holds no 0x09 byte is not looked for.
     if (tabLength < 0) {
         std::vector<unsigned char> bytes;
         tabLength = 0;
         if (fromUtf16(u"\t", outputSet, bytes) && !bytes.empty() &&
-            bytes.size() <= sizeof tabBytes) {
+            bytes.size() <= sizeof tabBytes &&
+            std::find(bytes.begin(), bytes.end(), 0x09) != bytes.end()) {
             std::memcpy(tabBytes, bytes.data(), bytes.size());
             tabLength = int(bytes.size());
         }
     }
     // Qt draws a word gap as a glyph that stands for a tab in fonts that
     // hold no blank; the page shows a word gap, nothing like a column.
-    if (tabLength <= 0 || n.length != tabLength || std::memcmp(n.text, tabBytes, size_t(tabLength)))
+    if (tabLength <= 0 || n.length != tabLength || n.isoFlag || !n.text ||
+        std::memcmp(n.text, tabBytes, size_t(tabLength)))
         return;
     n.text = blank;
     n.length = blankLength;

@@ -231,14 +231,17 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     const size_t total = gaps_.size() + touching;
     if (gaps_.size() < 2)
         return 0;
-    std::sort(gaps_.begin(), gaps_.end());
-    const size_t below = size_t(std::lower_bound(gaps_.begin(), gaps_.end(), 0.0f) - gaps_.begin());
+    // The gaps in order, the touching ones among them at 0: only the middle
+    // one is wanted, and only where it is a gap of the run's own.
+    const size_t below =
+        size_t(std::count_if(gaps_.begin(), gaps_.end(), [](float g) { return g < 0.0f; }));
     const size_t middle = (total - 1) / 2;
     float spacing = 0;
-    if (middle < below)
-        spacing = gaps_[middle];
-    else if (middle >= below + touching)
-        spacing = gaps_[middle - touching];
+    if (middle < below || middle >= below + touching) {
+        const size_t at = middle < below ? middle : middle - touching;
+        std::nth_element(gaps_.begin(), gaps_.begin() + std::ptrdiff_t(at), gaps_.end());
+        spacing = gaps_[at];
+    }
     if (spacing < m_->leastLetterSpacing)
         return 0;
     // A producer that moves over its blanks instead of drawing them (one
@@ -251,9 +254,9 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     if (!wide && !unspaced && blank_ > 0 && !drawsBlank_ &&
         sizesAlike(spacing, blank_, m_->blankMatch, blank_))
         return 0;
-    const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - m_->spacingAgree);
-    const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + m_->spacingAgree);
-    const size_t agree = size_t(to - from);
+    const float least = spacing - m_->spacingAgree, most = spacing + m_->spacingAgree;
+    const size_t agree = size_t(std::count_if(gaps_.begin(), gaps_.end(),
+                                              [&](float g) { return g >= least && g <= most; }));
     if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
         return 0;
     // No producer spaces letters more than an em apart: glyphs so far apart
