@@ -1248,7 +1248,7 @@ void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
     // Qt draws a word gap as a glyph that stands for a tab in fonts that
     // hold no blank; the page shows a word gap, nothing like a column.
     if (tabLength <= 0 || n.length != tabLength || n.isoFlag || !n.text ||
-        std::memcmp(n.text, tabBytes, size_t(tabLength)))
+        n.text[0] != tabBytes[0] || std::memcmp(n.text, tabBytes, size_t(tabLength)))
         return;
     n.text = blank;
     n.length = blankLength;

@@ -38,6 +38,9 @@ bool unspacedScript(int32_t c)
 // A letter, a digit or a mark (a Thai vowel drawn over its consonant).
 bool letterLike(int32_t c)
 {
+    // ASCII (most characters) needs no property look-up: no marks there.
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
     return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
@@ -45,7 +48,9 @@ bool letterLike(int32_t c)
 // a minus or a hyphen), 0 for any other character.
 int8_t numberPart(int32_t c)
 {
-    if (c > 0x20 && u_isdigit(c))
+    if (c < 0x80)
+        return c >= '0' && c <= '9' ? 1 : c == '.' || c == ',' || c == '-' ? 2 : 0;
+    if (u_isdigit(c))
         return 1;
     return c == '.' || c == ',' || c == '-' || c == 0x2212 ? 2 : 0;
 }
@@ -104,6 +109,10 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     bool joins = false;
     if (c >= 0x1100) {
         joins = eastAsianWide(c);
+    } else if (c > 0x20 && c < 0x80) {
+        // ASCII's closing marks: its only closing punctuation is brackets.
+        joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' ||
+                c == ']' || c == '}';
     } else if (c > 0x20) {
         const int8_t type = u_charType(c);
         joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
