@@ -1230,21 +1230,29 @@ void CPdfText::addBlank(const tagBLOCKINFONODE& n)
     lines.appendToLast(bytes, int(blankBytes(n, bytes)));
 }
 
+namespace {
+
+// The bytes of a tab in the output set (at most room of them), and their
+// count; 0 where the set has none, or one that holds no 0x09 byte (such a
+// tab is not looked for). Once a document: kept out of the per-block path.
+[[gnu::noinline]] int tabInSet(const TEXTINFO_V5& set, unsigned char* out, size_t room)
+{
+    std::vector<unsigned char> bytes;
+    if (!fromUtf16(u"\t", set, bytes) || bytes.empty() || bytes.size() > room ||
+        std::find(bytes.begin(), bytes.end(), 0x09) == bytes.end())
+        return 0;
+    std::memcpy(out, bytes.data(), bytes.size());
+    return int(bytes.size());
+}
+
+} // namespace
+
 void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 {
     // The output set's tab, worked out at the first block: most blocks are
-    // of another length and need no look at their bytes. A set whose tab
-    // holds no 0x09 byte is not looked for.
-    if (tabLength < 0) {
-        std::vector<unsigned char> bytes;
-        tabLength = 0;
-        if (fromUtf16(u"\t", outputSet, bytes) && !bytes.empty() &&
-            bytes.size() <= sizeof tabBytes &&
-            std::find(bytes.begin(), bytes.end(), 0x09) != bytes.end()) {
-            std::memcpy(tabBytes, bytes.data(), bytes.size());
-            tabLength = int(bytes.size());
-        }
-    }
+    // of another length and need no look at their bytes.
+    if (tabLength < 0)
+        tabLength = tabInSet(outputSet, tabBytes, sizeof tabBytes);
     // Qt draws a word gap as a glyph that stands for a tab in fonts that
     // hold no blank; the page shows a word gap, nothing like a column.
     if (tabLength <= 0 || n.length != tabLength || n.isoFlag || !n.text ||
