@@ -570,6 +570,10 @@ private:
         bool blank;    // a blank is wanted (none comes with the blocks)
         bool letters;  // between two letters: a gap letter spacing shows in
         bool inNumber; // between a digit and a point or sign beside it
+        // The blocks on its two sides are of the sizes of a mark and its
+        // text, either way round: only there may a mark beside a word
+        // change the verdict.
+        bool scriptSizes;
         // Its bytes: the collector's blank (most blocks), or those at from
         // in markBlanks (a blank after an ISO-2022-JP block, whose
         // designation depends on the state when the gap was marked).

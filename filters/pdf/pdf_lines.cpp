@@ -187,6 +187,13 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap,
 // meets its argument (α, in the math font), or a word of one font
 // another's. A glyph half the size of the other or less (a tile's value
 // beside its letter, a point's marker beside its label) is none of that.
+// The sizes of two blocks are those of a raised or lowered mark and its
+// text, whichever of them is the mark.
+bool markAndTextSizes(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
+{
+    return inScriptWindow(n.fontSize, l.fontSize, m) || inScriptWindow(l.fontSize, n.fontSize, m);
+}
+
 bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
                        const LayoutMeasures& m)
 {
@@ -633,6 +640,7 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.letters = l.letterEnd && n.letterStart;
     m.inNumber =
         (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
+    m.scriptSizes = markAndTextSizes(l, n, measures);
     // Most blanks are the collector's own, which stays as it is until the
     // line is settled: only an ISO-2022-JP block's are kept aside.
     m.keptBlank = n.isoFlag != 1;
@@ -812,16 +820,13 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
     };
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
-        if (m.block == 0 || !(m.size > 0))
-            continue;
-        const tagBLOCKINFONODE& left = line.first[m.block - 1];
-        const tagBLOCKINFONODE& right = line.first[m.block];
         // Every verdict below is about a raised mark beside text: most gaps
         // are between two blocks neither of which is in the other's script
         // window.
-        if (!inScriptWindow(right.fontSize, left.fontSize, lm) &&
-            !inScriptWindow(left.fontSize, right.fontSize, lm))
+        if (!m.scriptSizes || m.block == 0 || !(m.size > 0))
             continue;
+        const tagBLOCKINFONODE& left = line.first[m.block - 1];
+        const tagBLOCKINFONODE& right = line.first[m.block];
         if (left.endsWithSpace || right.startsWithSpace || !upright(left) || !upright(right))
             continue;
         const float nearly = lm.markNearlyTouches * std::max(left.fontSize, right.fontSize);
@@ -1400,6 +1405,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
         const tagBLOCKINFONODE& before = line.first[index > 0 ? index - 1 : 0];
         m.inNumber = index > 0 && ((before.numberEnd == 1 && n.numberStart == 2) ||
                                    (before.numberEnd == 2 && n.numberStart == 1));
+        m.scriptSizes = index > 0 && markAndTextSizes(before, n, measures);
     }
     const size_t offset = l.offset, glyphOffset = l.glyphOffset;
     const int32_t cellStart = l.cellStart;
