@@ -574,6 +574,8 @@ private:
         // text, either way round: only there may a mark beside a word
         // change the verdict.
         bool scriptSizes;
+        // The run its block is in: its spacing, in runSpacing (measureRuns).
+        uint32_t run = 0;
         // Its bytes: the collector's blank (most blocks), or those at from
         // in markBlanks (a blank after an ISO-2022-JP block, whose
         // designation depends on the state when the gap was marked).
@@ -602,6 +604,7 @@ public:
     struct GapScratch {
         std::vector<GapMark> marks;
         std::vector<unsigned char> markBlanks, lineScratch;
+        // Each run's spacing, in line order.
         std::vector<RunSpacing> runSpacing;
         // The room a run's letter gaps are measured in (LetterSpacing's).
         std::vector<float> letterGaps;
@@ -646,8 +649,9 @@ private:
     // The letter gaps of the page's lines settled so far, and those of
     // them within a kern: a short line's own gaps tell too little.
     size_t pageKerned = 0, pageLetterGaps = 0;
+    // Marks the gap before n, which goes into the open line at `at`.
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
-                 const GapRule& rule);
+                 const GapRule& rule, size_t at);
     // Takes the verdicts of the open line's gaps and puts its blanks in,
     // in passes that each decide one thing: the letter spacing of each
     // run, the verdict of each gap by it, the verdict between letters of

@@ -228,17 +228,19 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     }
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
-    Joining j{l, n, rule, blockBeforeLast(), measures};
+    // The open line, l its last block.
+    const LineSpan<tagBLOCKINFONODE> open = lines.back();
+    Joining j{l, n, rule, open.size() > 1 ? &open.back() - 1 : nullptr, measures};
     for (size_t k = classify(j);; k = classify(j, k + 1)) {
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
-            markGap(l, n, j.gap, rule);
+            markGap(l, n, j.gap, rule, open.size());
             extendLine(n);
             return;
         case Relation::StackedMark: {
             GapRule stacked = rule;
             stacked.stacked = true;
-            markGap(l, n, j.gap, stacked);
+            markGap(l, n, j.gap, stacked, open.size());
             extendLine(n);
             return;
         }
@@ -629,10 +631,10 @@ void CPdfText::joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& 
 }
 
 void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
-                       const GapRule& rule)
+                       const GapRule& rule, size_t at)
 {
-    GapMark m;
-    m.block = uint32_t(lines.back().size());
+    GapMark& m = scratch->marks.emplace_back();
+    m.block = uint32_t(at);
     m.gap = gap;
     m.size = n.fontSize;
     m.rule = rule;
@@ -654,7 +656,6 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
         scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
     }
     m.length = uint16_t(length);
-    scratch->marks.push_back(m);
 }
 
 void CPdfText::settleGaps()
@@ -678,11 +679,9 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
     const LayoutMeasures& lm = measures;
-    const std::vector<GapMark>& marks = scratch->marks;
+    std::vector<GapMark>& marks = scratch->marks;
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
-    // Every block's run is measured below: no block's spacing needs
-    // clearing first.
-    spacing.resize(line.size());
+    spacing.clear();
     LetterSpacing letters(lm);
     letters.swapRoom(scratch->letterGaps);
     size_t k = 0, kerned = 0, gaps = 0;
@@ -704,6 +703,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
                 letters.addBlank();
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {
+            marks[k].run = uint32_t(spacing.size());
             if (marks[k].block > from && marks[k].size > 0) {
                 // A mark drawn back over its letter shows nothing of the
                 // spacing between letters.
@@ -717,8 +717,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
         const RunSpacing measured = letters.measure(wide, unspaced);
         kerned += measured.kerned;
         gaps += measured.gaps;
-        for (size_t b = from; b < to; ++b)
-            spacing[b] = measured;
+        spacing.push_back(measured);
         from = to;
     }
     // A run of a glyph or two (a word in another font, a typewriter word)
@@ -742,7 +741,7 @@ void CPdfText::decideGaps()
 {
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     for (GapMark& m : scratch->marks)
-        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block], measures);
+        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.run], measures);
 }
 
 void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
@@ -758,9 +757,9 @@ void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
     // correction the script stands after.
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     for (GapMark& m : scratch->marks) {
-        if (!m.parts && m.size > 0 && spacing[m.block].glyphByGlyph && m.block > 0 &&
+        if (!m.parts && m.size > 0 && spacing[m.run].glyphByGlyph && m.block > 0 &&
             lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block], measures)) {
-            RunSpacing touching = spacing[m.block];
+            RunSpacing touching = spacing[m.run];
             touching.glyphByGlyph = false;
             m.parts = partsWords(m.rule, m.gap / m.size, touching, measures);
         }
@@ -919,9 +918,9 @@ void CPdfText::correctAfterMarks(LineSpan<tagBLOCKINFONODE> line)
         const bool lowered = markLeft ? !raisedMark(left, right, lm) : !raisedMark(right, left, lm);
         const bool stackedOn = other && other->rule.stacked;
         if (!stackedOn && kernedUnder) {
-            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block], lm);
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.run], lm);
         } else if (!stackedOn && lowered && !touches) {
-            RunSpacing after = spacing[m.block];
+            RunSpacing after = spacing[m.run];
             after.glyphByGlyph = false;
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after, lm);
         }
@@ -938,8 +937,8 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     float narrowest = 0;
     for (GapMark& m : marks) {
-        m.wordGap = m.parts && (!m.rule.afterMark || partsWords(wordsOnly(m.rule), m.gap / m.size,
-                                                                spacing[m.block], lm));
+        m.wordGap = m.parts && (!m.rule.afterMark ||
+                                partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.run], lm));
         if (m.wordGap && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
