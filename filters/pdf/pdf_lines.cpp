@@ -231,7 +231,11 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
     // The open line, l its last block.
     const LineSpan<tagBLOCKINFONODE> open = lines.back();
     Joining j{l, n, rule, open.size() > 1 ? &open.back() - 1 : nullptr, measures};
-    for (size_t k = classify(j);; k = classify(j, k + 1)) {
+    // The classifier is asked from this one place (it is inline here):
+    // where a rule leaves the piece to the rules after it, those go on.
+    for (size_t from = 0;;) {
+        const size_t k = classify(j, from);
+        from = k + 1;
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
             markGap(l, n, j.gap, rule, open.size());
@@ -370,7 +374,8 @@ inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKIN
                           : 0));
 }
 
-size_t CPdfText::classify(Joining& j, size_t from) const
+// Inline: asked of every piece, from AddBlock alone.
+inline size_t CPdfText::classify(Joining& j, size_t from) const
 {
     constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
     static_assert(count <= 16, "a rule a bit of a mask");
