@@ -238,13 +238,10 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         from = k + 1;
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
-            markGap(l, n, j.gap, rule, open.size());
-            extendLine(n);
-            return;
         case Relation::StackedMark: {
-            GapRule stacked = rule;
-            stacked.stacked = true;
-            markGap(l, n, j.gap, stacked, open.size());
+            GapRule gapRule = rule;
+            gapRule.stacked = kJoinRules[k].relation == Relation::StackedMark;
+            markGap(l, n, j.gap, gapRule, open.size());
             extendLine(n);
             return;
         }
@@ -635,8 +632,9 @@ void CPdfText::joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& 
     extendLine(n);
 }
 
-void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
-                       const GapRule& rule, size_t at)
+// Inline: asked of most pieces, from AddBlock alone.
+inline void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
+                              const GapRule& rule, size_t at)
 {
     GapMark& m = scratch->marks.emplace_back();
     m.block = uint32_t(at);
