@@ -474,7 +474,7 @@ bool CPdfText::stackedMark(Joining& j) const
     return true;
 }
 
-bool CPdfText::offTheLine(Joining& j) const
+inline bool CPdfText::offTheLine(Joining& j) const
 {
     if (j.off < 0)
         j.off = leavesUprightLine(j.l, j.n, measures) || startsLine(j.l, j.n, true);
