@@ -1039,8 +1039,8 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
     return !before || !scriptMark(l, *before, m);
 }
 
-bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
-                          bool askLastEndsWord) const
+inline bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                                 bool askLastEndsWord) const
 {
     const LayoutMeasures& m = measures;
     const float dy = l.y - n.y;
