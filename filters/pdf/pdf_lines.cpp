@@ -220,12 +220,12 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         openLine(n);
         return;
     }
-    // Either blank the two rules take out is one that l or n brings and
-    // the other does not.
-    if ((last->endsWithSpace != 0) != (n.startsWithSpace != 0)) {
+    // The blank either rule takes out is one that l brings and n does not
+    // (a blank drawn over), or one that n brings and l does not.
+    if (last->endsWithSpace && !n.startsWithSpace)
         dropBlankDrawnOver(*last, n);
+    else if (n.startsWithSpace && !last->endsWithSpace)
         dropBlankInsideGlyph(*last, n);
-    }
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
     // The open line, l its last block.
