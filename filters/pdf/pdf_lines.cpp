@@ -759,6 +759,10 @@ void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
     // or a listing's letter spacing, and before or after a script it is the
     // correction the script stands after.
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
+    // Only a run of glyphs placed one by one: most lines have none.
+    if (std::none_of(spacing.begin(), spacing.end(),
+                     [](const RunSpacing& run) { return run.glyphByGlyph; }))
+        return;
     for (GapMark& m : scratch->marks) {
         if (!m.parts && m.size > 0 && spacing[m.run].glyphByGlyph && m.block > 0 &&
             lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block], measures)) {
