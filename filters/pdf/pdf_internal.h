@@ -649,6 +649,11 @@ private:
     // The letter gaps of the page's lines settled so far, and those of
     // them within a kern: a short line's own gaps tell too little.
     size_t pageKerned = 0, pageLetterGaps = 0;
+    // Whether a gap of the open line stands between a mark's and its
+    // text's sizes (scriptSizes), and whether one comes after a mark
+    // (GapRule::afterMark): the passes about marks beside words are asked
+    // only then. Set as gaps are marked, cleared with them.
+    bool lineScriptSizes = false, lineAfterMarks = false;
     // Marks the gap before n, which goes into the open line at `at`.
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
                  const GapRule& rule, size_t at);

@@ -646,6 +646,8 @@ inline void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
     m.inNumber =
         (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
     m.scriptSizes = markAndTextSizes(l, n, measures);
+    lineScriptSizes = lineScriptSizes || m.scriptSizes;
+    lineAfterMarks = lineAfterMarks || rule.afterMark;
     // Most blanks are the collector's own, which stays as it is until the
     // line is settled: only an ISO-2022-JP block's are kept aside.
     m.keptBlank = n.isoFlag != 1;
@@ -670,8 +672,10 @@ void CPdfText::settleGaps()
     decideGaps();
     if (kernedPage)
         partFontsOnKernedPage(line);
-    settleMarksBesideWords(line);
-    correctAfterMarks(line);
+    if (lineScriptSizes)
+        settleMarksBesideWords(line);
+    if (lineAfterMarks)
+        correctAfterMarks(line);
     putBlanksAndCells(line);
 }
 
@@ -962,6 +966,7 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
     }
     lines.insertIntoLast(blanks, scratch->lineScratch);
     marks.clear();
+    lineScriptSizes = lineAfterMarks = false;
     scratch->markBlanks.clear();
 }
 
@@ -1412,6 +1417,7 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
         m.inNumber = index > 0 && ((before.numberEnd == 1 && n.numberStart == 2) ||
                                    (before.numberEnd == 2 && n.numberStart == 1));
         m.scriptSizes = index > 0 && markAndTextSizes(before, n, measures);
+        lineScriptSizes = lineScriptSizes || m.scriptSizes;
     }
     const size_t offset = l.offset, glyphOffset = l.glyphOffset;
     const int32_t cellStart = l.cellStart;
