@@ -217,8 +217,10 @@ inline tagBLOCKINFONODE alongItsLine(const tagBLOCKINFONODE& b)
 // both along one baseline (a turned line holds its marks as an upright
 // one does, measured across it, whatever each one's own width: a font
 // expanded to justify a line), mark's size within the script window.
-inline float scriptRise(const tagBLOCKINFONODE& mark, const tagBLOCKINFONODE& text,
-                        const LayoutMeasures& m)
+// Out of line: the rules ask it only of sizes in the window (rare), and
+// inlined its turns would weigh on every rule that may ask it.
+[[gnu::noinline]] inline float scriptRise(const tagBLOCKINFONODE& mark,
+                                          const tagBLOCKINFONODE& text, const LayoutMeasures& m)
 {
     // The cheap tests first: most pairs are of one size.
     if (mark.vertical || text.vertical || mark.quarterTurns != text.quarterTurns ||

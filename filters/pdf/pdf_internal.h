@@ -440,16 +440,27 @@ private:
         kAccentFirst = 64,   // l ends with an accent, n starts with a letter
         kAccentNext = 128,   // n starts with an accent
         kEndsBefore = 256,   // n ends before l starts
-        kFactCombinations = 512,
+        // n starts left of where l starts, or of where the block before l
+        // starts
+        kDrawnBack = 512,
+        // n is placed by itself, or moved to a position of its own in l's
+        // text object where one of them holds right-to-left text (rowCell)
+        kCellCandidate = 1024,
+        // l and n are both of a size a mark of the block before l is set in
+        kMarksOfBefore = 2048,
+        kFactCombinations = 4096,
     };
     // What the rules know of the piece n against l, the line's last one.
     struct Joining {
         // Defined where the rules are (pdf_lines.cpp), the only place asking.
         inline Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next, const GapRule& r,
-                       const LayoutMeasures& m);
+                       const tagBLOCKINFONODE* beforeLast, const LayoutMeasures& m);
         const tagBLOCKINFONODE& l;
         const tagBLOCKINFONODE& n;
         const GapRule& rule;
+        // The block before l in the line (null: none), asked by the rules
+        // that measure against the text a mark stands on.
+        const tagBLOCKINFONODE* before;
         float gap = 0;      // the gap before n along the line (SameLine, StackedMark)
         int8_t off = -1;    // offTheLine, once asked
         uint16_t facts = 0; // JoinFacts that hold
@@ -510,14 +521,22 @@ private:
     bool endsWordOnItsBaseline() const;
     // The block before the last one of the open line (null: none); the
     // last one follows it.
-    const tagBLOCKINFONODE* blockBeforeLast() const;
+    const tagBLOCKINFONODE* blockBeforeLast() const
+    {
+        if (lines.empty())
+            return nullptr;
+        const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
+        return line.size() < 2 ? nullptr : &line.first[line.size() - 2];
+    }
     // Whether n stands over or under the last block of the line, a raised
     // and a lowered mark of the text before them, closer than lines are
     // set (two lines of a smaller cell of a table row are further apart).
-    bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    bool stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                      const tagBLOCKINFONODE* before) const;
     // Whether n is a digit right over or under l, the last block of the
     // line and a digit of its size on no script of the block before it.
-    bool digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const;
+    bool digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                        const tagBLOCKINFONODE* before) const;
     // Whether the text (in the output set) is one character, the marks
     // composed with it included.
     bool oneCharacter(const unsigned char* text, int32_t length) const;
@@ -548,10 +567,20 @@ private:
         uint32_t block;  // the block after the gap, an index in the line
         float gap, size; // page units; the size of the block after it
         GapRule rule;
-        bool blank;      // a blank is wanted (none comes with the blocks)
-        bool letters;    // between two letters: a gap letter spacing shows in
-        bool inNumber;   // between a digit and a point or sign beside it
-        uint16_t length; // its bytes, at from in markBlanks
+        bool blank;    // a blank is wanted (none comes with the blocks)
+        bool letters;  // between two letters: a gap letter spacing shows in
+        bool inNumber; // between a digit and a point or sign beside it
+        // The blocks on its two sides are of the sizes of a mark and its
+        // text, either way round: only there may a mark beside a word
+        // change the verdict.
+        bool scriptSizes;
+        // The run its block is in: its spacing, in runSpacing (measureRuns).
+        uint32_t run = 0;
+        // Its bytes: the collector's blank (most blocks), or those at from
+        // in markBlanks (a blank after an ISO-2022-JP block, whose
+        // designation depends on the state when the gap was marked).
+        uint16_t length;
+        bool keptBlank;
         uint32_t from;
         bool parts = false; // the verdict: a word gap
         // A word gap without a mark before it too: one that tells the
@@ -575,6 +604,7 @@ public:
     struct GapScratch {
         std::vector<GapMark> marks;
         std::vector<unsigned char> markBlanks, lineScratch;
+        // Each run's spacing, in line order.
         std::vector<RunSpacing> runSpacing;
         // The room a run's letter gaps are measured in (LetterSpacing's).
         std::vector<float> letterGaps;
@@ -619,8 +649,14 @@ private:
     // The letter gaps of the page's lines settled so far, and those of
     // them within a kern: a short line's own gaps tell too little.
     size_t pageKerned = 0, pageLetterGaps = 0;
+    // Whether a gap of the open line stands between a mark's and its
+    // text's sizes (scriptSizes), and whether one comes after a mark
+    // (GapRule::afterMark): the passes about marks beside words are asked
+    // only then. Set as gaps are marked, cleared with them.
+    bool lineScriptSizes = false, lineAfterMarks = false;
+    // Marks the gap before n, which goes into the open line at `at`.
     void markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
-                 const GapRule& rule);
+                 const GapRule& rule, size_t at);
     // Takes the verdicts of the open line's gaps and puts its blanks in,
     // in passes that each decide one thing: the letter spacing of each
     // run, the verdict of each gap by it, the verdict between letters of

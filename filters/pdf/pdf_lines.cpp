@@ -187,6 +187,13 @@ bool turnedGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float& gap,
 // meets its argument (α, in the math font), or a word of one font
 // another's. A glyph half the size of the other or less (a tile's value
 // beside its letter, a point's marker beside its label) is none of that.
+// The sizes of two blocks are those of a raised or lowered mark and its
+// text, whichever of them is the mark.
+bool markAndTextSizes(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, const LayoutMeasures& m)
+{
+    return inScriptWindow(n.fontSize, l.fontSize, m) || inScriptWindow(l.fontSize, n.fontSize, m);
+}
+
 bool lettersOfTwoFonts(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
                        const LayoutMeasures& m)
 {
@@ -213,21 +220,28 @@ void CPdfText::AddBlock(tagBLOCKINFONODE& n)
         openLine(n);
         return;
     }
-    dropBlankDrawnOver(*last, n);
-    dropBlankInsideGlyph(*last, n);
+    // The blank either rule takes out is one that l brings and n does not
+    // (a blank drawn over), or one that n brings and l does not.
+    if (last->endsWithSpace && !n.startsWithSpace)
+        dropBlankDrawnOver(*last, n);
+    else if (n.startsWithSpace && !last->endsWithSpace)
+        dropBlankInsideGlyph(*last, n);
     const tagBLOCKINFONODE& l = *last;
     const GapRule rule = gapRuleBefore(l, n, lastObjectReach, rightToLeftAround(n), measures);
-    Joining j{l, n, rule, measures};
-    for (size_t k = classify(j);; k = classify(j, k + 1)) {
+    // The open line, l its last block.
+    const LineSpan<tagBLOCKINFONODE> open = lines.back();
+    Joining j{l, n, rule, open.size() > 1 ? &open.back() - 1 : nullptr, measures};
+    // The classifier is asked from this one place (it is inline here):
+    // where a rule leaves the piece to the rules after it, those go on.
+    for (size_t from = 0;;) {
+        const size_t k = classify(j, from);
+        from = k + 1;
         switch (kJoinRules[k].relation) {
         case Relation::SameLine:
-            markGap(l, n, j.gap, rule);
-            extendLine(n);
-            return;
         case Relation::StackedMark: {
-            GapRule stacked = rule;
-            stacked.stacked = true;
-            markGap(l, n, j.gap, stacked);
+            GapRule gapRule = rule;
+            gapRule.stacked = kJoinRules[k].relation == Relation::StackedMark;
+            markGap(l, n, j.gap, gapRule, open.size());
             extendLine(n);
             return;
         }
@@ -289,16 +303,17 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
     // axis_name_drawn_after_a_smaller_caption, nodes_drawn_back_past_a_subscript,
     // tick_labels_drawn_leftwards_after_their_axis_name.
     {"another size drawn leftwards", Relation::NewLine, JoinTest::AnotherSizeLeftwards,
-     kNextUpright},
+     kNextUpright | kDrawnBack},
     // The next cell of a row on a baseline of its own: a font that reaches
     // deeper lifts its cell's baseline. row_on_two_baselines,
     // left_to_right_table_in_one_object, labels_drawn_leftwards.
-    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow, kBothUpright},
+    {"cell on a baseline of its own", Relation::RowCell, JoinTest::CellOfRow,
+     kBothUpright | kCellCandidate},
     // Marks stacked before a symbol or after it, wider than a glyph
     // (²³¹₉₁Pa, x²₁₀), stand a line's leading apart and less: they stay on
     // the line, a blank apart as two marks. stacked_marks_before_their_symbol,
     // stacked_numbers_before_an_element, two_lines_of_a_smaller_cell.
-    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark, kBothUpright},
+    {"stacked mark", Relation::StackedMark, JoinTest::StackedMark, kBothUpright | kMarksOfBefore},
     // On another line; a list's marker drawn after its item goes in front
     // of it. lower_20_many, stacked_single, line_under_large_title,
     // one_character_lines_at_leading, list_marker_right_of_a_hebrew_item,
@@ -332,8 +347,9 @@ const CPdfText::JoinRule CPdfText::kJoinRules[14] = {
 };
 
 inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& next,
-                                  const GapRule& r, const LayoutMeasures& m)
-    : l(last), n(next), rule(r)
+                                  const GapRule& r, const tagBLOCKINFONODE* beforeLast,
+                                  const LayoutMeasures& m)
+    : l(last), n(next), rule(r), before(beforeLast)
 {
     const bool lastUpright = upright(l), nextUpright = upright(n);
     const bool bothUpright = lastUpright && nextUpright;
@@ -343,10 +359,20 @@ inline CPdfText::Joining::Joining(const tagBLOCKINFONODE& last, const tagBLOCKIN
                      (rule.placed ? kPlaced : 0) |
                      (l.numberEnd == 1 && n.numberStart == 1 ? kDigitPair : 0) |
                      (l.accentEnd && n.letterStart ? kAccentFirst : 0) |
-                     (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0));
+                     (n.accentStart ? kAccentNext : 0) | (endOf(n) < l.x ? kEndsBefore : 0) |
+                     (n.x < l.x || (before && n.x < before->x) ? kDrawnBack : 0) |
+                     (rule.placed || (n.ownPosition && n.textObject == l.textObject &&
+                                      (n.rightToLeft != 0) != (l.rightToLeft != 0))
+                          ? kCellCandidate
+                          : 0) |
+                     (before && inScriptWindow(l.fontSize, before->fontSize, m) &&
+                              inScriptWindow(n.fontSize, before->fontSize, m)
+                          ? kMarksOfBefore
+                          : 0));
 }
 
-size_t CPdfText::classify(Joining& j, size_t from) const
+// Inline: asked of every piece, from AddBlock alone.
+inline size_t CPdfText::classify(Joining& j, size_t from) const
 {
     constexpr size_t count = sizeof kJoinRules / sizeof kJoinRules[0];
     static_assert(count <= 16, "a rule a bit of a mask");
@@ -430,10 +456,9 @@ bool CPdfText::anotherSizeLeftwards(Joining& j) const
     // A piece drawn on to the right of both blocks it may be measured
     // against (the last one, or the text before it where that is a mark of
     // it) is no such line: most pieces, told without a script's rise.
-    const tagBLOCKINFONODE* before = blockBeforeLast();
-    if (!(j.n.x < j.l.x) && !(before && j.n.x < before->x))
+    if (!(j.n.x < j.l.x) && !(j.before && j.n.x < j.before->x))
         return false;
-    return anotherSizeDrawnLeftwards(textUnder(j.l, before, measures), j.l, j.n, measures);
+    return anotherSizeDrawnLeftwards(textUnder(j.l, j.before, measures), j.l, j.n, measures);
 }
 
 bool CPdfText::cellOfRow(Joining& j) const
@@ -443,13 +468,13 @@ bool CPdfText::cellOfRow(Joining& j) const
 
 bool CPdfText::stackedMark(Joining& j) const
 {
-    if (!offTheLine(j) || !stackedMarks(j.l, j.n))
+    if (!offTheLine(j) || !stackedMarks(j.l, j.n, j.before))
         return false;
     j.gap = j.n.x - endOf(j.l);
     return true;
 }
 
-bool CPdfText::offTheLine(Joining& j) const
+inline bool CPdfText::offTheLine(Joining& j) const
 {
     if (j.off < 0)
         j.off = leavesUprightLine(j.l, j.n, measures) || startsLine(j.l, j.n, true);
@@ -467,7 +492,7 @@ bool CPdfText::acrossTheBaseline(Joining& j) const
 
 bool CPdfText::digitUnderDigit(Joining& j) const
 {
-    return digitOverDigit(j.l, j.n);
+    return digitOverDigit(j.l, j.n, j.before);
 }
 
 bool CPdfText::accentBeforeLetter(Joining& j) const
@@ -607,11 +632,12 @@ void CPdfText::joinWithBlank(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& 
     extendLine(n);
 }
 
-void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
-                       const GapRule& rule)
+// Inline: asked of most pieces, from AddBlock alone.
+inline void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float gap,
+                              const GapRule& rule, size_t at)
 {
-    GapMark m;
-    m.block = uint32_t(lines.back().size());
+    GapMark& m = scratch->marks.emplace_back();
+    m.block = uint32_t(at);
     m.gap = gap;
     m.size = n.fontSize;
     m.rule = rule;
@@ -619,15 +645,22 @@ void CPdfText::markGap(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, flo
     m.letters = l.letterEnd && n.letterStart;
     m.inNumber =
         (l.numberEnd == 1 && n.numberStart == 2) || (l.numberEnd == 2 && n.numberStart == 1);
+    m.scriptSizes = markAndTextSizes(l, n, measures);
+    lineScriptSizes = lineScriptSizes || m.scriptSizes;
+    lineAfterMarks = lineAfterMarks || rule.afterMark;
+    // Most blanks are the collector's own, which stays as it is until the
+    // line is settled: only an ISO-2022-JP block's are kept aside.
+    m.keptBlank = n.isoFlag != 1;
     m.from = uint32_t(scratch->markBlanks.size());
-    unsigned char bytes[sizeof blank + 3];
-    const size_t length = m.blank ? blankBytes(n, bytes) : 0;
-    // A blank is a byte or a few: appended one by one, without a range
-    // insert's cost.
-    for (size_t i = 0; i < length; ++i)
-        scratch->markBlanks.push_back(bytes[i]);
+    size_t length = 0;
+    if (m.blank && m.keptBlank) {
+        length = size_t(std::clamp(blankLength, 0, int(sizeof blank)));
+    } else if (m.blank) {
+        unsigned char bytes[sizeof blank + 3];
+        length = isoBlankBytes(n, bytes);
+        scratch->markBlanks.insert(scratch->markBlanks.end(), bytes, bytes + length);
+    }
     m.length = uint16_t(length);
-    scratch->marks.push_back(m);
 }
 
 void CPdfText::settleGaps()
@@ -639,8 +672,10 @@ void CPdfText::settleGaps()
     decideGaps();
     if (kernedPage)
         partFontsOnKernedPage(line);
-    settleMarksBesideWords(line);
-    correctAfterMarks(line);
+    if (lineScriptSizes)
+        settleMarksBesideWords(line);
+    if (lineAfterMarks)
+        correctAfterMarks(line);
     putBlanksAndCells(line);
 }
 
@@ -651,9 +686,9 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
     // the gaps inside it between letters: the dots of a leader stand apart
     // alike, and spacing of theirs is none the words of the line share.
     const LayoutMeasures& lm = measures;
-    const std::vector<GapMark>& marks = scratch->marks;
+    std::vector<GapMark>& marks = scratch->marks;
     std::vector<RunSpacing>& spacing = scratch->runSpacing;
-    spacing.assign(line.size(), RunSpacing());
+    spacing.clear();
     LetterSpacing letters(lm);
     letters.swapRoom(scratch->letterGaps);
     size_t k = 0, kerned = 0, gaps = 0;
@@ -675,6 +710,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
                 letters.addBlank();
         }
         for (; k < marks.size() && marks[k].block < to; ++k) {
+            marks[k].run = uint32_t(spacing.size());
             if (marks[k].block > from && marks[k].size > 0) {
                 // A mark drawn back over its letter shows nothing of the
                 // spacing between letters.
@@ -688,8 +724,7 @@ bool CPdfText::measureRuns(LineSpan<tagBLOCKINFONODE> line)
         const RunSpacing measured = letters.measure(wide, unspaced);
         kerned += measured.kerned;
         gaps += measured.gaps;
-        for (size_t b = from; b < to; ++b)
-            spacing[b] = measured;
+        spacing.push_back(measured);
         from = to;
     }
     // A run of a glyph or two (a word in another font, a typewriter word)
@@ -713,7 +748,7 @@ void CPdfText::decideGaps()
 {
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     for (GapMark& m : scratch->marks)
-        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.block], measures);
+        m.parts = m.size > 0 && partsWords(m.rule, m.gap / m.size, spacing[m.run], measures);
 }
 
 void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
@@ -728,10 +763,14 @@ void CPdfText::partFontsOnKernedPage(LineSpan<tagBLOCKINFONODE> line)
     // or a listing's letter spacing, and before or after a script it is the
     // correction the script stands after.
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
+    // Only a run of glyphs placed one by one: most lines have none.
+    if (std::none_of(spacing.begin(), spacing.end(),
+                     [](const RunSpacing& run) { return run.glyphByGlyph; }))
+        return;
     for (GapMark& m : scratch->marks) {
-        if (!m.parts && m.size > 0 && spacing[m.block].glyphByGlyph && m.block > 0 &&
+        if (!m.parts && m.size > 0 && spacing[m.run].glyphByGlyph && m.block > 0 &&
             lettersOfTwoFonts(line.first[m.block - 1], line.first[m.block], measures)) {
-            RunSpacing touching = spacing[m.block];
+            RunSpacing touching = spacing[m.run];
             touching.glyphByGlyph = false;
             m.parts = partsWords(m.rule, m.gap / m.size, touching, measures);
         }
@@ -791,7 +830,10 @@ void CPdfText::settleMarksBesideWords(LineSpan<tagBLOCKINFONODE> line)
     };
     for (size_t k = 0; k < marks.size(); ++k) {
         GapMark& m = marks[k];
-        if (m.block == 0 || !(m.size > 0))
+        // Every verdict below is about a raised mark beside text: most gaps
+        // are between two blocks neither of which is in the other's script
+        // window.
+        if (!m.scriptSizes || m.block == 0 || !(m.size > 0))
             continue;
         const tagBLOCKINFONODE& left = line.first[m.block - 1];
         const tagBLOCKINFONODE& right = line.first[m.block];
@@ -887,9 +929,9 @@ void CPdfText::correctAfterMarks(LineSpan<tagBLOCKINFONODE> line)
         const bool lowered = markLeft ? !raisedMark(left, right, lm) : !raisedMark(right, left, lm);
         const bool stackedOn = other && other->rule.stacked;
         if (!stackedOn && kernedUnder) {
-            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.block], lm);
+            m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.run], lm);
         } else if (!stackedOn && lowered && !touches) {
-            RunSpacing after = spacing[m.block];
+            RunSpacing after = spacing[m.run];
             after.glyphByGlyph = false;
             m.parts = partsWords(wordsOnly(m.rule), m.gap / m.size, after, lm);
         }
@@ -906,8 +948,8 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
     const std::vector<RunSpacing>& spacing = scratch->runSpacing;
     float narrowest = 0;
     for (GapMark& m : marks) {
-        m.wordGap = m.parts && (!m.rule.afterMark || partsWords(wordsOnly(m.rule), m.gap / m.size,
-                                                                spacing[m.block], lm));
+        m.wordGap = m.parts && (!m.rule.afterMark ||
+                                partsWords(wordsOnly(m.rule), m.gap / m.size, spacing[m.run], lm));
         if (m.wordGap && (narrowest == 0 || m.gap < narrowest))
             narrowest = m.gap;
     }
@@ -919,10 +961,12 @@ void CPdfText::putBlanksAndCells(LineSpan<tagBLOCKINFONODE> line)
         tagBLOCKINFONODE& n = line.first[m.block];
         n.cellStart = m.wordGap && upright(n) && startsCell(m.rule, n, m.gap, narrowest, lm);
         if (m.blank && m.length > 0)
-            blanks.push_back({m.block, scratch->markBlanks.data() + m.from, m.length});
+            blanks.push_back(
+                {m.block, m.keptBlank ? blank : scratch->markBlanks.data() + m.from, m.length});
     }
     lines.insertIntoLast(blanks, scratch->lineScratch);
     marks.clear();
+    lineScriptSizes = lineAfterMarks = false;
     scratch->markBlanks.clear();
 }
 
@@ -959,14 +1003,6 @@ bool CPdfText::rowCell(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
            (endOf(n) + clear <= lineLeft || n.x >= lineRight + clear);
 }
 
-const tagBLOCKINFONODE* CPdfText::blockBeforeLast() const
-{
-    if (lines.empty())
-        return nullptr;
-    const LineSpan<const tagBLOCKINFONODE> line = lines[lines.size() - 1];
-    return line.size() < 2 ? nullptr : &line.first[line.size() - 2];
-}
-
 bool CPdfText::endsWordOnItsBaseline() const
 {
     const tagBLOCKINFONODE* before = blockBeforeLast();
@@ -981,9 +1017,9 @@ bool CPdfText::endsWordOnItsBaseline() const
            sameBaseline(p, l, measures.baselineAlike, size) && upright(p) && upright(l);
 }
 
-bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                            const tagBLOCKINFONODE* before) const
 {
-    const tagBLOCKINFONODE* before = blockBeforeLast();
     if (!before)
         return false;
     const tagBLOCKINFONODE& p = *before;
@@ -994,7 +1030,8 @@ bool CPdfText::stackedMarks(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n
            overlapAlong(n, l) && std::fabs(n.y - l.y) < m.stackStep * n.fontSize;
 }
 
-bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n) const
+bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                              const tagBLOCKINFONODE* before) const
 {
     // A number runs along its baseline, never digit under digit: a digit
     // right under a digit of its size, half of it and more off its
@@ -1008,12 +1045,11 @@ bool CPdfText::digitOverDigit(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE&
         std::fabs(l.fontSize - n.fontSize) > m.sizeAlike * size ||
         !offBaseline(l, n, m.digitStackApart, size) || !overlapAlong(n, l))
         return false;
-    const tagBLOCKINFONODE* before = blockBeforeLast();
     return !before || !scriptMark(l, *before, m);
 }
 
-bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
-                          bool askLastEndsWord) const
+inline bool CPdfText::startsLine(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                                 bool askLastEndsWord) const
 {
     const LayoutMeasures& m = measures;
     const float dy = l.y - n.y;
@@ -1210,24 +1246,33 @@ void CPdfText::addBlank(const tagBLOCKINFONODE& n)
     lines.appendToLast(bytes, int(blankBytes(n, bytes)));
 }
 
+namespace {
+
+// The bytes of a tab in the output set (at most room of them), and their
+// count; 0 where the set has none, or one that holds no 0x09 byte (such a
+// tab is not looked for). Once a document: kept out of the per-block path.
+[[gnu::noinline]] int tabInSet(const TEXTINFO_V5& set, unsigned char* out, size_t room)
+{
+    std::vector<unsigned char> bytes;
+    if (!fromUtf16(u"\t", set, bytes) || bytes.empty() || bytes.size() > room ||
+        std::find(bytes.begin(), bytes.end(), 0x09) == bytes.end())
+        return 0;
+    std::memcpy(out, bytes.data(), bytes.size());
+    return int(bytes.size());
+}
+
+} // namespace
+
 void CPdfText::tabAsBlank(tagBLOCKINFONODE& n)
 {
-    // A few bytes at most: looked at one by one.
-    if (n.isoFlag || n.length <= 0 || n.length > int32_t(sizeof tabBytes) || !n.text ||
-        std::find(n.text, n.text + n.length, 0x09) == n.text + n.length)
-        return;
-    if (tabLength < 0) {
-        std::vector<unsigned char> bytes;
-        tabLength = 0;
-        if (fromUtf16(u"\t", outputSet, bytes) && !bytes.empty() &&
-            bytes.size() <= sizeof tabBytes) {
-            std::memcpy(tabBytes, bytes.data(), bytes.size());
-            tabLength = int(bytes.size());
-        }
-    }
+    // The output set's tab, worked out at the first block: most blocks are
+    // of another length and need no look at their bytes.
+    if (tabLength < 0)
+        tabLength = tabInSet(outputSet, tabBytes, sizeof tabBytes);
     // Qt draws a word gap as a glyph that stands for a tab in fonts that
     // hold no blank; the page shows a word gap, nothing like a column.
-    if (tabLength <= 0 || n.length != tabLength || std::memcmp(n.text, tabBytes, size_t(tabLength)))
+    if (tabLength <= 0 || n.length != tabLength || n.isoFlag || !n.text ||
+        n.text[0] != tabBytes[0] || std::memcmp(n.text, tabBytes, size_t(tabLength)))
         return;
     n.text = blank;
     n.length = blankLength;
@@ -1371,6 +1416,8 @@ bool CPdfText::composeAccentBefore(tagBLOCKINFONODE& l, tagBLOCKINFONODE& n)
         const tagBLOCKINFONODE& before = line.first[index > 0 ? index - 1 : 0];
         m.inNumber = index > 0 && ((before.numberEnd == 1 && n.numberStart == 2) ||
                                    (before.numberEnd == 2 && n.numberStart == 1));
+        m.scriptSizes = index > 0 && markAndTextSizes(before, n, measures);
+        lineScriptSizes = lineScriptSizes || m.scriptSizes;
     }
     const size_t offset = l.offset, glyphOffset = l.glyphOffset;
     const int32_t cellStart = l.cellStart;

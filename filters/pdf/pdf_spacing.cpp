@@ -38,6 +38,9 @@ bool unspacedScript(int32_t c)
 // A letter, a digit or a mark (a Thai vowel drawn over its consonant).
 bool letterLike(int32_t c)
 {
+    // ASCII (most characters) needs no property look-up: no marks there.
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
     return c > 0x20 && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
@@ -45,7 +48,9 @@ bool letterLike(int32_t c)
 // a minus or a hyphen), 0 for any other character.
 int8_t numberPart(int32_t c)
 {
-    if (c > 0x20 && u_isdigit(c))
+    if (c < 0x80)
+        return c >= '0' && c <= '9' ? 1 : c == '.' || c == ',' || c == '-' ? 2 : 0;
+    if (u_isdigit(c))
         return 1;
     return c == '.' || c == ',' || c == '-' || c == 0x2212 ? 2 : 0;
 }
@@ -69,20 +74,6 @@ bool goesOnTheLetterBefore(int32_t c)
 bool goesOnTheLetterAfter(int32_t c)
 {
     return (c >= 0x0E40 && c <= 0x0E44) || (c >= 0x0EC0 && c <= 0x0EC4);
-}
-
-// How much wider than a run's letter spacing a gap must be to part words.
-// Scripts without word spaces take a blank only far beyond it.
-float marginOver(GapScript s, const LayoutMeasures& m)
-{
-    switch (s) {
-    case GapScript::Wide:
-        return m.wideMargin;
-    case GapScript::Unspaced:
-        return m.unspacedMargin;
-    default:
-        return m.spacedMargin;
-    }
 }
 
 } // namespace
@@ -118,6 +109,10 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     bool joins = false;
     if (c >= 0x1100) {
         joins = eastAsianWide(c);
+    } else if (c > 0x20 && c < 0x80) {
+        // ASCII's closing marks: its only closing punctuation is brackets.
+        joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' ||
+                c == ']' || c == '}';
     } else if (c > 0x20) {
         const int8_t type = u_charType(c);
         joins = c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' ||
@@ -130,66 +125,6 @@ void markStart(tagBLOCKINFONODE& b, int32_t c)
     b.letterStart = letterLike(c);
     b.numberStart = numberPart(c);
     b.clusterStart = goesOnTheLetterBefore(c);
-}
-
-GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n, float lastObjectReach,
-                      bool rightToLeftRow, const LayoutMeasures& m)
-{
-    // A block that opens another text object at a position of its own is a
-    // piece the producer placed by itself, such as the next cell of a
-    // table; word processors draw those closer than a word gap, and a gap of
-    // a tenth of the size already keeps them apart. Not so after a text
-    // object that holds no more than a glyph (letter-spaced headings placed
-    // glyph by glyph, a large initial) unless, in a row holding
-    // right-to-left text, it was drawn after the wider piece that follows it
-    // on the page (the row's cells drawn from its right end, a cell of one
-    // digit among them; a diagram's labels drawn in any order keep the word
-    // gap), nor after a wide character
-    // (CJK text has no word gaps to tell) nor before one (a producer may
-    // open a text object at every switch to an East Asian font), nor before
-    // a closing mark (a period after an italic run's correction): those
-    // keep the word gap.
-    // Only Chinese and Japanese text goes without word gaps: every other
-    // script, Korean included, keeps the word gap whatever its code.
-    const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
-    GapRule rule;
-    rule.placed = n.ownPosition && n.textObject != l.textObject && !wideEnd && !n.joinsBefore &&
-                  (lastObjectReach > l.fontSize ||
-                   (rightToLeftRow && n.width > n.fontSize && n.drawn > 0 && l.drawn > n.drawn));
-    rule.script = wideEnd || n.wideStart             ? GapScript::Wide
-                  : l.unspacedEnd || n.unspacedStart ? GapScript::Unspaced
-                                                     : GapScript::Spaced;
-    // A piece placed by itself where one script gives way to the other
-    // (East Asian after narrow text, or narrow text after Chinese or
-    // Japanese) comes with the producer's spacing between the scripts:
-    // one producer's is a fifth of the size, 0.217 of it at most after
-    // rounding (or a move inside one text object keeps the place). A blank there is wider: the
-    // narrowest a font draws, an East Asian font's own, is 0.224 of the size. Chinese or Japanese
-    // placed by itself after Chinese or Japanese further than that is the next cell of a table:
-    // text set on a grid or justified spaces its characters far less. Within a piece (character
-    // spacing, adjustments between its strings) a wide end keeps the wide gap.
-    const bool scriptSwitch =
-        n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
-    rule.wordGap = rule.placed                          ? m.placedWordGap
-                   : scriptSwitch                       ? m.scriptSwitchGap
-                   : wideEnd                            ? m.wideWordGap
-                   : rule.script == GapScript::Unspaced ? m.glyphWordGap
-                                                        : m.narrowWordGap;
-    // Letter-spaced Thai stands its vowels apart from their consonants like
-    // any glyph, by the adjustments of its string: the spacing parts no
-    // cluster. A piece placed at a position of its own may be the next cell
-    // all the same (one whose first letter's glyph its font does not map
-    // starts with that letter's mark). Only there: Arabic and Hebrew drawn
-    // glyph by glyph from the left put a word's last mark before its
-    // letter, after the gap, and a chart of a font's marks shows them alone.
-    rule.inCluster = ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) &&
-                     !n.ownPosition;
-    // A raised or lowered mark before a word in reading order: left of a
-    // word read from the left, right of one read from the right. After its
-    // word it stays on it (note¹, x², x₀, 1st), before a closing mark too.
-    rule.afterMark = (n.letterStart && !n.rightToLeft && scriptMark(l, n, m)) ||
-                     (l.letterEnd && l.rightToLeftEnd && scriptMark(n, l, m));
-    return rule;
 }
 
 void LetterSpacing::clear()
@@ -245,14 +180,17 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     const size_t total = gaps_.size() + touching;
     if (gaps_.size() < 2)
         return 0;
-    std::sort(gaps_.begin(), gaps_.end());
-    const size_t below = size_t(std::lower_bound(gaps_.begin(), gaps_.end(), 0.0f) - gaps_.begin());
+    // The gaps in order, the touching ones among them at 0: only the middle
+    // one is wanted, and only where it is a gap of the run's own.
+    const size_t below =
+        size_t(std::count_if(gaps_.begin(), gaps_.end(), [](float g) { return g < 0.0f; }));
     const size_t middle = (total - 1) / 2;
     float spacing = 0;
-    if (middle < below)
-        spacing = gaps_[middle];
-    else if (middle >= below + touching)
-        spacing = gaps_[middle - touching];
+    if (middle < below || middle >= below + touching) {
+        const size_t at = middle < below ? middle : middle - touching;
+        std::nth_element(gaps_.begin(), gaps_.begin() + std::ptrdiff_t(at), gaps_.end());
+        spacing = gaps_[at];
+    }
     if (spacing < m_->leastLetterSpacing)
         return 0;
     // A producer that moves over its blanks instead of drawing them (one
@@ -265,9 +203,9 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     if (!wide && !unspaced && blank_ > 0 && !drawsBlank_ &&
         sizesAlike(spacing, blank_, m_->blankMatch, blank_))
         return 0;
-    const auto from = std::lower_bound(gaps_.begin(), gaps_.end(), spacing - m_->spacingAgree);
-    const auto to = std::upper_bound(gaps_.begin(), gaps_.end(), spacing + m_->spacingAgree);
-    const size_t agree = size_t(to - from);
+    const float least = spacing - m_->spacingAgree, most = spacing + m_->spacingAgree;
+    const size_t agree = size_t(std::count_if(gaps_.begin(), gaps_.end(),
+                                              [&](float g) { return g >= least && g <= most; }));
     if (agree < (wide ? 2u : 3u) || agree * 3 < total * 2)
         return 0;
     // No producer spaces letters more than an em apart: glyphs so far apart
@@ -290,46 +228,6 @@ float LetterSpacing::spacingOf(bool wide, bool unspaced)
     if (!wide && !unspaced && !blanksPartWords() && !(widest_ > spacing + m_->spacedWordGap))
         return 0;
     return spacing;
-}
-
-bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
-                const LayoutMeasures& m)
-{
-    // No producer spaces letters more than an em apart: further on stands
-    // the next cell (a cell whose first letter's glyph its font does not
-    // map starts with that letter's mark).
-    if (rule.inCluster && gapInSizes <= m.widestLetterSpacing)
-        return false;
-    if (rule.stacked)
-        return true;
-    // Without letter spacing the rule's own width decides.
-    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script, m))
-                                  : rule.wordGap;
-    if (run.glyphByGlyph && rule.script == GapScript::Spaced)
-        least = std::max(least, m.glyphWordGap);
-    // Kerning and letter spacing keep the letters of one size on one
-    // baseline together; between a raised or lowered mark and the word it
-    // comes before neither applies. A producer sets a mark it means to
-    // stand on its word touching it (or kerned under it, as a logo's
-    // small A is), and anything wider is room it put there: a script
-    // space of half a point (0.02 to 0.07 of the size). Only the run's own
-    // letter spacing says more.
-    if (rule.afterMark)
-        least = run.letters > 0 ? std::max(m.markGap, run.letters + marginOver(rule.script, m))
-                                : m.markGap;
-    return !(gapInSizes <= least);
-}
-
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
-                const LayoutMeasures& m)
-{
-    // A justified line stretches its word gaps alike: a gap at a position
-    // of its own is the next cell only where it is well wider than the
-    // line's narrowest word gap (a natural one at most).
-    const float column = columnGap(n.fontSize, m);
-    const float justified = m.justifiedStretch * std::min(wordGap > 0 ? wordGap : column, column);
-    return rule.placed || (n.ownPosition && gap > std::max(column, justified)) ||
-           gap > m.widestWordGap * n.fontSize;
 }
 
 char16_t combiningMarkBefore(int32_t c)

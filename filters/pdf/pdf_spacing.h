@@ -24,10 +24,67 @@ namespace vyrpdf {
 // The rule for the gap between last, the last block of the line, and n,
 // the block that follows it; lastObjectReach is how far the text object of
 // last reaches along its line; rightToLeftRow: the row the two stand on
-// holds right-to-left text.
-GapRule gapRuleBefore(const tagBLOCKINFONODE& last, const tagBLOCKINFONODE& n,
-                      float lastObjectReach, bool rightToLeftRow,
-                      const LayoutMeasures& m = kLayoutMeasures);
+// holds right-to-left text. Asked of every piece: inline.
+inline GapRule gapRuleBefore(const tagBLOCKINFONODE& l, const tagBLOCKINFONODE& n,
+                             float lastObjectReach, bool rightToLeftRow,
+                             const LayoutMeasures& m = kLayoutMeasures)
+{
+    // A block that opens another text object at a position of its own is a
+    // piece the producer placed by itself, such as the next cell of a
+    // table; word processors draw those closer than a word gap, and a gap of
+    // a tenth of the size already keeps them apart. Not so after a text
+    // object that holds no more than a glyph (letter-spaced headings placed
+    // glyph by glyph, a large initial) unless, in a row holding
+    // right-to-left text, it was drawn after the wider piece that follows it
+    // on the page (the row's cells drawn from its right end, a cell of one
+    // digit among them; a diagram's labels drawn in any order keep the word
+    // gap), nor after a wide character
+    // (CJK text has no word gaps to tell) nor before one (a producer may
+    // open a text object at every switch to an East Asian font), nor before
+    // a closing mark (a period after an italic run's correction): those
+    // keep the word gap.
+    // Only Chinese and Japanese text goes without word gaps: every other
+    // script, Korean included, keeps the word gap whatever its code.
+    const bool wideEnd = l.wideEnd && !l.rightToLeftEnd;
+    GapRule rule;
+    rule.placed = n.ownPosition && n.textObject != l.textObject && !wideEnd && !n.joinsBefore &&
+                  (lastObjectReach > l.fontSize ||
+                   (rightToLeftRow && n.width > n.fontSize && n.drawn > 0 && l.drawn > n.drawn));
+    rule.script = wideEnd || n.wideStart             ? GapScript::Wide
+                  : l.unspacedEnd || n.unspacedStart ? GapScript::Unspaced
+                                                     : GapScript::Spaced;
+    // A piece placed by itself where one script gives way to the other
+    // (East Asian after narrow text, or narrow text after Chinese or
+    // Japanese) comes with the producer's spacing between the scripts:
+    // one producer's is a fifth of the size, 0.217 of it at most after
+    // rounding (or a move inside one text object keeps the place). A blank there is wider: the
+    // narrowest a font draws, an East Asian font's own, is 0.224 of the size. Chinese or Japanese
+    // placed by itself after Chinese or Japanese further than that is the next cell of a table:
+    // text set on a grid or justified spaces its characters far less. Within a piece (character
+    // spacing, adjustments between its strings) a wide end keeps the wide gap.
+    const bool scriptSwitch =
+        n.ownPosition && (wideEnd ? n.wideStart || !n.joinsBefore : n.wideStart);
+    rule.wordGap = rule.placed                          ? m.placedWordGap
+                   : scriptSwitch                       ? m.scriptSwitchGap
+                   : wideEnd                            ? m.wideWordGap
+                   : rule.script == GapScript::Unspaced ? m.glyphWordGap
+                                                        : m.narrowWordGap;
+    // Letter-spaced Thai stands its vowels apart from their consonants like
+    // any glyph, by the adjustments of its string: the spacing parts no
+    // cluster. A piece placed at a position of its own may be the next cell
+    // all the same (one whose first letter's glyph its font does not map
+    // starts with that letter's mark). Only there: Arabic and Hebrew drawn
+    // glyph by glyph from the left put a word's last mark before its
+    // letter, after the gap, and a chart of a font's marks shows them alone.
+    rule.inCluster =
+        ((n.clusterStart && l.unspacedEnd) || (l.clusterEnd && n.unspacedStart)) && !n.ownPosition;
+    // A raised or lowered mark before a word in reading order: left of a
+    // word read from the left, right of one read from the right. After its
+    // word it stays on it (note¹, x², x₀, 1st), before a closing mark too.
+    rule.afterMark = (n.letterStart && !n.rightToLeft && scriptMark(l, n, m)) ||
+                     (l.letterEnd && l.rightToLeftEnd && scriptMark(n, l, m));
+    return rule;
+}
 
 // The letter spacing of a run of a line (blocks of one size): the spacing
 // its producer applies between all its letters (character spacing,
@@ -138,10 +195,50 @@ bool kernedLetters(size_t kerned, size_t gaps, const LayoutMeasures& m = kLayout
 // Whether so many letter gaps are enough to tell (four).
 bool tellsKerns(size_t gaps, const LayoutMeasures& m = kLayoutMeasures);
 
+// How much wider than a run's letter spacing a gap must be to part words.
+// Scripts without word spaces take a blank only far beyond it.
+inline float marginOver(GapScript s, const LayoutMeasures& m)
+{
+    switch (s) {
+    case GapScript::Wide:
+        return m.wideMargin;
+    case GapScript::Unspaced:
+        return m.unspacedMargin;
+    default:
+        return m.spacedMargin;
+    }
+}
+
 // Whether a gap (a fraction of n's size, along the line) before a block
-// parts words, on a run that spaces its letters so (LetterSpacing).
-bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
-                const LayoutMeasures& m = kLayoutMeasures);
+// parts words, on a run that spaces its letters so (LetterSpacing). Asked
+// of every gap of a page: inline.
+inline bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
+                       const LayoutMeasures& m = kLayoutMeasures)
+{
+    // No producer spaces letters more than an em apart: further on stands
+    // the next cell (a cell whose first letter's glyph its font does not
+    // map starts with that letter's mark).
+    if (rule.inCluster && gapInSizes <= m.widestLetterSpacing)
+        return false;
+    if (rule.stacked)
+        return true;
+    // Without letter spacing the rule's own width decides.
+    float least = run.letters > 0 ? std::max(rule.wordGap, run.letters + marginOver(rule.script, m))
+                                  : rule.wordGap;
+    if (run.glyphByGlyph && rule.script == GapScript::Spaced)
+        least = std::max(least, m.glyphWordGap);
+    // Kerning and letter spacing keep the letters of one size on one
+    // baseline together; between a raised or lowered mark and the word it
+    // comes before neither applies. A producer sets a mark it means to
+    // stand on its word touching it (or kerned under it, as a logo's
+    // small A is), and anything wider is room it put there: a script
+    // space of half a point (0.02 to 0.07 of the size). Only the run's own
+    // letter spacing says more.
+    if (rule.afterMark)
+        least = run.letters > 0 ? std::max(m.markGap, run.letters + marginOver(rule.script, m))
+                                : m.markGap;
+    return !(gapInSizes <= least);
+}
 
 // Whether a gap before a block that parts words also starts a cell of a
 // table row: a piece placed by itself, one at a position of its own further
@@ -149,8 +246,17 @@ bool partsWords(const GapRule& rule, float gapInSizes, const RunSpacing& run,
 // the line's other word gaps, 0 for none), or any piece after a gap no line
 // stretches a word gap to (the glyphs of a sheet that one text object
 // draws, placed by their advances).
-bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
-                const LayoutMeasures& m = kLayoutMeasures);
+inline bool startsCell(const GapRule& rule, const tagBLOCKINFONODE& n, float gap, float wordGap,
+                       const LayoutMeasures& m = kLayoutMeasures)
+{
+    // A justified line stretches its word gaps alike: a gap at a position
+    // of its own is the next cell only where it is well wider than the
+    // line's narrowest word gap (a natural one at most).
+    const float column = columnGap(n.fontSize, m);
+    const float justified = m.justifiedStretch * std::min(wordGap > 0 ? wordGap : column, column);
+    return rule.placed || (n.ownPosition && gap > std::max(column, justified)) ||
+           gap > m.widestWordGap * n.fontSize;
+}
 
 // The combining mark of a spacing diacritic (acute, double acute, cedilla,
 // circumflex, tilde, diaeresis, breve, caron, ring, macron, ogonek, dot
