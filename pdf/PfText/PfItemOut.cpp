@@ -383,8 +383,6 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             ConFile2DisplayLocal(work, out.prop.x, out.prop.y);
             out.codes = src->codes;
             if (accepted(out, p.pageWidth, p.pageHeight)) {
-                out.codeCount = src->codeCount;
-                out.spaceCount = src->spaceCount;
                 out.codeOffsets = src->codeOffsets;
                 if (!p.glyphRuns.empty()) {
                     const auto run = p.glyphRuns.find(src);

@@ -504,8 +504,9 @@ bool quickHexInto(const char* bytes, int pos, int end, unsigned char* out, int m
 // to MemInit (roomForCodes' quick case), -1 when there is no such room.
 inline int quickRoomOf(const CMemBlockTD& codes)
 {
-    return codes.length == 0 && codes.data && codes.capacity > 4 ? (codes.capacity - 1) / 4 - 1
-                                                                 : -1;
+    return codes.length == 0 && codes.data && codes.capacity > 4
+               ? int((uint32_t(codes.capacity) - 1) >> 2) - 1
+               : -1;
 }
 
 // The body of a hex string of hex digits only, from just behind its "<"
