@@ -445,9 +445,10 @@ int GetTheEncodeLength(WorkInfoTD* work, TxtTD* item)
     CmPointFrom(m, wx, wy);
     float LS = 0;
     // No spacing at all, the usual case, measures +0 along any finite
-    // matrix: the sums below would give exactly that.
-    // (x - x is 0 for a finite x, NaN otherwise.)
-    if (S != 0 || (m.a - m.a) + (m.b - m.b) + (m.c - m.c) + (m.d - m.d) != 0) {
+    // matrix: the sums below would give exactly that. (A sum of the parts
+    // that is not finite holds a part that is not, or overflows: those go
+    // the long way, which is right for any matrix.)
+    if (S != 0 || !std::isfinite(m.a + m.b + m.c + m.d)) {
         CmPointFrom(m, sx, sy);
         LS = FastDistance2D(sx, sy);
         if (S < 0)

@@ -121,25 +121,60 @@ bool accepted(const TxtTD& t, float width, float height)
     return x < width && y < height + 0.25f * size;
 }
 
-// The bits in which part differs from clean: word by word without an early
-// exit, which the compiler unrolls against the clean record's known words
-// (cheaper than a library compare).
-template <class T> uint64_t diffOf(const T& part, const T& clean)
+// The bits in which part differs from clean, folded into acc: two words
+// at a time without an early exit, so that all parts of a record share one
+// accumulator and one final test (cheaper than a library compare).
+#if defined(__GNUC__)
+typedef uint64_t DiffWords __attribute__((vector_size(16)));
+inline bool anyBits(DiffWords acc)
+{
+    return (acc[0] | acc[1]) != 0;
+}
+#else
+struct DiffWords {
+    uint64_t w[2] = {0, 0};
+    DiffWords& operator|=(const DiffWords& o)
+    {
+        w[0] |= o.w[0];
+        w[1] |= o.w[1];
+        return *this;
+    }
+    DiffWords operator^(const DiffWords& o) const
+    {
+        return DiffWords{{w[0] ^ o.w[0], w[1] ^ o.w[1]}};
+    }
+};
+inline bool anyBits(DiffWords acc)
+{
+    return (acc.w[0] | acc.w[1]) != 0;
+}
+#endif
+
+template <class T> void foldDiff(DiffWords& acc, const T& part, const T& clean)
 {
     static_assert(sizeof(T) % 8 == 0, "whole words");
-    uint64_t diff = 0;
-    for (size_t k = 0; k < sizeof(T); k += 8) {
-        uint64_t have, want;
-        std::memcpy(&have, reinterpret_cast<const char*>(&part) + k, 8);
-        std::memcpy(&want, reinterpret_cast<const char*>(&clean) + k, 8);
-        diff |= have ^ want;
+    const char* have = reinterpret_cast<const char*>(&part);
+    const char* want = reinterpret_cast<const char*>(&clean);
+    size_t k = 0;
+    for (; k + 16 <= sizeof(T); k += 16) {
+        DiffWords a, b;
+        std::memcpy(&a, have + k, 16);
+        std::memcpy(&b, want + k, 16);
+        acc |= a ^ b;
     }
-    return diff;
+    if (k < sizeof(T)) {
+        DiffWords a{}, b{};
+        std::memcpy(&a, have + k, 8);
+        std::memcpy(&b, want + k, 8);
+        acc |= a ^ b;
+    }
 }
 
 template <class T> void resetIfChanged(T& part, const T& clean)
 {
-    if (diffOf(part, clean) != 0)
+    DiffWords acc{};
+    foldDiff(acc, part, clean);
+    if (anyBits(acc))
         part = clean;
 }
 
@@ -310,8 +345,13 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             static const CmTD kMatrix;
             CONTENT_TYPE_TD& c = page->content;
             // One test for all parts: a caller rarely changes any.
-            if ((diffOf(c.image, kImage) | diffOf(c.group, kGroup) | diffOf(c.strokeColor, kColor) |
-                 diffOf(c.fillColor, kColor) | diffOf(c.matrix, kMatrix)) != 0) {
+            DiffWords diff{};
+            foldDiff(diff, c.image, kImage);
+            foldDiff(diff, c.group, kGroup);
+            foldDiff(diff, c.strokeColor, kColor);
+            foldDiff(diff, c.fillColor, kColor);
+            foldDiff(diff, c.matrix, kMatrix);
+            if (anyBits(diff)) {
                 resetIfChanged(c.image, kImage);
                 resetIfChanged(c.group, kGroup);
                 resetIfChanged(c.strokeColor, kColor);
@@ -343,8 +383,6 @@ int GetVELQ2Contents(WorkInfoTD* work, PageTD* page, int* index)
             ConFile2DisplayLocal(work, out.prop.x, out.prop.y);
             out.codes = src->codes;
             if (accepted(out, p.pageWidth, p.pageHeight)) {
-                out.codeCount = src->codeCount;
-                out.spaceCount = src->spaceCount;
                 out.codeOffsets = src->codeOffsets;
                 if (!p.glyphRuns.empty()) {
                     const auto run = p.glyphRuns.find(src);

@@ -466,6 +466,49 @@ bool quickHexSpan(const char* bytes, int pos, int end, int& n, int& close)
     return true;
 }
 
+// quickHexSpan and the decoding in one pass, straight into the item's
+// empty code block while it has the room roomForCodes would find there
+// (its n bytes at most `most`); false where quickHexSpan is false or the
+// block is too small, and the block's bytes behind its length are then
+// spoilt (its length is still 0).
+bool quickHexInto(const char* bytes, int pos, int end, unsigned char* out, int most, int& n,
+                  int& close)
+{
+    int q = pos, k = 0;
+    for (;;) {
+        if (q >= end)
+            return false;
+        const unsigned char hi = kHexDigits.value[static_cast<unsigned char>(bytes[q])];
+        if (hi == 0xFF)
+            break;
+        if (q + 1 >= end)
+            return false;
+        const unsigned char lo = kHexDigits.value[static_cast<unsigned char>(bytes[q + 1])];
+        if (lo == 0xFF) {
+            ++q; // an odd last digit is dropped
+            break;
+        }
+        if (k >= most)
+            return false;
+        out[k++] = static_cast<unsigned char>(hi * 16 + lo);
+        q += 2;
+    }
+    if (bytes[q] != '>' || k > most)
+        return false;
+    n = k;
+    close = q;
+    return true;
+}
+
+// The most bytes a hex string may decode to inside codes without a call
+// to MemInit (roomForCodes' quick case), -1 when there is no such room.
+inline int quickRoomOf(const CMemBlockTD& codes)
+{
+    return codes.length == 0 && codes.data && codes.capacity > 4
+               ? int((uint32_t(codes.capacity) - 1) >> 2) - 1
+               : -1;
+}
+
 // The body of a hex string of hex digits only, from just behind its "<"
 // to its ">", decoded into out; false when the string holds anything else.
 bool quickHex(const char* bytes, int* pos, int end, std::string& out)
@@ -605,7 +648,16 @@ int showArray(WorkInfoTD* work, TxtTD* item, ParamTD* stack)
                     ? work->fontList[size_t(item->prop.fontIndex)]
                     : nullptr;
             int close = 0;
-            if (font && font->method != 3 && quickHexSpan(bytes, pos, end, n, close)) {
+            if (font && font->method != 3 &&
+                quickHexInto(bytes, pos, end, item->codes.data, quickRoomOf(item->codes), n,
+                             close)) {
+                // Decoded in place: roomForCodes would only have rewound the
+                // block.
+                quickBody = true;
+                item->codes.position = item->codes.length = n;
+                pos = close + 1;
+                quickFirst = n > 0 ? static_cast<char>(item->codes.data[0]) : 0;
+            } else if (font && font->method != 3 && quickHexSpan(bytes, pos, end, n, close)) {
                 // Decoded straight into the item: no byte is escaped.
                 quickBody = true;
                 if ((rc = roomForCodes(&item->codes, n)) != PF_OK)
