@@ -22,6 +22,50 @@ bool isOctal(char c)
     return c >= '0' && c <= '7';
 }
 
+// How the content tokenizer sees a byte: passed over before a token (white
+// space and NUL), ending a name or number token (white space, "/", "%" and
+// the delimiters; NUL does not), both or neither.
+constexpr unsigned char kSkipped = 1;
+constexpr unsigned char kEndsToken = 2;
+struct ContentByteTable {
+    unsigned char kind[256];
+    constexpr ContentByteTable() : kind()
+    {
+        for (int i = 0; i < 256; ++i)
+            kind[i] = 0;
+        kind[0] = kSkipped;
+        for (const char c : {'\t', '\n', '\r', ' '})
+            kind[static_cast<unsigned char>(c)] = kSkipped | kEndsToken;
+        for (const char c : {'/', '%', '(', ')', '<', '>', '[', ']', '{', '}'})
+            kind[static_cast<unsigned char>(c)] = kEndsToken;
+    }
+};
+constexpr ContentByteTable kContentBytes;
+
+unsigned char kindOf(char c)
+{
+    return kContentBytes.kind[static_cast<unsigned char>(c)];
+}
+
+// The bytes that may escape, open or close something inside a string or an
+// array; the rest only go to the value.
+struct StringStopTable {
+    bool stops[256];
+    constexpr StringStopTable() : stops()
+    {
+        for (int i = 0; i < 256; ++i)
+            stops[i] = false;
+        for (const char c : {'\\', '(', ')', '<', '>', '[', ']'})
+            stops[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr StringStopTable kStringStops;
+
+bool mayStopString(char c)
+{
+    return kStringStops.stops[static_cast<unsigned char>(c)];
+}
+
 // A block past this is freed rather than emptied for the next stream.
 constexpr int32_t kLongBlock = 1 << 20;
 
@@ -122,51 +166,54 @@ int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuff
         ++*position;
         return PF_OK;
     }
+    // The scan works on a copy of the position: the token's bytes are
+    // stored once it is known where the token ends.
+    int p = *position;
     bool loaded;
     for (;;) {
         const char* data = reinterpret_cast<const char*>(block->data);
-        while (*position < block->length && (data[*position] == 0 || isSpace(data[*position])))
-            ++*position;
+        const int end = block->length;
+        while (p < end && (kindOf(data[p]) & kSkipped))
+            ++p;
         // A comment runs to the end of its line whatever it holds: a "(" in
         // it opens no string that would take the rest of the page's text.
-        if (*position < block->length && data[*position] == '%') {
-            while (*position < block->length && data[*position] != '\r' &&
-                   data[*position] != '\n')
-                ++*position;
+        if (p < end && data[p] == '%') {
+            while (p < end && data[p] != '\r' && data[p] != '\n')
+                ++p;
             continue;
         }
-        if (*position < block->length)
+        if (p < end)
             break;
+        *position = p;
         if (int rc = loadNextContent(work, block, position, &loaded, nullptr))
             return rc;
         if (!loaded)
             return PF_OK;
+        p = *position;
     }
     const char* data = reinterpret_cast<const char*>(block->data);
-    const char c = data[(*position)++];
-    out.Add(c);
-    if (*position >= block->length)
-        return loadNextContent(work, block, position, &loaded, &out);
-    if (isDelimiter(c)) {
-        if ((c == '<' || c == '>') && data[*position] == c)
-            out.Add(data[(*position)++]);
-        if (*position >= block->length)
-            return loadNextContent(work, block, position, &loaded, &out);
-        return PF_OK;
-    }
-    while (*position < block->length) {
-        const char d = data[*position];
-        if (isSpace(d)) {
-            ++*position;
-            break;
+    const int end = block->length;
+    const int start = p;
+    const char c = data[p++];
+    int length = 1;
+    if (p < end) {
+        if (isDelimiter(c)) {
+            if ((c == '<' || c == '>') && data[p] == c) {
+                ++p;
+                length = 2;
+            }
+        } else {
+            while (p < end && !(kindOf(data[p]) & kEndsToken))
+                ++p;
+            // Bytes past the longest token are passed over.
+            length = std::min(p - start, kMaxContentToken + 1);
+            if (p < end && isSpace(data[p]))
+                ++p;
         }
-        if (d == '/' || d == '%' || isDelimiter(d))
-            break;
-        if (out.length() <= uint64_t(kMaxContentToken))
-            out.Add(d);
-        ++*position;
     }
-    if (*position >= block->length)
+    out.AssignFrom(data + start, uint64_t(length));
+    *position = p;
+    if (p >= end)
         return loadNextContent(work, block, position, &loaded, &out);
     return PF_OK;
 }
@@ -318,7 +365,20 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
     int stringDepth = 0;        // array mode: strings inside the array
     bool loneBackslash = false; // the last byte appended is a backslash that escapes the next
     bool closed = false;
+    // Runs of bytes that are neither a backslash nor a delimiter are taken
+    // at once, unless the steps are counted byte by byte.
+    const bool runs = !walkLimited(work) && mayStopString(openC) && mayStopString(closeC);
     while (p < end) {
+        if (runs && !loneBackslash) {
+            int q = p;
+            while (q < end && !mayStopString(bytes[q]))
+                ++q;
+            if (q > p) {
+                out.Append(bytes + p, uint64_t(q - p));
+                p = q;
+                continue;
+            }
+        }
         if (!walkStep(work))
             break;
         const char c = bytes[p];
