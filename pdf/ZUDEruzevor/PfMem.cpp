@@ -118,7 +118,10 @@ int MemReadChar(CMemBlockTD* block)
     return block->data[block->position++];
 }
 
-int MemReserveFor(CMemBlockTD* block, int64_t n)
+namespace {
+
+// MemReserveFor's growth; the bytes it adds are cleared when asked.
+int reserveFor(CMemBlockTD* block, int64_t n, bool cleared)
 {
     if (n < 0 || block->position < 0)
         return PF_ERR_MEMORY;
@@ -134,8 +137,21 @@ int MemReserveFor(CMemBlockTD* block, int64_t n)
     const int64_t oldCap = block->data ? block->capacity : 0;
     if (!growTo(block, cap))
         return PF_ERR_MEMORY;
-    std::memset(block->data + oldCap, 0, static_cast<size_t>(cap - oldCap));
+    if (cleared)
+        std::memset(block->data + oldCap, 0, static_cast<size_t>(cap - oldCap));
     return PF_OK;
+}
+
+} // namespace
+
+int MemReserveFor(CMemBlockTD* block, int64_t n)
+{
+    return reserveFor(block, n, true);
+}
+
+int MemReserveUncleared(CMemBlockTD* block, int64_t n)
+{
+    return reserveFor(block, n, false);
 }
 
 int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n)

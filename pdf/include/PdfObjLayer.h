@@ -133,6 +133,9 @@ int MemPrepend(CMemBlockTD* block, const void* bytes, int64_t n);
 // Room for n more bytes behind the position, the storage at least doubled
 // when it grows (MemWriteData grows it by what is written).
 int MemReserveFor(CMemBlockTD* block, int64_t n);
+// The same for a writer that fills the room at once and ends what it
+// wrote itself: the storage it adds is not cleared.
+int MemReserveUncleared(CMemBlockTD* block, int64_t n);
 
 // ---- stream tokenizers -------------------------------------------------------------------
 
