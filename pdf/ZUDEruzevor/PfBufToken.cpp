@@ -160,39 +160,41 @@ int GetBufKeyHF(const char* bytes, int* position, int end, BinaryBuffer& out)
 
 int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuffer& out)
 {
-    startToken(out);
-    if (*position >= block->length) {
-        out.Add(0);
-        ++*position;
-        return PF_OK;
-    }
     // The scan works on a copy of the position: the token's bytes are
     // stored once it is known where the token ends.
     int p = *position;
+    const char* data = reinterpret_cast<const char*>(block->data);
+    int end = block->length;
+    if (p >= end) {
+        startToken(out);
+        out.Add(0);
+        *position = p + 1;
+        return PF_OK;
+    }
     bool loaded;
     for (;;) {
-        const char* data = reinterpret_cast<const char*>(block->data);
-        const int end = block->length;
         while (p < end && (kindOf(data[p]) & kSkipped))
             ++p;
-        // A comment runs to the end of its line whatever it holds: a "(" in
-        // it opens no string that would take the rest of the page's text.
-        if (p < end && data[p] == '%') {
+        if (p < end) {
+            if (data[p] != '%')
+                break;
+            // A comment runs to the end of its line whatever it holds: a
+            // "(" in it opens no string that would take the rest of the
+            // page's text.
             while (p < end && data[p] != '\r' && data[p] != '\n')
                 ++p;
             continue;
         }
-        if (p < end)
-            break;
+        startToken(out);
         *position = p;
         if (int rc = loadNextContent(work, block, position, &loaded, nullptr))
             return rc;
         if (!loaded)
             return PF_OK;
         p = *position;
+        data = reinterpret_cast<const char*>(block->data);
+        end = block->length;
     }
-    const char* data = reinterpret_cast<const char*>(block->data);
-    const int end = block->length;
     const int start = p;
     const char c = data[p++];
     int length = 1;
@@ -346,13 +348,15 @@ int FindBufKey(const char* bytes, int* position, int end, const char* key, int* 
 int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const char* open,
                    const char* close, BinaryBuffer& out, int* position, int end)
 {
-    const FontTD* font = nullptr;
-    if (fontIndex >= 0 && fontIndex < static_cast<int>(work->fontList.size()))
-        font = work->fontList[static_cast<size_t>(fontIndex)];
     // One or two octal digits make a byte only for fonts whose codes are
-    // read byte by byte.
-    const bool shortOctal = font && ((font->method >= 1 && font->method <= 3) ||
-                                     (font->method != 0 && font->cidClass != 6));
+    // read byte by byte (asked when such an escape comes).
+    const auto shortOctal = [work, fontIndex] {
+        if (fontIndex < 0 || fontIndex >= static_cast<int>(work->fontList.size()))
+            return false;
+        const FontTD* font = work->fontList[static_cast<size_t>(fontIndex)];
+        return font && ((font->method >= 1 && font->method <= 3) ||
+                        (font->method != 0 && font->cidClass != 6));
+    };
     walkStart(work);
     int p = *position;
     if (p >= end)
@@ -420,7 +424,7 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
                     }
                     used = 1 + n;
                     v = static_cast<char>(value & 0xFF);
-                    put = n == 3 || shortOctal;
+                    put = n == 3 || shortOctal();
                 } else if (!arrayMode && d != openC && d != closeC) {
                     // A backslash before a byte that is no escape is
                     // dropped; d comes next as an ordinary byte.
@@ -442,6 +446,13 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
             ++p;
             loneBackslash = true;
             continue;
+        }
+        if (c == closeC && c != openC && !loneBackslash && depth == 0 &&
+            (!arrayMode || stringDepth == 0)) {
+            // The closer that ends the value, which it is no part of.
+            ++p;
+            closed = true;
+            break;
         }
         out.Add(c);
         ++p;
@@ -484,13 +495,9 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
             out.erase(out.length() - 2, 1);
             continue;
         }
-        if (depth > 0) {
-            --depth;
-            continue;
-        }
-        out.erase(out.length() - 1, 1);
-        closed = true;
-        break;
+        // The closer of a pair inside the value (the value's own one ended
+        // it above).
+        --depth;
     }
     *position = p;
     // The value's length; when the buffer ended before a closer, the last
