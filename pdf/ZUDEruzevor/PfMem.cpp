@@ -65,7 +65,7 @@ int ArrayRealloc(void** array, int32_t used, int32_t* capacity, int32_t size, in
     return PF_OK;
 }
 
-int MemInit(CMemBlockTD* block, int64_t n)
+int MemInitGrowing(CMemBlockTD* block, int64_t n)
 {
     if (n > 0) {
         const int64_t want = (n / 32 + 1) * 32;
@@ -154,7 +154,7 @@ int MemReserveUncleared(CMemBlockTD* block, int64_t n)
     return reserveFor(block, n, false);
 }
 
-int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n)
+int MemWriteDataGrowing(CMemBlockTD* block, const void* bytes, int64_t n)
 {
     if (n < 1)
         return PF_OK;
