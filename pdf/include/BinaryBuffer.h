@@ -123,6 +123,15 @@ private:
     void EraseInside(uint64_t pos, uint64_t count);
     // Append's way for bytes that lie in this buffer.
     void AppendOwn(const char* bytes, uint64_t n);
+    // Copies n bytes (one to two words' worth) as a word from each end.
+    template <class Word> static void CopyEnds(char* to, const char* from, uint64_t n)
+    {
+        Word head, tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+    }
     // Copies n bytes between two places that do not overlap; a token's few
     // bytes without a call.
     static void CopyBytes(char* to, const char* from, uint64_t n)
@@ -130,17 +139,9 @@ private:
         if (n > 16) {
             std::memcpy(to, from, n);
         } else if (n >= 8) {
-            uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
+            CopyEnds<uint64_t>(to, from, n);
         } else if (n >= 4) {
-            uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
+            CopyEnds<uint32_t>(to, from, n);
         } else if (n > 0) {
             to[0] = from[0];
             to[n / 2] = from[n / 2];
