@@ -156,7 +156,8 @@ int fillWindow(WorkInfoTD* work, ContentWindowTD& win, CMemBlockTD* block, bool*
     // The window's storage grows with what it holds: most streams are far
     // shorter than a window, and are read whole in the first. Room is kept
     // for the line end the loaders put behind a stream.
-    if (MemReserveFor(block, std::min<int64_t>(std::max<int64_t>(kept, 1) << 1, size) + 2) != PF_OK)
+    if (MemReserveUncleared(block, std::min<int64_t>(std::max<int64_t>(kept, 1) << 1, size) + 2) !=
+        PF_OK)
         return PF_ERR_MEMORY;
     if (kept > 0)
         std::memcpy(block->data, win.tail.data(), size_t(kept));
@@ -173,7 +174,7 @@ int fillWindow(WorkInfoTD* work, ContentWindowTD& win, CMemBlockTD* block, bool*
                 block->position = block->length;
                 const int64_t more = std::min<int64_t>(std::max<int64_t>(block->length, 1 << 16),
                                                        size - block->length);
-                if (MemReserveFor(block, more + 2) != PF_OK)
+                if (MemReserveUncleared(block, more + 2) != PF_OK)
                     return PF_ERR_MEMORY;
                 continue;
             }
@@ -215,7 +216,10 @@ int fillWindow(WorkInfoTD* work, ContentWindowTD& win, CMemBlockTD* block, bool*
         std::memset(block->data + cut, 0, size_t(block->length - cut));
         block->length = static_cast<int32_t>(cut);
     }
+    // The storage past the text was not cleared as it grew: the text ends
+    // with a NUL, and so does the line end the loaders put behind it.
     block->data[block->length] = 0;
+    block->data[block->length + 1] = 0;
     block->position = block->length;
     return PF_OK;
 }

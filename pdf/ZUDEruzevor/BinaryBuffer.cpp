@@ -65,7 +65,7 @@ BinaryBuffer& BinaryBuffer::operator=(char c)
     return *this;
 }
 
-void BinaryBuffer::Fix(uint64_t n)
+void BinaryBuffer::Grow(uint64_t n)
 {
     const uint64_t need = n + 4;
     if (start_ + need <= capacity_)
@@ -76,6 +76,12 @@ void BinaryBuffer::Fix(uint64_t n)
         data_[length_] = 0;
         return;
     }
+    Reallocate(n);
+}
+
+void BinaryBuffer::Reallocate(uint64_t n)
+{
+    const uint64_t need = n + 4;
     uint64_t cap = capacity_ ? capacity_ : 16;
     while (cap < need)
         cap *= 2;
@@ -88,19 +94,10 @@ void BinaryBuffer::Fix(uint64_t n)
     start_ = 0;
 }
 
-void BinaryBuffer::Append(const char* bytes, uint64_t n)
+void BinaryBuffer::AppendOwn(const char* bytes, uint64_t n)
 {
-    if (n == 0)
-        return;
-    if (bytes >= data_ && bytes < data_ + capacity_) {
-        BinaryBuffer copy(bytes, n);
-        Append(copy.c_str(), n);
-        return;
-    }
-    Fix(length_ + n + 1);
-    std::memcpy(data_ + start_ + length_, bytes, n);
-    length_ += n;
-    data_[start_ + length_] = 0;
+    BinaryBuffer copy(bytes, n);
+    Append(copy.c_str(), n);
 }
 
 BinaryBuffer& BinaryBuffer::operator+=(const char* s)
@@ -116,28 +113,11 @@ BinaryBuffer& BinaryBuffer::operator+=(const BinaryBuffer& other)
     return *this;
 }
 
-BinaryBuffer& BinaryBuffer::erase(uint64_t pos, uint64_t count)
+void BinaryBuffer::EraseInside(uint64_t pos, uint64_t count)
 {
-    if (pos >= length_ || count == 0)
-        return *this;
-    if (count == npos || pos + count >= length_) {
-        if (pos == 0) {
-            Empty();
-        } else {
-            length_ = pos;
-            data_[start_ + length_] = 0;
-        }
-        return *this;
-    }
-    if (pos == 0) {
-        start_ += count;
-        length_ -= count;
-        return *this;
-    }
     std::memmove(data_ + start_ + pos, data_ + start_ + pos + count, length_ - pos - count);
     length_ -= count;
     data_[start_ + length_] = 0;
-    return *this;
 }
 
 int BinaryBuffer::Compare(const BinaryBuffer& other) const

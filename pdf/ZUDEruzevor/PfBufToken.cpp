@@ -22,6 +22,50 @@ bool isOctal(char c)
     return c >= '0' && c <= '7';
 }
 
+// How the content tokenizer sees a byte: passed over before a token (white
+// space and NUL), ending a name or number token (white space, "/", "%" and
+// the delimiters; NUL does not), both or neither.
+constexpr unsigned char kSkipped = 1;
+constexpr unsigned char kEndsToken = 2;
+struct ContentByteTable {
+    unsigned char kind[256];
+    constexpr ContentByteTable() : kind()
+    {
+        for (int i = 0; i < 256; ++i)
+            kind[i] = 0;
+        kind[0] = kSkipped;
+        for (const char c : {'\t', '\n', '\r', ' '})
+            kind[static_cast<unsigned char>(c)] = kSkipped | kEndsToken;
+        for (const char c : {'/', '%', '(', ')', '<', '>', '[', ']', '{', '}'})
+            kind[static_cast<unsigned char>(c)] = kEndsToken;
+    }
+};
+constexpr ContentByteTable kContentBytes;
+
+unsigned char kindOf(char c)
+{
+    return kContentBytes.kind[static_cast<unsigned char>(c)];
+}
+
+// The bytes that may escape, open or close something inside a string or an
+// array; the rest only go to the value.
+struct StringStopTable {
+    bool stops[256];
+    constexpr StringStopTable() : stops()
+    {
+        for (int i = 0; i < 256; ++i)
+            stops[i] = false;
+        for (const char c : {'\\', '(', ')', '<', '>', '[', ']'})
+            stops[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr StringStopTable kStringStops;
+
+bool mayStopString(char c)
+{
+    return kStringStops.stops[static_cast<unsigned char>(c)];
+}
+
 // A block past this is freed rather than emptied for the next stream.
 constexpr int32_t kLongBlock = 1 << 20;
 
@@ -116,57 +160,62 @@ int GetBufKeyHF(const char* bytes, int* position, int end, BinaryBuffer& out)
 
 int GetBufcKeyHF(WorkInfoTD* work, CMemBlockTD* block, int* position, BinaryBuffer& out)
 {
-    startToken(out);
-    if (*position >= block->length) {
+    // The scan works on a copy of the position: the token's bytes are
+    // stored once it is known where the token ends.
+    int p = *position;
+    const char* data = reinterpret_cast<const char*>(block->data);
+    int end = block->length;
+    if (p >= end) {
+        startToken(out);
         out.Add(0);
-        ++*position;
+        *position = p + 1;
         return PF_OK;
     }
     bool loaded;
     for (;;) {
-        const char* data = reinterpret_cast<const char*>(block->data);
-        while (*position < block->length && (data[*position] == 0 || isSpace(data[*position])))
-            ++*position;
-        // A comment runs to the end of its line whatever it holds: a "(" in
-        // it opens no string that would take the rest of the page's text.
-        if (*position < block->length && data[*position] == '%') {
-            while (*position < block->length && data[*position] != '\r' &&
-                   data[*position] != '\n')
-                ++*position;
+        while (p < end && (kindOf(data[p]) & kSkipped))
+            ++p;
+        if (p < end) {
+            if (data[p] != '%')
+                break;
+            // A comment runs to the end of its line whatever it holds: a
+            // "(" in it opens no string that would take the rest of the
+            // page's text.
+            while (p < end && data[p] != '\r' && data[p] != '\n')
+                ++p;
             continue;
         }
-        if (*position < block->length)
-            break;
+        startToken(out);
+        *position = p;
         if (int rc = loadNextContent(work, block, position, &loaded, nullptr))
             return rc;
         if (!loaded)
             return PF_OK;
+        p = *position;
+        data = reinterpret_cast<const char*>(block->data);
+        end = block->length;
     }
-    const char* data = reinterpret_cast<const char*>(block->data);
-    const char c = data[(*position)++];
-    out.Add(c);
-    if (*position >= block->length)
-        return loadNextContent(work, block, position, &loaded, &out);
-    if (isDelimiter(c)) {
-        if ((c == '<' || c == '>') && data[*position] == c)
-            out.Add(data[(*position)++]);
-        if (*position >= block->length)
-            return loadNextContent(work, block, position, &loaded, &out);
-        return PF_OK;
-    }
-    while (*position < block->length) {
-        const char d = data[*position];
-        if (isSpace(d)) {
-            ++*position;
-            break;
+    const int start = p;
+    const char c = data[p++];
+    int length = 1;
+    if (p < end) {
+        if (isDelimiter(c)) {
+            if ((c == '<' || c == '>') && data[p] == c) {
+                ++p;
+                length = 2;
+            }
+        } else {
+            while (p < end && !(kindOf(data[p]) & kEndsToken))
+                ++p;
+            // Bytes past the longest token are passed over.
+            length = std::min(p - start, kMaxContentToken + 1);
+            if (p < end && isSpace(data[p]))
+                ++p;
         }
-        if (d == '/' || d == '%' || isDelimiter(d))
-            break;
-        if (out.length() <= uint64_t(kMaxContentToken))
-            out.Add(d);
-        ++*position;
     }
-    if (*position >= block->length)
+    out.AssignFrom(data + start, uint64_t(length));
+    *position = p;
+    if (p >= end)
         return loadNextContent(work, block, position, &loaded, &out);
     return PF_OK;
 }
@@ -299,13 +348,15 @@ int FindBufKey(const char* bytes, int* position, int end, const char* key, int* 
 int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const char* open,
                    const char* close, BinaryBuffer& out, int* position, int end)
 {
-    const FontTD* font = nullptr;
-    if (fontIndex >= 0 && fontIndex < static_cast<int>(work->fontList.size()))
-        font = work->fontList[static_cast<size_t>(fontIndex)];
     // One or two octal digits make a byte only for fonts whose codes are
-    // read byte by byte.
-    const bool shortOctal = font && ((font->method >= 1 && font->method <= 3) ||
-                                     (font->method != 0 && font->cidClass != 6));
+    // read byte by byte (asked when such an escape comes).
+    const auto shortOctal = [work, fontIndex] {
+        if (fontIndex < 0 || fontIndex >= static_cast<int>(work->fontList.size()))
+            return false;
+        const FontTD* font = work->fontList[static_cast<size_t>(fontIndex)];
+        return font && ((font->method >= 1 && font->method <= 3) ||
+                        (font->method != 0 && font->cidClass != 6));
+    };
     walkStart(work);
     int p = *position;
     if (p >= end)
@@ -318,7 +369,20 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
     int stringDepth = 0;        // array mode: strings inside the array
     bool loneBackslash = false; // the last byte appended is a backslash that escapes the next
     bool closed = false;
+    // Runs of bytes that are neither a backslash nor a delimiter are taken
+    // at once, unless the steps are counted byte by byte.
+    const bool runs = !walkLimited(work) && mayStopString(openC) && mayStopString(closeC);
     while (p < end) {
+        if (runs && !loneBackslash) {
+            int q = p;
+            while (q < end && !mayStopString(bytes[q]))
+                ++q;
+            if (q > p) {
+                out.Append(bytes + p, uint64_t(q - p));
+                p = q;
+                continue;
+            }
+        }
         if (!walkStep(work))
             break;
         const char c = bytes[p];
@@ -360,7 +424,7 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
                     }
                     used = 1 + n;
                     v = static_cast<char>(value & 0xFF);
-                    put = n == 3 || shortOctal;
+                    put = n == 3 || shortOctal();
                 } else if (!arrayMode && d != openC && d != closeC) {
                     // A backslash before a byte that is no escape is
                     // dropped; d comes next as an ordinary byte.
@@ -382,6 +446,13 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
             ++p;
             loneBackslash = true;
             continue;
+        }
+        if (c == closeC && c != openC && !loneBackslash && depth == 0 &&
+            (!arrayMode || stringDepth == 0)) {
+            // The closer that ends the value, which it is no part of.
+            ++p;
+            closed = true;
+            break;
         }
         out.Add(c);
         ++p;
@@ -424,13 +495,9 @@ int GetBufMatchKey(WorkInfoTD* work, int fontIndex, const char* bytes, const cha
             out.erase(out.length() - 2, 1);
             continue;
         }
-        if (depth > 0) {
-            --depth;
-            continue;
-        }
-        out.erase(out.length() - 1, 1);
-        closed = true;
-        break;
+        // The closer of a pair inside the value (the value's own one ended
+        // it above).
+        --depth;
     }
     *position = p;
     // The value's length; when the buffer ended before a closer, the last

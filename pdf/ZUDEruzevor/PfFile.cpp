@@ -119,10 +119,8 @@ int pfOpenSource(WorkInfoTD* work, std::istream* in)
     src->buf.reset(src->bytes.data(), src->bytes.size());
     work->source = std::move(src);
     for (auto& e : work->streamStack) {
-        if (e.second.mem) {
-            delete e.second.stream;
-            delete e.second.mem;
-        }
+        if (e.second.mem)
+            freeMemorySource(e.second);
     }
     work->streamStack.clear();
     work->streamStack[0] = IStreamBuf{0, &work->source->in, nullptr};

@@ -65,7 +65,7 @@ int ArrayRealloc(void** array, int32_t used, int32_t* capacity, int32_t size, in
     return PF_OK;
 }
 
-int MemInit(CMemBlockTD* block, int64_t n)
+int MemInitGrowing(CMemBlockTD* block, int64_t n)
 {
     if (n > 0) {
         const int64_t want = (n / 32 + 1) * 32;
@@ -118,7 +118,10 @@ int MemReadChar(CMemBlockTD* block)
     return block->data[block->position++];
 }
 
-int MemReserveFor(CMemBlockTD* block, int64_t n)
+namespace {
+
+// MemReserveFor's growth; the bytes it adds are cleared when asked.
+int reserveFor(CMemBlockTD* block, int64_t n, bool cleared)
 {
     if (n < 0 || block->position < 0)
         return PF_ERR_MEMORY;
@@ -134,11 +137,24 @@ int MemReserveFor(CMemBlockTD* block, int64_t n)
     const int64_t oldCap = block->data ? block->capacity : 0;
     if (!growTo(block, cap))
         return PF_ERR_MEMORY;
-    std::memset(block->data + oldCap, 0, static_cast<size_t>(cap - oldCap));
+    if (cleared)
+        std::memset(block->data + oldCap, 0, static_cast<size_t>(cap - oldCap));
     return PF_OK;
 }
 
-int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n)
+} // namespace
+
+int MemReserveFor(CMemBlockTD* block, int64_t n)
+{
+    return reserveFor(block, n, true);
+}
+
+int MemReserveUncleared(CMemBlockTD* block, int64_t n)
+{
+    return reserveFor(block, n, false);
+}
+
+int MemWriteDataGrowing(CMemBlockTD* block, const void* bytes, int64_t n)
 {
     if (n < 1)
         return PF_OK;

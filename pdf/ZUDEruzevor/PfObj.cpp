@@ -161,8 +161,7 @@ void RestoreFileStatus(WorkInfoTD* work, const std::streampos& pos)
             for (const auto& w : work->pageWalk)
                 held = held || w.stream == e.stream;
             if (!held) {
-                delete e.stream;
-                streamdestroy(e.mem);
+                freeMemorySource(e);
                 st.erase(top);
             }
         }

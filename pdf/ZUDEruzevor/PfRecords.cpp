@@ -20,10 +20,8 @@ WorkInfoTD::WorkInfoTD()
 WorkInfoTD::~WorkInfoTD()
 {
     for (auto& kv : streamStack) {
-        if (kv.second.mem) {
-            delete kv.second.stream;
-            streamdestroy(kv.second.mem);
-        }
+        if (kv.second.mem)
+            freeMemorySource(kv.second);
     }
     streamStack.clear();
     stream = nullptr;

@@ -385,11 +385,11 @@ int AnalySizeObjStream(WorkInfoTD* work)
     std::vector<char> text(stm.data.begin() + m->second.first, stm.data.begin() + m->second.second);
     static const char kEnd[] = "\r\nendobj ";
     text.insert(text.end(), kEnd, kEnd + sizeof kEnd - 1);
+    // The memory stream reads itself: no second stream over its buffer.
     auto* mem = new PfMemStream(text.data(), text.size());
-    auto* in = new std::istream(mem->rdbuf());
     const int32_t key = static_cast<int32_t>(work->streamStack.size());
-    work->streamStack[key] = IStreamBuf{key, in, mem};
-    work->stream = in;
+    work->streamStack[key] = IStreamBuf{key, mem, mem};
+    work->stream = mem;
     return PF_OK;
 }
 

@@ -81,6 +81,15 @@ inline int readStringBody(std::istream* s, const BinaryBuffer& t, BinaryBuffer& 
     return GetMatchKey(s, literal ? "(" : "<", literal ? ")" : ">", body);
 }
 
+// Frees an entry of the input-source stack that reads from memory: its
+// reader and its memory stream, which may be one object.
+inline void freeMemorySource(const IStreamBuf& e)
+{
+    if (e.stream != e.mem)
+        delete e.stream;
+    delete e.mem;
+}
+
 // The step counter of option 0x20000: a bounded walk resets it when it
 // starts (walkStart) and ends quietly, as if its input had ended, once a
 // step (walkStep) takes it past 0x80000.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace DER_OVOZOZUZU {
 
@@ -33,7 +34,11 @@ public:
     }
     // Room for n bytes after the start, plus four spare bytes so that a
     // tokenizer can append a byte and its terminator without growing.
-    void Fix(uint64_t n);
+    void Fix(uint64_t n)
+    {
+        if (start_ + n + 4 > capacity_)
+            Grow(n);
+    }
     void Add(char c)
     {
         if (start_ + length_ + 2 + 4 > capacity_)
@@ -43,7 +48,31 @@ public:
         data_[start_ + length_] = 0;
     }
     // Appends n bytes at once (NULs included).
-    void Append(const char* bytes, uint64_t n);
+    void Append(const char* bytes, uint64_t n)
+    {
+        if (n == 0)
+            return;
+        if (bytes >= data_ && bytes < data_ + capacity_) {
+            AppendOwn(bytes, n);
+            return;
+        }
+        Fix(length_ + n + 1);
+        CopyBytes(data_ + start_ + length_, bytes, n);
+        length_ += n;
+        data_[start_ + length_] = 0;
+    }
+    // Replaces the content with n bytes that do not lie in this buffer (a
+    // tokenizer's token taken from its input at once).
+    void AssignFrom(const char* bytes, uint64_t n)
+    {
+        start_ = 0;
+        length_ = 0;
+        if (n + 5 > capacity_)
+            Reallocate(n + 1);
+        CopyBytes(data_, bytes, n);
+        length_ = n;
+        data_[n] = 0;
+    }
 
     BinaryBuffer& operator+=(char c)
     {
@@ -59,13 +88,66 @@ public:
     char operator[](uint64_t i) const { return data_[start_ + i]; }
     void reserve(uint64_t n) { Fix(n + 1); }
     // count == npos (or reaching the end) removes everything from pos on.
-    BinaryBuffer& erase(uint64_t pos, uint64_t count);
+    BinaryBuffer& erase(uint64_t pos, uint64_t count)
+    {
+        if (pos >= length_ || count == 0)
+            return *this;
+        if (count == npos || pos + count >= length_) {
+            if (pos == 0) {
+                Empty();
+            } else {
+                length_ = pos;
+                data_[start_ + length_] = 0;
+            }
+            return *this;
+        }
+        if (pos == 0) {
+            start_ += count;
+            length_ -= count;
+            return *this;
+        }
+        EraseInside(pos, count);
+        return *this;
+    }
     int Compare(const BinaryBuffer& other) const;
 
     static constexpr uint64_t npos = ~uint64_t(0);
 
 private:
     void Init();
+    // Fix's slow part: moves the bytes to the front or reallocates.
+    void Grow(uint64_t n);
+    // A fresh allocation holding the content (start_ 0) and room for n
+    // bytes plus the spare four.
+    void Reallocate(uint64_t n);
+    void EraseInside(uint64_t pos, uint64_t count);
+    // Append's way for bytes that lie in this buffer.
+    void AppendOwn(const char* bytes, uint64_t n);
+    // Copies n bytes (one to two words' worth) as a word from each end.
+    template <class Word> static void CopyEnds(char* to, const char* from, uint64_t n)
+    {
+        Word head, tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+    }
+    // Copies n bytes between two places that do not overlap; a token's few
+    // bytes without a call.
+    static void CopyBytes(char* to, const char* from, uint64_t n)
+    {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            CopyEnds<uint64_t>(to, from, n);
+        } else if (n >= 4) {
+            CopyEnds<uint32_t>(to, from, n);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
 
     char* data_ = nullptr;
     uint64_t length_ = 0;

@@ -20,6 +20,7 @@
 #include "WorkInfoTD.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iosfwd>
 #include <istream>
@@ -120,12 +121,35 @@ int FileIsMemoryStreamBuf(WorkInfoTD* work);
 int AllocMem(void** p, int64_t n);
 void FreeMemory(void** p);
 int ArrayRealloc(void** array, int32_t used, int32_t* capacity, int32_t size, int32_t step);
-int MemInit(CMemBlockTD* block, int64_t n);
+// Empties the block (its old bytes cleared) with room for n bytes.
+int MemInitGrowing(CMemBlockTD* block, int64_t n);
+inline int MemInit(CMemBlockTD* block, int64_t n)
+{
+    // A block already large enough, as text items' blocks mostly are: no
+    // call.
+    if (!block->data || block->capacity <= 0 || block->capacity <= n)
+        return MemInitGrowing(block, n);
+    if (block->length > 0)
+        std::memset(block->data, 0, static_cast<size_t>(block->length));
+    block->position = 0;
+    block->length = 0;
+    return PF_OK;
+}
 void MemClear(CMemBlockTD* block);
 void MemExchange(CMemBlockTD* a, CMemBlockTD* b);
 void MemRewind(CMemBlockTD* block, int flag);
 int MemReadChar(CMemBlockTD* block);
-int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n);
+// Writes n bytes at the position, the block grown as needed.
+int MemWriteDataGrowing(CMemBlockTD* block, const void* bytes, int64_t n);
+inline int MemWriteData(CMemBlockTD* block, const void* bytes, int64_t n)
+{
+    if (n < 1 || !block->data || n >= int64_t(block->capacity) - block->position)
+        return MemWriteDataGrowing(block, bytes, n);
+    std::memcpy(block->data + block->position, bytes, static_cast<size_t>(n));
+    block->position = static_cast<int32_t>(block->position + n);
+    block->length = block->position;
+    return PF_OK;
+}
 // Puts n bytes before the block's contents, its storage grown in place
 // (a block of hundreds of megabytes is not copied to a second one); the
 // position goes to the end.
@@ -133,6 +157,9 @@ int MemPrepend(CMemBlockTD* block, const void* bytes, int64_t n);
 // Room for n more bytes behind the position, the storage at least doubled
 // when it grows (MemWriteData grows it by what is written).
 int MemReserveFor(CMemBlockTD* block, int64_t n);
+// The same for a writer that fills the room at once and ends what it
+// wrote itself: the storage it adds is not cleared.
+int MemReserveUncleared(CMemBlockTD* block, int64_t n);
 
 // ---- stream tokenizers -------------------------------------------------------------------
 
