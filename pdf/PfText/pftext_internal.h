@@ -3,6 +3,8 @@
 #ifndef PFTEXT_INTERNAL_H
 #define PFTEXT_INTERNAL_H
 
+#include "pf_internal.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -56,38 +58,15 @@ inline uint8_t classOf(char c)
 }
 
 // toFloat of a number token of len bytes (no terminator needed) when it is
-// the commonest, an optional sign, digits and a point, at most 15 digits in
-// all: the digits as an integer over the power of ten of the decimals are
-// both exact doubles, and their quotient is rounded as the reading of the
-// decimal is. False for any other token.
+// the commonest, an optional sign before a plain decimal; false for any
+// other token.
 inline bool quickDecimal(const char* s, int len, float& value)
 {
-    constexpr int kMostDigits = 15;
-    static constexpr double kTens[kMostDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    int i = 0;
     const bool negative = len > 0 && s[0] == '-';
-    if (len > 0 && (s[0] == '-' || s[0] == '+'))
-        i = 1;
-    int64_t digits = 0;
-    int count = 0, decimals = 0;
-    bool point = false;
-    for (; i < len; ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > kMostDigits)
-                return false;
-            digits = digits * 10 + (c - '0');
-            decimals += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0)
+    const int from = len > 0 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    double v = 0;
+    if (plainDecimal(s + from, s + len, v) != s + len)
         return false;
-    const double v = double(digits) / kTens[decimals];
     value = static_cast<float>(negative ? -v : v);
     return true;
 }

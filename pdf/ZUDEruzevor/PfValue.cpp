@@ -14,36 +14,6 @@
 
 namespace DER_OVOZOZUZU {
 
-namespace {
-
-// Powers of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Most number tokens are short plain decimals ("612", "-.5", "12.25"): read
-// as an integer scaled by an exact power of ten, one correctly rounded
-// division gives the double that the general reading gives. False for
-// anything else (an exponent, too many digits, no digit at all).
-bool plainDecimal(const char* s, double* value)
-{
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    for (; isDigit(*s); ++s, ++digits)
-        mantissa = mantissa * 10 + uint64_t(*s - '0');
-    if (*s == '.') {
-        for (++s; isDigit(*s); ++s, ++digits, ++fraction)
-            mantissa = mantissa * 10 + uint64_t(*s - '0');
-    }
-    if (digits == 0 || digits > 18 || *s == 'e' || *s == 'E' || mantissa > (uint64_t(1) << 53))
-        return false;
-    *value = fraction ? double(mantissa) / kExactPowersOfTen[fraction] : double(mantissa);
-    return true;
-}
-
-} // namespace
-
 float toFloat(const char* s)
 {
     if (!s)
@@ -54,7 +24,7 @@ float toFloat(const char* s)
         ++s;
     }
     double v = 0;
-    if (plainDecimal(s, &v))
+    if (plainDecimal(s, nullptr, v))
         return static_cast<float>(negative ? -v : v);
     const char* end = s + std::strlen(s);
     if (s < end && *s == '.') {

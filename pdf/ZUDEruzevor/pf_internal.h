@@ -6,6 +6,7 @@
 
 #include "PdfObjLayer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -61,6 +62,33 @@ inline bool isSpace(char c)
 inline bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// A plain decimal (digits, a point, digits: no sign, no exponent) read from
+// s up to end (nullptr: up to the first byte of another kind): with at most
+// 18 digits whose integer a double holds exactly, that integer over an
+// exact power of ten gives, in one correctly rounded division, the double
+// the general reading gives. Returns where the number stops; nullptr for
+// any other number (no digit, more digits, an exponent).
+inline const char* plainDecimal(const char* s, const char* end, double& value)
+{
+    static constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                   1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                   1e14, 1e15, 1e16, 1e17, 1e18};
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (; s != end && isDigit(*s); ++s, ++digits)
+        mantissa = mantissa * 10 + uint64_t(*s - '0');
+    if (s != end && *s == '.') {
+        for (++s; s != end && isDigit(*s); ++s, ++digits, ++fraction)
+            mantissa = mantissa * 10 + uint64_t(*s - '0');
+    }
+    if (digits == 0 || digits > 18 || (s != end && (*s == 'e' || *s == 'E')) ||
+        mantissa > (uint64_t(1) << 53))
+        return nullptr;
+    value = fraction ? double(mantissa) / kExactPowersOfTen[fraction] : double(mantissa);
+    return s;
 }
 
 inline bool tokenIs(const BinaryBuffer& t, const char* s)
