@@ -942,6 +942,17 @@ private:
         // of a row (0: none): the lines beside tell when the run is handed
         // on.
         uint32_t besideFrom = 0;
+        // The run starts over from block, its first: no cells, no
+        // right-to-left text yet.
+        void startAt(const tagBLOCKINFONODE& block)
+        {
+            left = block.x;
+            right = block.x + block.width;
+            cells = 0;
+            rightToLeft = false;
+            cellStarts.clear();
+            cellEnds.clear();
+        }
     };
     // The last runs of two cells or more handed on, rows a few lines apart
     // (the table above a run): where the last one stands, how far they

@@ -1762,12 +1762,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
         Run& r = runs_[into];
         mark_ = r.held.front();
         r.held.front() = block;
-        r.left = block.x;
-        r.right = block.x + block.width;
-        r.cells = 0;
-        r.rightToLeft = false;
-        r.cellStarts.clear();
-        r.cellEnds.clear();
+        r.startAt(block);
         reach(r, block, *m_);
         adding = &mark_;
     } else if (!runs_.empty() && lastRun_ != runs_.size() - 1 &&
@@ -1785,12 +1780,7 @@ void BaselineRun::add(tagBLOCKINFONODE& block, CPdfText& text)
             flushOldest(text);
         Run& opened = runs_.open();
         into = runs_.size() - 1;
-        opened.left = block.x;
-        opened.right = block.x + block.width;
-        opened.cells = 0;
-        opened.rightToLeft = false;
-        opened.cellStarts.clear();
-        opened.cellEnds.clear();
+        opened.startAt(block);
         opened.besideFrom = 0;
     }
     lastRun_ = into;
