@@ -382,9 +382,12 @@ std::string streamObject(const std::string& data)
 
 using pdftest::pdfOf;
 
-// A one-page document of the given content with F1 Helvetica and F2
-// Helvetica-Bold (WinAnsi).
-std::string onePage(const std::string& content)
+const char* const kHelveticaBold =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>";
+
+// A one-page document of the given content with F1 Helvetica (WinAnsi) and
+// F2 the font object given, Helvetica-Bold (WinAnsi) unless said.
+std::string onePage(const std::string& content, const std::string& f2 = kHelveticaBold)
 {
     return pdfOf({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -392,7 +395,7 @@ std::string onePage(const std::string& content)
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
         "/F2 5 0 R >> >> /Contents 6 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        f2,
         streamObject(content),
     });
 }
@@ -1265,17 +1268,7 @@ TEST(DriverReports, MusicGlyphsReadAsNothingAndAreToldOnce)
         "/Encoding << /Type /Encoding /Differences [0 /noteheads.s2 /clefs.G /brace285 "
         "/fattened.one /timesig.C44 /accidentals.sharp] >> >>";
     // A page in Helvetica (F1) and the music font (F2).
-    const auto pageOf = [&music](const std::string& content) {
-        return pdfOf({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-            "/F2 5 0 R >> >> /Contents 6 0 R >>",
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-            music,
-            streamObject(content),
-        });
-    };
+    const auto pageOf = [&music](const std::string& content) { return onePage(content, music); };
     const std::string pdf = pageOf("BT /F1 12 Tf 72 720 Td (Jesu) Tj ET\n"
                                    "BT /F2 20 Tf 72 680 Td <000102030405> Tj ET\n"
                                    "BT /F1 12 Tf 72 640 Td (Largo) Tj /F2 12 Tf <0000> Tj ET\n");
